@@ -1,0 +1,46 @@
+// Entry of orvik: keeps the command line, makes the main window, runs the loop.
+
+#include <QApplication>
+#include <clocale>
+#include <exception>
+#include <string>
+
+#include "devlink/globals.h"
+#include "devlink/userio.h"
+#include "devlink/zultmain.h"
+
+namespace {
+
+// An exception escaping an event handler is shown to the user instead of
+// ending the program.
+class OrvikApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ShowError(nullptr, e.what());
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::string options;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) options += ' ';
+        options += argv[i];
+    }
+    CommandLineOptions = options;
+
+    OrvikApplication app(argc, argv);
+    // The user's locale would write and read numbers with ','; files use '.'.
+    std::setlocale(LC_NUMERIC, "C");
+
+    TZULTMAIN window;
+    window.show();
+    return app.exec();
+}

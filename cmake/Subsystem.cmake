@@ -1,0 +1,17 @@
+# Every app/ folder is one static library built from all of its sources and
+# forms; a new file is picked up without touching any CMakeLists.
+function(orvik_subsystem target dir)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+       ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui)
+  if(NOT _src)
+    set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${target} STATIC ${_src})
+  # Forms' generated headers are included by the form headers, which other
+  # subsystems and the tests include too.
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app
+                             ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
+  set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS ${dir})
+  target_link_libraries(${target} PUBLIC grafon Qt6::Widgets Qt6::PrintSupport
+                        Threads::Threads ${ARGN})
+endfunction()

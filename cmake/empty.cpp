@@ -1,0 +1,1 @@
+// A subsystem folder without sources yet still builds a library.

@@ -1,0 +1,14 @@
+#include "grafon/memory.h"
+
+#include <cstdlib>
+#include <new>
+
+void* mem_alloc(unsigned int n) {
+    void* p = std::calloc(n ? n : 1, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void mem_free(void* block) { std::free(block); }
+
+void mem_delete(void* block) { std::free(block); }

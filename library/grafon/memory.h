@@ -1,0 +1,12 @@
+#pragma once
+// Library memory: blocks handed across the library boundary (SearchObj result
+// arrays, parameter blocks of pens, owner words of series hooks).
+
+namespace grafon {}
+
+// A zero-filled block of n bytes. Throws std::bad_alloc when the heap is out.
+void* mem_alloc(unsigned int n);
+// Frees a block from mem_alloc (or a routine that says so); null is ignored.
+void mem_free(void* block);
+// Frees a pointer array the library allocated (SearchObj results); null is ignored.
+void mem_delete(void* block);

@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers shared by the tests.
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// A fresh empty folder, removed with everything in it when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Makes dir the current folder for the object's lifetime (tests only: the
+// program itself never changes its current folder).
+class ChangeDir {
+public:
+    explicit ChangeDir(const std::filesystem::path& dir);
+    ~ChangeDir();
+
+private:
+    std::filesystem::path old_;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& file);
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace testsupport
