@@ -16,7 +16,7 @@ ctest --test-dir build -j "$ORVIK_JOBS" --output-on-failure
 # Sanitizer runs: only the labelled test programs are built there.
 san_targets() {
   grep -rlE "^// labels: .*\b($1)\b" tests --include='test_*.cpp' | xargs -r -n1 basename |
-    sed 's/\.cpp$//' | sort
+    sed "s/\\.cpp$//" | sort || true
 }
 memory=$(san_targets 'memory|thread')
 if [ -n "$memory" ]; then
