@@ -199,7 +199,9 @@ void SCENARIOS::PosRead(long position) {
 bool SCENARIOS::SearchBytes(std::string_view needle) {
     const std::string_view content = Content();
     found_ = false;
-    if (!content.data() || search_ > long(content.size())) return false;
+    // An empty text is never found, so that an empty store and a store that
+    // was never written answer alike.
+    if (needle.empty() || search_ > long(content.size())) return false;
     std::string_view rest = content.substr(size_t(search_));
     // The scan ends at the first zero byte.
     if (const size_t zero = rest.find('\0'); zero != std::string_view::npos)

@@ -61,7 +61,7 @@ class SCENARIOS : public OBJ {
     virtual void ResetSrch();
     // Finds text at or after the search position; on success the search and
     // read positions move to the match. The scan stops at the store's end and
-    // at the first zero byte.
+    // at the first zero byte; an empty text is never found.
     virtual bool SearchSymbols(const char* text);
     // With a name: the chapter whose header line matches exactly, from the
     // start of the store. With a null name: the next chapter from the search
