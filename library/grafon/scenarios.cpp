@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -49,10 +50,15 @@ SCENARIOS::SCENARIOS(const std::string& name, unsigned long prefillSize, const c
     if (path.empty()) return;
 
     if (kind_ == Kind::FileStat) {
-        // Created when missing, never truncated.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Created when missing, never truncated. A file that may only be read
+        // (a read-only medium, or no write permission) is still read.
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            readOnly_ = fd >= 0;
+        }
         if (fd < 0) return;
-        std::FILE* file = ::fdopen(fd, "r+b");
+        std::FILE* file = ::fdopen(fd, readOnly_ ? "rb" : "r+b");
         if (!file) {
             ::close(fd);
             return;
@@ -88,7 +94,7 @@ SCENARIOS::~SCENARIOS() {
     if (file_) {
         if (std::fflush(file_) != 0) ioFailed_ = true;
         // The prefill beyond what the store wrote goes.
-        if (prefillSize_ != 0 && kind_ != Kind::FileTmp) {
+        if (prefillSize_ != 0 && kind_ != Kind::FileTmp && !readOnly_) {
             if (::ftruncate(::fileno(file_), end_) != 0) ioFailed_ = true;
         }
         CloseFile();
@@ -135,6 +141,10 @@ std::string_view SCENARIOS::Content() {
 }
 
 void SCENARIOS::Write(std::string_view bytes) {
+    if (readOnly_) {
+        ioFailed_ = true;
+        return;
+    }
     if (file_) {
         size_t written = 0;
         if (std::fseek(file_, write_, SEEK_SET) != 0) {
@@ -343,6 +353,10 @@ const char* SCENARIOS::ReadString() {
 }
 
 void SCENARIOS::Cut() {
+    if (readOnly_) {
+        ioFailed_ = true;
+        return;
+    }
     if (file_) {
         // Cut in place: the store keeps its file whatever happens.
         if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0) ioFailed_ = true;
@@ -367,6 +381,12 @@ void SCENARIOS::Rewrite(std::string rebuilt) {
         return;
     }
     if (rebuilt != Content()) {
+        if (readOnly_) {
+            // Renaming over the file would bypass its protection.
+            ioFailed_ = true;
+            write_ = end_;
+            return;
+        }
         std::fflush(file_);
         struct stat st {};
         const mode_t mode = ::fstat(::fileno(file_), &st) == 0 ? st.st_mode & 07777 : 0644;

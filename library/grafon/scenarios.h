@@ -40,6 +40,9 @@ class SCENARIOS : public OBJ {
     // opened or created: the store then works in memory only and nothing
     // written to it reaches the disk. Callers tell the user.
     bool HasFile() const { return file_ != nullptr; }
+    // True for a "filestat" store whose existing file may only be read: it is
+    // read as usual, and every write, delete or cut fails (see IoFailed).
+    bool ReadOnly() const { return readOnly_; }
     // True once a write, rewrite, cut or read of the store's file has failed.
     // A failed rewrite leaves the file and the store's content as they were.
     bool IoFailed() const { return ioFailed_; }
@@ -128,6 +131,7 @@ class SCENARIOS : public OBJ {
     std::unique_ptr<char[]> streamBuffer_;
     std::FILE* file_ = nullptr;
     bool ioFailed_ = false;
+    bool readOnly_ = false;
 
     bool found_ = false;
     long write_ = 0;

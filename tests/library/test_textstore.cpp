@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -30,6 +32,9 @@ std::string Ch(const std::string& name) {
 }
 std::string Pa(const std::string& name) {
     return "[" + name + "]\r\n";
+}
+std::string Text(const char* t) {
+    return t ? t : "(null)";
 }
 
 // Three chapters, Cyrillic names, CR LF lines.
@@ -273,6 +278,39 @@ TEST(TextStore, FailedRewriteKeepsTheOldFile) {
     }
     EXPECT_TRUE(s->IoFailed());
     delete_SCENARIOS(s);
+}
+
+TEST(TextStore, ReadOnlyFileIsReadButNeverChanged) {
+    TempDir dir;
+    const fs::path file = dir / "ro.klb";
+    WriteFileBytes(file, kDoc);
+    // The folder stays writable, so only the store itself keeps the file safe.
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Root may write anything: the checks run in a child that gives root up.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) _exit(100);
+            SCENARIOS* s =
+                new_SCENARIOS(("filestat&" + file.string()).c_str(), 0, nullptr, nullptr);
+            int failed = 0;
+            auto check = [&](bool ok, int bit) { failed |= ok ? 0 : bit; };
+            check(s->HasFile() && s->ReadOnly(), 1);
+            check(s->SearchChapter("Датчик", nullptr) && s->SearchParagraph("Канал", nullptr), 2);
+            check(Text(s->ReadParagraph()) == "5\r\n", 4);
+            s->AddSymbols("x");
+            check(s->IoFailed(), 8);
+            s->DeleteChapter("Глава");
+            s->DeleteParagraph("Датчик", "Канал");
+            s->Cut();
+            check(StoreBytes(*s) == kDoc, 16);
+            delete_SCENARIOS(s);
+            check(ReadFileBytes(file) == kDoc && fs::is_regular_file(file), 32);
+            check(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()) == 1,
+                  64);
+            _exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TextStore, Searches) {
