@@ -4,22 +4,32 @@ namespace grafon {
 
 namespace {
 
-// Calls f(line) for each line of content, line end included.
+// The lines of content (line end included) for which keep(line) is true,
+// copied in runs rather than line by line.
 template <class F>
-void ForEachLine(std::string_view content, F&& f) {
+std::string KeptLines(std::string_view content, F&& keep, size_t reserve = 0) {
+    std::string out;
+    out.reserve(reserve ? reserve : content.size());
     size_t start = 0;
+    size_t runStart = 0;
     while (start < content.size()) {
-        const size_t stop = content.find_first_of("\r\n", start);
+        size_t stop = start;
+        while (stop < content.size() && content[stop] != '\r' && content[stop] != '\n') ++stop;
         size_t next;
-        if (stop == std::string_view::npos)
+        if (stop == content.size())
             next = content.size();
         else if (content[stop] == '\r' && stop + 1 < content.size() && content[stop + 1] == '\n')
             next = stop + 2;
         else
             next = stop + 1;
-        f(content.substr(start, next - start));
+        if (!keep(content.substr(start, next - start))) {
+            out.append(content.substr(runStart, start - runStart));
+            runStart = next;
+        }
         start = next;
     }
+    out.append(content.substr(runStart));
+    return out;
 }
 
 bool Holds(std::string_view line, std::string_view text) {
@@ -47,39 +57,33 @@ std::string ParagraphHeaderText(std::string_view name) {
 
 std::string WithoutChapter(std::string_view content, std::string_view name) {
     const std::string header = ChapterHeaderText(name);
-    std::string out;
-    out.reserve(content.size());
     bool copying = true;
-    ForEachLine(content, [&](std::string_view line) {
+    return KeptLines(content, [&](std::string_view line) {
         if (copying && Holds(line, header))
             copying = false;
         else if (!copying && Holds(line, kChapterMark))
             copying = true;
-        if (copying) out.append(line);
+        return copying;
     });
-    return out;
 }
 
 std::string WithoutParagraph(std::string_view content, std::optional<std::string_view> chapter,
                              std::string_view paragraph) {
     const std::string paragraphHeader = ParagraphHeaderText(paragraph);
-    std::string out;
-    out.reserve(content.size() + (chapter ? chapter->size() + 40 : 0));
     bool copying = true;
     if (!chapter) {
-        ForEachLine(content, [&](std::string_view line) {
+        return KeptLines(content, [&](std::string_view line) {
             if (copying && Holds(line, paragraphHeader))
                 copying = false;
             else if (!copying && (Holds(line, kChapterMark) || HoldsParagraphHeader(line)))
                 copying = true;
-            if (copying) out.append(line);
+            return copying;
         });
-        return out;
     }
 
     const std::string chapterHeader = ChapterHeaderText(*chapter);
     bool inChapter = false;
-    ForEachLine(content, [&](std::string_view line) {
+    const std::string out = KeptLines(content, [&](std::string_view line) {
         if (!inChapter && Holds(line, chapterHeader)) {
             inChapter = true;
         } else if (inChapter && Holds(line, kChapterMark)) {
@@ -94,7 +98,7 @@ std::string WithoutParagraph(std::string_view content, std::optional<std::string
                 copying = true;
             }
         }
-        if (copying) out.append(line);
+        return copying;
     });
 
     // Move the chapter to the end: its body runs from after its header line
