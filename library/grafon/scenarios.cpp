@@ -104,6 +104,7 @@ SCENARIOS::~SCENARIOS() {
 
 void SCENARIOS::AttachStream(std::FILE* file) {
     file_ = file;
+    streamAt_ = -1;
     if (!streamBuffer_) streamBuffer_ = std::make_unique<char[]>(kStreamBufferSize);
     std::setvbuf(file_, streamBuffer_.get(), _IOFBF, kStreamBufferSize);
 }
@@ -124,6 +125,7 @@ std::string_view SCENARIOS::Content() {
     if (!hasCopy_) {
         copy_.clear();
         long length = -1;
+        streamAt_ = -1;
         if (std::fseek(file_, 0, SEEK_END) == 0) length = std::ftell(file_);
         if (length < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
             ioFailed_ = true;
@@ -147,13 +149,22 @@ void SCENARIOS::Write(std::string_view bytes) {
     }
     if (file_) {
         size_t written = 0;
-        if (std::fseek(file_, write_, SEEK_SET) != 0) {
+        // Appending line after line needs no seek between the lines.
+        if (streamAt_ != write_ && std::fseek(file_, write_, SEEK_SET) != 0) {
             ioFailed_ = true;
+            streamAt_ = -1;
         } else {
             written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
-            if (written != bytes.size()) ioFailed_ = true;
+            streamAt_ = write_ + long(written);
+            if (written != bytes.size()) {
+                ioFailed_ = true;
+                streamAt_ = -1;
+            }
         }
-        if (std::fflush(file_) != 0) ioFailed_ = true;
+        if (std::fflush(file_) != 0) {
+            ioFailed_ = true;
+            streamAt_ = -1;
+        }
         write_ += long(written);
         end_ = std::max(end_, write_);
         hasCopy_ = false;
@@ -360,6 +371,7 @@ void SCENARIOS::Cut() {
     if (file_) {
         // Cut in place: the store keeps its file whatever happens.
         if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0) ioFailed_ = true;
+        streamAt_ = -1;
         hasCopy_ = false;
         copy_.clear();
     } else {

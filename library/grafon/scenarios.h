@@ -36,9 +36,9 @@ class SCENARIOS : public OBJ {
               OBJ* parent);
     ~SCENARIOS() override;
 
-    // False when the store's kind names a file but the file could not be
-    // opened or created: the store then works in memory only and nothing
-    // written to it reaches the disk. Callers tell the user.
+    // False for a memory store, and when the store's kind names a file but
+    // the file could not be opened or created: the store then works in memory
+    // only and nothing written to it reaches the disk. Callers tell the user.
     bool HasFile() const { return file_ != nullptr; }
     // True for a "filestat" store whose existing file may only be read: it is
     // read as usual, and every write, delete or cut fails (see IoFailed).
@@ -132,6 +132,7 @@ class SCENARIOS : public OBJ {
     std::FILE* file_ = nullptr;
     bool ioFailed_ = false;
     bool readOnly_ = false;
+    long streamAt_ = -1;  // the stream's position when known, else -1
 
     bool found_ = false;
     long write_ = 0;
