@@ -1,11 +1,12 @@
 // The text store on a calibration-sized file: appending 10,000 chapters of ten
-// paragraphs (about 10 MB), then replacing one paragraph of the last chapter,
-// which rewrites the whole file.
+// paragraphs (about 10 MB), replacing one paragraph of the last chapter, which
+// rewrites the whole file, and reading every paragraph back.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -80,6 +81,23 @@ void BM_ReplaceParagraphOfLastChapter(benchmark::State& state) {
     delete_SCENARIOS(s);
 }
 BENCHMARK(BM_ReplaceParagraphOfLastChapter)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ReadEverything(benchmark::State& state) {
+    Folder folder;
+    SCENARIOS* s = new_SCENARIOS(folder.Store("filenew").c_str(), 0, nullptr, nullptr);
+    Fill(*s);
+    std::string chapter, paragraph;
+    for (auto _ : state) {
+        size_t bytes = 0;
+        s->ResetSrch();
+        while (s->SearchChapter(nullptr, &chapter))
+            while (s->SearchParagraph(nullptr, &paragraph))
+                bytes += std::strlen(s->ReadParagraph());
+        benchmark::DoNotOptimize(bytes);
+    }
+    delete_SCENARIOS(s);
+}
+BENCHMARK(BM_ReadEverything)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -223,12 +223,12 @@ bool SCENARIOS::SearchBytes(std::string_view needle) {
     // An empty text is never found, so that an empty store and a store that
     // was never written answer alike.
     if (needle.empty() || search_ > long(content.size())) return false;
-    std::string_view rest = content.substr(size_t(search_));
-    // The scan ends at the first zero byte.
-    if (const size_t zero = rest.find('\0'); zero != std::string_view::npos)
-        rest = rest.substr(0, zero);
+    const std::string_view rest = content.substr(size_t(search_));
     const size_t at = rest.find(needle);
     if (at == std::string_view::npos) return false;
+    // The scan ends at the first zero byte. Looking for it only up to the
+    // match keeps a search as short as the distance it covers.
+    if (std::memchr(rest.data(), '\0', at + needle.size())) return false;
     found_ = true;
     search_ = read_ = search_ + long(at);
     return true;
