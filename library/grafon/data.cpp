@@ -19,13 +19,13 @@ namespace {
 
 // Marks a hook as running for the lifetime of the scope.
 class GuardScope {
-public:
+  public:
     explicit GuardScope(unsigned char& guard) : guard_(guard) { guard_ = 1; }
     ~GuardScope() { guard_ = 0; }
     GuardScope(const GuardScope&) = delete;
     GuardScope& operator=(const GuardScope&) = delete;
 
-private:
+  private:
     unsigned char& guard_;
 };
 
@@ -35,7 +35,9 @@ float ReadFloat(const void* p) {
     return f;
 }
 
-void WriteFloat(void* p, float f) { std::memcpy(p, &f, sizeof f); }
+void WriteFloat(void* p, float f) {
+    std::memcpy(p, &f, sizeof f);
+}
 
 // A strict weak ordering of indices: NaN first, then by value.
 bool IndexLess(float a, float b) {
@@ -44,11 +46,15 @@ bool IndexLess(float a, float b) {
     return a < b;
 }
 
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 
 }  // namespace
 
-float DATA::NoValue() { return std::bit_cast<float>(kNoValueBits); }
+float DATA::NoValue() {
+    return std::bit_cast<float>(kNoValueBits);
+}
 
 DATA::DATA(const std::string& name, unsigned long capacity, OBJ* parent) : OBJ(name, parent) {
     TypeObj(kClassName);
@@ -77,7 +83,9 @@ float DATA::IndexAt(unsigned long i) const {
     return ReadFloat(Record(0) + 4);
 }
 
-void* DATA::ValueAt(unsigned long i) { return i < count_ ? Record(i) + 4 : DATA::NullValue(); }
+void* DATA::ValueAt(unsigned long i) {
+    return i < count_ ? Record(i) + 4 : DATA::NullValue();
+}
 
 void* DATA::LastRecordPointer() const {
     return lastPtrRecord_ < count_ ? Record(lastPtrRecord_) + 4 : nullptr;
@@ -240,7 +248,9 @@ void* DATA::GetData(float x, int mode) {
     }
     if (count_ == 0) return NullValue();
     // A NaN lies outside the data as well.
-    if (!(x >= IndexAt(minIndexRec_) && x <= IndexAt(maxIndexRec_))) return GetData(0UL, 1);
+    // A caller asking for the stored records (mode 0) gets them all the way.
+    const int inner = mode == 0 ? 0 : 1;
+    if (!(x >= IndexAt(minIndexRec_) && x <= IndexAt(maxIndexRec_))) return GetData(0UL, inner);
     unsigned long low = 0, high = count_, m = 0;
     while (low < high) {
         m = (low + high) / 2;
@@ -251,7 +261,7 @@ void* DATA::GetData(float x, int mode) {
         else
             high = m;
     }
-    return GetData(m, 1);
+    return GetData(m, inner);
 }
 
 unsigned long DATA::GetIndex(float x, int mode) {
@@ -295,34 +305,45 @@ unsigned long DATA::StoredIndexOf(float x, int mode) const {
 void DATA::RescanExtremes(bool values) {
     minIndexRec_ = maxIndexRec_ = 1;
     if (values) minValueRec_ = maxValueRec_ = 1;
-    bool first = true;
+    // Compared against the first record that holds a value (and, for the
+    // indices, a number), so a null record 1 or a NaN index never stands as
+    // an extreme.
+    bool firstValue = true, firstIndex = true;
     for (unsigned long i = 1; i < count_; ++i) {
         void* v = Record(i) + 4;
         if (IsNull(v)) continue;
-        if (first) {
-            // Compared against the first record that holds a value, so a null
-            // record 1 never stands as an extreme.
-            minIndexRec_ = maxIndexRec_ = i;
-            if (values) minValueRec_ = maxValueRec_ = i;
-            first = false;
-            continue;
-        }
         if (values) {
-            if (Compare(v, ValueAt(maxValueRec_)) >= 1)
+            if (firstValue) {
+                minValueRec_ = maxValueRec_ = i;
+                firstValue = false;
+            } else if (Compare(v, ValueAt(maxValueRec_)) >= 1) {
                 maxValueRec_ = i;
-            else if (Compare(v, ValueAt(minValueRec_)) < 0)
+            } else if (Compare(v, ValueAt(minValueRec_)) < 0) {
                 minValueRec_ = i;
+            }
         }
         const float x = ReadFloat(Record(i));
-        if (x < IndexAt(minIndexRec_))
+        if (std::isnan(x)) continue;
+        if (firstIndex) {
+            minIndexRec_ = maxIndexRec_ = i;
+            firstIndex = false;
+        } else if (x < IndexAt(minIndexRec_)) {
             minIndexRec_ = i;
-        else if (x > IndexAt(maxIndexRec_))
+        } else if (x > IndexAt(maxIndexRec_)) {
             maxIndexRec_ = i;
+        }
     }
 }
 
 void DATA::UpdateExtremes(unsigned long i, const void* v, float x, bool withIndex) {
     if (IsNull(v)) return;
+    // An extreme that names a null record (record 1 before any value came)
+    // gives way to the first record that holds a value.
+    if (IsNull(ValueAt(maxValueRec_))) maxValueRec_ = i;
+    if (IsNull(ValueAt(minValueRec_))) minValueRec_ = i;
+    if (withIndex && !std::isnan(x) &&
+        (IsNull(ValueAt(minIndexRec_)) || std::isnan(IndexAt(minIndexRec_))))
+        minIndexRec_ = maxIndexRec_ = i;
     if (withIndex) {
         if (x < IndexAt(minIndexRec_))
             minIndexRec_ = i;
@@ -383,11 +404,7 @@ unsigned long DATA::SetData(const void* v, unsigned long i) {
         RescanExtremes(true);
         return i;
     }
-    if (IsNull(value)) return i;
-    if (Compare(value, ValueAt(maxValueRec_)) > 0)
-        maxValueRec_ = i;
-    else if (Compare(value, ValueAt(minValueRec_)) < 0)
-        minValueRec_ = i;
+    UpdateExtremes(i, value, 0, false);
     return i;
 }
 
@@ -567,7 +584,9 @@ DATA* new_DATA(const std::string& name, unsigned long capacity, OBJ* parent) {
     return new DATA(name, capacity, parent);
 }
 
-void delete_DATA(DATA* series) { delete series; }
+void delete_DATA(DATA* series) {
+    delete series;
+}
 
 DATA* FindSeries(const std::string& name) {
     OBJ* root = GetHeadObj();

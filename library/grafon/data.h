@@ -43,19 +43,19 @@ struct SeriesHooks {
     // Free for the owner. The third, when set, is a mem_alloc block that the
     // series frees with itself.
     uintptr_t Owner[3] = {};
-    unsigned long (*NumbElements)(DATA*) = nullptr;  // always
-    void* (*MinValue)(DATA*) = nullptr;               // always
-    void* (*MaxValue)(DATA*) = nullptr;               // always
-    float* (*MinIndex)(DATA*) = nullptr;              // always
-    float* (*MaxIndex)(DATA*) = nullptr;              // always
-    void* (*GetDataAt)(DATA*, float) = nullptr;       // GetData(float x, mode != 0)
-    void* (*GetData)(DATA*, unsigned long) = nullptr;  // GetData(record, mode != 0)
+    unsigned long (*NumbElements)(DATA*) = nullptr;       // always
+    void* (*MinValue)(DATA*) = nullptr;                   // always
+    void* (*MaxValue)(DATA*) = nullptr;                   // always
+    float* (*MinIndex)(DATA*) = nullptr;                  // always
+    float* (*MaxIndex)(DATA*) = nullptr;                  // always
+    void* (*GetDataAt)(DATA*, float) = nullptr;           // GetData(float x, mode != 0)
+    void* (*GetData)(DATA*, unsigned long) = nullptr;     // GetData(record, mode != 0)
     unsigned long (*GetIndexOf)(DATA*, float) = nullptr;  // GetIndex(float x, mode 1)
     float (*GetIndex)(DATA*, unsigned long) = nullptr;    // GetIndex(record, mode != 0)
 };
 
 class DATA : public OBJ {
-public:
+  public:
     static constexpr const char* kClassName = "DATA";
     // Bits of the index of record 0 (2^32): the no-value marker.
     static constexpr uint32_t kNoValueBits = 0x4F800000u;
@@ -209,7 +209,7 @@ public:
     std::string SetHookName;
     std::string GetHookName;
 
-protected:
+  protected:
     unsigned long ValueSize() const { return elementSize_ > 4 ? elementSize_ - 4 : 0; }
     unsigned char* Record(unsigned long i) const { return buf_ + i * elementSize_; }
     // Stored index of record i; past the end as GetIndex(i, 0) answers.
@@ -221,11 +221,9 @@ protected:
     // the indices, and the values too when asked.
     void RescanExtremes(bool values);
     // Record numbers outside the data for negative literals.
-    static unsigned long RecordOf(int i) {
-        return i < 0 ? ~0UL : static_cast<unsigned long>(i);
-    }
+    static unsigned long RecordOf(int i) { return i < 0 ? ~0UL : static_cast<unsigned long>(i); }
 
-private:
+  private:
     bool Grow(unsigned long records);
     const unsigned char* Stable(const void* v, std::vector<unsigned char>& keep) const;
     void WriteNewRecords(unsigned long from, unsigned long to);

@@ -176,10 +176,9 @@ void LINK::DelLabel(float from, float to) {
 
 void LINK::Sorting(const char*) {
     if (records_.size() > 2)
-        std::stable_sort(records_.begin() + 1, records_.end(),
-                         [](const LinkRecord& a, const LinkRecord& b) {
-                             return IndexLess(a.index, b.index);
-                         });
+        std::stable_sort(
+            records_.begin() + 1, records_.end(),
+            [](const LinkRecord& a, const LinkRecord& b) { return IndexLess(a.index, b.index); });
     Recompute();
 }
 
@@ -206,6 +205,10 @@ int32_t LINK::Compare(const void* a, const void* b) const {
     return -1;  // unordered
 }
 
-LINK* new_LINK(const std::string& name, OBJ* parent) { return new LINK(name, parent); }
+LINK* new_LINK(const std::string& name, OBJ* parent) {
+    return new LINK(name, parent);
+}
 
-void delete_LINK(LINK* list) { delete list; }
+void delete_LINK(LINK* list) {
+    delete list;
+}

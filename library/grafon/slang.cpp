@@ -89,13 +89,14 @@ bool StartSlang(bool files) {
     return true;
 }
 
-bool SlangReady() { return S().slang && !S().failed; }
+bool SlangReady() {
+    return S().slang && !S().failed;
+}
 
 int AddFunctionSlang(const char* name, FVOID_STAR function, short result, short nargs,
                      const char* table, const std::vector<SLtype>& argTypes) {
     if (!SlangReady() || !name || name[0] == '\0' || name[1] == '\0' || !function) return 0;
-    if (nargs < 0 || nargs > SLANG_MAX_INTRIN_ARGS ||
-        static_cast<size_t>(nargs) != argTypes.size())
+    if (nargs < 0 || nargs > SLANG_MAX_INTRIN_ARGS || static_cast<size_t>(nargs) != argTypes.size())
         return 0;
     SLtype out;
     switch (result) {
@@ -145,15 +146,17 @@ int AddSlangTable(const char* table, std::initializer_list<SlangIntrinsic> funct
     auto waiting = s.waiting.find(key);
     if (waiting != s.waiting.end()) {
         for (const SlangIntrinsic& f : waiting->second)
-            if (!AddFunctionSlang(f.name, f.function, f.result,
-                                  static_cast<short>(f.args.size()), table, f.args))
+            if (!AddFunctionSlang(f.name, f.function, f.result, static_cast<short>(f.args.size()),
+                                  table, f.args))
                 all = 0;
         s.waiting.erase(waiting);
     }
     return all;
 }
 
-bool SlangTableRegistered(const std::string& table) { return S().registered.count(table) > 0; }
+bool SlangTableRegistered(const std::string& table) {
+    return S().registered.count(table) > 0;
+}
 
 SlangContribution::SlangContribution(const char* table, SlangIntrinsic function) {
     State& s = S();
@@ -174,7 +177,9 @@ int SLangloadfile(const char* path) {
     return result;
 }
 
-void SetSlangErrorFolder(const std::filesystem::path& folder) { S().errorFolder = folder; }
+void SetSlangErrorFolder(const std::filesystem::path& folder) {
+    S().errorFolder = folder;
+}
 
 std::filesystem::path SlangErrorFile() {
     const std::filesystem::path& folder = S().errorFolder;
@@ -207,4 +212,6 @@ bool SlangGetHook(const std::string& function, float& result, float index) {
     return RunHook(function, result, returnedIndex);
 }
 
-unsigned long SlangHookCalls() { return S().hookCalls; }
+unsigned long SlangHookCalls() {
+    return S().hookCalls;
+}

@@ -22,7 +22,9 @@ std::vector<unsigned char> ValueOf(DATA* s, const float* value) {
     return v;
 }
 
-void OutOfMemory() { SLang_verror(SL_Malloc_Error, "out of memory"); }
+void OutOfMemory() {
+    SLang_verror(SL_Malloc_Error, "out of memory");
+}
 
 int SlSet(char* series, float* value, float* index) {
     DATA* s = FindSeries(series);

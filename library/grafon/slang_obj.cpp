@@ -13,7 +13,9 @@ OBJ* Named(const char* name) {
     return root && name ? root->SearchObj(name, nullptr, 0) : nullptr;
 }
 
-int SlFind(char* name) { return Named(name) ? 1 : 0; }
+int SlFind(char* name) {
+    return Named(name) ? 1 : 0;
+}
 
 // An object that another one owns (a series' pen, label list or legend, a
 // list's labels) would be deleted a second time by its owner: refused.
@@ -33,9 +35,10 @@ char* SlType(char* name) {
 
 void RegisterObjTable() {
     if (!StartSlang(false)) return;
-    AddSlangTable("ObjTable", {
-                                  {".Find", SlangFunction(SlFind), kSlangInt, {SLANG_STRING_TYPE}},
-                                  {".Delete", SlangFunction(SlDelete), kSlangInt, {SLANG_STRING_TYPE}},
-                                  {".Type", SlangFunction(SlType), kSlangString, {SLANG_STRING_TYPE}},
-                              });
+    AddSlangTable("ObjTable",
+                  {
+                      {".Find", SlangFunction(SlFind), kSlangInt, {SLANG_STRING_TYPE}},
+                      {".Delete", SlangFunction(SlDelete), kSlangInt, {SLANG_STRING_TYPE}},
+                      {".Type", SlangFunction(SlType), kSlangString, {SLANG_STRING_TYPE}},
+                  });
 }
