@@ -17,7 +17,7 @@ struct LinkRecord {
 };
 
 class LINK : public OBJ {
-  public:
+public:
     static constexpr const char* kClassName = "LINK";
 
     LINK(const std::string& name, OBJ* parent);
@@ -92,7 +92,7 @@ class LINK : public OBJ {
         DelLabel(static_cast<float>(from), static_cast<float>(to));
     }
 
-  private:
+private:
     bool Counts(unsigned long i) const { return records_[i].label != nullptr; }
     void Track(unsigned long i, float v);
     void Recompute();

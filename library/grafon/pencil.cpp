@@ -15,9 +15,7 @@ PENCIL::PENCIL(const std::string& name, OBJ* parent) : OBJ(name, parent) {
     }
 }
 
-PENCIL::~PENCIL() {
-    FreeBlock();
-}
+PENCIL::~PENCIL() { FreeBlock(); }
 
 void* PENCIL::Block(unsigned int size) {
     if (size > blockSize_) {
@@ -36,17 +34,11 @@ void PENCIL::FreeBlock() {
     blockSize_ = 0;
 }
 
-PENCIL* new_PENCIL(const std::string& name, OBJ* parent) {
-    return new PENCIL(name, parent);
-}
+PENCIL* new_PENCIL(const std::string& name, OBJ* parent) { return new PENCIL(name, parent); }
 
-void delete_PENCIL(PENCIL* pen) {
-    delete pen;
-}
+void delete_PENCIL(PENCIL* pen) { delete pen; }
 
-void Objpencil(const std::string& name) {
-    new PENCIL(name, nullptr);
-}
+void Objpencil(const std::string& name) { new PENCIL(name, nullptr); }
 
 void ParametersPencil(const std::string& pen, const char* key, const void* value) {
     PENCIL* p = FindNamedAs<PENCIL>(pen);

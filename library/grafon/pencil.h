@@ -9,7 +9,7 @@
 #include "grafon/obj.h"
 
 class PENCIL : public OBJ {
-  public:
+public:
     static constexpr const char* kClassName = "PENCIL";
 
     explicit PENCIL(const std::string& name, OBJ* parent = nullptr);
@@ -30,7 +30,7 @@ class PENCIL : public OBJ {
     int32_t STYLE = 0;
     int32_t WIDTH = 1;
 
-  private:
+private:
     void* block_ = nullptr;
     unsigned int blockSize_ = 0;
 };

@@ -13,7 +13,7 @@
 #include "grafon/slang.h"
 
 class FloatSeries : public DATA {
-  public:
+public:
     explicit FloatSeries(const std::string& name, OBJ* parent = nullptr) : DATA(name, 0, parent) {
         SizeOfElement(8);
         const float null = NoValue();
@@ -66,6 +66,6 @@ class FloatSeries : public DATA {
         return f;
     }
 
-  private:
+private:
     void Push(const void* v) { SLang_push_float(Float(v)); }
 };
