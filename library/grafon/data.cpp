@@ -550,8 +550,13 @@ void* DATA::AllocData(unsigned char fill, unsigned long n) {
 
 int DATA::Compare(const void* a, const void* b) {
     if (!a || !b) return 2;
-    const size_t n = std::min<unsigned long>(ValueSize(), 4);
-    return std::memcmp(a, b, n) == 0 ? 0 : 2;
+    if (ValueSize() >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        return x == y ? 0 : 2;
+    }
+    return std::memcmp(a, b, ValueSize()) == 0 ? 0 : 2;
 }
 
 // ---------------------------------------------------------------- owned objects

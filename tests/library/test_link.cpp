@@ -95,8 +95,8 @@ TEST(Link, DestroyingTheListDestroysItsLabels) {
 
 TEST(Link, DrawVisitsEveryLabelInRecordOrder) {
     static std::vector<std::string> drawn;
+    std::vector<std::string> gone;  // outlives the list, which deletes into it
     LINK list("draw", nullptr);
-    std::vector<std::string> gone;
     list.SetLabel(new Probe("x", &gone), 5.0f);
     list.SetLabel(nullptr, 6.0f);
     list.SetLabel(new Probe("y", &gone), 1.0f);
