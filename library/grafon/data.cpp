@@ -19,13 +19,13 @@ namespace {
 
 // Marks a hook as running for the lifetime of the scope.
 class GuardScope {
-  public:
+public:
     explicit GuardScope(unsigned char& guard) : guard_(guard) { guard_ = 1; }
     ~GuardScope() { guard_ = 0; }
     GuardScope(const GuardScope&) = delete;
     GuardScope& operator=(const GuardScope&) = delete;
 
-  private:
+private:
     unsigned char& guard_;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/support.h"
+#include "devlink/globals.h"
 #include "float_series.h"
 #include "grafon/data.h"
 #include "grafon/link.h"
@@ -14,7 +15,9 @@ namespace {
 
 // A function another file adds to "DataTable" before any series exists.
 int extraCalls = 0;
-void Extra() { ++extraCalls; }
+void Extra() {
+    ++extraCalls;
+}
 SlangContribution extra("DataTable", {".ContributedLater", SlangFunction(Extra), kSlangVoid, {}});
 
 const std::string kFixtures = ORVIK_FIXTURES;
@@ -28,7 +31,7 @@ public:
 struct Interp : ::testing::Test {
     testsupport::TempDir dir;
     void SetUp() override {
-        OBJ probe("interp&probe", nullptr);  // starts the interpreter
+        OBJ probe("interp&probe", nullptr);   // starts the interpreter
         FloatSeries series("interp&series");  // and the series tables
         SetSlangErrorFolder(dir.path());
     }
@@ -55,7 +58,8 @@ TEST_F(Interp, TablesAreRegisteredByTheFirstObjectOfEachClass) {
     EXPECT_TRUE(SlangTableRegistered("Objpenciltable"));
 
     // A contribution after the table is registered joins it at once.
-    SlangContribution late("DataTable", {".ContributedAfter", SlangFunction(Extra), kSlangVoid, {}});
+    SlangContribution late("DataTable",
+                           {".ContributedAfter", SlangFunction(Extra), kSlangVoid, {}});
     ASSERT_EQ(Load("ContributedLater(); ContributedAfter();"), 0) << ErrorFile();
     EXPECT_EQ(extraCalls, 2);
 
@@ -98,6 +102,12 @@ TEST_F(Interp, ScriptErrorWritesOneLineAndTheInterpreterGoesOn) {
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2);
     EXPECT_EQ(after.substr(after.size() - 2), "\r\n");
 
+    // The program sends the lines to its work folder.
+    ASSERT_TRUE(InitWorkFolders(dir.path()));
+    EXPECT_EQ(SlangErrorFile(), DataFolder / "err.sl");
+    EXPECT_EQ(Load("throw RunTimeError, \"in the work folder\";"), -1);
+    EXPECT_EQ(testsupport::ReadFileBytes(DataFolder / "err.sl"), "in the work folder\r\n");
+
     // No folder to write into: the message is dropped.
     SetSlangErrorFolder(dir / "no" / "such" / "folder");
     EXPECT_EQ(Load("throw RunTimeError, \"lost\";"), -1);
@@ -111,10 +121,11 @@ TEST_F(Interp, SetHookRewritesValueAndIndex) {
         bool ran;
         float value, index;
     } cases[] = {
-        {"twice", true, 10, 1},      {"shift", true, 5, 101},    {"one_value", false, 5, 1},
-        {"three_values", false, 5, 1}, {"not_numbers", false, 5, 1}, {"fails", false, 5, 1},
-        {"nowhere", false, 5, 1},    {"Find", false, 5, 1},      {"not_a_function", false, 5, 1},
-        {"", false, 5, 1},
+        {"twice", true, 10, 1},          {"shift", true, 5, 101},
+        {"one_value", false, 5, 1},      {"three_values", false, 5, 1},
+        {"not_numbers", false, 5, 1},    {"fails", false, 5, 1},
+        {"nowhere", false, 5, 1},        {"Find", false, 5, 1},
+        {"not_a_function", false, 5, 1}, {"", false, 5, 1},
     };
     const int depth = SLstack_depth();
     for (const Case& c : cases) {
