@@ -83,6 +83,14 @@ float DATA::IndexAt(unsigned long i) const {
     return ReadFloat(Record(0) + 4);
 }
 
+// IndexAt for the binary searches, inlined into their loops.
+auto DATA::Indexer() const {
+    const unsigned char* buf = buf_;
+    const unsigned long count = count_, size = elementSize_;
+    const float past = IndexAt(count_);
+    return [=](unsigned long i) { return i < count ? ReadFloat(buf + i * size) : past; };
+}
+
 void* DATA::ValueAt(unsigned long i) {
     return i < count_ ? Record(i) + 4 : DATA::NullValue();
 }
@@ -251,11 +259,12 @@ void* DATA::GetData(float x, int mode) {
     // A caller asking for the stored records (mode 0) gets them all the way.
     const int inner = mode == 0 ? 0 : 1;
     if (!(x >= IndexAt(minIndexRec_) && x <= IndexAt(maxIndexRec_))) return GetData(0UL, inner);
+    const auto idx = Indexer();
     unsigned long low = 0, high = count_, m = 0;
     while (low < high) {
         m = (low + high) / 2;
-        const float a = IndexAt(m);
-        if (a <= x && x < IndexAt(m + 1)) break;
+        const float a = idx(m);
+        if (a <= x && x < idx(m + 1)) break;
         if (a < x)
             low = m + 1;
         else
@@ -282,13 +291,14 @@ unsigned long DATA::StoredIndexOf(float x, int mode) const {
         }
         return 0;
     }
+    const auto idx = Indexer();
     unsigned long low = 0, high = count_, m = 0;
     while (low < high) {
         m = (low + high) / 2;
-        const float a = IndexAt(m);
+        const float a = idx(m);
         if (a == x) return m;
         if (m + 1 < count_) {
-            const float b = IndexAt(m + 1);
+            const float b = idx(m + 1);
             if (b == x) return m + 1;
             if (a < x && x < b) return m;
         }

@@ -224,6 +224,7 @@ protected:
     static unsigned long RecordOf(int i) { return i < 0 ? ~0UL : static_cast<unsigned long>(i); }
 
 private:
+    auto Indexer() const;
     bool Grow(unsigned long records);
     const unsigned char* Stable(const void* v, std::vector<unsigned char>& keep) const;
     void WriteNewRecords(unsigned long from, unsigned long to);
