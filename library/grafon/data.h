@@ -188,6 +188,7 @@ public:
     void DelData(double x1, double x2) { DelData(static_cast<float>(x1), static_cast<float>(x2)); }
     void SetIndex(double x, unsigned long i) { SetIndex(static_cast<float>(x), i); }
     void SetIndex(double x, int i) { SetIndex(static_cast<float>(x), RecordOf(i)); }
+    void SetIndex(float x, int i) { SetIndex(x, RecordOf(i)); }
 
     unsigned long LastRecord() const { return lastNumber_; }
     // The value last written by SetData(value, index) or NullValue(value).
