@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "grafon/slang.h"
+
 std::string CommandLineOptions;
 std::string DeviceModelName;
 uint32_t DeviceRecordSize = 0;
@@ -20,6 +22,8 @@ bool InitWorkFolders(const std::filesystem::path& start) {
     namespace fs = std::filesystem;
     const fs::path data = fs::absolute(start) / "Данные";
     DataFolder = SetupIniFolder = KlbBaseFolder = SettingsFolder = data;
+    // The interpreter's error lines go to the work folder too.
+    SetSlangErrorFolder(data);
     bool ok = true;
     for (const fs::path& dir : {data, data / "База", data / "Колибровки"}) {
         std::error_code ec;

@@ -12,3 +12,5 @@ void* mem_alloc(unsigned int n) {
 void mem_free(void* block) { std::free(block); }
 
 void mem_delete(void* block) { std::free(block); }
+
+void* mem_realloc(void* block, unsigned long n) { return std::realloc(block, n ? n : 1); }

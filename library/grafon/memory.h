@@ -10,3 +10,6 @@ void* mem_alloc(unsigned int n);
 void mem_free(void* block);
 // Frees a pointer array the library allocated (SearchObj results); null is ignored.
 void mem_delete(void* block);
+// Resizes a block from mem_alloc to n bytes, keeping its contents (new bytes
+// are not cleared). Null when the heap is out; the block is then unchanged.
+void* mem_realloc(void* block, unsigned long n);

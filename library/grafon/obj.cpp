@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grafon/memory.h"
+#include "grafon/slang_tables.h"
 
 OBJ* OBJ::HeadObj = nullptr;
 bool OBJ::isAddFunc = true;
@@ -29,6 +30,11 @@ OBJ::OBJ(const std::string& name, OBJ* parent) : name_(name) {
             ErrorGrafon = nullptr;
         }
         *HeadObj + this;
+    }
+    // The interpreter starts with the first object of the process.
+    if (isAddFunc) {
+        isAddFunc = false;
+        RegisterObjTable();
     }
 }
 

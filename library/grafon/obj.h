@@ -69,6 +69,11 @@ public:
     // pieces one after another, each ended by a NUL; count is their number.
     const char* SplitName(const char* text, unsigned short& count, char separator);
 
+    // The object that owns and deletes this one (a series' pen, label list or
+    // legend, a list's labels), or null. Scripts never delete owned objects.
+    OBJ* Owner() const { return owner_; }
+    void Owner(OBJ* owner) { owner_ = owner; }
+
     OBJ* Parent() const { return parent_; }
     OBJ* FirstChild() const { return first_; }
     OBJ* NextSibling() const { return next_; }
@@ -91,6 +96,7 @@ private:
     void* device_ = nullptr;
     std::string deviceName_;
     std::vector<char> split_;
+    OBJ* owner_ = nullptr;
 };
 
 OBJ* new_OBJ(const std::string& name, OBJ* parent);

@@ -3,8 +3,17 @@
 #include <cstring>
 
 #include "grafon/memory.h"
+#include "grafon/slang_tables.h"
 
-PENCIL::PENCIL(const std::string& name, OBJ* parent) : OBJ(name, parent) { TypeObj(kClassName); }
+bool PENCIL::isAddFunc = true;
+
+PENCIL::PENCIL(const std::string& name, OBJ* parent) : OBJ(name, parent) {
+    TypeObj(kClassName);
+    if (isAddFunc) {
+        RegisterPencilTable();
+        isAddFunc = false;
+    }
+}
 
 PENCIL::~PENCIL() { FreeBlock(); }
 

@@ -15,6 +15,10 @@ public:
     explicit PENCIL(const std::string& name, OBJ* parent = nullptr);
     ~PENCIL() override;
 
+    // Set until the first pen has registered the pen functions with the
+    // interpreter.
+    static bool isAddFunc;
+
     // The parameter block, allocated with mem_alloc on first use and owned by
     // the pen; a larger request grows it (zero-filled), keeping its contents.
     void* Block(unsigned int size);

@@ -1,0 +1,612 @@
+#include "grafon/data.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include "grafon/link.h"
+#include "grafon/memory.h"
+#include "grafon/pencil.h"
+#include "grafon/slang_tables.h"
+
+bool DATA::isAddFunc = true;
+
+namespace {
+
+// Marks a hook as running for the lifetime of the scope.
+class GuardScope {
+public:
+    explicit GuardScope(unsigned char& guard) : guard_(guard) { guard_ = 1; }
+    ~GuardScope() { guard_ = 0; }
+    GuardScope(const GuardScope&) = delete;
+    GuardScope& operator=(const GuardScope&) = delete;
+
+private:
+    unsigned char& guard_;
+};
+
+float ReadFloat(const void* p) {
+    float f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+
+void WriteFloat(void* p, float f) {
+    std::memcpy(p, &f, sizeof f);
+}
+
+// A strict weak ordering of indices: NaN first, then by value.
+bool IndexLess(float a, float b) {
+    if (std::isnan(a)) return !std::isnan(b);
+    if (std::isnan(b)) return false;
+    return a < b;
+}
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+}  // namespace
+
+float DATA::NoValue() {
+    return std::bit_cast<float>(kNoValueBits);
+}
+
+DATA::DATA(const std::string& name, unsigned long capacity, OBJ* parent) : OBJ(name, parent) {
+    TypeObj(kClassName);
+    if (isAddFunc) {
+        RegisterDataTable();
+        isAddFunc = false;
+    }
+    LinkCurrent(new LINK("LINK&" + name, nullptr));
+    if (capacity) ReallocDataBuffer(capacity);
+}
+
+DATA::~DATA() {
+    mem_free(buf_);
+    delete link_;
+    delete pen_;
+    delete legend_;
+    if (Hooks.Owner[2]) mem_free(reinterpret_cast<void*>(Hooks.Owner[2]));
+}
+
+// ---------------------------------------------------------------- records
+
+float DATA::IndexAt(unsigned long i) const {
+    if (i < count_) return ReadFloat(Record(i));
+    // Past the end: the first four bytes of the null value.
+    if (count_ == 0 || ValueSize() < 4) return NoValue();
+    return ReadFloat(Record(0) + 4);
+}
+
+// IndexAt for the binary searches, inlined into their loops.
+auto DATA::Indexer() const {
+    const unsigned char* buf = buf_;
+    const unsigned long count = count_, size = elementSize_;
+    const float past = IndexAt(count_);
+    return [=](unsigned long i) { return i < count ? ReadFloat(buf + i * size) : past; };
+}
+
+void* DATA::ValueAt(unsigned long i) {
+    return i < count_ ? Record(i) + 4 : DATA::NullValue();
+}
+
+void* DATA::LastRecordPointer() const {
+    return lastPtrRecord_ < count_ ? Record(lastPtrRecord_) + 4 : nullptr;
+}
+
+bool DATA::Grow(unsigned long records) {
+    if (elementSize_ == 0 || records > std::numeric_limits<unsigned long>::max() / elementSize_)
+        return false;
+    const unsigned long needed = records * elementSize_;
+    if (needed <= capacity_) return true;
+    // The growth step as the caller set it, but never less than half the
+    // buffer again, so appending stays amortised O(1) with a step of 0.
+    unsigned long bytes = needed + growthStep_;
+    bytes = std::max(bytes, capacity_ + capacity_ / 2);
+    return ReallocDataBuffer(bytes) != nullptr;
+}
+
+// New records carry the no-value index and the null value.
+void DATA::WriteNewRecords(unsigned long from, unsigned long to) {
+    const unsigned long vs = ValueSize();
+    for (unsigned long i = from; i < to; ++i) {
+        unsigned char* r = Record(i);
+        WriteFloat(r, NoValue());
+        if (i > 0 && from > 0)
+            std::memcpy(r + 4, Record(0) + 4, vs);
+        else
+            std::memset(r + 4, 0, vs);
+    }
+}
+
+void* DATA::ReallocDataBuffer(unsigned long bytes) {
+    if (bytes == 0) {
+        mem_free(buf_);
+        buf_ = nullptr;
+        capacity_ = 0;
+        count_ = 0;
+        return nullptr;
+    }
+    void* grown = mem_realloc(buf_, bytes);
+    if (!grown) {
+        if (ErrorGrafon) ErrorGrafon(1);
+        return nullptr;
+    }
+    buf_ = static_cast<unsigned char*>(grown);
+    capacity_ = bytes;
+    if (elementSize_ && count_ > bytes / elementSize_) {
+        // Records that no longer fit are gone.
+        count_ = bytes / elementSize_;
+        RescanExtremes(true);
+    }
+    return buf_;
+}
+
+void DATA::SizeOfElement(int size) {
+    if (size < 4 || size % 4 != 0 || count_ > 0) return;
+    elementSize_ = static_cast<unsigned long>(size);
+}
+
+const char* DATA::TypeIndex(const char* text) {
+    typeIndex_ = text ? text : "";
+    return typeIndex_.c_str();
+}
+
+const char* DATA::TypeData(const char* text) {
+    typeData_ = text ? text : "";
+    return typeData_.c_str();
+}
+
+// ---------------------------------------------------------------- hooks and lookups
+
+unsigned long DATA::NumbElements() {
+    if (Hooks.NumbElements && !Hooks.Guard[SeriesHooks::kNumbElements]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kNumbElements]);
+        return Hooks.NumbElements(this);
+    }
+    return count_;
+}
+
+void* DATA::MaxValue() {
+    if (Hooks.MaxValue && !Hooks.Guard[SeriesHooks::kMaxValue]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kMaxValue]);
+        return Hooks.MaxValue(this);
+    }
+    return GetData(maxValueRec_, 1);
+}
+
+void* DATA::MinValue() {
+    if (Hooks.MinValue && !Hooks.Guard[SeriesHooks::kMinValue]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kMinValue]);
+        return Hooks.MinValue(this);
+    }
+    return GetData(minValueRec_, 1);
+}
+
+float* DATA::MaxIndex() {
+    if (Hooks.MaxIndex && !Hooks.Guard[SeriesHooks::kMaxIndex]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kMaxIndex]);
+        return Hooks.MaxIndex(this);
+    }
+    if (maxIndexRec_ < count_) return reinterpret_cast<float*>(Record(maxIndexRec_));
+    indexCell_ = IndexAt(maxIndexRec_);
+    return &indexCell_;
+}
+
+float* DATA::MinIndex() {
+    if (Hooks.MinIndex && !Hooks.Guard[SeriesHooks::kMinIndex]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kMinIndex]);
+        return Hooks.MinIndex(this);
+    }
+    if (minIndexRec_ < count_) return reinterpret_cast<float*>(Record(minIndexRec_));
+    indexCell_ = IndexAt(minIndexRec_);
+    return &indexCell_;
+}
+
+void* DATA::NullValue() {
+    if (count_ > 0) return Record(0) + 4;
+    // No record 0 yet: answer zero bytes rather than read outside the buffer.
+    noRecord_.assign(std::max<unsigned long>(ValueSize(), 4), 0);
+    return noRecord_.data();
+}
+
+void DATA::NullValue(const void* v) {
+    if (elementSize_ < 4) return;
+    const unsigned long vs = ValueSize();
+    if (count_ == 0) {
+        std::vector<unsigned char> copy(vs, 0);
+        if (v) std::memcpy(copy.data(), v, vs);
+        if (!Grow(1)) return;
+        WriteFloat(Record(0), NoValue());
+        std::memcpy(Record(0) + 4, copy.data(), vs);
+        count_ = 1;
+    } else if (v) {
+        std::memmove(Record(0) + 4, v, vs);
+    } else {
+        std::memset(Record(0) + 4, 0, vs);
+    }
+    lastPtrRecord_ = 0;
+}
+
+void* DATA::GetData(unsigned long i, int mode) {
+    if (mode != 0 && Hooks.GetData && !Hooks.Guard[SeriesHooks::kGetData]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kGetData]);
+        return Hooks.GetData(this, i);
+    }
+    return i < count_ ? Record(i) + 4 : NullValue();
+}
+
+float DATA::GetIndex(unsigned long i, int mode) {
+    if (mode != 0 && Hooks.GetIndex && !Hooks.Guard[SeriesHooks::kGetIndex]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kGetIndex]);
+        return Hooks.GetIndex(this, i);
+    }
+    return IndexAt(i);
+}
+
+void* DATA::GetData(float x, int mode) {
+    if (mode != 0 && Hooks.GetDataAt && !Hooks.Guard[SeriesHooks::kGetDataAt]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kGetDataAt]);
+        return Hooks.GetDataAt(this, x);
+    }
+    if (count_ == 0) return NullValue();
+    // A NaN lies outside the data as well.
+    // A caller asking for the stored records (mode 0) gets them all the way.
+    const int inner = mode == 0 ? 0 : 1;
+    if (!(x >= IndexAt(minIndexRec_) && x <= IndexAt(maxIndexRec_))) return GetData(0UL, inner);
+    const auto idx = Indexer();
+    unsigned long low = 0, high = count_, m = 0;
+    while (low < high) {
+        m = (low + high) / 2;
+        const float a = idx(m);
+        if (a <= x && x < idx(m + 1)) break;
+        if (a < x)
+            low = m + 1;
+        else
+            high = m;
+    }
+    return GetData(m, inner);
+}
+
+unsigned long DATA::GetIndex(float x, int mode) {
+    if (mode == 1 && Hooks.GetIndexOf && !Hooks.Guard[SeriesHooks::kGetIndexOf]) {
+        GuardScope g(Hooks.Guard[SeriesHooks::kGetIndexOf]);
+        return Hooks.GetIndexOf(this, x);
+    }
+    return StoredIndexOf(x, mode);
+}
+
+unsigned long DATA::StoredIndexOf(float x, int mode) const {
+    const float lo = IndexAt(minIndexRec_);
+    const float hi = IndexAt(maxIndexRec_);
+    if (count_ < 2 || !(x >= lo && x <= hi)) {
+        if (mode == 2) {
+            if (count_ >= 2 && x < lo) return 1;
+            if (count_ >= 3 && x > hi) return count_ - 2;  // the first record of the last pair
+        }
+        return 0;
+    }
+    const auto idx = Indexer();
+    unsigned long low = 0, high = count_, m = 0;
+    while (low < high) {
+        m = (low + high) / 2;
+        const float a = idx(m);
+        if (a == x) return m;
+        if (m + 1 < count_) {
+            const float b = idx(m + 1);
+            if (b == x) return m + 1;
+            if (a < x && x < b) return m;
+        }
+        if (a < x)
+            low = m + 1;
+        else
+            high = m;
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------- extremes
+
+void DATA::RescanExtremes(bool values) {
+    minIndexRec_ = maxIndexRec_ = 1;
+    if (values) minValueRec_ = maxValueRec_ = 1;
+    // Compared against the first record that holds a value (and, for the
+    // indices, a number), so a null record 1 or a NaN index never stands as
+    // an extreme.
+    bool firstValue = true, firstIndex = true;
+    for (unsigned long i = 1; i < count_; ++i) {
+        void* v = Record(i) + 4;
+        if (IsNull(v)) continue;
+        if (values) {
+            if (firstValue) {
+                minValueRec_ = maxValueRec_ = i;
+                firstValue = false;
+            } else if (Compare(v, ValueAt(maxValueRec_)) >= 1) {
+                maxValueRec_ = i;
+            } else if (Compare(v, ValueAt(minValueRec_)) < 0) {
+                minValueRec_ = i;
+            }
+        }
+        const float x = ReadFloat(Record(i));
+        if (std::isnan(x)) continue;
+        if (firstIndex) {
+            minIndexRec_ = maxIndexRec_ = i;
+            firstIndex = false;
+        } else if (x < IndexAt(minIndexRec_)) {
+            minIndexRec_ = i;
+        } else if (x > IndexAt(maxIndexRec_)) {
+            maxIndexRec_ = i;
+        }
+    }
+}
+
+void DATA::UpdateExtremes(unsigned long i, const void* v, float x, bool withIndex) {
+    if (IsNull(v)) return;
+    // An extreme that names a null record (record 1 before any value came)
+    // gives way to the first record that holds a value.
+    if (IsNull(ValueAt(maxValueRec_))) maxValueRec_ = i;
+    if (IsNull(ValueAt(minValueRec_))) minValueRec_ = i;
+    if (withIndex && !std::isnan(x) &&
+        (IsNull(ValueAt(minIndexRec_)) || std::isnan(IndexAt(minIndexRec_))))
+        minIndexRec_ = maxIndexRec_ = i;
+    if (withIndex) {
+        if (x < IndexAt(minIndexRec_))
+            minIndexRec_ = i;
+        else if (x > IndexAt(maxIndexRec_))
+            maxIndexRec_ = i;
+    }
+    if (Compare(v, ValueAt(maxValueRec_)) >= 1)
+        maxValueRec_ = i;
+    else if (Compare(v, ValueAt(minValueRec_)) < 0)
+        minValueRec_ = i;
+}
+
+void DATA::Sorting(const char*) {
+    if (count_ <= 1 || elementSize_ < 4) return;
+    const unsigned long n = count_ - 1;
+    std::vector<unsigned long> order(n);
+    std::iota(order.begin(), order.end(), 1UL);
+    std::stable_sort(order.begin(), order.end(), [this](unsigned long a, unsigned long b) {
+        return IndexLess(ReadFloat(Record(a)), ReadFloat(Record(b)));
+    });
+    std::vector<unsigned char> sorted(n * elementSize_);
+    for (unsigned long k = 0; k < n; ++k)
+        std::memcpy(sorted.data() + k * elementSize_, Record(order[k]), elementSize_);
+    std::memcpy(Record(1), sorted.data(), sorted.size());
+    // The value extremes moved with their records.
+    RescanExtremes(true);
+    ordered_ = true;
+}
+
+// ---------------------------------------------------------------- storing
+
+const unsigned char* DATA::Stable(const void* v, std::vector<unsigned char>& keep) const {
+    const auto* p = static_cast<const unsigned char*>(v);
+    // A value inside the buffer would move when the buffer grows.
+    if (buf_ && p >= buf_ && p < buf_ + capacity_) {
+        keep.assign(p, p + ValueSize());
+        return keep.data();
+    }
+    return p;
+}
+
+unsigned long DATA::SetData(const void* v, unsigned long i) {
+    if (elementSize_ < 4 || !v || i == std::numeric_limits<unsigned long>::max()) return 0;
+    const unsigned long vs = ValueSize();
+    std::vector<unsigned char> keep;
+    const unsigned char* value = Stable(v, keep);
+    if (i >= count_) {
+        if (!Grow(i + 1)) return 0;
+        WriteNewRecords(count_, i + 1);
+        count_ = i + 1;
+    }
+    const bool extreme = i != 0 && (i == maxValueRec_ || i == minValueRec_);
+    const bool changed = extreme && Compare(value, Record(i) + 4) != 0;
+    std::memcpy(Record(i) + 4, value, vs);
+    if (i == 0) return i;
+    if (changed) {
+        // The extreme itself changed: it may no longer be one.
+        RescanExtremes(true);
+        return i;
+    }
+    UpdateExtremes(i, value, 0, false);
+    return i;
+}
+
+unsigned long DATA::SetData(const void* v, float x) {
+    // Without record 0 there is no null value and nowhere to store.
+    if (elementSize_ < 4 || !v || count_ == 0) return 0;
+    const unsigned long vs = ValueSize();
+    std::vector<unsigned char> keep;
+    const unsigned char* value = Stable(v, keep);
+    lastNumber_ = 1;
+    unsigned long pos = count_;
+    bool insert = false;
+    if (ordered_ && count_ > 1 && !(x > IndexAt(maxIndexRec_))) {
+        if (x < IndexAt(minIndexRec_)) {
+            pos = 1;
+            insert = true;
+        } else {
+            const unsigned long i = StoredIndexOf(x, 1);
+            if (i >= 1 && IndexAt(i) == x) {
+                pos = i;
+            } else {
+                pos = i + 1;
+                insert = pos < count_;
+            }
+        }
+    }
+    if (pos == count_ || insert) {
+        if (!Grow(count_ + 1)) return 0;
+        if (insert) {
+            std::memmove(Record(pos + 1), Record(pos), (count_ - pos) * elementSize_);
+            for (unsigned long* r : {&maxValueRec_, &minValueRec_, &maxIndexRec_, &minIndexRec_})
+                if (*r >= pos && *r < count_) ++*r;
+        }
+        WriteFloat(Record(pos), x);
+        std::memcpy(Record(pos) + 4, value, vs);
+        ++count_;
+    } else {
+        // Same index: overwrite.
+        const bool extreme = pos == maxValueRec_ || pos == minValueRec_;
+        const bool changed = extreme && Compare(value, Record(pos) + 4) != 0;
+        WriteFloat(Record(pos), x);
+        std::memcpy(Record(pos) + 4, value, vs);
+        if (changed) {
+            RescanExtremes(true);
+            lastNumber_ = lastPtrRecord_ = pos;
+            return pos;
+        }
+    }
+    lastNumber_ = lastPtrRecord_ = pos;
+    UpdateExtremes(pos, value, x, true);
+    return pos;
+}
+
+void DATA::SetIndex(float x, unsigned long i) {
+    // Record 0's index is the no-value marker for good.
+    if (i == 0 || i >= count_) return;
+    const float old = ReadFloat(Record(i));
+    WriteFloat(Record(i), x);
+    if ((i == minIndexRec_ || i == maxIndexRec_) && !SameBits(old, x)) {
+        RescanExtremes(false);
+        return;
+    }
+    if (SameBits(x, IndexAt(count_))) return;  // the no-value index
+    if (x < IndexAt(minIndexRec_))
+        minIndexRec_ = i;
+    else if (x > IndexAt(maxIndexRec_))
+        maxIndexRec_ = i;
+}
+
+void DATA::DelData(unsigned long a, unsigned long b) {
+    if (a > b) std::swap(a, b);
+    if (count_ == 0 || b > count_ - 1 || a == 0) return;
+    std::memmove(Record(a), Record(b + 1), (count_ - b - 1) * elementSize_);
+    count_ -= b - a + 1;
+    ReallocDataBuffer(count_ * elementSize_);
+    ordered_ = false;
+    RescanExtremes(true);
+}
+
+void DATA::DelData(float x1, float x2) {
+    if (count_ < 2) return;
+    if (!(x1 >= IndexAt(minIndexRec_) && x2 <= IndexAt(maxIndexRec_))) return;
+    DelData(GetIndex(x1, 1), GetIndex(x2, 1));
+}
+
+void DATA::SetDataBuf(void* block, unsigned long n) {
+    if (block == buf_) return;
+    mem_free(buf_);
+    buf_ = static_cast<unsigned char*>(block);
+    capacity_ = 0;
+    count_ = 0;
+    if (!buf_ || elementSize_ == 0 || n == 0) return;
+    if (n > std::numeric_limits<unsigned long>::max() / elementSize_) return;
+    void* sized = mem_realloc(buf_, n * elementSize_);
+    if (!sized) {
+        if (ErrorGrafon) ErrorGrafon(1);
+        return;
+    }
+    buf_ = static_cast<unsigned char*>(sized);
+    capacity_ = n * elementSize_;
+    count_ = n;
+}
+
+void DATA::SetDataPointer(const void* src, unsigned long n) {
+    if (elementSize_ < 4 || (!src && n)) return;
+    std::vector<unsigned char> copy(static_cast<const unsigned char*>(src),
+                                    static_cast<const unsigned char*>(src) + n * elementSize_);
+    const unsigned long old = count_;
+    if (!ReallocDataBuffer((n + 1) * elementSize_)) return;
+    if (old == 0) WriteNewRecords(0, 1);
+    std::memcpy(Record(1), copy.data(), copy.size());
+    count_ = n + 1;
+    RescanExtremes(true);
+}
+
+void DATA::AddDataBuf(const void* src, unsigned long n) {
+    if (elementSize_ < 4 || !src || n == 0) return;
+    std::vector<unsigned char> copy(static_cast<const unsigned char*>(src),
+                                    static_cast<const unsigned char*>(src) + n * elementSize_);
+    if (!ReallocDataBuffer((count_ + n) * elementSize_)) return;
+    const unsigned long from = count_;
+    std::memcpy(Record(from), copy.data(), copy.size());
+    count_ += n;
+    for (unsigned long i = std::max(from, 1UL); i < count_; ++i) {
+        const float x = ReadFloat(Record(i));
+        // Appended records out of order end ordered storing.
+        if (ordered_ && i > 1 && IndexLess(x, ReadFloat(Record(i - 1)))) ordered_ = false;
+        UpdateExtremes(i, Record(i) + 4, x, true);
+    }
+}
+
+void* DATA::AllocData(unsigned char fill, unsigned long n) {
+    if (elementSize_ < 4 || n == 0) return nullptr;
+    if (n > std::numeric_limits<unsigned long>::max() / elementSize_ - count_) return nullptr;
+    const unsigned long needed = (count_ + n) * elementSize_;
+    if (needed > capacity_ && !ReallocDataBuffer(needed + growthStep_)) return nullptr;
+    const unsigned long from = count_;
+    WriteNewRecords(from, from + n);
+    std::memset(Record(from) + 4, fill, ValueSize());
+    count_ += n;
+    return Record(from) + 4;
+}
+
+int DATA::Compare(const void* a, const void* b) {
+    if (!a || !b) return 2;
+    if (ValueSize() >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        return x == y ? 0 : 2;
+    }
+    return std::memcmp(a, b, ValueSize()) == 0 ? 0 : 2;
+}
+
+// ---------------------------------------------------------------- owned objects
+
+void DATA::PencilCurrent(PENCIL* pen) {
+    if (pen == pen_) return;
+    if (pen && pen->Owner() && pen->Owner() != this) return;  // a pen draws one series
+    if (pen_) pen_->Owner(nullptr);
+    pen_ = pen;
+    if (pen_) pen_->Owner(this);
+}
+
+void DATA::LinkCurrent(LINK* list) {
+    if (list == link_) return;
+    if (list && list->Owner() && list->Owner() != this) return;
+    if (link_) link_->Owner(nullptr);
+    link_ = list;
+    if (link_) link_->Owner(this);
+}
+
+void DATA::Legend(OBJ* legend) {
+    if (legend == legend_) return;
+    if (legend && legend->Owner() && legend->Owner() != this) return;
+    if (legend_) legend_->Owner(nullptr);
+    legend_ = legend;
+    if (legend_) legend_->Owner(this);
+}
+
+DATA* new_DATA(const std::string& name, unsigned long capacity, OBJ* parent) {
+    return new DATA(name, capacity, parent);
+}
+
+void delete_DATA(DATA* series) {
+    delete series;
+}
+
+DATA* FindSeries(const std::string& name) {
+    OBJ* root = GetHeadObj();
+    if (!root) return nullptr;
+    for (OBJ* o : root->SearchAll(name.c_str(), nullptr, 0))
+        if (auto* series = dynamic_cast<DATA*>(o)) return series;
+    return nullptr;
+}

@@ -1,0 +1,264 @@
+#pragma once
+// The base of every data series: contiguous records of a float index and a
+// fixed-size value, record 0 holding the null value that lookups answer when
+// there is nothing to answer with. A series appends until it is sorted and
+// keeps index order after that; it finds records by binary search, keeps
+// the record numbers of its extreme values and indices, owns its pen and
+// its label list, and lets an owner supply its contents through nine hooks.
+//
+// Record numbers are unsigned long, indices float: write 2UL or 2.0f (the
+// int and double overloads below forward so that plain literals work too).
+// A subclass that overrides one overload adds `using DATA::GetData;` (and
+// the like) to keep the others visible.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "grafon/obj.h"
+
+class DATA;
+class LINK;
+class PENCIL;
+class PLANSHET;
+
+// The part of a series through which an owner supplies its contents. A
+// hook replaces its built-in operation while it is set, its guard byte is
+// clear and the call's mode allows it; the guard is set while the hook runs,
+// so a hook calling the same operation on the same series gets the stored
+// records.
+struct SeriesHooks {
+    enum Slot {
+        kNumbElements,
+        kMinValue,
+        kMaxValue,
+        kMinIndex,
+        kMaxIndex,
+        kGetDataAt,
+        kGetData,
+        kGetIndexOf,
+        kGetIndex,
+    };
+    unsigned char Guard[9] = {};
+    // Free for the owner. The third, when set, is a mem_alloc block that the
+    // series frees with itself.
+    uintptr_t Owner[3] = {};
+    unsigned long (*NumbElements)(DATA*) = nullptr;       // always
+    void* (*MinValue)(DATA*) = nullptr;                   // always
+    void* (*MaxValue)(DATA*) = nullptr;                   // always
+    float* (*MinIndex)(DATA*) = nullptr;                  // always
+    float* (*MaxIndex)(DATA*) = nullptr;                  // always
+    void* (*GetDataAt)(DATA*, float) = nullptr;           // GetData(float x, mode != 0)
+    void* (*GetData)(DATA*, unsigned long) = nullptr;     // GetData(record, mode != 0)
+    unsigned long (*GetIndexOf)(DATA*, float) = nullptr;  // GetIndex(float x, mode 1)
+    float (*GetIndex)(DATA*, unsigned long) = nullptr;    // GetIndex(record, mode != 0)
+};
+
+class DATA : public OBJ {
+public:
+    static constexpr const char* kClassName = "DATA";
+    // Bits of the index of record 0 (2^32): the no-value marker.
+    static constexpr uint32_t kNoValueBits = 0x4F800000u;
+    static float NoValue();
+
+    // Capacity in bytes. The first series of the process registers the
+    // series functions with the interpreter and installs its error routine.
+    DATA(const std::string& name, unsigned long capacity, OBJ* parent);
+    ~DATA() override;
+
+    static bool isAddFunc;
+
+    long double GetStartIndex() const { return startIndex_; }
+    void SetStartIndex(long double v) { startIndex_ = v; }
+
+    // Takes block (from mem_alloc) as the record buffer holding n records,
+    // record 0 included; the extremes are not recomputed.
+    virtual void SetDataBuf(void* block, unsigned long n);
+    // Appends n records copied from src.
+    virtual void AddDataBuf(const void* src, unsigned long n);
+    void* GetDataPointer() const { return buf_; }
+    // Replaces the data records by n records copied from src, after record 0.
+    virtual void SetDataPointer(const void* src, unsigned long n);
+
+    virtual unsigned long NumbElements();
+
+    const char* TypeIndex(const char* text);
+    const char* TypeIndex() const { return typeIndex_.c_str(); }
+    const char* TypeData(const char* text);
+    const char* TypeData() const { return typeData_.c_str(); }
+
+    virtual float* MaxIndex();
+    virtual float* MinIndex();
+
+    // Deletes records a to b (either order). Record 0 and ranges ending past
+    // the last record are refused. The series becomes unordered.
+    virtual void DelData(unsigned long a, unsigned long b);
+    // Deletes the records from GetIndex(x1, 1) to GetIndex(x2, 1) when x1 is
+    // at least the smallest index and x2 at most the largest.
+    virtual void DelData(float x1, float x2);
+
+    // Writes the value of record i, adding records up to i (with the no-value
+    // index and the null value) when needed; the index is left to SetIndex.
+    virtual unsigned long SetData(const void* v, unsigned long i);
+    // Stores v at index x: appended while unordered, in index order (a record
+    // with the same index overwritten) once sorted. Returns the record number.
+    virtual unsigned long SetData(const void* v, float x);
+    // The value of the last record whose index is at most x; the null value
+    // outside the data.
+    virtual void* GetData(float x, int mode);
+    // The value of record i; the null value past the end.
+    virtual void* GetData(unsigned long i, int mode);
+    // The index of record i; past the end, the first four bytes of the null
+    // value read as a float.
+    virtual float GetIndex(unsigned long i, int mode);
+    // The record number for x (mode 2 clamps to the first or last pair).
+    virtual unsigned long GetIndex(float x, int mode);
+    virtual void SetIndex(float x, unsigned long i);
+
+    // Creates record 0 with value v in an empty series, else replaces its value.
+    virtual void NullValue(const void* v);
+    virtual void* NullValue();
+
+    // Interpreter getters: a float series pushes its answers; a plain series
+    // pushes nothing.
+    virtual void GetSlang(float) {}
+    virtual void GetMinValueSlang() {}
+    virtual void GetMaxValueSlang() {}
+    virtual void GetMinIndexSlang() {}
+    virtual void GetMaxIndexSlang() {}
+    virtual void GetVISlang(unsigned long) {}
+
+    virtual void* MaxValue();
+    virtual void* MinValue();
+
+    unsigned long SizeOfElement() const { return elementSize_; }
+    // Bytes per record, the 4-byte index included: a multiple of 4, at least
+    // 4, set before record 0 exists; other requests change nothing.
+    virtual void SizeOfElement(int size);
+    unsigned long GrowthStep() const { return growthStep_; }
+    void GrowthStep(unsigned long bytes) { growthStep_ = bytes; }
+    unsigned long Capacity() const { return capacity_; }
+
+    virtual unsigned char Draw(unsigned long, char) { return 0; }
+
+    // The series owns its pen. Attaching another pen hands the old one back
+    // to its creator (it stays under the root, undeleted); a pen that is
+    // already another object's is refused.
+    virtual void PencilCurrent(PENCIL* pen);
+    virtual PENCIL* PencilCurrent() { return pen_; }
+    virtual void PlanshetCurrent(PLANSHET* surface) { planshet_ = surface; }
+    virtual PLANSHET* PlanshetCurrent() { return planshet_; }
+
+    // 0 when the first four bytes of both values are equal, else 2.
+    // Subclasses order their values: 1 greater, -1 less.
+    virtual int Compare(const void* a, const void* b);
+
+    // The series owns its label list; replacing it hands the old one back.
+    virtual void LinkCurrent(LINK* list);
+    virtual LINK* LinkCurrent() { return link_; }
+
+    // Resizes the record buffer to exactly bytes (records that no longer fit
+    // are dropped). On failure calls ErrorGrafon(1) when set and returns null,
+    // leaving the buffer as it was.
+    virtual void* ReallocDataBuffer(unsigned long bytes);
+    virtual void MaxMinTune() {}
+
+    virtual float Point2PhysA(int, PLANSHET*, char) { return 0; }
+    virtual float Point2PhysO(int, PLANSHET*, char) { return 0; }
+    virtual int Phys2PointA(float, PLANSHET*, char) { return 0; }
+    virtual int Phys2PointO(float, PLANSHET*, char) { return 0; }
+
+    // Adds n records (no-value index, null value), sets the value bytes of
+    // the first to fill and returns a pointer to that value; null when n is
+    // 0 or the buffer could not grow.
+    virtual void* AllocData(unsigned char fill, unsigned long n);
+
+    // Sorts records 1 onward by index (a NaN index sorts first), recomputes
+    // the index extremes and switches to ordered storing.
+    void Sorting(const char*) override;
+
+    // Overloads for plain literals.
+    void* GetData(int i, int mode) { return GetData(RecordOf(i), mode); }
+    void* GetData(double x, int mode) { return GetData(static_cast<float>(x), mode); }
+    float GetIndex(int i, int mode) { return GetIndex(RecordOf(i), mode); }
+    unsigned long GetIndex(double x, int mode) { return GetIndex(static_cast<float>(x), mode); }
+    unsigned long SetData(const void* v, int i) { return SetData(v, RecordOf(i)); }
+    unsigned long SetData(const void* v, double x) { return SetData(v, static_cast<float>(x)); }
+    void DelData(int a, int b) { DelData(RecordOf(a), RecordOf(b)); }
+    void DelData(double x1, double x2) { DelData(static_cast<float>(x1), static_cast<float>(x2)); }
+    void SetIndex(double x, unsigned long i) { SetIndex(static_cast<float>(x), i); }
+    void SetIndex(double x, int i) { SetIndex(static_cast<float>(x), RecordOf(i)); }
+    void SetIndex(float x, int i) { SetIndex(x, RecordOf(i)); }
+
+    unsigned long LastRecord() const { return lastNumber_; }
+    // The value last written by SetData(value, index) or NullValue(value).
+    void* LastRecordPointer() const;
+    bool Ordered() const { return ordered_; }
+    unsigned long MaxValueRecord() const { return maxValueRec_; }
+    unsigned long MinValueRecord() const { return minValueRec_; }
+    unsigned long MaxIndexRecord() const { return maxIndexRec_; }
+    unsigned long MinIndexRecord() const { return minIndexRec_; }
+    int32_t* DrawOffsets() { return offsets_; }
+
+    // The series' legend (a float curve's), deleted with the series.
+    OBJ* Legend() const { return legend_; }
+    void Legend(OBJ* legend);
+
+    SeriesHooks Hooks;
+    // Names of script functions run on storing and on reading (a float
+    // series uses them); empty means none.
+    std::string SetHookName;
+    std::string GetHookName;
+
+protected:
+    unsigned long ValueSize() const { return elementSize_ > 4 ? elementSize_ - 4 : 0; }
+    unsigned char* Record(unsigned long i) const { return buf_ + i * elementSize_; }
+    // Stored index of record i; past the end as GetIndex(i, 0) answers.
+    float IndexAt(unsigned long i) const;
+    // Stored value of record i; past the end the null value.
+    void* ValueAt(unsigned long i);
+    bool IsNull(const void* v) { return Compare(v, NullValue()) == 0; }
+    // Full rescan of the extremes over the records whose value is not null:
+    // the indices, and the values too when asked.
+    void RescanExtremes(bool values);
+    // Record numbers outside the data for negative literals.
+    static unsigned long RecordOf(int i) { return i < 0 ? ~0UL : static_cast<unsigned long>(i); }
+
+private:
+    auto Indexer() const;
+    bool Grow(unsigned long records);
+    const unsigned char* Stable(const void* v, std::vector<unsigned char>& keep) const;
+    void WriteNewRecords(unsigned long from, unsigned long to);
+    unsigned long StoredIndexOf(float x, int mode) const;
+    void UpdateExtremes(unsigned long i, const void* v, float x, bool withIndex);
+
+    unsigned long lastPtrRecord_ = ~0UL;
+    unsigned long lastNumber_ = 0;
+    long double startIndex_ = 0;
+    unsigned long count_ = 0;
+    unsigned long maxValueRec_ = 1;
+    unsigned long minValueRec_ = 1;
+    unsigned long maxIndexRec_ = 1;
+    unsigned long minIndexRec_ = 1;
+    unsigned long elementSize_ = 0;
+    unsigned long capacity_ = 0;
+    unsigned long growthStep_ = 0;
+    std::string typeIndex_;
+    std::string typeData_;
+    unsigned char* buf_ = nullptr;
+    PENCIL* pen_ = nullptr;
+    PLANSHET* planshet_ = nullptr;
+    int32_t offsets_[3] = {};
+    LINK* link_ = nullptr;
+    OBJ* legend_ = nullptr;
+    bool ordered_ = false;
+    // Answered by lookups on a series that has no record 0 yet.
+    std::vector<unsigned char> noRecord_;
+    float indexCell_ = 0;
+};
+
+DATA* new_DATA(const std::string& name, unsigned long capacity, OBJ* parent);
+void delete_DATA(DATA* series);
+
+// The series of that exact name under the root (of any series class), or null.
+DATA* FindSeries(const std::string& name);

@@ -1,0 +1,192 @@
+// labels: memory
+// Edges of the series and the label list: records past the end, empty
+// series and lists, buffers that move under a caller's pointer, ownership.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "float_series.h"
+#include "grafon/data.h"
+#include "grafon/link.h"
+#include "grafon/memory.h"
+#include "grafon/obj.h"
+#include "grafon/pencil.h"
+
+namespace {
+
+uint32_t Bits(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+
+TEST(DataBounds, RecordsAddedPastTheEndCarryNoValueAndTheNullValue) {
+    DATA d("gap", 0, nullptr);
+    d.SizeOfElement(8);
+    const int32_t null = -1;
+    d.NullValue(&null);
+    const int32_t v = 42;
+    EXPECT_EQ(d.SetData(&v, 4UL), 4u);
+    ASSERT_EQ(d.NumbElements(), 5u);
+    for (unsigned long i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Bits(d.GetIndex(i, 0)), DATA::kNoValueBits);
+        EXPECT_EQ(*static_cast<int32_t*>(d.GetData(i, 0)), -1);
+    }
+    EXPECT_EQ(*static_cast<int32_t*>(d.GetData(4UL, 0)), 42);
+
+    auto* first = static_cast<unsigned char*>(d.AllocData(0xAB, 3));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(d.NumbElements(), 8u);
+    EXPECT_EQ(first, d.GetData(5UL, 0));
+    EXPECT_EQ(std::vector<unsigned char>(first, first + 4), std::vector<unsigned char>(4, 0xAB));
+    for (unsigned long i = 5; i < 8; ++i) EXPECT_EQ(Bits(d.GetIndex(i, 0)), DATA::kNoValueBits);
+    EXPECT_EQ(*static_cast<int32_t*>(d.GetData(6UL, 0)), -1);
+    EXPECT_EQ(d.AllocData(0, 0), nullptr);
+}
+
+TEST(DataBounds, EmptyAndRecordlessSeriesAnswerWithoutReadingOutside) {
+    DATA none("none", 0, nullptr);
+    none.SizeOfElement(8);
+    const float v = 1;
+    EXPECT_EQ(none.SetData(&v, 2.0f), 0u);  // no record 0 to stand for the null value
+    EXPECT_EQ(none.NumbElements(), 0u);
+    EXPECT_EQ(*static_cast<int32_t*>(none.GetData(3.0f, 1)), 0);
+    EXPECT_EQ(*static_cast<int32_t*>(none.GetData(0UL, 1)), 0);
+    EXPECT_EQ(none.GetIndex(1.0f, 2), 0u);
+    EXPECT_EQ(Bits(*none.MaxIndex()), DATA::kNoValueBits);
+    EXPECT_EQ(none.LastRecordPointer(), nullptr);
+    none.DelData(1UL, 2UL);
+    none.Sorting(nullptr);
+
+    FloatSeries only{"only"};  // record 0 alone
+    EXPECT_TRUE(only.IsNullAt(0));
+    EXPECT_EQ(Bits(*only.MinIndex()), DATA::kNoValueBits);
+    EXPECT_EQ(Bits(FloatSeries::Float(only.MaxValue())), DATA::kNoValueBits);
+    EXPECT_EQ(Bits(FloatSeries::Float(only.GetData(DATA::NoValue(), 1))), DATA::kNoValueBits);
+    only.DelData(0UL, 0UL);
+    only.SetIndex(5.0f, 0UL);
+    only.SetIndex(5.0f, 3UL);
+    EXPECT_EQ(only.NumbElements(), 1u);
+    EXPECT_EQ(Bits(only.GetIndex(0UL, 0)), DATA::kNoValueBits);
+}
+
+TEST(DataBounds, ElementSizeMustHoldTheIndexAndStayPut) {
+    struct Case {
+        int size;
+        unsigned long expect;
+    } cases[] = {{0, 0}, {3, 0}, {6, 0}, {-8, 0}, {4, 4}, {12, 12}};
+    for (const Case& c : cases) {
+        DATA d("size", 0, nullptr);
+        d.SizeOfElement(c.size);
+        EXPECT_EQ(d.SizeOfElement(), c.expect) << c.size;
+    }
+    FloatSeries s{"fixed"};
+    s.SizeOfElement(16);  // records exist: the layout cannot change under them
+    EXPECT_EQ(s.SizeOfElement(), 8u);
+}
+
+TEST(DataBounds, ValuesFromInsideTheBufferSurviveItsGrowth) {
+    FloatSeries s{"alias"};
+    for (int k = 1; k <= 3; ++k) s.Add(static_cast<float>(k), k * 1.5f);
+    for (int k = 0; k < 200; ++k) {
+        // The value lives in the buffer that this very call may move.
+        const void* inside = s.GetData(1UL, 0);
+        s.DATA::SetData(inside, static_cast<float>(10 + k));
+        s.SetData(s.GetData(2UL, 0), s.NumbElements());
+    }
+    const std::vector<float> values = s.Values();
+    ASSERT_EQ(values.size(), 403u);
+    for (size_t k = 3; k < values.size(); ++k) EXPECT_EQ(values[k], k % 2 ? 1.5f : 3.0f) << k;
+}
+
+TEST(DataBounds, BulkBuffersAndShrinking) {
+    struct Rec {
+        float x, v;
+    };
+    const Rec recs[] = {{3, 30}, {1, 10}, {2, 20}};
+    FloatSeries s{"bulk"};
+    s.SetDataPointer(recs, 3);
+    EXPECT_EQ(s.Indices(), (std::vector<float>{3, 1, 2}));
+    EXPECT_TRUE(s.IsNullAt(0));
+    EXPECT_EQ(FloatSeries::Float(s.MaxValue()), 30);
+
+    s.AddDataBuf(s.GetDataPointer(), 2);  // its own first two records: null and {3, 30}
+    EXPECT_EQ(s.NumbElements(), 6u);
+    EXPECT_EQ(s.GetIndex(5UL, 0), 3);
+
+    // Shrinking below the records drops those that no longer fit.
+    ASSERT_NE(s.ReallocDataBuffer(3 * 8), nullptr);
+    EXPECT_EQ(s.NumbElements(), 3u);
+    EXPECT_EQ(FloatSeries::Float(s.MaxValue()), 30);
+    EXPECT_EQ(*s.MaxIndex(), 3);
+
+    auto* block = static_cast<Rec*>(mem_alloc(sizeof(Rec) * 2));
+    block[0] = {DATA::NoValue(), DATA::NoValue()};
+    block[1] = {7, 70};
+    s.SetDataBuf(block, 2);  // the series takes the block (freed with it)
+    EXPECT_EQ(s.NumbElements(), 2u);
+    s.Sorting(nullptr);  // the extremes are the caller's to renew
+    EXPECT_EQ(s.ValueAt(7), 70);
+}
+
+TEST(DataBounds, SeriesDeletesWhatItOwns) {
+    auto* s = new FloatSeries("owner");
+    auto* pen = new PENCIL("owner&pen", nullptr);
+    s->PencilCurrent(pen);
+    EXPECT_EQ(pen->Owner(), s);
+    auto* other = new FloatSeries("other");
+    other->PencilCurrent(pen);  // one series per pen
+    EXPECT_EQ(other->PencilCurrent(), nullptr);
+    s->LinkCurrent()->SetLabel(new OBJ("owner&label", nullptr), 1.0f);
+    s->Legend(new OBJ("owner&legend", nullptr));
+    s->Hooks.Owner[2] = reinterpret_cast<uintptr_t>(mem_alloc(16));
+    delete_DATA(s);  // sanitizers report anything left behind or freed twice
+    for (const char* name : {"owner", "owner&pen", "LINK&owner", "owner&label", "owner&legend"})
+        EXPECT_EQ(FindNamed(name), nullptr) << name;
+
+    auto* keep = new PENCIL("keep", nullptr);
+    other->PencilCurrent(keep);
+    auto* next = new PENCIL("next", nullptr);
+    other->PencilCurrent(next);  // the old pen goes back to its creator
+    EXPECT_EQ(keep->Owner(), nullptr);
+    delete keep;
+    delete other;
+    EXPECT_EQ(FindNamed("next"), nullptr);
+}
+
+TEST(LinkBounds, NumbersOutsideTheListAreRefused) {
+    LINK list("bounds", nullptr);
+    EXPECT_EQ(list.NumbElements(), 1u);
+    EXPECT_EQ(*list.GetLabel(0UL), nullptr);
+    EXPECT_EQ(Bits(*list.MaxIndex()), DATA::kNoValueBits);
+    EXPECT_EQ(Bits(*list.MinIndex()), DATA::kNoValueBits);
+    EXPECT_EQ(list.GetLabel(5.0f), list.NullValue());
+    EXPECT_EQ(list.GetIndex(5.0f), 0u);
+    EXPECT_TRUE(list.Draw());
+
+    auto* a = new OBJ("bounds&a", nullptr);
+    list.SetLabel(a, 10.0f);
+    list.DelLabel(0UL, 1UL);  // record 0 stays, and so does everything else
+    list.DelLabel(1UL, 9UL);
+    list.SetIndex(3.0f, 0UL);
+    list.SetIndex(3.0f, 7UL);
+    EXPECT_EQ(list.NumbElements(), 2u);
+    EXPECT_EQ(Bits(list.GetIndex(0UL)), DATA::kNoValueBits);
+    EXPECT_EQ(list.GetLabel(9UL), list.NullValue());
+    EXPECT_EQ(Bits(list.GetIndex(9UL)), DATA::kNoValueBits);
+    EXPECT_EQ(list.SetLabel(a, 0UL), 0u);
+
+    // Setting by number past the end adds empty records.
+    auto* b = new OBJ("bounds&b", nullptr);
+    EXPECT_EQ(list.SetLabel(b, 4UL), 4u);
+    EXPECT_EQ(list.NumbElements(), 5u);
+    EXPECT_EQ(*list.GetLabel(3UL), nullptr);
+    EXPECT_EQ(Bits(list.GetIndex(3UL)), DATA::kNoValueBits);
+    EXPECT_EQ(*list.GetLabel(4UL), b);
+    EXPECT_EQ(b->Owner(), &list);
+    // The list deletes a and b with itself (sanitizers check).
+}
+
+}  // namespace
