@@ -296,19 +296,27 @@ int ComRead(void* buffer, size_t count, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     auto* p = static_cast<uint8_t*>(buffer);
     size_t got = 0;
+    // With VMIN and VTIME 0 a read never blocks and returns 0 when nothing
+    // waits, so poll() does the waiting and tells a hang-up from silence.
     while (got < count) {
+        pollfd pfd{fd, POLLIN, 0};
+        int r = poll(&pfd, 1, RemainingMs(deadline));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;  // time-out or failure
         ssize_t n = read(fd, p + got, count - got);
         if (n > 0) {
             got += size_t(n);
-            continue;
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            // spurious wake-up
+        } else {
+            break;  // hung up or failed
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (n < 0 && errno != EAGAIN)) break;  // hung up or failed
-        if (Clock::now() >= deadline) break;
-        pollfd pfd{fd, POLLIN, 0};
-        int r = poll(&pfd, 1, RemainingMs(deadline));
-        if (r < 0 && errno != EINTR) break;
-        if (r > 0 && !(pfd.revents & POLLIN)) break;  // error or hang-up without data
+        if (Clock::now() >= deadline && got < count) {
+            // One last look without waiting: bytes may have come meanwhile.
+            n = read(fd, p + got, count - got);
+            if (n > 0) got += size_t(n);
+            break;
+        }
     }
     return int(got);
 }

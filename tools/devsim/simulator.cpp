@@ -348,7 +348,11 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
     ++repliesSent_;
     auto delay = std::chrono::milliseconds(reply.delayMs);
     if (pacingBaud_ <= 0) {
-        output_.push_back(Chunk{now + delay, std::move(reply.bytes)});
+        // A late answer does not hold back the answers to later requests.
+        Chunk chunk{now + delay, std::move(reply.bytes)};
+        auto at = std::upper_bound(output_.begin(), output_.end(), chunk.due,
+                                   [](Clock::time_point t, const Chunk& c) { return t < c.due; });
+        output_.insert(at, std::move(chunk));
         return;
     }
     // The line is shared: a request cannot start before the previous answer

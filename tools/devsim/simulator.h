@@ -32,14 +32,14 @@ enum class FaultKind {
 // (any when unset) and, for Modbus, the first register of the request.
 struct Fault {
     FaultKind kind = FaultKind::NoReply;
-    std::optional<uint8_t> code;
-    std::optional<uint16_t> firstRegister;
+    std::optional<uint8_t> code{};
+    std::optional<uint16_t> firstRegister{};
     int skip = 0;   // matching answers let through untouched first
     int times = 1;  // answers spoiled after that; -1 for all
     size_t keepBytes = 0;
     size_t bitIndex = 24;  // bit 0 of byte 3: the first data byte of a read answer
     int delayMs = 0;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes{};
 };
 
 class Simulator {
