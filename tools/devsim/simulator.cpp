@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,12 +121,22 @@ size_t Simulator::RepliesSent() const {
     return repliesSent_;
 }
 
+std::chrono::nanoseconds Simulator::AveragePacingLateness() const {
+    std::lock_guard lock(mutex_);
+    if (latenessCount_ == 0) return {};
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(latenessSum_) /
+           int64_t(latenessCount_);
+}
+
 Simulator::Clock::duration Simulator::CharTime() const {
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::nanoseconds(int64_t(pacingBits_) * 1000000000 / pacingBaud_));
 }
 
 void Simulator::Run(std::stop_token stop) {
+    // Paced answers are timed to microseconds; the default slack of 50 us on
+    // every wake-up would be charged to the program under test.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     bool blocked = false;  // the terminal's input queue is full
     while (!stop.stop_requested()) {
         std::optional<Clock::time_point> next;
@@ -189,6 +200,10 @@ void Simulator::Run(std::stop_token stop) {
             if (!c.bytes.empty()) {
                 blocked = true;
                 break;
+            }
+            if (c.lastOfPacedReply) {
+                latenessSum_ += Clock::now() - c.due;
+                ++latenessCount_;
             }
             output_.pop_front();
         }
@@ -370,7 +385,8 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
         size_t end = std::min(b.size(), at + piece);
         output_.push_back(Chunk{start + ct * int64_t(end),
                                 std::vector<uint8_t>(b.begin() + ptrdiff_t(at),
-                                                     b.begin() + ptrdiff_t(end))});
+                                                     b.begin() + ptrdiff_t(end)),
+                                end == b.size()});
     }
     lineFree_ = start + ct * int64_t(b.size()) + silence;
 }

@@ -69,6 +69,9 @@ public:
     void ClearReceived();
     // Answers sent (spoiled ones included, dropped ones not).
     size_t RepliesSent() const;
+    // How late, on average, the last bytes of paced answers went out: the
+    // simulator's own share of an exchange's time beyond the line's.
+    std::chrono::nanoseconds AveragePacingLateness() const;
 
     // Runs f on the model while the simulator does not touch it.
     template <class F>
@@ -82,6 +85,7 @@ private:
     struct Chunk {
         Clock::time_point due;
         std::vector<uint8_t> bytes;
+        bool lastOfPacedReply = false;
     };
 
     void Run(std::stop_token stop);
@@ -109,6 +113,8 @@ private:
     std::vector<Fault> faults_;
     std::vector<uint8_t> received_;
     size_t repliesSent_ = 0;
+    Clock::duration latenessSum_{};
+    size_t latenessCount_ = 0;
 
     // Thread only.
     std::vector<uint8_t> frame_;
