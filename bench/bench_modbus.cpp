@@ -2,7 +2,6 @@
 // close the master comes to the line's limit and what it costs on top of
 // the wire time; unpaced they show exchanges per second over the terminal.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <chrono>
@@ -20,7 +19,9 @@ constexpr int kBitsPerByte = 11;  // 8E1
 
 // Line time of one read of q registers: request (8 bytes), answer (2q + 5)
 // and the 3.5-character silences after each.
-double WireSeconds(int q) { return (8 + 2.0 * q + 5 + 7) * kBitsPerByte / kBaud; }
+double WireSeconds(int q) {
+    return (8 + 2.0 * q + 5 + 7) * kBitsPerByte / kBaud;
+}
 
 double ThreadCpuSeconds() {
     timespec t{};
@@ -81,12 +82,24 @@ void Read(benchmark::State& state, int paceBaud) {
     }
 }
 
-void BM_ModbusReadPaced(benchmark::State& state) { Read(state, kBaud); }
-void BM_ModbusReadUnpaced(benchmark::State& state) { Read(state, 0); }
+void BM_ModbusReadPaced(benchmark::State& state) {
+    Read(state, kBaud);
+}
+void BM_ModbusReadUnpaced(benchmark::State& state) {
+    Read(state, 0);
+}
 
-BENCHMARK(BM_ModbusReadPaced)->Arg(64)->Arg(125)->UseRealTime()->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_ModbusReadPaced)
+    ->Arg(64)
+    ->Arg(125)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
-BENCHMARK(BM_ModbusReadUnpaced)->Arg(1)->Arg(64)->Arg(125)->UseRealTime()
+BENCHMARK(BM_ModbusReadUnpaced)
+    ->Arg(1)
+    ->Arg(64)
+    ->Arg(125)
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -27,7 +27,7 @@ inline constexpr const char* kLineFormat8E1 = "baud=%d parity=E data=8 stop=1"; 
 enum class PortState { Closed, Failed, Open };
 
 class SerialPortHandle {
-public:
+  public:
     PortState State() const { return state_.load(); }
     bool IsOpen() const { return state_.load() == PortState::Open; }
     // The descriptor while open, -1 otherwise.
@@ -35,7 +35,7 @@ public:
     // Why the last opening failed (empty when it did not).
     std::string LastError() const;
 
-private:
+  private:
     friend bool PortOpen();
     friend void PortClose();
     std::atomic<PortState> state_{PortState::Closed};
@@ -57,7 +57,9 @@ extern SerialPortHandle PortHandle;
 // the routines below, which take it too.
 std::recursive_mutex& PortMutex();
 using PortLock = std::unique_lock<std::recursive_mutex>;
-inline PortLock LockPort() { return PortLock(PortMutex()); }
+inline PortLock LockPort() {
+    return PortLock(PortMutex());
+}
 
 // Opens PortName for exclusive reading and writing. A port that is already
 // open is closed first. On failure the port stays closed (state Failed, with

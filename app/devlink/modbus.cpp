@@ -15,7 +15,8 @@ constexpr std::array<uint16_t, 256> MakeCrcTable() {
     std::array<uint16_t, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t crc = uint16_t(i);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : crc >> 1;
         table[i] = crc;
     }
     return table;
@@ -79,9 +80,8 @@ uint8_t ModbusReadRegisters(uint8_t slave, uint16_t first, uint16_t count,
         ComPurge();
         data.resize(expected);
         int sent = ComWrite(request.data(), request.size(), 0);
-        int got = sent == int(request.size())
-                      ? ComRead(data.data(), expected, ModbusReplyTimeoutMs)
-                      : 0;
+        int got =
+            sent == int(request.size()) ? ComRead(data.data(), expected, ModbusReplyTimeoutMs) : 0;
         data.resize(size_t(got));
         if (size_t(got) != expected) {
             Count(timeoutCount);
@@ -122,9 +122,8 @@ uint8_t ModbusWriteRegisters(uint8_t slave, uint16_t first, uint16_t count,
         ComPurge();
         std::array<uint8_t, kWriteAnswerLength> answer{};
         int sent = ComWrite(request.data(), length, 0);
-        int got = sent == int(length)
-                      ? ComRead(answer.data(), answer.size(), ModbusReplyTimeoutMs)
-                      : 0;
+        int got =
+            sent == int(length) ? ComRead(answer.data(), answer.size(), ModbusReplyTimeoutMs) : 0;
         if (size_t(got) == answer.size() && answer == expected) return 0;
         Count(failureCount);
     }

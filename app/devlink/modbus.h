@@ -42,5 +42,4 @@ uint8_t ModbusReadRegisters(uint8_t slave, uint16_t first, uint16_t count,
 // bytes are refused without sending. The counter, when given, is set to the
 // number of failed tries.
 uint8_t ModbusWriteRegisters(uint8_t slave, uint16_t first, uint16_t count,
-                             std::span<const uint8_t> data, int tries,
-                             int* failureCount = nullptr);
+                             std::span<const uint8_t> data, int tries, int* failureCount = nullptr);

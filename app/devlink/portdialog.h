@@ -17,7 +17,7 @@ extern int TuneComBaud;
 
 class TTUNECOMWND : public QDialog, public Ui::TTUNECOMWND {
     Q_OBJECT
-public:
+  public:
     explicit TTUNECOMWND(QWidget* parent = nullptr);
 
     // Fills the dialog from the current port settings: the port list, the
@@ -30,12 +30,12 @@ public:
     // port settings stay as they are.
     bool TakeChoice() const;
 
-public slots:
+  public slots:
     void APPLYTYNECOMClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     bool applied_ = false;
 };

@@ -11,7 +11,7 @@
 #include "devsim/simulator.h"
 
 class SimulatedPort {
-public:
+  public:
     explicit SimulatedPort(std::unique_ptr<devsim::Model> model,
                            const char* lineFormat = kLineFormat8E1, uint8_t handshake = 0)
         : sim_(std::move(model)) {
@@ -26,7 +26,7 @@ public:
     }
     devsim::Simulator& sim() { return sim_; }
 
-private:
+  private:
     devsim::Simulator sim_;
 };
 

@@ -68,8 +68,8 @@ TEST(LineSettings, FormatsAndHandshakeGiveTheTermiosBuilt) {
 TEST(LineSettings, TextsThatCannotBeParsedChangeNothing) {
     for (const char* text :
          {"baud=abc parity=N data=8 stop=1", "baud=9600 parity=X data=8 stop=1",
-          "baud=9600 parity=N data=9 stop=1", "baud=9600 parity=N data=8 stop=3",
-          "speed=9600", "baud=9600 baud=4800", "baud=-5", "baud=9600 parity", "baud=0"}) {
+          "baud=9600 parity=N data=9 stop=1", "baud=9600 parity=N data=8 stop=3", "speed=9600",
+          "baud=9600 baud=4800", "baud=-5", "baud=9600 parity", "baud=0"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(BuildLineSettings(Cooked(), text, 0));
     }
@@ -113,6 +113,16 @@ TEST(ComPort, FailedOpeningLeavesThePortClosedAndTheNextOpeningWorks) {
     PortClose();
 }
 
+TEST(ComPort, ListedPortsEndWithTheConfiguredOneOnce) {
+    PortName = "/dev/pts/77";
+    std::vector<std::string> ports = ListSerialPorts();
+    ASSERT_FALSE(ports.empty());
+    EXPECT_EQ(ports.back(), "/dev/pts/77");
+    for (size_t i = 0; i + 1 < ports.size(); ++i) EXPECT_TRUE(ports[i].starts_with("/dev/tty"));
+    PortName = ports.front();
+    EXPECT_EQ(ListSerialPorts().size(), ports.size() - 1);
+}
+
 std::unique_ptr<devsim::Model> CommandModel() {
     auto m = std::make_unique<devsim::Model>("commands");
     m->AddFixedReply('A', {'x', 'y', 'z'});
@@ -130,10 +140,10 @@ TEST(ComPort, ReadReturnsWhatArrivedWithinItsTimeOut) {
         bool waitsFullTimeOut;
     };
     const Case cases[] = {
-        {"", 4, 150, 0, true},    // silence
-        {"A", 5, 150, 3, true},   // a partial answer
-        {"A", 3, 2000, 3, false}, // the whole answer ends the wait at once
-        {"?", 1, 100, 0, true},   // a command the instrument does not know
+        {"", 4, 150, 0, true},     // silence
+        {"A", 5, 150, 3, true},    // a partial answer
+        {"A", 3, 2000, 3, false},  // the whole answer ends the wait at once
+        {"?", 1, 100, 0, true},    // a command the instrument does not know
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("sent \"") + c.send + "\"");

@@ -1,5 +1,6 @@
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include "devlink/comport.h"
 #include "devlink/portdialog.h"
@@ -7,10 +8,12 @@
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 class PortDialog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PortName = "/dev/ttyS0";
         PortBaud = 460800;
@@ -32,8 +35,8 @@ TEST_F(PortDialog, ShowsItsControls) {
     EXPECT_TRUE(d.Button1->isDefault());
     EXPECT_EQ(d.RATEGROUP->title(), U("Скорость"));
     const std::pair<QRadioButton*, const char*> rates[] = {
-        {d.BODE460800, "460800"}, {d.BODE230400, "230400"}, {d.BODE115200, "115200"},
-        {d.BODE57600, "  57600"}, {d.BODE10472, "  10472"}, {d.BODE9600, "    9600"},
+        {d.BODE460800, "460800"},  {d.BODE230400, "230400"}, {d.BODE115200, "115200"},
+        {d.BODE57600, "  57600"},  {d.BODE10472, "  10472"}, {d.BODE9600, "    9600"},
         {d.BODE1500000, "1500000"}};
     for (auto [button, text] : rates) {
         EXPECT_EQ(button->text(), U(text));

@@ -48,7 +48,7 @@ Bytes Frame(Bytes head) {
 }
 
 class ModbusMaster : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ModbusReplyTimeoutMs = 60; }
     void TearDown() override { ModbusReplyTimeoutMs = 300; }
     SimulatedPort port_{Slave()};
@@ -94,7 +94,12 @@ TEST_F(ModbusMaster, SpoiledReadAnswersAreCountedAndRetried) {
         int crcErrors;
     };
     const Case cases[] = {
-        {"silent twice, answers on the last try", {.kind = FaultKind::NoReply, .times = 2}, 3, 0, 2, 0},
+        {"silent twice, answers on the last try",
+         {.kind = FaultKind::NoReply, .times = 2},
+         3,
+         0,
+         2,
+         0},
         {"silent throughout", {.kind = FaultKind::NoReply, .times = -1}, 3, 1, 3, 0},
         {"one flipped bit", {.kind = FaultKind::FlipBit}, 3, 0, 0, 1},
         {"flipped bit in the CRC", {.kind = FaultKind::FlipBit, .bitIndex = 8 * 7 + 3}, 2, 0, 0, 1},
@@ -102,7 +107,11 @@ TEST_F(ModbusMaster, SpoiledReadAnswersAreCountedAndRetried) {
         {"short answer", {.kind = FaultKind::ShortReply}, 2, 0, 1, 0},
         {"late answer", {.kind = FaultKind::Delay, .delayMs = 150}, 1, 1, 1, 0},
         {"a Modbus exception in place of the data",
-         {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x83, 0x02})}, 2, 0, 1, 0},
+         {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x83, 0x02})},
+         2,
+         0,
+         1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,9 +180,11 @@ TEST_F(ModbusMaster, OnlyTheExactEchoAcknowledgesAWrite) {
         {"one flipped bit", {.kind = FaultKind::FlipBit, .bitIndex = 8 * 3}, 0x40},
         {"bad CRC", {.kind = FaultKind::BadCrc}, 0x40},
         {"echo of another register",
-         {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x10, 0x00, 0x41, 0x00, 0x01})}, 0x40},
+         {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x10, 0x00, 0x41, 0x00, 0x01})},
+         0x40},
         {"echo of another function",
-         {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x06, 0x00, 0x40, 0x00, 0x01})}, 0x40},
+         {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x06, 0x00, 0x40, 0x00, 0x01})},
+         0x40},
         {"late echo", {.kind = FaultKind::Delay, .delayMs = 150}, 0x40},
         // Nothing spoiled: the instrument's own exception answer.
         {"register the instrument lacks", {.kind = FaultKind::NoReply, .times = 0}, 0x0100},

@@ -38,7 +38,9 @@ std::vector<Bytes> SplitRequests(const Bytes& log) {
     return frames;
 }
 
-uint16_t FirstRegister(const Bytes& frame) { return uint16_t(frame[2] << 8 | frame[3]); }
+uint16_t FirstRegister(const Bytes& frame) {
+    return uint16_t(frame[2] << 8 | frame[3]);
+}
 
 TEST(ModbusThreads, ExchangesOfTwoThreadsNeverInterleave) {
     SimulatedPort port(Slave());

@@ -22,8 +22,7 @@ void RegisterBank::Define(uint16_t first, std::span<const uint16_t> values) {
 
 void RegisterBank::DefineBytes(uint16_t first, std::span<const uint8_t> bytes) {
     std::vector<uint16_t> words((bytes.size() + 1) / 2);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        words[i / 2] |= uint16_t(bytes[i] << (i % 2 ? 0 : 8));
+    for (size_t i = 0; i < bytes.size(); ++i) words[i / 2] |= uint16_t(bytes[i] << (i % 2 ? 0 : 8));
     Define(first, words);
 }
 
@@ -96,7 +95,8 @@ uint16_t Crc16(std::span<const uint8_t> bytes) {
     uint16_t crc = 0xFFFF;
     for (uint8_t b : bytes) {
         crc ^= b;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : crc >> 1;
     }
     return crc;
 }

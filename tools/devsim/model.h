@@ -18,7 +18,7 @@ namespace devsim {
 
 // Holding registers 0x0000..0xFFFF; only defined ones can be read or written.
 class RegisterBank {
-public:
+  public:
     RegisterBank();
     // Defines count registers from first with the given value.
     void Define(uint16_t first, size_t count, uint16_t value = 0);
@@ -32,7 +32,7 @@ public:
     void Set(uint16_t reg, uint16_t value) { values_[reg] = value; }
     std::vector<uint16_t> Get(uint16_t first, size_t count) const;
 
-private:
+  private:
     std::vector<uint16_t> values_;
     std::vector<bool> defined_;
 };
@@ -60,7 +60,7 @@ inline constexpr uint8_t kIllegalDataAddress = 0x02;
 inline constexpr uint8_t kIllegalDataValue = 0x03;
 
 class Model {
-public:
+  public:
     explicit Model(std::string name) : name_(std::move(name)) {}
     virtual ~Model() = default;
     const std::string& Name() const { return name_; }
@@ -81,7 +81,7 @@ public:
     // The instrument's memory, for models that keep records.
     std::vector<uint8_t> memory;
 
-private:
+  private:
     std::string name_;
 };
 

@@ -30,7 +30,9 @@ constexpr auto kArgumentGap = std::chrono::seconds(2);
 // A paced answer is written in pieces of about this much line time.
 constexpr auto kPacingPiece = std::chrono::microseconds(500);
 
-uint16_t Word(std::span<const uint8_t> f, size_t at) { return uint16_t(f[at] << 8 | f[at + 1]); }
+uint16_t Word(std::span<const uint8_t> f, size_t at) {
+    return uint16_t(f[at] << 8 | f[at + 1]);
+}
 
 std::vector<uint8_t> Exception(uint8_t slave, uint8_t function, uint8_t code) {
     std::vector<uint8_t> r{slave, uint8_t(function | 0x80), code};
@@ -42,7 +44,9 @@ std::vector<uint8_t> Exception(uint8_t slave, uint8_t function, uint8_t code) {
 
 Simulator::Simulator(std::unique_ptr<Model> model) : model_(std::move(model)) {}
 
-Simulator::~Simulator() { Stop(); }
+Simulator::~Simulator() {
+    Stop();
+}
 
 bool Simulator::Start() {
     if (master_ >= 0) return true;
@@ -375,18 +379,17 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
     // after the silence that ends it.
     const Clock::duration ct = CharTime();
     const Clock::duration silence = model_->modbus ? ct * 7 / 2 : Clock::duration::zero();
-    Clock::time_point requestEnd =
-        std::max(requestStart, lineFree_) + ct * int64_t(requestBytes);
+    Clock::time_point requestEnd = std::max(requestStart, lineFree_) + ct * int64_t(requestBytes);
     Clock::time_point start = std::max(requestEnd + silence, now) + delay;
     if (!output_.empty()) start = std::max(start, lineFree_);
     const size_t piece = std::max<size_t>(1, size_t(kPacingPiece / ct));
     const std::vector<uint8_t>& b = reply.bytes;
     for (size_t at = 0; at < b.size(); at += piece) {
         size_t end = std::min(b.size(), at + piece);
-        output_.push_back(Chunk{start + ct * int64_t(end),
-                                std::vector<uint8_t>(b.begin() + ptrdiff_t(at),
-                                                     b.begin() + ptrdiff_t(end)),
-                                end == b.size()});
+        output_.push_back(
+            Chunk{start + ct * int64_t(end),
+                  std::vector<uint8_t>(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(end)),
+                  end == b.size()});
     }
     lineFree_ = start + ct * int64_t(b.size()) + silence;
 }

@@ -43,7 +43,7 @@ struct Fault {
 };
 
 class Simulator {
-public:
+  public:
     explicit Simulator(std::unique_ptr<Model> model);
     ~Simulator();
     Simulator(const Simulator&) = delete;
@@ -80,7 +80,7 @@ public:
         return f(*model_);
     }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     struct Chunk {
         Clock::time_point due;
