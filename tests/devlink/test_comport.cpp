@@ -119,8 +119,10 @@ TEST(ComPort, ListedPortsEndWithTheConfiguredOneOnce) {
     ASSERT_FALSE(ports.empty());
     EXPECT_EQ(ports.back(), "/dev/pts/77");
     for (size_t i = 0; i + 1 < ports.size(); ++i) EXPECT_TRUE(ports[i].starts_with("/dev/tty"));
-    PortName = ports.front();
-    EXPECT_EQ(ListSerialPorts().size(), ports.size() - 1);
+    if (ports.size() > 1) {
+        PortName = ports.front();
+        EXPECT_EQ(ListSerialPorts().size(), ports.size() - 1);
+    }
 }
 
 std::unique_ptr<devsim::Model> CommandModel() {

@@ -49,7 +49,7 @@ Bytes Frame(Bytes head) {
 
 class ModbusMaster : public ::testing::Test {
   protected:
-    void SetUp() override { ModbusReplyTimeoutMs = 60; }
+    void SetUp() override { ModbusReplyTimeoutMs = 100; }
     void TearDown() override { ModbusReplyTimeoutMs = 300; }
     SimulatedPort port_{Slave()};
     devsim::Simulator& sim() { return port_.sim(); }
@@ -105,7 +105,7 @@ TEST_F(ModbusMaster, SpoiledReadAnswersAreCountedAndRetried) {
         {"flipped bit in the CRC", {.kind = FaultKind::FlipBit, .bitIndex = 8 * 7 + 3}, 2, 0, 0, 1},
         {"bad CRC every time", {.kind = FaultKind::BadCrc, .times = -1}, 2, 1, 0, 2},
         {"short answer", {.kind = FaultKind::ShortReply}, 2, 0, 1, 0},
-        {"late answer", {.kind = FaultKind::Delay, .delayMs = 150}, 1, 1, 1, 0},
+        {"late answer", {.kind = FaultKind::Delay, .delayMs = 250}, 1, 1, 1, 0},
         {"a Modbus exception in place of the data",
          {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x83, 0x02})},
          2,
@@ -185,7 +185,7 @@ TEST_F(ModbusMaster, OnlyTheExactEchoAcknowledgesAWrite) {
         {"echo of another function",
          {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x06, 0x00, 0x40, 0x00, 0x01})},
          0x40},
-        {"late echo", {.kind = FaultKind::Delay, .delayMs = 150}, 0x40},
+        {"late echo", {.kind = FaultKind::Delay, .delayMs = 250}, 0x40},
         // Nothing spoiled: the instrument's own exception answer.
         {"register the instrument lacks", {.kind = FaultKind::NoReply, .times = 0}, 0x0100},
     };
