@@ -113,6 +113,14 @@ TEST(ComPort, FailedOpeningLeavesThePortClosedAndTheNextOpeningWorks) {
     PortClose();
 }
 
+TEST(ComPort, SetupOnAPseudoTerminalTakesWhatItCan) {
+    // The terminal drops parity and keeps any rate; neither is an error.
+    SimulatedPort port(devsim::MakeModel("modbus"));
+    EXPECT_EQ(ComSetup("baud=460800 parity=E data=8 stop=1", 0), 0);
+    EXPECT_EQ(ComSetup("baud=10472 parity=N data=8 stop=1", 1), 0);
+    EXPECT_EQ(ComSetup("baud=10472 parity=Q", 1), -1);
+}
+
 TEST(ComPort, ListedPortsEndWithTheConfiguredOneOnce) {
     PortName = "/dev/pts/77";
     std::vector<std::string> ports = ListSerialPorts();
