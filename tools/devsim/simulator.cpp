@@ -27,8 +27,9 @@ constexpr uint16_t kMaxWriteCount = 123;
 constexpr auto kFrameGap = std::chrono::milliseconds(20);
 // Arguments of a command that do not arrive within this time are forgotten.
 constexpr auto kArgumentGap = std::chrono::seconds(2);
-// A paced answer is written in pieces of about this much line time.
-constexpr auto kPacingPiece = std::chrono::microseconds(500);
+// A paced answer is written in pieces of about this much line time, as a
+// USB adapter hands its received bytes over once a millisecond.
+constexpr auto kPacingPiece = std::chrono::microseconds(1000);
 
 uint16_t Word(std::span<const uint8_t> f, size_t at) {
     return uint16_t(f[at] << 8 | f[at + 1]);
