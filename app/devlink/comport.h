@@ -1,0 +1,124 @@
+#pragma once
+// The one serial port of the program: its settings, its state and the five
+// routines every instrument conversation goes through.
+//
+// Users open the port lazily (PortOpenLazily or PortOpen + ComSetup), talk
+// with ComWrite/ComRead, and close it with PortClose. Every routine takes the
+// port lock itself; an exchange of several steps (a request and its answer,
+// a dialogue of commands) holds a PortLock across the steps so that no other
+// thread's bytes come between them on the wire.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Line formats written with PortBaud into PortDcbText when the port is opened.
+inline constexpr const char* kLineFormat8N1 = "baud=%d parity=N data=8 stop=1";  // command protocol
+inline constexpr const char* kLineFormat8E1 = "baud=%d parity=E data=8 stop=1";  // Modbus RTU
+
+// Explicit state of the port handle: a descriptor of 0 is valid here, and a
+// failed opening must never pass for an open port.
+enum class PortState { Closed, Failed, Open };
+
+class SerialPortHandle {
+  public:
+    PortState State() const { return state_.load(); }
+    bool IsOpen() const { return state_.load() == PortState::Open; }
+    // The descriptor while open, -1 otherwise.
+    int Fd() const { return fd_.load(); }
+    // Why the last opening failed (empty when it did not).
+    std::string LastError() const;
+
+  private:
+    friend bool PortOpen();
+    friend void PortClose();
+    std::atomic<PortState> state_{PortState::Closed};
+    std::atomic<int> fd_{-1};
+    std::string error_;
+};
+
+// Device path of the port (a tty or a pseudo-terminal); empty at start.
+extern std::string PortName;
+// Rate written into the line format at opening time.
+extern int PortBaud;
+// The USB adapter choice: the handshake flag of most command-protocol users.
+extern int PortUsbAdapter;
+// The line format last applied.
+extern std::string PortDcbText;
+extern SerialPortHandle PortHandle;
+
+// The lock of the port. Recursive, so that an exchange holding it may call
+// the routines below, which take it too.
+std::recursive_mutex& PortMutex();
+using PortLock = std::unique_lock<std::recursive_mutex>;
+inline PortLock LockPort() {
+    return PortLock(PortMutex());
+}
+
+// Opens PortName for exclusive reading and writing. A port that is already
+// open is closed first. On failure the port stays closed (state Failed, with
+// the reason in LastError) and the function returns false.
+bool PortOpen();
+// Closes the port when open; the state becomes Closed in every case.
+void PortClose();
+// The lazy-open pattern: when the port is not open, opens it, writes the
+// line format with PortBaud into PortDcbText and applies it with the
+// handshake flag. An open port is used as it is. Returns whether the port is open.
+bool PortOpenLazily(const char* lineFormat, uint8_t handshake);
+// A line format filled with a rate, e.g. LineFormatText(kLineFormat8E1, 460800).
+std::string LineFormatText(const char* lineFormat, int baud);
+
+// Line settings of the port, in the layout of the kernel's termios2 (flags
+// and the two rates). Kept apart from <termios.h> so they can be built and
+// compared in tests without a device.
+struct LineSettings {
+    uint32_t iflag = 0;
+    uint32_t oflag = 0;
+    uint32_t cflag = 0;
+    uint32_t lflag = 0;
+    uint8_t line = 0;
+    std::array<uint8_t, 19> cc{};
+    uint32_t ispeed = 0;
+    uint32_t ospeed = 0;
+};
+// The rate field of cflag that tells the kernel to take ispeed/ospeed as they
+// are (rates such as 10472 that have no B constant).
+inline constexpr uint32_t kLineCustomRate = 0x1000;
+
+// Applies a line format ("baud=N parity=N|E|O data=5..8 stop=1|2", the keys in
+// any order, each at most once) and the handshake flag to the settings: raw
+// 8-bit transfer, no software flow control, RTS/CTS flow control when the
+// flag is not 0. Nothing when the text cannot be parsed.
+std::optional<LineSettings> BuildLineSettings(const LineSettings& current, std::string_view text,
+                                              uint8_t handshake);
+
+// Applies a line format and handshake to the open port, drives RTS low when
+// the handshake is off, and purges both directions. Returns 0 when applied,
+// -1 when the port is not open, the text cannot be parsed or the device
+// refused the settings. A pseudo-terminal drops parity; that is accepted.
+int ComSetup(const std::string& text, uint8_t handshake);
+// Writes count bytes, waiting until they have left the port, for at most
+// timeoutMs in all (0: no time-out of the caller's own, but still bounded by
+// ComWriteNoTimeoutLimitMs plus the bytes' time on the line, so that a line
+// held by CTS never hangs the program). Returns the bytes that went out.
+int ComWrite(const void* data, size_t count, int timeoutMs);
+// Reads up to count bytes; returns when they have all arrived or timeoutMs
+// have passed since the call. Returns the number of bytes read.
+int ComRead(void* buffer, size_t count, int timeoutMs);
+// Discards what is waiting in both directions.
+void ComPurge();
+// Does nothing: callers that need a real wait sleep themselves.
+void ComPause(int ms);
+
+// The bound of a write without a time-out of its own. Settable for tests.
+inline int ComWriteNoTimeoutLimitMs = 5000;
+
+// Serial devices that exist on this machine (ttyS, ttyUSB, ttyACM), sorted,
+// followed by PortName when it is set and not among them.
+std::vector<std::string> ListSerialPorts();

@@ -1,0 +1,41 @@
+#pragma once
+// The port dialog "Настройка связи": the user picks the port, the USB adapter
+// flag and the rate when no instrument was found. "Применить" keeps the
+// choice in TuneComName, TuneComUsbAdapter and TuneComBaud; the device search
+// copies it into the port settings with TakeChoice after the dialog closes.
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "ui_portdialog.h"
+
+// The last applied choice, kept from one showing of the dialog to the next.
+extern std::string TuneComName;
+extern int TuneComUsbAdapter;
+extern int TuneComBaud;
+
+class TTUNECOMWND : public QDialog, public Ui::TTUNECOMWND {
+    Q_OBJECT
+  public:
+    explicit TTUNECOMWND(QWidget* parent = nullptr);
+
+    // Fills the dialog from the current port settings: the port list, the
+    // prompt "Выбирите порт", the adapter flag and the button of PortBaud.
+    void FillFromPort(const std::vector<std::string>& portNames);
+    // Whether "Применить" closed this showing.
+    bool Applied() const { return applied_; }
+    // After "Применить": copies the applied choice into PortName,
+    // PortUsbAdapter and PortBaud and returns true. After "Закрыть" the
+    // port settings stay as they are.
+    bool TakeChoice() const;
+
+  public slots:
+    void APPLYTYNECOMClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    bool applied_ = false;
+};

@@ -1,0 +1,109 @@
+// The simulator's own behaviour that instrument tests rely on, seen through
+// the program's port layer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devlink/comport.h"
+#include "devlink/simulated_port.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Exchange(const Bytes& request, size_t answerLength, int timeoutMs = 100) {
+    ComPurge();
+    EXPECT_EQ(ComWrite(request.data(), request.size(), 100), int(request.size()));
+    Bytes answer(answerLength);
+    answer.resize(size_t(ComRead(answer.data(), answer.size(), timeoutMs)));
+    return answer;
+}
+
+Bytes Frame(Bytes head) {
+    devsim::AppendCrc(head);
+    return head;
+}
+
+TEST(DevsimModbus, AnswersAndRefusesAsASlaveDoes) {
+    auto model = std::make_unique<devsim::Model>("slave");
+    model->modbus = true;
+    model->registers.Define(0x0010, std::vector<uint16_t>{0xBEEF, 0x0102});
+    SimulatedPort port(std::move(model));
+    struct Case {
+        const char* name;
+        Bytes request;
+        Bytes answer;  // empty: silence
+    };
+    const Case cases[] = {
+        {"read", Frame({1, 0x03, 0x00, 0x10, 0x00, 0x02}),
+         Frame({1, 0x03, 4, 0xBE, 0xEF, 0x01, 0x02})},
+        {"write", Frame({1, 0x10, 0x00, 0x11, 0x00, 0x01, 2, 0x0A, 0x0B}),
+         Frame({1, 0x10, 0x00, 0x11, 0x00, 0x01})},
+        {"read back", Frame({1, 0x03, 0x00, 0x11, 0x00, 0x01}), Frame({1, 0x03, 2, 0x0A, 0x0B})},
+        {"undefined register", Frame({1, 0x03, 0x00, 0x11, 0x00, 0x02}), Frame({1, 0x83, 2})},
+        {"126 registers", Frame({1, 0x03, 0x00, 0x00, 0x00, 126}), Frame({1, 0x83, 3})},
+        {"byte count not twice the register count",
+         Frame({1, 0x10, 0x00, 0x10, 0x00, 0x02, 2, 0, 0}), Frame({1, 0x90, 3})},
+        {"unknown function", Frame({1, 0x06, 0x00, 0x10, 0x00, 0x01}), Frame({1, 0x86, 1})},
+        {"another slave", Frame({2, 0x03, 0x00, 0x10, 0x00, 0x01}), {}},
+        {"bad CRC", Bytes{1, 0x03, 0x00, 0x10, 0x00, 0x01, 0x00, 0x00}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Exchange(c.request, c.answer.empty() ? 8 : c.answer.size()), c.answer);
+        // Let a frame of unknown length end in silence before the next one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+}
+
+std::unique_ptr<devsim::Model> CommandModel() {
+    auto m = std::make_unique<devsim::Model>("commands");
+    m->AddFixedReply('t', {1, 2, 3, 4, 5, 6, 7});
+    // 'S' takes two bytes and answers their sum after a moment's thought.
+    m->commands['S'] = devsim::Command{2, [](devsim::Model&, std::span<const uint8_t> a) {
+                                           return devsim::Reply{{uint8_t(a[0] + a[1])}, 20};
+                                       }};
+    return m;
+}
+
+TEST(DevsimCommands, CommandsTakeTheirArgumentsAndFaultsHitOnlyTheirCommand) {
+    SimulatedPort port(CommandModel(), kLineFormat8N1, 1);
+    devsim::Simulator& sim = port.sim();
+    sim.AddFault({.kind = devsim::FaultKind::ShortReply, .code = 't', .keepBytes = 3});
+    EXPECT_EQ(Exchange({'t'}, 7), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Exchange({'t'}, 7), (Bytes{1, 2, 3, 4, 5, 6, 7}));
+    // Arguments may come one write at a time.
+    ComPurge();
+    for (uint8_t b : {uint8_t('S'), uint8_t(40)}) ASSERT_EQ(ComWrite(&b, 1, 100), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(Exchange({2}, 1), Bytes{42});
+    EXPECT_EQ(Exchange({'x'}, 1), Bytes{});
+    EXPECT_EQ(sim.Received(), (Bytes{'t', 't', 'S', 40, 2, 'x'}));
+    EXPECT_EQ(sim.RepliesSent(), 3u);
+}
+
+TEST(DevsimPacing, AnswersTakeTheirTimeOnTheLine) {
+    struct Case {
+        int baud;
+        int bits;
+        size_t bytes;
+    };
+    // 48 bytes of 10 bits at 9600 baud: 50 ms; 255 bytes of 11 bits at 57600: 48.7 ms.
+    for (const Case& c : {Case{9600, 10, 48}, Case{57600, 11, 255}}) {
+        SCOPED_TRACE(c.baud);
+        auto m = std::make_unique<devsim::Model>("paced");
+        m->AddFixedReply('r', Bytes(c.bytes, 0x5A));
+        SimulatedPort port(std::move(m), kLineFormat8N1, 0);
+        port.sim().SetPacing(c.baud, c.bits);
+        Bytes answer;
+        long long ms = ElapsedMs([&] { answer = Exchange({'r'}, c.bytes, 1000); });
+        EXPECT_EQ(answer.size(), c.bytes);
+        const double wireMs = double(c.bytes + 1) * c.bits * 1000 / c.baud;
+        EXPECT_GE(double(ms), wireMs - 1);
+        EXPECT_LT(double(ms), wireMs + 100);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#pragma once
+// What a simulated instrument is: its Modbus register bank or its table of
+// single-byte commands, and hooks through which a model computes registers
+// and answers. Each model registers a factory under its name; a simulator
+// gets a fresh model object, so runs never share state.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace devsim {
+
+// Holding registers 0x0000..0xFFFF; only defined ones can be read or written.
+class RegisterBank {
+  public:
+    RegisterBank();
+    // Defines count registers from first with the given value.
+    void Define(uint16_t first, size_t count, uint16_t value = 0);
+    // Defines registers from first holding values.
+    void Define(uint16_t first, std::span<const uint16_t> values);
+    // Defines registers from first holding bytes as big-endian words (an odd
+    // last byte is the high byte of a word whose low byte is 0).
+    void DefineBytes(uint16_t first, std::span<const uint8_t> bytes);
+    bool IsDefined(uint32_t first, size_t count) const;
+    uint16_t Get(uint16_t reg) const { return values_[reg]; }
+    void Set(uint16_t reg, uint16_t value) { values_[reg] = value; }
+    std::vector<uint16_t> Get(uint16_t first, size_t count) const;
+
+  private:
+    std::vector<uint16_t> values_;
+    std::vector<bool> defined_;
+};
+
+class Model;
+
+// An answer: its bytes (none for silence) and how long the instrument thinks
+// before it starts sending.
+struct Reply {
+    std::vector<uint8_t> bytes;
+    int delayMs = 0;
+};
+
+// One command of the single-byte protocol: the bytes that follow the command
+// byte before the instrument answers, and the handler that builds the answer
+// from them. Models give each command its fixed reply length.
+struct Command {
+    size_t argumentBytes = 0;
+    std::function<Reply(Model& model, std::span<const uint8_t> arguments)> handler;
+};
+
+// Modbus exception codes.
+inline constexpr uint8_t kIllegalFunction = 0x01;
+inline constexpr uint8_t kIllegalDataAddress = 0x02;
+inline constexpr uint8_t kIllegalDataValue = 0x03;
+
+class Model {
+  public:
+    explicit Model(std::string name) : name_(std::move(name)) {}
+    virtual ~Model() = default;
+    const std::string& Name() const { return name_; }
+
+    // Modbus RTU slave (at slaveAddress) when true; single-byte commands otherwise.
+    bool modbus = false;
+    uint8_t slaveAddress = 1;
+    RegisterBank registers;
+    // Called before defined registers are read and after they are written;
+    // a hook may return an exception code (not 0) to refuse the request.
+    std::function<uint8_t(Model&, uint16_t first, uint16_t count)> beforeRead;
+    std::function<uint8_t(Model&, uint16_t first, uint16_t count)> afterWrite;
+
+    std::map<uint8_t, Command> commands;
+    // A command with no arguments whose answer is always the same bytes.
+    void AddFixedReply(uint8_t code, std::vector<uint8_t> reply);
+
+    // The instrument's memory, for models that keep records.
+    std::vector<uint8_t> memory;
+
+  private:
+    std::string name_;
+};
+
+using ModelFactory = std::function<std::unique_ptr<Model>()>;
+
+// Registers a model under its name (replacing one of the same name).
+void RegisterModel(const std::string& name, ModelFactory factory);
+// A fresh model of that name; nullptr when none is registered.
+std::unique_ptr<Model> MakeModel(std::string_view name);
+std::vector<std::string> ModelNames();
+
+// Frames of the Modbus RTU protocol, for the slave and for tests.
+uint16_t Crc16(std::span<const uint8_t> bytes);
+// Appends the CRC, low byte first.
+void AppendCrc(std::vector<uint8_t>& frame);
+bool CrcMatches(std::span<const uint8_t> frame);
+
+}  // namespace devsim

@@ -1,0 +1,398 @@
+#include "devsim/simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace devsim {
+
+namespace {
+
+constexpr uint8_t kReadHolding = 0x03;
+constexpr uint8_t kWriteMultiple = 0x10;
+constexpr uint16_t kMaxReadCount = 125;
+constexpr uint16_t kMaxWriteCount = 123;
+
+// Bytes of one Modbus frame arrive together over a pseudo-terminal; a pause
+// this long ends a frame whose length cannot be told from its function code,
+// and discards an incomplete one.
+constexpr auto kFrameGap = std::chrono::milliseconds(20);
+// Arguments of a command that do not arrive within this time are forgotten.
+constexpr auto kArgumentGap = std::chrono::seconds(2);
+// A paced answer is written in pieces of about this much line time, as a
+// USB adapter hands its received bytes over once a millisecond.
+constexpr auto kPacingPiece = std::chrono::microseconds(1000);
+
+uint16_t Word(std::span<const uint8_t> f, size_t at) {
+    return uint16_t(f[at] << 8 | f[at + 1]);
+}
+
+std::vector<uint8_t> Exception(uint8_t slave, uint8_t function, uint8_t code) {
+    std::vector<uint8_t> r{slave, uint8_t(function | 0x80), code};
+    AppendCrc(r);
+    return r;
+}
+
+}  // namespace
+
+Simulator::Simulator(std::unique_ptr<Model> model) : model_(std::move(model)) {}
+
+Simulator::~Simulator() {
+    Stop();
+}
+
+bool Simulator::Start() {
+    if (master_ >= 0) return true;
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+        error_ = std::string("openpty: ") + std::strerror(errno);
+        return false;
+    }
+    char name[256];
+    if (ttyname_r(slave_, name, sizeof name) != 0) {
+        error_ = std::string("ttyname: ") + std::strerror(errno);
+        Stop();
+        return false;
+    }
+    slavePath_ = name;
+    // Raw until the program sets the line up: a fresh terminal echoes, which
+    // would send every request straight back.
+    termios t{};
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error_ = std::string("pipe: ") + std::strerror(errno);
+        Stop();
+        return false;
+    }
+    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    return true;
+}
+
+void Simulator::Stop() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        char b = 0;
+        [[maybe_unused]] ssize_t n = write(wake_[1], &b, 1);
+        thread_.join();
+    }
+    // The slave end is kept open by the simulator itself, so the master does
+    // not see a hang-up each time the program closes and reopens the port.
+    for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+void Simulator::SetPacing(int baud, int bitsPerByte) {
+    std::lock_guard lock(mutex_);
+    pacingBaud_ = std::max(baud, 0);
+    pacingBits_ = bitsPerByte > 0 ? bitsPerByte : 10;
+}
+
+void Simulator::AddFault(Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(std::move(fault));
+}
+
+void Simulator::ClearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<uint8_t> Simulator::Received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void Simulator::ClearReceived() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+}
+
+size_t Simulator::RepliesSent() const {
+    std::lock_guard lock(mutex_);
+    return repliesSent_;
+}
+
+std::chrono::nanoseconds Simulator::AveragePacingLateness() const {
+    std::lock_guard lock(mutex_);
+    if (latenessCount_ == 0) return {};
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(latenessSum_) /
+           int64_t(latenessCount_);
+}
+
+Simulator::Clock::duration Simulator::CharTime() const {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(int64_t(pacingBits_) * 1000000000 / pacingBaud_));
+}
+
+void Simulator::Run(std::stop_token stop) {
+    // Paced answers are timed to microseconds; the default slack of 50 us on
+    // every wake-up would be charged to the program under test.
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    bool blocked = false;  // the terminal's input queue is full
+    while (!stop.stop_requested()) {
+        std::optional<Clock::time_point> next;
+        {
+            std::lock_guard lock(mutex_);
+            auto consider = [&](Clock::time_point t) {
+                if (!next || t < *next) next = t;
+            };
+            if (!output_.empty() && !blocked) consider(output_.front().due);
+            if (model_->modbus && !frame_.empty()) consider(lastByte_ + kFrameGap);
+            if (!model_->modbus && pendingCommand_) consider(lastByte_ + kArgumentGap);
+        }
+        pollfd fds[2] = {{master_, short(POLLIN | (blocked ? POLLOUT : 0)), 0},
+                         {wake_[0], POLLIN, 0}};
+        timespec ts{};
+        timespec* timeout = nullptr;
+        if (next) {
+            auto left = std::max<Clock::duration>(*next - Clock::now(), Clock::duration::zero());
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            ts.tv_sec = ns / 1000000000;
+            ts.tv_nsec = ns % 1000000000;
+            timeout = &ts;
+        }
+        int r = ppoll(fds, 2, timeout, nullptr);
+        if (r < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) {
+            char drain[16];
+            while (read(wake_[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (fds[0].revents & POLLOUT) blocked = false;
+        if (fds[0].revents & POLLIN) {
+            uint8_t buf[4096];
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n > 0) {
+                std::lock_guard lock(mutex_);
+                OnBytes(buf, size_t(n), Clock::now());
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // Cannot happen while we hold the slave end; never spin if it does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::lock_guard lock(mutex_);
+        Clock::time_point now = Clock::now();
+        if (model_->modbus && !frame_.empty() && now >= lastByte_ + kFrameGap)
+            ParseModbus(now, true);
+        if (!model_->modbus && pendingCommand_ && now >= lastByte_ + kArgumentGap) {
+            pendingCommand_.reset();
+            arguments_.clear();
+        }
+        while (!output_.empty() && output_.front().due <= now) {
+            Chunk& c = output_.front();
+            ssize_t n = write(master_, c.bytes.data(), c.bytes.size());
+            if (n < 0) {
+                if (errno == EAGAIN) blocked = true;
+                if (errno == EAGAIN || errno == EINTR) break;
+                output_.pop_front();  // the terminal is gone; drop the answer
+                continue;
+            }
+            c.bytes.erase(c.bytes.begin(), c.bytes.begin() + n);
+            if (!c.bytes.empty()) {
+                blocked = true;
+                break;
+            }
+            if (c.lastOfPacedReply) {
+                latenessSum_ += Clock::now() - c.due;
+                ++latenessCount_;
+            }
+            output_.pop_front();
+        }
+    }
+}
+
+void Simulator::OnBytes(const uint8_t* data, size_t n, Clock::time_point now) {
+    received_.insert(received_.end(), data, data + n);
+    if (model_->modbus) {
+        if (!frame_.empty() && now >= lastByte_ + kFrameGap) ParseModbus(now, true);
+        if (frame_.empty()) frameStart_ = now;
+        frame_.insert(frame_.end(), data, data + n);
+        lastByte_ = now;
+        ParseModbus(now, false);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (pendingCommand_ && now >= lastByte_ + kArgumentGap) {
+            pendingCommand_.reset();
+            arguments_.clear();
+        }
+        lastByte_ = now;
+        OnCommandByte(data[i], now);
+    }
+}
+
+void Simulator::ParseModbus(Clock::time_point now, bool gapPassed) {
+    while (frame_.size() >= 2) {
+        size_t need = 0;
+        if (frame_[1] == kReadHolding) need = 8;
+        if (frame_[1] == kWriteMultiple && frame_.size() >= 7) need = 9 + size_t(frame_[6]);
+        if (need == 0 || frame_.size() < need) break;
+        std::vector<uint8_t> frame(frame_.begin(), frame_.begin() + ptrdiff_t(need));
+        frame_.erase(frame_.begin(), frame_.begin() + ptrdiff_t(need));
+        OnModbusFrame(frame, now);
+        frameStart_ = now;
+    }
+    if (!gapPassed || frame_.empty()) return;
+    // Silence ended the frame: a function we cannot size is answered by its
+    // CRC and address; a known one that is still short is noise.
+    bool known = frame_.size() >= 2 && (frame_[1] == kReadHolding || frame_[1] == kWriteMultiple);
+    if (!known) OnModbusFrame(frame_, now);
+    frame_.clear();
+}
+
+void Simulator::OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point now) {
+    Model& m = *model_;
+    if (!CrcMatches(frame) || frame[0] != m.slaveAddress) return;
+    const uint8_t function = frame[1];
+    std::optional<uint16_t> first;
+    std::vector<uint8_t> reply;
+    if (function == kReadHolding) {
+        first = Word(frame, 2);
+        uint16_t count = Word(frame, 4);
+        uint8_t error = 0;
+        if (count == 0 || count > kMaxReadCount)
+            error = kIllegalDataValue;
+        else if (!m.registers.IsDefined(*first, count))
+            error = kIllegalDataAddress;
+        else if (m.beforeRead)
+            error = m.beforeRead(m, *first, count);
+        if (error) {
+            reply = Exception(m.slaveAddress, function, error);
+        } else {
+            reply = {m.slaveAddress, function, uint8_t(2 * count)};
+            for (uint16_t v : m.registers.Get(*first, count)) {
+                reply.push_back(uint8_t(v >> 8));
+                reply.push_back(uint8_t(v));
+            }
+            AppendCrc(reply);
+        }
+    } else if (function == kWriteMultiple) {
+        first = Word(frame, 2);
+        uint16_t count = Word(frame, 4);
+        uint8_t error = 0;
+        if (count == 0 || count > kMaxWriteCount || frame[6] != 2 * count)
+            error = kIllegalDataValue;
+        else if (!m.registers.IsDefined(*first, count))
+            error = kIllegalDataAddress;
+        if (!error) {
+            for (uint16_t i = 0; i < count; ++i)
+                m.registers.Set(uint16_t(*first + i), Word(frame, 7 + 2 * size_t(i)));
+            if (m.afterWrite) error = m.afterWrite(m, *first, count);
+        }
+        if (error) {
+            reply = Exception(m.slaveAddress, function, error);
+        } else {
+            reply.assign(frame.begin(), frame.begin() + 6);
+            AppendCrc(reply);
+        }
+    } else {
+        reply = Exception(m.slaveAddress, function, kIllegalFunction);
+    }
+    Send(Reply{std::move(reply), 0}, function, first, frame.size(), frameStart_, now);
+}
+
+void Simulator::OnCommandByte(uint8_t byte, Clock::time_point now) {
+    uint8_t code = byte;
+    if (pendingCommand_) {
+        arguments_.push_back(byte);
+        code = *pendingCommand_;
+    } else {
+        frameStart_ = now;
+    }
+    auto it = model_->commands.find(code);
+    if (it == model_->commands.end()) return;  // an instrument ignores what it does not know
+    if (arguments_.size() < it->second.argumentBytes) {
+        pendingCommand_ = code;
+        return;
+    }
+    pendingCommand_.reset();
+    std::vector<uint8_t> arguments;
+    arguments.swap(arguments_);
+    auto handler = it->second.handler;  // the handler may change the table
+    Reply reply = handler ? handler(*model_, arguments) : Reply{};
+    Send(std::move(reply), code, std::nullopt, 1 + arguments.size(), frameStart_, now);
+}
+
+void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegister,
+                     size_t requestBytes, Clock::time_point requestStart, Clock::time_point now) {
+    for (Fault& f : faults_) {
+        if (f.code && *f.code != code) continue;
+        if (f.firstRegister && firstRegister != f.firstRegister) continue;
+        if (f.skip > 0) {
+            --f.skip;
+            break;
+        }
+        if (f.times == 0) continue;
+        if (f.times > 0) --f.times;
+        std::vector<uint8_t>& b = reply.bytes;
+        switch (f.kind) {
+            case FaultKind::NoReply:
+                b.clear();
+                break;
+            case FaultKind::ShortReply:
+                b.resize(std::min(b.size(), f.keepBytes ? f.keepBytes : b.size() - 1));
+                break;
+            case FaultKind::FlipBit:
+                if (!b.empty()) {
+                    size_t bit = std::min(f.bitIndex, b.size() * 8 - 1);
+                    b[bit / 8] ^= uint8_t(1u << (bit % 8));
+                }
+                break;
+            case FaultKind::BadCrc:
+                if (!b.empty()) b.back() ^= 0xFF;
+                break;
+            case FaultKind::Delay:
+                reply.delayMs += f.delayMs;
+                break;
+            case FaultKind::Replace:
+                b = f.bytes;
+                break;
+        }
+        break;
+    }
+    if (reply.bytes.empty()) return;
+    ++repliesSent_;
+    auto delay = std::chrono::milliseconds(reply.delayMs);
+    if (pacingBaud_ <= 0) {
+        // A late answer does not hold back the answers to later requests.
+        Chunk chunk{now + delay, std::move(reply.bytes)};
+        auto at = std::upper_bound(output_.begin(), output_.end(), chunk.due,
+                                   [](Clock::time_point t, const Chunk& c) { return t < c.due; });
+        output_.insert(at, std::move(chunk));
+        return;
+    }
+    // The line is shared: a request cannot start before the previous answer
+    // and its trailing silence are over, and the answer follows the request
+    // after the silence that ends it.
+    const Clock::duration ct = CharTime();
+    const Clock::duration silence = model_->modbus ? ct * 7 / 2 : Clock::duration::zero();
+    Clock::time_point requestEnd = std::max(requestStart, lineFree_) + ct * int64_t(requestBytes);
+    Clock::time_point start = std::max(requestEnd + silence, now) + delay;
+    if (!output_.empty()) start = std::max(start, lineFree_);
+    const size_t piece = std::max<size_t>(1, size_t(kPacingPiece / ct));
+    const std::vector<uint8_t>& b = reply.bytes;
+    for (size_t at = 0; at < b.size(); at += piece) {
+        size_t end = std::min(b.size(), at + piece);
+        output_.push_back(
+            Chunk{start + ct * int64_t(end),
+                  std::vector<uint8_t>(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(end)),
+                  end == b.size()});
+    }
+    lineFree_ = start + ct * int64_t(b.size()) + silence;
+}
+
+}  // namespace devsim

@@ -1,0 +1,129 @@
+#pragma once
+// A simulated instrument on a pseudo-terminal pair: the program opens the
+// slave end (SlavePath) as its port, the simulator serves the master end on
+// a thread of its own. It answers as its model says, can spoil chosen
+// answers, paces them at a line rate when asked, and logs every byte it
+// received.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devsim/model.h"
+
+namespace devsim {
+
+enum class FaultKind {
+    NoReply,     // the answer is not sent
+    ShortReply,  // only the first keepBytes bytes are sent
+    FlipBit,     // one bit of the answer is inverted
+    BadCrc,      // the last byte (the CRC's high byte) is inverted
+    Delay,       // the answer is sent delayMs later
+    Replace,     // bytes are sent in place of the answer
+};
+
+// Spoils the answers that match: a Modbus function code or a command byte
+// (any when unset) and, for Modbus, the first register of the request.
+struct Fault {
+    FaultKind kind = FaultKind::NoReply;
+    std::optional<uint8_t> code{};
+    std::optional<uint16_t> firstRegister{};
+    int skip = 0;   // matching answers let through untouched first
+    int times = 1;  // answers spoiled after that; -1 for all
+    size_t keepBytes = 0;
+    size_t bitIndex = 24;  // bit 0 of byte 3: the first data byte of a read answer
+    int delayMs = 0;
+    std::vector<uint8_t> bytes{};
+};
+
+class Simulator {
+  public:
+    explicit Simulator(std::unique_ptr<Model> model);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Opens the pseudo-terminal pair and starts serving. False (with the
+    // reason in Error) when the pair cannot be made.
+    bool Start();
+    void Stop();
+    const std::string& SlavePath() const { return slavePath_; }
+    const std::string& Error() const { return error_; }
+
+    // Sends answers no faster than a line at baud with bitsPerByte per byte
+    // (11 for 8E1, 10 for 8N1), leaving the 3.5-character silence of Modbus
+    // RTU around each Modbus answer. Baud 0 sends at once.
+    void SetPacing(int baud, int bitsPerByte);
+
+    void AddFault(Fault fault);
+    void ClearFaults();
+
+    // Every byte received, in order.
+    std::vector<uint8_t> Received() const;
+    void ClearReceived();
+    // Answers sent (spoiled ones included, dropped ones not).
+    size_t RepliesSent() const;
+    // How late, on average, the last bytes of paced answers went out: the
+    // simulator's own share of an exchange's time beyond the line's.
+    std::chrono::nanoseconds AveragePacingLateness() const;
+
+    // Runs f on the model while the simulator does not touch it.
+    template <class F>
+    auto WithModel(F&& f) {
+        std::lock_guard lock(mutex_);
+        return f(*model_);
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Chunk {
+        Clock::time_point due;
+        std::vector<uint8_t> bytes;
+        bool lastOfPacedReply = false;
+    };
+
+    void Run(std::stop_token stop);
+    void OnBytes(const uint8_t* data, size_t n, Clock::time_point now);
+    void ParseModbus(Clock::time_point now, bool gapPassed);
+    void OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point now);
+    void OnCommandByte(uint8_t byte, Clock::time_point now);
+    void Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegister, size_t requestBytes,
+              Clock::time_point requestStart, Clock::time_point now);
+    void SendDue(Clock::time_point now);
+    Clock::duration CharTime() const;
+
+    std::unique_ptr<Model> model_;
+    mutable std::mutex mutex_;
+    std::string slavePath_;
+    std::string error_;
+    int master_ = -1;
+    int slave_ = -1;
+    int wake_[2] = {-1, -1};
+    std::jthread thread_;
+
+    // Guarded by mutex_.
+    int pacingBaud_ = 0;
+    int pacingBits_ = 10;
+    std::vector<Fault> faults_;
+    std::vector<uint8_t> received_;
+    size_t repliesSent_ = 0;
+    Clock::duration latenessSum_{};
+    size_t latenessCount_ = 0;
+
+    // Thread only.
+    std::vector<uint8_t> frame_;
+    Clock::time_point frameStart_{};
+    Clock::time_point lastByte_{};
+    Clock::time_point lineFree_{};
+    std::optional<uint8_t> pendingCommand_;
+    std::vector<uint8_t> arguments_;
+    std::deque<Chunk> output_;
+};
+
+}  // namespace devsim
