@@ -43,6 +43,7 @@ for ws in wb.worksheets:
     out["sheets"].append({"title": ws.title, "cells": cells, "widths": widths})
 z = zipfile.ZipFile(path)
 names = sorted(z.namelist())
+out["chartsheets"] = [cs.title for cs in wb.chartsheets]
 out["charts"] = [z.read(n).decode() for n in names if re.match(r"xl/charts/chart\d+\.xml$", n)]
 out["drawings"] = [z.read(n).decode() for n in names if re.match(r"xl/drawings/drawing\d+\.xml$", n)]
 print(json.dumps(out, ensure_ascii=False))
@@ -279,6 +280,39 @@ TEST(Workbook, WrittenWorkbookReadsBackWithCellsFormatsSheetsAndChart) {
     EXPECT_TRUE(
         d.contains("<xdr:to><xdr:col>15</xdr:col><xdr:colOff>304800</xdr:colOff>"
                    "<xdr:row>13</xdr:row><xdr:rowOff>76200</xdr:rowOff></xdr:to>"));
+}
+
+// The spreadsheet keeps an added chart that was never placed on a sheet as a
+// sheet of its own; so does the file, and a chart asked for as a new sheet
+// gets its name. Every sheet asked for exists, empty or not.
+TEST(Workbook, ChartsNotPlacedOnASheetBecomeChartSheets) {
+    Messages io;
+    TempDir dir;
+    ASSERT_TRUE(ExcelOpen(""));
+    ExcelWorksheet* third = ExcelApp->WorkSheets(3);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(third->Range(third->Cells(1, 1), third->Cells(3, 1)).SetValue("5"));
+    ExcelChart* own = ExcelApp->ChartsAdd();
+    ASSERT_TRUE(own->SetChartType(xl::kLine));
+    ASSERT_TRUE(own->SetSourceData(third->Range(third->Cells(1, 1), third->Cells(3, 1)), 2));
+    ASSERT_TRUE(own->Location(xl::kLocationAsNewSheet, "Давление").Valid());
+    EXPECT_FALSE(own->Location(xl::kLocationAsObject, "Лист1").Valid());  // placed already
+    ExcelChart* loose = ExcelApp->ChartsAdd();
+    ASSERT_TRUE(loose->SetSourceData(third->Range(third->Cells(1, 1), third->Cells(1, 1)), 1));
+    ASSERT_TRUE(ExcelBook()->SaveAs(dir / "book.xlsx"));
+    EXPECT_TRUE(fs::exists(dir / "book.xlsx"));
+    EXPECT_FALSE(fs::exists(dir / "book.xlsx.xlsx"));
+
+    const QJsonObject got = ReadBack(dir / "book.xlsx");
+    const QJsonArray sheets = got["sheets"].toArray();
+    ASSERT_EQ(sheets.size(), 3);
+    EXPECT_EQ(sheets[2]["cells"]["A3"]["value"].toDouble(), 5);
+    const QJsonArray chartSheets = got["chartsheets"].toArray();
+    ASSERT_EQ(chartSheets.size(), 2);
+    EXPECT_EQ(chartSheets[0].toString(), "Давление");
+    const QJsonArray charts = got["charts"].toArray();
+    ASSERT_EQ(charts.size(), 2);
+    EXPECT_TRUE(charts[0].toString().contains("<c:symbol val=\"none\"/>"));  // plain line
 }
 
 TEST(Workbook, FailuresAreToldAndReturned) {
