@@ -128,33 +128,35 @@ bool ExcelRange::Valid() const {
            c2_ <= kSheetColumns;
 }
 
+namespace {
+void Put(Cell& cell, std::string_view text, const std::optional<double>& number) {
+    if (number) {
+        cell.kind = Cell::Kind::Number;
+        cell.number = *number;
+        cell.text.clear();
+    } else {
+        cell.kind = text.empty() ? Cell::Kind::Empty : Cell::Kind::Text;
+        cell.text.assign(text);
+    }
+}
+}  // namespace
+
 bool ExcelRange::SetValue(std::string_view text) {
     if (!Valid()) return false;
     const std::optional<double> number = CellNumber(text);
-    for (int r = r1_; r <= r2_; ++r)
-        for (int c = c1_; c <= c2_; ++c) {
-            Cell& cell = sheet_->At(r, c);
-            if (number) {
-                cell.kind = Cell::Kind::Number;
-                cell.number = *number;
-                cell.text.clear();
-            } else {
-                cell.kind = text.empty() ? Cell::Kind::Empty : Cell::Kind::Text;
-                cell.text.assign(text);
-            }
-        }
+    for (int r = r1_; r <= r2_; ++r) {
+        std::vector<Cell>& row = sheet_->RowUpTo(r, c2_);
+        for (int c = c1_; c <= c2_; ++c) Put(row[size_t(c - 1)], text, number);
+    }
     return true;
 }
 
 bool ExcelRange::SetValue(double number) {
     if (!Valid() || !std::isfinite(number)) return false;
-    for (int r = r1_; r <= r2_; ++r)
-        for (int c = c1_; c <= c2_; ++c) {
-            Cell& cell = sheet_->At(r, c);
-            cell.kind = Cell::Kind::Number;
-            cell.number = number;
-            cell.text.clear();
-        }
+    for (int r = r1_; r <= r2_; ++r) {
+        std::vector<Cell>& row = sheet_->RowUpTo(r, c2_);
+        for (int c = c1_; c <= c2_; ++c) Put(row[size_t(c - 1)], {}, number);
+    }
     return true;
 }
 
@@ -163,8 +165,10 @@ bool ExcelRange::SetValue(const std::vector<std::vector<std::string>>& table) {
     const int rows = std::min<int64_t>(Rows(), int64_t(table.size()));
     for (int i = 0; i < rows; ++i) {
         const int cols = std::min<int64_t>(Columns(), int64_t(table[i].size()));
+        if (cols == 0) continue;
+        std::vector<Cell>& row = sheet_->RowUpTo(r1_ + i, c1_ + cols - 1);
         for (int j = 0; j < cols; ++j)
-            ExcelRange(sheet_, r1_ + i, c1_ + j, r1_ + i, c1_ + j).SetValue(table[i][j]);
+            Put(row[size_t(c1_ + j - 1)], table[i][j], CellNumber(table[i][j]));
     }
     return true;
 }
@@ -180,9 +184,10 @@ bool ExcelRange::ChangeStyle(F&& change) {
     // The change is the same for every cell, so each old style maps to one new
     // style: a large range costs one style lookup per distinct style.
     std::map<uint32_t, uint32_t> changed;
-    for (int r = r1_; r <= r2_; ++r)
+    for (int r = r1_; r <= r2_; ++r) {
+        std::vector<Cell>& row = sheet_->RowUpTo(r, c2_);
         for (int c = c1_; c <= c2_; ++c) {
-            Cell& cell = sheet_->At(r, c);
+            Cell& cell = row[size_t(c - 1)];
             auto [it, added] = changed.try_emplace(cell.style, 0);
             if (added) {
                 CellStyle style = book->Style(cell.style);
@@ -191,6 +196,7 @@ bool ExcelRange::ChangeStyle(F&& change) {
             }
             cell.style = it->second;
         }
+    }
     return true;
 }
 
@@ -459,10 +465,14 @@ const Cell* ExcelWorksheet::Find(int row, int column) const {
     return &it->second[size_t(column - 1)];
 }
 
-Cell& ExcelWorksheet::At(int row, int column) {
+std::vector<Cell>& ExcelWorksheet::RowUpTo(int row, int lastColumn) {
     std::vector<Cell>& cells = rows_[row];
-    if (int(cells.size()) < column) cells.resize(size_t(column));
-    return cells[size_t(column - 1)];
+    if (int(cells.size()) < lastColumn) cells.resize(size_t(lastColumn));
+    return cells;
+}
+
+Cell& ExcelWorksheet::At(int row, int column) {
+    return RowUpTo(row, column)[size_t(column - 1)];
 }
 
 double ExcelWorksheet::ColumnWidth(int column) const {

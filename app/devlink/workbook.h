@@ -278,6 +278,8 @@ class ExcelWorksheet {
     // The stored cell, or null.
     const Cell* Find(int row, int column) const;
     Cell& At(int row, int column);
+    // The cells of a row, made up to lastColumn.
+    std::vector<Cell>& RowUpTo(int row, int lastColumn);
     const std::map<int, std::vector<Cell>>& RowsOfCells() const { return rows_; }
     double ColumnWidth(int column) const;
     const std::map<int, double>& ColumnWidths() const { return widths_; }
