@@ -79,11 +79,13 @@ void TProgressForm::Refresh() {
 }
 
 bool RunWithProgress(QWidget* parent, const std::string& caption,
-                     const std::function<void(ProgressChannel&)>& work) {
+                     const std::function<void(ProgressChannel&)>& work, bool canBreak) {
     TProgressForm form(parent);
     form.setWindowTitle(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
     form.setWindowModality(Qt::ApplicationModal);
     form.ProgressBar->setRange(0, 100);
+    form.ButtonBreak->setVisible(canBreak);
+    form.ButtonBreak->setEnabled(canBreak);
     form.show();
 
     std::shared_ptr<ProgressChannel> channel = form.Channel();

@@ -86,8 +86,11 @@ extern TProgressForm* ProgressForm;
 
 // Runs work on a worker thread while a progress window (caption as given,
 // modal to the application so no second exchange can start meanwhile) shows
-// what the worker reports; the window's thread keeps processing events.
-// Returns once work has returned, with the window gone; true when "Прервать"
-// was pressed. An exception thrown by work is thrown again here.
+// what the worker reports; the window's thread keeps processing events, so
+// every window keeps painting. work must not touch widgets or ask the user
+// anything: it reports through the channel and leaves its results in what it
+// captured. Without canBreak the window has no "Прервать". Returns once work
+// has returned, with the window gone; true when "Прервать" was pressed. An
+// exception thrown by work is thrown again here.
 bool RunWithProgress(QWidget* parent, const std::string& caption,
-                     const std::function<void(ProgressChannel&)>& work);
+                     const std::function<void(ProgressChannel&)>& work, bool canBreak = true);

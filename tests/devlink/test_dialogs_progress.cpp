@@ -75,22 +75,27 @@ TEST(ProgressWithWorker, BreakStopsTheWorkerWithinOneStep) {
     EXPECT_EQ(VisibleProgressForm(), nullptr);
 }
 
-TEST(ProgressWithWorker, FinishedWorkClosesTheWindowWithoutBreak) {
-    bool sawCaption = false;
-    WhenShown(
-        [](TProgressForm&) { return true; },
-        [&](TProgressForm& f) { sawCaption = f.windowTitle() == "Чтение данных из прибора"; });
+TEST(ProgressWithWorker, FinishedWorkClosesTheWindow) {
+    bool sawCaption = false, sawButton = true;
+    WhenShown([](TProgressForm&) { return true; },
+              [&](TProgressForm& f) {
+                  sawCaption = f.windowTitle() == "Чтение данных из прибора";
+                  sawButton = f.ButtonBreak->isVisible();
+              });
     int result = 0;
-    const bool interrupted =
-        RunWithProgress(nullptr, "Чтение данных из прибора", [&](ProgressChannel& ch) {
+    const bool interrupted = RunWithProgress(
+        nullptr, "Чтение данных из прибора",
+        [&](ProgressChannel& ch) {
             for (int i = 0; i <= 100; i += 10) {
                 ch.SetPosition(i);
                 std::this_thread::sleep_for(20ms);
             }
             result = 42;
-        });
+        },
+        false);
     EXPECT_FALSE(interrupted);
     EXPECT_TRUE(sawCaption);
+    EXPECT_FALSE(sawButton);  // work that cannot be stopped offers no "Прервать"
     EXPECT_EQ(result, 42);
     EXPECT_EQ(VisibleProgressForm(), nullptr);
 }
