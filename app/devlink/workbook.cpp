@@ -142,7 +142,7 @@ void Put(Cell& cell, std::string_view text, const std::optional<double>& number)
 }  // namespace
 
 bool ExcelRange::SetValue(std::string_view text) {
-    if (!Valid()) return false;
+    if (!Valid() || CellCount() > kMaxRangeCells) return false;
     const std::optional<double> number = CellNumber(text);
     for (int r = r1_; r <= r2_; ++r) {
         std::vector<Cell>& row = sheet_->RowUpTo(r, c2_);
@@ -152,7 +152,7 @@ bool ExcelRange::SetValue(std::string_view text) {
 }
 
 bool ExcelRange::SetValue(double number) {
-    if (!Valid() || !std::isfinite(number)) return false;
+    if (!Valid() || CellCount() > kMaxRangeCells || !std::isfinite(number)) return false;
     for (int r = r1_; r <= r2_; ++r) {
         std::vector<Cell>& row = sheet_->RowUpTo(r, c2_);
         for (int c = c1_; c <= c2_; ++c) Put(row[size_t(c - 1)], {}, number);
@@ -179,7 +179,7 @@ const Cell* ExcelRange::Value() const {
 
 template <class F>
 bool ExcelRange::ChangeStyle(F&& change) {
-    if (!Valid()) return false;
+    if (!Valid() || CellCount() > kMaxRangeCells) return false;
     ExcelWorkbook* book = sheet_->book_;
     // The change is the same for every cell, so each old style maps to one new
     // style: a large range costs one style lookup per distinct style.
@@ -255,7 +255,7 @@ bool ExcelBorder::SetWeight(int code) {
 // edge gets the same line, so the one set last is the one drawn. A neighbour
 // without such a line is left as it is (and outside the used range).
 bool ExcelBorder::Apply(int lineStyle, int weight) {
-    if (!range_.Valid()) return false;
+    if (!range_.Valid() || range_.CellCount() > kMaxRangeCells) return false;
     const ExcelRange& g = range_;
     auto wants = [&](int r, int c, Side side) {
         switch (index_) {

@@ -73,6 +73,9 @@ inline constexpr int kSheetRows = 1048576;
 inline constexpr int kSheetColumns = 16384;
 // Sheets a workbook makes on demand at most.
 inline constexpr int kMaxSheets = 255;
+// Cells one value, format or border operation may touch: cells are stored one
+// by one, so a whole-sheet range would exhaust memory instead of failing.
+inline constexpr int64_t kMaxRangeCells = int64_t(1) << 24;
 
 // A cell text that reads fully as a number (spaces around it allowed, '.' or
 // ',' as the decimal separator, an exponent) gives that number, as the
@@ -113,7 +116,8 @@ struct Cell {
 
 // A rectangle of cells of one sheet, rows and columns counting from 1. A
 // default-made or out-of-sheet range is invalid and every operation on it
-// fails.
+// fails, as does writing values, formats or borders into more than
+// kMaxRangeCells cells at once.
 class ExcelRange {
   public:
     ExcelRange() = default;
@@ -127,6 +131,7 @@ class ExcelRange {
     int LastColumn() const { return c2_; }
     int Rows() const { return r2_ - r1_ + 1; }
     int Columns() const { return c2_ - c1_ + 1; }
+    int64_t CellCount() const { return int64_t(Rows()) * Columns(); }
 
     // Every cell gets the text (a number when CellNumber reads one).
     bool SetValue(std::string_view text);

@@ -369,6 +369,13 @@ TEST(Workbook, OutOfSheetCellsAndUnknownCodesFail) {
          {std::pair{0, 1}, {1, 0}, {-1, 1}, {kSheetRows + 1, 1}, {1, kSheetColumns + 1}})
         EXPECT_FALSE(ExcelSetCell(r, c, "x")) << r << "," << c;
     EXPECT_TRUE(ExcelSetCell(kSheetRows, kSheetColumns, "x"));
+    // A whole-sheet range fails instead of storing 17 billion cells.
+    ExcelRange all =
+        ExcelSheet->Range(ExcelSheet->Cells(1, 1), ExcelSheet->Cells(kSheetRows, kSheetColumns));
+    EXPECT_TRUE(all.Valid());
+    EXPECT_FALSE(all.SetValue("0"));
+    EXPECT_FALSE(all.SetHorizontalAlignment(3));
+    EXPECT_FALSE(all.Borders(xl::kEdgeLeft).SetWeight(xl::kThin));
 
     ExcelRange cell = ExcelSheet->Cells(2, 2);
     EXPECT_FALSE(cell.SetHorizontalAlignment(99));
