@@ -63,10 +63,12 @@ void TProgressForm::ButtonBreakClick() {
 }
 
 void TProgressForm::closeEvent(QCloseEvent* e) {
+    // The window manager's close is refused; the caller's close() hides it.
+    // (QDialog's own handler would go through reject(), which does nothing.)
     if (e->spontaneous())
         e->ignore();
     else
-        QDialog::closeEvent(e);
+        e->accept();
 }
 
 void TProgressForm::Refresh() {

@@ -163,6 +163,9 @@ TEST(ProgressWindow, BreakIsStickyAndNeverClosesTheWindow) {
     EXPECT_TRUE(f.BreakRequested());
     EXPECT_TRUE(f.isVisible());
 
+    f.close();  // the caller may close it
+    EXPECT_FALSE(f.isVisible());
+
     // A new window starts afresh.
     TProgressForm g;
     EXPECT_FALSE(g.BreakRequested());
