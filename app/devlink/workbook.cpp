@@ -530,7 +530,7 @@ bool ExcelWorkbook::SaveAs(const std::filesystem::path& file) {
     if (ext != ".xlsx") target += ".xlsx";
 
     std::filesystem::path tmp = target;
-    tmp += ".part";
+    tmp += ".saving";
     std::error_code ec;
     if (!WriteXlsx(*this, tmp, app_->TempFolder())) {
         std::filesystem::remove(tmp, ec);

@@ -136,7 +136,7 @@ class ExcelRange {
     // Every cell gets the text (a number when CellNumber reads one).
     bool SetValue(std::string_view text);
     bool SetValue(double number);
-    // The table, row by row from the top left cell, over the part of the range
+    // The table, row by row from the top left cell, over as much of the range as
     // it covers.
     bool SetValue(const std::vector<std::vector<std::string>>& table);
     // The top left cell.
