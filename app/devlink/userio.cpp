@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "devlink/texteditor.h"
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -50,6 +52,9 @@ UserIo RealIo() {
             QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
         if (!c.isValid()) return std::nullopt;
         return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+    };
+    io.editText = [](QWidget* parent, const std::filesystem::path& file, bool wait) {
+        return EditTextFile(parent, file, wait);
     };
     io.openWithDesktop = [](const std::filesystem::path& file) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));

@@ -32,6 +32,10 @@ struct UserIo {
         saveFile;
     // A colour dialog: 0x00BBGGRR, nothing when cancelled.
     std::function<std::optional<uint32_t>(QWidget* parent, uint32_t initial)> pickColor;
+    // The program's text editor on a Windows-1251 file: with wait, modal until
+    // the user closes it; without, left open for showing. False when the file
+    // cannot be read.
+    std::function<bool(QWidget* parent, const std::filesystem::path& file, bool wait)> editText;
     // Opens a file with the desktop's handler (a saved workbook, say).
     std::function<void(const std::filesystem::path& file)> openWithDesktop;
 };
