@@ -7,7 +7,7 @@
 #include <vector>
 
 class OBJ {
-public:
+  public:
     // A null parent registers the object under the root (creating the root on
     // first use). A non-null parent only keeps the object out of the root's
     // list; the object is not added to that parent.
@@ -58,8 +58,8 @@ public:
     const char* TypeObj(const char* text);
     const char* TypeObj() const { return type_.c_str(); }
 
-    // Hit test; surfaces, curves and legends answer it.
-    virtual int FindObj(const char* type, void* query);
+    // Hit test; surfaces, curves and legends answer it with the object hit.
+    virtual OBJ* FindObj(const char* type, void* query);
 
     const char* Name(const std::string& name);
     const char* Name() const { return name_.c_str(); }
@@ -77,7 +77,7 @@ public:
     static bool isAddFunc;
     static void (*ErrorGrafon)(int);
 
-private:
+  private:
     bool Matches(const char* name, const char* type, short mode) const;
     void Detach(OBJ* child);
 
