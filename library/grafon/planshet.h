@@ -17,10 +17,12 @@ class PENCIL;
 
 struct REGIONPOINT {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool operator==(const REGIONPOINT&) const = default;
 };
 
 struct POSITIONPOINT {
     int32_t x = 0, y = 0;
+    bool operator==(const POSITIONPOINT&) const = default;
 };
 
 // A physical point; a coordinate whose bits are all set breaks a polyline.
