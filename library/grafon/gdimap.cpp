@@ -146,12 +146,18 @@ QFont FontFromLF(const LF* lf, QPaintDevice* device) {
     if (height < 0) {
         font.setPixelSize(std::max(1, -height));
     } else {
-        // A positive height is the whole cell; find the character height
-        // that gives that cell.
-        font.setPixelSize(height);
-        const int cell = metrics(font).height();
-        if (cell > 0)
-            font.setPixelSize(std::max(1, int(std::lround(double(height) * height / cell))));
+        // A positive height is the whole cell: the largest character height
+        // whose cell does not exceed it.
+        auto cellOf = [&](int px) {
+            font.setPixelSize(px);
+            return metrics(font).height();
+        };
+        int px = std::max(1, height);
+        const int cell = cellOf(px);
+        if (cell > 0) px = std::max(1, int(std::lround(double(height) * height / cell)));
+        for (int step = 0; step < 8 && cellOf(px + 1) <= height; ++step) ++px;
+        for (int step = 0; step < 8 && px > 1 && cellOf(px) > height; ++step) --px;
+        font.setPixelSize(px);
     }
     if (lf->WEIGHT > 0) font.setWeight(QFont::Weight(std::clamp(int(lf->WEIGHT), 1, 1000)));
     font.setItalic(lf->ITALIC != 0);
