@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
 namespace {
-
-// Beyond this a device coordinate means nothing to any device; pinning there
-// keeps far-off points from overflowing the int conversion.
-constexpr double kPointLimit = 1073741824.0;  // 2^30
 
 // Length of a segment in points, truncated toward zero.
 int SegmentLength(const REGIONPOINT& s) {
@@ -23,12 +20,6 @@ bool BreakBits(const POSITIONPHYS& p) {
 }
 
 }  // namespace
-
-int TruncToPoint(double v) {
-    // fmax turns NaN into the lower limit.
-    v = std::fmin(std::fmax(v, -kPointLimit), kPointLimit);
-    return static_cast<int>(v);
-}
 
 PLANSHET::PLANSHET(const char* name, const REGIONPOINT* region, const REGIONPOINT* absciss,
                    const REGIONPOINT* ordinat, float resolutionA, float resolutionO, void* device,
@@ -190,6 +181,46 @@ void PLANSHET::ScrollPhys(float da, float dor) {
     ScrollPoint(TruncToPoint(da * la / spanA), TruncToPoint(dor * lo / spanO), 0, 0, la, lo);
 }
 
+namespace {
+
+constexpr int kPinnedLow = -1073741824;  // where TruncToPoint puts NaN
+
+// Converts a block of physical points to axis points. Kept apart from the
+// column scan so the compiler can run it over several points at a time; a
+// break marker (a NaN) comes out as kPinnedLow.
+[[gnu::optimize("O3")]] void ConvertBlock(const POSITIONPHYS* p, int n, double begA, double kA,
+                                          double begO, double kO, int* xs, int* ys) {
+    for (int j = 0; j < n; ++j) {
+        xs[j] = TruncToPoint((double(p[j].x) - begA) * kA);
+        ys[j] = TruncToPoint((double(p[j].y) - begO) * kO);
+    }
+}
+
+// Highest and lowest of ys[from, to), folded into hi and lo.
+[[gnu::optimize("O3")]] void FoldExtremes(const int* ys, int from, int to, int& hi, int& lo) {
+    int h = hi, l = lo;
+    for (int j = from; j < to; ++j) {
+        h = std::max(h, ys[j]);
+        l = std::min(l, ys[j]);
+    }
+    hi = h;
+    lo = l;
+}
+
+// Appends a closed column: five or more points as first, maximum, minimum,
+// last; fewer as they came.
+[[gnu::noinline]] void CloseColumn(std::vector<POSITIONPOINT>& out, int x, int count, int y1,
+                                   int y2, int y3, int y4, int hi, int lo, int last) {
+    if (count >= 5) {
+        out.insert(out.end(), {{x, y1}, {x, hi}, {x, lo}, {x, last}});
+        return;
+    }
+    const int ys[4] = {y1, y2, y3, y4};
+    for (int i = 0; i < count; ++i) out.push_back({x, ys[i]});
+}
+
+}  // namespace
+
 // One linear pass: each point is converted, and a run of points in one device
 // column collapses to four (first, maximum, minimum, last), so the device
 // sees at most four points per column however long the series is. The buffer
@@ -206,38 +237,68 @@ void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int 
 
     std::vector<POSITIONPOINT> buf;
     buf.reserve(std::min<size_t>(size_t(count), 4 * size_t(LengthAbsciss()) + 16));
-    int run = 0;  // trailing points of buf that share the last point's column
-    for (int i = 0; i < count; ++i) {
-        const POSITIONPHYS& p = points[i];
-        if (BreakBits(p)) {
-            if (!buf.empty()) LinePoint(buf.data(), int(buf.size()), pen, rop);
-            buf.clear();
-            run = 0;
-            continue;
-        }
-        const int px = TruncToPoint((p.x - begA) * kA);
-        const int py = TruncToPoint((p.y - begO) * kO);
-        if (run > 0 && buf.back().x == px) {
-            if (run >= 4) {
-                // first stays; the old last becomes interior, so it joins the
-                // extremes before the new point takes its place.
-                const size_t n = buf.size();
-                POSITIONPOINT& hi = buf[n - 3];
-                POSITIONPOINT& lo = buf[n - 2];
-                const int oldLast = buf[n - 1].y;
-                const int top = std::max({hi.y, lo.y, oldLast, py});
-                const int bottom = std::min({hi.y, lo.y, oldLast, py});
-                hi.y = top;
-                lo.y = bottom;
-                buf[n - 1].y = py;
+    // The open column, in locals so the scan runs in registers: its first
+    // four ordinates as they came and, from the second point on, the highest,
+    // the lowest and the last.
+    int cx = 0, cn = 0, y1 = 0, y2 = 0, y3 = 0, y4 = 0, hi = 0, lo = 0, last = 0;
+    constexpr int kBlock = 1024;
+    int xs[kBlock], ys[kBlock];
+    for (int base = 0; base < count; base += kBlock) {
+        const int n = std::min(kBlock, count - base);
+        ConvertBlock(points + base, n, begA, kA, begO, kO, xs, ys);
+        int slowUntil = 0;  // points that must go one by one (a break may be among them)
+        for (int j = 0; j < n; ++j) {
+            // The common case: a long run in the open column. Find where it
+            // ends and fold its extremes in one pass; a pinned ordinate in it
+            // may be a break, so such a run goes point by point instead.
+            if (j >= slowUntil && cn >= 4 && xs[j] == cx && cx != kPinnedLow) {
+                int end = j + 1;
+                while (end < n && xs[end] == cx) ++end;
+                int h = hi, l = lo;
+                FoldExtremes(ys, j, end, h, l);
+                if (l != kPinnedLow) {
+                    hi = h;
+                    lo = l;
+                    cn += end - j;
+                    last = ys[end - 1];
+                    j = end - 1;
+                    continue;
+                }
+                slowUntil = end;
+            }
+            const int px = xs[j], py = ys[j];
+            if ((px == kPinnedLow || py == kPinnedLow) && BreakBits(points[base + j]))
+                [[unlikely]] {
+                CloseColumn(buf, cx, cn, y1, y2, y3, y4, hi, lo, last);
+                cn = 0;
+                if (!buf.empty()) LinePoint(buf.data(), int(buf.size()), pen, rop);
+                buf.clear();
                 continue;
             }
-            ++run;
-        } else {
-            run = 1;
+            if (px == cx && cn > 0) [[likely]] {
+                ++cn;
+                if (cn <= 4) [[unlikely]] {
+                    if (cn == 2)
+                        y2 = py;
+                    else if (cn == 3)
+                        y3 = py;
+                    else
+                        y4 = py;
+                }
+                hi = std::max(hi, py);
+                lo = std::min(lo, py);
+                last = py;
+            } else {
+                CloseColumn(buf, cx, cn, y1, y2, y3, y4, hi, lo, last);
+                cx = px;
+                cn = 1;
+                y1 = py;
+                hi = std::numeric_limits<int>::min();
+                lo = std::numeric_limits<int>::max();
+            }
         }
-        buf.push_back({px, py});
     }
+    CloseColumn(buf, cx, cn, y1, y2, y3, y4, hi, lo, last);
     if (!buf.empty()) LinePoint(buf.data(), int(buf.size()), pen, rop);
 }
 

@@ -197,6 +197,11 @@ class PLANSHET : public OBJ {
     std::array<std::string, kLayoutExpressions> layout_;
 };
 
-// Truncates toward zero into the int range (values beyond it, and NaN, are
-// pinned to the nearer limit instead of overflowing).
-int TruncToPoint(double v);
+// Truncates toward zero; values beyond +-2^30 (no device reaches them) are
+// pinned there instead of overflowing the int, and NaN goes to the lower one.
+inline int TruncToPoint(double v) {
+    constexpr double kLimit = 1073741824.0;
+    v = v > -kLimit ? v : -kLimit;
+    v = v < kLimit ? v : kLimit;
+    return static_cast<int>(v);
+}

@@ -33,6 +33,62 @@ int ToInt(long v) {
     return TruncToPoint(double(v));
 }
 
+// Steps one stroke of a one-pixel pen into the image (Bresenham), first
+// clipped to the image so far-off points cost nothing. The stroke's end
+// point is left out when it lies in the image, as the next stroke starts
+// there.
+void ThinStroke(QImage& img, QPoint a, QPoint b, QRgb colour) {
+    if (a == b) return;
+    const double w = img.width() - 1, h = img.height() - 1;
+    const double dx = double(b.x()) - a.x(), dy = double(b.y()) - a.y();
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - 0.0, w - a.x(), a.y() - 0.0, h - a.y()};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return;
+    auto at = [&](double t, int x0, int y0) {
+        const int x = t == 0 ? x0 : int(std::lround(a.x() + t * dx));
+        const int y = t == 0 ? y0 : int(std::lround(a.y() + t * dy));
+        return QPoint(std::clamp(x, 0, int(w)), std::clamp(y, 0, int(h)));
+    };
+    const QPoint s = at(t0, a.x(), a.y());
+    const bool endInside = t1 >= 1;
+    const QPoint e = endInside ? b : at(t1, b.x(), b.y());
+    const int sx = e.x() - s.x(), sy = e.y() - s.y();
+    const int steps = std::max(std::abs(sx), std::abs(sy));
+    const int pixels = endInside ? steps : steps + 1;
+    const qsizetype stride = img.bytesPerLine() / 4;
+    QRgb* px = reinterpret_cast<QRgb*>(img.bits()) + qsizetype(s.y()) * stride + s.x();
+    const bool xMajor = std::abs(sx) >= std::abs(sy);
+    const qsizetype major = xMajor ? (sx > 0 ? 1 : -1) : (sy > 0 ? stride : -stride);
+    const qsizetype minorStep = xMajor ? (sy > 0 ? stride : -stride) : (sx > 0 ? 1 : -1);
+    const int minor = std::min(std::abs(sx), std::abs(sy));
+    if (minor == 0) {
+        for (int k = 0; k < pixels; ++k, px += major) *px = colour;
+        return;
+    }
+    int err = steps / 2;
+    for (int k = 0; k < pixels; ++k) {
+        *px = colour;
+        px += major;
+        err -= minor;
+        if (err < 0) {
+            err += steps;
+            px += minorStep;
+        }
+    }
+}
+
 }  // namespace
 
 PLANSHETWINDOWS98HND::PLANSHETWINDOWS98HND(const char* name, const REGIONPOINT* region,
@@ -120,8 +176,19 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
     const bool opaque = PathDepth() > 0 ? bkOpaque_ : true;
     painter.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
     painter.setBackground(QColor(Qt::white));
-    for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit))
-        painter.drawPolyline(pts.data() + run.first, run.count);
+    // A reduced curve is thousands of short strokes, for which a painter
+    // call each costs more than their pixels: a thin solid pen in copy mode
+    // steps them straight into the image.
+    const bool direct = pen->WIDTH <= 1 && (pen->STYLE == 1 || pen->STYLE == 7) &&
+                        *mode == QPainter::CompositionMode_SourceOver;
+    for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit)) {
+        if (direct) {
+            const QPoint* p = pts.data() + run.first;
+            for (int i = 0; i + 1 < run.count; ++i)
+                ThinStroke(*img, p[i], p[i + 1], qpen->color().rgb());
+        } else
+            painter.drawPolyline(pts.data() + run.first, run.count);
+    }
     painter.end();
     Changed();
 }

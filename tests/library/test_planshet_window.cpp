@@ -222,7 +222,9 @@ TEST_F(Window, ScrollWhitensTheUncoveredStrip) {
         EXPECT_EQ(img.pixel(X(100), Y(200)), 0xFF808080u);
         EXPECT_EQ(img.pixel(X(589), Y(200)), 0xFF808080u);
         for (int a = 590; a < 600; ++a) EXPECT_EQ(img.pixel(X(a), Y(200)), kWhite);
-        if (depth == 0) EXPECT_EQ(exposed, (std::vector<QRect>{QRect(600, 20, 10, 400)}));
+        if (depth == 0) {
+            EXPECT_EQ(exposed, (std::vector<QRect>{QRect(600, 20, 10, 400)}));
+        }
         shown[depth] = img;
     }
     EXPECT_EQ(shown[0], shown[1]);
@@ -342,4 +344,17 @@ TEST_F(Window, LongPolylineHasNoGapsBetweenRuns) {
     for (int i = 0; i < 30000; ++i) pts.push_back({i / 50, 100});
     s->LinePoint(pts.data(), int(pts.size()), &pen, kCopyPen);
     EXPECT_EQ(CountInRow(Shown(), Y(100), X(0), X(598), kBlack), 599);
+}
+
+TEST_F(Window, StrokesReachingFarOutsideTheWindow) {
+    // Far-off points are clipped, not stepped through.
+    Line(100, 100, -1000000000, 100);
+    Line(200, 300, 200, 1000000000);
+    Line(300, 50, 1000000000, 1000000050);
+    const QImage img = Shown();
+    EXPECT_EQ(CountInRow(img, Y(100), 0, X(99), kBlack), X(100));
+    EXPECT_EQ(img.pixel(X(100), Y(100)), kBlack);
+    for (int y = 0; y <= Y(300); ++y) EXPECT_EQ(img.pixel(X(200), y), kBlack) << y;
+    EXPECT_EQ(img.pixel(X(300), Y(50)), kBlack);
+    EXPECT_EQ(img.pixel(X(300) + 10, Y(50) - 10), kBlack);
 }
