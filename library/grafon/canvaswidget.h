@@ -14,7 +14,7 @@
 namespace grafon {
 
 class CanvasWidget : public QWidget {
-  public:
+public:
     explicit CanvasWidget(QWidget* parent = nullptr) : QWidget(parent) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         canvas_.Resize(size());
@@ -23,7 +23,7 @@ class CanvasWidget : public QWidget {
 
     WindowCanvas* Canvas() { return &canvas_; }
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override {
         canvas_.Resize(event->size());
         QWidget::resizeEvent(event);
@@ -33,7 +33,7 @@ class CanvasWidget : public QWidget {
         painter.drawImage(event->rect(), canvas_.Image(), event->rect());
     }
 
-  private:
+private:
     WindowCanvas canvas_;
 };
 

@@ -59,9 +59,7 @@ const char* OBJ::Name(const std::string& name) {
     return name_.c_str();
 }
 
-OBJ* OBJ::FindObj(const char*, void*) {
-    return nullptr;
-}
+OBJ* OBJ::FindObj(const char*, void*) { return nullptr; }
 
 OBJ* OBJ::SearchObj(long i) {
     if (i < 0 || i >= count_) return nullptr;
@@ -193,17 +191,11 @@ const char* OBJ::SplitName(const char* text, unsigned short& count, char separat
     return split_.data();
 }
 
-OBJ* new_OBJ(const std::string& name, OBJ* parent) {
-    return new OBJ(name, parent);
-}
+OBJ* new_OBJ(const std::string& name, OBJ* parent) { return new OBJ(name, parent); }
 
-void delete_OBJ(OBJ* object) {
-    delete object;
-}
+void delete_OBJ(OBJ* object) { delete object; }
 
-OBJ* GetHeadObj() {
-    return OBJ::HeadObj;
-}
+OBJ* GetHeadObj() { return OBJ::HeadObj; }
 
 OBJ* SetHeadObj(OBJ* root) {
     OBJ::HeadObj = root;

@@ -7,7 +7,7 @@
 #include <vector>
 
 class OBJ {
-  public:
+public:
     // A null parent registers the object under the root (creating the root on
     // first use). A non-null parent only keeps the object out of the root's
     // list; the object is not added to that parent.
@@ -77,7 +77,7 @@ class OBJ {
     static bool isAddFunc;
     static void (*ErrorGrafon)(int);
 
-  private:
+private:
     bool Matches(const char* name, const char* type, short mode) const;
     void Detach(OBJ* child);
 

@@ -56,7 +56,7 @@ struct HitQuery {
 #pragma pack(pop)
 
 class PLANSHET : public OBJ {
-  public:
+public:
     static constexpr const char* kClassName = "PLANSHET";
     static constexpr int kLayoutExpressions = 12;
 
@@ -170,7 +170,7 @@ class PLANSHET : public OBJ {
     double SpanA() { return double(scaleA_) * LengthAbsciss() * ResolutionA(); }
     double SpanO() { return double(scaleO_) * LengthOrdinat() * ResolutionO(); }
 
-  protected:
+protected:
     void SetPathDepth(int depth) { pathDepth_ = depth; }
     // Device point = segment start + step x axis point, step per axis.
     POSITIONPOINT AxisToDevice(int a, int o, bool addCorner);
@@ -179,7 +179,7 @@ class PLANSHET : public OBJ {
     // worked out once.
     void ConvertAO2RelInPlace(POSITIONPOINT* points, int count);
 
-  private:
+private:
     REGIONPOINT region_;
     REGIONPOINT absciss_;
     REGIONPOINT ordinat_;

@@ -18,7 +18,7 @@ class WindowCanvas;
 }
 
 class PLANSHETWINDOWS98HND : public PLANSHET {
-  public:
+public:
     static constexpr const char* kClassName = "PLANSHETWINDOWS98HND";
     static constexpr int kSnapshotSlots = 10;
     // Longest polyline handed to the device in one piece, in 8 x pen width
@@ -56,7 +56,7 @@ class PLANSHETWINDOWS98HND : public PLANSHET {
 
     grafon::WindowCanvas* Window() const;
 
-  private:
+private:
     // The image drawing lands in now (the window or the off-screen copy),
     // null when there is none.
     QImage* Target();

@@ -12,7 +12,7 @@
 class QPainter;
 
 class PLOTTERWINDOWS98 : public PLANSHET {
-  public:
+public:
     static constexpr const char* kClassName = "PLOTTERWINDOWS98";
     static constexpr int kPolylineLimit = 50000;
 
@@ -43,7 +43,7 @@ class PLOTTERWINDOWS98 : public PLANSHET {
 
     QPainter* Painter() const;
 
-  private:
+private:
     struct PageMetrics {
         int width = 0, height = 0, offsetX = 0, offsetY = 0;
     };

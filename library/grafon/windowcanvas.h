@@ -13,7 +13,7 @@
 namespace grafon {
 
 class WindowCanvas {
-  public:
+public:
     explicit WindowCanvas(const QSize& size = QSize());
 
     QImage& Image() { return image_; }
@@ -37,7 +37,7 @@ class WindowCanvas {
         if (onExposed) onExposed(rect);
     }
 
-  private:
+private:
     QImage image_;
 };
 

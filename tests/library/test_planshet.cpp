@@ -16,7 +16,7 @@ namespace {
 using Points = std::vector<POSITIONPOINT>;
 
 class Recorder : public PLANSHET {
-  public:
+public:
     Recorder(const REGIONPOINT& region, const REGIONPOINT& absciss, const REGIONPOINT& ordinat)
         : PLANSHET("recorder", &region, &absciss, &ordinat, 1.0f, 1.0f, nullptr, nullptr, nullptr) {
     }
