@@ -188,8 +188,9 @@ constexpr int kPinnedLow = -1073741824;  // where TruncToPoint puts NaN
 // Converts a block of physical points to axis points. Kept apart from the
 // column scan so the compiler can run it over several points at a time; a
 // break marker (a NaN) comes out as kPinnedLow.
-[[gnu::optimize("O3")]] void ConvertBlock(const POSITIONPHYS* p, int n, double begA, double kA,
-                                          double begO, double kO, int* xs, int* ys) {
+[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void ConvertBlock(
+    const POSITIONPHYS* p, int n, double begA, double kA, double begO, double kO, int* xs,
+    int* ys) {
     for (int j = 0; j < n; ++j) {
         xs[j] = TruncToPoint((double(p[j].x) - begA) * kA);
         ys[j] = TruncToPoint((double(p[j].y) - begO) * kO);
@@ -197,7 +198,9 @@ constexpr int kPinnedLow = -1073741824;  // where TruncToPoint puts NaN
 }
 
 // Highest and lowest of ys[from, to), folded into hi and lo.
-[[gnu::optimize("O3")]] void FoldExtremes(const int* ys, int from, int to, int& hi, int& lo) {
+[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void FoldExtremes(const int* ys,
+                                                                                 int from, int to,
+                                                                                 int& hi, int& lo) {
     int h = hi, l = lo;
     for (int j = from; j < to; ++j) {
         h = std::max(h, ys[j]);
@@ -205,6 +208,17 @@ constexpr int kPinnedLow = -1073741824;  // where TruncToPoint puts NaN
     }
     hi = h;
     lo = l;
+}
+
+// Painting code may leave the upper halves of the wide vector registers in
+// use, after which every narrow vector instruction pays for a merge (a long
+// conversion pass then runs at half speed or worse); clearing them first
+// keeps it at full speed.
+void ClearUpperVectorState() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx");
+    if (wide) asm volatile("vzeroupper");
+#endif
 }
 
 // Appends a closed column: five or more points as first, maximum, minimum,
@@ -241,6 +255,7 @@ void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int 
     // four ordinates as they came and, from the second point on, the highest,
     // the lowest and the last.
     int cx = 0, cn = 0, y1 = 0, y2 = 0, y3 = 0, y4 = 0, hi = 0, lo = 0, last = 0;
+    ClearUpperVectorState();
     constexpr int kBlock = 1024;
     int xs[kBlock], ys[kBlock];
     for (int base = 0; base < count; base += kBlock) {
@@ -273,6 +288,7 @@ void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int 
                 cn = 0;
                 if (!buf.empty()) LinePoint(buf.data(), int(buf.size()), pen, rop);
                 buf.clear();
+                ClearUpperVectorState();
                 continue;
             }
             if (px == cx && cn > 0) [[likely]] {
