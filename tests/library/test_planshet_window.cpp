@@ -2,6 +2,7 @@
 // offscreen platform and checked on the pixels the widget shows.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -357,4 +358,92 @@ TEST_F(Window, StrokesReachingFarOutsideTheWindow) {
     for (int y = 0; y <= Y(300); ++y) EXPECT_EQ(img.pixel(X(200), y), kBlack) << y;
     EXPECT_EQ(img.pixel(X(300), Y(50)), kBlack);
     EXPECT_EQ(img.pixel(X(300) + 10, Y(50) - 10), kBlack);
+}
+
+TEST(Fonts, WindowsFacesMapToDejaVu) {
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {
+        {"courier new cyr", "DejaVu Sans Mono"},
+        {"Times New Roman", "DejaVu Serif"},
+        {"MS Sans Serif", "DejaVu Sans"},
+        {"Arial", "DejaVu Sans"},
+        {"", "DejaVu Sans"},
+        {"DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        LF lf;
+        std::strcpy(lf.FACENAME, c.face);
+        lf.HEIGHT = -12;
+        const QFont font = grafon::FontFromLF(&lf, nullptr);
+        EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(c.family));
+        EXPECT_EQ(font.pixelSize(), 12);
+    }
+}
+
+TEST(CanvasPixels, BlitRasterCodes) {
+    // One pixel of source 0x00FF00F0 onto destination 0x000F0F0F.
+    const struct {
+        unsigned long rop;
+        QRgb result;
+    } cases[] = {
+        {0x00CC0020, 0xFFFF00F0}, {0x00660046, 0xFFF00FFF}, {0x008800C6, 0xFF0F0000},
+        {0x00EE0086, 0xFFFF0FFF}, {0x00550009, 0xFFF0F0F0}, {0x00330008, 0xFF00FF0F},
+        {0x00000042, 0xFF000000}, {0x00FF0062, 0xFFFFFFFF}, {0x12345678, 0xFFFF00F0},
+    };
+    QImage src(1, 1, QImage::Format_RGB32);
+    src.fill(0xFFFF00F0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rop);
+        QImage dst(3, 1, QImage::Format_RGB32);
+        dst.fill(0xFF0F0F0F);
+        grafon::BlitImage(dst, QPoint(1, 0), src, src.rect(), c.rop);
+        EXPECT_EQ(dst.pixel(1, 0), c.result);
+        EXPECT_EQ(dst.pixel(0, 0), 0xFF0F0F0Fu);
+        EXPECT_EQ(dst.pixel(2, 0), 0xFF0F0F0Fu);
+    }
+    // Parts outside either image are left out.
+    QImage dst(2, 2, QImage::Format_RGB32);
+    dst.fill(0xFF0F0F0F);
+    grafon::BlitImage(dst, QPoint(-1, 1), src, QRect(-1, 0, 3, 1), 0x00CC0020);
+    EXPECT_EQ(dst.pixel(0, 1), 0xFFFF00F0u);
+    EXPECT_EQ(dst.pixel(1, 1), 0xFF0F0F0Fu);
+}
+
+TEST(CanvasPixels, ScrollInEveryDirection) {
+    // A 6 x 4 image whose pixel (x, y) holds x + 10 y; the rectangle (1, 0)
+    // to (5, 3) scrolls, column 0 never changes.
+    const struct {
+        int dx, dy;
+        std::vector<QRect> uncovered;
+    } cases[] = {
+        {2, 0, {QRect(1, 0, 2, 4)}},
+        {-2, 0, {QRect(4, 0, 2, 4)}},
+        {0, 1, {QRect(1, 0, 5, 1)}},
+        {0, -3, {QRect(1, 1, 5, 3)}},
+        {1, -1, {QRect(1, 3, 5, 1), QRect(1, 0, 1, 3)}},
+        {5, 0, {QRect(1, 0, 5, 4)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        QImage img(6, 4, QImage::Format_RGB32);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) img.setPixel(x, y, 0xFF000000u | uint32_t(x + 10 * y));
+        const QRect rect(1, 0, 5, 4);
+        EXPECT_EQ(grafon::ScrollImage(img, rect, c.dx, c.dy), c.uncovered);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const int sx = x - c.dx, sy = y - c.dy;
+                QRgb want;
+                if (!rect.contains(x, y))
+                    want = 0xFF000000u | uint32_t(x + 10 * y);
+                else if (rect.contains(sx, sy))
+                    want = 0xFF000000u | uint32_t(sx + 10 * sy);
+                else
+                    want = 0xFFFFFFFFu;
+                EXPECT_EQ(img.pixel(x, y), want) << x << "," << y;
+            }
+    }
 }
