@@ -266,3 +266,25 @@ TEST(PlanshetPolar, Conversions) {
         EXPECT_NEAR(back.y, c.y, 1e-5);
     }
 }
+
+TEST_F(Frame, SurfacesKeepTheirOwnPointsWhenDrawingNests) {
+    // A device operation that draws on another surface (a legend drawn
+    // while a curve's polyline is handed over) must not disturb the points
+    // it was given: no surface shares its conversion buffer.
+    struct Nesting : Recorder {
+        using Recorder::Recorder;
+        PLANSHET* other = nullptr;
+        void LinePoint(POSITIONPOINT* p, int n, PENCIL* pen, int rop) override {
+            const auto far = Phys({{90, 90}, {95, 10}, {99, 50}});
+            if (other) other->LinePhys(far.data(), int(far.size()), pen, rop);
+            Recorder::LinePoint(p, n, pen, rop);
+        }
+    };
+    Nesting outer({10, 20, 110, 120}, {0, 100, 100, 100}, {0, 100, 0, 0});
+    outer.other = &s;
+    const auto near = Phys({{1, 2}, {3, 4}, {PhysBreak(), 0}, {5, 6}, {7, 8}});
+    outer.LinePhys(near.data(), int(near.size()), nullptr, 13);
+    EXPECT_EQ(outer.lines, (std::vector<Points>{{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}}));
+    EXPECT_EQ(s.lines.size(), 2u);
+    EXPECT_EQ(s.lines[0], (Points{{90, 90}, {95, 10}, {99, 50}}));
+}
