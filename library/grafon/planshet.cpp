@@ -183,7 +183,7 @@ void PLANSHET::ScrollPhys(float da, float dor) {
 
 namespace {
 
-constexpr int kPinnedLow = -1073741824;  // where TruncToPoint puts NaN
+constexpr int kPinnedLow = -int(kPointLimit);  // where TruncToPoint puts NaN
 
 // Converts a block of physical points to axis points. Kept apart from the
 // column scan so the compiler can run it over several points at a time; a

@@ -197,11 +197,13 @@ private:
     std::array<std::string, kLayoutExpressions> layout_;
 };
 
-// Truncates toward zero; values beyond +-2^30 (no device reaches them) are
-// pinned there instead of overflowing the int, and NaN goes to the lower one.
+// Device points never reach this far; coordinates beyond are pinned here.
+inline constexpr double kPointLimit = 1073741824.0;  // 2^30
+
+// Truncates toward zero; values beyond +-kPointLimit are pinned there instead
+// of overflowing the int, and NaN goes to the lower one.
 inline int TruncToPoint(double v) {
-    constexpr double kLimit = 1073741824.0;
-    v = v > -kLimit ? v : -kLimit;
-    v = v < kLimit ? v : kLimit;
+    v = v > -kPointLimit ? v : -kPointLimit;
+    v = v < kPointLimit ? v : kPointLimit;
     return static_cast<int>(v);
 }

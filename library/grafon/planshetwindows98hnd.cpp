@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kWhite = 0xFFFFFF;
-
 QScreen* Screen() {
     return qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
 }
@@ -38,7 +36,7 @@ int ToInt(long v) {
 // point is left out when it lies in the image, as the next stroke starts
 // there.
 void ThinStroke(QImage& img, QPoint a, QPoint b, QRgb colour) {
-    if (a == b) return;
+    if (a == b || img.width() <= 0 || img.height() <= 0) return;
     const double w = img.width() - 1, h = img.height() - 1;
     const double dx = double(b.x()) - a.x(), dy = double(b.y()) - a.y();
     double t0 = 0, t1 = 1;
