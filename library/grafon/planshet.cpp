@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "grafon/physconvert.h"
+
 namespace {
 
 // Length of a segment in points, truncated toward zero.
@@ -185,18 +187,6 @@ namespace {
 
 constexpr int kPinnedLow = -int(kPointLimit);  // where TruncToPoint puts NaN
 
-// Converts a block of physical points to axis points. Kept apart from the
-// column scan so the compiler can run it over several points at a time; a
-// break marker (a NaN) comes out as kPinnedLow.
-[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void ConvertBlock(
-    const POSITIONPHYS* p, int n, double begA, double kA, double begO, double kO, int* xs,
-    int* ys) {
-    for (int j = 0; j < n; ++j) {
-        xs[j] = TruncToPoint((double(p[j].x) - begA) * kA);
-        ys[j] = TruncToPoint((double(p[j].y) - begO) * kO);
-    }
-}
-
 // Highest and lowest of ys[from, to), folded into hi and lo.
 [[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void FoldExtremes(const int* ys,
                                                                                  int from, int to,
@@ -260,7 +250,7 @@ void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int 
     int xs[kBlock], ys[kBlock];
     for (int base = 0; base < count; base += kBlock) {
         const int n = std::min(kBlock, count - base);
-        ConvertBlock(points + base, n, begA, kA, begO, kO, xs, ys);
+        grafon::ConvertPhysBlock(points + base, n, begA, kA, begO, kO, xs, ys);
         int slowUntil = 0;  // points that must go one by one (a break may be among them)
         for (int j = 0; j < n; ++j) {
             // The common case: a long run in the open column. Find where it

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
 #include "grafon/calccoord.h"
+#include "grafon/physconvert.h"
 #include "grafon/planshet.h"
 
 namespace {
@@ -287,4 +289,35 @@ TEST_F(Frame, SurfacesKeepTheirOwnPointsWhenDrawingNests) {
     EXPECT_EQ(outer.lines, (std::vector<Points>{{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}}));
     EXPECT_EQ(s.lines.size(), 2u);
     EXPECT_EQ(s.lines[0], (Points{{90, 90}, {95, 10}, {99, 50}}));
+}
+
+TEST(PhysConvert, EveryVectorPathGivesTheSameIntegers) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values = {0,           0.999f,        1,      -0.5f, -1.5f,
+                                       37.25f,      1e20f,         -1e20f, inf,   -inf,
+                                       PhysBreak(), std::nanf(""), 1e9f};
+    // Every value paired with every other, in blocks whose lengths leave
+    // remainders for each vector width.
+    std::vector<POSITIONPHYS> in;
+    for (float x : values)
+        for (float y : values) in.push_back({x, y});
+    for (int n : {int(in.size()), 1, 2, 3, 5, 7}) {
+        SCOPED_TRACE(n);
+        std::vector<int> xs0(static_cast<size_t>(n)), ys0(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            xs0[size_t(j)] = TruncToPoint((double(in[size_t(j)].x) - 0.25) * 2.0);
+            ys0[size_t(j)] = TruncToPoint((double(in[size_t(j)].y) + 3.0) * 0.5);
+        }
+        for (auto path :
+             {grafon::VectorPath::Scalar, grafon::VectorPath::Sse2, grafon::VectorPath::Avx2}) {
+            SCOPED_TRACE(int(path));
+            std::vector<int> xs(static_cast<size_t>(n)), ys(static_cast<size_t>(n));
+            grafon::ConvertPhysBlock(in.data(), n, 0.25, 2.0, -3.0, 0.5, xs.data(), ys.data(),
+                                     path);
+            EXPECT_EQ(xs, xs0);
+            EXPECT_EQ(ys, ys0);
+        }
+    }
+    EXPECT_EQ(TruncToPoint(std::nan("")), -int(kPointLimit));
+    EXPECT_EQ(TruncToPoint(-1.9), -1);
 }
