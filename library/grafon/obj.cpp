@@ -65,7 +65,7 @@ const char* OBJ::Name(const std::string& name) {
     return name_.c_str();
 }
 
-int OBJ::FindObj(const char*, void*) { return 0; }
+OBJ* OBJ::FindObj(const char*, void*) { return nullptr; }
 
 OBJ* OBJ::SearchObj(long i) {
     if (i < 0 || i >= count_) return nullptr;

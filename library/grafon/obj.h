@@ -58,8 +58,8 @@ public:
     const char* TypeObj(const char* text);
     const char* TypeObj() const { return type_.c_str(); }
 
-    // Hit test; surfaces, curves and legends answer it.
-    virtual int FindObj(const char* type, void* query);
+    // Hit test; surfaces, curves and legends answer it with the object hit.
+    virtual OBJ* FindObj(const char* type, void* query);
 
     const char* Name(const std::string& name);
     const char* Name() const { return name_.c_str(); }

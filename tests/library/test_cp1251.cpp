@@ -35,9 +35,9 @@ TEST(Cp1251, KnownTexts) {
 TEST(Cp1251, MissingCharactersAndBrokenUtf8BecomeQuestionMarks) {
     EXPECT_EQ(ToCp1251("a漢b"), "a?b");
     EXPECT_EQ(ToCp1251("😀"), "?");
-    EXPECT_EQ(ToCp1251(std::string("x\xD0")), "x?");        // cut sequence
-    EXPECT_EQ(ToCp1251(std::string("\xFF\x41")), "?A");      // invalid lead byte
-    EXPECT_EQ(ToCp1251(std::string("\xD0\x41")), "?A");      // missing continuation
+    EXPECT_EQ(ToCp1251(std::string("x\xD0")), "x?");     // cut sequence
+    EXPECT_EQ(ToCp1251(std::string("\xFF\x41")), "?A");  // invalid lead byte
+    EXPECT_EQ(ToCp1251(std::string("\xD0\x41")), "?A");  // missing continuation
 }
 
 TEST(Cp1251, CharacterCounts) {

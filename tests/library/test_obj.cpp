@@ -13,7 +13,7 @@ namespace {
 
 // A class with its own class name, standing for the library's series.
 class Typed : public OBJ {
-public:
+  public:
     Typed(const std::string& name, const char* type, OBJ* parent) : OBJ(name, parent) {
         TypeObj(type);
     }
@@ -85,12 +85,17 @@ TEST(ObjTree, SearchModes) {
         const char* expect;  // null: nothing found
     };
     const Case cases[] = {
-        {"x", "PENCIL", 0, "x"},          {"x", "PENCIL", 1, nullptr},
-        {"x", nullptr, 0, "x"},           {"plan", nullptr, 0, nullptr},
-        {"plan", nullptr, 1, "pen&plan"}, {"plan", "DATAFLOAT", 2, "curve&plan"},
-        {"plan", "DATAFLOAT", 0, nullptr}, {"plan", "PENCIL", 5, nullptr},
+        {"x", "PENCIL", 0, "x"},
+        {"x", "PENCIL", 1, nullptr},
+        {"x", nullptr, 0, "x"},
+        {"plan", nullptr, 0, nullptr},
+        {"plan", nullptr, 1, "pen&plan"},
+        {"plan", "DATAFLOAT", 2, "curve&plan"},
+        {"plan", "DATAFLOAT", 0, nullptr},
+        {"plan", "PENCIL", 5, nullptr},
         {"plan", "DATAFLOAT DATAFLOATDIM", 3, "raw&plan"},
-        {"", nullptr, 0, nullptr},        {"", "DATA", 3, nullptr},
+        {"", nullptr, 0, nullptr},
+        {"", "DATA", 3, nullptr},
     };
     for (const Case& c : cases) {
         OBJ* found = b.box.SearchObj(c.name, c.type, c.mode);

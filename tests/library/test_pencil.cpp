@@ -18,7 +18,7 @@ TEST(Pencil, DefaultsAndKeys) {
         int32_t color, style, width;
     };
     const Case cases[] = {
-        {"STYLE", 2, 0, 2, 1},     {"style", 5, 0, 2, 1},    {"COLOR", 0x00FF00, 0xFF00, 2, 1},
+        {"STYLE", 2, 0, 2, 1},      {"style", 5, 0, 2, 1},       {"COLOR", 0x00FF00, 0xFF00, 2, 1},
         {"WIDTH", 3, 0xFF00, 2, 3}, {"WIDTHX", 9, 0xFF00, 2, 3}, {"", 7, 0xFF00, 2, 3},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,348 @@
+#include "grafon/planshetwindows98hnd.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <vector>
+
+#include "grafon/calccoord.h"
+#include "grafon/cp1251.h"
+#include "grafon/gdimap.h"
+#include "grafon/lf.h"
+#include "grafon/pencil.h"
+#include "grafon/windowcanvas.h"
+
+namespace {
+
+QScreen* Screen() {
+    return qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+}
+
+// The rectangle two device corners span, right and bottom edges excluded.
+QRect Spanned(POSITIONPOINT p, POSITIONPOINT q) {
+    const int left = std::min(p.x, q.x), right = std::max(p.x, q.x);
+    const int top = std::min(p.y, q.y), bottom = std::max(p.y, q.y);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+int ToInt(long v) {
+    return TruncToPoint(double(v));
+}
+
+// Steps one stroke of a one-pixel pen into the image (Bresenham), first
+// clipped to the image so far-off points cost nothing. The stroke's end
+// point is left out when it lies in the image, as the next stroke starts
+// there.
+void ThinStroke(QImage& img, QPoint a, QPoint b, QRgb colour) {
+    if (a == b || img.width() <= 0 || img.height() <= 0) return;
+    const double w = img.width() - 1, h = img.height() - 1;
+    const double dx = double(b.x()) - a.x(), dy = double(b.y()) - a.y();
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - 0.0, w - a.x(), a.y() - 0.0, h - a.y()};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return;
+    auto at = [&](double t, int x0, int y0) {
+        const int x = t == 0 ? x0 : int(std::lround(a.x() + t * dx));
+        const int y = t == 0 ? y0 : int(std::lround(a.y() + t * dy));
+        return QPoint(std::clamp(x, 0, int(w)), std::clamp(y, 0, int(h)));
+    };
+    const QPoint s = at(t0, a.x(), a.y());
+    const bool endInside = t1 >= 1;
+    const QPoint e = endInside ? b : at(t1, b.x(), b.y());
+    const int sx = e.x() - s.x(), sy = e.y() - s.y();
+    const int steps = std::max(std::abs(sx), std::abs(sy));
+    const int pixels = endInside ? steps : steps + 1;
+    const qsizetype stride = img.bytesPerLine() / 4;
+    QRgb* px = reinterpret_cast<QRgb*>(img.bits()) + qsizetype(s.y()) * stride + s.x();
+    const bool xMajor = std::abs(sx) >= std::abs(sy);
+    const qsizetype major = xMajor ? (sx > 0 ? 1 : -1) : (sy > 0 ? stride : -stride);
+    const qsizetype minorStep = xMajor ? (sy > 0 ? stride : -stride) : (sx > 0 ? 1 : -1);
+    const int minor = std::min(std::abs(sx), std::abs(sy));
+    if (minor == 0) {
+        for (int k = 0; k < pixels; ++k, px += major) *px = colour;
+        return;
+    }
+    int err = steps / 2;
+    for (int k = 0; k < pixels; ++k) {
+        *px = colour;
+        px += major;
+        err -= minor;
+        if (err < 0) {
+            err += steps;
+            px += minorStep;
+        }
+    }
+}
+
+}  // namespace
+
+PLANSHETWINDOWS98HND::PLANSHETWINDOWS98HND(const char* name, const REGIONPOINT* region,
+                                           const REGIONPOINT* absciss, const REGIONPOINT* ordinat,
+                                           float resolutionA, float resolutionO,
+                                           grafon::WindowCanvas* window)
+    : PLANSHET(name, region, absciss, ordinat, resolutionA, resolutionO, window, nullptr, nullptr) {
+    TypeObj(kClassName);
+}
+
+PLANSHETWINDOWS98HND::~PLANSHETWINDOWS98HND() = default;
+
+grafon::WindowCanvas* PLANSHETWINDOWS98HND::Window() const {
+    return static_cast<grafon::WindowCanvas*>(Device());
+}
+
+QImage* PLANSHETWINDOWS98HND::Target() {
+    if (PathDepth() > 0) return memory_.isNull() ? nullptr : &memory_;
+    grafon::WindowCanvas* w = Window();
+    return w && !w->Image().isNull() ? &w->Image() : nullptr;
+}
+
+void PLANSHETWINDOWS98HND::Changed() {
+    if (PathDepth() == 0 && Window()) Window()->Changed(Window()->Image().rect());
+}
+
+double PLANSHETWINDOWS98HND::Dpi(bool vertical) const {
+    double dpi = 0;
+    if (QScreen* s = Screen()) dpi = vertical ? s->logicalDotsPerInchY() : s->logicalDotsPerInchX();
+    return dpi > 0 ? dpi : 96.0;
+}
+
+int PLANSHETWINDOWS98HND::HightPoint() {
+    QScreen* s = Screen();
+    if (!Device() || !s) return 1;
+    return std::max(1, s->size().height());
+}
+
+int PLANSHETWINDOWS98HND::WidthPoint() {
+    QScreen* s = Screen();
+    if (!Device() || !s) return 1;
+    return std::max(1, s->size().width());
+}
+
+float PLANSHETWINDOWS98HND::ResolutionA() {
+    const REGIONPOINT a = Absciss();
+    return float(25.4 / Dpi(a.x1 == a.x2));
+}
+
+float PLANSHETWINDOWS98HND::ResolutionO() {
+    const REGIONPOINT o = Ordinat();
+    return float(25.4 / Dpi(o.x1 == o.x2));
+}
+
+int PLANSHETWINDOWS98HND::WidthSymbols(const char* text, const void* font) {
+    QImage* img = Target();
+    if (!Device() || !text) return 0;
+    const QFont f = grafon::FontFromLF(static_cast<const LF*>(font), img);
+    const QFontMetrics fm = img ? QFontMetrics(f, img) : QFontMetrics(f);
+    return int(grafon::Utf8Length(text)) * fm.maxWidth();
+}
+
+int PLANSHETWINDOWS98HND::HeightSymbols(const char*, const void* font) {
+    QImage* img = Target();
+    if (!Device()) return 0;
+    const QFont f = grafon::FontFromLF(static_cast<const LF*>(font), img);
+    return img ? QFontMetrics(f, img).height() : QFontMetrics(f).height();
+}
+
+void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* pen, int rop) {
+    if (!points || count < 2 || !pen || pen->STYLE == 0) return;
+    ConvertAO2RelInPlace(points, count);
+    const auto qpen = grafon::PenFromPencil(*pen);
+    const auto mode = grafon::LineRop(rop);
+    QImage* img = Target();
+    if (!img || !qpen || !mode) return;
+
+    std::vector<QPoint> pts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) pts[size_t(i)] = QPoint(points[i].x, points[i].y);
+    QPainter painter(img);
+    painter.setPen(*qpen);
+    painter.setCompositionMode(*mode);
+    // A window context starts opaque on white; an off-screen copy keeps the
+    // mode the last text or erase left.
+    const bool opaque = PathDepth() > 0 ? bkOpaque_ : true;
+    painter.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter.setBackground(QColor(Qt::white));
+    // A reduced curve is thousands of short strokes, for which a painter
+    // call each costs more than their pixels: a thin solid pen in copy mode
+    // steps them straight into the image.
+    const bool direct = pen->WIDTH <= 1 && (pen->STYLE == 1 || pen->STYLE == 7) &&
+                        *mode == QPainter::CompositionMode_SourceOver;
+    for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit)) {
+        if (direct) {
+            const QPoint* p = pts.data() + run.first;
+            for (int i = 0; i + 1 < run.count; ++i)
+                ThinStroke(*img, p[i], p[i + 1], qpen->color().rgb());
+        } else
+            painter.drawPolyline(pts.data() + run.first, run.count);
+    }
+    painter.end();
+    Changed();
+}
+
+void PLANSHETWINDOWS98HND::ScrollRegion(long da, long dor, long a1, long o1, long a2, long o2) {
+    const POSITIONPOINT zero = ConvertAO2Rel(0, 0);
+    const POSITIONPOINT shift = ConvertAO2Rel(ToInt(da), ToInt(dor));
+    const QRect rect =
+        Spanned(ConvertAO2Rel(ToInt(a1), ToInt(o1)), ConvertAO2Rel(ToInt(a2), ToInt(o2)));
+    const int dx = shift.x - zero.x;
+    const int dy = shift.y - zero.y;
+    if (PathDepth() > 0) {
+        if (da == 0 && dor == 0) return;
+        if (!memory_.isNull()) grafon::ScrollImage(memory_, rect, -dx, -dy);
+        return;
+    }
+    grafon::WindowCanvas* w = Window();
+    if (!w || w->Image().isNull()) return;
+    for (const QRect& uncovered : grafon::ScrollImage(w->Image(), rect, -dx, -dy))
+        w->Exposed(uncovered);
+    Changed();
+}
+
+void PLANSHETWINDOWS98HND::PrintText(const char* text, int a, int o, int colour, const void* font,
+                                     int bkcolour, int mode) {
+    if (!text) return;
+    const LF* lf = static_cast<const LF*>(font);
+    POSITIONPOINT anchor = ConvertAO2Rel(a, o);
+    const int h = HeightSymbols("W", font);
+    const POSITIONPOINT above = ConvertAO2Rel(a, o + h);
+    const bool turned = lf && (lf->ESCAPEMENT == 900 || lf->ORIENTATION == 900);
+    // Horizontal text stands on the axis point where the ordinate grows upward.
+    if (above.y < anchor.y && !turned) anchor = above;
+
+    bool opaque = PathDepth() > 0 ? bkOpaque_ : true;
+    if (mode == 0) opaque = true;
+    if (mode == 1) opaque = false;
+    if (PathDepth() > 0) bkOpaque_ = opaque;
+
+    QImage* img = Target();
+    if (!img) return;
+    const QFont f = grafon::FontFromLF(lf, img);
+    const QFontMetrics fm(f, img);
+    const QString s = QString::fromUtf8(text);
+    QPainter painter(img);
+    painter.setFont(f);
+    painter.translate(anchor.x, anchor.y);
+    if (lf && lf->ESCAPEMENT != 0) painter.rotate(-lf->ESCAPEMENT / 10.0);
+    if (opaque)
+        painter.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()),
+                         grafon::ColorFromRef(bkcolour));
+    painter.setPen(grafon::ColorFromRef(colour));
+    painter.drawText(0, fm.ascent(), s);
+    painter.end();
+    Changed();
+}
+
+void PLANSHETWINDOWS98HND::EraseRegion(int a1, int o1, int a2, int o2, int colour) {
+    if (PathDepth() > 0) bkOpaque_ = true;
+    QImage* img = Target();
+    if (!img) return;
+    const QRect rect = Spanned(ConvertAO2Rel(a1, o1), ConvertAO2Rel(a2, o2));
+    QPainter painter(img);
+    painter.fillRect(rect, grafon::ColorFromRef(colour));
+    painter.end();
+    Changed();
+}
+
+void PLANSHETWINDOWS98HND::BegPath(unsigned long rop) {
+    SetPathDepth(PathDepth() + 1);
+    if (PathDepth() != 1) return;
+    const REGIONPOINT r = AbsRegion();
+    bkOpaque_ = true;
+    memory_ = QImage();
+    if (r.x2 - r.x1 <= 0 || r.y2 - r.y1 <= 0) return;
+    memory_ = QImage(r.x2 - r.x1, r.y2 - r.y1, QImage::Format_RGB32);
+    memory_.fill(Qt::white);
+    if (grafon::WindowCanvas* w = Window())
+        grafon::BlitImage(memory_, QPoint(0, 0), w->Image(),
+                          QRect(r.x1, r.y1, memory_.width(), memory_.height()), rop);
+}
+
+int PLANSHETWINDOWS98HND::EndPath(unsigned long rop) {
+    if (PathDepth() == 1) {
+        const REGIONPOINT r = AbsRegion();
+        grafon::WindowCanvas* w = Window();
+        if (w && !memory_.isNull()) {
+            grafon::BlitImage(w->Image(), QPoint(r.x1, r.y1), memory_, memory_.rect(), rop);
+            w->Changed(QRect(r.x1, r.y1, memory_.width(), memory_.height()));
+        }
+        memory_ = QImage();
+    }
+    if (PathDepth() > 0) SetPathDepth(PathDepth() - 1);
+    return PathDepth();
+}
+
+bool PLANSHETWINDOWS98HND::CopyPath(unsigned long rop, unsigned char save, unsigned short slot) {
+    if (slot >= kSnapshotSlots) return false;
+    QImage& snapshot = snapshots_[slot];
+    const REGIONPOINT r = AbsRegion();
+    const bool offscreen = PathDepth() > 0;
+    grafon::WindowCanvas* w = Window();
+    if (save) {
+        snapshot = QImage();
+        const int width = r.x2 - r.x1, height = r.y2 - r.y1;
+        if (width <= 0 || height <= 0) return false;
+        snapshot = QImage(width, height, QImage::Format_RGB32);
+        snapshot.fill(Qt::white);
+        if (offscreen && !memory_.isNull())
+            grafon::BlitImage(snapshot, QPoint(0, 0), memory_, QRect(0, 0, width, height), rop);
+        else if (!offscreen && w)
+            grafon::BlitImage(snapshot, QPoint(0, 0), w->Image(), QRect(r.x1, r.y1, width, height),
+                              rop);
+        return true;
+    }
+    if (snapshot.isNull()) return false;
+    if (offscreen) {
+        if (!memory_.isNull())
+            grafon::BlitImage(memory_, QPoint(0, 0), snapshot, snapshot.rect(), rop);
+    } else if (w) {
+        grafon::BlitImage(w->Image(), QPoint(r.x1, r.y1), snapshot, snapshot.rect(), rop);
+        w->Changed(QRect(r.x1, r.y1, snapshot.width(), snapshot.height()));
+    }
+    return true;
+}
+
+PLANSHETWINDOWS98HND* new_PLANSHETWINDOWS98HND(const char* name, const REGIONPOINT* region,
+                                               const REGIONPOINT* absciss,
+                                               const REGIONPOINT* ordinat, float resolutionA,
+                                               float resolutionO, grafon::WindowCanvas* window) {
+    return new PLANSHETWINDOWS98HND(name, region, absciss, ordinat, resolutionA, resolutionO,
+                                    window);
+}
+
+void delete_PLANSHETWINDOWS98HND(PLANSHETWINDOWS98HND* surface) {
+    delete surface;
+}
+
+PLANSHETWINDOWS98HND* Make_Plan(const make_plan* plan) {
+    if (!plan) return nullptr;
+    int v[PLANSHET::kLayoutExpressions];
+    for (int i = 0; i < PLANSHET::kLayoutExpressions; ++i) {
+        double value = CalcCoord(plan->expression[size_t(i)], float(plan->height),
+                                 float(plan->width), 0.0f, 0.0f);
+        // The region is placed where the paint area lies in the window; the
+        // segments are relative to the region.
+        if (i == 8 || i == 10) value += plan->left;
+        if (i == 9 || i == 11) value += plan->top;
+        v[i] = TruncToPoint(value);
+    }
+    const REGIONPOINT absciss{v[0], v[1], v[2], v[3]};
+    const REGIONPOINT ordinat{v[4], v[5], v[6], v[7]};
+    const REGIONPOINT region{v[8], v[9], v[10], v[11]};
+    auto* surface = new_PLANSHETWINDOWS98HND(plan->planshet.c_str(), &region, &absciss, &ordinat,
+                                             1.0f, 1.0f, plan->hwnd);
+    for (int i = 0; i < PLANSHET::kLayoutExpressions; ++i)
+        surface->LayoutExpression(i, plan->expression[size_t(i)]);
+    return surface;
+}

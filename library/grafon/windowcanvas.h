@@ -1,0 +1,54 @@
+#pragma once
+// The pixels of a window that its drawing surfaces draw into. The program
+// draws from its handlers, outside paint events, so a window keeps this
+// persistent image and its paint event only copies it to the screen
+// (grafon/canvaswidget.h does that for a widget). The canvas is the device
+// handle of a window surface.
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <functional>
+
+namespace grafon {
+
+class WindowCanvas {
+public:
+    explicit WindowCanvas(const QSize& size = QSize());
+
+    QImage& Image() { return image_; }
+    const QImage& Image() const { return image_; }
+    QSize Size() const { return image_.size(); }
+
+    // Keeps the pixels that still fit; new area is white.
+    void Resize(const QSize& size);
+
+    // Told after every drawing operation that changed pixels; a widget
+    // schedules a repaint of the rectangle.
+    std::function<void(const QRect&)> onChanged;
+    // Told after a scroll uncovered a rectangle (already white), as a window
+    // is asked to paint what a scroll uncovers; the owner may redraw it.
+    std::function<void(const QRect&)> onExposed;
+
+    void Changed(const QRect& rect) const {
+        if (onChanged) onChanged(rect);
+    }
+    void Exposed(const QRect& rect) const {
+        if (onExposed) onExposed(rect);
+    }
+
+private:
+    QImage image_;
+};
+
+// Copies srcRect of src to dst at "at", combining with a block-transfer raster
+// code (grafon/gdimap.h); both images are 32-bit. Parts outside either image
+// are left out.
+void BlitImage(QImage& dst, const QPoint& at, const QImage& src, const QRect& srcRect,
+               unsigned long rop);
+
+// Moves the pixels of rect by (dx, dy), clipped to rect, and whitens what is
+// uncovered; returns the uncovered rectangles.
+std::vector<QRect> ScrollImage(QImage& image, const QRect& rect, int dx, int dy);
+
+}  // namespace grafon
