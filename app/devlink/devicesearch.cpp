@@ -321,14 +321,17 @@ std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
 }
 
 DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::stop_token stop,
-                                 const std::function<void(const std::string&)>& status) {
+                                 const std::function<void(const std::string&, int)>& status) {
     auto lock = LockPort();
     DeviceSearchOutcome outcome;
     const std::string remembered = PortName;
     PortClose();
+    const size_t total = ports.size() + 1;
+    size_t tried = 0;
     auto probe = [&](const std::string& port) {
+        const int percent = int(100 * tried++ / total);
         if (!OpenIfPresent(port)) return false;  // absent or busy: skipped
-        if (status) status("Поиск прибора на порте " + port);
+        if (status) status("Поиск прибора на порте " + port, percent);
         outcome.found = ProbeOpenPort(stop, &outcome.problems);
         if (outcome.found) {
             outcome.port = port;

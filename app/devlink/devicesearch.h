@@ -86,10 +86,11 @@ std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
 
 // The whole search: the remembered port (PortName) when present, then each
 // of ports not yet probed, until an instrument answers or stop is requested.
-// status receives "Поиск прибора на порте …" for each port. On a hit PortName
+// status receives "Поиск прибора на порте …" for each port probed, with the
+// share of the ports gone through in percent. On a hit PortName
 // is the port found; the port is closed at the end in every case.
 DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::stop_token stop,
-                                 const std::function<void(const std::string&)>& status);
+                                 const std::function<void(const std::string&, int)>& status);
 
 // Takes over a hit: DeviceModelName, the sizes, PortName, PortUsbAdapter and
 // PortBaud. Returns the status text ("… найден").

@@ -95,15 +95,17 @@ void TZULTMAIN::TUNECOMBTNClick() {
     QPointer<TZULTMAIN> self(this);
     SetButtonsEnabled(false);
     RunWithProgress(this, "Поиск прибора", [&](ProgressChannel& channel) {
-        outcome = SearchDevice(ports, channel.StopToken(), [&](const std::string& text) {
-            channel.SetText(text);
-            QMetaObject::invokeMethod(
-                self,
-                [self, text] {
-                    if (self) self->SetStatus(text);
-                },
-                Qt::QueuedConnection);
-        });
+        outcome =
+            SearchDevice(ports, channel.StopToken(), [&](const std::string& text, int percent) {
+                channel.SetPosition(percent);
+                channel.SetText(text);
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, text] {
+                        if (self) self->SetStatus(text);
+                    },
+                    Qt::QueuedConnection);
+            });
     });
     SetButtonsEnabled(true);
     for (const std::string& p : outcome.problems)

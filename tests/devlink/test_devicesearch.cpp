@@ -53,8 +53,8 @@ TEST_P(Identification, FindsTheInstrumentAndItsSizes) {
     PortDcbText = "baud=460800 parity=N data=8 stop=1";
 
     std::vector<std::string> said;
-    DeviceSearchOutcome out =
-        SearchDevice(ports_, std::stop_token{}, [&](const std::string& s) { said.push_back(s); });
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{},
+                                           [&](const std::string& s, int) { said.push_back(s); });
     ASSERT_TRUE(out.found) << c.profile;
     EXPECT_TRUE(out.problems.empty());
     EXPECT_EQ(out.port, sim.SlavePath());
@@ -138,8 +138,8 @@ TEST_F(SearchTest, SilentRememberedPortThenTheOthersEachOnce) {
     devsim::Simulator& found = Add("id-goz");
     PortName = silent.SlavePath();
     std::vector<std::string> said;
-    DeviceSearchOutcome out =
-        SearchDevice(ports_, std::stop_token{}, [&](const std::string& s) { said.push_back(s); });
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{},
+                                           [&](const std::string& s, int) { said.push_back(s); });
     ASSERT_TRUE(out.found);
     EXPECT_EQ(out.found->model, "ГОЗ");
     EXPECT_EQ(said, (std::vector<std::string>{"Поиск прибора на порте " + silent.SlavePath(),
@@ -160,7 +160,7 @@ TEST_F(SearchTest, PortThatCannotBeOpenedIsSkipped) {
     std::vector<std::string> said;
     DeviceSearchOutcome out =
         SearchDevice({(dir / "no-such-tty").string(), sim.SlavePath()}, std::stop_token{},
-                     [&](const std::string& s) { said.push_back(s); });
+                     [&](const std::string& s, int) { said.push_back(s); });
     ASSERT_TRUE(out.found);
     EXPECT_EQ(out.found->model, "РАСХОДОМЕР");
     EXPECT_TRUE(out.problems.empty());
