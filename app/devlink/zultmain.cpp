@@ -1,7 +1,6 @@
 #include "devlink/zultmain.h"
 
 #include <QEvent>
-#include <QPointer>
 #include <filesystem>
 
 #include "devlink/devicesearch.h"
@@ -92,19 +91,15 @@ void TZULTMAIN::TUNECOMBTNClick() {
     // The probing takes seconds per silent port: it runs on a worker while
     // the progress window offers "Прервать" and every window keeps painting.
     DeviceSearchOutcome outcome;
-    QPointer<TZULTMAIN> self(this);
     SetButtonsEnabled(false);
     RunWithProgress(this, "Поиск прибора", [&](ProgressChannel& channel) {
         outcome =
             SearchDevice(ports, channel.StopToken(), [&](const std::string& text, int percent) {
                 channel.SetPosition(percent);
                 channel.SetText(text);
+                // The window outlives the worker: this handler waits for it.
                 QMetaObject::invokeMethod(
-                    self,
-                    [self, text] {
-                        if (self) self->SetStatus(text);
-                    },
-                    Qt::QueuedConnection);
+                    this, [this, text] { SetStatus(text); }, Qt::QueuedConnection);
             });
     });
     SetButtonsEnabled(true);

@@ -182,13 +182,18 @@ TEST_F(SearchWindow, ModbusOptionGoesStraightToThePortDialog) {
 
 TEST_F(SearchWindow, BreakStopsWithinOneProbe) {
     for (int i = 0; i < 3; ++i) AddSilent();
-    QElapsedTimer sinceBreak;
+    QElapsedTimer shown, sinceBreak;
     qint64 breakToDialog = -1;
-    WhenShown<TProgressForm>([](TProgressForm& f) { return !f.TextProgBar->text().isEmpty(); },
-                             [&](TProgressForm& f) {
-                                 sinceBreak.start();
-                                 QTest::mouseClick(f.ButtonBreak, Qt::LeftButton);
-                             });
+    // Well into the first port's ladder, in the middle of some probe.
+    WhenShown<TProgressForm>(
+        [&](TProgressForm&) {
+            if (!shown.isValid()) shown.start();
+            return shown.elapsed() > 350;
+        },
+        [&](TProgressForm& f) {
+            sinceBreak.start();
+            QTest::mouseClick(f.ButtonBreak, Qt::LeftButton);
+        });
     WhenShown<TTUNECOMWND>([](TTUNECOMWND&) { return true; },
                            [&](TTUNECOMWND& d) {
                                breakToDialog = sinceBreak.elapsed();
