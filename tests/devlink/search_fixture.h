@@ -25,7 +25,7 @@ inline constexpr SearchTimings kTestTimings{
     .streamReadMs = 150,
     .shortReadMs = 60,
     .readMs = 80,
-    .wakeGapMs = 5,  // lets the simulator take a wake-up letter before the port is reset
+    .wakeGapMs = 20,  // lets the simulator take a wake-up letter before the port is reset
 };
 inline constexpr int kTestModbusReplyMs = 80;
 
