@@ -3,8 +3,12 @@
 #include <QEvent>
 #include <filesystem>
 
+#include "devlink/devicesearch.h"
 #include "devlink/devicetypes.h"
 #include "devlink/globals.h"
+#include "devlink/portdialog.h"
+#include "devlink/progressform.h"
+#include "devlink/userio.h"
 #include "grafon/obj.h"
 
 TZULTMAIN::TZULTMAIN(QWidget* parent) : QMainWindow(parent) {
@@ -35,14 +39,18 @@ void TZULTMAIN::FormCreate() {
         TYPEDEV->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
 }
 
-void TZULTMAIN::FormActivate() { TYPEDEV->hide(); }
+void TZULTMAIN::FormActivate() {
+    TYPEDEV->hide();
+}
 
 bool TZULTMAIN::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) FormActivate();
     return QMainWindow::event(e);
 }
 
-void TZULTMAIN::TYPEDEVChange(int) { DeviceModelName = TYPEDEV->currentText().toStdString(); }
+void TZULTMAIN::TYPEDEVChange(int) {
+    DeviceModelName = TYPEDEV->currentText().toStdString();
+}
 
 void TZULTMAIN::SetStatus(const std::string& text) {
     SBMAIN->showMessage(QString::fromStdString(text));
@@ -54,8 +62,67 @@ void TZULTMAIN::SetButtonsEnabled(bool enabled) {
         w->setEnabled(enabled);
 }
 
+namespace {
+
+// The user picks the port, the adapter flag and the rate when no instrument
+// answered; an applied choice becomes the port settings.
+void RunPortDialog(TZULTMAIN& w) {
+    TTUNECOMWND dialog(&w);
+    dialog.FillFromPort(OpenablePorts(DeviceSearchPorts()));
+    dialog.exec();
+    dialog.TakeChoice();
+}
+
+}  // namespace
+
+void TZULTMAIN::TUNECOMBTNClick() {
+    if (HasOption("/modbus")) {
+        SetStatus("Прибор не найден");
+        RunPortDialog(*this);
+        TYPEDEV->show();
+        return;
+    }
+    TYPEDEV->hide();
+    std::vector<std::string> problems;
+    if (std::string p = ReadPortSettings(); !p.empty()) problems.push_back(p);
+    PortClose();
+    const std::vector<std::string> ports = DeviceSearchPorts();
+
+    // The probing takes seconds per silent port: it runs on a worker while
+    // the progress window offers "Прервать" and every window keeps painting.
+    DeviceSearchOutcome outcome;
+    SetButtonsEnabled(false);
+    RunWithProgress(this, "Поиск прибора", [&](ProgressChannel& channel) {
+        outcome =
+            SearchDevice(ports, channel.StopToken(), [&](const std::string& text, int percent) {
+                channel.SetPosition(percent);
+                channel.SetText(text);
+                // The window outlives the worker: this handler waits for it.
+                QMetaObject::invokeMethod(
+                    this, [this, text] { SetStatus(text); }, Qt::QueuedConnection);
+            });
+    });
+    SetButtonsEnabled(true);
+    for (const std::string& p : outcome.problems)
+        problems.push_back("Порт потерян во время поиска: " + p);
+
+    if (outcome.found) {
+        SetStatus(TakeOverIdentity(*outcome.found, outcome.port));
+        TYPEDEV->setCurrentText(QString::fromStdString(DeviceModelName));
+        if (std::string p = SavePortSettings(); !p.empty()) problems.push_back(p);
+    }
+    if (!problems.empty()) {
+        std::string text;
+        for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+        ShowWarning(this, text);
+    }
+    if (outcome.found) return;
+    SetStatus("Прибор не найден");
+    RunPortDialog(*this);
+    TYPEDEV->show();
+}
+
 // The device actions are joined here as their subsystems are built.
-void TZULTMAIN::TUNECOMBTNClick() {}
 void TZULTMAIN::TESTDEVBTNClick() {}
 void TZULTMAIN::READDATADEVClick() {}
 void TZULTMAIN::ReadFromFileClick() {}

@@ -1,5 +1,7 @@
 #include "devsim/model.h"
 
+#include "devsim/identification.h"
+
 #include <mutex>
 
 namespace devsim {
@@ -60,6 +62,7 @@ std::map<std::string, ModelFactory, std::less<>>& Registry() {
             m->registers.Define(0, 65536);
             return m;
         };
+        AddIdentificationModels(r);
         return r;
     }();
     return registry;

@@ -68,6 +68,9 @@ class Model {
     // Modbus RTU slave (at slaveAddress) when true; single-byte commands otherwise.
     bool modbus = false;
     uint8_t slaveAddress = 1;
+    // The only line rate the instrument understands; what arrives while the
+    // program's port is set to another rate is noise to it. 0: any rate.
+    int lineBaud = 0;
     RegisterBank registers;
     // Called before defined registers are read and after they are written;
     // a hook may return an exception code (not 0) to refuse the request.

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "devsim/linerate.h"
+
 namespace devsim {
 
 namespace {
@@ -217,6 +219,8 @@ void Simulator::Run(std::stop_token stop) {
 
 void Simulator::OnBytes(const uint8_t* data, size_t n, Clock::time_point now) {
     received_.insert(received_.end(), data, data + n);
+    // Sent at a rate the instrument does not listen at: garbage on its side.
+    if (model_->lineBaud > 0 && SlaveLineRate(slave_) != model_->lineBaud) return;
     if (model_->modbus) {
         if (!frame_.empty() && now >= lastByte_ + kFrameGap) ParseModbus(now, true);
         if (frame_.empty()) frameStart_ = now;
