@@ -187,10 +187,12 @@ namespace {
 
 constexpr int kPinnedLow = -int(kPointLimit);  // where TruncToPoint puts NaN
 
-// Highest and lowest of ys[from, to), folded into hi and lo.
-[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void FoldExtremes(const int* ys,
-                                                                                 int from, int to,
-                                                                                 int& hi, int& lo) {
+// Highest and lowest of ys[from, to), folded into hi and lo. The wide
+// variant is chosen at run time by a plain test rather than an ifunc, which
+// the sanitizer runtimes cannot resolve before they start.
+template <int>
+[[gnu::always_inline]] inline void FoldExtremesBody(const int* ys, int from, int to, int& hi,
+                                                    int& lo) {
     int h = hi, l = lo;
     for (int j = from; j < to; ++j) {
         h = std::max(h, ys[j]);
@@ -198,6 +200,23 @@ constexpr int kPinnedLow = -int(kPointLimit);  // where TruncToPoint puts NaN
     }
     hi = h;
     lo = l;
+}
+
+[[gnu::optimize("O3"), gnu::target("avx2")]] void FoldExtremesAvx2(const int* ys, int from, int to,
+                                                                   int& hi, int& lo) {
+    FoldExtremesBody<1>(ys, from, to, hi, lo);
+}
+
+[[gnu::optimize("O3")]] void FoldExtremesPlain(const int* ys, int from, int to, int& hi, int& lo) {
+    FoldExtremesBody<0>(ys, from, to, hi, lo);
+}
+
+void FoldExtremes(const int* ys, int from, int to, int& hi, int& lo) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        FoldExtremesAvx2(ys, from, to, hi, lo);
+    else
+        FoldExtremesPlain(ys, from, to, hi, lo);
 }
 
 // Painting code may leave the upper halves of the wide vector registers in
