@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <filesystem>
 
+#include "devlink/deviceactions.h"
 #include "devlink/devicetypes.h"
 #include "devlink/globals.h"
 #include "grafon/obj.h"
@@ -56,6 +57,11 @@ void TZULTMAIN::SetButtonsEnabled(bool enabled) {
 
 // The device actions are joined here as their subsystems are built.
 void TZULTMAIN::TUNECOMBTNClick() {}
-void TZULTMAIN::TESTDEVBTNClick() {}
+void TZULTMAIN::TESTDEVBTNClick() {
+    DeviceActionContext ctx;
+    ctx.parent = this;
+    ctx.status = [this](const std::string& text) { SetStatus(text); };
+    RunDeviceAction(ctx, DeviceModelName);
+}
 void TZULTMAIN::READDATADEVClick() {}
 void TZULTMAIN::ReadFromFileClick() {}
