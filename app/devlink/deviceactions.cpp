@@ -71,6 +71,7 @@ constexpr uint32_t kFelNmAdMemorySize = 35651584;
 
 constexpr const char* kNoLink = "Нет связи с прибором";
 constexpr const char* kClearing = "Очистка памяти . . .";
+constexpr const char* kRecorderClearing = "Очистка памяти . . . ";
 constexpr const char* kExchangeCaption = "Обмен с прибором";
 
 QString Q(const std::string& s) {
@@ -281,14 +282,17 @@ void SetUpDepthRecorder(const DeviceActionContext& ctx) {
             return;
         }
         if (SendQuantisationStep(setting->stepTenths)) {
-            Exchange(ctx, kClearing, [&](ProgressChannel& p) {
+            ctx.status(kRecorderClearing);
+            Exchange(ctx, kRecorderClearing, [&](ProgressChannel& p) {
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(ActionTimeouts().depthRecorderPauseMs));
                 outcome = SendDepthAndClear(setting->steps, &p);
             });
         }
     } else {
-        Exchange(ctx, kClearing, [&](ProgressChannel& p) { outcome = ClearDepthRecorder(&p); });
+        ctx.status(kRecorderClearing);
+        Exchange(ctx, kRecorderClearing,
+                 [&](ProgressChannel& p) { outcome = ClearDepthRecorder(&p); });
     }
     PortClose();
     switch (outcome) {

@@ -161,7 +161,6 @@ DepthClearOutcome SendDepthAndClear(uint32_t steps, ProgressChannel* progress) {
     if (ReadOneByte(kEchoMs) != kDepthWrite) return DepthClearOutcome::NoAnswer;
     const uint8_t bytes[3] = {uint8_t(steps >> 16), uint8_t(steps >> 8), uint8_t(steps)};
     ComWrite(bytes, sizeof bytes, kRecorderWriteMs);
-    if (progress) progress->SetText("Очистка памяти . . . ");
     return ReadOneByte(ActionTimeouts().depthRecorderClearMs, progress) == kClearDone
                ? DepthClearOutcome::Cleared
                : DepthClearOutcome::Failed;
@@ -171,7 +170,6 @@ DepthClearOutcome ClearDepthRecorder(ProgressChannel* progress) {
     auto lock = LockPort();
     if (!DepthRecorderWakeUp()) return DepthClearOutcome::NoAnswer;
     WriteByte(kPlainClear, kRecorderWriteMs);
-    if (progress) progress->SetText("Очистка памяти . . . ");
     return ReadOneByte(ActionTimeouts().depthRecorderClearMs, progress) == kClearDone
                ? DepthClearOutcome::Cleared
                : DepthClearOutcome::Failed;

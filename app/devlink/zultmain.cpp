@@ -36,14 +36,18 @@ void TZULTMAIN::FormCreate() {
         TYPEDEV->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
 }
 
-void TZULTMAIN::FormActivate() { TYPEDEV->hide(); }
+void TZULTMAIN::FormActivate() {
+    TYPEDEV->hide();
+}
 
 bool TZULTMAIN::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) FormActivate();
     return QMainWindow::event(e);
 }
 
-void TZULTMAIN::TYPEDEVChange(int) { DeviceModelName = TYPEDEV->currentText().toStdString(); }
+void TZULTMAIN::TYPEDEVChange(int) {
+    DeviceModelName = TYPEDEV->currentText().toStdString();
+}
 
 void TZULTMAIN::SetStatus(const std::string& text) {
     SBMAIN->showMessage(QString::fromStdString(text));

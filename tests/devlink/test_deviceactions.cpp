@@ -431,10 +431,11 @@ TEST_F(DeviceActions, DepthRecorderGetsTheTypedDepthAsWholeSteps) {
         SCOPED_TRACE(c.what);
         status.clear();
         SimulatedPort port(devsim::MakeActionModel("depth-recorder"), kLineFormat8N1, 1);
-        QString offered;
+        QString offered, depthShown;
         {
             DialogScript user({[&](QDialog& d) {
                                   offered = Edit(d, "SENS")->text();
+                                  depthShown = Edit(d, "DEPTH")->text();
                                   Fill({{"DEPTH", c.depth}, {"SENS", c.step}}, "OKBtn")(d);
                               }},
                               {true, true});
@@ -443,6 +444,7 @@ TEST_F(DeviceActions, DepthRecorderGetsTheTypedDepthAsWholeSteps) {
             EXPECT_EQ(user.messages.size(), c.afterStepRead.empty() ? 1u : 0u);
         }
         EXPECT_EQ(offered, QString("  1.0"));
+        EXPECT_EQ(depthShown, QString("0"));
         EXPECT_EQ(Settled(port.sim()), wake + Text("S") + c.afterStepRead);
         EXPECT_EQ(LastStatus(), c.status);
         port.sim().WithModel([&](devsim::Model& m) {
