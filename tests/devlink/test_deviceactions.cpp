@@ -4,6 +4,7 @@
 
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -273,6 +274,31 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
             EXPECT_FALSE(PortHandle.IsOpen());
         }
     }
+}
+
+// The erase wait runs on a worker under the progress window: the window
+// stays responsive and "Прервать" ends the wait.
+TEST_F(DeviceActions, LongEraseWaitCanBeBrokenOff) {
+    ActionTimeouts().simpleClearFinalMs = 20000;
+    SimulatedPort port(devsim::MakeActionModel("infrared-clear"));
+    port.sim().WithModel([](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = 20000; });
+    int progressShown = 0;
+    QTimer breaker;
+    breaker.setInterval(100);
+    QObject::connect(&breaker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TProgressForm*>(w); p && p->isVisible()) {
+                ++progressShown;
+                if (progressShown == 3) p->ButtonBreak->click();
+            }
+    });
+    breaker.start();
+    DialogScript user({}, {true});
+    const long long ms = ElapsedMs([&] { RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"); });
+    EXPECT_GE(progressShown, 3);
+    EXPECT_LT(ms, 3000);
+    EXPECT_EQ(LastStatus(), "Ошибка очистки памяти");
+    EXPECT_FALSE(PortHandle.IsOpen());
 }
 
 TEST_F(DeviceActions, DefectoscopeSetUpWindowsFollowWhateverTheAnswer) {
