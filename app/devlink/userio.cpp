@@ -10,7 +10,9 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 std::filesystem::path P(const QString& s) {
     const QByteArray utf8 = s.toUtf8();
@@ -69,4 +71,6 @@ UserIo& Io() {
     return io;
 }
 
-void ResetIo() { Io() = RealIo(); }
+void ResetIo() {
+    Io() = RealIo();
+}

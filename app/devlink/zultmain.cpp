@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <filesystem>
 
+#include "devlink/deviceactions.h"
 #include "devlink/devicesearch.h"
 #include "devlink/devicetypes.h"
 #include "devlink/globals.h"
@@ -123,6 +124,11 @@ void TZULTMAIN::TUNECOMBTNClick() {
 }
 
 // The device actions are joined here as their subsystems are built.
-void TZULTMAIN::TESTDEVBTNClick() {}
+void TZULTMAIN::TESTDEVBTNClick() {
+    DeviceActionContext ctx;
+    ctx.parent = this;
+    ctx.status = [this](const std::string& text) { SetStatus(text); };
+    RunDeviceAction(ctx, DeviceModelName);
+}
 void TZULTMAIN::READDATADEVClick() {}
 void TZULTMAIN::ReadFromFileClick() {}

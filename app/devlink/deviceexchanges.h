@@ -1,0 +1,80 @@
+#pragma once
+// The single-byte conversations of the device actions, on a port the caller
+// has opened: memory clear, the older gauges' clock, the depth recorder and
+// the dielectric meter's number. No windows here; the long waits can be run
+// on a worker thread and broken off through a ProgressChannel.
+//
+// Each function holds the port lock for its whole conversation.
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+
+class ProgressChannel;
+
+// Waits of the conversations, in milliseconds, as the instruments need them.
+// Variables only so that tests can run the silent paths quickly.
+struct DeviceActionTimeouts {
+    int simpleClearFinalMs = 120000;  // the simple recorders' erase
+    int defectoscopeClearFinalMs = 300000;
+    int depthRecorderClearMs = 60000;  // the depth recorder's erase
+    int clockSettleMs = 2000;          // before the gauges' clock is read
+    int depthRecorderPauseMs = 1000;   // between the step and the depth
+};
+DeviceActionTimeouts& ActionTimeouts();
+
+// Reads one byte within timeoutMs, in slices so that a break request ends the
+// wait early; the elapsed share of the wait is reported as the position.
+std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress = nullptr);
+
+enum class ClearOutcome {
+    NoEcho,   // the first command byte was not echoed
+    Cleared,  // the final byte was 0
+    Failed,   // another final byte, none, or the wait was broken off
+};
+
+// The two-step memory clear: command, echo, command again, final byte.
+// Write and read time-outs of the two callers.
+struct ClearTiming {
+    int writeMs;
+    int echoMs;
+    int finalMs;
+    // The simple recorders get the second command byte even without an echo.
+    bool repeatWithoutEcho;
+};
+ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
+                                 ProgressChannel* progress = nullptr);
+
+// The older gauges' clock as 't' answers it: fields decoded from BCD.
+struct GaugeClock {
+    int hour, minute, second, day, month, year;
+};
+std::optional<GaugeClock> ReadGaugeClock();
+// Writes the time with 'T' and seven BCD bytes, pausing between bytes as the
+// instrument needs; the acknowledgement byte, nothing when none came.
+std::optional<uint8_t> WriteGaugeClock(const std::tm& local);
+
+// BCD of 0..99 (higher values keep only the low digits' byte).
+uint8_t ToBcd(int value);
+int FromBcd(uint8_t bcd);
+
+// Depth recorder: "dept" wakes it for one command, answered by '"'.
+bool DepthRecorderWakeUp();
+// The quantisation step in 0.1 cm, nothing when the recorder did not tell.
+std::optional<uint8_t> ReadQuantisationStep();
+// Wakes the recorder and sends the step; false when it did not wake.
+bool SendQuantisationStep(uint8_t tenthsOfCm);
+enum class DepthClearOutcome { NoAnswer, Cleared, Failed };
+// Wakes the recorder, sends the depth as a step count in three bytes with
+// 'Q' and waits for the erase.
+DepthClearOutcome SendDepthAndClear(uint32_t steps, ProgressChannel* progress = nullptr);
+// Wakes the recorder and clears it with 'U', keeping its depth.
+DepthClearOutcome ClearDepthRecorder(ProgressChannel* progress = nullptr);
+
+// Dielectric meter: its number (0 when nothing came) and the write of one.
+// The first read of a session waits longer than the check after a write.
+inline constexpr int kDielectricFirstReadMs = 300;
+inline constexpr int kDielectricCheckReadMs = 100;
+uint8_t ReadDielectricNumber(int answerMs);
+void WriteDielectricNumber(uint8_t number);

@@ -1,0 +1,179 @@
+#include "devsim/models_actions.h"
+
+#include <mutex>
+
+namespace devsim {
+
+namespace {
+
+ActionModel& State(Model& m) {
+    return static_cast<ActionModel&>(m);
+}
+
+// The two-step clear: the command byte is echoed, the same byte again starts
+// the erase, and one byte tells how it ended.
+void AddClearCommand(ActionModel& m, uint8_t code) {
+    m.commands[code] = Command{0, [code](Model& model, std::span<const uint8_t>) {
+                                   ActionModel& s = State(model);
+                                   if (!s.clearArmed) {
+                                       s.clearArmed = true;
+                                       return Reply{{code}, 0};
+                                   }
+                                   s.clearArmed = false;
+                                   if (s.clearResult == 0) {
+                                       s.memory.assign(s.memory.size(), 0xFF);
+                                       ++s.clearsDone;
+                                   }
+                                   return Reply{{s.clearResult}, s.clearMs};
+                               }};
+}
+
+std::unique_ptr<Model> ClearModel(const char* name, uint8_t code) {
+    auto m = std::make_unique<ActionModel>(name);
+    m->memory.assign(256, 0x5A);
+    AddClearCommand(*m, code);
+    return m;
+}
+
+std::unique_ptr<Model> DielectricModel() {
+    auto m = std::make_unique<ActionModel>("dielectric-actions");
+    m->memory.assign(256, 0x5A);
+    AddClearCommand(*m, 2);
+    m->commands[19] = Command{0, [](Model& model, std::span<const uint8_t>) {
+                                  return Reply{{State(model).number}, 0};
+                              }};
+    m->commands[20] = Command{1, [](Model& model, std::span<const uint8_t> a) {
+                                  State(model).number = a[0];
+                                  return Reply{{a[0]}, 0};
+                              }};
+    return m;
+}
+
+std::unique_ptr<Model> GaugeClockModel() {
+    auto m = std::make_unique<ActionModel>("gauge-clock");
+    m->commands['t'] = Command{0, [](Model& model, std::span<const uint8_t>) {
+                                   const auto& c = State(model).clock;
+                                   return Reply{{c.begin(), c.end()}, 0};
+                               }};
+    m->commands['T'] = Command{7, [](Model& model, std::span<const uint8_t> a) {
+                                   ActionModel& s = State(model);
+                                   std::copy(a.begin(), a.end(), s.clock.begin());
+                                   return Reply{{s.clockAck}, 0};
+                               }};
+    return m;
+}
+
+// The depth recorder listens only after "dept" and then takes one command.
+void AddDepthRecorderCommands(ActionModel& m);
+
+Command Awake(std::function<Reply(ActionModel&, std::span<const uint8_t>)> f, size_t args = 0) {
+    return Command{args, [f](Model& model, std::span<const uint8_t> a) {
+                       ActionModel& s = State(model);
+                       s.wakeStep = 0;
+                       if (!s.awake) return Reply{};
+                       s.awake = false;
+                       return f(s, a);
+                   }};
+}
+
+Command WakeLetter(int position) {
+    return Command{0, [position](Model& model, std::span<const uint8_t>) {
+                       ActionModel& s = State(model);
+                       if (s.wakeStep != position) {
+                           s.wakeStep = position == 0 ? 1 : 0;
+                           return Reply{};
+                       }
+                       if (position < 3) {
+                           s.wakeStep = position + 1;
+                           return Reply{};
+                       }
+                       s.wakeStep = 0;
+                       s.awake = true;
+                       return Reply{{'"'}, 0};
+                   }};
+}
+
+void AddDepthRecorderCommands(ActionModel& m) {
+    m.commands.clear();
+    m.commands['d'] = WakeLetter(0);
+    m.commands['e'] = WakeLetter(1);
+    m.commands['p'] = WakeLetter(2);
+    m.commands['t'] = WakeLetter(3);
+    m.commands['S'] = Awake([](ActionModel& s, std::span<const uint8_t>) {
+        return Reply{{'S', s.stepByte}, 0};
+    });
+    m.commands['T'] = Awake(
+        [](ActionModel& s, std::span<const uint8_t> a) {
+            s.stepByte = a[0];
+            return Reply{};
+        },
+        1);
+    m.commands['U'] = Awake([](ActionModel& s, std::span<const uint8_t>) {
+        s.memory.assign(s.memory.size(), 0xFF);
+        ++s.clearsDone;
+        return Reply{{'U'}, s.clearMs};
+    });
+    // After its echo, 'Q' takes the three bytes of the depth, whatever they
+    // are: every byte value collects until there are three.
+    m.commands['Q'] = Awake([](ActionModel& s, std::span<const uint8_t>) {
+        s.depthBytes.clear();
+        for (int code = 0; code < 256; ++code)
+            s.commands[uint8_t(code)] = Command{0, [code](Model& model, std::span<const uint8_t>) {
+                                                    ActionModel& r = State(model);
+                                                    r.depthBytes.push_back(uint8_t(code));
+                                                    if (r.depthBytes.size() < 3) return Reply{};
+                                                    r.depthSteps = uint32_t(r.depthBytes[0]) << 16 |
+                                                                   uint32_t(r.depthBytes[1]) << 8 |
+                                                                   r.depthBytes[2];
+                                                    r.depthSet = true;
+                                                    r.memory.assign(r.memory.size(), 0xFF);
+                                                    ++r.clearsDone;
+                                                    AddDepthRecorderCommands(r);
+                                                    return Reply{{'U'}, r.clearMs};
+                                                }};
+        return Reply{{'Q'}, 0};
+    });
+}
+
+std::unique_ptr<Model> DepthRecorderModel() {
+    auto m = std::make_unique<ActionModel>("depth-recorder");
+    m->memory.assign(256, 0x5A);
+    AddDepthRecorderCommands(*m);
+    return m;
+}
+
+std::unique_ptr<Model> ToolClockModel() {
+    auto m = std::make_unique<ActionModel>("tool-clock");
+    m->modbus = true;
+    // 13:05:07 on 9 October 2024: seconds, minutes / hours, 0 / day, month / year, 0.
+    m->registers.Define(0x1025, std::vector<uint16_t>{0x0705, 0x1300, 0x0910, 0x2400});
+    return m;
+}
+
+}  // namespace
+
+void RegisterActionModels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterModel("infrared-clear", [] { return ClearModel("infrared-clear", 'E'); });
+        RegisterModel("defectoscope-clear", [] { return ClearModel("defectoscope-clear", 2); });
+        RegisterModel("dielectric-actions", DielectricModel);
+        RegisterModel("gauge-clock", GaugeClockModel);
+        RegisterModel("depth-recorder", DepthRecorderModel);
+        RegisterModel("tool-clock", ToolClockModel);
+    });
+}
+
+std::unique_ptr<ActionModel> MakeActionModel(const char* name) {
+    RegisterActionModels();
+    std::unique_ptr<Model> m = MakeModel(name);
+    if (!dynamic_cast<ActionModel*>(m.get())) return nullptr;
+    return std::unique_ptr<ActionModel>(static_cast<ActionModel*>(m.release()));
+}
+
+namespace {
+// Registered when the simulator program or a test links this file.
+const bool kRegistered = (RegisterActionModels(), true);
+}  // namespace
+
+}  // namespace devsim

@@ -1,0 +1,61 @@
+#pragma once
+// Instruments as the device actions of the main window see them: the memory
+// clear of the simple recorders and the defectoscopes, the clock of the older
+// gauges, the depth recorder's dialogue, the dielectric meter's number and
+// the clock registers of the Modbus-generation tools.
+//
+// Registered names:
+//   "infrared-clear"     memory clear with 'E'
+//   "defectoscope-clear" memory clear with 2
+//   "dielectric-actions" number read 19, number write 20 n, memory clear with 2
+//   "gauge-clock"        clock read 't' (7 BCD bytes), clock write 'T' + 7 bytes
+//   "depth-recorder"     wake-up "dept", step 'S', step write 'T' b, depth 'Q' + 3 bytes, clear 'U'
+//   "tool-clock"         Modbus slave 1 with the clock registers 0x1025..0x1028
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "devsim/model.h"
+
+namespace devsim {
+
+// The state the action models keep, readable by tests through WithModel.
+class ActionModel : public Model {
+  public:
+    using Model::Model;
+
+    // Memory clear: the armed state after the first command byte was echoed.
+    bool clearArmed = false;
+    // How long the erase takes before the final answer.
+    int clearMs = 50;
+    // The final answer of a clear (0 done; anything else a failed erase).
+    uint8_t clearResult = 0;
+    int clearsDone = 0;
+
+    // Clock of the single-byte gauges: second, minute, hour, weekday, day,
+    // month, year − 2000, each packed BCD, as 't' answers it.
+    std::array<uint8_t, 7> clock{0x07, 0x05, 0x13, 0x03, 0x09, 0x10, 0x24};
+    // The answer to a clock write.
+    uint8_t clockAck = 0;
+
+    // Dielectric meter number.
+    uint8_t number = 17;
+
+    // Depth recorder.
+    int wakeStep = 0;  // how much of "dept" has arrived
+    bool awake = false;
+    uint8_t stepByte = 10;  // quantisation step in 0.1 cm
+    std::vector<uint8_t> depthBytes;
+    uint32_t depthSteps = 0;
+    bool depthSet = false;
+};
+
+// Registers the models above (idempotent). The registry keeps them from then on.
+void RegisterActionModels();
+
+// A model object of one of the names above (registering them first).
+std::unique_ptr<ActionModel> MakeActionModel(const char* name);
+
+}  // namespace devsim
