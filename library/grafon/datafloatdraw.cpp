@@ -24,12 +24,14 @@ constexpr int kCopyPen = 13;
 constexpr size_t kBlock = 256;
 // A long run goes to the surface in pieces of this many records, so the
 // surface reads what the window check has just read.
-constexpr size_t kPiece = size_t(1) << 16;
+constexpr size_t kPiece = size_t(1) << 22;
 // Runs shorter than this are copied into one polyline.
 constexpr size_t kShortRun = 64;
 constexpr size_t kNone = SIZE_MAX;
 
-[[gnu::optimize("O3")]] bool AllInside(const POSITIONPHYS* r, size_t n, float lo, float hi) {
+[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] bool AllInside(const POSITIONPHYS* r,
+                                                                              size_t n, float lo,
+                                                                              float hi) {
     int ok = 1;
     for (size_t i = 0; i < n; ++i) ok &= int(r[i].y >= lo) & int(r[i].y <= hi);
     return ok != 0;
