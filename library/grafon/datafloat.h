@@ -68,7 +68,9 @@ class DATAFLOAT : public DATA {
     // Replaces the data records and sorts them.
     void SetDataPointer(const void* src, unsigned long n) override;
     unsigned long SetData(const void* v, unsigned long i) override;
-    // The script's set hook may replace value and index first.
+    // The script's set hook may replace value and index first; its value is
+    // written back through v as well, so v must point to writable memory
+    // when a set hook is named.
     unsigned long SetData(const void* v, float x) override;
 
     // The value at x, interpolated between the neighbouring records; mode 2

@@ -158,11 +158,12 @@ struct Paging {
 // leaving it moves the window by whole spans to where the point lies, the
 // curve drawn to the edge it left by and on from the opposite edge. On a
 // scrolled ordinate the runs are only broken instead.
-void DrawPaging(Strip& st, PLANSHET* s, Paging& pg, bool blocks) {
+void DrawPaging(Strip& st, PLANSHET* s, Paging& pg, float null) {
     const double span = pg.span == 0 ? 0.000001 : pg.span;
     float lo = float(std::min(double(s->BegOGren()), s->BegOGren() + pg.span));
     float hi = float(std::max(double(s->BegOGren()), s->BegOGren() + pg.span));
     const bool scrolled = s->ScrollOffsetO() != 0;
+    bool blocks = !(null >= lo && null <= hi);
     size_t run = kNone;
     std::optional<POSITIONPHYS> pre;
     POSITIONPHYS prev{};
@@ -201,6 +202,7 @@ void DrawPaging(Strip& st, PLANSHET* s, Paging& pg, bool blocks) {
                 s->BegOGren(begO);
                 lo = float(std::min(double(begO), begO + pg.span));
                 hi = float(std::max(double(begO), begO + pg.span));
+                blocks = !(null >= lo && null <= hi);
                 pg.moved = true;
                 // The curve comes in at the opposite edge of the new window.
                 pre.reset();
@@ -399,12 +401,11 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
     // Whole blocks inside the window are passed over unless a null value
     // could lie inside it too.
     const float null = NullFloat();
-    const bool blocks = !(null >= wlo && null <= whi);
     if (!paging) {
-        DrawClipped(st, wlo, whi, blocks);
+        DrawClipped(st, wlo, whi, !(null >= wlo && null <= whi));
         return false;
     }
     Paging pg{o1, spanO};
-    DrawPaging(st, s, pg, blocks);
+    DrawPaging(st, s, pg, null);
     return pg.moved;
 }

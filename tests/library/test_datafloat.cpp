@@ -242,6 +242,12 @@ TEST(KeySetters, DrawBlockAndLegendKeys) {
     EXPECT_EQ(b->FONT.WEIGHT, 700);
 
     DATAFLOAT c("curve&keys", 0, nullptr);
+    DataFloatTypeFont("curve&keys", "HEIGHT", &weight);  // no pen yet: nothing
+    Objpencil("pen&keys2");
+    CurrentPencil("curve&keys", "pen&keys2");
+    DataDrawFltPencil("pen&keys2", "TYPEDRAW", &weight);
+    DataFloatTypeFont("curve&keys", "HEIGHT", &weight);
+    EXPECT_EQ(c.Block()->FONT.HEIGHT, 700);
     const std::string longTitle(3000, 'x');
     DataFloatLegParam("curve&keys", "TITLEA", "first");
     DataFloatLegParam("curve&keys", "TITLEA", longTitle.c_str());  // replaces, whole
