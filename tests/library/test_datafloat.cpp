@@ -340,3 +340,28 @@ PencilDataDrawFlt("script&pen", "SCALEO");
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Script, HooksRewriteStoredAndReadValues) {
+    testsupport::TempDir dir;
+    SetSlangErrorFolder(dir.path());
+    DATAFLOAT c("script&hooked", 0, nullptr);
+    testsupport::WriteFileBytes(dir / "hooks.sl",
+                                "define twice(v, i) { v * 2; i; }\n"
+                                "define plusone(r, i) { r + 1; i; }\n");
+    ASSERT_EQ(SLangloadfile((dir / "hooks.sl").c_str()), 0);
+    c.SetHookName = "twice";
+    float v = 5;
+    c.SetData(&v, 1.0f);
+    EXPECT_EQ(v, 10);  // the caller's copy too
+    v = 7;
+    c.SetData(&v, 3.0f);
+    c.GetHookName = "plusone";
+    EXPECT_FLOAT_EQ(c.Value(1, 1), 11);
+    EXPECT_FLOAT_EQ(c.Value(2, 1), 13);  // interpolated, then rewritten
+    EXPECT_TRUE(IsNull(c.Value(9, 1)));  // a null answer is not handed to the hook
+    SetSlangErrorFolder({});
+}
+
+}  // namespace
