@@ -525,7 +525,7 @@ void DATA::SetDataPointer(const void* src, unsigned long n) {
     const unsigned long old = count_;
     if (!ReallocDataBuffer((n + 1) * elementSize_)) return;
     if (old == 0) WriteNewRecords(0, 1);
-    std::memcpy(Record(1), copy.data(), copy.size());
+    if (!copy.empty()) std::memcpy(Record(1), copy.data(), copy.size());
     count_ = n + 1;
     RescanExtremes(true);
 }

@@ -10,3 +10,5 @@ void RegisterObjTable();
 void RegisterDataTable();
 // Registers "Objpenciltable".
 void RegisterPencilTable();
+// Registers "ObjfloatTable".
+void RegisterFloatTable();

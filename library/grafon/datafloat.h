@@ -1,0 +1,133 @@
+#pragma once
+// The float curve: records of a float index and a float value, read as a
+// piecewise linear function (a null value on either side of a segment breaks
+// it), drawn on its surface with the scale, origin and draw type kept in its
+// pen's draw block, and hit by the pointer within 4 points.
+
+#include <cstdint>
+#include <string>
+
+#include "grafon/data.h"
+#include "grafon/legendflt.h"
+#include "grafon/lf.h"
+
+class LEGENDFLT;
+class PENCIL;
+class PLANSHET;
+
+// The parameter block of a float curve's pen, set key by key with
+// DataDrawFltPencil. Scales are physical units per millimetre; the origins
+// are the values at the start of each axis.
+struct DrawBlockFlt {
+    float SCALEO;
+    float SCALEA;
+    float BEGGRENO;
+    float BEGGRENA;
+    int32_t TYPEDRAW;  // see DATAFLOAT::Draw; a second byte 0xFF hides the curve
+    LF FONT;           // value labels (draw type 4)
+};
+
+// The pen's draw block, or null when the pen has none (or too small a one).
+DrawBlockFlt* DrawBlockOf(PENCIL* pen);
+// The pen's draw block, created zero-filled when missing.
+DrawBlockFlt* MakeDrawBlock(PENCIL& pen);
+
+class DATAFLOAT : public DATA {
+  public:
+    static constexpr const char* kClassName = "DATAFLOAT";
+    // Within this many points of the pointer the curve is hit.
+    static constexpr int kHitDistance = 4;
+
+    enum TypeDraw : int32_t {
+        kNothing = 0,
+        kLegendOnly = 1,
+        kLegendAndLabels = 2,
+        kPagingCurve = 3,
+        kValueLabels = 4,
+        kNumericTicks = 5,
+        kTimeTicks = 6,
+        kClippedCurve = 7,
+    };
+
+    // Creates the curve's legend "LEGENDAFLT&" + name under the root. The
+    // first float curve of the process registers "ObjfloatTable".
+    DATAFLOAT(const std::string& name, unsigned long capacity, OBJ* parent);
+    ~DATAFLOAT() override;
+
+    static bool isAddFunc;
+
+    using DATA::AddDataBuf;
+    using DATA::GetData;
+    using DATA::GetIndex;
+    using DATA::SetData;
+    using DATA::SetDataPointer;
+
+    void Sorting(const char*) override;
+    OBJ* FindObj(const char* type, void* query) override;
+    void AddDataBuf(const void* src, unsigned long n) override;
+    // Replaces the data records and sorts them.
+    void SetDataPointer(const void* src, unsigned long n) override;
+    unsigned long SetData(const void* v, unsigned long i) override;
+    // The script's set hook may replace value and index first; its value is
+    // written back through v as well, so v must point to writable memory
+    // when a set hook is named.
+    unsigned long SetData(const void* v, float x) override;
+
+    // The value at x, interpolated between the neighbouring records; mode 2
+    // extrapolates along the first and last pair. The null value outside the
+    // data (other modes) and on a segment with a null end.
+    float Value(float x, int mode);
+    // The same answer through the series interface: the pointer refers to a
+    // cell of the calling thread, valid until its next call. Prefer Value.
+    void* GetData(float x, int mode) override;
+
+    void GetSlang(float x) override;
+    void GetMinValueSlang() override;
+    void GetMaxValueSlang() override;
+    void GetMinIndexSlang() override;
+    void GetMaxIndexSlang() override;
+    void GetVISlang(unsigned long i) override;
+
+    // Draws the part of the curve the last scroll of its surface uncovered
+    // (the whole window otherwise) in the pen's draw type; non-zero when
+    // something was drawn.
+    unsigned char Draw(unsigned long, char) override;
+
+    // 0 bit-identical; 1 a > b; -1 a < b; 2 equal but different bits (0.0
+    // and -0.0), unordered, or a null pointer.
+    int Compare(const void* a, const void* b) override;
+    void MaxMinTune() override;
+
+    // Conversions with the scale and origin of the curve's own pen; the
+    // surface's scroll is left out when ignoreScroll is not 0. 0 when the
+    // curve has no draw block or the axis has no length.
+    float Point2PhysA(int p, PLANSHET* surface, char ignoreScroll) override;
+    float Point2PhysO(int p, PLANSHET* surface, char ignoreScroll) override;
+    int Phys2PointA(float x, PLANSHET* surface, char ignoreScroll) override;
+    int Phys2PointO(float y, PLANSHET* surface, char ignoreScroll) override;
+
+    DataFloatLegParams& LegParam() { return legParam_; }
+    LEGENDFLT* LegendFlt() const;
+    DrawBlockFlt* Block() { return DrawBlockOf(PencilCurrent()); }
+
+    float NullFloat() { return ReadValue(NullValue()); }
+    bool IsNullFloat(float v);
+    static float ReadValue(const void* p);
+
+  private:
+    struct Axis {
+        float origin;  // value at the axis start, scroll applied or not
+        double span;   // value across the axis length
+        int length;
+    };
+    Axis AxisA(PLANSHET* s, bool ignoreScroll);
+    Axis AxisO(PLANSHET* s, bool ignoreScroll);
+    // Draws the records between the abscissa values from and to; true when
+    // paging moved the ordinate window.
+    bool DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool paging, double spanO);
+
+    DataFloatLegParams legParam_;
+};
+
+DATAFLOAT* new_DATAFLOAT(const std::string& name, unsigned long capacity, OBJ* parent);
+void delete_DATAFLOAT(DATAFLOAT* curve);

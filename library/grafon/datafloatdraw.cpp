@@ -1,0 +1,411 @@
+// Drawing a float curve: only the records of the strip its surface's last
+// scroll uncovered (two binary searches and a walk over the records between
+// them), handed to the surface in long runs straight from the record buffer,
+// which reduces each device column to at most four points.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "grafon/datafloat.h"
+#include "grafon/legendflt.h"
+#include "grafon/link.h"
+#include "grafon/pencil.h"
+#include "grafon/planshet.h"
+
+namespace {
+
+constexpr int kCopyPen = 13;
+// Records checked at once for lying inside the ordinate window.
+constexpr size_t kBlock = 256;
+// A long run goes to the surface in pieces of this many records, so the
+// surface reads what the window check has just read.
+constexpr size_t kPiece = size_t(1) << 22;
+// Runs shorter than this are copied into one polyline.
+constexpr size_t kShortRun = 64;
+constexpr size_t kNone = SIZE_MAX;
+
+[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] bool AllInside(const POSITIONPHYS* r,
+                                                                              size_t n, float lo,
+                                                                              float hi) {
+    int ok = 1;
+    for (size_t i = 0; i < n; ++i) ok &= int(r[i].y >= lo) & int(r[i].y <= hi);
+    return ok != 0;
+}
+
+// The point where the segment p-q reaches the ordinate edge.
+POSITIONPHYS CrossAt(const POSITIONPHYS& p, const POSITIONPHYS& q, float edge) {
+    if (q.y == p.y) return {p.x, edge};
+    return {float(p.x + (double(edge) - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y)), edge};
+}
+
+// The points to draw: an interpolated point at each end of the strip and the
+// records between them, read in place.
+class Strip {
+  public:
+    Strip(PLANSHET* s, PENCIL* pen, const POSITIONPHYS* records, size_t n, POSITIONPHYS head,
+          POSITIONPHYS tail, uint32_t nullBits)
+        : s_(s), pen_(pen), rec_(records), n_(n), head_(head), tail_(tail), null_(nullBits) {}
+
+    size_t Size() const { return n_ + 2; }
+    POSITIONPHYS At(size_t k) const { return k == 0 ? head_ : k == n_ + 1 ? tail_ : rec_[k - 1]; }
+    // A record of the buffer (sequence numbers 1 to n).
+    const POSITIONPHYS* Records(size_t k) const { return rec_ + (k - 1); }
+    size_t RecordCount() const { return n_; }
+    // Null values and unordered numbers break the curve.
+    bool Gap(const POSITIONPHYS& p) const {
+        return std::bit_cast<uint32_t>(p.y) == null_ || std::isnan(p.y) || std::isnan(p.x);
+    }
+
+    // Draws pre, points k1 to k2, post as one polyline.
+    void Draw(const POSITIONPHYS* pre, size_t k1, size_t k2, const POSITIONPHYS* post) {
+        const size_t r1 = std::max<size_t>(k1, 1), r2 = std::min(k2, n_);
+        if (r1 > r2 || r2 - r1 + 1 <= kShortRun) {
+            std::vector<POSITIONPHYS> v;
+            if (pre) v.push_back(*pre);
+            for (size_t k = k1; k <= k2; ++k) v.push_back(At(k));
+            if (post) v.push_back(*post);
+            Line(v.data(), v.size());
+            return;
+        }
+        std::vector<POSITIONPHYS> ends;
+        if (pre) ends.push_back(*pre);
+        if (k1 == 0) ends.push_back(head_);
+        if (!ends.empty()) {
+            ends.push_back(*Records(r1));
+            Line(ends.data(), ends.size());
+        }
+        Line(Records(r1), r2 - r1 + 1);
+        ends.assign(1, *Records(r2));
+        if (k2 == n_ + 1) ends.push_back(tail_);
+        if (post) ends.push_back(*post);
+        Line(ends.data(), ends.size());
+    }
+
+  private:
+    void Line(const POSITIONPHYS* p, size_t count) {
+        if (count >= 2) s_->LinePhys(p, int(std::min<size_t>(count, INT32_MAX)), pen_, kCopyPen);
+    }
+
+    PLANSHET* s_;
+    PENCIL* pen_;
+    const POSITIONPHYS* rec_;
+    size_t n_;
+    POSITIONPHYS head_, tail_;
+    uint32_t null_;
+};
+
+// Draws the runs of points inside [lo, hi]; the ends of a run that leave the
+// window are cut where the segment crosses its edge, and a segment that
+// passes the whole window between two outside points is drawn too.
+void DrawClipped(Strip& st, float lo, float hi, bool blocks) {
+    auto inside = [&](const POSITIONPHYS& p) { return !st.Gap(p) && p.y >= lo && p.y <= hi; };
+    auto edgeTo = [&](const POSITIONPHYS& q) { return q.y > hi ? hi : lo; };
+    size_t run = kNone;
+    std::optional<POSITIONPHYS> pre;
+    POSITIONPHYS prev{};
+    const size_t count = st.Size(), records = st.RecordCount();
+    for (size_t k = 0; k < count;) {
+        if (run != kNone && blocks && k >= 1 && k + kBlock <= records + 1 &&
+            AllInside(st.Records(k), kBlock, lo, hi)) {
+            k += kBlock;
+            prev = st.At(k - 1);
+            if (k - run >= kPiece) {
+                st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
+                run = k - 1;
+                pre.reset();
+            }
+            continue;
+        }
+        const POSITIONPHYS q = st.At(k);
+        if (inside(q)) {
+            if (run == kNone) {
+                run = k;
+                pre.reset();
+                if (k > 0 && !st.Gap(prev)) pre = CrossAt(prev, q, edgeTo(prev));
+            }
+        } else {
+            if (run != kNone) {
+                std::optional<POSITIONPHYS> post;
+                if (!st.Gap(q)) post = CrossAt(prev, q, edgeTo(q));
+                st.Draw(pre ? &*pre : nullptr, run, k - 1, post ? &*post : nullptr);
+                run = kNone;
+            } else if (k > 0 && !st.Gap(q) && !st.Gap(prev) &&
+                       ((prev.y < lo && q.y > hi) || (prev.y > hi && q.y < lo))) {
+                const POSITIONPHYS through[2] = {CrossAt(prev, q, edgeTo(prev)),
+                                                 CrossAt(prev, q, edgeTo(q))};
+                std::vector<POSITIONPHYS> v(through, through + 2);
+                st.Draw(&v[0], 1, 0, &v[1]);
+            }
+        }
+        prev = q;
+        ++k;
+    }
+    if (run != kNone) st.Draw(pre ? &*pre : nullptr, run, count - 1, nullptr);
+}
+
+struct Paging {
+    float origin;  // the window's origin before any page
+    double span;
+    bool moved = false;
+};
+
+// Draws the curve through a window that pages along the ordinate: a point
+// leaving it moves the window by whole spans to where the point lies, the
+// curve drawn to the edge it left by and on from the opposite edge. On a
+// scrolled ordinate the runs are only broken instead.
+void DrawPaging(Strip& st, PLANSHET* s, Paging& pg, float null) {
+    const double span = pg.span == 0 ? 0.000001 : pg.span;
+    float lo = float(std::min(double(s->BegOGren()), s->BegOGren() + pg.span));
+    float hi = float(std::max(double(s->BegOGren()), s->BegOGren() + pg.span));
+    const bool scrolled = s->ScrollOffsetO() != 0;
+    bool blocks = !(null >= lo && null <= hi);
+    size_t run = kNone;
+    std::optional<POSITIONPHYS> pre;
+    POSITIONPHYS prev{};
+    bool prevValid = false;
+    const size_t count = st.Size(), records = st.RecordCount();
+    for (size_t k = 0; k < count;) {
+        if (run != kNone && blocks && k >= 1 && k + kBlock <= records + 1 &&
+            AllInside(st.Records(k), kBlock, lo, hi)) {
+            k += kBlock;
+            prev = st.At(k - 1);
+            if (k - run >= kPiece) {
+                st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
+                run = k - 1;
+                pre.reset();
+            }
+            continue;
+        }
+        const POSITIONPHYS q = st.At(k);
+        if (st.Gap(q)) {
+            if (run != kNone) st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
+            run = kNone;
+            pre.reset();
+            prevValid = false;
+            ++k;
+            continue;
+        }
+        if (q.y < lo || q.y > hi) {
+            if (!scrolled) {
+                const bool up = q.y > hi;
+                if (run != kNone) {
+                    const POSITIONPHYS exit = CrossAt(prev, q, up ? hi : lo);
+                    st.Draw(pre ? &*pre : nullptr, run, k - 1, &exit);
+                }
+                const double n = std::floor((double(q.y) - pg.origin) / span);
+                const float begO = float(pg.origin + n * span);
+                s->BegOGren(begO);
+                lo = float(std::min(double(begO), begO + pg.span));
+                hi = float(std::max(double(begO), begO + pg.span));
+                blocks = !(null >= lo && null <= hi);
+                pg.moved = true;
+                // The curve comes in at the opposite edge of the new window.
+                pre.reset();
+                if (prevValid) pre = CrossAt(prev, q, up ? lo : hi);
+                run = k;
+            } else {
+                if (run != kNone) st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
+                pre.reset();
+                run = k;
+            }
+        } else if (run == kNone) {
+            run = k;
+            pre.reset();
+        }
+        prev = q;
+        prevValid = true;
+        ++k;
+    }
+    if (run != kNone) st.Draw(pre ? &*pre : nullptr, run, count - 1, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The strip of the axis to draw, in physical abscissa values.
+struct Span {
+    double from, to;
+};
+
+void DrawValueLabels(DATAFLOAT& c, PLANSHET* s, PENCIL* pen, DrawBlockFlt* b, Span strip) {
+    const REGIONPOINT ab = s->Absciss();
+    const int step =
+        ab.x1 == ab.x2 ? s->HeightSymbols("g", &b->FONT) : 10 * s->WidthSymbols("g", &b->FONT);
+    if (step <= 0) return;  // no font metrics: nowhere to step to
+    const int length = s->LengthAbsciss();
+    const int p1 = s->Phys2PointA(float(std::min(strip.from, strip.to)));
+    const int p2 = s->Phys2PointA(float(std::max(strip.from, strip.to)));
+    for (int p = 0; p <= length; p += step) {
+        if (p < p1 || p > p2) continue;
+        const float x = s->Point2PhysA(p);
+        const float v = c.Value(x, 1);
+        if (c.IsNullFloat(v)) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%10.2f", double(v));
+        s->PrintText(text, p, s->Phys2PointO(v), pen->COLOR, &b->FONT, 0xFFFFFF, 0);
+    }
+}
+
+void Segment(PLANSHET* s, PENCIL* pen, int a1, int o1, int a2, int o2) {
+    POSITIONPOINT p[2] = {{a1, o1}, {a2, o2}};
+    s->LinePoint(p, 2, pen, kCopyPen);
+}
+
+// Abscissa ticks across the plot: each major tick a line over the whole
+// ordinate, broken in the middle by its value; minor ticks reach from both
+// edges half way to the value.
+void DrawTicks(PLANSHET* s, PENCIL* pen, const DataFloatLegParams& lp, bool time) {
+    const double res = s->ResolutionA();
+    if (res == 0) return;
+    double big = lp.DELTAB / res, small = lp.DELTAS / res;
+    if (time) {
+        big = std::trunc(big);
+        small = std::trunc(small);
+    }
+    if (!(big > 0)) return;  // a step that never advances
+    const int length = s->LengthAbsciss(), height = s->LengthOrdinat();
+    const int scroll = s->ScrollOffsetA();
+    double first = scroll ? std::ceil(scroll / big) * big - scroll : 0;
+    if (time) first += 2;
+    const LF* font = lp.FONTA.get();
+    const int textHeight = s->HeightSymbols("0", font);
+    const int gapLow = height / 2 - textHeight / 2, gapHigh = gapLow + textHeight;
+    auto smallTicks = [&](double from, double to) {
+        if (!(small > 0)) return;
+        for (double xs = from + small; xs < to && xs <= length; xs += small) {
+            if (xs < 0) continue;
+            const int x = int(xs);
+            Segment(s, pen, x, 0, x, gapLow / 2);
+            Segment(s, pen, x, height, x, height - (height - gapHigh) / 2);
+        }
+    };
+    smallTicks(first - big, first);
+    for (double xb = first; xb <= length; xb += big) {
+        const int x = int(xb);
+        const double v = s->Point2PhysA(x);
+        char text[64];
+        if (time) {
+            const long secs = long(v);
+            std::snprintf(text, sizeof text, " %2d:%2d:%2d ", int(secs / 3600), int(secs / 60 % 60),
+                          int(secs % 60));
+        } else {
+            std::snprintf(text, sizeof text, " %.2f ", v);
+        }
+        Segment(s, pen, x, 0, x, gapLow);
+        Segment(s, pen, x, gapHigh, x, height);
+        s->PrintText(text, x - s->WidthSymbols(text, font) / 2, gapLow, pen->COLOR, font, 0xFFFFFF,
+                     0);
+        smallTicks(xb, xb + big);
+    }
+}
+
+}  // namespace
+
+unsigned char DATAFLOAT::Draw(unsigned long, char) {
+    PLANSHET* s = PlanshetCurrent();
+    PENCIL* pen = PencilCurrent();
+    const unsigned long count = NumbElements();
+    if (!s || !pen || count == 0) return 0;
+    DrawBlockFlt* b = Block();
+    if (!b) return 0;  // no draw block: draw type 0
+    const int32_t type = b->TYPEDRAW;
+    if ((type & 0xFF00) == 0xFF00) return 1;
+
+    // The surface takes the curve's scale and origin, scrolled.
+    const double perPointA = double(s->ResolutionA()) * b->SCALEA;
+    const double perPointO = double(s->ResolutionO()) * b->SCALEO;
+    const float begO = float(s->ScrollOffsetO() * perPointO + b->BEGGRENO);
+    const float begA = float(s->ScrollOffsetA() * perPointA + b->BEGGRENA);
+    s->BegOGren(begO);
+    s->ScaleO(b->SCALEO);
+    s->BegAGren(begA);
+    s->ScaleA(b->SCALEA);
+    const double spanO = s->LengthOrdinat() * perPointO;
+
+    // After a scroll smaller than the window only the uncovered strip.
+    const long length = std::max(1, s->LengthAbsciss());
+    const long diff = long(s->ScrollOffsetA()) - DrawOffsets()[0];
+    const long d = std::labs(diff) > length ? 0 : diff % length;
+    Span strip{d > 0 ? begA + (length - d) * perPointA : begA,
+               d >= 0 ? begA + length * perPointA : begA - d * perPointA};
+    DrawOffsets()[0] = s->ScrollOffsetA();
+
+    legParam_.surface = s;
+    unsigned char result = 0;
+    LEGENDFLT* legend = LegendFlt();
+    if (legend && type != kNothing) result = legend->Draw(&legParam_) ? 1 : 0;
+    bool paged = false;
+    if (result && type > kLegendOnly && count > 1) {
+        switch (type) {
+            case kPagingCurve:
+            case kClippedCurve:
+                paged = DrawCurve(s, pen, strip.from, strip.to, type == kPagingCurve, spanO);
+                break;
+            case kValueLabels:
+                DrawValueLabels(*this, s, pen, b, strip);
+                break;
+            case kNumericTicks:
+            case kTimeTicks:
+                DrawTicks(s, pen, legParam_, type == kTimeTicks);
+                break;
+            default:
+                break;
+        }
+    }
+    if (LinkCurrent() && type > kLegendOnly) LinkCurrent()->Draw();
+    if (paged && legend) legend->Draw(&legParam_);
+    return result;
+}
+
+bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool paging,
+                          double spanO) {
+    double lo = std::min(from, to), hi = std::max(from, to);
+    lo = std::max(lo, double(*MinIndex()));
+    hi = std::min(hi, double(*MaxIndex()));
+    if (!(lo <= hi)) return false;
+    const unsigned long before = GetIndex(float(lo), 1);
+    const unsigned long last = GetIndex(float(hi), 1);  // the last record at or before hi
+    if (before == 0 || last == 0) return false;
+    const unsigned long first = before + 1;
+    const POSITIONPHYS head{float(lo), Value(float(lo), 1)};
+    const POSITIONPHYS tail{float(hi), Value(float(hi), 1)};
+    const size_t n = first <= last ? last - first + 1 : 0;
+
+    // Records are read in place unless hooks supply them.
+    std::vector<POSITIONPHYS> copied;
+    const POSITIONPHYS* records = nullptr;
+    const bool inPlace = SizeOfElement() == sizeof(POSITIONPHYS) && !Hooks.GetData &&
+                         !Hooks.GetIndex && !Hooks.NumbElements && GetDataPointer();
+    if (n == 0) {
+    } else if (inPlace) {
+        records = reinterpret_cast<const POSITIONPHYS*>(
+            static_cast<const unsigned char*>(GetDataPointer()) + first * sizeof(POSITIONPHYS));
+    } else {
+        copied.reserve(n);
+        for (unsigned long i = first; i <= last; ++i)
+            copied.push_back({GetIndex(i, 1), ReadValue(GetData(i, 1))});
+        records = copied.data();
+    }
+    const uint32_t nullBits = std::bit_cast<uint32_t>(NullFloat());
+    Strip st(s, pen, records, n, head, tail, nullBits);
+
+    const float o1 = s->BegOGren();
+    const float wlo = float(std::min(double(o1), o1 + spanO));
+    const float whi = float(std::max(double(o1), o1 + spanO));
+    // Whole blocks inside the window are passed over unless a null value
+    // could lie inside it too.
+    const float null = NullFloat();
+    if (!paging) {
+        DrawClipped(st, wlo, whi, !(null >= wlo && null <= whi));
+        return false;
+    }
+    Paging pg{o1, spanO};
+    DrawPaging(st, s, pg, null);
+    return pg.moved;
+}
