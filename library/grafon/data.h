@@ -55,7 +55,7 @@ struct SeriesHooks {
 };
 
 class DATA : public OBJ {
-public:
+  public:
     static constexpr const char* kClassName = "DATA";
     // Bits of the index of record 0 (2^32): the no-value marker.
     static constexpr uint32_t kNoValueBits = 0x4F800000u;
@@ -210,7 +210,7 @@ public:
     std::string SetHookName;
     std::string GetHookName;
 
-protected:
+  protected:
     unsigned long ValueSize() const { return elementSize_ > 4 ? elementSize_ - 4 : 0; }
     unsigned char* Record(unsigned long i) const { return buf_ + i * elementSize_; }
     // Stored index of record i; past the end as GetIndex(i, 0) answers.
@@ -221,10 +221,16 @@ protected:
     // Full rescan of the extremes over the records whose value is not null:
     // the indices, and the values too when asked.
     void RescanExtremes(bool values);
+    // Names the records of the largest and smallest value, for a subclass
+    // whose values Compare does not order (a multi-channel row).
+    void ValueRecords(unsigned long maxRecord, unsigned long minRecord) {
+        maxValueRec_ = maxRecord;
+        minValueRec_ = minRecord;
+    }
     // Record numbers outside the data for negative literals.
     static unsigned long RecordOf(int i) { return i < 0 ? ~0UL : static_cast<unsigned long>(i); }
 
-private:
+  private:
     auto Indexer() const;
     bool Grow(unsigned long records);
     const unsigned char* Stable(const void* v, std::vector<unsigned char>& keep) const;
