@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <optional>
 
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
@@ -166,13 +167,19 @@ void DATAFLOATDIM::Absorb(unsigned long r, const Scan& s, float d, unsigned long
     if (last > positionMax_) positionMax_ = last;
 }
 
-// Whether a row's values may stand behind one of the running extremes, so
-// that overwriting it calls for a full pass.
-bool DATAFLOATDIM::HoldsExtreme(const Scan& s) const {
-    if (s.count == 0) return false;
-    const float range = s.max - s.min;
-    return s.max >= valueMax_ || s.min <= valueMin_ || range >= rangeMax_ || range <= rangeMin_ ||
-           s.last >= lastChannelMax_ || s.first <= firstChannelMin_;
+// Whether replacing a row's values (before) by now may take back one of the
+// running extremes, which only a full pass can then find again. A row that
+// keeps or widens what it held needs none, so rewriting rows one by one
+// does not rescan the series for each.
+bool DATAFLOATDIM::LosesExtreme(const Scan& before, const Scan& now) const {
+    if (before.count == 0) return false;
+    if (now.count == 0) return true;
+    const float was = before.max - before.min, is = now.max - now.min;
+    return (before.max >= valueMax_ && now.max < before.max) ||
+           (before.min <= valueMin_ && now.min > before.min) || (was >= rangeMax_ && is < was) ||
+           (was <= rangeMin_ && is > was) ||
+           (before.last >= lastChannelMax_ && now.last < before.last) ||
+           (before.first <= firstChannelMin_ && now.first > before.first);
 }
 
 void DATAFLOATDIM::StatisticsPass() {
@@ -429,10 +436,10 @@ unsigned long DATAFLOATDIM::SetData(const void* v, float x) {
 
     // The row an ordered store would overwrite, and whether it stood behind
     // an extreme.
-    bool overwritesExtreme = false;
+    std::optional<Scan> replaced;
     if (Ordered() && before > 1) {
         const unsigned long i = GetIndex(x, 0);
-        if (i >= 1 && IndexAt(i) == x) overwritesExtreme = HoldsExtreme(ScanRow(i));
+        if (i >= 1 && IndexAt(i) == x) replaced = ScanRow(i);
     }
     const float d = StepAtIndex(x, deltaIndex_);
     unsigned long maxRec = MaxValueRecord(), minRec = MinValueRecord();
@@ -453,10 +460,11 @@ unsigned long DATAFLOATDIM::SetData(const void* v, float x) {
     }
     SyncLooks();
     PenLook(r);
-    if (overwritesExtreme && !added) {
+    const Scan now = ScanRow(r);
+    if (!added && replaced && LosesExtreme(*replaced, now)) {
         StatisticsPass();
     } else {
-        Absorb(r, ScanRow(r), d, maxRec, minRec);
+        Absorb(r, now, d, maxRec, minRec);
         ValueRecords(maxRec, minRec);
     }
     EachCompanion([&](DATA& c, float value) { c.SetData(&value, x); });
@@ -466,7 +474,8 @@ unsigned long DATAFLOATDIM::SetData(const void* v, float x) {
 unsigned long DATAFLOATDIM::SetData(const void* v, unsigned long i) {
     if (!v) return 0;
     const unsigned long before = Count();
-    const bool overwritesExtreme = i >= 1 && i < before && HoldsExtreme(ScanRow(i));
+    std::optional<Scan> replaced;
+    if (i >= 1 && i < before) replaced = ScanRow(i);
     unsigned long maxRec = MaxValueRecord(), minRec = MinValueRecord();
     unsigned long r;
     {
@@ -477,10 +486,11 @@ unsigned long DATAFLOATDIM::SetData(const void* v, unsigned long i) {
     if (i == 0 || r != i) return r;  // the null row, or nothing stored
     SyncLooks();
     PenLook(i);
-    if (overwritesExtreme) {
+    const Scan now = ScanRow(i);
+    if (replaced && LosesExtreme(*replaced, now)) {
         StatisticsPass();
     } else {
-        Absorb(i, ScanRow(i), StepAtRecord(i, deltaIndex_), maxRec, minRec);
+        Absorb(i, now, StepAtRecord(i, deltaIndex_), maxRec, minRec);
         ValueRecords(maxRec, minRec);
     }
     EachCompanion([&](DATA& c, float value) { c.SetData(&value, i); });

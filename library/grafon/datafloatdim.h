@@ -179,7 +179,7 @@ class DATAFLOATDIM : public DATA {
     // Folds record r into the running extremes with channel step d.
     void Absorb(unsigned long r, const Scan& scan, float d, unsigned long& maxRec,
                 unsigned long& minRec);
-    bool HoldsExtreme(const Scan& scan) const;
+    bool LosesExtreme(const Scan& before, const Scan& now) const;
     void StatisticsPass();
     float StepAtIndex(float x, float fallback);
     float StepAtRecord(unsigned long r, float fallback);

@@ -224,6 +224,12 @@ TEST(DataFloatDim, OverwritingTheExtremeRowRecomputes) {
     EXPECT_EQ(s.ValueMaximum(), 1);
     EXPECT_EQ(s.MaxValueRecord(), 1u);
     EXPECT_EQ(s.MinValueRecord(), 2u);
+
+    // Raising the extreme row keeps it the extreme.
+    Store(s, 1, Row(1, {{0, 5}}));
+    EXPECT_EQ(s.ValueMaximum(), 5);
+    EXPECT_EQ(s.MaxValueRecord(), 1u);
+    EXPECT_EQ(s.RangeMaximum(), 0);
 }
 
 // Every companion holds one record per row, at the row's index, with its
