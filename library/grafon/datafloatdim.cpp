@@ -245,16 +245,26 @@ void DATAFLOATDIM::EachCompanion(F f) {
     if (shiftSeries_) f(*shiftSeries_, 0.0f);
 }
 
-// Each companion gets its default value once per row, at the row's index.
-void DATAFLOATDIM::RebuildCompanions() {
+// A companion gets its default value once per row, at the row's index,
+// record for record, so it stays in step with rows that are not in index
+// order; it is sorted (in the same order) only when the series is.
+void DATAFLOATDIM::RebuildCompanion(DATA& c, float value) {
     const unsigned long n = Count();
-    EachCompanion([&](DATA& c, float value) {
-        const unsigned long had = c.NumbElements();
-        if (had > 1) c.DelData(1UL, had - 1);
-        c.ReallocDataBuffer(std::max(n, 1UL) * c.SizeOfElement());
-        for (unsigned long r = 1; r < n; ++r) c.SetData(&value, IndexAt(r));
-        c.Sorting(nullptr);
-    });
+    const unsigned long had = c.NumbElements();
+    if (had > 1) c.DelData(1UL, had - 1);
+    c.ReallocDataBuffer(std::max(n, 1UL) * c.SizeOfElement());
+    for (unsigned long r = 1; r < n; ++r) {
+        c.SetData(&value, r);
+        c.SetIndex(IndexAt(r), r);
+    }
+    if (!Ordered()) return;
+    for (unsigned long r = 2; r < n; ++r)
+        if (IndexLess(IndexAt(r), IndexAt(r - 1))) return;  // ordered in name only
+    c.Sorting(nullptr);
+}
+
+void DATAFLOATDIM::RebuildCompanions() {
+    EachCompanion([&](DATA& c, float value) { RebuildCompanion(c, value); });
 }
 
 unsigned long DATAFLOATDIM::BytesInUse() const {
@@ -467,7 +477,11 @@ unsigned long DATAFLOATDIM::SetData(const void* v, float x) {
         Absorb(r, now, d, maxRec, minRec);
         ValueRecords(maxRec, minRec);
     }
-    EachCompanion([&](DATA& c, float value) { c.SetData(&value, x); });
+    // Null rows do not count for the series' index extremes but their
+    // companion values do, so an ordered store can place them apart.
+    EachCompanion([&](DATA& c, float value) {
+        if (c.SetData(&value, x) != r || c.NumbElements() != Count()) RebuildCompanion(c, value);
+    });
     return r;
 }
 

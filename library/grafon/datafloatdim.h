@@ -188,6 +188,7 @@ class DATAFLOATDIM : public DATA {
     void SyncLooks();
     template <class F>
     void EachCompanion(F f);
+    void RebuildCompanion(DATA& c, float value);
     void RebuildCompanions();
     void RunSetHook(std::vector<unsigned char>& row, float& x);
 

@@ -289,7 +289,7 @@ TEST(DataFloatDim, CompanionSeriesStayInStep) {
          }},
         {"added",
          [&] {
-             const float recs[] = {12, 1, 2, 13, 3, 4};
+             const float recs[] = {13, 1, 2, 12, 3, 4};  // out of order
              s->AddDataBuf(recs, 2);
          }},
         {"replaced",
@@ -316,6 +316,19 @@ TEST(DataFloatDim, CompanionSeriesStayInStep) {
     delete_DATAFLOATDIM(s);
     for (const char* prefix : {"BEGINDEXDIM&", "AMPLIFERDIM&", "DIMSHIFTVALUE&", "DELTAINDEXDIM&"})
         EXPECT_EQ(FindNamed(std::string(prefix) + "dim&comp"), nullptr);
+}
+
+// A null row does not count for the index extremes of the series, but its
+// companion value counts for the companion's: a store past the last row
+// that holds values must still land in step.
+TEST(DataFloatDim, CompanionFollowsAStorePastANullRow) {
+    DATAFLOATDIM s("dim&nullrow", 1, 0, nullptr, 1, true, false, false, false);
+    for (float x : {1.0f, 2.0f}) Store(s, x, Row(1, {{0, x}}));
+    Store(s, 3, Row(1, {}));
+    s.Sorting(nullptr);
+    Store(s, 2.5f, Row(1, {{0, 9}}));
+    Store(s, 1.5f, Row(1, {{0, 8}}));
+    EXPECT_EQ(Indices(*s.BegIndexSeries()), Indices(s));
 }
 
 // An owner's hook answering the record count does not confuse the series'
