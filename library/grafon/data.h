@@ -55,7 +55,7 @@ struct SeriesHooks {
 };
 
 class DATA : public OBJ {
-  public:
+public:
     static constexpr const char* kClassName = "DATA";
     // Bits of the index of record 0 (2^32): the no-value marker.
     static constexpr uint32_t kNoValueBits = 0x4F800000u;
@@ -210,7 +210,7 @@ class DATA : public OBJ {
     std::string SetHookName;
     std::string GetHookName;
 
-  protected:
+protected:
     unsigned long ValueSize() const { return elementSize_ > 4 ? elementSize_ - 4 : 0; }
     unsigned char* Record(unsigned long i) const { return buf_ + i * elementSize_; }
     // Stored index of record i; past the end as GetIndex(i, 0) answers.
@@ -230,7 +230,7 @@ class DATA : public OBJ {
     // Record numbers outside the data for negative literals.
     static unsigned long RecordOf(int i) { return i < 0 ? ~0UL : static_cast<unsigned long>(i); }
 
-  private:
+private:
     auto Indexer() const;
     bool Grow(unsigned long records);
     const unsigned char* Stable(const void* v, std::vector<unsigned char>& keep) const;

@@ -56,13 +56,13 @@ std::unique_ptr<DATA> NewCompanion(const std::string& name, OBJ* owner) {
 // Marks a base operation that moves or drops rows itself, so the buffer
 // resizes it makes do not trim the looks and companions behind its back.
 class DATAFLOATDIM::BaseCall {
-  public:
+public:
     explicit BaseCall(DATAFLOATDIM& s) : flag_(s.inBase_), saved_(s.inBase_) { flag_ = true; }
     ~BaseCall() { flag_ = saved_; }
     BaseCall(const BaseCall&) = delete;
     BaseCall& operator=(const BaseCall&) = delete;
 
-  private:
+private:
     bool& flag_;
     bool saved_;
 };

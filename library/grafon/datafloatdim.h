@@ -46,7 +46,7 @@ struct DimRowLook {
 };
 
 class DATAFLOATDIM : public DATA {
-  public:
+public:
     static constexpr const char* kClassName = "DATAFLOATDIM";
     static constexpr uint32_t kUnset = 0xFFFFFFFFu;
     static constexpr uint32_t kNoChannel = 0xFFFFFFFFu;
@@ -161,7 +161,7 @@ class DATAFLOATDIM : public DATA {
     // Bytes the series holds for its rows, looks and companions.
     unsigned long BytesInUse() const;
 
-  private:
+private:
     struct Scan {
         float max = -3.4e38f;
         float min = 3.4e38f;

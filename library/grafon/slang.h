@@ -63,7 +63,7 @@ int AddSlangTable(const char* table, std::initializer_list<SlangIntrinsic> funct
 bool SlangTableRegistered(const std::string& table);
 
 class SlangContribution {
-  public:
+public:
     SlangContribution(const char* table, SlangIntrinsic function);
 };
 
