@@ -149,6 +149,30 @@ check(_stkdepth() == depth, "balanced stack");
         << Errors();
 }
 
+TEST_F(DimScript, ScriptsStoreRowsAsArrays) {
+    DATAFLOATDIM s("dimmem&store", 3, 0, nullptr, 1, false, false, false, false);
+    ASSERT_EQ(Load(R"(
+variable s = "dimmem&store";
+variable depth = _stkdepth();
+check(Set(s, [1.0, 2.0, 3.0], 5.0) == 1, "a row");
+check(Set(s, [1, 2], 6.0) == 0, "a row of the wrong length");
+check(Set(s, 7.5, 6) == 2, "a number fills channel 0");
+check(SetValueOfIndex(s, [4, 5, 6], 1) == 1, "a row by record number");
+check(SetValueOfIndex(s, [4, 5], 2) == 2, "a short row by record number");
+check(_stkdepth() == depth, "balanced stack");
+)"),
+              0)
+        << Errors();
+    ASSERT_EQ(s.NumbElements(), 3u);
+    EXPECT_EQ(s.GetIndex(1UL, 0), 5);
+    for (unsigned long c = 0; c < 3; ++c) EXPECT_EQ(Channel(s.GetData(1UL, 0), c), 4.0f + c);
+    EXPECT_EQ(s.GetIndex(2UL, 0), 6);
+    EXPECT_EQ(Channel(s.GetData(2UL, 0), 0), 7.5f);
+    EXPECT_TRUE(IsUnset(s.GetData(2UL, 0), 1));
+    EXPECT_TRUE(IsUnset(s.GetData(2UL, 0), 2));
+    EXPECT_EQ(s.ValueMaximum(), 7.5f);
+}
+
 TEST_F(DimScript, HooksTradeRowsAsArrays) {
     DATAFLOATDIM s("dimmem&hooks", 3, 0, nullptr, 1, false, false, false, false);
     ASSERT_EQ(Load(R"(
