@@ -229,6 +229,12 @@ SetBegIndex("dimmem&nobody", 1.0);
 )"),
               0)
         << Errors();
+    // Rows too wide to address fail as an allocation and leave nothing behind.
+    EXPECT_EQ(Load("Objfloatdim(\"dimmem&huge\", 600000000);"), -1);
+    EXPECT_NE(Errors().find("out of memory"), std::string::npos);
+    EXPECT_EQ(FindNamed("dimmem&huge"), nullptr);
+    EXPECT_EQ(FindNamed("LINK&dimmem&huge"), nullptr);
+
     auto* made = FindNamedAs<DATAFLOATDIM>("dimmem&made");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->NumbFltEl(), 5u);
