@@ -93,7 +93,8 @@ DATAFLOATDIM::DATAFLOATDIM(const std::string& name, unsigned long channels, unsi
 
 DATAFLOATDIM::~DATAFLOATDIM() {
     // The base deletes the legend, the pen (and with it the draw block) and
-    // the label list.
+    // the label list. A font that the draw block may point to belongs with
+    // the draw keys, which free it once they exist.
     gainSeries_.reset();
     begSeries_.reset();
     shiftSeries_.reset();
@@ -270,6 +271,7 @@ void DATAFLOATDIM::RebuildCompanions() {
 unsigned long DATAFLOATDIM::BytesInUse() const {
     unsigned long bytes = Capacity() + lookOf_.capacity() * sizeof(uint32_t) +
                           looks_.capacity() * sizeof(DimRowLook) +
+                          // a tree node: key, number and about four words of links
                           lookNumbers_.size() * (sizeof(uint64_t) + sizeof(uint32_t) + 32);
     for (const DATA* c :
          {stepSeries_.get(), begSeries_.get(), gainSeries_.get(), shiftSeries_.get()})

@@ -155,10 +155,7 @@ public:
     DATA* ShiftSeries() const { return shiftSeries_.get(); }
     DATA* StepSeries() const { return stepSeries_.get(); }
 
-    // Rows of a series whose look table holds many distinct looks still
-    // cost one word each; this is that table's size (for tests).
-    unsigned long LookCount() const { return static_cast<unsigned long>(looks_.size()); }
-    // Bytes the series holds for its rows, looks and companions.
+    // Bytes the series has reserved for its rows, looks and companions.
     unsigned long BytesInUse() const;
 
 private:
