@@ -221,6 +221,12 @@ protected:
     // Full rescan of the extremes over the records whose value is not null:
     // the indices, and the values too when asked.
     void RescanExtremes(bool values);
+    // Names the records of the largest and smallest value, for a subclass
+    // whose values Compare does not order (a multi-channel row).
+    void ValueRecords(unsigned long maxRecord, unsigned long minRecord) {
+        maxValueRec_ = maxRecord;
+        minValueRec_ = minRecord;
+    }
     // Record numbers outside the data for negative literals.
     static unsigned long RecordOf(int i) { return i < 0 ? ~0UL : static_cast<unsigned long>(i); }
 

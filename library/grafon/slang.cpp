@@ -42,33 +42,16 @@ bool Start(bool& done, int (*init)()) {
     return true;
 }
 
-// Runs a script function with two floats and takes back two; the stack is
-// left as it was found whatever the function does.
+// Runs a script function with two floats and takes back two.
 bool RunHook(const std::string& function, float& first, float& second) {
-    State& s = S();
-    if (function.empty() || !s.slang || s.failed || s.inHook) return false;
-    if (SLang_is_defined(function.c_str()) != 2) return false;
-    const int depth = SLstack_depth();
-    s.inHook = true;
-    ++s.depth;
-    ++s.hookCalls;
-    int ran = -1;
-    if (SLang_push_float(first) == 0 && SLang_push_float(second) == 0)
-        ran = SLang_execute_function(function.c_str());
-    --s.depth;
-    s.inHook = false;
-    const int added = SLstack_depth() - depth;
-    bool ok = false;
-    float newSecond = 0, newFirst = 0;
-    if (ran == 1 && added == 2 && SLang_pop_float(&newSecond) == 0 &&
-        SLang_pop_float(&newFirst) == 0) {
+    float newFirst = 0, newSecond = 0;
+    const bool ok = SlangRunHook(
+        function, [&] { return SLang_push_float(first) == 0 && SLang_push_float(second) == 0; }, 2,
+        [&] { return SLang_pop_float(&newSecond) == 0 && SLang_pop_float(&newFirst) == 0; });
+    if (ok) {
         first = newFirst;
         second = newSecond;
-        ok = true;
     }
-    const int left = SLstack_depth() - depth;
-    if (left > 0) SLdo_pop_n(static_cast<unsigned int>(left));
-    if (!ok && s.depth == 0) SlangClearError();
     return ok;
 }
 
@@ -201,6 +184,27 @@ void SlangClearError() {
     if (!S().slang) return;
     SLang_restart(1);
     SLang_set_error(0);
+}
+
+bool SlangRunHook(const std::string& function, const std::function<bool()>& push, int results,
+                  const std::function<bool()>& pop) {
+    State& s = S();
+    if (function.empty() || !s.slang || s.failed || s.inHook) return false;
+    if (SLang_is_defined(function.c_str()) != 2) return false;
+    const int depth = SLstack_depth();
+    s.inHook = true;
+    ++s.depth;
+    ++s.hookCalls;
+    int ran = -1;
+    if (push()) ran = SLang_execute_function(function.c_str());
+    --s.depth;
+    s.inHook = false;
+    const bool ok = ran == 1 && SLstack_depth() - depth == results && pop();
+    // The stack is left as it was found whatever the function did.
+    const int left = SLstack_depth() - depth;
+    if (left > 0) SLdo_pop_n(static_cast<unsigned int>(left));
+    if (!ok && s.depth == 0) SlangClearError();
+    return ok;
 }
 
 bool SlangSetHook(const std::string& function, float& value, float& index) {

@@ -20,6 +20,7 @@
 #include <slang.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -90,5 +91,11 @@ void SlangClearError();
 // into a series from inside a hook does not run the hook again.
 bool SlangSetHook(const std::string& function, float& value, float& index);
 bool SlangGetHook(const std::string& function, float& result, float index);
+// The same protocol for callers that hand other kinds of values (a
+// multi-channel series passes its rows as arrays): push puts the arguments
+// on the stack; when the function ran and left exactly `results` values, pop
+// takes them and answers whether they were what the caller expects.
+bool SlangRunHook(const std::string& function, const std::function<bool()>& push, int results,
+                  const std::function<bool()>& pop);
 // How many times a script hook was actually executed (for tests).
 unsigned long SlangHookCalls();

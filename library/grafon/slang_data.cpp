@@ -13,24 +13,79 @@
 
 namespace {
 
-// A value of the series' own size holding the script's float first, so a
-// series with wider values never reads past the float.
-std::vector<unsigned char> ValueOf(DATA* s, const float* value) {
-    const unsigned long size = s->SizeOfElement() > 4 ? s->SizeOfElement() - 4 : 0;
-    std::vector<unsigned char> v(std::max<unsigned long>(size, sizeof(float)), 0);
-    std::memcpy(v.data(), value, sizeof(float));
-    return v;
+// What a script stores: a number, or an array of numbers for a series
+// whose values are rows of floats (a multi-channel series).
+struct ScriptValue {
+    std::vector<float> numbers;
+    bool array = false;
+};
+
+bool PopScriptValue(ScriptValue& v) {
+    if (SLang_peek_at_stack() == SLANG_ARRAY_TYPE) {
+        SLang_Array_Type* at = nullptr;
+        if (SLang_pop_array_of_type(&at, SLANG_FLOAT_TYPE) != 0 || !at) return false;
+        const float* data = static_cast<const float*>(at->data);
+        v.numbers.assign(data, data + at->num_elements);
+        v.array = true;
+        SLang_free_array(at);
+        return true;
+    }
+    float f = 0;
+    if (SLang_pop_float(&f) != 0) return false;
+    v.numbers.assign(1, f);
+    return true;
 }
+
+// A value of the series' own size. A number goes first and the rest keeps
+// the series' null value, so a series with wider values never reads past
+// the float; an array must fill the value exactly.
+bool ValueOf(DATA* s, const ScriptValue& in, std::vector<unsigned char>& out) {
+    const unsigned long size = s->SizeOfElement() > 4 ? s->SizeOfElement() - 4 : 0;
+    out.assign(std::max<unsigned long>(size, sizeof(float)), 0);
+    if (in.array) {
+        if (in.numbers.size() * sizeof(float) != size) return false;
+        if (size) std::memcpy(out.data(), in.numbers.data(), size);
+        return true;
+    }
+    if (size > sizeof(float) && s->NumbElements() > 0)
+        std::memcpy(out.data(), s->NullValue(), size);
+    std::memcpy(out.data(), in.numbers.data(), sizeof(float));
+    return true;
+}
+
+// The series name under a value and a last argument, which the caller has
+// popped; the name's copy is the interpreter's.
+class PoppedName {
+public:
+    PoppedName() {
+        if (SLang_pop_slstring(&name_) != 0) name_ = nullptr;
+    }
+    ~PoppedName() { SLang_free_slstring(name_); }
+    PoppedName(const PoppedName&) = delete;
+    PoppedName& operator=(const PoppedName&) = delete;
+    DATA* Series() const { return name_ ? FindSeries(name_) : nullptr; }
+
+private:
+    char* name_ = nullptr;
+};
 
 void OutOfMemory() {
     SLang_verror(SL_Malloc_Error, "out of memory");
 }
 
-int SlSet(char* series, float* value, float* index) {
-    DATA* s = FindSeries(series);
-    if (!s || !value || !index) return 0;
+// Set(series, value, index): the value is a number or an array (popped
+// here, since its type depends on the series).
+int SlSet() {
+    float index = 0;
+    ScriptValue value;
+    if (SLang_pop_float(&index) != 0 || !PopScriptValue(value)) return 0;
+    PoppedName name;
+    DATA* s = name.Series();
+    if (!s) return 0;
     try {
-        return static_cast<int>(s->SetData(ValueOf(s, value).data(), *index));
+        std::vector<unsigned char> v;
+        if (!ValueOf(s, value, v)) return 0;
+        return static_cast<int>(s->SetData(v.data(), index));
     } catch (...) {
         OutOfMemory();
         return 0;
@@ -78,16 +133,21 @@ void SlGetValueOfIndex(char* series, int* record) {
 
 // A script may write existing records or append one; a record number far
 // past the end would make the series allocate and fill that much memory.
-int SlSetValueOfIndex(char* series, float* value, int* record) {
-    DATA* s = FindSeries(series);
-    if (s && *record >= 0 && static_cast<unsigned long>(*record) <= s->NumbElements()) {
+int SlSetValueOfIndex() {
+    int record = 0;
+    ScriptValue value;
+    if (SLang_pop_int(&record) != 0 || !PopScriptValue(value)) return 0;
+    PoppedName name;
+    DATA* s = name.Series();
+    if (s && record >= 0 && static_cast<unsigned long>(record) <= s->NumbElements()) {
         try {
-            s->SetData(ValueOf(s, value).data(), static_cast<unsigned long>(*record));
+            std::vector<unsigned char> v;
+            if (ValueOf(s, value, v)) s->SetData(v.data(), static_cast<unsigned long>(record));
         } catch (...) {
             OutOfMemory();
         }
     }
-    return *record;
+    return record;
 }
 
 int SlNumbElements(char* series) {
@@ -156,14 +216,14 @@ void RegisterDataTable() {
     const SLtype S = SLANG_STRING_TYPE, F = SLANG_FLOAT_TYPE, I = SLANG_INT_TYPE;
     AddSlangTable("DataTable",
                   {
-                      {".Set", SlangFunction(SlSet), kSlangInt, {S, F, F}},
+                      {".Set", SlangFunction(SlSet), kSlangInt, {}},
                       {".Get", SlangFunction(SlGet), kSlangVoid, {S, F}},
                       {".PencilCurrent", SlangFunction(SlPencilCurrent), kSlangVoid, {S, S}},
                       {".GetCurrentPencil", SlangFunction(SlGetCurrentPencil), kSlangVoid, {S}},
                       {".MaxValue", SlangFunction(SlMaxValue), kSlangVoid, {S}},
                       {".MinValue", SlangFunction(SlMinValue), kSlangVoid, {S}},
                       {".GetValueOfIndex", SlangFunction(SlGetValueOfIndex), kSlangVoid, {S, I}},
-                      {".SetValueOfIndex", SlangFunction(SlSetValueOfIndex), kSlangInt, {S, F, I}},
+                      {".SetValueOfIndex", SlangFunction(SlSetValueOfIndex), kSlangInt, {}},
                       {".MaxIndex", SlangFunction(SlMaxIndex), kSlangVoid, {S}},
                       {".MinIndex", SlangFunction(SlMinIndex), kSlangVoid, {S}},
                       {".NumbElements", SlangFunction(SlNumbElements), kSlangInt, {S}},

@@ -1,0 +1,222 @@
+#pragma once
+// A multi-channel series: a series whose value at each index is a row of
+// float channels (channels x packs floats), such as the decay rows of a
+// coil or the probe channels of a defectoscope record. A channel whose
+// 32-bit word has every bit set is unset; record 0, the null row, has every
+// channel unset. A lookup by index answers the row at or below the index,
+// without interpolation.
+//
+// Besides its records the series keeps running extremes over all rows (the
+// value, the row range, the used channel span and its position along the
+// channel axis), a look per row (visible, pen colour, width, style) and up
+// to four companion series that hold one value per record in step with the
+// rows: begin index, gain, shift and channel step.
+//
+// Memory per record is the row itself plus one word: a row's statistics
+// (its extremes, mean and set channel span) are worked out from the row
+// when asked for, so they always describe the row as it is, and a row's
+// look is a small number into a table of the distinct looks in use.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grafon/data.h"
+
+// Statistics of one row. A row without a set channel has no values:
+// count 0, extremes and mean 0 and firstChannel kNoChannel.
+struct DimRowStatistics {
+    float max = 0;
+    float min = 0;
+    float mean = 0;
+    uint32_t lastChannel = 0;   // highest set position below the channel count
+    uint32_t firstChannel = 0;  // lowest set position of the whole row
+    uint32_t count = 0;         // set values in the row
+};
+
+// How the channel curves draw a row.
+struct DimRowLook {
+    uint32_t colour = 0;  // 0x00BBGGRR
+    uint8_t width = 1;
+    uint8_t style = 1;
+    bool visible = true;
+    bool operator==(const DimRowLook&) const = default;
+};
+
+class DATAFLOATDIM : public DATA {
+public:
+    static constexpr const char* kClassName = "DATAFLOATDIM";
+    static constexpr uint32_t kUnset = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoChannel = 0xFFFFFFFFu;
+    static constexpr const char* kBegIndexPrefix = "BEGINDEXDIM&";
+    static constexpr const char* kGainPrefix = "AMPLIFERDIM&";
+    static constexpr const char* kShiftPrefix = "DIMSHIFTVALUE&";
+    static constexpr const char* kStepPrefix = "DELTAINDEXDIM&";
+
+    // Capacity in bytes; packs of 0 count as one. Each flag creates the
+    // companion series of that kind, named by its prefix and the series
+    // name, parentless so that it can be found by name. A row too large to
+    // address raises std::bad_alloc.
+    DATAFLOATDIM(const std::string& name, unsigned long channels, unsigned long capacity,
+                 OBJ* parent, unsigned long packs, bool begIndexSeries, bool gainSeries,
+                 bool shiftSeries, bool stepSeries);
+    ~DATAFLOATDIM() override;
+
+    // Set until the first series has registered its functions with the
+    // interpreter.
+    static bool isAddFunc;
+
+    using DATA::DelData;
+    using DATA::GetData;
+    using DATA::SetData;
+    using DATA::SetIndex;
+
+    // Sorts the rows by index (each row keeps its look), recomputes every
+    // extreme and sorts the companion series.
+    void Sorting(const char* mode) override;
+
+    // Whole-buffer operations; the companion series are rebuilt with their
+    // default values at the rows' indices.
+    void SetDataBuf(void* block, unsigned long n) override;
+    void AddDataBuf(const void* src, unsigned long n) override;
+    void SetDataPointer(const void* src, unsigned long n) override;
+
+    // Deletes rows a to b with their looks and companion values and
+    // recomputes the extremes.
+    void DelData(unsigned long a, unsigned long b) override;
+
+    // Stores a row at a record number (no script hook).
+    unsigned long SetData(const void* row, unsigned long i) override;
+    // Stores a row at an index, through the script set hook when one is
+    // named: the hook receives a copy of the row as an array and the index
+    // and returns a row of the same length and an index.
+    unsigned long SetData(const void* row, float x) override;
+    // The row at or below x (the null row outside the data), through the
+    // script get hook when one is named. A row the hook returned stays
+    // valid until the next hooked lookup on this series.
+    void* GetData(float x, int mode) override;
+    void SetIndex(float x, unsigned long i) override;
+
+    // Push a copy of the row at x, or of record i, as a float array the
+    // script owns; NULL when the row is the null row.
+    void GetSlang(float x) override;
+    void GetVISlang(unsigned long i) override;
+
+    // Drawing comes with the series' drawing styles; until then a series
+    // draws nothing.
+    unsigned char Draw(unsigned long, char) override { return 0; }
+
+    // Byte-wise order of two rows: negative, 0 or positive as the first
+    // differing byte of a is smaller or larger; 2 for a null pointer.
+    int Compare(const void* a, const void* b) override;
+    // Recomputes every extreme from the rows.
+    void MaxMinTune() override;
+    void* ReallocDataBuffer(unsigned long bytes) override;
+    // Adds n rows (the first filled with fill) and a companion value for the
+    // last; the new rows take the pen's look.
+    void* AllocData(unsigned char fill, unsigned long n) override;
+
+    virtual float BegIndex() const { return begIndex_; }
+    virtual float DeltaIndex() const { return deltaIndex_; }
+    virtual void BegIndex(float v) { begIndex_ = v; }
+    virtual void DeltaIndex(float v) { deltaIndex_ = v; }
+    virtual unsigned long NumbFltEl() const { return channels_; }
+    virtual unsigned long NumbPack() const { return packs_; }
+    virtual const char* TypeIndexData(const char* text);
+    virtual const char* TypeIndexData() const { return typeIndexData_.c_str(); }
+
+    // Changes every record to newSize bytes (index included): new channels
+    // are unset, surplus ones dropped; the channel count follows and the
+    // extremes are recomputed. Returns the record buffer; null, with nothing
+    // changed, when the buffer cannot grow or newSize is not a multiple of 4
+    // holding at least one channel per pack.
+    virtual void* ResizeElements(unsigned long newSize);
+
+    // Statistics of record r, worked out from its row.
+    DimRowStatistics RowStatistics(unsigned long r);
+    DimRowLook RowLook(unsigned long r) const;
+    void RowLook(unsigned long r, const DimRowLook& look);
+
+    // Running extremes over the rows that hold set values.
+    float ValueMaximum() const { return valueMax_; }
+    float ValueMinimum() const { return valueMin_; }
+    float RangeMaximum() const { return rangeMax_; }
+    float RangeMinimum() const { return rangeMin_; }
+    float PositionMaximum() const { return positionMax_; }
+    float PositionMinimum() const { return positionMin_; }
+    uint32_t LastChannelMaximum() const { return lastChannelMax_; }
+    uint32_t FirstChannelMinimum() const { return firstChannelMin_; }
+
+    // Companion series (null when not made), owned by this series.
+    DATA* BegIndexSeries() const { return begSeries_.get(); }
+    DATA* GainSeries() const { return gainSeries_.get(); }
+    DATA* ShiftSeries() const { return shiftSeries_.get(); }
+    DATA* StepSeries() const { return stepSeries_.get(); }
+
+    // Bytes the series has reserved for its rows, looks and companions.
+    unsigned long BytesInUse() const;
+
+private:
+    struct Scan {
+        float max = -3.4e38f;
+        float min = 3.4e38f;
+        double sum = 0;
+        uint32_t count = 0;
+        uint32_t last = 0;
+        uint32_t first = kNoChannel;
+    };
+    class BaseCall;
+
+    unsigned long Count();
+    unsigned long Floats() const;
+    Scan ScanRow(unsigned long r) const;
+    void ResetExtremes();
+    // Folds record r into the running extremes with channel step d.
+    void Absorb(unsigned long r, const Scan& scan, float d, unsigned long& maxRec,
+                unsigned long& minRec);
+    bool LosesExtreme(const Scan& before, const Scan& now) const;
+    void StatisticsPass();
+    float StepAtIndex(float x, float fallback);
+    float StepAtRecord(unsigned long r, float fallback);
+    uint32_t LookIndex(const DimRowLook& look);
+    void PenLook(unsigned long r);
+    void SyncLooks();
+    template <class F>
+    void EachCompanion(F f);
+    void RebuildCompanion(DATA& c, float value);
+    void RebuildCompanions();
+    void RunSetHook(std::vector<unsigned char>& row, float& x);
+
+    unsigned long channels_ = 0;
+    unsigned long packs_ = 1;
+    std::string typeIndexData_;
+    uint32_t lastChannelMax_ = 0;
+    uint32_t firstChannelMin_ = kNoChannel;
+    float valueMax_ = -3.4e38f;
+    float valueMin_ = 3.4e38f;
+    float rangeMax_ = -3.4e38f;
+    float rangeMin_ = 3.4e38f;
+    float begIndex_ = 0.0f;
+    float deltaIndex_ = 1.0f;
+    float positionMax_ = -3.4e38f;
+    float positionMin_ = 3.4e38f;
+    std::unique_ptr<DATA> begSeries_;
+    std::unique_ptr<DATA> gainSeries_;
+    std::unique_ptr<DATA> shiftSeries_;
+    std::unique_ptr<DATA> stepSeries_;
+    // Look of each record, as a number into looks_ (0 the default look).
+    std::vector<uint32_t> lookOf_;
+    std::vector<DimRowLook> looks_{DimRowLook{}};
+    std::map<uint64_t, uint32_t> lookNumbers_;
+    // Set while a base operation runs that moves rows itself.
+    bool inBase_ = false;
+    std::vector<unsigned char> hookRow_;
+};
+
+DATAFLOATDIM* new_DATAFLOATDIM(const std::string& name, unsigned long channels,
+                               unsigned long capacity, OBJ* parent, unsigned long packs,
+                               bool begIndexSeries, bool gainSeries, bool shiftSeries,
+                               bool stepSeries);
+void delete_DATAFLOATDIM(DATAFLOATDIM* series);
