@@ -152,7 +152,7 @@ size_t DeleteCalibrationSeries() {
         OBJ* root = GetHeadObj();
         if (!root) break;
         OBJ* victim = nullptr;
-        for (long i = 0; OBJ* object = root->SearchObj(i); ++i) {
+        for (OBJ* object = root->FirstChild(); object; object = object->NextSibling()) {
             if (object->NameStr().find(kKolibrSuffix) != std::string::npos &&
                 std::string_view(object->TypeObj()).find("DATAFLOAT") != std::string_view::npos) {
                 victim = object;

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
@@ -27,6 +28,9 @@ constexpr unsigned long kSeriesCapacity = 1600;
 
 // A text store in memory, deleted with the holder.
 struct MemoryStore {
+    MemoryStore() = default;
+    MemoryStore(const MemoryStore&) = delete;
+    MemoryStore& operator=(const MemoryStore&) = delete;
     SCENARIOS* store = new_SCENARIOS("klb", 0, nullptr, nullptr);
     ~MemoryStore() { delete_SCENARIOS(store); }
     SCENARIOS* operator->() const { return store; }
@@ -37,7 +41,11 @@ enum class FileRead { Read, Missing, Failed };
 // The whole file into bytes; nothing on disk is created or changed.
 FileRead ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return error ? FileRead::Failed : FileRead::Missing;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return error && error != std::errc::no_such_file_or_directory ? FileRead::Failed
+                                                                      : FileRead::Missing;
+    if (!std::filesystem::is_regular_file(status)) return FileRead::Failed;
     std::ifstream in(path, std::ios::binary);
     if (!in) return FileRead::Failed;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -90,6 +98,7 @@ bool SaveCalibrationsToKlb(const std::filesystem::path& path) {
 }
 
 bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string& chapterName) {
+    if (path.empty()) return false;
     const std::filesystem::path file = KlbSavePath(path);
     if (file.string().find('&') != std::string::npos) return false;
     std::string bytes;
@@ -106,10 +115,14 @@ bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string&
     }
     klb->AddChapter(chapterName.c_str());
 
+    // The root keeps its newest child first; paragraphs go oldest first.
+    std::vector<OBJ*> series;
+    if (OBJ* root = GetHeadObj())
+        for (OBJ* object = root->FirstChild(); object; object = object->NextSibling())
+            if (IsCalibrationSeries(object)) series.push_back(object);
     std::set<std::string> written;
-    OBJ* root = GetHeadObj();
-    for (long i = 0; OBJ* object = root ? root->SearchObj(i) : nullptr; ++i) {
-        if (!IsCalibrationSeries(object)) continue;
+    for (auto it = series.rbegin(); it != series.rend(); ++it) {
+        OBJ* object = *it;
         const std::string sensor = object->NameStr().substr(0, object->NameStr().find('&'));
         klb->AddParagraph(sensor.c_str());
         if (taken->SearchParagraph(sensor.c_str(), nullptr))

@@ -249,6 +249,11 @@ TEST_F(Calibration, SaveReplacesOnlyTheFirstChapterAndATrailingExtension) {
     EXPECT_FALSE(SaveCalibrationsToKlb(dir / "a&b", "x"));
     EXPECT_FALSE(fs::exists(dir / "a&b.klb"));
     EXPECT_FALSE(fs::exists(dir / "a"));
+    // Neither is a save without a chosen file, nor one over a folder.
+    EXPECT_FALSE(SaveCalibrationsToKlb("", "x"));
+    fs::create_directories(dir / "folder.klb");
+    EXPECT_FALSE(SaveCalibrationsToKlb(dir / "folder.klb", "x"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.klb"));
 }
 
 TEST_F(Calibration, LoadBuildsSeriesAndPressureList) {
