@@ -7,7 +7,10 @@
 //
 // Use: create it with the mode (the start-up already depends on it), set the
 // caption, the RECORD text or the members below as the mode needs, run
-// ShowModal, read ResultPath and Cancelled, delete it.
+// ShowModal, read ResultPath and Cancelled, delete it. A caller of mode 0
+// that writes the record itself writes WithRecordExtension(ResultPath): the
+// place may already name a record file, and the question before replacing
+// one was asked about that same path.
 
 #include <array>
 #include <cstdint>
