@@ -242,8 +242,12 @@ void TSAVEDATSETUP::OKBtnClick() {
 }
 
 void TSAVEDATSETUP::CancelBtnClick() {
-    Cancelled = 1;
     reject();
+}
+
+void TSAVEDATSETUP::reject() {
+    Cancelled = 1;
+    TModalDialog::reject();
 }
 
 void TSAVEDATSETUP::TREEBASEClick() {

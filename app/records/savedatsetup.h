@@ -74,6 +74,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     void RadioButtonFileClick();
     void UPDOWNSTEPClick(bool up);
 
+    // Esc and the close box end the dialog as "Закрыть" does.
+    void reject() override;
+
   private:
     void FormCreate();
     bool LinkTest();

@@ -224,16 +224,23 @@ TEST_F(RecordDialog, FreePathAsksAboutTheFileWrittenAndBrowseKeepsItOnCancel) {
 
 TEST_F(RecordDialog, CloseHandsBackNothingAndWritesNothing) {
     const auto before = Listing(data_);
-    TSAVEDATSETUP d(0);
-    Show(d);
-    Type(d.AREA, "Новая");
-    Type(d.BOREHOLE, "С");
-    Type(d.RECORD, "Р");
-    QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
-    EXPECT_EQ(d.result(), QDialog::Rejected);
-    EXPECT_EQ(d.Cancelled, 1);
-    EXPECT_TRUE(d.ResultPath.empty());
-    EXPECT_EQ(Listing(data_), before);
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "Закрыть");
+        TSAVEDATSETUP d(0);
+        Show(d);
+        Type(d.AREA, "Новая");
+        Type(d.BOREHOLE, "С");
+        Type(d.RECORD, "Р");
+        if (escape)
+            QTest::keyClick(d.RECORD, Qt::Key_Escape);
+        else
+            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(d.Cancelled, 1);
+        EXPECT_TRUE(d.ResultPath.empty());
+        EXPECT_EQ(Listing(data_), before);
+    }
 }
 
 TEST_F(RecordDialog, NamesThatWouldLeaveTheDatabaseAreRefused) {
