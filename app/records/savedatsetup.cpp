@@ -1,0 +1,312 @@
+#include "records/savedatsetup.h"
+
+#include <QStyle>
+#include <QTreeWidgetItem>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "devlink/comport.h"
+#include "devlink/globals.h"
+#include "devlink/userio.h"
+#include "records/recordglobals.h"
+#include "records/recordmodes.h"
+#include "records/recordnames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNodeRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+
+constexpr uint8_t kCommandCalibration = 17;
+constexpr uint8_t kCommandNumber = 19;
+constexpr uint8_t kCommandNumberFel = 110;
+
+// Modes whose start-up proposes a record name (and may talk to the instrument).
+constexpr std::array<uint8_t, 17> kProposingModes = {1,  4,  5,  6,  9,  10, 11, 15, 16,
+                                                     17, 18, 20, 21, 22, 23, 25, 26};
+// Modes that ask the instrument for its number.
+constexpr std::array<uint8_t, 9> kNumberModes = {1, 5, 6, 9, 16, 18, 20, 21, 26};
+// Models whose number is asked in mode 10 too.
+constexpr std::array<std::string_view, 22> kNumberModelsOfMode10 = {
+    "КЕБ3",      "КЕБ4",      "КЕБ3-150", "ЛОФ-И",    "ЛОФ",       "ЛОФ-И2",    "ТЕВО-42",  "ФЕЛ-А",
+    "ФЕЛ-НМ-АС", "ФЕЛ-НМ-АД", "ФЕЛ-ОРП1", "FEL-A",    "FEL-NM-AS", "FEL-NM-AD", "FEL-ORP1", "ГК",
+    "ПЕЛ-32",    "ПЕЛ-32М",   "ДОНК-5",   "ДОНК-5.2", "ГОЗ",       "ДОНК-3"};
+// Instruments that answer the calibration command with less than a full
+// table and still have a link.
+constexpr std::array<std::string_view, 8> kShortCalibrationModels = {
+    "ФЕЛ", "FEL", "ПРИВЯЗЧИК", "DEPTH RECORDER", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "INFRARED READER",
+    "БИХ", "BIH"};
+
+template <class List, class Value>
+bool Contains(const List& list, const Value& v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+std::string NumberText(uint32_t number) {
+    return "№" + std::to_string(number);
+}
+
+std::string Text(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+
+QIcon ImageIcon(const QStyle* style, int image) {
+    switch (image) {
+        case kImageRecord:
+            return style->standardIcon(QStyle::SP_FileIcon);
+        case kImageTop:
+            return style->standardIcon(QStyle::SP_DriveHDIcon);
+        case kImageArea:
+            return style->standardIcon(QStyle::SP_DirIcon);
+        default:
+            return style->standardIcon(QStyle::SP_DirOpenIcon);
+    }
+}
+
+}  // namespace
+
+TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent) : TModalDialog(parent), mode_(mode) {
+    DialogMode = mode;
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    setFixedSize(580, 378);
+    for (QWidget* w :
+         {static_cast<QWidget*>(LPOINT), static_cast<QWidget*>(POINT), static_cast<QWidget*>(LSTEP),
+          static_cast<QWidget*>(STEP), static_cast<QWidget*>(UPDOWNSTEP)})
+        w->hide();
+
+    connect(OKBtn, &QPushButton::clicked, this, &TSAVEDATSETUP::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TSAVEDATSETUP::CancelBtnClick);
+    connect(TREEBASE, &QTreeWidget::itemClicked, this, [this] { TREEBASEClick(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, &TSAVEDATSETUP::SpeedButton2Click);
+    connect(RadioButtonBase, &QRadioButton::clicked, this, &TSAVEDATSETUP::RadioButtonBaseClick);
+    connect(RadioButtonFile, &QRadioButton::clicked, this, &TSAVEDATSETUP::RadioButtonFileClick);
+    connect(UPDOWNSTEPUp, &QToolButton::clicked, this, [this] { UPDOWNSTEPClick(true); });
+    connect(UPDOWNSTEPDown, &QToolButton::clicked, this, [this] { UPDOWNSTEPClick(false); });
+
+    FormCreate();
+}
+
+TSAVEDATSETUP::~TSAVEDATSETUP() {
+    if (SAVEDATSETUP == this) SAVEDATSETUP = nullptr;
+    if (OuterRecordDialog == this) OuterRecordDialog = nullptr;
+}
+
+void TSAVEDATSETUP::FormCreate() {
+    if (RecordDialogStartDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(RecordDialogStartDelayMs));
+
+    tree_.Clear();
+    FillRecordTree(DataFolder, tree_, nullptr);
+    ShowTree();
+    DateStamp = CurrentDateStamp();
+
+    if (!Contains(kProposingModes, mode_)) {
+        RECORD->clear();
+        return;
+    }
+    if (RecordSource == kRecordFromDevice && !LinkTest()) return;
+
+    bool asksNumber = Contains(kNumberModes, mode_) ||
+                      (mode_ == 10 && Contains(kNumberModelsOfMode10, DeviceModelName));
+    if (asksNumber)
+        ReadInstrumentNumber();
+    else
+        RecordNumberText = NumberText(RecordSerialNumber);
+
+    RECORD->setText(
+        QString::fromStdString(ProposedRecordName(DeviceModelName, RecordNumberText, DateStamp)));
+}
+
+bool TSAVEDATSETUP::LinkTest() {
+    PortLock lock = LockPort();
+    if (!PortOpenLazily(kLineFormat8N1, uint8_t(PortUsbAdapter))) {
+        ShowError(this, "Ошибка связи");
+        return false;
+    }
+    DeviceCalibrationBlock[0] = 0;
+    std::array<uint8_t, 256> scratch{};
+    uint8_t command = kCommandCalibration;
+    ComWrite(&command, 1, kLinkTestWriteMs);
+    int got = ComRead(scratch.data(), scratch.size(), kLinkTestReadMs);
+    bool shortAnswerAllowed = std::any_of(
+        kShortCalibrationModels.begin(), kShortCalibrationModels.end(),
+        [](std::string_view m) { return DeviceModelName.find(m) != std::string::npos; });
+    PortClose();
+    if (got < int(scratch.size()) && !shortAnswerAllowed) {
+        ShowError(this, "Ошибка связи");
+        return false;
+    }
+    return true;
+}
+
+void TSAVEDATSETUP::ReadInstrumentNumber() {
+    PortLock lock = LockPort();
+    if (!PortOpenLazily(kLineFormat8N1, uint8_t(PortUsbAdapter))) {
+        RecordNumberText = NumberText(RecordSerialNumber);
+        return;
+    }
+    RecordSerialNumber = 0;
+    bool fel = DeviceModelName == "ФЕЛ-НМ-АД" || DeviceModelName == "FEL-NM-AD";
+    uint8_t command = fel ? kCommandNumberFel : kCommandNumber;
+    ComWrite(&command, 1, kNumberWriteMs);
+    std::array<uint8_t, 4> answer{};
+    int got = ComRead(answer.data(), answer.size(), kNumberReadMs);
+    PortClose();
+    // The instruments of this protocol answer with one byte; any other count
+    // is no answer and leaves the previous text.
+    if (got == 1) {
+        RecordSerialNumber = answer[0];
+        RecordNumberText = NumberText(RecordSerialNumber);
+    }
+}
+
+void TSAVEDATSETUP::ShowTree() {
+    TREEBASE->clear();
+    for (const auto& root : tree_.Roots()) AddItems(nullptr, *root);
+    TREEBASE->expandToDepth(1);
+}
+
+void TSAVEDATSETUP::AddItems(QTreeWidgetItem* parent, const RecordNode& node) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TREEBASE);
+    item->setText(0, QString::fromStdString(node.text));
+    item->setIcon(0, ImageIcon(style(), node.image));
+    item->setData(0, kNodeRole, QVariant::fromValue(quintptr(&node)));
+    item->setData(0, kImageRole, node.image);
+    for (const auto& child : node.children) AddItems(item, *child);
+}
+
+bool TSAVEDATSETUP::ConfirmOverwrite(const std::string& path, bool recordInTree) {
+    const RecordMode& entry = RecordModeOf(mode_);
+    if (entry.readsPlace) return true;
+    // The question is about the file the mode writes, with the extension it
+    // adds, not about the path as typed.
+    std::string written =
+        std::string_view(entry.extension) == kRecordExtension ? WithRecordExtension(path) : path;
+    std::error_code ec;
+    if (!recordInTree && !fs::exists(fs::path(written), ec)) return true;
+    return Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?");
+}
+
+void TSAVEDATSETUP::OKBtnClick() {
+    Cancelled = 0;
+    std::string area = Text(AREA), borehole = Text(BOREHOLE), record = Text(RECORD);
+    std::string path;
+
+    if (RadioButtonBase->isChecked()) {
+        if (record.empty()) return;
+        // Typed names stay inside the database folder they are meant for.
+        for (const std::string* name : {&area, &borehole, &record}) {
+            if (std::string fault = RecordNameFault(*name); !fault.empty()) {
+                ShowWarning(this, fault);
+                return;
+            }
+        }
+        RecordArea = area;
+        RecordBorehole = borehole;
+        RecordName = record;
+        PlaceMatch match = FindRecordPlace(tree_, area, borehole, record);
+        path = RecordPlacePath(DataFolder, area, borehole, record).string();
+        if (!ConfirmOverwrite(path, match.record != nullptr)) return;
+        if (!match.record) {
+            fs::path failed = PlaceNewRecord(tree_, match, DataFolder, area, borehole, record);
+            if (!failed.empty()) {
+                ShowError(this, "Не удалось создать папку " + failed.string());
+                return;
+            }
+            ShowTree();
+        }
+    } else {
+        RecordArea = area;
+        RecordBorehole = borehole;
+        RecordName = record;
+        if (RadioButtonFile->isChecked()) {
+            path = Text(PATHOFFILE);
+            if (path.empty()) return;
+            if (!ConfirmOverwrite(path, false)) return;
+        }
+    }
+
+    const RecordMode& entry = RecordModeOf(mode_);
+    if (entry.body && !entry.body(*this, path)) return;
+    ResultPath = path;
+    accept();
+}
+
+void TSAVEDATSETUP::CancelBtnClick() {
+    reject();
+}
+
+void TSAVEDATSETUP::reject() {
+    Cancelled = 1;
+    TModalDialog::reject();
+}
+
+void TSAVEDATSETUP::TREEBASEClick() {
+    QTreeWidgetItem* item = TREEBASE->currentItem();
+    if (!item) return;
+    auto image = [](const QTreeWidgetItem* i) { return i->data(0, kImageRole).toInt(); };
+    QTreeWidgetItem* parent = item->parent();
+    QTreeWidgetItem* grandparent = parent ? parent->parent() : nullptr;
+    auto textUnlessTop = [&](const QTreeWidgetItem* i) {
+        return i && image(i) != kImageTop ? i->text(0) : QString();
+    };
+    switch (image(item)) {
+        case kImageRecord:
+            RECORD->setText(item->text(0));
+            BOREHOLE->setText(textUnlessTop(parent));
+            AREA->setText(textUnlessTop(grandparent));
+            break;
+        case kImageArea:
+            AREA->setText(item->text(0));
+            BOREHOLE->clear();
+            break;
+        case kImageBorehole:
+            BOREHOLE->setText(item->text(0));
+            AREA->setText(parent ? parent->text(0) : QString());
+            break;
+        default:
+            break;
+    }
+}
+
+void TSAVEDATSETUP::RadioButtonBaseClick() {
+    RadioButtonBase->setChecked(true);
+    RadioButtonFile->setChecked(false);
+}
+
+void TSAVEDATSETUP::RadioButtonFileClick() {
+    RadioButtonFile->setChecked(true);
+    RadioButtonBase->setChecked(false);
+}
+
+void TSAVEDATSETUP::SpeedButton2Click() {
+    if (!RadioButtonFile->isChecked()) return;
+    fs::path chosen = Io().openFile(this, "Открыть", DataFolder, "");
+    // A cancelled browse keeps the path typed before.
+    if (!chosen.empty()) PATHOFFILE->setText(QString::fromStdString(chosen.string()));
+}
+
+void TSAVEDATSETUP::UPDOWNSTEPClick(bool up) {
+    bool ok = false;
+    unsigned step = STEP->text().trimmed().toUInt(&ok);
+    if (!ok) return;
+    if (up)
+        ++step;
+    else if (step > 1)
+        --step;
+    if (step == 0) return;
+    double points = std::trunc((double(RangeEnd) - double(RangeBegin)) / step);
+    // A reversed range gives no count of points to show.
+    if (points < 1) return;
+    POINT->setText(QString::number(qulonglong(points)));
+    STEP->setText(QString::number(step));
+}

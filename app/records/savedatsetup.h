@@ -1,0 +1,91 @@
+#pragma once
+// "Сохранение записи прибора": the modal dialog through which every record
+// file is placed, read, loaded and exported. Its first half chooses a place,
+// a record in the database under "База" of the work folder (area, borehole,
+// record) or a free file path; "Продолжить" then runs the body of the
+// dialog's mode (recordmodes.h) and hands the path back in ResultPath.
+//
+// Use: create it with the mode (the start-up already depends on it), set the
+// caption, the RECORD text or the members below as the mode needs, run
+// ShowModal, read ResultPath and Cancelled, delete it. A caller of mode 0
+// that writes the record itself writes WithRecordExtension(ResultPath): the
+// place may already name a record file, and the question before replacing
+// one was asked about that same path.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "devlink/modaldialog.h"
+#include "records/recordtree.h"
+#include "ui_savedatsetup.h"
+
+class DATAFLOAT;
+class QTreeWidgetItem;
+
+// The explicit wait at the start of the dialog; settable for tests.
+inline int RecordDialogStartDelayMs = 1500;
+// Time-outs of the link test (command 17) and of the number query (command
+// 19, or 110 for the ФЕЛ-НМ-АД tools).
+inline constexpr int kLinkTestWriteMs = 500;
+inline constexpr int kLinkTestReadMs = 3000;
+inline constexpr int kNumberWriteMs = 500;
+inline constexpr int kNumberReadMs = 1000;
+
+class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
+    Q_OBJECT
+  public:
+    // Stores mode into DialogMode and starts the dialog up with it.
+    explicit TSAVEDATSETUP(uint8_t mode, QWidget* parent = nullptr);
+    ~TSAVEDATSETUP() override;
+
+    uint8_t Mode() const { return mode_; }
+    // The database as shown in TREEBASE.
+    const RecordTree& Tree() const { return tree_; }
+
+    // Handed over by the calling viewer (modes 3, 4, 8); also the range the
+    // step buttons divide.
+    float RangeBegin = 0;
+    float RangeEnd = 0;
+    // Start of an excerpt, in minutes.
+    float ExcerptStartTime = 0;
+    DATAFLOAT* PressureCurve = nullptr;
+    std::string CurveFilter;
+    std::string OwnerPrefix;
+    // The path chosen, as the mode's body left it; empty unless "Продолжить"
+    // finished.
+    std::string ResultPath;
+    uint32_t Donk52HeadLength = 0;
+    uint32_t Donk52FirstByte = 0;
+    uint32_t Donk52LastByte = 0;
+    struct Donk52Excerpt {
+        std::array<uint32_t, 4> counts{};
+        float value = 0;
+    } Donk52ExcerptValues;
+    // 1 after "Закрыть"; 0 once "Продолжить" starts.
+    uint8_t Cancelled = 0;
+
+    // The handlers, callable by tests and by code that drives the dialog.
+    void OKBtnClick();
+    void CancelBtnClick();
+    void TREEBASEClick();
+    void SpeedButton2Click();
+    void RadioButtonBaseClick();
+    void RadioButtonFileClick();
+    void UPDOWNSTEPClick(bool up);
+
+    // Esc and the close box end the dialog as "Закрыть" does.
+    void reject() override;
+
+  private:
+    void FormCreate();
+    bool LinkTest();
+    void ReadInstrumentNumber();
+    void ShowTree();
+    void AddItems(QTreeWidgetItem* parent, const RecordNode& node);
+    // The path of the file a mode writes at path; asks before it is replaced.
+    bool ConfirmOverwrite(const std::string& path, bool recordInTree);
+
+    uint8_t mode_;
+    RecordTree tree_;
+};

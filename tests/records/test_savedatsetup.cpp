@@ -1,0 +1,376 @@
+// "Сохранение записи прибора" under the offscreen platform: what it shows
+// from the work folder, the place it hands back, the question before a
+// record is replaced, "Закрыть", hostile names, and its start-up against a
+// simulated instrument.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/support.h"
+#include "devlink/comport.h"
+#include "devlink/globals.h"
+#include "devlink/simulated_port.h"
+#include "devlink/userio.h"
+#include "records/recordglobals.h"
+#include "records/recordnames.h"
+#include "records/savedatsetup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Touch(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    testsupport::WriteFileBytes(file, "x");
+}
+
+std::set<std::string> Listing(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) out.insert(e.path().string());
+    return out;
+}
+
+// Types the text key by key (keyClicks knows only ASCII keys).
+void Type(QLineEdit* edit, const char* text) {
+    edit->clear();
+    for (QChar ch : QString::fromUtf8(text))
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+class RecordDialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        delay_ = RecordDialogStartDelayMs;
+        RecordDialogStartDelayMs = 0;
+        oldData_ = DataFolder;
+        data_ = dir_ / "Данные";
+        DataFolder = data_;
+        Touch(data_ / "База" / "А1" / "С1" / "r1.dev");
+        Touch(data_ / "База" / "А1" / "direct.dev");
+        Touch(data_ / "Колибровки" / "ЛОФ" / "ЛОФ(5).klb");
+        DeviceModelName = "ЛОФ";
+        RecordSource = 0;
+        RecordSerialNumber = 5;
+        RecordNumberText.clear();
+        Io().askYesNo = [this](QWidget*, const std::string& caption, const std::string& text) {
+            questions.push_back(caption + ": " + text);
+            return answer;
+        };
+        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
+            messages.push_back(text);
+        };
+    }
+    void TearDown() override {
+        ResetIo();
+        PortClose();
+        DataFolder = oldData_;
+        RecordDialogStartDelayMs = delay_;
+    }
+
+    void Show(TSAVEDATSETUP& d) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.TREEBASE->expandAll();
+    }
+    void Place(TSAVEDATSETUP& d, const char* area, const char* borehole, const char* record) {
+        Type(d.AREA, area);
+        Type(d.BOREHOLE, borehole);
+        Type(d.RECORD, record);
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    }
+
+    testsupport::TempDir dir_;
+    fs::path data_;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+    bool answer = true;
+
+  private:
+    fs::path oldData_;
+    int delay_ = 0;
+};
+
+TEST_F(RecordDialog, ModeZeroHandsBackTheChosenPlaceAndWritesNoFile) {
+    TSAVEDATSETUP d(0);
+    Show(d);
+    EXPECT_EQ(d.windowTitle(), "Сохранение записи прибора");
+    EXPECT_EQ(d.size(), QSize(580, 378));
+    EXPECT_TRUE(d.RadioButtonBase->isChecked());
+    EXPECT_FALSE(d.RadioButtonFile->isChecked());
+    EXPECT_FALSE(d.POINT->isVisible());
+    EXPECT_TRUE(d.RECORD->text().isEmpty());
+    ASSERT_EQ(d.TREEBASE->topLevelItemCount(), 1);
+    EXPECT_EQ(d.TREEBASE->topLevelItem(0)->text(0), "База");
+    Type(d.AREA, "Новая");
+    Type(d.BOREHOLE, "С7");
+    Type(d.RECORD, "Р1");
+    d.grab().save("/tmp/savedatsetup_mode0.png");
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.ResultPath, (data_ / "База" / "Новая" / "С7" / "Р1").string());
+    EXPECT_EQ(d.Cancelled, 0);
+    EXPECT_TRUE(fs::is_directory(data_ / "База" / "Новая" / "С7"));
+    EXPECT_TRUE(fs::is_empty(data_ / "База" / "Новая" / "С7"));
+    EXPECT_EQ(RecordArea, "Новая");
+    EXPECT_EQ(RecordBorehole, "С7");
+    EXPECT_EQ(RecordName, "Р1");
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(d.TREEBASE->findItems("Р1", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+}
+
+TEST_F(RecordDialog, ClickingTheTreeFillsThePlace) {
+    struct Case {
+        const char* node;
+        const char* area;
+        const char* borehole;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"r1.dev", "А1", "С1", "r1.dev"},
+        {"С1", "А1", "С1", "old"},
+        {"А1", "А1", "", "old"},
+        // A record straight under an area: the area's name becomes the borehole.
+        {"direct.dev", "", "А1", "direct.dev"},
+        {"База", "a", "b", "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        TSAVEDATSETUP d(0);
+        Show(d);
+        d.AREA->setText("a");
+        d.BOREHOLE->setText("b");
+        d.RECORD->setText("old");
+        auto items = d.TREEBASE->findItems(c.node, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        QRect r = d.TREEBASE->visualItemRect(items[0]);
+        QTest::mouseClick(d.TREEBASE->viewport(), Qt::LeftButton, {}, r.center());
+        EXPECT_EQ(d.AREA->text(), c.area);
+        EXPECT_EQ(d.BOREHOLE->text(), c.borehole);
+        EXPECT_EQ(d.RECORD->text(), c.record);
+    }
+}
+
+TEST_F(RecordDialog, AsksBeforeTheFileActuallyWrittenIsReplaced) {
+    const std::string question = "Предупреждение: Запись уже существует. Продолжить ?";
+    struct Case {
+        uint8_t mode;
+        const char* record;  // under А1/С1, which holds r1.dev
+        bool answer;
+        bool asked;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, "r1", false, true, false},  // r1 + ".dev" exists: asked though the tree says r1.dev
+        {0, "r1", true, true, true},
+        {0, "r1.dev", false, true, false},
+        {0, "r2", false, false, true},
+        {4, "r1", false, true, false},
+        {14, "r1", false, true, false},
+        {2, "r1.dev", false, false, true},  // loading and depth load read the place
+        {7, "r1", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.record + (c.answer ? " yes" : " no"));
+        questions.clear();
+        answer = c.answer;
+        TSAVEDATSETUP d(c.mode);
+        Show(d);
+        Place(d, "А1", "С1", c.record);
+        EXPECT_EQ(questions,
+                  c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+        EXPECT_EQ(d.isVisible(), !c.accepted);
+        EXPECT_EQ(d.ResultPath.empty(), !c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(d.ResultPath, (data_ / "База" / "А1" / "С1" / c.record).string());
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(data_ / "База" / "А1" / "С1" / "r1.dev"), "x");
+    }
+}
+
+TEST_F(RecordDialog, FreePathAsksAboutTheFileWrittenAndBrowseKeepsItOnCancel) {
+    Touch(data_ / "free.dev");
+    answer = false;
+    TSAVEDATSETUP d(0);
+    Show(d);
+    // On the indicator: the button reacts only to clicks on it or its text.
+    QTest::mouseClick(d.RadioButtonFile, Qt::LeftButton, {},
+                      QPoint(8, d.RadioButtonFile->height() / 2));
+    EXPECT_TRUE(d.RadioButtonFile->isChecked());
+    EXPECT_FALSE(d.RadioButtonBase->isChecked());
+
+    std::vector<fs::path> picks = {data_ / "free", fs::path()};
+    Io().openFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
+        fs::path p = picks.front();
+        picks.erase(picks.begin());
+        return p;
+    };
+    QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);  // cancelled
+    EXPECT_EQ(d.PATHOFFILE->text().toStdString(), (data_ / "free").string());
+
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(d.ResultPath.empty());
+    answer = true;
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    EXPECT_EQ(d.ResultPath, (data_ / "free").string());
+}
+
+TEST_F(RecordDialog, CloseHandsBackNothingAndWritesNothing) {
+    const auto before = Listing(data_);
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "Закрыть");
+        TSAVEDATSETUP d(0);
+        Show(d);
+        Type(d.AREA, "Новая");
+        Type(d.BOREHOLE, "С");
+        Type(d.RECORD, "Р");
+        if (escape)
+            QTest::keyClick(d.RECORD, Qt::Key_Escape);
+        else
+            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(d.Cancelled, 1);
+        EXPECT_TRUE(d.ResultPath.empty());
+        EXPECT_EQ(Listing(data_), before);
+    }
+}
+
+TEST_F(RecordDialog, NamesThatWouldLeaveTheDatabaseAreRefused) {
+    struct Case {
+        const char* area;
+        const char* borehole;
+        const char* record;
+        bool warned;
+    };
+    const std::string tooLong(kRecordNameMaxChars + 1, 'z');
+    const Case cases[] = {
+        {"..", "С", "Р", true},
+        {"А", "../..", "Р", true},
+        {"А", "С", "../../../escaped", true},
+        {"/tmp", "С", "Р", true},
+        {"А", "С", "a/b", true},
+        {"А", "С", "a\\b", true},
+        {"А", tooLong.c_str(), "Р", true},
+        {"А", "С", "", false},  // no record name: nothing happens
+    };
+    const auto before = Listing(dir_.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.area) + "|" + c.borehole + "|" + c.record);
+        messages.clear();
+        TSAVEDATSETUP d(0);
+        Show(d);
+        Place(d, c.area, c.borehole, c.record);
+        EXPECT_EQ(messages.size(), c.warned ? 1u : 0u);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.ResultPath.empty());
+        EXPECT_EQ(Listing(dir_.path()), before);
+    }
+}
+
+TEST_F(RecordDialog, StartUpUsesTheModeItIsCreatedWith) {
+    DialogMode = 4;  // left by an earlier use
+    {
+        TSAVEDATSETUP d(0);
+        EXPECT_EQ(DialogMode, 0);
+        EXPECT_TRUE(d.RECORD->text().isEmpty());
+    }
+    DeviceModelName = "ЛОФ:2";
+    TSAVEDATSETUP d(4);  // proposes a name from the number already known
+    EXPECT_EQ(DialogMode, 4);
+    EXPECT_EQ(RecordNumberText, "№5");
+    EXPECT_EQ(d.RECORD->text().toStdString(), "ЛОФ_2№5(" + DateStamp + ")");
+    EXPECT_EQ(DateStamp.find(':'), std::string::npos);
+}
+
+TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
+    std::vector<uint8_t> table(256, 0x42);
+    struct Case {
+        const char* model;
+        uint8_t source;
+        bool answersTable;
+        std::vector<uint8_t> sent;
+        const char* record;  // before the date stamp; empty: none proposed
+        bool linkError;
+    };
+    const Case cases[] = {
+        {"ЛОФ", kRecordFromDevice, true, {17, 19}, "ЛОФ№42(", false},
+        {"ЛОФ", kRecordFromFile, false, {19}, "ЛОФ№42(", false},
+        {"ФЕЛ-НМ-АД", kRecordFromFile, false, {110}, "ФЕЛ-НМ-АД№43(", false},
+        // A short calibration answer is a lost link, except for the tools
+        // that never send a full table.
+        {"ФЕЛ-А", kRecordFromDevice, false, {17, 19}, "ФЕЛ-А№42(", false},
+        {"ЛОФ", kRecordFromDevice, false, {17}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.source));
+        auto model = std::make_unique<devsim::Model>("number");
+        if (c.answersTable) model->AddFixedReply(17, table);
+        model->AddFixedReply(19, {42});
+        model->AddFixedReply(110, {43});
+        SimulatedPort port(std::move(model), kLineFormat8N1);
+        DeviceModelName = c.model;
+        RecordSource = c.source;
+        RecordNumberText = "№9";
+        DeviceCalibrationBlock[0] = 7;
+        messages.clear();
+        TSAVEDATSETUP d(1);
+        EXPECT_EQ(port.sim().Received(), c.sent);
+        EXPECT_EQ(messages, c.linkError ? std::vector<std::string>{"Ошибка связи"}
+                                        : std::vector<std::string>{});
+        EXPECT_FALSE(PortHandle.IsOpen());
+        if (c.linkError) {
+            EXPECT_TRUE(d.RECORD->text().isEmpty());
+        } else {
+            EXPECT_EQ(d.RECORD->text().toStdString(), c.record + DateStamp + ")");
+        }
+        if (c.source == kRecordFromDevice) {
+            EXPECT_EQ(DeviceCalibrationBlock[0], 0);
+        }
+    }
+}
+
+TEST_F(RecordDialog, SilentInstrumentKeepsTheNumberTextItHad) {
+    auto model = std::make_unique<devsim::Model>("silent");
+    SimulatedPort port(std::move(model), kLineFormat8N1);
+    RecordNumberText = "№9";
+    TSAVEDATSETUP d(5);
+    EXPECT_EQ(RecordSerialNumber, 0u);
+    EXPECT_EQ(d.RECORD->text().toStdString(), "ЛОФ№9(" + DateStamp + ")");
+}
+
+TEST_F(RecordDialog, StepButtonsDivideTheRange) {
+    struct Case {
+        const char* step;
+        bool up;
+        const char* newStep;
+        const char* points;
+    };
+    const Case cases[] = {
+        {"3", true, "4", "2"},     {"10", true, "10", "-"},  // 10 / 11 gives no points
+        {"1", false, "1", "10"},   {"4", false, "3", "3"},
+        {"abc", true, "abc", "-"}, {"0", false, "0", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.up ? " up" : " down"));
+        TSAVEDATSETUP d(8);
+        d.RangeBegin = 0;
+        d.RangeEnd = 10;
+        d.STEP->setText(c.step);
+        d.POINT->setText("-");
+        d.UPDOWNSTEP->show();
+        d.show();
+        QTest::mouseClick(c.up ? d.UPDOWNSTEPUp : d.UPDOWNSTEPDown, Qt::LeftButton);
+        EXPECT_EQ(d.STEP->text(), c.newStep);
+        EXPECT_EQ(d.POINT->text(), c.points);
+    }
+}
+
+}  // namespace
