@@ -17,6 +17,7 @@
 #include "grafon/obj.h"
 #include "grafon/scenarios.h"
 #include "livetest/calibration_series.h"
+#include "records/recordnames.h"
 
 std::filesystem::path KlbFilePath;
 
@@ -83,14 +84,9 @@ std::filesystem::path KlbSavePath(const std::filesystem::path& path) {
 }
 
 std::string KlbDateStamp(std::time_t when) {
-    static const char* const kMonths[12] = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн",
-                                            "Июл", "Авг", "Сен", "Окт", "Ноя", "Дек"};
     std::tm local{};
     localtime_r(&when, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d%s%d %d_%d_%d", local.tm_mday, kMonths[local.tm_mon % 12],
-                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    return FormatDateStamp(local);
 }
 
 bool SaveCalibrationsToKlb(const std::filesystem::path& path) {
