@@ -21,7 +21,9 @@ constexpr unsigned kSeriesBlock = 1024;
 // Multi-channel series drawn as a map of rows (value labels become columns).
 constexpr int32_t kRowMap = 13;
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool Is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
 
 // The block of a label pen holding the series name; a longer name gets a
 // block large enough to keep it whole.
@@ -49,7 +51,9 @@ void Line(PLANSHET* s, PENCIL* pen, float a1, float o1, float a2, float o2) {
     s->LinePhys(p, 2, pen, kCopyPen);
 }
 
-bool Within(float v, float a, float b) { return v >= std::min(a, b) && v <= std::max(a, b); }
+bool Within(float v, float a, float b) {
+    return v >= std::min(a, b) && v <= std::max(a, b);
+}
 
 // The first object of that name under the root that is of class T (or
 // derived from it); objects of other classes bearing the name are passed by.
@@ -186,8 +190,8 @@ bool LABELINTERV::Draw() {
                 t = TextOrdinat;
             }
             const LF font = Font();
-            s->PrintText(GetText(), s->Phys2PointA(First), s->Phys2PointO(t), GetColorText(),
-                         &font, 0xFFFFFF, 0);
+            s->PrintText(GetText(), s->Phys2PointA(First), s->Phys2PointO(t), GetColorText(), &font,
+                         0xFFFFFF, 0);
         }
     }
     if ((type == 3 || type == 4) && Second >= f.from && Second <= f.to)
@@ -237,9 +241,13 @@ LABELINTERV* new_LABELINTERV(const std::string& name, OBJ* parent, char drawType
     return new LABELINTERV(name, parent, drawType, text, font, colour);
 }
 
-void delete_LABELINTERV(LABELINTERV* label) { delete label; }
+void delete_LABELINTERV(LABELINTERV* label) {
+    delete label;
+}
 
-void* new_DATADRAWLABELINTERV() { return mem_alloc(kSeriesBlock); }
+void* new_DATADRAWLABELINTERV() {
+    return mem_alloc(kSeriesBlock);
+}
 
 namespace {
 

@@ -29,7 +29,9 @@ const std::string& Title(const std::optional<std::string>& t) {
     return t ? *t : empty;
 }
 
-bool Hidden(const std::optional<std::string>& t) { return t && !t->empty() && (*t)[0] == '~'; }
+bool Hidden(const std::optional<std::string>& t) {
+    return t && !t->empty() && (*t)[0] == '~';
+}
 
 // The font of a title, created with the surface's defaults when unset.
 LF& FontOf(std::unique_ptr<LF>& f) {
@@ -41,7 +43,9 @@ struct Frames {
     REGIONPOINT a, o;
 };
 
-Frames Save(PLANSHET* s) { return {s->Absciss(), s->Ordinat()}; }
+Frames Save(PLANSHET* s) {
+    return {s->Absciss(), s->Ordinat()};
+}
 
 void Use(PLANSHET* s, const REGIONPOINT& a, const REGIONPOINT& o) {
     s->Absciss(a.x1, a.y1, a.x2, a.y2);
@@ -77,7 +81,9 @@ double Phase(int scroll, double step) {
     return scroll == 0 ? 0 : std::ceil(scroll / step) * step - scroll;
 }
 
-bool Drawable(double step) { return std::isfinite(step) && step >= kMinStep; }
+bool Drawable(double step) {
+    return std::isfinite(step) && step >= kMinStep;
+}
 
 }  // namespace
 
@@ -341,8 +347,8 @@ void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
 OBJ* LEGENDFLT::FindObj(const char* type, void* query) {
     auto* q = static_cast<HitQuery*>(query);
     if (q) q->zone = kNone;
-    if (!q || !type || std::string_view(type) != kClassName || !Curve ||
-        !Curve->PencilCurrent() || !LayoutSurface || q->kind != 1)
+    if (!q || !type || std::string_view(type) != kClassName || !Curve || !Curve->PencilCurrent() ||
+        !LayoutSurface || q->kind != 1)
         return nullptr;
     const DataFloatLegParams& p = Curve->LegParam();
     const bool ordinat = p.TITLEO && !Hidden(p.TITLEO);

@@ -8,7 +8,9 @@ void SlSetBorder(char* series, float* position) {
     if (series && position) SetBorder(series, *position);
 }
 
-SlangContribution setBorder("DataTable", {".SetBorder", SlangFunction(SlSetBorder), kSlangVoid,
+SlangContribution setBorder("DataTable", {".SetBorder",
+                                          SlangFunction(SlSetBorder),
+                                          kSlangVoid,
                                           {SLANG_STRING_TYPE, SLANG_FLOAT_TYPE}});
 
 }  // namespace

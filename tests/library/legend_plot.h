@@ -61,7 +61,8 @@ struct LegendPlot {
         int n = 0;
         r = r.intersected(canvas.Image().rect());
         for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) n += pred(QColor(canvas.Image().pixel(x, y)));
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += pred(QColor(canvas.Image().pixel(x, y)));
         return n;
     }
     int Dark(QRect r) const {

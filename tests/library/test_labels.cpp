@@ -46,8 +46,8 @@ struct Labels : ::testing::Test {
 };
 
 TEST_F(Labels, BuilderNamesOwnsAndSortsTheLabels) {
-    for (auto [name, position] : std::vector<std::pair<const char*, float>>{
-             {"end", 30}, {"beg", 10}, {"mid", 20}})
+    for (auto [name, position] :
+         std::vector<std::pair<const char*, float>>{{"end", 30}, {"beg", 10}, {"mid", 20}})
         ASSERT_NE(AddX(name, position, 3), nullptr);
 
     const std::string series = plot.c->NameStr();
@@ -177,8 +177,8 @@ TEST_F(Labels, ValueLabelsDrawHorizontalLinesAndNoText) {
     } cases[] = {{whole, centreWhole, 0, 600}, {100, 300, 250, 350}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.from);
-        LABELYINTERV* label = Make_LabY("v", plot.c, kRed, 1, 1, 120, 3, "no text", nullptr,
-                                        kBlue, 0, t.width, t.centre);
+        LABELYINTERV* label = Make_LabY("v", plot.c, kRed, 1, 1, 120, 3, "no text", nullptr, kBlue,
+                                        0, t.width, t.centre);
         label->Second = 330;
         Redraw();
         for (int o : {120, 330}) {
@@ -193,9 +193,8 @@ TEST_F(Labels, ValueLabelsDrawHorizontalLinesAndNoText) {
 }
 
 TEST_F(Labels, ScriptAddsBorderLabelsWithOwnedPens) {
-    ASSERT_EQ(SLang_load_string(const_cast<char*>(
-                  "SetBorder(\"curve&plan&labels\", 30.0);"
-                  "SetBorder(\"curve&plan&labels\", 10.0);")),
+    ASSERT_EQ(SLang_load_string(const_cast<char*>("SetBorder(\"curve&plan&labels\", 30.0);"
+                                                  "SetBorder(\"curve&plan&labels\", 10.0);")),
               0);
     ASSERT_EQ(list()->NumbElements(), 3UL);
     auto* first = dynamic_cast<LABELINTERV*>(*list()->GetLabel(1UL));
