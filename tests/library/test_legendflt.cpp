@@ -142,6 +142,20 @@ TEST_F(Legend, StepsThatNeverAdvanceLeaveTheGridOut) {
     }
 }
 
+TEST_F(Legend, UnsetTitlesAndFontsDrawWithDefaults) {
+    DataFloatLegParams& p = plot.c->LegParam();
+    p.TITLEA.reset();
+    p.TITLEO.reset();
+    p.FONTA.reset();
+    p.FONTO.reset();
+    EXPECT_EQ(plot.c->Draw(0, 0), 0);
+    EXPECT_EQ(plot.c->Draw(0, 0), 1);
+    EXPECT_GT(legend()->LeftMargin, 0);  // an empty title keeps its strip
+    EXPECT_GT(plot.Dark(QRect(LegendPlot::At(legend()->LeftMargin, legend()->BottomMargin),
+                              QSize(500, legend()->BottomMargin))),
+              100);  // the axis and its tick labels
+}
+
 TEST_F(Legend, HitZones) {
     plot.c->Draw(0, 0);
     plot.c->Draw(0, 0);
@@ -201,6 +215,24 @@ TEST_F(Legend, HiddenOrdinatTitleAnswersOnlyTheAbscissaStrip) {
 
     DataFloatLegParam(plot.c, "TITLEA", "~");
     EXPECT_EQ(plot.Legend()->FindObj("LEGENDFLT", &q), nullptr);
+}
+
+TEST_F(Legend, GridKeepsItsPlaceOnTheAbscissaWhenTheViewScrolls) {
+    plot.c->Draw(0, 0);
+    plot.c->Draw(0, 0);
+    const auto grey = [](QColor c) { return (c.rgb() & 0xFFFFFF) == 0x909090; };
+    const auto greyColumn = [&](int a) {
+        return plot.Count(QRect(InPlot(a, 290), QSize(1, 80)), grey) > 75;
+    };
+    ASSERT_TRUE(greyColumn(102));
+    // 30 points on: the line of the value 102 is now at 72.
+    plot.s->ScrollPoint(30, 0, 0, 0, plot.s->LengthAbsciss(), plot.s->LengthOrdinat());
+    plot.canvas.Image().fill(Qt::white);
+    EXPECT_EQ(plot.c->Draw(0, 0), 1);
+    EXPECT_TRUE(greyColumn(72));
+    EXPECT_TRUE(greyColumn(172));
+    EXPECT_FALSE(greyColumn(102));
+    EXPECT_EQ(legend()->ScrollMarkA, 30);
 }
 
 // The whole picture: strips, ticks, grid, the curve and two interval labels.
