@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "grafon/datafloat.h"
-#include "grafon/legendflt.h"
 #include "grafon/datafloatvis.h"
+#include "grafon/legendflt.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
 
