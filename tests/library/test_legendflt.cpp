@@ -217,6 +217,20 @@ TEST_F(Legend, HiddenOrdinatTitleAnswersOnlyTheAbscissaStrip) {
     EXPECT_EQ(plot.Legend()->FindObj("LEGENDFLT", &q), nullptr);
 }
 
+TEST_F(Legend, GridIsMaskedOntoThePicture) {
+    plot.c->Draw(0, 0);
+    const QPoint a = InPlot(0, 400 - legend()->BottomMargin), b = InPlot(600, 0);
+    const QRect plotArea(a, b);
+    plot.canvas.Image().fill(QColor(0x00, 0xFF, 0xFF));  // cyan under the grid
+    plot.c->Draw(0, 0);
+    // 0x909090 AND cyan leaves 0x009090 on the major lines.
+    const QPoint top = InPlot(102, 290);
+    EXPECT_GT(plot.Count(QRect(top.x(), top.y(), 1, 80),
+                         [](QColor c) { return (c.rgb() & 0xFFFFFF) == 0x009090; }),
+              75);
+    EXPECT_EQ(plot.Count(plotArea, [](QColor c) { return (c.rgb() & 0xFFFFFF) == 0x909090; }), 0);
+}
+
 TEST_F(Legend, GridKeepsItsPlaceOnTheAbscissaWhenTheViewScrolls) {
     plot.c->Draw(0, 0);
     plot.c->Draw(0, 0);
