@@ -92,9 +92,13 @@ std::string TimeTickText(double v) {
     const double hours = std::trunc((v - days * 1440) / 60);
     const double minutes = std::trunc(v - days * 1440 - hours * 60);
     const double seconds = std::trunc((v - days * 1440 - hours * 60 - minutes) * 60);
-    char text[96];
-    std::snprintf(text, sizeof text, " %02d:%02d:%02d:%02d", int(days), int(hours), int(minutes),
-                  int(seconds));
+    // Values beyond any real record are pinned rather than overflowing.
+    const auto whole = [](double x) {
+        return std::isfinite(x) ? (long long)std::clamp(x, -1e15, 1e15) : 0LL;
+    };
+    char text[128];
+    std::snprintf(text, sizeof text, " %02lld:%02lld:%02lld:%02lld", whole(days), whole(hours),
+                  whole(minutes), whole(seconds));
     return text;
 }
 

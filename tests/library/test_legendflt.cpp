@@ -103,12 +103,12 @@ TEST(LegendTicks, TimeLabels) {
         double minutes;
         const char* text;
     } cases[] = {
-        {1500.5, " 01:01:00:30"},
-        {0, " 00:00:00:00"},
-        {59.75, " 00:00:59:45"},
-        {2880, " 02:00:00:00"},
+        {1500.5, " 01:01:00:30"}, {0, " 00:00:00:00"},    {59.75, " 00:00:59:45"},
+        {2880, " 02:00:00:00"},   {-90, " 00:-1:-30:00"},
     };
     for (const auto& t : cases) EXPECT_EQ(TimeTickText(t.minutes), t.text) << t.minutes;
+    // Far beyond any record the days are pinned instead of overflowing.
+    EXPECT_EQ(TimeTickText(1e30).rfind(" 1000000000000000:", 0), 0u);
 }
 
 TEST(LegendTicks, DateLabelsInLocalTime) {
