@@ -156,6 +156,20 @@ TEST_F(Legend, UnsetTitlesAndFontsDrawWithDefaults) {
               100);  // the axis and its tick labels
 }
 
+TEST_F(Legend, DateAxisPrintsTheDateUnderTheTime) {
+    plot.Set("TYPEDRAWA", char(kDateAxis));
+    plot.c->Draw(0, 0);
+    plot.c->Draw(0, 0);
+    plot.canvas.Image().save("/tmp/legend_dates.png");
+    const int h = legend()->AbscissParts[2] / 2, left = legend()->LeftMargin;
+    // Rows of one text height: the date from the bottom, the time above it.
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const QPoint p = LegendPlot::At(left + 10, (row + 1) * h);
+        EXPECT_GT(plot.Dark(QRect(p.x(), p.y() + 3, 500, h - 6)), 100);
+    }
+}
+
 TEST_F(Legend, HitZones) {
     plot.c->Draw(0, 0);
     plot.c->Draw(0, 0);
