@@ -10,6 +10,7 @@
 
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
+#include "grafon/legendflt.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
 
@@ -43,7 +44,10 @@ struct Plot {
         r.TYPEDRAW = DATAFLOAT::kClippedCurve;
         r.SCALEA = float(visible / (surface->LengthAbsciss() * surface->ResolutionA()));
         r.SCALEO = float(1000.0 / (surface->LengthOrdinat() * surface->ResolutionO()));
+        r.TITLEA = r.TITLEO = "~";  // the curve alone: no legend strips
         curve = Make_DataFloatVis(&r);
+        curve->LegParam().surface = surface;
+        curve->LegendFlt()->Draw(&curve->LegParam());  // lays the legend out
 
         std::vector<float> recs(size_t(2 * samples));
         uint32_t noise = 12345;

@@ -44,19 +44,9 @@ LEGENDFLT::LEGENDFLT(const std::string& name, DATAFLOAT* curve)
     TypeObj(kClassName);
 }
 
-bool LEGENDFLT::Draw(void* parameters) {
-    if (auto* p = static_cast<DataFloatLegParams*>(parameters)) LayoutSurface = p->surface;
-    return true;
-}
-
 int LEGENDFLT::Tune(void*) {
     LayoutSurface = nullptr;
     return 0;
-}
-
-OBJ* LEGENDFLT::FindObj(const char*, void* query) {
-    if (query) static_cast<HitQuery*>(query)->zone = 0xFF;
-    return nullptr;
 }
 
 KeyValue FontKeyValueKind(const char* key) {

@@ -4,8 +4,12 @@
 // curve keeps the legend's settings (DataFloatLegParams) and hands them to
 // Draw; the legend object keeps its layout and the frame settings.
 //
-// The drawing itself is not built yet: Draw answers "drawn" so that the
-// curve draws, and the hit test finds nothing.
+// The first Draw on a surface takes the margins for the ordinate strip (on
+// the left) and the abscissa strip (at the bottom) off the surface's frames
+// and clears the plot; the later ones draw the strips, the grid and the
+// tick labels. An unset title is drawn as an empty one and an unset font is
+// the surface's default font; grids whose steps are not positive are left
+// out (so are steps below a point, which would only paint the plot over).
 
 #include <cstdint>
 #include <memory>
@@ -82,12 +86,27 @@ class LEGENDFLT : public LEGEND {
 
     LEGENDFLT(const std::string& name, DATAFLOAT* curve);
 
-    // parameters: the curve's DataFloatLegParams. Answers true ("drawn").
+    // parameters: the curve's DataFloatLegParams, whose surface the curve
+    // has set. False after a layout pass (or with nothing to draw on),
+    // true after drawing.
     bool Draw(void* parameters) override;
     // Clears the layout surface so that the next Draw lays out again.
     virtual int Tune(void*);
-    // Writes 255 ("nothing") into the query's zone and finds nothing.
+    // Hit test with a HitQuery (type "LEGENDFLT"): writes the part under the
+    // point into its zone (1 the bracket, 2 the lower and 3 the upper range
+    // value, 4 the rest of the ordinate strip, 5 the abscissa strip, 255
+    // none) and returns the legend, or null when no test could be made.
     OBJ* FindObj(const char* type, void* query) override;
+
+    // Parts of the hit test.
+    enum Zone : uint8_t {
+        kBracket = 1,
+        kLowerValue = 2,
+        kUpperValue = 3,
+        kOrdinatStrip = 4,
+        kAbscissStrip = 5,
+        kNone = 0xFF,
+    };
 
     DATAFLOAT* Curve = nullptr;
     int32_t COLORFRAME = 0;
@@ -103,7 +122,21 @@ class LEGENDFLT : public LEGEND {
     int32_t TickLength = 0;
     float LowerValue = 0;  // the ordinate range shown at the last drawing
     float UpperValue = 0;
+
+  private:
+    bool Layout(DataFloatLegParams& p, PLANSHET* s);
+    bool DrawLegend(DataFloatLegParams& p, PLANSHET* s);
+    void DrawGrid(DataFloatLegParams& p, PLANSHET* s);
+    void DrawAbscissStrip(DataFloatLegParams& p, PLANSHET* s, int dx);
+    void DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s);
 };
+
+// The tick label of an abscissa value in minutes: " dd:hh:mm:ss".
+std::string TimeTickText(double minutes);
+// The two rows of a date tick label, for a time in seconds of the epoch:
+// " dd.mm.yyyy" and " hh:mm:ss" in local time; false when the time cannot
+// be converted.
+bool DateTickText(double seconds, std::string& date, std::string& time);
 
 // Key setters of a curve's legend, by the curve's exact name; unknown names
 // and keys change nothing. value points to an int32 for colour, width, type

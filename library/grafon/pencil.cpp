@@ -28,6 +28,13 @@ void* PENCIL::Block(unsigned int size) {
     return block_;
 }
 
+void PENCIL::Block(void* block, unsigned int size) {
+    if (block == block_) return;
+    FreeBlock();
+    block_ = block;
+    blockSize_ = block ? size : 0;
+}
+
 void PENCIL::FreeBlock() {
     mem_free(block_);
     block_ = nullptr;

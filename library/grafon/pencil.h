@@ -23,6 +23,9 @@ public:
     // the pen; a larger request grows it (zero-filled), keeping its contents.
     void* Block(unsigned int size);
     void* Block() const { return block_; }
+    // Takes over a mem_alloc block of size bytes as the parameter block,
+    // freeing the one it replaces.
+    void Block(void* block, unsigned int size);
     unsigned int BlockSize() const { return blockSize_; }
     void FreeBlock();
 

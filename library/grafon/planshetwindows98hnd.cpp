@@ -34,8 +34,10 @@ int ToInt(long v) {
 // Steps one stroke of a one-pixel pen into the image (Bresenham), first
 // clipped to the image so far-off points cost nothing. The stroke's end
 // point is left out when it lies in the image, as the next stroke starts
-// there.
+// there. Mask strokes AND the colour into the picture (a grid over a plot).
+template <bool kMask>
 void ThinStroke(QImage& img, QPoint a, QPoint b, QRgb colour) {
+    auto put = [colour](QRgb* px) { *px = kMask ? (*px & colour) : colour; };
     if (a == b || img.width() <= 0 || img.height() <= 0) return;
     const double w = img.width() - 1, h = img.height() - 1;
     const double dx = double(b.x()) - a.x(), dy = double(b.y()) - a.y();
@@ -72,12 +74,12 @@ void ThinStroke(QImage& img, QPoint a, QPoint b, QRgb colour) {
     const qsizetype minorStep = xMajor ? (sy > 0 ? stride : -stride) : (sx > 0 ? 1 : -1);
     const int minor = std::min(std::abs(sx), std::abs(sy));
     if (minor == 0) {
-        for (int k = 0; k < pixels; ++k, px += major) *px = colour;
+        for (int k = 0; k < pixels; ++k, px += major) put(px);
         return;
     }
     int err = steps / 2;
     for (int k = 0; k < pixels; ++k) {
-        *px = colour;
+        put(px);
         px += major;
         err -= minor;
         if (err < 0) {
@@ -176,14 +178,18 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
     painter.setBackground(QColor(Qt::white));
     // A reduced curve is thousands of short strokes, for which a painter
     // call each costs more than their pixels: a thin solid pen in copy mode
-    // steps them straight into the image.
-    const bool direct = pen->WIDTH <= 1 && (pen->STYLE == 1 || pen->STYLE == 7) &&
-                        *mode == QPainter::CompositionMode_SourceOver;
+    // steps them straight into the image. So does a thin solid pen in mask
+    // mode (grids), which the painter's raster operations draw many times
+    // slower.
+    const bool thin = pen->WIDTH <= 1 && (pen->STYLE == 1 || pen->STYLE == 7);
+    const bool copy = *mode == QPainter::CompositionMode_SourceOver;
+    const bool mask = *mode == QPainter::RasterOp_SourceAndDestination;
     for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit)) {
-        if (direct) {
+        if (thin && (copy || mask)) {
             const QPoint* p = pts.data() + run.first;
             for (int i = 0; i + 1 < run.count; ++i)
-                ThinStroke(*img, p[i], p[i + 1], qpen->color().rgb());
+                mask ? ThinStroke<true>(*img, p[i], p[i + 1], qpen->color().rgb())
+                     : ThinStroke<false>(*img, p[i], p[i + 1], qpen->color().rgb());
         } else
             painter.drawPolyline(pts.data() + run.first, run.count);
     }

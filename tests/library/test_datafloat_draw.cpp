@@ -8,6 +8,7 @@
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
+#include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
 
@@ -53,9 +54,14 @@ struct Draw : ::testing::Test {
         r.TYPEDRAW = typeDraw;
         r.SCALEA = 1.0f / s->ResolutionA();
         r.SCALEO = 1.0f / s->ResolutionO();
+        r.TITLEA = r.TITLEO = "~";  // no strips: the plot keeps the whole plan
         c = Make_DataFloatVis(&r);
         for (auto [x, v] : points) c->SetData(&v, x);
         c->Sorting(nullptr);
+        // The legend lays itself out on its first drawing; do that here so
+        // that each test's Draw draws.
+        c->LegParam().surface = s;
+        c->LegendFlt()->Draw(&c->LegParam());
     }
 
     QImage Shown() { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }

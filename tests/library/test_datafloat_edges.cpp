@@ -12,6 +12,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/pencil.h"
+#include "grafon/legendflt.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
 
@@ -37,7 +38,11 @@ struct Plot {
         r.TYPEDRAW = typeDraw;
         r.SCALEA = float(visible / 600 / s->ResolutionA());
         r.SCALEO = 1.0f / s->ResolutionO();
+        r.TITLEA = r.TITLEO = "~";  // no strips: the plot keeps the whole region
         c = Make_DataFloatVis(&r);
+        // The legend lays itself out on its first drawing.
+        c->LegParam().surface = s;
+        c->LegendFlt()->Draw(&c->LegParam());
     }
     ~Plot() {
         delete_DATAFLOAT(c);

@@ -1,0 +1,386 @@
+// Laying out and drawing the legend of a float curve, and its hit test.
+// Coordinates are points of the surface's axis frame: x along the abscissa
+// from its start, y along the ordinate from its start.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+
+#include "grafon/datafloat.h"
+#include "grafon/legendflt.h"
+#include "grafon/pencil.h"
+#include "grafon/planshet.h"
+
+namespace {
+
+constexpr int kCopyPen = 13;
+constexpr int kMaskPen = 9;  // the pen colour ANDed with the picture
+constexpr int kWhite = 0xFFFFFF;
+constexpr int kLightGrey = 0xE1E1E1;
+constexpr int kVertical = 900;  // escapement of upward text, tenths of a degree
+// Grid and tick steps below this many points are not drawn: they would only
+// paint the plot over (and a step of 0 would never advance).
+constexpr double kMinStep = 1.0;
+
+const std::string& Title(const std::optional<std::string>& t) {
+    static const std::string empty;
+    return t ? *t : empty;
+}
+
+bool Hidden(const std::optional<std::string>& t) {
+    return t && !t->empty() && (*t)[0] == '~';
+}
+
+// The font of a title, created with the surface's defaults when unset.
+LF& FontOf(std::unique_ptr<LF>& f) {
+    if (!f) f = std::make_unique<LF>();
+    return *f;
+}
+
+struct Frames {
+    REGIONPOINT a, o;
+};
+
+Frames Save(PLANSHET* s) {
+    return {s->Absciss(), s->Ordinat()};
+}
+
+void Use(PLANSHET* s, const REGIONPOINT& a, const REGIONPOINT& o) {
+    s->Absciss(a.x1, a.y1, a.x2, a.y2);
+    s->Ordinat(o.x1, o.y1, o.x2, o.y2);
+}
+
+void Segment(PLANSHET* s, PENCIL* pen, int x1, int y1, int x2, int y2, int rop) {
+    POSITIONPOINT p[2] = {{x1, y1}, {x2, y2}};
+    s->LinePoint(p, 2, pen, rop);
+}
+
+void Polyline(PLANSHET* s, PENCIL* pen, std::initializer_list<POSITIONPOINT> points) {
+    POSITIONPOINT p[4];
+    int n = 0;
+    for (const POSITIONPOINT& q : points) p[n++] = q;
+    s->LinePoint(p, n, pen, kCopyPen);
+}
+
+// A pen built for one drawing; kept out of the root's list.
+struct TempPen {
+    PENCIL pen;
+    TempPen(const char* name, OBJ* owner, int colour, int style, int width) : pen(name, owner) {
+        pen.COLOR = colour;
+        pen.STYLE = style;
+        pen.WIDTH = width;
+    }
+    PENCIL* operator&() { return &pen; }
+};
+
+// The first grid line or tick lies phase points from the axis start, so
+// that lines keep their places on the abscissa when the view scrolls.
+double Phase(int scroll, double step) {
+    return scroll == 0 ? 0 : std::ceil(scroll / step) * step - scroll;
+}
+
+bool Drawable(double step) {
+    return std::isfinite(step) && step >= kMinStep;
+}
+
+}  // namespace
+
+std::string TimeTickText(double v) {
+    const double days = std::trunc(v / 1440);
+    const double hours = std::trunc((v - days * 1440) / 60);
+    const double minutes = std::trunc(v - days * 1440 - hours * 60);
+    const double seconds = std::trunc((v - days * 1440 - hours * 60 - minutes) * 60);
+    // Values beyond any real record are pinned rather than overflowing.
+    const auto whole = [](double x) {
+        return std::isfinite(x) ? (long long)std::clamp(x, -1e15, 1e15) : 0LL;
+    };
+    char text[128];
+    std::snprintf(text, sizeof text, " %02lld:%02lld:%02lld:%02lld", whole(days), whole(hours),
+                  whole(minutes), whole(seconds));
+    return text;
+}
+
+bool DateTickText(double seconds, std::string& date, std::string& time) {
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return false;
+    const std::time_t t = std::time_t(seconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return false;
+    char text[64];
+    std::snprintf(text, sizeof text, " %02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900);
+    date = text;
+    std::snprintf(text, sizeof text, " %02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    time = text;
+    return true;
+}
+
+bool LEGENDFLT::Draw(void* parameters) {
+    auto* p = static_cast<DataFloatLegParams*>(parameters);
+    if (!p || !p->surface || !Curve || !Curve->PencilCurrent()) return false;
+    if (p->surface != LayoutSurface) return Layout(*p, p->surface);
+    return DrawLegend(*p, p->surface);
+}
+
+bool LEGENDFLT::Layout(DataFloatLegParams& p, PLANSHET* s) {
+    FullAbsciss = s->Absciss();
+    FullOrdinat = s->Ordinat();
+    LF& fontA = FontOf(p.FONTA);
+    LF& fontO = FontOf(p.FONTO);
+    const int penWidth = Curve->PencilCurrent()->WIDTH;
+    const int hO = s->HeightSymbols(Title(p.TITLEO).c_str(), &fontO);
+    const int hA = s->HeightSymbols(Title(p.TITLEA).c_str(), &fontA);
+    OrdinatParts[0] = hO + p.WIDTHAB;
+    OrdinatParts[1] = penWidth;
+    OrdinatParts[2] = hO;
+    AbscissParts[0] = hA + p.WIDTHOB;
+    AbscissParts[1] = p.WIDTHA;
+    AbscissParts[2] = hA;
+    if (p.TYPEDRAWO == 0 || p.TYPEDRAWO == 1)
+        LeftMargin = OrdinatParts[0] + penWidth + hO + 2 * Gap;
+    else if (p.TYPEDRAWO == 2)
+        LeftMargin = OrdinatParts[0] + penWidth + 2 * Gap;
+    BottomMargin = AbscissParts[0] + AbscissParts[1] + AbscissParts[2];
+
+    if (p.TYPEDRAWA == 2) {  // a date row under a time row
+        AbscissParts[2] = 2 * hA;
+        BottomMargin = hA + p.WIDTHOB + p.WIDTHA + 2 * hA;
+    }
+    const int numberWidth = s->WidthSymbols("88888.88", &fontA);
+    if (fontA.ESCAPEMENT == kVertical || fontA.ORIENTATION == kVertical) {
+        AbscissParts[0] = s->WidthSymbols(Title(p.TITLEA).c_str(), &fontA) + p.WIDTHOB;
+        AbscissParts[2] = numberWidth;
+        BottomMargin = AbscissParts[0] + AbscissParts[2] + p.WIDTHA;
+    }
+    TickLength = s->HeightSymbols("W", &fontA) + p.WIDTHOB;
+    const bool horizontal = FullAbsciss.y1 == FullAbsciss.y2;
+    const bool vertical = FullAbsciss.x1 == FullAbsciss.x2;
+    const bool turned = std::abs(fontA.ORIENTATION) == kVertical;
+    if ((turned && horizontal) || (!turned && vertical)) {
+        AbscissParts[0] = hA + p.WIDTHOB;
+        AbscissParts[2] = numberWidth;
+        BottomMargin = AbscissParts[0] + AbscissParts[2] + p.WIDTHA;
+    }
+
+    LayoutSurface = s;
+    const int w = s->LengthAbsciss(), h = s->LengthOrdinat();
+    s->EraseRegion(0, 0, w, h, kWhite);
+
+    // Texts along the ordinate run upward beside a horizontal abscissa.
+    if (fontA.ESCAPEMENT == 0 && fontA.ORIENTATION == 0 && fontO.ESCAPEMENT == 0 &&
+        fontO.ORIENTATION == 0) {
+        LF& f = horizontal ? fontO : fontA;
+        f.ESCAPEMENT = f.ORIENTATION = kVertical;
+    }
+    if (Hidden(p.TITLEO)) LeftMargin = 0;
+    if (Hidden(p.TITLEA)) BottomMargin = 0;
+
+    POSITIONPOINT origin = s->ConvertAO2Rel(LeftMargin, BottomMargin);
+    POSITIONPOINT endA = s->ConvertAO2Rel(w, BottomMargin);
+    POSITIONPOINT endO = s->ConvertAO2Rel(LeftMargin, h);
+    if (s->PathDepth() == 0) {
+        const REGIONPOINT r = s->AbsRegion();
+        for (POSITIONPOINT* q : {&origin, &endA, &endO}) {
+            q->x -= r.x1;
+            q->y -= r.y1;
+        }
+    }
+    s->Absciss(origin.x, origin.y, endA.x, endA.y);
+    s->Ordinat(origin.x, origin.y, endO.x, endO.y);
+    return false;
+}
+
+bool LEGENDFLT::DrawLegend(DataFloatLegParams& p, PLANSHET* s) {
+    PlotAbsciss = s->Absciss();
+    PlotOrdinat = s->Ordinat();
+    FontOf(p.FONTA);
+    FontOf(p.FONTO);
+
+    if (!Hidden(p.TITLEO)) {
+        const POSITIONPOINT plotOrigin = s->ConvertAO2Rel(0, 0);
+        Use(s, FullAbsciss, FullOrdinat);
+        const POSITIONPOINT o = s->ConvertRel2AO(plotOrigin.x, plotOrigin.y);
+        const int m = std::max(o.y, BottomMargin), l = LeftMargin, f = WIDTHFRAME;
+        const int h = s->LengthOrdinat();
+        s->EraseRegion(0, m, l, h, p.BGCOLORO);
+        TempPen pen("PenB", this, 0, 1, WIDTHFRAME);
+        Polyline(s, &pen, {{l - f, m - f}, {0, m - f}, {0, h}});
+        pen.pen.COLOR = kWhite;
+        Polyline(s, &pen, {{l, m}, {f, m}, {f, h - f}});
+        pen.pen.COLOR = 0;
+        Polyline(s, &pen, {{l - f, m - f}, {l - f, h}, {0, h}});
+        pen.pen.COLOR = kLightGrey;
+        Polyline(s, &pen, {{l - 2 * f, m}, {l - 2 * f, h - f}, {f, h - f}});
+        Use(s, PlotAbsciss, PlotOrdinat);
+    }
+
+    const int dx = s->ScrollOffsetA() - ScrollMarkA;
+    ScrollMarkA = s->ScrollOffsetA();
+    ScrollMarkO = s->ScrollOffsetO();
+
+    DrawGrid(p, s);
+    if (!Hidden(p.TITLEA)) DrawAbscissStrip(p, s, dx);
+    if (!Hidden(p.TITLEO)) DrawOrdinatStrip(p, s);
+    Use(s, PlotAbsciss, PlotOrdinat);
+    return true;
+}
+
+void LEGENDFLT::DrawGrid(DataFloatLegParams& p, PLANSHET* s) {
+    const int w = s->LengthAbsciss(), h = s->LengthOrdinat(), g = Gap;
+    const double resA = s->ResolutionA(), resO = s->ResolutionO();
+    if (resA > 0) {
+        const double big = p.DELTAB / resA, small = p.DELTAS / resA;
+        if (Drawable(big)) {
+            TempPen penB("PenAB", this, p.COLORAB, p.TYPEAB, p.WIDTHAB);
+            TempPen penS("PenAS", this, p.COLORAS, p.TYPEAS, p.WIDTHAS);
+            const double phase = Phase(s->ScrollOffsetA(), big);
+            for (double x = g + phase - big; x <= w - g; x += big) {
+                if (x >= 0) Segment(s, &penB, int(x), g, int(x), h - g, kMaskPen);
+                if (!Drawable(small)) continue;
+                for (double xs = x; xs <= w && xs <= x + big; xs += small)
+                    if (xs >= 0) Segment(s, &penS, int(xs), g, int(xs), h - g, kMaskPen);
+            }
+        }
+    }
+    if (resO > 0) {
+        const double big = p.DELTOB / resO, small = p.DELTOS / resO;
+        if (Drawable(big)) {
+            TempPen penB("PenOB", this, p.COLOROB, p.TYPEOB, p.WIDTHOB);
+            TempPen penS("PenOS", this, p.COLOROS, p.TYPEOS, p.WIDTHOS);
+            const double phase = Phase(s->ScrollOffsetO(), big);
+            for (double y = std::max(0.0, phase - big); y <= h - g; y += big) {
+                Segment(s, &penB, g, int(y), w - g, int(y), kMaskPen);
+                if (!Drawable(small)) continue;
+                for (double ys = y; ys <= h && ys <= y + big; ys += small)
+                    Segment(s, &penS, g, int(ys), w - g, int(ys), kMaskPen);
+            }
+        }
+    }
+}
+
+void LEGENDFLT::DrawAbscissStrip(DataFloatLegParams& p, PLANSHET* s, int dx) {
+    const LF* font = p.FONTA.get();
+    const std::string& title = Title(p.TITLEA);
+    const int g = Gap, row = AbscissParts[2];
+    const int scroll = s->ScrollOffsetA();
+    const double resA = s->ResolutionA();
+    // The values come from the plot frames' conversions.
+    const double va = s->BegAGren() - double(s->ScaleA()) * scroll * resA;
+    const double step = double(s->ScaleA()) * p.DELTAB;
+    const POSITIONPOINT plotOrigin = s->ConvertAO2Rel(0, 0);
+    Use(s, FullAbsciss, FullOrdinat);
+    const POSITIONPOINT o = s->ConvertRel2AO(plotOrigin.x, plotOrigin.y);
+    const int w = s->LengthAbsciss();
+
+    s->ScrollRegion(dx, 0, o.x, 0, w, p.WIDTHA / 2 + row + 1);
+    s->PrintText(title.c_str(), w / 2 - s->WidthSymbols(title.c_str(), font) / 2,
+                 row + p.WIDTHA + 1, p.COLORA, font, kWhite, 0);
+    TempPen pen("PenA", this, p.COLORA, p.TYPEA, p.WIDTHA);
+    Segment(s, &pen, o.x + g, row + 1, w, row + 1, kCopyPen);
+
+    const double big = resA > 0 ? p.DELTAB / resA : 0;
+    if (!Drawable(big)) return;
+    double k = std::trunc(std::ceil(scroll / big));
+    for (double x = o.x + Phase(scroll, big); x <= w; x += big, k += 1) {
+        const int xi = int(x);
+        Segment(s, &pen, g + xi, row - TickLength, g + xi, row + 1, kCopyPen);
+        const double v = k * step + va;
+        const int at = p.WIDTHA + xi + g;
+        if (p.TYPEDRAWA == 1) {
+            s->PrintText(TimeTickText(v).c_str(), at, 0, p.COLORA, font, kWhite, 0);
+        } else if (p.TYPEDRAWA == 2) {
+            std::string date, time;
+            const double seconds = std::trunc((double(Curve->GetStartIndex()) + v) * 60);
+            if (!DateTickText(seconds, date, time)) continue;
+            s->PrintText(date.c_str(), at, 0, p.COLORA, font, kWhite, 0);
+            s->PrintText(time.c_str(), at, row / 2, p.COLORA, font, kWhite, 0);
+        } else {
+            char text[64];
+            std::snprintf(text, sizeof text, "% -.2f", v);
+            s->PrintText(text, at, 0, p.COLORA, font, kWhite, 0);
+        }
+    }
+}
+
+void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
+    // The range values are read in the plot frames.
+    Use(s, PlotAbsciss, PlotOrdinat);
+    const POSITIONPOINT plotOrigin = s->ConvertAO2Rel(0, 0);
+    const int hp = s->LengthOrdinat();
+    const float lower = s->Point2PhysO(0), upper = s->Point2PhysO(hp);
+    Use(s, FullAbsciss, FullOrdinat);
+    const POSITIONPOINT o = s->ConvertRel2AO(plotOrigin.x, plotOrigin.y);
+
+    const PENCIL* curvePen = Curve->PencilCurrent();
+    const LF* font = p.FONTO.get();
+    const std::string& title = Title(p.TITLEO);
+    const int g = Gap, hO = OrdinatParts[2], penWidth = curvePen->WIDTH;
+    const int colour = curvePen->COLOR, h = s->LengthOrdinat();
+    int x = g;
+    if (p.TYPEDRAWO == 0) x = int((hO + penWidth + g) * 0.5);
+    if (p.TYPEDRAWO == 1) x = hO + penWidth + g;
+    const int y = o.y + (h - o.y) / 2 - s->WidthSymbols(title.c_str(), font) / 2;
+    s->PrintText(title.c_str(), x, y, colour, font, p.BGCOLORO, 0);
+    if (p.TYPEDRAWO != 1 && p.TYPEDRAWO != 2) return;
+
+    const int w = penWidth / 2;
+    TempPen pen("PenO", this, colour, curvePen->STYLE, penWidth);
+    Polyline(s, &pen,
+             {{hO / 2 + g + w, o.y + g + w},
+              {hO + g + w, o.y + g + w},
+              {hO + g + w, h - g - w},
+              {hO / 2 + g + w, h - g - w}});
+    char text[64];
+    std::snprintf(text, sizeof text, "%-10s", "");
+    const int lowY = o.y + penWidth + g;
+    s->PrintText(text, g, lowY, colour, font, p.BGCOLORO, 0);
+    std::snprintf(text, sizeof text, "%-10.2f", double(lower));
+    s->PrintText(text, g, lowY, colour, font, p.BGCOLORO, 0);
+
+    std::snprintf(text, sizeof text, "%10.2f", double(upper));
+    const int highY = o.y + hp - penWidth - g - s->WidthSymbols(text, font);
+    char blank[64];
+    std::snprintf(blank, sizeof blank, "%10s", "");
+    s->PrintText(blank, g, highY, colour, font, p.BGCOLORO, 0);
+    s->PrintText(text, g, highY, colour, font, p.BGCOLORO, 0);
+    LowerValue = lower;
+    UpperValue = upper;
+}
+
+OBJ* LEGENDFLT::FindObj(const char* type, void* query) {
+    auto* q = static_cast<HitQuery*>(query);
+    if (q) q->zone = kNone;
+    if (!q || !type || std::string_view(type) != kClassName || !Curve || !Curve->PencilCurrent() ||
+        !LayoutSurface || q->kind != 1)
+        return nullptr;
+    const DataFloatLegParams& p = Curve->LegParam();
+    const bool ordinat = p.TITLEO && !Hidden(p.TITLEO);
+    const bool absciss = p.TITLEA && !Hidden(p.TITLEA);
+    if (!ordinat && !absciss) return nullptr;
+
+    PLANSHET* s = LayoutSurface;
+    const Frames saved = Save(s);
+    const POSITIONPOINT pt = s->ConvertRel2AO(q->x, q->y);
+    const POSITIONPOINT origin = s->ConvertAO2Rel(0, 0);
+    Use(s, FullAbsciss, FullOrdinat);
+    const POSITIONPOINT r = s->ConvertRel2AO(q->x, q->y);
+    const int oy = s->ConvertRel2AO(origin.x, origin.y).y;
+    const int w = Curve->PencilCurrent()->WIDTH, hO = OrdinatParts[2];
+    const int l = LeftMargin, b = BottomMargin, g = Gap, h = s->LengthOrdinat();
+    const int fullW = s->LengthAbsciss();
+
+    if (ordinat && hO + g - 3 < r.x && r.x <= hO + g + w + 3 && oy + g + w < r.y &&
+        r.y <= h - g - w)
+        q->zone = kBracket;
+    else if (ordinat && 0 <= r.x && r.x <= hO + g && oy + g <= r.y && r.y <= oy + g + 7 * hO)
+        q->zone = kLowerValue;
+    else if (ordinat && 0 <= r.x && r.x <= hO + g && h - 7 * hO - g <= r.y && r.y <= h - g)
+        q->zone = kUpperValue;
+    else if (ordinat && hO + g + w < r.x && r.x < l && oy + g <= r.y && r.y <= h - g)
+        q->zone = kOrdinatStrip;
+    else if (absciss && pt.y < 1 && pt.x >= 0 && l <= r.x && r.x <= fullW && 0 <= r.y && r.y <= b)
+        q->zone = kAbscissStrip;
+    Use(s, saved.a, saved.o);
+    return this;
+}
