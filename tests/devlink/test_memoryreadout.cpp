@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,16 @@ TEST_F(MemoryReadoutTest, EachTypeReadsItsWholeMemoryIntoAnExactRecordFile) {
             expected = Cat({expected, Le32(1036), Str("Calibration"), stored});
         }
         EXPECT_EQ(FileBytes(save.file), expected);
+
+        std::optional<ConvertRequest> converted;
+        SetReadoutConverter(c.model, [&](const ConvertRequest& q) { converted = q; });
+        EXPECT_TRUE(ConvertReadout(dir_ / "rec", m));
+        SetReadoutConverter(c.model, nullptr);
+        ASSERT_TRUE(converted);
+        EXPECT_EQ(converted->recordPath, dir_ / "rec");
+        EXPECT_EQ(converted->length, image.size());
+        EXPECT_EQ(*converted->dump, image);
+        EXPECT_EQ(converted->calibration != nullptr, profile.calibration);
         port_.reset();
     }
 }
