@@ -6,7 +6,8 @@
 //   1. OpenReadoutPort(profile)                       line set-up
 //   2. ReadReadoutDeviceNumber(profile)               number for the record name
 //   3. ReadCalibrationImage() (ВЕРОН only)
-//   4. the record dialog chooses the place (not here)
+//   4. the record dialog chooses the place (not here); the overwrite
+//      question is asked about RecordFilePath(path), the file really written
 //   5. ReadInstrumentMemory(profile, step)            under RunWithProgress
 //   6. ClosePortAfterReadout()
 //   7. SaveReadoutRecord(path, model, readout)        the "Version3.0" file
