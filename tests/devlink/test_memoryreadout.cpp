@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -335,6 +337,21 @@ TEST(RecordFile, DevIsAddedOnceAndAFailedWriteLeavesNothing) {
     EXPECT_FALSE(bad.ok);
     EXPECT_FALSE(bad.error.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(RecordFile, ProposedNameCarriesNumberAndRussianDate) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string saved = oldTz ? oldTz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // 14 November 2023, 22:13:20 and 5 January 2024, 03:04:05.
+    EXPECT_EQ(ProposedRecordName("КЕБ7", 1234, 1700000000), "КЕБ7№1234(14Ноя2023 22_13_20)");
+    EXPECT_EQ(ReadoutDateStamp(1704423845), "5Янв2024 3_4_5");
+    if (oldTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace
