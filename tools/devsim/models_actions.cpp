@@ -42,6 +42,14 @@ std::unique_ptr<Model> DielectricModel() {
     m->commands[19] = Command{0, [](Model& model, std::span<const uint8_t>) {
                                   return Reply{{State(model).number}, 0};
                               }};
+    m->commands[4] = Command{0, [](Model& model, std::span<const uint8_t>) {
+                                 ActionModel& s = State(model);
+                                 const uint32_t n =
+                                     s.announcedLength.value_or(uint32_t(s.memory.size()));
+                                 Reply r{{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)}, 0};
+                                 r.bytes.insert(r.bytes.end(), s.memory.begin(), s.memory.end());
+                                 return r;
+                             }};
     m->commands[20] = Command{1, [](Model& model, std::span<const uint8_t> a) {
                                   State(model).number = a[0];
                                   return Reply{{a[0]}, 0};

@@ -7,7 +7,8 @@
 // Registered names:
 //   "infrared-clear"     memory clear with 'E'
 //   "defectoscope-clear" memory clear with 2
-//   "dielectric-actions" number read 19, number write 20 n, memory clear with 2
+//   "dielectric-actions" number read 19, number write 20 n, memory clear with 2,
+//                        memory stream 4: 3-byte length (low byte first), then the memory
 //   "gauge-clock"        clock read 't' (7 BCD bytes), clock write 'T' + 7 bytes
 //   "depth-recorder"     wake-up "dept", step 'S', step write 'T' b, depth 'Q' + 3 bytes, clear 'U'
 //   "tool-clock"         Modbus slave 1 with the clock registers 0x1025..0x1028
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "devsim/model.h"
@@ -42,6 +44,9 @@ class ActionModel : public Model {
 
     // Dielectric meter number.
     uint8_t number = 17;
+    // The length the dielectric meter announces before its stream; the size
+    // of memory when unset. The stream itself is always the whole memory.
+    std::optional<uint32_t> announcedLength;
 
     // Depth recorder.
     int wakeStep = 0;  // how much of "dept" has arrived
