@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "grafon/cpudispatch.h"
 #include "grafon/datafloat.h"
 #include "grafon/legendflt.h"
 #include "grafon/link.h"
@@ -29,12 +30,26 @@ constexpr size_t kPiece = size_t(1) << 22;
 constexpr size_t kShortRun = 64;
 constexpr size_t kNone = SIZE_MAX;
 
-[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] bool AllInside(const POSITIONPHYS* r,
-                                                                              size_t n, float lo,
-                                                                              float hi) {
+template <int>
+[[gnu::always_inline]] inline bool AllInsideBody(const POSITIONPHYS* r, size_t n, float lo,
+                                                 float hi) {
     int ok = 1;
     for (size_t i = 0; i < n; ++i) ok &= int(r[i].y >= lo) & int(r[i].y <= hi);
     return ok != 0;
+}
+
+[[gnu::optimize("O3"), gnu::target("avx2")]] bool AllInsideAvx2(const POSITIONPHYS* r, size_t n,
+                                                                float lo, float hi) {
+    return AllInsideBody<1>(r, n, lo, hi);
+}
+
+[[gnu::optimize("O3")]] bool AllInsidePlain(const POSITIONPHYS* r, size_t n, float lo, float hi) {
+    return AllInsideBody<0>(r, n, lo, hi);
+}
+
+// Whether every point of r lies within [lo, hi] on the ordinate.
+bool AllInside(const POSITIONPHYS* r, size_t n, float lo, float hi) {
+    return grafon::CpuHasAvx2() ? AllInsideAvx2(r, n, lo, hi) : AllInsidePlain(r, n, lo, hi);
 }
 
 // The point where the segment p-q reaches the ordinate edge.

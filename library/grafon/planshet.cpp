@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "grafon/cpudispatch.h"
 #include "grafon/physconvert.h"
 
 namespace {
@@ -187,9 +188,7 @@ namespace {
 
 constexpr int kPinnedLow = -int(kPointLimit);  // where TruncToPoint puts NaN
 
-// Highest and lowest of ys[from, to), folded into hi and lo. The wide
-// variant is chosen at run time by a plain test rather than an ifunc, which
-// the sanitizer runtimes cannot resolve before they start.
+// Highest and lowest of ys[from, to), folded into hi and lo.
 template <int>
 [[gnu::always_inline]] inline void FoldExtremesBody(const int* ys, int from, int to, int& hi,
                                                     int& lo) {
@@ -212,8 +211,7 @@ template <int>
 }
 
 void FoldExtremes(const int* ys, int from, int to, int& hi, int& lo) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (grafon::CpuHasAvx2())
         FoldExtremesAvx2(ys, from, to, hi, lo);
     else
         FoldExtremesPlain(ys, from, to, hi, lo);
