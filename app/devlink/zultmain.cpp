@@ -8,6 +8,7 @@
 #include "devlink/devicetypes.h"
 #include "devlink/globals.h"
 #include "devlink/portdialog.h"
+#include "devlink/readdatadev.h"
 #include "devlink/progressform.h"
 #include "devlink/userio.h"
 #include "grafon/obj.h"
@@ -130,5 +131,5 @@ void TZULTMAIN::TESTDEVBTNClick() {
     ctx.status = [this](const std::string& text) { SetStatus(text); };
     RunDeviceAction(ctx, DeviceModelName);
 }
-void TZULTMAIN::READDATADEVClick() {}
+void TZULTMAIN::READDATADEVClick() { ReadDeviceMemory(*this); }
 void TZULTMAIN::ReadFromFileClick() {}

@@ -16,6 +16,8 @@ class TSAVEDATSETUP;
 // takes the mode as an argument and stores it here, so the dialog's start-up
 // always sees the mode of this use.
 extern uint8_t DialogMode;
+inline constexpr uint8_t kRecordModePlace = 0;       // choose a place only
+inline constexpr uint8_t kRecordModeReadDevice = 1;  // read the instrument's memory
 
 // Where the record comes from: 1 an instrument, 2 a file.
 inline constexpr uint8_t kRecordFromDevice = 1;

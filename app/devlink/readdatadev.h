@@ -1,0 +1,10 @@
+#pragma once
+// "Чтение из прибора": the whole read-out of the current instrument's memory.
+
+class TZULTMAIN;
+
+// The five Modbus-generation instruments and the dielectric meter are read
+// here into a "Version3.0" record file; any other type goes to the record
+// dialog's read-device mode; an empty type does nothing. The main window's
+// buttons are off while it runs, so no second read-out can start inside it.
+void ReadDeviceMemory(TZULTMAIN& window);

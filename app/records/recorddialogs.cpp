@@ -1,0 +1,21 @@
+#include "records/recorddialogs.h"
+
+#include "records/recordglobals.h"
+#include "records/savedatsetup.h"
+
+RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName) {
+    TSAVEDATSETUP dialog(kRecordModePlace, parent);
+    dialog.RECORD->setText(QString::fromStdString(proposedName));
+    RecordPlace place;
+    if (dialog.ShowModal() == 1 && !dialog.Cancelled) {
+        place.chosen = true;
+        place.path = dialog.ResultPath;
+    }
+    return place;
+}
+
+void ReadRecordFromDevice(QWidget* parent) {
+    RecordSource = kRecordFromDevice;
+    TSAVEDATSETUP dialog(kRecordModeReadDevice, parent);
+    dialog.ShowModal();
+}

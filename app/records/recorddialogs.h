@@ -1,0 +1,19 @@
+#pragma once
+// The record dialog as other subsystems call it, without its form header.
+
+#include <string>
+
+class QWidget;
+
+struct RecordPlace {
+    bool chosen = false;  // false after "Закрыть"
+    std::string path;     // the place as the dialog returned it (no ".dev" added)
+};
+
+// Mode 0: the user chooses where a record goes; proposedName fills the
+// record-name field.
+RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName);
+
+// Mode 1 with RecordSource 1: the dialog reads the current instrument's
+// memory over the single-byte protocol.
+void ReadRecordFromDevice(QWidget* parent);
