@@ -1,5 +1,6 @@
 #include "devlink/zultmain.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <filesystem>
 
@@ -104,6 +105,8 @@ void TZULTMAIN::TUNECOMBTNClick() {
                     this, [this, text] { SetStatus(text); }, Qt::QueuedConnection);
             });
     });
+    // Status texts the worker posted last must not land after the result.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     SetButtonsEnabled(true);
     for (const std::string& p : outcome.problems)
         problems.push_back("Порт потерян во время поиска: " + p);
