@@ -20,6 +20,11 @@ constexpr float kEmpty = 3.4e38f;
 constexpr int kLabelDistance = 2;
 constexpr int32_t kHiddenBit = 0x8000;
 
+// Record 0 is the null record; its index and value are no data.
+bool HasRecords(DATA* c) {
+    return c->NumbElements() >= 2;
+}
+
 bool IsClass(OBJ* o, const char* name) {
     return o && std::strcmp(o->TypeObj(), name) == 0;
 }
@@ -94,7 +99,7 @@ float DeltabOf(DATA* c) {
 bool ValueRange(DATA* c, float& lo, float& hi) {
     if (!IsClass(c, DATAFLOAT::kClassName)) return false;
     auto* f = static_cast<DATAFLOAT*>(c);
-    if (f->NumbElements() == 0) return false;
+    if (!HasRecords(f)) return false;
     lo = DATAFLOAT::ReadValue(f->MinValue());
     hi = DATAFLOAT::ReadValue(f->MaxValue());
     return true;
@@ -196,7 +201,7 @@ void ValueBand(DATA* c, const PointQuad& q, bool widen) {
 
 void Stretch(DATA* c, const StretchRecord& r) {
     const unsigned long n = c->NumbElements();
-    if (n == 0) return;
+    if (!HasRecords(c)) return;
     double k = 1.0, d = 0.0;
     if (r.kind == 1)
         k = (r.b - double(r.a)) == 0 ? 1.0 : (r.c - double(r.a)) / (r.b - double(r.a));
@@ -320,7 +325,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             break;
         case 20:
             for (DATA* c : curves)
-                if (c->NumbElements() > 0)
+                if (HasRecords(c))
                     FitIndex(c, *c->MinIndex(), *c->MaxIndex(), xWindow, DeltabOf(c));
             break;
         case 21:
@@ -328,7 +333,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             double lo = kEmpty, hi = -double(kEmpty);
             if (command == 21) {
                 for (DATA* c : curves) {
-                    if (c->NumbElements() == 0) continue;
+                    if (!HasRecords(c)) continue;
                     lo = std::min(lo, double(*c->MinIndex()));
                     hi = std::max(hi, double(*c->MaxIndex()));
                 }
@@ -339,7 +344,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                 hi = r.high;
             }
             for (size_t i = 0; i < curves.size(); ++i) {
-                if (curves[i]->NumbElements() < 2) continue;
+                if (!HasRecords(curves[i])) continue;
                 FitIndex(curves[i], lo, hi, xWindow, DeltabOf(curves[i]));
                 AutoscaleValues(curves[i], i);
             }
@@ -350,7 +355,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             for (size_t i = 0; i < curves.size(); ++i) {
                 DATA* c = curves[i];
                 DrawBlockFlt* b = BlockOf(c);
-                if (!b || c->NumbElements() == 0) continue;
+                if (!b || !HasRecords(c)) continue;
                 lo = std::min(lo, double(*c->MinIndex()));
                 const double l = LengthA(c);
                 if (l != 0) s = std::max(s, (double(*c->MaxIndex()) - b->BEGGRENA) / l);

@@ -136,6 +136,11 @@ void TREALTIME_SURVEY_TOOL::Paint() {
     FormPaint();
 }
 
+void TREALTIME_SURVEY_TOOL::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    FormPaint();
+}
+
 void TREALTIME_SURVEY_TOOL::FormPaint() {
     {
         const int32_t box[4] = {0, 0, GRAPH_BOX->height(), GRAPH_BOX->width()};

@@ -144,6 +144,11 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     void SCALEVALUEClick();
     void SCROLL_GRAPH_BOXScroll(int scrollPos);
 
+  protected:
+    // The form's own paint event runs FormPaint, as every handler does after
+    // a change; the paint boxes then only copy their canvases.
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     std::unique_ptr<Ui::TREALTIME_SURVEY_TOOL> ui_;
     SurveyFamily family_ = SurveyFamily::Lof3S;
