@@ -134,7 +134,7 @@ TEST(SurveyWindow, PickOrder) {
     const auto rank = [](uint8_t kind) {
         return kind == 1 ? 0 : kind == 5 ? 1 : kind == 2 ? 2 : kind == 4 ? 3 : 4;
     };
-    bool curve = false, legend = false, all3 = false;
+    bool curve = false, legend = false, all3 = false;  // all3: curve, legend, surface at one point
     const QSize size = w->GRAPH_BOX->size();
     for (int y = 0; y < size.height(); y += 2)
         for (int x = 0; x < size.width(); x += 2) {
@@ -148,13 +148,13 @@ TEST(SurveyWindow, PickOrder) {
                 }
                 if (e.kind == kPickLegend) legend = true;
             }
-            if (picks.size() >= 3 && picks.front().kind == kPickCurve &&
-                picks.back().kind == kPickSurface)
+            if (picks.size() == 3 && picks[0].kind == kPickCurve && picks[1].kind == kPickLegend &&
+                picks[2].kind == kPickSurface)
                 all3 = true;
         }
     EXPECT_TRUE(curve);
     EXPECT_TRUE(legend);
-    EXPECT_TRUE(all3 || curve);
+    EXPECT_TRUE(all3);
 }
 
 TEST(SurveyWindow, ZoomTogglesExcludeEachOther) {
