@@ -185,3 +185,16 @@ TEST(SurveyWindow, CoilChannelIsClampedToTheRow) {
     EXPECT_EQ(w.PlotPlanMode, 1);
     EXPECT_EQ(w.DecayPlanMode, 1);
 }
+
+TEST(SurveyWindow, ResizingLaysThePlotOutAgain) {
+    Root();
+    auto w = Shown(CreateLof3SSurveyWindow("resize", 0));
+    PLANSHET* s = FindSurface(w->PlotPlanName);
+    const int before = s->LengthAbsciss();
+    w->resize(1200, 700);
+    QApplication::processEvents();
+    w->Paint();
+    EXPECT_EQ(w->PlotBoxRect[3], w->GRAPH_BOX->width());
+    EXPECT_EQ(w->PlotBoxRect[2], w->GRAPH_BOX->height());
+    EXPECT_GT(s->LengthAbsciss(), before);
+}
