@@ -1,0 +1,221 @@
+#include "survey/presets.h"
+
+#include <atomic>
+#include <vector>
+
+#include "devlink/globals.h"
+#include "grafon/datafloatvis.h"
+#include "grafon/obj.h"
+#include "grafon/planshetwindows98hnd.h"
+#include "survey/realtime_survey_tool.h"
+
+namespace {
+
+// One channel of a preset.
+struct Channel {
+    const char* caption;
+    bool allOnly;
+    uint32_t capacity;
+    int32_t colour;
+    int32_t typeDraw;
+    float begO;
+    float scaleO;
+    const char* titleA;
+    const char* titleO;
+};
+
+// What differs between the families for every curve.
+struct Family {
+    SurveyFamily family;
+    const char* typeIndex;
+    float scaleA;
+    int32_t typeDrawA, typeDrawO;
+    std::vector<Channel> channels;
+    std::vector<const char*> rows;  // value-list rows, top to bottom
+    bool agl;
+};
+
+constexpr uint32_t kSmall = 3000000, kLarge = 5242880;
+
+const Channel kTime{"Время", false, kSmall, 0x0000FF, 2, -2.0f, 0.25f, " Время", "~"};
+
+// Letters as the poll threads and exports look them up: Latin P, T, U, C and
+// the p of "Tp"; the КЕБ temperatures "Т,С" and "Тp,С" use Cyrillic Т and С.
+const Family& Lof3S() {
+    static const Family f{
+        SurveyFamily::Lof3S,
+        "дата",
+        0.01f,
+        2,
+        1,
+        {kTime,
+         {"P,ед.ацп", true, kSmall, 0x0000FF, 7, -1, 120000.0f, "~ ", " Давление, ед.ацп"},
+         {"Tp,ед.ацп", true, kLarge, 0x00FF00, 7, -1, 500.0f, "~ ",
+          " Температура датчика давления, ед.ацп"},
+         {"U,В", false, kLarge, 0x787800, 7, -1, 0.05f, "~ ", " Напряжение, В"},
+         {"P,МПа", false, kLarge, 0xFF00FF, 7, -1, 0.5f, "~ ", " Давление, МПа"}},
+        {"Время прибора", "Номер прибора"},
+        false};
+    return f;
+}
+
+const Family& Lof3T() {
+    static const Family f = [] {
+        Family t = Lof3S();
+        t.family = SurveyFamily::Lof3T;
+        t.channels.insert(t.channels.begin() + 3, {"T,ед.ацп", true, kLarge, 0xFF0000, 7, -1,
+                                                   500.0f, "~ ", " Температура, ед.ацп"});
+        t.channels.push_back(
+            {"T,C", false, kLarge, 0xFF0000, 7, -1, 0.5f, "~ ", " Температура, С"});
+        return t;
+    }();
+    return f;
+}
+
+const Family& Dielectric() {
+    static const Family f{
+        SurveyFamily::Dielectric,
+        "время",
+        1.0f,
+        1,
+        1,
+        {kTime,
+         {"Счётчик_опорный", true, kSmall, 0x0000FF, 7, -2, 0.25f, "~ ", " Счётчик_опорный"},
+         {"Счётчик_измерительный", true, kSmall, 0x00FF00, 7, -2, 0.25f, "~ ",
+          " Счётчик_измерительный"},
+         {"Показания_прибора", false, kSmall, 0xFF0000, 7, -2, 0.25f, "~ ", " Показания_прибора"}},
+        {"Номер прибора"},
+        false};
+    return f;
+}
+
+const Family& Keb6() {
+    static const Family f{
+        SurveyFamily::Keb6,
+        "дата",
+        0.01f,
+        1,
+        2,
+        {kTime,
+         {"P,ед.ацп", true, kSmall, 0x787800, 7, -1, 120000.0f, "~ ", " Давление, ед.ацп"},
+         {"Tp,ед.ацп", true, kLarge, 0x00FF00, 7, -1, 500.0f, "~ ",
+          " Температура датчика давления, ед.ацп"},
+         {"T,ед.ацп", true, kLarge, 0xFF0000, 7, -1, 500.0f, "~ ", " Температура, ед.ацп"},
+         {"\u0422p,\u0421", true, kLarge, 0xFF00FF, 7, -1, 0.5f, "~ ",
+          " Температура датчика давления, С"},
+         {"U,В", false, kLarge, 0xFFFF00, 7, -1, 0.05f, "~ ", " Напряжение, В"},
+         {"P,МПа", false, kLarge, 0x000000, 7, -1, 0.5f, "~ ", " Давление, МПа"},
+         {"\u0422,\u0421", false, kLarge, 0x0F00F0, 7, -1, 0.5f, "~ ", " Температура, С"}},
+        {"Номер прибора"},
+        true};
+    return f;
+}
+
+const Family& Keb7() {
+    static const Family f = [] {
+        Family k = Keb6();
+        k.family = SurveyFamily::Keb7;
+        k.channels.push_back({"ЛМ", false, kLarge, 0x0F00F0, 7, -1, 0.5f, "~ ", " ЛМ"});
+        return k;
+    }();
+    return f;
+}
+
+make_plan PlotPlanRecord(const std::string& name) {
+    make_plan p;
+    p.planshet = name;
+    p.expression = {"0", "BOTTOM-TOP", "RIGHT-LEFT", "BOTTOM-TOP", "0",     "BOTTOM-TOP",
+                    "0", "0",          "LEFT",       "TOP",        "RIGHT", "BOTTOM"};
+    return p;
+}
+
+// The settings every curve of every family shares.
+make_datafloat CommonCurveRecord(const Family& f, const std::string& plan) {
+    make_datafloat r;
+    r.planshet = plan;
+    r.typeIndex = f.typeIndex;
+    r.pencilPrefix = "Pen";
+    r.penWIDTH = 2;
+    r.penSTYLE = 1;
+    r.BEGGRENA = 0.0f;
+    r.SCALEA = f.scaleA;
+    r.valueFont = {"courier new cyr", 21, 7, 0, 0};
+    r.COLORA = 0x000000;
+    r.COLORO = 0x0000FF;
+    r.BGCOLORO = 0xC8C8C8;
+    r.COLORAS = r.COLOROS = r.COLORAB = r.COLOROB = 0x7F7F7F;
+    r.WIDTHA = 2, r.WIDTHO = 2, r.WIDTHAS = 1, r.WIDTHOS = 1, r.WIDTHAB = 2, r.WIDTHOB = 2;
+    r.TYPEA = r.TYPEO = r.TYPEAS = r.TYPEOS = r.TYPEAB = r.TYPEOB = 1;
+    r.DELTAB = 25.0f, r.DELTAS = 5.0f, r.DELTOB = 25.0f, r.DELTOS = 5.0f;
+    r.TYPEDRAWA = f.typeDrawA;
+    r.TYPEDRAWO = f.typeDrawO;
+    r.fontTITLEO = {"courier new cyr", 14, 7, 0, 0};
+    r.fontTITLEA = {"courier new cyr", 21, 7, 0, 0};
+    r.COLORFRAME = 0x000000, r.TYPEFRAME = 1, r.WIDTHFRAME = 1;
+    return r;
+}
+
+TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long double start) {
+    const std::string plan = title + "(" + std::to_string(NextSurveyPlanNumber()) + ")";
+    const long double minutes = start * (1.0L / 60.0L);
+    std::string planName = plan;
+    if (GetHeadObj()) {
+        const make_plan planRecord = PlotPlanRecord(plan);
+        PLANSHETWINDOWS98HND* surface = Make_Plan(&planRecord);
+        if (surface) planName = surface->Name();
+        const bool all = HasOption("/all");
+        make_datafloat r = CommonCurveRecord(f, planName);
+        for (const Channel& c : f.channels) {
+            if (c.allOnly && !all) continue;
+            r.series = c.caption;
+            r.capacity = c.capacity;
+            r.penCOLOR = c.colour;
+            r.TYPEDRAW = c.typeDraw;
+            r.BEGGRENO = c.begO;
+            r.SCALEO = c.scaleO;
+            r.TITLEA = c.titleA;
+            r.TITLEO = c.titleO;
+            if (DATAFLOAT* curve = Make_DataFloatVis(&r)) curve->SetStartIndex(minutes);
+        }
+    }
+    auto* w = new TREALTIME_SURVEY_TOOL(nullptr);
+    REALTIME_SURVEY_TOOL = w;
+    w->SetFamily(f.family);
+    w->SurveyStartMinutes = minutes;
+    w->setWindowTitle(QString::fromStdString(title));
+    w->PlotPlanName = planName;
+    // The rows go above the designed empty row, in the order given.
+    for (int i = 0; i < int(f.rows.size()); ++i) {
+        w->ValueListEditor->insertRow(i);
+        w->ValueListEditor->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(f.rows[i])));
+        w->ValueListEditor->setItem(i, 1, new QTableWidgetItem(QString()));
+    }
+    if (f.agl) {
+        w->SAVE2AGL->setVisible(true);
+        w->SAVE2AGL->setEnabled(true);
+    }
+    return w;
+}
+
+}  // namespace
+
+uint32_t NextSurveyPlanNumber() {
+    static std::atomic<uint32_t> counter{0};
+    return ++counter;
+}
+
+TREALTIME_SURVEY_TOOL* CreateLof3SSurveyWindow(const std::string& title, long double start) {
+    return Create(Lof3S(), title, start);
+}
+TREALTIME_SURVEY_TOOL* CreateLof3TSurveyWindow(const std::string& title, long double start) {
+    return Create(Lof3T(), title, start);
+}
+TREALTIME_SURVEY_TOOL* CreateDielectricSurveyWindow(const std::string& title) {
+    return Create(Dielectric(), title, 0);
+}
+TREALTIME_SURVEY_TOOL* CreateKeb6SurveyWindow(const std::string& title, long double start) {
+    return Create(Keb6(), title, start);
+}
+TREALTIME_SURVEY_TOOL* CreateKeb7SurveyWindow(const std::string& title, long double start) {
+    return Create(Keb7(), title, start);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// One function per instrument family that builds the plot plan and curves
+// of a survey window in the object tree and then creates the window. The
+// live survey and the viewer of a read-out use the same preset, so both
+// look alike. Channels marked for "/all" exist only with that option.
+
+#include <cstdint>
+#include <string>
+
+class TREALTIME_SURVEY_TOOL;
+
+// Numbers the plans of every survey window the process creates. One counter
+// for all families and wide enough never to repeat while the program runs:
+// plans are found by name substring, so two live windows with the same
+// title and number would find and delete each other's curves.
+uint32_t NextSurveyPlanNumber();
+
+// start: seconds since 1970 (0 when unknown); the curves' indices are minutes.
+TREALTIME_SURVEY_TOOL* CreateLof3SSurveyWindow(const std::string& title, long double start);
+TREALTIME_SURVEY_TOOL* CreateLof3TSurveyWindow(const std::string& title, long double start);
+TREALTIME_SURVEY_TOOL* CreateDielectricSurveyWindow(const std::string& title);
+TREALTIME_SURVEY_TOOL* CreateKeb6SurveyWindow(const std::string& title, long double start);
+TREALTIME_SURVEY_TOOL* CreateKeb7SurveyWindow(const std::string& title, long double start);

@@ -1,0 +1,162 @@
+#pragma once
+// "Опрос прибора в реальном времени": the window in which an instrument is
+// watched live and in which a read-out or a saved survey is shown. The window
+// draws nothing itself: its plot (and the decay panel) are drawing surfaces of
+// the library and series whose names carry the plan name; the window keeps the
+// plan names and its pointer and paint state. A handler changes that state or
+// runs a plot command and then calls Paint() at once, which redraws through
+// the surfaces into the paint boxes' canvases before the handler returns.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grafon/canvaswidget.h"
+#include "grafon/planshet.h"
+
+class OBJ;
+
+namespace Ui {
+class TREALTIME_SURVEY_TOOL;
+}
+
+// Instrument family a window was built for; kept on the window so that its
+// behaviour does not follow the device chosen later in the main window.
+enum class SurveyFamily { Lof3S, Lof3T, Dielectric, Veron, Keb6, Keb7 };
+
+// One element of what PickPlanObject returns.
+struct PickEntry {
+    uint8_t kind = 0;  // 1 curve, 5 multi-channel series, 2 and 4 their legends, 3 the surface
+    uint8_t part = 0;  // the part of a legend that was hit
+    OBJ* object = nullptr;
+};
+
+// Pick kinds.
+enum PickKind : uint8_t {
+    kPickCurve = 1,
+    kPickLegend = 2,
+    kPickSurface = 3,
+    kPickDimLegend = 4,
+    kPickDimSeries = 5,
+};
+
+// Objects of the plan under the point in query (device points), grouped by
+// kind in the order 1, 5, 2, 4, 3 and in creation order within a kind; the
+// first entry is the object the caller acts on. Nothing when not enabled.
+std::vector<PickEntry> PickPlanObject(const std::string& planName, bool enabled,
+                                      const HitQuery& query);
+
+class TREALTIME_SURVEY_TOOL : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TREALTIME_SURVEY_TOOL(QWidget* owner = nullptr);
+    ~TREALTIME_SURVEY_TOOL() override;
+
+    // Controls of the form.
+    QWidget* ToolBar1 = nullptr;
+    QToolButton* Manual = nullptr;      // "АМ"
+    QToolButton* SCALEINDEX = nullptr;  // index zoom toggle
+    QToolButton* SCALEVALUE = nullptr;  // value zoom toggle
+    QCheckBox* AUTOSCRL = nullptr;      // "Авто"
+    QToolButton* CALIBRPROG = nullptr;  // "ЗК"
+    QToolButton* CALIBRREAD = nullptr;  // "ЧК"
+    QToolButton* SAVEDATA = nullptr;
+    QCheckBox* SAVE2DEV = nullptr;
+    QCheckBox* SAVETOEXCEL = nullptr;
+    QCheckBox* SAVE2LAS = nullptr;
+    QCheckBox* SAVE2AGL = nullptr;
+    QCheckBox* SAVE2DAT = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* STEPSAVE = nullptr;
+    QToolButton* AddDepthAction = nullptr;
+    QToolButton* LinkDepthAction = nullptr;
+    QToolButton* PREPARE_TOOL = nullptr;
+    QWidget* SPAD_GroupBox = nullptr;
+    grafon::CanvasWidget* SPAD_GRAPH_BOX = nullptr;
+    QTableWidget* SPAD_ValueListEditor = nullptr;
+    QScrollBar* SBSPAD = nullptr;
+    grafon::CanvasWidget* GRAPH_BOX = nullptr;
+    QTableWidget* ValueListEditor = nullptr;
+    QTableWidget* CalibrArray = nullptr;
+    QScrollBar* SCROLL_GRAPH_BOX = nullptr;
+    QStatusBar* SBRT = nullptr;
+    QTimer* TIMER_REDRAW_GRAPH_BOX = nullptr;
+
+    // Plan names and paint state.
+    std::string PlotPlanName;
+    uint8_t PlotPlanMode = 1;
+    std::string DecayPlanName;
+    uint8_t DecayPlanMode = 1;
+    std::string KolibrPlanName;
+    int32_t PlotBoxRect[4] = {};  // top, left, bottom, right
+    int32_t PlotScrollPos = 0;
+    int32_t PlotScrollDrawn = 0;
+    int32_t DecayBoxRect[4] = {};
+    int32_t DecayScrollPos = 0;
+    int32_t DecayScrollDrawn = 0;
+    int32_t PlotScrollMin = 0, PlotScrollMax = 32000;
+    POSITIONPOINT PointerPoint, PressPoint, MoveLastPoint;
+    int32_t DecayScrollMin = 0, DecayScrollMax = 32000;
+    POSITIONPOINT DecayPointerPoint, DecayPressPoint, DecayMoveLastPoint;
+    long double SurveyStartMinutes = 0;
+    uint8_t ValueZoomMode = 0;
+    uint8_t IndexZoomMode = 0;
+    uint8_t PlotPainted = 0;
+    uint8_t DecayPainted = 0;
+    int32_t KolibrCurveCount = 0;
+    OBJ* PickedObject = nullptr;
+    OBJ* HoverSeries = nullptr;
+    OBJ* MovedSeries = nullptr;
+    OBJ* DecayPickedObject = nullptr;
+    OBJ* DecayHoverSeries = nullptr;
+    OBJ* DecayMovedSeries = nullptr;
+    int16_t ToolKey = 0;
+    float PlotXMin = 3.4e38f, PlotXMax = -3.4e38f;
+    float DecayXMin = 0.0f, DecayXMax = 27.0f;
+    uint16_t WindowDeviceNumber = 0;
+    int32_t ShownDecayRow = 1;
+    uint8_t PickedKind = 0;
+
+    // The family the preset built the window for, and the coil channel its
+    // column view shows (0 to 26).
+    SurveyFamily Family() const { return family_; }
+    void SetFamily(SurveyFamily family) { family_ = family; }
+    int SurveyChannel() const { return surveyChannel_; }
+    // Clamped to the channels of one coil row.
+    void SetSurveyChannel(int channel);
+
+    // Redraws the plot (and the decay panel of a ВЕРОН window) at once.
+    void Paint();
+    void FormPaint();
+
+    void ManualClick();
+    void SCALEINDEXClick();
+    void SCALEVALUEClick();
+    void SCROLL_GRAPH_BOXScroll(int scrollPos);
+
+  protected:
+    // The form's own paint event runs FormPaint, as every handler does after
+    // a change; the paint boxes then only copy their canvases.
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::unique_ptr<Ui::TREALTIME_SURVEY_TOOL> ui_;
+    SurveyFamily family_ = SurveyFamily::Lof3S;
+    int surveyChannel_ = 0;
+};
+
+// The most recently created survey window.
+extern TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL;
+
+// Channels of one coil row.
+inline constexpr int kCoilChannels = 27;

@@ -1,0 +1,200 @@
+// The survey window drawn offscreen: painting, picking, zoom toggles.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+
+#include "grafon/datafloat.h"
+#include "grafon/datafloatvis.h"
+#include "grafon/planshetwindows98hnd.h"
+#include "survey/plancommand.h"
+#include "survey/presets.h"
+#include "survey/realtime_survey_tool.h"
+#include "survey_support.h"
+
+using namespace surveytest;
+
+namespace {
+
+std::unique_ptr<TREALTIME_SURVEY_TOOL> Shown(TREALTIME_SURVEY_TOOL* w) {
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(900, 600);
+    w->show();
+    QApplication::processEvents();
+    return std::unique_ptr<TREALTIME_SURVEY_TOOL>(w);
+}
+
+DATAFLOAT* CurveOf(TREALTIME_SURVEY_TOOL* w, const std::string& caption) {
+    return FindNamedAs<DATAFLOAT>(caption + "&" + w->PlotPlanName);
+}
+
+void Fill(DATAFLOAT* c, int n, float (*f)(int)) {
+    for (int i = 0; i < n; ++i) {
+        float v = f(i);
+        c->SetData(&v, float(i));
+    }
+}
+
+// Colour 0x00BBGGRR as the image's 0xRRGGBB.
+unsigned Rgb(uint32_t gdi) {
+    return ((gdi & 0xFF) << 16) | (gdi & 0xFF00) | ((gdi >> 16) & 0xFF);
+}
+
+}  // namespace
+
+TEST(SurveyWindow, PlanWithoutCurvesPaintsWhite) {
+    Root();
+    make_plan plan;
+    plan.planshet = "bare(" + std::to_string(NextSurveyPlanNumber()) + ")";
+    plan.expression = {"0", "BOTTOM-TOP", "RIGHT-LEFT", "BOTTOM-TOP", "0",     "BOTTOM-TOP",
+                       "0", "0",          "LEFT",       "TOP",        "RIGHT", "BOTTOM"};
+    PLANSHETWINDOWS98HND* surface = Make_Plan(&plan);
+    auto* bare = new TREALTIME_SURVEY_TOOL;
+    bare->PlotPlanName = plan.planshet;
+    bare->GRAPH_BOX->Canvas()->Image().fill(Qt::black);
+    auto w = Shown(bare);
+    w->Paint();
+    const QImage& img = w->GRAPH_BOX->Canvas()->Image();
+    ASSERT_GT(img.width(), 100);
+    EXPECT_EQ(CountColour(img, 0xFFFFFF), img.width() * img.height());
+    EXPECT_EQ(w->PlotPlanMode, 0);
+    EXPECT_EQ(w->PlotPainted, 1);
+    EXPECT_GT(surface->LengthAbsciss(), 100);
+    w.reset();
+    delete_OBJ(surface);
+}
+
+// A curve that never gets a record keeps the draw passes short of the
+// number of curves; the picture must still be drawn and shown.
+TEST(SurveyWindow, EmptyCurveDoesNotStopThePaint) {
+    Root();
+    auto w = Shown(CreateLof3SSurveyWindow("one empty", 0));
+    Fill(CurveOf(w.get(), "U,В"), 200, [](int i) { return float(i % 50) / 10.0f; });
+    Fill(CurveOf(w.get(), "Время"), 200, [](int i) { return float(i); });
+    ASSERT_LE(CurveOf(w.get(), "P,МПа")->NumbElements(), 1u);  // the null record only
+    // A curve with neither pen nor surface answers 0 to every Draw.
+    DATAFLOAT* mute = new_DATAFLOAT("Пусто&" + w->PlotPlanName, 64, nullptr);
+    float v = 1;
+    mute->SetData(&v, 1.0f);
+    w->ManualClick();
+    const QImage& img = w->GRAPH_BOX->Canvas()->Image();
+    img.save("/tmp/survey_empty_curve.png");
+    EXPECT_GT(CountColour(img, Rgb(0x787800)), 50);
+    EXPECT_EQ(w->PlotPlanMode, 0);
+    delete_OBJ(mute);
+}
+
+TEST(SurveyWindow, ScrollingBackToStartRestoresThePicture) {
+    Root();
+    auto w = Shown(CreateLof3SSurveyWindow("scroll", 0));
+    Fill(CurveOf(w.get(), "U,В"), 2000, [](int i) { return float(i % 100) / 30.0f; });
+    w->ManualClick();
+    const QImage start = w->GRAPH_BOX->Canvas()->Image().copy();
+    w->SCROLL_GRAPH_BOXScroll(8000);
+    PLANSHET* s = FindSurface(w->PlotPlanName);
+    EXPECT_NE(s->ScrollOffsetA(), 0);
+    w->SCROLL_GRAPH_BOXScroll(0);
+    EXPECT_EQ(s->ScrollOffsetA(), 0);
+    EXPECT_EQ(w->GRAPH_BOX->Canvas()->Image(), start);
+}
+
+TEST(SurveyWindow, CrossHairOverlayIsRestoredByTheNextPaint) {
+    Root();
+    auto w = Shown(CreateLof3SSurveyWindow("cross", 0));
+    Fill(CurveOf(w.get(), "U,В"), 100, [](int i) { return float(i % 10); });
+    w->ManualClick();
+    const QImage clean = w->GRAPH_BOX->Canvas()->Image().copy();
+    w->PointerPoint = {300, 200};
+    w->PlotPlanMode = 2;
+    w->Paint();
+    const QImage& img = w->GRAPH_BOX->Canvas()->Image();
+    img.save("/tmp/survey_cross.png");
+    EXPECT_GT(CountColour(img, 0xFF0000), CountColour(clean, 0xFF0000));
+    EXPECT_EQ(w->PlotPlanMode, 0);
+    w->Paint();  // mode 0 brings the clean picture back
+    EXPECT_EQ(w->GRAPH_BOX->Canvas()->Image(), clean);
+    // Pointer outside every surface: nothing drawn, the mode still ends at 0.
+    w->PointerPoint = {-50, -50};
+    w->PlotPlanMode = 2;
+    w->Paint();
+    EXPECT_EQ(w->GRAPH_BOX->Canvas()->Image(), clean);
+    EXPECT_EQ(w->PlotPlanMode, 0);
+}
+
+// Entries come grouped by kind in the order curve, legend, surface, and a
+// curve drawn with a low draw type (the time curve) is never a curve hit.
+TEST(SurveyWindow, PickOrder) {
+    Root();
+    auto w = Shown(CreateLof3SSurveyWindow("pick", 0));
+    Fill(CurveOf(w.get(), "U,В"), 300, [](int i) { return float(i % 60) / 20.0f; });
+    Fill(CurveOf(w.get(), "Время"), 300, [](int i) { return float(i); });
+    w->ManualClick();
+    EXPECT_TRUE(PickPlanObject(w->PlotPlanName, false, HitQuery{1, 10, 10, 0, 0xFF}).empty());
+    const auto rank = [](uint8_t kind) {
+        return kind == 1 ? 0 : kind == 5 ? 1 : kind == 2 ? 2 : kind == 4 ? 3 : 4;
+    };
+    bool curve = false, legend = false, all3 = false;  // all3: curve, legend, surface at one point
+    const QSize size = w->GRAPH_BOX->size();
+    for (int y = 0; y < size.height(); y += 2)
+        for (int x = 0; x < size.width(); x += 2) {
+            auto picks = PickPlanObject(w->PlotPlanName, true, HitQuery{1, x, y, 0, 0xFF});
+            for (size_t i = 1; i < picks.size(); ++i)
+                ASSERT_LE(rank(picks[i - 1].kind), rank(picks[i].kind));
+            for (const PickEntry& e : picks) {
+                if (e.kind == kPickCurve) {
+                    curve = true;
+                    EXPECT_EQ(e.object, CurveOf(w.get(), "U,В"));
+                }
+                if (e.kind == kPickLegend) legend = true;
+            }
+            if (picks.size() == 3 && picks[0].kind == kPickCurve && picks[1].kind == kPickLegend &&
+                picks[2].kind == kPickSurface)
+                all3 = true;
+        }
+    EXPECT_TRUE(curve);
+    EXPECT_TRUE(legend);
+    EXPECT_TRUE(all3);
+}
+
+TEST(SurveyWindow, ZoomTogglesExcludeEachOther) {
+    Root();
+    auto w = Shown(CreateKeb6SurveyWindow("zoom", 0));
+    w->SCALEINDEX->click();
+    EXPECT_EQ(w->IndexZoomMode, 1);
+    w->SCALEINDEX->click();
+    EXPECT_EQ(w->IndexZoomMode, 0);
+    w->SCALEINDEX->click();
+    w->SCALEVALUE->click();
+    EXPECT_EQ(w->IndexZoomMode, 0);
+    EXPECT_EQ(w->ValueZoomMode, 1);
+    EXPECT_TRUE(w->SCALEVALUE->isChecked());
+    EXPECT_FALSE(w->SCALEINDEX->isChecked());
+}
+
+TEST(SurveyWindow, CoilChannelIsClampedToTheRow) {
+    TREALTIME_SURVEY_TOOL w;
+    for (auto [given, kept] : {std::pair{-1, 0}, {4, 4}, {26, 26}, {27, 26}, {300, 26}}) {
+        w.SetSurveyChannel(given);
+        EXPECT_EQ(w.SurveyChannel(), kept) << given;
+    }
+    EXPECT_EQ(w.windowTitle(), "Опрос прибора в реальном времени");
+    EXPECT_EQ(w.SCROLL_GRAPH_BOX->maximum(), 32000);
+    EXPECT_EQ(w.TIMER_REDRAW_GRAPH_BOX->interval(), 800);
+    EXPECT_FALSE(w.TIMER_REDRAW_GRAPH_BOX->isActive());
+    EXPECT_EQ(w.PlotPlanMode, 1);
+    EXPECT_EQ(w.DecayPlanMode, 1);
+}
+
+TEST(SurveyWindow, ResizingLaysThePlotOutAgain) {
+    Root();
+    auto w = Shown(CreateLof3SSurveyWindow("resize", 0));
+    PLANSHET* s = FindSurface(w->PlotPlanName);
+    const int before = s->LengthAbsciss();
+    w->resize(1200, 700);
+    QApplication::processEvents();
+    w->Paint();
+    EXPECT_EQ(w->PlotBoxRect[3], w->GRAPH_BOX->width());
+    EXPECT_EQ(w->PlotBoxRect[2], w->GRAPH_BOX->height());
+    EXPECT_GT(s->LengthAbsciss(), before);
+}
