@@ -70,5 +70,11 @@ bool AbscissTickText(char kind, double v, long double startIndex, std::string& f
                      std::string& second);
 // Takes the left and bottom margins off the surface's frames.
 void ShrinkFrames(PLANSHET* s, int left, int bottom);
+// Stores a legend key of the float curve's set (titles, pens, steps; not the
+// frame keys); false for another key.
+bool SetLegParamKey(DataFloatLegParams& p, const char* key, const void* value);
+// Stores "COLORFRAME", "TYPEFRAME" or "WIDTHFRAME"; false for another key.
+bool SetFrameKey(const char* key, const void* value, int32_t& colour, int32_t& type,
+                 int32_t& width);
 
 }  // namespace legendparts
