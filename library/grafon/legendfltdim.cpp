@@ -41,9 +41,12 @@ void DataFloatDimLegParam(DATAFLOATDIM* series, const char* key, const void* val
         p.BGCOLORA = Int(value);
     } else if (Is(key, "COLORLEG")) {
         p.COLORLEG = Int(value);
-    } else if (!legendparts::SetLegParamKey(p, key, value)) {
-        if (LEGENDFLTDIM* l = series->LegendFltDim())
-            legendparts::SetFrameKey(key, value, l->COLORFRAME, l->TYPEFRAME, l->WIDTHFRAME);
+    } else if (LEGENDFLTDIM* l = series->LegendFltDim();
+               l && legendparts::SetFrameKey(key, value, l->COLORFRAME, l->TYPEFRAME,
+                                             l->WIDTHFRAME)) {
+        // The frame settings live in the legend object.
+    } else {
+        legendparts::SetLegParamKey(p, key, value);
     }
 }
 

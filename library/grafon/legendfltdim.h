@@ -71,7 +71,14 @@ class LEGENDFLTDIM : public LEGEND {
     void DrawAxes(DataFloatDimLegParams& p, PLANSHET* s);
     void DrawScale(DataFloatDimLegParams& p, PLANSHET* s);
     void DrawAbsciss(DataFloatDimLegParams& p, PLANSHET* s, int dx, bool scale);
+    void DrawCaption(DataFloatDimLegParams& p, PLANSHET* s);
 };
+
+// The caption of a polar row: format is the ordinate title, which may hold
+// one float conversion (flags, a width and a precision of at most two
+// digits, one of "eEfFgGaA") for the row's index, "%%" standing for a
+// percent sign. Any other title is shown as it is written.
+std::string RowCaption(const std::string& format, double index);
 
 // Key setters of a series' legend, by the series' exact name (unknown names
 // and keys change nothing): the float curve's keys plus "BGCOLORA" and

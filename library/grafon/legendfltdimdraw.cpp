@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "grafon/datafloatdim.h"
@@ -50,6 +52,7 @@ bool LEGENDFLTDIM::Draw(void* parameters) {
     }
     if (Axes(type)) DrawAxes(*p, s);
     if (ChannelScale(type)) DrawScale(*p, s);
+    if (type >= 8 && type <= 11 && !Hidden(p->TITLEO)) DrawCaption(*p, s);
     return true;
 }
 
@@ -253,6 +256,47 @@ void LEGENDFLTDIM::DrawAbsciss(DataFloatDimLegParams& p, PLANSHET* s, int dA, bo
         }
     }
     Use(s, plot.a, plot.o);
+}
+
+std::string RowCaption(const std::string& format, double index) {
+    // The title is user text: it reaches snprintf only when it holds
+    // exactly one float conversion and nothing else that formats.
+    int conversions = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < format.size() && std::strchr("-+ #0", format[j])) ++j;
+        size_t digits = 0;
+        while (j < format.size() && std::isdigit((unsigned char)format[j])) ++j, ++digits;
+        if (digits > 2) return format;
+        if (j < format.size() && format[j] == '.') {
+            ++j;
+            digits = 0;
+            while (j < format.size() && std::isdigit((unsigned char)format[j])) ++j, ++digits;
+            if (digits > 2) return format;
+        }
+        if (j >= format.size() || !std::strchr("eEfFgGaA", format[j])) return format;
+        ++conversions;
+        i = j;
+    }
+    if (conversions != 1) return format;
+    const int n = std::snprintf(nullptr, 0, format.c_str(), index);
+    if (n < 0) return format;
+    std::string text(size_t(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format.c_str(), index);
+    text.resize(size_t(n));
+    return text;
+}
+
+void LEGENDFLTDIM::DrawCaption(DataFloatDimLegParams& p, PLANSHET* s) {
+    const unsigned long r = Series->DrawRecord();
+    const double index = r < Series->NumbElements() ? Series->GetIndex(r, 1) : 0.0;
+    const std::string text = RowCaption(Title(p.TITLEO), index);
+    s->PrintText(text.c_str(), 0, 0, p.COLORO, p.FONTO.get(), kWhite, 0);
 }
 
 OBJ* LEGENDFLTDIM::FindObj(const char* type, void* query) {
