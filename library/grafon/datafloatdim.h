@@ -237,6 +237,11 @@ class DATAFLOATDIM : public DATA {
     bool DrawRow(unsigned long r, PLANSHET* s, PENCIL* pen, double begA, double endA, double begO,
                  double endO);
     bool DrawPolar(unsigned long r, int type, PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b);
+    void DrawColourMap(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA, double endA,
+                       double begO, double endO);
+    // The value of record r at channel position pos along the channel axis
+    // starting at beg, between channels; NaN for an unset channel.
+    double ValueAt(unsigned long r, double pos, double beg) const;
     void DrawChannelCurves(unsigned long r, PLANSHET* s, PENCIL* pen, double begA, double endA,
                            double begO, double endO);
 

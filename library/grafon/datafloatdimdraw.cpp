@@ -180,6 +180,10 @@ unsigned char DATAFLOATDIM::Draw(unsigned long r, char full) {
         case 11:
             if (DrawPolar(r, type, s, pen, *b)) result = 1;
             break;
+        case 6:
+            DrawColourMap(s, pen, *b, w.stripBegA, w.stripEndA, w.begO, w.endO);
+            result = 1;
+            break;
         case 13: {
             DrawChannelCurves(r, s, pen, w.stripBegA, w.stripEndA, w.stripBegO, w.stripEndO);
             result = 1;
@@ -329,6 +333,137 @@ bool DATAFLOATDIM::DrawPolar(unsigned long r, int type, PLANSHET* s, PENCIL* pen
         Line(s, use, run);
     }
     return true;
+}
+
+double DATAFLOATDIM::ValueAt(unsigned long r, double pos, double beg) const {
+    const long channels = long(std::min<unsigned long>(channels_, Floats()));
+    const double step = deltaIndex_;
+    if (channels <= 0 || !(step > 0)) return NAN;
+    const double t = (pos - beg) / step;
+    if (!(t >= 0) || t > double(channels - 1)) return NAN;
+    const long c = long(t);
+    const unsigned char* row = Record(r) + 4;
+    const float a = ReadFloat(row + 4 * c);
+    if (Unset(a)) return NAN;
+    // The last channel stands for itself: there is no channel after it.
+    if (c + 1 >= channels) return a;
+    const float n = ReadFloat(row + 4 * (c + 1));
+    if (Unset(n)) return NAN;
+    return a + (t - c) * (double(n) - a);
+}
+
+namespace {
+
+// The colour map's cells, column by column; bounded so that a large
+// window is drawn in batches instead of overflowing.
+constexpr size_t kMaxCells = size_t(1) << 20;
+constexpr uint32_t kNoColour = 0xFF000000u;
+
+struct MapColumn {
+    int x;
+    size_t first;  // first cell
+};
+
+void DrawCells(PLANSHET* s, PENCIL* pen, const std::vector<MapColumn>& columns,
+               const std::vector<uint32_t>& colours, const std::vector<int>& rows, size_t height) {
+    const size_t n = columns.size();
+    if (n == 0) return;
+    POSITIONPOINT line[2];
+    for (size_t j = 0; j < height; ++j) {
+        auto colour = [&](size_t k) { return colours[columns[k].first + j]; };
+        size_t start = 0;
+        for (size_t k = 1; k <= n; ++k) {
+            if (k < n && colour(k) == colour(start)) continue;
+            // The run reaches the first cell of the next run, so neighbouring
+            // colours meet without a gap.
+            const size_t end = std::min(k, n - 1);
+            if (colour(start) != kNoColour && (end > start || n == 1)) {
+                pen->COLOR = int(colour(start));
+                line[0] = {columns[start].x, rows[j]};
+                line[1] = {columns[end].x, rows[j]};
+                s->LinePoint(line, 2, pen, kCopyPen);
+            }
+            start = k;
+        }
+    }
+}
+
+}  // namespace
+
+void DATAFLOATDIM::DrawColourMap(PLANSHET* s, PENCIL* seriesPen, const DrawBlockFltDim& b,
+                                 double begA, double endA, double begO, double endO) {
+    const unsigned long count = Count();
+    const double upA = double(s->ResolutionA()) * s->ScaleA();
+    const double upO = double(s->ResolutionO()) * s->ScaleO();
+    if (count < 2 || !(upA > 0) || !(upO > 0) || !(deltaIndex_ > 0)) return;
+    unsigned long r0 = GetIndex(float(begA), 1), r1 = GetIndex(float(endA), 1);
+    if (r0 == 0) r0 = 1;
+    // The first record at or after the window's end; the last one when the
+    // window ends past the records.
+    if (r1 == 0 && endA >= GetIndex(count - 1, 0))
+        r1 = count - 1;
+    else if (r1 + 1 < count)
+        ++r1;
+    if (r1 == 0 || r1 >= count) r1 = count - 1;
+    const double x0 = std::max(begA, double(GetIndex(r0, 0)));
+    const double x1 = std::min(endA, double(GetIndex(r1, 0)));
+    const long columnsMax = 2L * std::max(1, s->LengthAbsciss()) + 2;
+
+    // The device rows: the channel positions in view, one per device row.
+    const double beg = CompanionAt(begSeries_, r0, 0);
+    const double axisEnd = beg + deltaIndex_ * double(channels_ ? channels_ - 1 : 0);
+    const double p0 = std::max(beg, begO), p1 = std::min(axisEnd, endO);
+    std::vector<double> positions;
+    std::vector<int> rows;
+    for (long j = 0; j <= s->LengthOrdinat(); ++j) {
+        const double pos = p0 + j * upO;
+        if (pos > p1) break;
+        positions.push_back(pos);
+        // One device row per position, counted from the first: converting
+        // each would round some rows together and leave others empty.
+        rows.push_back(s->Phys2PointO(float(p0)) + int(j));
+    }
+    const size_t height = positions.size();
+    if (height == 0) return;
+
+    PENCIL pen("", nullptr);
+    pen.WIDTH = 1;
+    pen.STYLE = seriesPen->STYLE;
+    std::vector<MapColumn> columns;
+    std::vector<uint32_t> colours;
+    const size_t columnCap = std::max<size_t>(2, kMaxCells / height);
+    double taken = -3.4e38;
+    for (long n = 0; n < columnsMax; ++n) {
+        // The last column lands on the last record despite rounding.
+        const double x = std::min(x0 + n * upA, x1);
+        if (x0 + n * upA > x1 + upA / 2) break;
+        const unsigned long r = GetIndex(float(x), 1);
+        // The last record stands alone at its index.
+        const unsigned long next = r + 1 < count ? r + 1 : r;
+        if (r == 0 || IsNullRow(r) || IsNullRow(next)) continue;
+        const double ia = GetIndex(r, 0), ib = GetIndex(next, 0);
+        if (ia - taken < upA) continue;
+        taken = x;
+        const double f = ib > ia ? std::clamp((x - ia) / (ib - ia), 0.0, 1.0) : 0.0;
+        if (columns.size() == columnCap) {
+            // A full grid is drawn; its last column starts the next one.
+            DrawCells(s, &pen, columns, colours, rows, height);
+            std::vector<uint32_t> last(colours.end() - long(height), colours.end());
+            MapColumn keep{columns.back().x, 0};
+            columns.assign(1, keep);
+            colours = std::move(last);
+        }
+        columns.push_back({s->Phys2PointA(float(x)), colours.size()});
+        for (size_t j = 0; j < height; ++j) {
+            const double va = ValueAt(r, positions[j], beg), vb = ValueAt(next, positions[j], beg);
+            const double v = va + f * (vb - va);
+            colours.push_back(std::isnan(v) || v < b.LEVELCOMPARE
+                                  ? kNoColour
+                                  : RampColour(float(v), b.VMIN, b.VMAX, b.CMIN, b.CMAX));
+        }
+    }
+    DrawCells(s, &pen, columns, colours, rows, height);
+    if (!columns.empty()) seriesPen->COLOR = pen.COLOR;  // the last colour drawn
 }
 
 void DATAFLOATDIM::DrawChannelCurves(unsigned long r, PLANSHET* s, PENCIL*, double begA,

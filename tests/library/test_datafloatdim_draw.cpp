@@ -311,6 +311,33 @@ TEST(DimDraw, ChannelCurvesDrawEveryVisibleRow) {
     EXPECT_GT(p.RedIn(QRect(10, 108, 500, 4)), 400);  // row 3 at 300
 }
 
+// Colour map: records at 0, 10 and 20 (200 points apart), channel c holding
+// c, ramp blue (0) to red (26); channel c shows 10 rows per channel up from
+// the bottom. Values below LEVELCOMPARE stay unpainted.
+TEST(DimDraw, ColourMapFollowsTheRamp) {
+    DimPlot p(27, 6, 0.05f, 0.1f);
+    p.Key("VMIN", 0.0f);
+    p.Key("VMAX", 26.0f);
+    p.Key("CMIN", int32_t(0xFF0000));
+    p.Key("CMAX", int32_t(0x0000FF));
+    p.Key("LEVELCOMPARE", 5.0f);
+    std::vector<float> row(27);
+    for (int c = 0; c < 27; ++c) row[size_t(c)] = float(c);
+    for (float x : {0.0f, 10.0f, 20.0f}) p.Add(x, row);
+    EXPECT_EQ(p.d->Draw(0, 1), 1);
+    p.canvas.Image().save("/tmp/dd/dim_colourmap.png");
+    const QColor low(p.canvas.Image().pixel(100, 410 - 60));   // channel 6
+    const QColor high(p.canvas.Image().pixel(100, 410 - 255));  // channel 25.5
+    EXPECT_GT(low.blue(), 150);
+    EXPECT_LT(low.red(), 100);
+    EXPECT_GT(high.red(), 200);
+    EXPECT_LT(high.blue(), 50);
+    // Below the level (channels 0 to 4): nothing.
+    EXPECT_EQ(p.Count(QRect(20, 410 - 45, 350, 40), DimPlot::NotWhite), 0);
+    // The map spans the records, not past the last one (canvas 410).
+    EXPECT_EQ(p.Count(QRect(420, 10, 180, 400), DimPlot::NotWhite), 0);
+}
+
 TEST(DimDraw, RampColourIsClampedAndGuarded) {
     const uint32_t lo = 0x000000, hi = 0xFF8040;
     struct Case {
