@@ -1,5 +1,6 @@
 #include "grafon/datafloatdimvis.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -157,3 +158,8 @@ DATAFLOATDIM* Make_DataFloatDimVis(const make_datafloatdim* r, bool begIndexSeri
     s->TypeIndexData(r->typeIndexData.c_str());
     return Apply(s, r, true);
 }
+
+static_assert(offsetof(DrawBlockFltDim, TYPEDRAW) == offsetof(DrawBlockFlt, TYPEDRAW) &&
+                  offsetof(DrawBlockFltDim, SCALEA) == offsetof(DrawBlockFlt, SCALEA) &&
+                  sizeof(DrawBlockFlt) >= sizeof(DrawBlockFltDim),
+              "the two draw blocks share their leading fields");
