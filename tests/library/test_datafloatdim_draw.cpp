@@ -11,6 +11,7 @@
 #include "common/support.h"
 #include "dim_plot.h"
 #include "dim_rows.h"
+#include "grafon/label.h"
 #include "grafon/pencil.h"
 #include "grafon/slang.h"
 
@@ -336,6 +337,36 @@ TEST(DimDraw, ColourMapFollowsTheRamp) {
     EXPECT_EQ(p.Count(QRect(20, 410 - 45, 350, 40), DimPlot::NotWhite), 0);
     // The map spans the records, not past the last one (canvas 410).
     EXPECT_EQ(p.Count(QRect(420, 10, 180, 400), DimPlot::NotWhite), 0);
+}
+
+// Over channel curves a value label marks a channel position counted from
+// the begin index (5 + 3 = 8, canvas 170) in the look of the row at its
+// centre, and a hidden row's label is not drawn.
+TEST(DimDraw, ValueLabelTakesTheLookOfItsRow) {
+    struct Case {
+        float centre;
+        bool drawn;
+    } cases[] = {{1.0f, true}, {2.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centre);
+        DimPlot p(27, 13, 0.05f, 1.0f);
+        p.d->BegIndex(5);
+        p.Add(1.0f, Flat(27, 100.0f));
+        p.Add(2.0f, Flat(27, 300.0f));
+        DimRowLook look = p.d->RowLook(1);
+        look.colour = 0x00FF00;
+        p.d->RowLook(1, look);
+        look.visible = false;
+        p.d->RowLook(2, look);
+        ASSERT_NE(Make_LabY("mark", p.d, 0x0000FF, 1, 1, 3.0f, 3, "", nullptr, 0, 0, 0, c.centre),
+                  nullptr);
+        p.d->Draw(0, 1);
+        const int green = p.Count(QRect(169, 10, 3, 400), [](QColor q) {
+            return q.green() > 150 && q.red() < 100 && q.blue() < 100;
+        });
+        EXPECT_EQ(green > 300, c.drawn);
+        EXPECT_EQ(p.RedIn(QRect(169, 10, 3, 400)), 0);
+    }
 }
 
 TEST(DimDraw, RampColourIsClampedAndGuarded) {
