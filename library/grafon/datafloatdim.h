@@ -237,6 +237,9 @@ class DATAFLOATDIM : public DATA {
     bool DrawRow(unsigned long r, PLANSHET* s, PENCIL* pen, double begA, double endA, double begO,
                  double endO);
     bool DrawPolar(unsigned long r, int type, PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b);
+    void DrawTraces(unsigned long r, int type, PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b,
+                    double begA, double endA, double begO, double endO, double stripBegO,
+                    double stripEndO);
     void DrawColourMap(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA, double endA,
                        double begO, double endO);
     // The value of record r at channel position pos along the channel axis

@@ -123,17 +123,31 @@ void DATAFLOATDIM::MakeArray(long first, long last, float begA, float endA, floa
     }
 }
 
-void DATAFLOATDIM::DrawCanvas(long count, POSITIONPHYS* p, float, float, float begO, float endO,
-                              PLANSHET* s, PENCIL* pen) {
-    if (!p || count <= 0 || !s) return;
-    const float lo = std::min(begO, endO), hi = std::max(begO, endO);
-    auto inside = [&](const POSITIONPHYS& q) { return q.y >= lo && q.y <= hi; };
+namespace {
+
+// Draws the runs of points whose coordinate along one axis lies in the band
+// [lo, hi], each extended to where the curve crosses the band's edge; NaN
+// coordinates break the curve.
+void DrawBand(const POSITIONPHYS* p, long count, float lo, float hi, bool alongA, PLANSHET* s,
+              PENCIL* pen) {
+    if (lo > hi) std::swap(lo, hi);
+    auto along = [&](const POSITIONPHYS& q) { return alongA ? q.x : q.y; };
+    auto across = [&](const POSITIONPHYS& q) { return alongA ? q.y : q.x; };
+    auto make = [&](double a, double c) {
+        return alongA ? POSITIONPHYS{float(a), float(c)} : POSITIONPHYS{float(c), float(a)};
+    };
+    auto inside = [&](const POSITIONPHYS& q) {
+        return along(q) >= lo && along(q) <= hi && !std::isnan(across(q));
+    };
     // The point where the segment from a (outside) to b reaches the band.
     auto cross = [&](const POSITIONPHYS& a, const POSITIONPHYS& b) {
-        const float edge = a.y > hi ? hi : lo;
-        if (a.y == b.y) return POSITIONPHYS{a.x, edge};
-        return POSITIONPHYS{
-            float(a.x + (double(edge) - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y)), edge};
+        const double edge = along(a) > hi ? hi : lo;
+        if (along(a) == along(b)) return make(edge, across(a));
+        return make(edge, across(a) + (edge - along(a)) * (double(across(b)) - across(a)) /
+                                          (double(along(b)) - along(a)));
+    };
+    auto usable = [&](const POSITIONPHYS& q) {
+        return !std::isnan(q.x) && !std::isnan(q.y) && std::isfinite(along(q));
     };
     std::vector<POSITIONPHYS>& run = Scratch();
     for (long k = 0; k < count;) {
@@ -144,12 +158,115 @@ void DATAFLOATDIM::DrawCanvas(long count, POSITIONPHYS* p, float, float, float b
         long e = k;
         while (e + 1 < count && inside(p[e + 1])) ++e;
         run.clear();
-        if (k > 0 && !std::isnan(p[k - 1].y)) run.push_back(cross(p[k - 1], p[k]));
+        if (k > 0 && usable(p[k - 1])) run.push_back(cross(p[k - 1], p[k]));
         run.insert(run.end(), p + k, p + e + 1);
-        if (e + 1 < count && !std::isnan(p[e + 1].y)) run.push_back(cross(p[e + 1], p[e]));
+        if (e + 1 < count && usable(p[e + 1])) run.push_back(cross(p[e + 1], p[e]));
         if (run.size() == 1) run.push_back(run.front());  // a lone point shows as a dot
         s->LinePhys(run.data(), int(run.size()), pen, kCopyPen);
         k = e + 1;
+    }
+}
+
+}  // namespace
+
+void DATAFLOATDIM::DrawCanvas(long count, POSITIONPHYS* p, float, float, float begO, float endO,
+                              PLANSHET* s, PENCIL* pen) {
+    if (!p || count <= 0 || !s) return;
+    DrawBand(p, count, begO, endO, false, s, pen);
+}
+
+void DATAFLOATDIM::DrawTraces(unsigned long r, int type, PLANSHET* s, PENCIL* pen,
+                              const DrawBlockFltDim& b, double begA, double endA, double begO,
+                              double endO, double stripBegO, double stripEndO) {
+    const unsigned long count = Count();
+    if (r >= count || channels_ == 0) return;
+    const unsigned long from = r == 0 ? 1 : r, to = r == 0 ? count - 1 : r;
+    const double upO = double(s->ResolutionO()) * s->ScaleO();
+    const double amp = double(b.SCALEA) * b.SCALE;
+    const long channels = long(std::min<unsigned long>(channels_, Floats()));
+    const bool ownIndex = std::bit_cast<uint32_t>(b.INDEXFORALL) == kUnset;
+    const bool rowPens = type == 14 || type == 15;
+    const bool aroundMean = type == 3 || type == 15;
+    PENCIL fill("", nullptr);
+    fill.COLOR = int(b.COMPARECOLOR);
+    fill.WIDTH = 1;
+    fill.STYLE = 1;
+    std::vector<POSITIONPHYS> trace;
+    for (unsigned long i = from; i <= to; ++i) {
+        if (IsNullRow(i)) continue;
+        const double a = amp * CompanionAt(gainSeries_, i, 1.0f);
+        const double x0 = ownIndex ? double(GetIndex(i, 0)) : double(b.INDEXFORALL);
+        const double m = aroundMean ? double(RowStatistics(i).mean) : double(b.BASE);
+        const double step = CompanionAt(stepSeries_, i, deltaIndex_);
+        const double beg = begIndex_ + CompanionAt(begSeries_, i, 0);
+        const double end = double(channels_) * step + beg;
+        const double shift = CompanionAt(shiftSeries_, i, 0);
+        const double level = x0 - (double(b.LEVELCOMPARE) - m) * a;
+        const double fillLevel = x0 - (double(b.LEVELCOMPARECOLOR) - m) * a;
+        if (!(step > 0) || !std::isfinite(step) || !std::isfinite(a)) continue;
+        if ((beg > stripBegO && beg > stripEndO) || (stripBegO > end && stripEndO > end)) continue;
+        // The channels over the ordinate strip, never past the row.
+        long first = stripBegO <= beg ? 0 : long(std::trunc((stripBegO - beg) / step));
+        long last =
+            stripEndO >= end ? channels - 1 : long(std::trunc((stripEndO - beg) / step + 1));
+        first = std::clamp(first, 0L, channels - 1);
+        last = std::clamp(last, 0L, channels - 1);
+        // Channels closer than a device point are thinned to their extremes.
+        const long group = upO / step >= 2 ? long(std::min(upO / step, 1e6)) : 1;
+        const unsigned char* row = Record(i) + 4;
+        trace.clear();
+        bool broken = false;
+        for (long c = first; c <= last && !broken; ++c) {
+            const double pos = double(c) * step + beg;
+            const long g1 = std::min(last, c + group - 1);
+            long hi = -1, lo = -1;
+            for (long k = c; k <= g1; ++k) {
+                const float v = ReadFloat(row + 4 * k);
+                if (Unset(v)) {
+                    // Unset channels lead in quietly and end a begun trace.
+                    if (!trace.empty() || hi >= 0) {
+                        broken = true;
+                        break;
+                    }
+                    continue;
+                }
+                if (hi < 0 || v > ReadFloat(row + 4 * hi)) hi = k;
+                if (lo < 0 || v < ReadFloat(row + 4 * lo)) lo = k;
+            }
+            if (hi >= 0) {
+                for (long k : {std::min(hi, lo), std::max(hi, lo)}) {
+                    const double v = double(ReadFloat(row + 4 * k)) + shift;
+                    trace.push_back({float(x0 - (v - m) * a), float(pos)});
+                    if (hi == lo) break;
+                }
+            }
+            c = g1;
+        }
+        if (trace.empty()) continue;
+        // The trace deflects up to its level and stays within the window.
+        const double right = std::min(level, endA);
+        for (POSITIONPHYS& q : trace)
+            if (q.y < begO || q.y > endO) q.x = NAN;
+        if (b.COMPARECOLORON) {
+            std::vector<POSITIONPHYS> polygon;
+            polygon.push_back({float(fillLevel), trace.front().y});
+            for (const POSITIONPHYS& q : trace)
+                if (!std::isnan(q.x))
+                    polygon.push_back({float(std::clamp(double(q.x), begA, right)), q.y});
+            polygon.push_back({float(fillLevel), trace.back().y});
+            if (polygon.size() > 3)
+                s->FillPhys(polygon.data(), int(polygon.size()), &fill, kCopyPen);
+        }
+        PENCIL own("", nullptr);
+        PENCIL* use = pen;
+        if (rowPens) {
+            const DimRowLook look = RowLook(i);
+            own.COLOR = int(look.colour);
+            own.WIDTH = look.width;
+            own.STYLE = pen->STYLE;
+            use = &own;
+        }
+        DrawBand(trace.data(), long(trace.size()), float(begA), float(right), true, s, use);
     }
 }
 
@@ -179,6 +296,14 @@ unsigned char DATAFLOATDIM::Draw(unsigned long r, char full) {
         case 10:
         case 11:
             if (DrawPolar(r, type, s, pen, *b)) result = 1;
+            break;
+        case 3:
+        case 12:
+        case 14:
+        case 15:
+            DrawTraces(r, type, s, pen, *b, w.stripBegA, w.stripEndA, w.begO, w.endO, w.stripBegO,
+                       w.stripEndO);
+            result = 1;
             break;
         case 6:
             DrawColourMap(s, pen, *b, w.stripBegA, w.stripEndA, w.begO, w.endO);

@@ -42,8 +42,8 @@ void DataFloatDimLegParam(DATAFLOATDIM* series, const char* key, const void* val
     } else if (Is(key, "COLORLEG")) {
         p.COLORLEG = Int(value);
     } else if (LEGENDFLTDIM* l = series->LegendFltDim();
-               l && legendparts::SetFrameKey(key, value, l->COLORFRAME, l->TYPEFRAME,
-                                             l->WIDTHFRAME)) {
+               l &&
+               legendparts::SetFrameKey(key, value, l->COLORFRAME, l->TYPEFRAME, l->WIDTHFRAME)) {
         // The frame settings live in the legend object.
     } else {
         legendparts::SetLegParamKey(p, key, value);

@@ -2,8 +2,8 @@
 // test. Coordinates are points of the surface's axis frame.
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
