@@ -10,6 +10,8 @@
 #include <numeric>
 #include <optional>
 
+#include "grafon/datafloat.h"
+#include "grafon/legendfltdim.h"
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
 #include "grafon/slang.h"
@@ -38,15 +40,10 @@ bool IndexLess(float a, float b) {
     return a < b;
 }
 
-// The companion series are float curves. Until the float curve class is
-// in the library they are series of one float per record with the no-value
-// float as null value, which is all this series reads and writes of them.
-// FLOAT CURVE: make them float curves here once that class exists.
+// The companion series are float curves of one value per record, in step
+// with the rows; the no-value float is their null value.
 std::unique_ptr<DATA> NewCompanion(const std::string& name, OBJ* owner) {
-    auto series = std::make_unique<DATA>(name, 0, nullptr);
-    series->SizeOfElement(8);
-    const float null = DATA::NoValue();
-    series->NullValue(&null);
+    auto series = std::make_unique<DATAFLOAT>(name, 0, nullptr);
     series->Owner(owner);
     return series;
 }
@@ -56,13 +53,13 @@ std::unique_ptr<DATA> NewCompanion(const std::string& name, OBJ* owner) {
 // Marks a base operation that moves or drops rows itself, so the buffer
 // resizes it makes do not trim the looks and companions behind its back.
 class DATAFLOATDIM::BaseCall {
-public:
+  public:
     explicit BaseCall(DATAFLOATDIM& s) : flag_(s.inBase_), saved_(s.inBase_) { flag_ = true; }
     ~BaseCall() { flag_ = saved_; }
     BaseCall(const BaseCall&) = delete;
     BaseCall& operator=(const BaseCall&) = delete;
 
-private:
+  private:
     bool& flag_;
     bool saved_;
 };
@@ -83,8 +80,8 @@ DATAFLOATDIM::DATAFLOATDIM(const std::string& name, unsigned long channels, unsi
     const std::vector<unsigned char> null(ValueSize(), 0xFF);
     NullValue(null.data());
     lookOf_.assign(Count(), 0);
-    // The legend of a multi-channel series is made here once its class is
-    // in the library; until then the series has none.
+    legend_ = new LEGENDFLTDIM("LEGENDAFLTDIM&" + name, this);
+    Legend(legend_);
     if (stepSeries) stepSeries_ = NewCompanion(kStepPrefix + name, this);
     if (begIndexSeries) begSeries_ = NewCompanion(kBegIndexPrefix + name, this);
     if (gainSeries) gainSeries_ = NewCompanion(kGainPrefix + name, this);
@@ -93,8 +90,7 @@ DATAFLOATDIM::DATAFLOATDIM(const std::string& name, unsigned long channels, unsi
 
 DATAFLOATDIM::~DATAFLOATDIM() {
     // The base deletes the legend, the pen (and with it the draw block) and
-    // the label list. A font that the draw block may point to belongs with
-    // the draw keys, which free it once they exist.
+    // the label list; the legend settings free their titles and fonts.
     gainSeries_.reset();
     begSeries_.reset();
     shiftSeries_.reset();

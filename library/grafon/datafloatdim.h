@@ -24,6 +24,18 @@
 #include <vector>
 
 #include "grafon/data.h"
+#include "grafon/legendfltdim.h"
+
+struct DrawBlockFltDim;
+class LEGENDFLTDIM;
+struct POSITIONPHYS;
+class PENCIL;
+class PLANSHET;
+
+// Colour of a value on the ramp from cmin at vmin to cmax at vmax (colours
+// 0x00BBGGRR), each component interpolated; values outside the ramp take
+// its end colour and an empty ramp gives cmin.
+uint32_t RampColour(float v, float vmin, float vmax, uint32_t cmin, uint32_t cmax);
 
 // Statistics of one row. A row without a set channel has no values:
 // count 0, extremes and mean 0 and firstChannel kNoChannel.
@@ -46,7 +58,7 @@ struct DimRowLook {
 };
 
 class DATAFLOATDIM : public DATA {
-public:
+  public:
     static constexpr const char* kClassName = "DATAFLOATDIM";
     static constexpr uint32_t kUnset = 0xFFFFFFFFu;
     static constexpr uint32_t kNoChannel = 0xFFFFFFFFu;
@@ -104,9 +116,41 @@ public:
     void GetSlang(float x) override;
     void GetVISlang(unsigned long i) override;
 
-    // Drawing comes with the series' drawing styles; until then a series
-    // draws nothing.
-    unsigned char Draw(unsigned long, char) override { return 0; }
+    // Draws record r (0: all records, for the styles that draw several) in
+    // the style of the pen's draw block. With full 0 the legend is drawn
+    // first and the series only after its layout pass; otherwise the series
+    // alone. Returns 1 when something ran to its end (or the series is
+    // hidden), 0 when nothing could be drawn.
+    unsigned char Draw(unsigned long r, char full) override;
+    // Hit test with a HitQuery (type "DATAFLOATDIM"): the series when the
+    // point lies over its drawing.
+    OBJ* FindObj(const char* type, void* query) override;
+
+    // Conversions with the scale and origin of the pen's draw block; the
+    // surface's scroll is left out when ignoreScroll is not 0. 0 when there
+    // is no draw block or the axis has no length.
+    float Point2PhysA(int p, PLANSHET* surface, char ignoreScroll) override;
+    float Point2PhysO(int p, PLANSHET* surface, char ignoreScroll) override;
+    int Phys2PointA(float x, PLANSHET* surface, char ignoreScroll) override;
+    int Phys2PointO(float y, PLANSHET* surface, char ignoreScroll) override;
+
+    // The points of channels first to last of values that lie over the
+    // abscissa window [begA, endA], at beg + channel x step, ordinate
+    // (value + shift) x gain; unset channels keep their word and break the
+    // curve. out holds last - first + 1 points.
+    static void MakeArray(long first, long last, float begA, float endA, float beg, float step,
+                          float gain, float shift, const float* values, long& count,
+                          POSITIONPHYS* out);
+    // Draws the runs of points inside the ordinate band [begO, endO], each
+    // extended to where the curve crosses the band's edge.
+    static void DrawCanvas(long count, POSITIONPHYS* points, float begA, float endA, float begO,
+                           float endO, PLANSHET* surface, PENCIL* pen);
+
+    DataFloatDimLegParams& LegParam() { return legParam_; }
+    LEGENDFLTDIM* LegendFltDim() const { return legend_; }
+    DrawBlockFltDim* Block();
+    // The record the last Draw was asked for.
+    unsigned long DrawRecord() const { return drawRecord_; }
 
     // Byte-wise order of two rows: negative, 0 or positive as the first
     // differing byte of a is smaller or larger; 2 for a null pointer.
@@ -158,7 +202,7 @@ public:
     // Bytes the series has reserved for its rows, looks and companions.
     unsigned long BytesInUse() const;
 
-private:
+  private:
     struct Scan {
         float max = -3.4e38f;
         float min = 3.4e38f;
@@ -188,6 +232,21 @@ private:
     void RebuildCompanion(DATA& c, float value);
     void RebuildCompanions();
     void RunSetHook(std::vector<unsigned char>& row, float& x);
+    bool IsNullRow(unsigned long r);
+    static float CompanionAt(const std::unique_ptr<DATA>& c, unsigned long r, float fallback);
+    bool DrawRow(unsigned long r, PLANSHET* s, PENCIL* pen, double begA, double endA, double begO,
+                 double endO);
+    bool DrawPolar(unsigned long r, int type, PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b);
+    void DrawTraces(unsigned long r, int type, PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b,
+                    double begA, double endA, double begO, double endO, double stripBegO,
+                    double stripEndO);
+    void DrawColourMap(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA, double endA,
+                       double begO, double endO);
+    // The value of record r at channel position pos along the channel axis
+    // starting at beg, between channels; NaN for an unset channel.
+    double ValueAt(unsigned long r, double pos, double beg) const;
+    void DrawChannelCurves(unsigned long r, PLANSHET* s, PENCIL* pen, double begA, double endA,
+                           double begO, double endO);
 
     unsigned long channels_ = 0;
     unsigned long packs_ = 1;
@@ -212,6 +271,9 @@ private:
     std::map<uint64_t, uint32_t> lookNumbers_;
     // Set while a base operation runs that moves rows itself.
     bool inBase_ = false;
+    DataFloatDimLegParams legParam_;
+    LEGENDFLTDIM* legend_ = nullptr;
+    unsigned long drawRecord_ = 0;  // owned by the base as the series' legend
     std::vector<unsigned char> hookRow_;
 };
 

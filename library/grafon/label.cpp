@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/datafloatdimvis.h"
 #include "grafon/link.h"
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
@@ -23,6 +26,17 @@ constexpr int32_t kRowMap = 13;
 
 bool Is(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
+}
+
+// The begin index a multi-channel series' rows start from at index x: its
+// own plus its begin-index companion's value there, when it has one.
+float DimBegin(DATAFLOATDIM& d, float x) {
+    float beg = d.BegIndex();
+    if (auto* c = dynamic_cast<DATAFLOAT*>(d.BegIndexSeries()); c && c->NumbElements() > 1) {
+        const float v = c->Value(x, 1);
+        if (!c->IsNullFloat(v) && std::isfinite(v)) beg += v;
+    }
+    return beg;
 }
 
 // The block of a label pen holding the series name; a longer name gets a
@@ -135,7 +149,9 @@ bool LABEL::Prepare(int32_t& scrollMark, Frame& f) {
     auto* series = FindFirst<DATA>(seriesName);
     if (!series) return false;
     PLANSHET* s = series->PlanshetCurrent();
-    const DrawBlockFlt* b = DrawBlockOf(series->PencilCurrent());
+    // The scales and the draw type lead both the float curve's block and
+    // the multi-channel one, laid out alike.
+    const DrawBlockFltDim* b = DrawBlockDimOf(series->PencilCurrent());
     if (!s || !b) return false;
 
     const int w = s->LengthAbsciss(), h = s->LengthOrdinat();
@@ -172,14 +188,19 @@ bool LABELINTERV::Draw() {
     Frame f;
     if (!Prepare(ScrollMark, f)) return false;
     PLANSHET* s = f.surface;
-    // Multi-channel series place their labels from their begin index; they
-    // draw their own labels until that series exists here.
-    if (Is(f.series->TypeObj(), "DATAFLOATDIM")) return false;
+    // Over channel curves the positions count along the channel axis from
+    // the rows' begin index.
+    float first = First, second = Second;
+    if (auto* d = dynamic_cast<DATAFLOATDIM*>(f.series); d && f.typeDraw == kRowMap) {
+        const float beg = DimBegin(*d, TextOrdinat);
+        first += beg;
+        second += beg;
+    }
 
     const bool lineFirst = type == 3 || type == 4 || type == 6;
     const bool text = type >= 4;
-    if (First >= f.from && First <= f.to) {
-        if (lineFirst) Line(s, PencilCurrent(), First, f.o0, First, f.oEnd);
+    if (first >= f.from && first <= f.to) {
+        if (lineFirst) Line(s, PencilCurrent(), first, f.o0, first, f.oEnd);
         if (text) {
             float t = f.o0;
             if (type == 6) {
@@ -190,12 +211,12 @@ bool LABELINTERV::Draw() {
                 t = TextOrdinat;
             }
             const LF font = Font();
-            s->PrintText(GetText(), s->Phys2PointA(First), s->Phys2PointO(t), GetColorText(), &font,
+            s->PrintText(GetText(), s->Phys2PointA(first), s->Phys2PointO(t), GetColorText(), &font,
                          0xFFFFFF, 0);
         }
     }
-    if ((type == 3 || type == 4) && Second >= f.from && Second <= f.to)
-        Line(s, PencilCurrent(), Second, f.o0, Second, f.oEnd);
+    if ((type == 3 || type == 4) && second >= f.from && second <= f.to)
+        Line(s, PencilCurrent(), second, f.o0, second, f.oEnd);
     return false;
 }
 
@@ -213,16 +234,30 @@ bool LABELYINTERV::Draw() {
     if (GetTypeDraw() < 3) return false;
     Frame f;
     if (!Prepare(ScrollMark, f)) return false;
-    if (Is(f.series->TypeObj(), "DATAFLOATDIM")) return false;  // see LABELINTERV::Draw
     PLANSHET* s = f.surface;
     PENCIL* own = PencilCurrent();
+    float first = First, second = Second;
+    auto* dim = dynamic_cast<DATAFLOATDIM*>(f.series);
+    if (dim) {
+        const float beg = DimBegin(*dim, Centre);
+        first += beg;
+        second += beg;
+    }
 
     if (f.typeDraw == kRowMap) {
         PENCIL pen("PenLabel", this);
         pen.COLOR = own->COLOR;
         pen.WIDTH = own->WIDTH;
         pen.STYLE = own->STYLE;
-        Line(s, &pen, First, f.o0, First, f.oEnd);
+        // Over channel curves the line takes the look of the row it marks.
+        if (dim) {
+            const DimRowLook look = dim->RowLook(dim->GetIndex(Centre, 1));
+            if (!look.visible) return false;
+            pen.COLOR = int(look.colour);
+            pen.WIDTH = look.width;
+            pen.STYLE = look.style;
+        }
+        Line(s, &pen, first, f.o0, first, f.oEnd);
         return false;
     }
     float from = f.from, to = f.to;
@@ -231,7 +266,7 @@ bool LABELYINTERV::Draw() {
         from = Centre - Width / 2;
         to = Centre + Width / 2;
     }
-    for (float y : {First, Second})
+    for (float y : {first, second})
         if (Within(y, f.o0, f.oEnd)) Line(s, own, from, y, to, y);
     return false;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grafon/datafloat.h"
+#include "grafon/legendparts.h"
 
 namespace {
 
@@ -111,9 +112,8 @@ KeyValue LegParamValueKind(const char* key) {
     return KeyValue::Unknown;
 }
 
-void DataFloatLegParam(DATAFLOAT* curve, const char* key, const void* value) {
-    if (!curve || !value) return;
-    DataFloatLegParams& p = curve->LegParam();
+bool legendparts::SetLegParamKey(DataFloatLegParams& p, const char* key, const void* value) {
+    if (!value) return false;
     switch (LegParamValueKind(key)) {
         case KeyValue::Int: {
             const int32_t v = Int(value);
@@ -131,13 +131,7 @@ void DataFloatLegParam(DATAFLOAT* curve, const char* key, const void* value) {
             };
             for (auto& e : ints)
                 if (Is(key, e.key)) *e.field = v;
-            // The frame settings live in the legend object.
-            if (auto* legend = curve->LegendFlt()) {
-                if (Is(key, "COLORFRAME")) legend->COLORFRAME = v;
-                if (Is(key, "WIDTHFRAME")) legend->WIDTHFRAME = v;
-                if (Is(key, "TYPEFRAME")) legend->TYPEFRAME = v;
-            }
-            break;
+            return true;
         }
         case KeyValue::Float: {
             const float v = Float(value);
@@ -145,19 +139,42 @@ void DataFloatLegParam(DATAFLOAT* curve, const char* key, const void* value) {
             if (Is(key, "DELTAS")) p.DELTAS = v;
             if (Is(key, "DELTOB")) p.DELTOB = v;
             if (Is(key, "DELTOS")) p.DELTOS = v;
-            break;
+            return true;
         }
         case KeyValue::Byte:
             (Is(key, "TYPEDRAWA") ? p.TYPEDRAWA : p.TYPEDRAWO) = *static_cast<const char*>(value);
-            break;
+            return true;
         case KeyValue::Text:
             // A title set again replaces the old one.
             (Is(key, "TITLEA") ? p.TITLEA : p.TITLEO) =
                 std::string(static_cast<const char*>(value));
-            break;
+            return true;
         case KeyValue::Unknown:
             break;
     }
+    return false;
+}
+
+bool legendparts::SetFrameKey(const char* key, const void* value, int32_t& colour, int32_t& type,
+                              int32_t& width) {
+    if (!key || !value) return false;
+    if (Is(key, "COLORFRAME"))
+        colour = Int(value);
+    else if (Is(key, "WIDTHFRAME"))
+        width = Int(value);
+    else if (Is(key, "TYPEFRAME"))
+        type = Int(value);
+    else
+        return false;
+    return true;
+}
+
+void DataFloatLegParam(DATAFLOAT* curve, const char* key, const void* value) {
+    if (!curve || !value) return;
+    legendparts::SetLegParamKey(curve->LegParam(), key, value);
+    // The frame settings live in the legend object.
+    if (auto* l = curve->LegendFlt())
+        legendparts::SetFrameKey(key, value, l->COLORFRAME, l->TYPEFRAME, l->WIDTHFRAME);
 }
 
 void DataFloatLegParam(const std::string& series, const char* key, const void* value) {

@@ -10,82 +10,11 @@
 
 #include "grafon/datafloat.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendparts.h"
 #include "grafon/pencil.h"
 #include "grafon/planshet.h"
 
-namespace {
-
-constexpr int kCopyPen = 13;
-constexpr int kMaskPen = 9;  // the pen colour ANDed with the picture
-constexpr int kWhite = 0xFFFFFF;
-constexpr int kLightGrey = 0xE1E1E1;
-constexpr int kVertical = 900;  // escapement of upward text, tenths of a degree
-// Grid and tick steps below this many points are not drawn: they would only
-// paint the plot over (and a step of 0 would never advance).
-constexpr double kMinStep = 1.0;
-
-const std::string& Title(const std::optional<std::string>& t) {
-    static const std::string empty;
-    return t ? *t : empty;
-}
-
-bool Hidden(const std::optional<std::string>& t) {
-    return t && !t->empty() && (*t)[0] == '~';
-}
-
-// The font of a title, created with the surface's defaults when unset.
-LF& FontOf(std::unique_ptr<LF>& f) {
-    if (!f) f = std::make_unique<LF>();
-    return *f;
-}
-
-struct Frames {
-    REGIONPOINT a, o;
-};
-
-Frames Save(PLANSHET* s) {
-    return {s->Absciss(), s->Ordinat()};
-}
-
-void Use(PLANSHET* s, const REGIONPOINT& a, const REGIONPOINT& o) {
-    s->Absciss(a.x1, a.y1, a.x2, a.y2);
-    s->Ordinat(o.x1, o.y1, o.x2, o.y2);
-}
-
-void Segment(PLANSHET* s, PENCIL* pen, int x1, int y1, int x2, int y2, int rop) {
-    POSITIONPOINT p[2] = {{x1, y1}, {x2, y2}};
-    s->LinePoint(p, 2, pen, rop);
-}
-
-void Polyline(PLANSHET* s, PENCIL* pen, std::initializer_list<POSITIONPOINT> points) {
-    POSITIONPOINT p[4];
-    int n = 0;
-    for (const POSITIONPOINT& q : points) p[n++] = q;
-    s->LinePoint(p, n, pen, kCopyPen);
-}
-
-// A pen built for one drawing; kept out of the root's list.
-struct TempPen {
-    PENCIL pen;
-    TempPen(const char* name, OBJ* owner, int colour, int style, int width) : pen(name, owner) {
-        pen.COLOR = colour;
-        pen.STYLE = style;
-        pen.WIDTH = width;
-    }
-    PENCIL* operator&() { return &pen; }
-};
-
-// The first grid line or tick lies phase points from the axis start, so
-// that lines keep their places on the abscissa when the view scrolls.
-double Phase(int scroll, double step) {
-    return scroll == 0 ? 0 : std::ceil(scroll / step) * step - scroll;
-}
-
-bool Drawable(double step) {
-    return std::isfinite(step) && step >= kMinStep;
-}
-
-}  // namespace
+using namespace legendparts;
 
 std::string TimeTickText(double v) {
     const double days = std::trunc(v / 1440);
@@ -176,18 +105,7 @@ bool LEGENDFLT::Layout(DataFloatLegParams& p, PLANSHET* s) {
     if (Hidden(p.TITLEO)) LeftMargin = 0;
     if (Hidden(p.TITLEA)) BottomMargin = 0;
 
-    POSITIONPOINT origin = s->ConvertAO2Rel(LeftMargin, BottomMargin);
-    POSITIONPOINT endA = s->ConvertAO2Rel(w, BottomMargin);
-    POSITIONPOINT endO = s->ConvertAO2Rel(LeftMargin, h);
-    if (s->PathDepth() == 0) {
-        const REGIONPOINT r = s->AbsRegion();
-        for (POSITIONPOINT* q : {&origin, &endA, &endO}) {
-            q->x -= r.x1;
-            q->y -= r.y1;
-        }
-    }
-    s->Absciss(origin.x, origin.y, endA.x, endA.y);
-    s->Ordinat(origin.x, origin.y, endO.x, endO.y);
+    ShrinkFrames(s, LeftMargin, BottomMargin);
     return false;
 }
 
@@ -203,15 +121,7 @@ bool LEGENDFLT::DrawLegend(DataFloatLegParams& p, PLANSHET* s) {
         const POSITIONPOINT o = s->ConvertRel2AO(plotOrigin.x, plotOrigin.y);
         const int m = std::max(o.y, BottomMargin), l = LeftMargin, f = WIDTHFRAME;
         const int h = s->LengthOrdinat();
-        s->EraseRegion(0, m, l, h, p.BGCOLORO);
-        TempPen pen("PenB", this, 0, 1, WIDTHFRAME);
-        Polyline(s, &pen, {{l - f, m - f}, {0, m - f}, {0, h}});
-        pen.pen.COLOR = kWhite;
-        Polyline(s, &pen, {{l, m}, {f, m}, {f, h - f}});
-        pen.pen.COLOR = 0;
-        Polyline(s, &pen, {{l - f, m - f}, {l - f, h}, {0, h}});
-        pen.pen.COLOR = kLightGrey;
-        Polyline(s, &pen, {{l - 2 * f, m}, {l - 2 * f, h - f}, {f, h - f}});
+        DrawBevel(s, this, m, l, h, f, p.BGCOLORO);
         Use(s, PlotAbsciss, PlotOrdinat);
     }
 
@@ -227,36 +137,7 @@ bool LEGENDFLT::DrawLegend(DataFloatLegParams& p, PLANSHET* s) {
 }
 
 void LEGENDFLT::DrawGrid(DataFloatLegParams& p, PLANSHET* s) {
-    const int w = s->LengthAbsciss(), h = s->LengthOrdinat(), g = Gap;
-    const double resA = s->ResolutionA(), resO = s->ResolutionO();
-    if (resA > 0) {
-        const double big = p.DELTAB / resA, small = p.DELTAS / resA;
-        if (Drawable(big)) {
-            TempPen penB("PenAB", this, p.COLORAB, p.TYPEAB, p.WIDTHAB);
-            TempPen penS("PenAS", this, p.COLORAS, p.TYPEAS, p.WIDTHAS);
-            const double phase = Phase(s->ScrollOffsetA(), big);
-            for (double x = g + phase - big; x <= w - g; x += big) {
-                if (x >= 0) Segment(s, &penB, int(x), g, int(x), h - g, kMaskPen);
-                if (!Drawable(small)) continue;
-                for (double xs = x; xs <= w && xs <= x + big; xs += small)
-                    if (xs >= 0) Segment(s, &penS, int(xs), g, int(xs), h - g, kMaskPen);
-            }
-        }
-    }
-    if (resO > 0) {
-        const double big = p.DELTOB / resO, small = p.DELTOS / resO;
-        if (Drawable(big)) {
-            TempPen penB("PenOB", this, p.COLOROB, p.TYPEOB, p.WIDTHOB);
-            TempPen penS("PenOS", this, p.COLOROS, p.TYPEOS, p.WIDTHOS);
-            const double phase = Phase(s->ScrollOffsetO(), big);
-            for (double y = std::max(0.0, phase - big); y <= h - g; y += big) {
-                Segment(s, &penB, g, int(y), w - g, int(y), kMaskPen);
-                if (!Drawable(small)) continue;
-                for (double ys = y; ys <= h && ys <= y + big; ys += small)
-                    Segment(s, &penS, g, int(ys), w - g, int(ys), kMaskPen);
-            }
-        }
-    }
+    legendparts::DrawGrid(p, s, Gap, this);
 }
 
 void LEGENDFLT::DrawAbscissStrip(DataFloatLegParams& p, PLANSHET* s, int dx) {
@@ -287,19 +168,10 @@ void LEGENDFLT::DrawAbscissStrip(DataFloatLegParams& p, PLANSHET* s, int dx) {
         Segment(s, &pen, g + xi, row - TickLength, g + xi, row + 1, kCopyPen);
         const double v = k * step + va;
         const int at = p.WIDTHA + xi + g;
-        if (p.TYPEDRAWA == 1) {
-            s->PrintText(TimeTickText(v).c_str(), at, 0, p.COLORA, font, kWhite, 0);
-        } else if (p.TYPEDRAWA == 2) {
-            std::string date, time;
-            const double seconds = std::trunc((double(Curve->GetStartIndex()) + v) * 60);
-            if (!DateTickText(seconds, date, time)) continue;
-            s->PrintText(date.c_str(), at, 0, p.COLORA, font, kWhite, 0);
-            s->PrintText(time.c_str(), at, row / 2, p.COLORA, font, kWhite, 0);
-        } else {
-            char text[64];
-            std::snprintf(text, sizeof text, "% -.2f", v);
-            s->PrintText(text, at, 0, p.COLORA, font, kWhite, 0);
-        }
+        std::string first, second;
+        if (!AbscissTickText(p.TYPEDRAWA, v, Curve->GetStartIndex(), first, second)) continue;
+        s->PrintText(first.c_str(), at, 0, p.COLORA, font, kWhite, 0);
+        if (!second.empty()) s->PrintText(second.c_str(), at, row / 2, p.COLORA, font, kWhite, 0);
     }
 }
 

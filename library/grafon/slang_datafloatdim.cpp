@@ -6,7 +6,10 @@
 #include <new>
 
 #include "grafon/datafloatdim.h"
+#include "grafon/datafloatdimvis.h"
+#include "grafon/legendfltdim.h"
 #include "grafon/slang.h"
+#include "grafon/slang_keys.h"
 #include "grafon/slang_rows.h"
 
 bool PushFloatRow(const void* row, unsigned long count) {
@@ -74,7 +77,7 @@ double SlGetDeltaIndex(char* series) {
 
 void RegisterFloatDimTable() {
     const SLtype S = SLANG_STRING_TYPE, F = SLANG_FLOAT_TYPE, I = SLANG_INT_TYPE;
-    // The draw keys and the legend keys join this table from their own files.
+    // The draw keys and the legend keys join this table below.
     AddSlangTable("ObjfloatdimTable",
                   {
                       {".SetBegIndex", SlangFunction(SlSetBegIndex), kSlangVoid, {S, F}},
@@ -84,3 +87,70 @@ void RegisterFloatDimTable() {
                       {".GetDeltaIndex", SlangFunction(SlGetDeltaIndex), kSlangFloat, {S}},
                   });
 }
+
+// The draw keys and the legend keys of the multi-channel series.
+namespace {
+
+using namespace slangkeys;
+
+KeyValue DimDrawBlockKind(const char* key) {
+    for (const char* k : {"CMAX", "CMIN", "COMPARECOLOR", "COMPARECOLORON", "TYPEDRAW"})
+        if (std::strcmp(key, k) == 0) return KeyValue::Int;
+    for (const char* k :
+         {"SCALEO", "SCALEA", "BEGGRENO", "BEGGRENA", "SCALE", "VMAX", "VMIN", "CONTRAST",
+          "LEVELCOMPARE", "LEVELCOMPARECOLOR", "BEGGRENRO", "ZEROPOL", "DIRECTPOL", "INDEXFORALL"})
+        if (std::strcmp(key, k) == 0) return KeyValue::Float;
+    return KeyValue::Unknown;
+}
+
+void SlPencilDataDrawFltDim() {
+    std::string names[2];
+    Popped value;
+    if (!PopArgs(2, names, value)) return;
+    const char* key = names[1].c_str();
+    WithValue(DimDrawBlockKind(key), value,
+              [&](const void* v) { DataDrawFltDimPencil(names[0], key, v); });
+}
+
+KeyValue DimLegKind(const char* key) {
+    if (std::strcmp(key, "BGCOLORA") == 0 || std::strcmp(key, "COLORLEG") == 0)
+        return KeyValue::Int;
+    return LegParamValueKind(key);
+}
+
+void SlDataFloatDimLegParam() {
+    std::string names[2];
+    Popped value;
+    if (!PopArgs(2, names, value)) return;
+    const char* key = names[1].c_str();
+    WithValue(DimLegKind(key), value,
+              [&](const void* v) { DataFloatDimLegParam(names[0], key, v); });
+}
+
+void SlDataFloatDimLegParamTypeFont() {
+    std::string names[3];
+    Popped value;
+    if (!PopArgs(3, names, value)) return;
+    const char* key = names[2].c_str();
+    // The font is made for the title even when the key is unknown.
+    DataFloatDimLegParamTypeFont(names[0], names[1].c_str(), key, nullptr);
+    WithValue(FontKeyValueKind(key), value, [&](const void* v) {
+        DataFloatDimLegParamTypeFont(names[0], names[1].c_str(), key, v);
+    });
+}
+
+SlangContribution pencilDataDrawFltDim("ObjfloatdimTable", {".PencilDataDrawFltDim",
+                                                            SlangFunction(SlPencilDataDrawFltDim),
+                                                            kSlangVoid,
+                                                            {}});
+SlangContribution dataFloatDimLegParam("ObjfloatdimTable", {".DataFloatDimLegParam",
+                                                            SlangFunction(SlDataFloatDimLegParam),
+                                                            kSlangVoid,
+                                                            {}});
+SlangContribution dataFloatDimLegParamTypeFont("ObjfloatdimTable",
+                                               {".DataFloatDimLegParamTypeFont",
+                                                SlangFunction(SlDataFloatDimLegParamTypeFont),
+                                                kSlangVoid,
+                                                {}});
+
+}  // namespace
