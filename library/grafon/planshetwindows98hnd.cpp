@@ -35,6 +35,19 @@ int ToInt(long v) {
 // clipped to the image so far-off points cost nothing. The stroke's end
 // point is left out when it lies in the image, as the next stroke starts
 // there. Mask strokes AND the colour into the picture (a grid over a plot).
+// Solid pens up to this width are drawn as bands of thin strokes.
+constexpr int kBandWidthLimit = 8;
+
+// Fills the w × w square centred on c (clipped to the image).
+void Square(QImage& img, QPoint c, int w, QRgb colour) {
+    const int x0 = std::max(0, c.x() - w / 2), x1 = std::min(img.width() - 1, c.x() - w / 2 + w - 1);
+    const int y0 = std::max(0, c.y() - w / 2), y1 = std::min(img.height() - 1, c.y() - w / 2 + w - 1);
+    for (int y = y0; y <= y1; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = x0; x <= x1; ++x) row[x] = colour;
+    }
+}
+
 template <bool kMask>
 void ThinStroke(QImage& img, QPoint a, QPoint b, QRgb colour) {
     auto put = [colour](QRgb* px) { *px = kMask ? (*px & colour) : colour; };
@@ -181,15 +194,34 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
     // steps them straight into the image. So does a thin solid pen in mask
     // mode (grids), which the painter's raster operations draw many times
     // slower.
-    const bool thin = pen->WIDTH <= 1 && (pen->STYLE == 1 || pen->STYLE == 7);
+    const bool solid = pen->STYLE == 1 || pen->STYLE == 7;
+    const bool thin = pen->WIDTH <= 1 && solid;
     const bool copy = *mode == QPainter::CompositionMode_SourceOver;
     const bool mask = *mode == QPainter::RasterOp_SourceAndDestination;
+    // The painter strokes a wide zigzag polyline as one self-intersecting
+    // outline, which costs a hundred milliseconds for a reduced week-long
+    // curve; a few parallel thin strokes across the segment's minor axis
+    // give the same band of pixels in a fraction of that.
+    const bool band = solid && copy && pen->WIDTH > 1 && pen->WIDTH <= kBandWidthLimit;
     for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit)) {
+        const QPoint* p = pts.data() + run.first;
         if (thin && (copy || mask)) {
-            const QPoint* p = pts.data() + run.first;
             for (int i = 0; i + 1 < run.count; ++i)
                 mask ? ThinStroke<true>(*img, p[i], p[i + 1], qpen->color().rgb())
                      : ThinStroke<false>(*img, p[i], p[i + 1], qpen->color().rgb());
+        } else if (band) {
+            const int w = pen->WIDTH;
+            // Each point gets a square of the pen's width: the caps and the
+            // joins that a wide pen rounds over.
+            for (int i = 0; i < run.count; ++i) Square(*img, p[i], w, qpen->color().rgb());
+            for (int i = 0; i + 1 < run.count; ++i) {
+                const QPoint d = p[i + 1] - p[i];
+                const QPoint across = std::abs(d.x()) >= std::abs(d.y()) ? QPoint(0, 1) : QPoint(1, 0);
+                for (int k = 0; k < w; ++k) {
+                    const QPoint shift = across * (k - w / 2);
+                    ThinStroke<false>(*img, p[i] + shift, p[i + 1] + shift, qpen->color().rgb());
+                }
+            }
         } else
             painter.drawPolyline(pts.data() + run.first, run.count);
     }
