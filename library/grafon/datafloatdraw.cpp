@@ -114,6 +114,24 @@ class Strip {
     uint32_t null_;
 };
 
+// Inside a run, a whole block of records that lies inside [lo, hi] needs no
+// test point by point: k moves past it (a long run is handed to the surface
+// in pieces on the way). True when it did.
+bool SkipInsideBlock(Strip& st, size_t& k, size_t& run, std::optional<POSITIONPHYS>& pre,
+                     POSITIONPHYS& prev, float lo, float hi, bool blocks, size_t records) {
+    if (run == kNone || !blocks || k < 1 || k + kBlock > records + 1 ||
+        !AllInside(st.Records(k), kBlock, lo, hi))
+        return false;
+    k += kBlock;
+    prev = st.At(k - 1);
+    if (k - run >= kPiece) {
+        st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
+        run = k - 1;
+        pre.reset();
+    }
+    return true;
+}
+
 // Draws the runs of points inside [lo, hi]; the ends of a run that leave the
 // window are cut where the segment crosses its edge, and a segment that
 // passes the whole window between two outside points is drawn too.
@@ -125,17 +143,7 @@ void DrawClipped(Strip& st, float lo, float hi, bool blocks) {
     POSITIONPHYS prev{};
     const size_t count = st.Size(), records = st.RecordCount();
     for (size_t k = 0; k < count;) {
-        if (run != kNone && blocks && k >= 1 && k + kBlock <= records + 1 &&
-            AllInside(st.Records(k), kBlock, lo, hi)) {
-            k += kBlock;
-            prev = st.At(k - 1);
-            if (k - run >= kPiece) {
-                st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
-                run = k - 1;
-                pre.reset();
-            }
-            continue;
-        }
+        if (SkipInsideBlock(st, k, run, pre, prev, lo, hi, blocks, records)) continue;
         const POSITIONPHYS q = st.At(k);
         if (inside(q)) {
             if (run == kNone) {
@@ -185,17 +193,7 @@ void DrawPaging(Strip& st, PLANSHET* s, Paging& pg, float null) {
     bool prevValid = false;
     const size_t count = st.Size(), records = st.RecordCount();
     for (size_t k = 0; k < count;) {
-        if (run != kNone && blocks && k >= 1 && k + kBlock <= records + 1 &&
-            AllInside(st.Records(k), kBlock, lo, hi)) {
-            k += kBlock;
-            prev = st.At(k - 1);
-            if (k - run >= kPiece) {
-                st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
-                run = k - 1;
-                pre.reset();
-            }
-            continue;
-        }
+        if (SkipInsideBlock(st, k, run, pre, prev, lo, hi, blocks, records)) continue;
         const POSITIONPHYS q = st.At(k);
         if (st.Gap(q)) {
             if (run != kNone) st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
