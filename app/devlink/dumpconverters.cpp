@@ -23,10 +23,10 @@ namespace {
 // split around them: every field is a list of byte offsets, most significant
 // first.
 struct Layout {
-    size_t record;   // data record size
-    size_t header;   // start header size
-    size_t marker;   // leading 0x11 bytes of a start header
-    size_t device;   // u16 device number
+    size_t record;       // data record size
+    size_t header;       // start header size
+    size_t marker;       // leading 0x11 bytes of a start header
+    size_t device;       // u16 device number
     bool periodLowOnly;  // only the second byte of each period field counts
     std::array<std::array<int, 2>, 8> periods;
     std::array<std::array<int, 4>, 8> counts;
@@ -35,68 +35,72 @@ struct Layout {
 };
 
 const Layout& LayoutOf(DumpFamily family) {
-    static const Layout lof3s{10,
-                              80,
-                              8,
-                              8,
-                              false,
-                              {{{11, 12}, {13, 14}, {15, 16}, {17, 18}, {19, 21}, {22, 23},
-                                {24, 25}, {26, 27}}},
-                              {{{28, 29, 31, 32},
-                                {33, 34, 35, 36},
-                                {37, 38, 39, 41},
-                                {42, 43, 44, 45},
-                                {46, 47, 48, 49},
-                                {51, 52, 53, 54},
-                                {55, 56, 57, 58},
-                                {59, 61, 62, 63}}},
-                              {71, 72, 73, 75, 76, 77},
-                              -1};
-    static const Layout lof3t{16,
-                              80,
-                              14,
-                              14,
-                              false,
-                              {{{17, 18}, {19, 20}, {21, 22}, {23, 24}, {25, 26}, {27, 28},
-                                {29, 30}, {31, 33}}},
-                              {{{34, 35, 36, 37},
-                                {38, 39, 40, 41},
-                                {42, 43, 44, 45},
-                                {46, 47, 49, 50},
-                                {51, 52, 53, 54},
-                                {55, 56, 57, 58},
-                                {59, 60, 61, 62},
-                                {63, 65, 66, 67}}},
-                              {69, 70, 71, 73, 74, 75},
-                              76};
+    static const Layout lof3s{
+        10,
+        80,
+        8,
+        8,
+        false,
+        {{{11, 12}, {13, 14}, {15, 16}, {17, 18}, {19, 21}, {22, 23}, {24, 25}, {26, 27}}},
+        {{{28, 29, 31, 32},
+          {33, 34, 35, 36},
+          {37, 38, 39, 41},
+          {42, 43, 44, 45},
+          {46, 47, 48, 49},
+          {51, 52, 53, 54},
+          {55, 56, 57, 58},
+          {59, 61, 62, 63}}},
+        {71, 72, 73, 75, 76, 77},
+        -1};
+    static const Layout lof3t{
+        16,
+        80,
+        14,
+        14,
+        false,
+        {{{17, 18}, {19, 20}, {21, 22}, {23, 24}, {25, 26}, {27, 28}, {29, 30}, {31, 33}}},
+        {{{34, 35, 36, 37},
+          {38, 39, 40, 41},
+          {42, 43, 44, 45},
+          {46, 47, 49, 50},
+          {51, 52, 53, 54},
+          {55, 56, 57, 58},
+          {59, 60, 61, 62},
+          {63, 65, 66, 67}}},
+        {69, 70, 71, 73, 74, 75},
+        76};
     static const Layout keb6 = [] {
         Layout l = lof3t;
         l.periodLowOnly = true;
         l.bcd = {-1, -1, -1, -1, -1, -1};
         return l;
     }();
-    static const Layout keb7{18,
-                             90,
-                             16,
-                             16,
-                             true,
-                             {{{19, 20}, {21, 22}, {23, 24}, {25, 26}, {27, 28}, {29, 30},
-                               {31, 32}, {33, 34}}},
-                             {{{35, 37, 38, 39},
-                               {40, 41, 42, 43},
-                               {44, 45, 46, 47},
-                               {48, 49, 50, 51},
-                               {52, 53, 55, 56},
-                               {57, 58, 59, 60},
-                               {61, 62, 63, 64},
-                               {65, 66, 67, 68}}},
-                             {-1, -1, -1, -1, -1, -1},
-                             86};
+    static const Layout keb7{
+        18,
+        90,
+        16,
+        16,
+        true,
+        {{{19, 20}, {21, 22}, {23, 24}, {25, 26}, {27, 28}, {29, 30}, {31, 32}, {33, 34}}},
+        {{{35, 37, 38, 39},
+          {40, 41, 42, 43},
+          {44, 45, 46, 47},
+          {48, 49, 50, 51},
+          {52, 53, 55, 56},
+          {57, 58, 59, 60},
+          {61, 62, 63, 64},
+          {65, 66, 67, 68}}},
+        {-1, -1, -1, -1, -1, -1},
+        86};
     switch (family) {
-        case DumpFamily::Lof3S: return lof3s;
-        case DumpFamily::Lof3T: return lof3t;
-        case DumpFamily::Keb6: return keb6;
-        case DumpFamily::Keb7: break;
+        case DumpFamily::Lof3S:
+            return lof3s;
+        case DumpFamily::Lof3T:
+            return lof3t;
+        case DumpFamily::Keb6:
+            return keb6;
+        case DumpFamily::Keb7:
+            break;
     }
     return keb7;
 }
@@ -114,7 +118,9 @@ float BigEndianFloat(const uint8_t* p) {
     return f;
 }
 
-unsigned Bcd(uint8_t b) { return unsigned(b >> 4) * 10 + (b & 0x0F); }
+unsigned Bcd(uint8_t b) {
+    return unsigned(b >> 4) * 10 + (b & 0x0F);
+}
 
 bool IsStartHeader(const uint8_t* p, size_t available, size_t marker) {
     if (available < marker) return false;
@@ -322,10 +328,9 @@ void Convert(DumpFamily family, Preset preset, const uint8_t* dump, uint32_t len
         w->WindowDeviceNumber = run.deviceNumber;
         if (run.hasRunTime) SetRow(w, "Время наработки прибора", run.runTimeText);
         w->TIMER_REDRAW_GRAPH_BOX->stop();
-        for (QWidget* c : {static_cast<QWidget*>(w->PREPARE_TOOL),
-                           static_cast<QWidget*>(w->CALIBRPROG),
-                           static_cast<QWidget*>(w->CALIBRREAD),
-                           static_cast<QWidget*>(w->CalibrArray)}) {
+        for (QWidget* c :
+             {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
+              static_cast<QWidget*>(w->CALIBRREAD), static_cast<QWidget*>(w->CalibrArray)}) {
             c->setEnabled(false);
             c->setVisible(false);
         }
@@ -348,20 +353,20 @@ void Convert(DumpFamily family, Preset preset, const uint8_t* dump, uint32_t len
 
 }  // namespace
 
-void ConvertLof3SDump(TZULTMAIN*, const uint8_t* dump, uint32_t length,
-                      const std::string& caption, uint16_t) {
+void ConvertLof3SDump(TZULTMAIN*, const uint8_t* dump, uint32_t length, const std::string& caption,
+                      uint16_t) {
     Convert(DumpFamily::Lof3S, CreateLof3SSurveyWindow, dump, length, caption);
 }
-void ConvertLof3TDump(TZULTMAIN*, const uint8_t* dump, uint32_t length,
-                      const std::string& caption, uint16_t) {
+void ConvertLof3TDump(TZULTMAIN*, const uint8_t* dump, uint32_t length, const std::string& caption,
+                      uint16_t) {
     Convert(DumpFamily::Lof3T, CreateLof3TSurveyWindow, dump, length, caption);
 }
-void ConvertKeb6Dump(TZULTMAIN*, const uint8_t* dump, uint32_t length,
-                     const std::string& caption, uint16_t) {
+void ConvertKeb6Dump(TZULTMAIN*, const uint8_t* dump, uint32_t length, const std::string& caption,
+                     uint16_t) {
     Convert(DumpFamily::Keb6, CreateKeb6SurveyWindow, dump, length, caption);
 }
-void ConvertKeb7Dump(TZULTMAIN*, const uint8_t* dump, uint32_t length,
-                     const std::string& caption, uint16_t) {
+void ConvertKeb7Dump(TZULTMAIN*, const uint8_t* dump, uint32_t length, const std::string& caption,
+                     uint16_t) {
     Convert(DumpFamily::Keb7, CreateKeb7SurveyWindow, dump, length, caption);
 }
 

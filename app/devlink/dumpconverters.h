@@ -20,8 +20,8 @@ struct DumpSample {
     float x = 0;
     uint32_t pressureCode = 0;
     uint16_t pressureTemperatureCode = 0;
-    float voltage = 0;  // volts
-    float pressure = 0;  // MPa, negative values floored to 0 unless kept
+    float voltage = 0;             // volts
+    float pressure = 0;            // MPa, negative values floored to 0 unless kept
     uint16_t temperatureCode = 0;  // not in ЛОФ3-С records
     float temperature = 0;         // not in ЛОФ3-С records
     uint16_t locator = 0;          // КЕБ7 only
@@ -38,7 +38,7 @@ struct DumpRun {
 };
 
 struct DumpOptions {
-    bool divide = true;            // every start header opens a new run ("/nodiv" clears it)
+    bool divide = true;                 // every start header opens a new run ("/nodiv" clears it)
     bool keepNegativePressure = false;  // "/all"
 };
 
