@@ -202,7 +202,7 @@ std::vector<DumpRun> ParseDump(DumpFamily family, const uint8_t* dump, size_t le
                 run->startSeconds = StartSeconds(at, l);
                 run->hasRunTime = l.runTime >= 0;
                 run->headerRunTime = runTime;
-                if (run->hasRunTime) run->runTimeText = FormatRunTime(runTime);
+                run->runTimeEnd = runTime;
             }
             schedule = ReadSchedule(at, l);
             interval = 0;
@@ -228,13 +228,14 @@ std::vector<DumpRun> ParseDump(DumpFamily family, const uint8_t* dump, size_t le
             run->samples.push_back(s);
         }
         x += float(schedule.periods[interval]) / 60.0f;
-        if (run && run->hasRunTime) {
-            const long double v = static_cast<long double>(runTime) + x;
-            run->runTimeText = FormatRunTime(v > 0 && v < 4294967295.0L ? uint32_t(v) : 0);
-        }
+        if (run && run->hasRunTime) run->runTimeEnd = static_cast<long double>(runTime) + x;
         ++taken;
         p += l.record;
     }
+    for (DumpRun& r : runs)
+        if (r.hasRunTime)
+            r.runTimeText = FormatRunTime(
+                r.runTimeEnd > 0 && r.runTimeEnd < 4294967295.0L ? uint32_t(r.runTimeEnd) : 0);
     return runs;
 }
 

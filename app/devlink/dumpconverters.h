@@ -33,7 +33,8 @@ struct DumpRun {
     long double startSeconds = 0;  // local start time (ЛОФ3 only), 0 otherwise
     bool hasRunTime = false;       // the instrument keeps its run time in minutes
     uint32_t headerRunTime = 0;    // minutes, from the header that opened the run
-    std::string runTimeText;       // the run time after the last sample
+    long double runTimeEnd = 0;    // minutes after the last sample
+    std::string runTimeText;       // runTimeEnd as "%u:%02u:%02u"
     std::vector<DumpSample> samples;
 };
 
