@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devlink/globals.h"
+#include "devlink/memoryreadout.h"
 #include "dump_fixture.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
@@ -102,5 +103,27 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     // in both windows.
     EXPECT_EQ(Curve(windows[0], "\u0422p,\u0421"), nullptr);
     EXPECT_EQ(Curve(windows[1], "\u0422p,\u0421"), nullptr);
+    for (auto* w : windows) delete w;
+}
+
+TEST(DumpConverterWindows, ReadOutOfARegisteredToolOpensItsWindow) {
+    Root();
+    RegisterDumpConverters();
+    MemoryReadout readout;
+    readout.profile = FindReadoutProfile("КЕБ7");
+    ASSERT_NE(readout.profile, nullptr);
+    readout.status = ReadoutStatus::Complete;
+    Header h;
+    h.device = 9, h.periods[0] = 60, h.counts[0] = 10;
+    AppendHeader(readout.dump, DumpFamily::Keb7, h);
+    AppendRecord(readout.dump, DumpFamily::Keb7, Numbered(3));
+    AppendRecord(readout.dump, DumpFamily::Keb7, Numbered(4));
+    ASSERT_TRUE(ConvertReadout("/tmp/КЕБ7 read-out", readout));
+    const auto windows = SurveyWindows("/tmp/КЕБ7 read-out");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->WindowDeviceNumber, 9);
+    ASSERT_NE(Curve(windows[0], "ЛМ"), nullptr);
+    EXPECT_EQ(Points(Curve(windows[0], "ЛМ")),
+              (std::vector<std::pair<float, float>>{{0, 503}, {1, 504}}));
     for (auto* w : windows) delete w;
 }
