@@ -6,6 +6,7 @@
 
 #include "devlink/deviceactions.h"
 #include "devlink/devicesearch.h"
+#include "devlink/dumpconverters.h"
 #include "devlink/devicetypes.h"
 #include "devlink/globals.h"
 #include "devlink/portdialog.h"
@@ -23,6 +24,7 @@ TZULTMAIN::TZULTMAIN(QWidget* parent) : QMainWindow(parent) {
 
     new OBJ("PARENT", nullptr);
     InitWorkFolders(std::filesystem::current_path());
+    RegisterDumpConverters();
 
     connect(TUNECOMBTN, &QToolButton::clicked, this, &TZULTMAIN::TUNECOMBTNClick);
     connect(TESTDEVBTN, &QToolButton::clicked, this, &TZULTMAIN::TESTDEVBTNClick);
