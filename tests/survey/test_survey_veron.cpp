@@ -196,3 +196,112 @@ TEST(SurveyVeron, RightClickOnDecayPanelPicksTheNearestChannel) {
     EXPECT_FLOAT_EQ(*v, 204.0f);  // record 3 is the row at index 2
     w->SPAD_GRAPH_BOX->Canvas()->Image().save("/tmp/veron_pick.png");
 }
+
+// The column view answers as the coil series does, with channel values.
+TEST(SurveyVeron, ColumnViewShowsTheChosenChannel) {
+    Root();
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(CreateVeronSurveyWindow("column", 0));
+    DATAFLOATDIM* coil = CoilOf(w.get());
+    DATAFLOAT* view = ColumnOf(w.get());
+    DATA* v = view;
+
+    // Without a row besides the null one nothing is set.
+    EXPECT_EQ(ChannelGetIndexOf(v, 0.0f), kUnsetWord);
+    EXPECT_EQ(Bits(ChannelMaxValue(v)), kUnsetWord);
+    EXPECT_EQ(Bits(ChannelMinIndex(v)), kUnsetWord);
+
+    FillCoil(coil, 6);
+    EXPECT_EQ(view->NumbElements(), coil->NumbElements());
+    EXPECT_EQ(ChannelGetIndexOf(v, 2.5f), coil->GetIndex(2.5f, 1));
+    EXPECT_FLOAT_EQ(ChannelMinIndex(v), 0.0f);
+    EXPECT_FLOAT_EQ(ChannelMaxIndex(v), 5.0f);
+    EXPECT_EQ(Bits(ChannelGetIndex(v, coil->NumbElements())), kUnsetWord);
+
+    struct Case {
+        int channel;
+        int shown;  // the channel the window keeps
+        float min, max;
+    };
+    const Case cases[] = {
+        {4, 4, 4.0f, 504.0f},         {0, 0, 0.0f, 500.0f},
+        {-1, 0, 0.0f, 500.0f},        // never wraps to a channel past the row
+        {26, 26, 3.4e38f, -3.4e38f},  // a column without set values
+        {300, 26, 3.4e38f, -3.4e38f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        w->SetSurveyChannel(c.channel);
+        EXPECT_EQ(w->SurveyChannel(), c.shown);
+        EXPECT_EQ(CoilColumnChannel(v), c.shown);
+        EXPECT_FLOAT_EQ(*static_cast<const float*>(view->MinValue()), c.min);
+        EXPECT_FLOAT_EQ(*static_cast<const float*>(view->MaxValue()), c.max);
+        for (unsigned long i = 1; i < coil->NumbElements(); ++i) {
+            const uint32_t want = c.shown == 26 ? kUnsetWord : Bits(float(100 * (i - 1) + c.shown));
+            EXPECT_EQ(ChannelGetData(v, i), want);
+            EXPECT_EQ(*static_cast<const uint32_t*>(view->GetData(i, 1)), want);
+            EXPECT_EQ(ChannelGetDataAt(v, float(i - 1)), want);
+            EXPECT_FLOAT_EQ(view->GetIndex(i, 1), float(i - 1));
+        }
+        EXPECT_EQ(ChannelGetData(v, coil->NumbElements()), kUnsetWord);
+    }
+
+    // Each window keeps its own channel.
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> other(CreateVeronSurveyWindow("column", 0));
+    w->SetSurveyChannel(7);
+    other->SetSurveyChannel(2);
+    EXPECT_EQ(CoilColumnChannel(v), 7);
+    EXPECT_EQ(CoilColumnChannel(ColumnOf(other.get())), 2);
+}
+
+// The decay panel belongs to the window: choosing another device type in the
+// main window later does not change what a ВЕРОН window shows or does.
+TEST(SurveyVeron, KeepsItsDecayPanelAfterAnotherDeviceIsChosen) {
+    Root();
+    DeviceModelName = "ВЕРОН";
+    auto w = Shown(CreateVeronSurveyWindow("family", 0));
+    FillCoil(CoilOf(w.get()), 100);
+    DeviceModelName = "КЕБ6";
+
+    w->ManualClick();
+    const QImage& decay = w->SPAD_GRAPH_BOX->Canvas()->Image();
+    decay.save("/tmp/veron_decay_after_model_change.png");
+    EXPECT_EQ(w->DecayPainted, 1);
+    EXPECT_GT(CountColour(decay, 0xFF0000), 100);  // the coil rows, red pen
+
+    // The list is filled from the newest row and picks its channel.
+    w->AUTOSCRL->setChecked(true);
+    w->ShowCoilDecayAtCursor();
+    EXPECT_EQ(w->ShownDecayRow, 100);
+    ASSERT_EQ(w->SPAD_ValueListEditor->rowCount(), 27);
+    EXPECT_EQ(w->SPAD_ValueListEditor->item(5, 1)->text(), "9905");
+    EXPECT_EQ(w->SPAD_ValueListEditor->item(26, 1)->text(), "");  // unset
+    w->SPAD_ValueListEditor->setCurrentCell(26, 0);
+    w->SPAD_ValueListEditorClick();
+    EXPECT_EQ(w->SurveyChannel(), 26);
+    w->SPAD_ValueListEditor->setCurrentCell(0, 0);
+    w->SPAD_ValueListEditorClick();
+    EXPECT_EQ(w->SurveyChannel(), 0);
+    DeviceModelName = "";
+}
+
+// With "Авто" off the list follows the plot's cursor time.
+TEST(SurveyVeron, DecayListFollowsTheCursorTime) {
+    Root();
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(CreateVeronSurveyWindow("cursor", 0));
+    FillCoil(CoilOf(w.get()), 200);
+    w->AUTOSCRL->setChecked(false);
+    w->ValueListEditor->insertRow(0);
+    w->ValueListEditor->setItem(0, 0, new QTableWidgetItem("Время записи"));
+    w->ValueListEditor->setItem(0, 1, new QTableWidgetItem("0 01:30:00"));
+    w->ShowCoilDecayAtCursor();
+    EXPECT_EQ(w->ShownDecayRow, 91);  // the row at index 90 minutes
+    EXPECT_EQ(w->SPAD_ValueListEditor->item(3, 1)->text(), "9003");
+    w->AUTOSCRL->setChecked(true);
+    w->ShowCoilDecayAtCursor();
+    EXPECT_EQ(w->ShownDecayRow, 200);
+
+    // A window of another family lists nothing.
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> keb(CreateKeb7SurveyWindow("cursor", 0));
+    keb->ShowCoilDecayAtCursor();
+    EXPECT_EQ(keb->SPAD_ValueListEditor->rowCount(), 0);
+}
