@@ -372,7 +372,8 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
         ChannelLabel label(AbscissaAt(s, DecayPressPoint));
         // A click left of channel 0 or right of the last one picks the
         // nearest channel rather than wrapping to a channel that does not exist.
-        SetSurveyChannel(static_cast<int>(std::strtol(label.text, nullptr, 10)));
+        SetSurveyChannel(static_cast<int>(
+            std::clamp(std::strtol(label.text, nullptr, 10), -1L, long(kCoilChannels))));
         PlanCommand(28, DecayPlanName, &DecayPlanMode, s, &label.bundle);
         PlotPlanMode = 1;
         Paint();

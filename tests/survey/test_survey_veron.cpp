@@ -58,12 +58,6 @@ uint32_t Bits(float f) {
     return u;
 }
 
-float ValueOf(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 // A point of the decay panel over the channel coordinate a, inside its frame.
 QPoint DecayPoint(TREALTIME_SURVEY_TOOL* w, float a) {
     DATAFLOATDIM* coil = CoilOf(w);
