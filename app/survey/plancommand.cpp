@@ -9,6 +9,7 @@
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendfltdim.h"
 #include "grafon/link.h"
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
@@ -40,6 +41,8 @@ DrawBlockFlt* BlockOf(DATA* curve) {
 // The curve a legend belongs to; null for anything else.
 DATA* OwnerOf(OBJ* legend) {
     if (IsClass(legend, LEGENDFLT::kClassName)) return static_cast<LEGENDFLT*>(legend)->Curve;
+    if (IsClass(legend, LEGENDFLTDIM::kClassName))
+        return static_cast<LEGENDFLTDIM*>(legend)->Series;
     return nullptr;
 }
 

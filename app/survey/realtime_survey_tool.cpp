@@ -8,9 +8,12 @@
 #include <cstring>
 
 #include "devlink/globals.h"
+#include "devlink/inputnumber.h"
+#include "devlink/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendfltdim.h"
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
 #include "survey/coilcolumn.h"
@@ -43,6 +46,7 @@ bool LegendHit(OBJ* o, const char* cls, const std::string& plan, HitQuery& q) {
     if (!IsClass(o, cls)) return false;
     DATA* series = nullptr;
     if (IsClass(o, LEGENDFLT::kClassName)) series = static_cast<LEGENDFLT*>(o)->Curve;
+    if (IsClass(o, LEGENDFLTDIM::kClassName)) series = static_cast<LEGENDFLTDIM*>(o)->Series;
     if (!series || !series->PlanshetCurrent()) return false;
     if (!Contains(series->PlanshetCurrent()->Name(), plan)) return false;
     return o->FindObj(cls, &q) == o && q.zone != 0xFF;
@@ -403,6 +407,20 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
             run(11, first);
         else if (part == 1 && right && !ctrl)
             run(14, first);
+        else if (part == 1 && left && !ctrl) {
+            if (std::optional<uint32_t> colour = Io().pickColor(this, 0)) {
+                int32_t c = static_cast<int32_t>(*colour);
+                run(15, first, &c);
+            }
+        } else if ((part == 2 || part == 3) && left && ctrl) {
+            TInputNumber dialog(this);
+            dialog.setWindowTitle(part == 2 ? "Левая граница" : "Правая граница");
+            if (dialog.ShowModal() == kModalOk) {
+                float bound = 0;
+                std::sscanf(dialog.NUMBER->text().toStdString().c_str(), "%f", &bound);
+                run(part == 2 ? 9 : 10, first, &bound);
+            }
+        }
     }
 }
 

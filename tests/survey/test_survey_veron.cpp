@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "devlink/globals.h"
+#include "devlink/userio.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"
@@ -298,4 +299,31 @@ TEST(SurveyVeron, DecayListFollowsTheCursorTime) {
     std::unique_ptr<TREALTIME_SURVEY_TOOL> keb(CreateKeb7SurveyWindow("cursor", 0));
     keb->ShowCoilDecayAtCursor();
     EXPECT_EQ(keb->SPAD_ValueListEditor->rowCount(), 0);
+}
+
+// The legend of the coil series answers the pointer like the plot's legends:
+// a left click on its title strip asks for a colour and recolours the series.
+TEST(SurveyVeron, LegendTitleClickRecoloursTheCoilSeries) {
+    Root();
+    auto w = Shown(CreateVeronSurveyWindow("legend", 0));
+    FillCoil(CoilOf(w.get()), 5);
+    w->Paint();
+    // Find a point on the title strip of the legend, left of the frame.
+    QPoint title(-1, -1);
+    for (int x = 0; x < 40 && title.x() < 0; x += 2)
+        for (int y = 0; y < w->SPAD_GRAPH_BOX->height() && title.x() < 0; y += 2) {
+            HitQuery q;
+            q.kind = 1;
+            q.x = x;
+            q.y = y;
+            const std::vector<PickEntry> picks = PickPlanObject(w->DecayPlanName, true, q);
+            if (!picks.empty() && picks[0].kind == kPickDimLegend && picks[0].part == 1)
+                title = QPoint(x, y);
+        }
+    ASSERT_GE(title.x(), 0);
+    const auto saved = Io().pickColor;
+    Io().pickColor = [](QWidget*, uint32_t) { return std::optional<uint32_t>(0x00FF00); };
+    w->SPAD_GRAPH_BOXMouseDown(Qt::LeftButton, Qt::NoModifier, title.x(), title.y());
+    Io().pickColor = saved;
+    EXPECT_EQ(CoilOf(w.get())->PencilCurrent()->COLOR, 0x00FF00);
 }
