@@ -300,7 +300,10 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                 int32_t colour;
                 std::memcpy(&colour, param, sizeof colour);
                 owner->PencilCurrent()->COLOR = colour;
-                DataFloatLegParam(static_cast<DATAFLOAT*>(owner), "COLORO", &colour);
+                if (IsClass(owner, DATAFLOAT::kClassName))
+                    DataFloatLegParam(static_cast<DATAFLOAT*>(owner), "COLORO", &colour);
+                else if (IsClass(owner, DATAFLOATDIM::kClassName))
+                    static_cast<DATAFLOATDIM*>(owner)->LegParam().COLORO = colour;
             }
             break;
         case 16:

@@ -317,26 +317,18 @@ OBJ* TREALTIME_SURVEY_TOOL::FirstDecaySeries() const {
 }
 
 bool TREALTIME_SURVEY_TOOL::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == SPAD_GRAPH_BOX) {
+    const QEvent::Type t = event->type();
+    if (watched == SPAD_GRAPH_BOX && (t == QEvent::MouseButtonPress || t == QEvent::MouseMove ||
+                                      t == QEvent::MouseButtonRelease)) {
         auto* m = static_cast<QMouseEvent*>(event);
-        const QPoint p = event->type() == QEvent::MouseButtonPress ||
-                                 event->type() == QEvent::MouseMove ||
-                                 event->type() == QEvent::MouseButtonRelease
-                             ? m->position().toPoint()
-                             : QPoint();
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-                SPAD_GRAPH_BOXMouseDown(m->button(), m->modifiers(), p.x(), p.y());
-                return true;
-            case QEvent::MouseMove:
-                SPAD_GRAPH_BOXMouseMove(m->buttons(), p.x(), p.y());
-                return true;
-            case QEvent::MouseButtonRelease:
-                SPAD_GRAPH_BOXMouseUp(m->button(), m->modifiers(), p.x(), p.y());
-                return true;
-            default:
-                break;
-        }
+        const QPoint p = m->position().toPoint();
+        if (t == QEvent::MouseButtonPress)
+            SPAD_GRAPH_BOXMouseDown(m->button(), m->modifiers(), p.x(), p.y());
+        else if (t == QEvent::MouseMove)
+            SPAD_GRAPH_BOXMouseMove(m->buttons(), p.x(), p.y());
+        else
+            SPAD_GRAPH_BOXMouseUp(m->button(), m->modifiers(), p.x(), p.y());
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
