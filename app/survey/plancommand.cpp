@@ -9,6 +9,7 @@
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendfltdim.h"
 #include "grafon/link.h"
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
@@ -40,6 +41,8 @@ DrawBlockFlt* BlockOf(DATA* curve) {
 // The curve a legend belongs to; null for anything else.
 DATA* OwnerOf(OBJ* legend) {
     if (IsClass(legend, LEGENDFLT::kClassName)) return static_cast<LEGENDFLT*>(legend)->Curve;
+    if (IsClass(legend, LEGENDFLTDIM::kClassName))
+        return static_cast<LEGENDFLTDIM*>(legend)->Series;
     return nullptr;
 }
 
@@ -297,7 +300,10 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                 int32_t colour;
                 std::memcpy(&colour, param, sizeof colour);
                 owner->PencilCurrent()->COLOR = colour;
-                DataFloatLegParam(static_cast<DATAFLOAT*>(owner), "COLORO", &colour);
+                if (IsClass(owner, DATAFLOAT::kClassName))
+                    DataFloatLegParam(static_cast<DATAFLOAT*>(owner), "COLORO", &colour);
+                else if (IsClass(owner, DATAFLOATDIM::kClassName))
+                    static_cast<DATAFLOATDIM*>(owner)->LegParam().COLORO = colour;
             }
             break;
         case 16:

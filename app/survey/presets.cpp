@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "devlink/globals.h"
+#include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "survey/coilcolumn.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace {
@@ -121,6 +123,86 @@ const Family& Keb7() {
     return f;
 }
 
+// ВЕРОН: the coil series is built after "Диэлькометр" and "ЛМ" is its
+// column view; both need the decay plan.
+const Family& Veron() {
+    static const Family f{
+        SurveyFamily::Veron,
+        "время",
+        0.02f,
+        1,
+        2,
+        {kTime,
+         {"P,ед.ацп", true, kSmall, 0x0FF0FF, 7, 520000.0f, 200000.0f / 15, "~ ", " Р,ед.ацп"},
+         {"Tp,ед.ацп", true, kLarge, 0x077070, 7, 45000.0f, 800.0f, "~ ", " Tp,ед.ацп"},
+         {"T,ед.ацп", true, kLarge, 0xFFFF0F, 7, 30000.0f, 10000.0f / 15, "~ ", " T,ед.ацп"},
+         {"Tp,C", true, kLarge, 0x00FF0F, 7, -30.0f, 26.0f / 15, "~ ", " Тp,С"},
+         {"Nизм", true, kLarge, 0x0770F0, 7, 20000.0f, 2000.0f, "~ ", " Nизм"},
+         {"Nоп", true, kLarge, 0x804020, 7, 20000.0f, 2000.0f, "~ ", " Nоп"},
+         {"Диэлькометр,ед", true, kLarge, 0x7F00FF, 7, -1, 0.08f, "~ ", " Диэлькометр,ед"},
+         {"ГК,ед", true, kLarge, 0x776600, 7, -1, 200.0f / 15, "~ ", " ГК,ед"},
+         {"I,A", true, kLarge, 0xFF00F0, 7, -1, 0.4f / 15, "~ ", " I,A"},
+         {"U,В", false, kLarge, 0x000000, 7, -1, 4.0f / 15, "~ ", " U,В"},
+         {"P,МПа", false, kLarge, 0x0000FF, 7, -1, 20.0f / 15, "~ ", " P,МПа"},
+         {"T,C", false, kLarge, 0x00FF00, 7, -30.0f, 26.0f / 15, "~ ", " Т,С"},
+         {"ГК,мкР/ч", false, kLarge, 0xFF0000, 7, -1, 20.0f / 15, "~ ", " ГК,мкР/ч"},
+         {"Диэлькометр", false, kLarge, 0xFF00FF, 7, -1, 22.0f / 15, "~ ", " Диэлькометр"},
+         {"ЛМ", false, kLarge, 0x0000FF, 7, -200.0f, 8000.0f, "~", " ЛМ"}},
+        {},
+        false};
+    return f;
+}
+
+make_font CourierSmall() {
+    return {"courier new cyr", 14, 7, 0, 0};
+}
+
+// The coil series of the decay panel: 27 channels of one row per sample.
+DATAFLOATDIM* MakeCoilSeries(const std::string& decayPlan) {
+    make_datafloatdim r;
+    r.series = "ЛМкатушка";
+    r.planshet = decayPlan;
+    r.channels = 27;
+    r.packs = 1;
+    r.capacity = 10485760;
+    r.growth = 1048576;
+    r.growthDim = 1048576;
+    r.typeIndex = "время";
+    r.pencilPrefix = "Pen";
+    r.penWIDTH = 2;
+    r.penCOLOR = 0x0000FF;
+    r.penSTYLE = 1;
+    r.TYPEDRAW = 7;
+    r.BEGGRENA = 0.0f;
+    r.BEGGRENO = -500.0f;
+    r.SCALEA = 0.2f;
+    r.SCALEO = 20000.0f;
+    r.valueFont = CourierSmall();
+    r.COLORA = 0x000000;
+    r.COLORO = 0x0000FF;
+    r.BGCOLORO = 0xC8C8C8;
+    r.BGCOLORA = 0xFFFFFF;
+    r.COLORAS = r.COLOROS = r.COLORAB = r.COLOROB = 0x7F7F7F;
+    r.WIDTHA = 2, r.WIDTHO = 2, r.WIDTHAS = 1, r.WIDTHOS = 1, r.WIDTHAB = 2, r.WIDTHOB = 2;
+    r.TYPEA = 1, r.TYPEO = 1, r.TYPEAS = 3, r.TYPEOS = 3, r.TYPEAB = 0, r.TYPEOB = 0;
+    r.DELTAB = r.DELTAS = r.DELTOB = r.DELTOS = 10.0f;
+    r.TITLEA = " Отсчёты";
+    r.TITLEO = " Локатор муфт";
+    r.TYPEDRAWA = 3;
+    r.TYPEDRAWO = 1;
+    r.fontTITLEO = r.fontTITLEA = r.fontTITLELEG = CourierSmall();
+    r.COLORFRAME = 0x000000, r.TYPEFRAME = 1, r.WIDTHFRAME = 1;
+    r.COLORLEG = 0x0000FF;
+    r.SCALE = 0.1f;
+    r.CMAX = 0xFF0000;
+    r.CMIN = 0x00FF00;
+    r.VMAX = 1000000.0f;
+    r.VMIN = -100.0f;
+    r.CONTRAST = 1.0f;
+    r.LEVELCOMPARE = 0.0f;
+    return Make_DataFloatDimVis(&r, false, false, false, false);
+}
+
 make_plan PlotPlanRecord(const std::string& name) {
     make_plan p;
     p.planshet = name;
@@ -156,17 +238,30 @@ make_datafloat CommonCurveRecord(const Family& f, const std::string& plan) {
 }
 
 TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long double start) {
-    const std::string plan = title + "(" + std::to_string(NextSurveyPlanNumber()) + ")";
+    const std::string number = std::to_string(NextSurveyPlanNumber());
+    const std::string plan = title + "(" + number + ")";
+    const bool veron = f.family == SurveyFamily::Veron;
+    std::string decayPlan = veron ? title + "_planlm_(" + number + ")_planlm_" : std::string();
     const long double minutes = start * (1.0L / 60.0L);
     std::string planName = plan;
     if (GetHeadObj()) {
         const make_plan planRecord = PlotPlanRecord(plan);
         PLANSHETWINDOWS98HND* surface = Make_Plan(&planRecord);
         if (surface) planName = surface->Name();
+        DATAFLOATDIM* coil = nullptr;
+        if (veron) {
+            const make_plan decayRecord = PlotPlanRecord(decayPlan);
+            if (PLANSHETWINDOWS98HND* d = Make_Plan(&decayRecord)) decayPlan = d->Name();
+        }
         const bool all = HasOption("/all");
         make_datafloat r = CommonCurveRecord(f, planName);
         for (const Channel& c : f.channels) {
             if (c.allOnly && !all) continue;
+            const bool column = veron && std::string(c.caption) == "ЛМ";
+            if (column) {
+                coil = MakeCoilSeries(decayPlan);
+                if (coil) coil->SetStartIndex(minutes);
+            }
             r.series = c.caption;
             r.capacity = c.capacity;
             r.penCOLOR = c.colour;
@@ -175,7 +270,10 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
             r.SCALEO = c.scaleO;
             r.TITLEA = c.titleA;
             r.TITLEO = c.titleO;
-            if (DATAFLOAT* curve = Make_DataFloatVis(&r)) curve->SetStartIndex(minutes);
+            if (DATAFLOAT* curve = Make_DataFloatVis(&r)) {
+                curve->SetStartIndex(minutes);
+                if (column) InstallCoilColumn(curve, coil);
+            }
         }
     }
     auto* w = new TREALTIME_SURVEY_TOOL(nullptr);
@@ -189,6 +287,16 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
         w->ValueListEditor->insertRow(i);
         w->ValueListEditor->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(f.rows[i])));
         w->ValueListEditor->setItem(i, 1, new QTableWidgetItem(QString()));
+    }
+    if (veron) {
+        w->DecayPlanName = decayPlan;
+        w->KolibrPlanName = title + "_kolibr_(" + number + ")";
+        w->SetSurveyChannel(0);
+        for (QWidget* c : {w->SPAD_GroupBox, static_cast<QWidget*>(w->SAVE2AGL),
+                           static_cast<QWidget*>(w->SAVE2DAT)}) {
+            c->setVisible(true);
+            c->setEnabled(true);
+        }
     }
     if (f.agl) {
         w->SAVE2AGL->setVisible(true);
@@ -212,6 +320,9 @@ TREALTIME_SURVEY_TOOL* CreateLof3TSurveyWindow(const std::string& title, long do
 }
 TREALTIME_SURVEY_TOOL* CreateDielectricSurveyWindow(const std::string& title) {
     return Create(Dielectric(), title, 0);
+}
+TREALTIME_SURVEY_TOOL* CreateVeronSurveyWindow(const std::string& title, long double start) {
+    return Create(Veron(), title, start);
 }
 TREALTIME_SURVEY_TOOL* CreateKeb6SurveyWindow(const std::string& title, long double start) {
     return Create(Keb6(), title, start);

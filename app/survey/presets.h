@@ -19,5 +19,6 @@ uint32_t NextSurveyPlanNumber();
 TREALTIME_SURVEY_TOOL* CreateLof3SSurveyWindow(const std::string& title, long double start);
 TREALTIME_SURVEY_TOOL* CreateLof3TSurveyWindow(const std::string& title, long double start);
 TREALTIME_SURVEY_TOOL* CreateDielectricSurveyWindow(const std::string& title);
+TREALTIME_SURVEY_TOOL* CreateVeronSurveyWindow(const std::string& title, long double start);
 TREALTIME_SURVEY_TOOL* CreateKeb6SurveyWindow(const std::string& title, long double start);
 TREALTIME_SURVEY_TOOL* CreateKeb7SurveyWindow(const std::string& title, long double start);

@@ -1,14 +1,22 @@
 #include "survey/realtime_survey_tool.h"
 
+#include <QMouseEvent>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "devlink/globals.h"
+#include "devlink/inputnumber.h"
+#include "devlink/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendfltdim.h"
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
+#include "survey/coilcolumn.h"
 #include "survey/paintplan.h"
 #include "survey/plancommand.h"
 #include "ui_realtime_survey_tool.h"
@@ -38,6 +46,7 @@ bool LegendHit(OBJ* o, const char* cls, const std::string& plan, HitQuery& q) {
     if (!IsClass(o, cls)) return false;
     DATA* series = nullptr;
     if (IsClass(o, LEGENDFLT::kClassName)) series = static_cast<LEGENDFLT*>(o)->Curve;
+    if (IsClass(o, LEGENDFLTDIM::kClassName)) series = static_cast<LEGENDFLTDIM*>(o)->Series;
     if (!series || !series->PlanshetCurrent()) return false;
     if (!Contains(series->PlanshetCurrent()->Name(), plan)) return false;
     return o->FindObj(cls, &q) == o && q.zone != 0xFF;
@@ -124,12 +133,27 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     connect(SCALEVALUE, &QToolButton::clicked, this, [this] { SCALEVALUEClick(); });
     connect(SCROLL_GRAPH_BOX, &QScrollBar::actionTriggered, this,
             [this](int) { SCROLL_GRAPH_BOXScroll(SCROLL_GRAPH_BOX->sliderPosition()); });
+    connect(SCROLL_GRAPH_BOX, &QScrollBar::valueChanged, this,
+            [this](int) { SCROLL_GRAPH_BOXChange(); });
+    connect(SBSPAD, &QScrollBar::actionTriggered, this,
+            [this](int) { SBSPADScroll(SBSPAD->sliderPosition()); });
+    connect(SPAD_ValueListEditor, &QTableWidget::cellClicked, this,
+            [this](int, int) { SPAD_ValueListEditorClick(); });
+    SPAD_GRAPH_BOX->setMouseTracking(true);
+    SPAD_GRAPH_BOX->installEventFilter(this);
 }
 
 TREALTIME_SURVEY_TOOL::~TREALTIME_SURVEY_TOOL() = default;
 
 void TREALTIME_SURVEY_TOOL::SetSurveyChannel(int channel) {
     surveyChannel_ = std::clamp(channel, 0, kCoilChannels - 1);
+    if (OBJ* view = CoilColumnView())
+        SetCoilColumnChannel(static_cast<DATA*>(view), surveyChannel_);
+}
+
+OBJ* TREALTIME_SURVEY_TOOL::CoilColumnView() const {
+    if (PlotPlanName.empty()) return nullptr;
+    return FindNamedAs<DATAFLOAT>("ЛМ&" + PlotPlanName);
 }
 
 void TREALTIME_SURVEY_TOOL::Paint() {
@@ -218,5 +242,308 @@ void TREALTIME_SURVEY_TOOL::SCALEVALUEClick() {
 
 void TREALTIME_SURVEY_TOOL::SCROLL_GRAPH_BOXScroll(int scrollPos) {
     PlotScrollPos = scrollPos;
+    Paint();
+}
+
+namespace {
+
+int FindRow(QTableWidget* list, const QString& key) {
+    for (int r = 0; r < list->rowCount(); ++r) {
+        const QTableWidgetItem* k = list->item(r, 0);
+        if (k && k->text() == key) return r;
+    }
+    return -1;
+}
+
+void SetRowValue(QTableWidget* list, const QString& key, const QString& value) {
+    int r = FindRow(list, key);
+    if (r < 0) {
+        r = list->rowCount();
+        list->insertRow(r);
+        list->setItem(r, 0, new QTableWidgetItem(key));
+    }
+    list->setItem(r, 1, new QTableWidgetItem(value));
+}
+
+bool IsSeries(OBJ* o) {
+    return IsClass(o, DATAFLOAT::kClassName) || IsClass(o, DATAFLOATDIM::kClassName);
+}
+
+// The abscissa of a series under a point of its surface, in its index units.
+float AbscissaAt(OBJ* o, const POSITIONPOINT& point) {
+    auto* series = static_cast<DATA*>(o);
+    PLANSHET* s = series->PlanshetCurrent();
+    if (!s) return 0;
+    const POSITIONPOINT p = s->ConvertRel2AO(point.x, point.y);
+    return series->Point2PhysA(p.x, s, 0);
+}
+
+bool Drawn(OBJ* o) {
+    const DrawBlockFlt* b = DrawBlockOf(static_cast<DATA*>(o)->PencilCurrent());
+    return b && (b->TYPEDRAW & 0x8000) == 0;
+}
+
+// The channel label of the decay panel: the channel number over its column.
+struct ChannelLabel {
+    LF font;
+    char text[32] = {};
+    LabelBundle bundle;
+    explicit ChannelLabel(float position) {
+        font.HEIGHT = 14;
+        font.WIDTH = 7;
+        std::snprintf(font.FACENAME, sizeof font.FACENAME, "%s", "courier new cyr");
+        std::snprintf(text, sizeof text, "%.0f", position);
+        bundle.name = "LABEL";
+        bundle.colour = 0xFF0000;
+        bundle.width = 2;
+        bundle.style = 1;
+        bundle.position = position;
+        bundle.drawType = 4;
+        bundle.text = text;
+        bundle.font = &font;
+    }
+};
+
+}  // namespace
+
+OBJ* TREALTIME_SURVEY_TOOL::FirstDecaySeries() const {
+    OBJ* root = GetHeadObj();
+    if (!root || DecayPlanName.empty()) return nullptr;
+    for (long i = 0;; ++i) {
+        OBJ* o = root->SearchObj(i);
+        if (!o) return nullptr;
+        if (IsSeries(o) && Contains(o->Name(), DecayPlanName)) return o;
+    }
+}
+
+bool TREALTIME_SURVEY_TOOL::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (watched == SPAD_GRAPH_BOX && (t == QEvent::MouseButtonPress || t == QEvent::MouseMove ||
+                                      t == QEvent::MouseButtonRelease)) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        const QPoint p = m->position().toPoint();
+        if (t == QEvent::MouseButtonPress)
+            SPAD_GRAPH_BOXMouseDown(m->button(), m->modifiers(), p.x(), p.y());
+        else if (t == QEvent::MouseMove)
+            SPAD_GRAPH_BOXMouseMove(m->buttons(), p.x(), p.y());
+        else
+            SPAD_GRAPH_BOXMouseUp(m->button(), m->modifiers(), p.x(), p.y());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
+                                                    Qt::KeyboardModifiers shift, int x, int y) {
+    if (!DecayPainted) return;
+    DecayPressPoint = {x, y};
+    const bool left = button == Qt::LeftButton, right = button == Qt::RightButton;
+    const bool hasShift = shift & Qt::ShiftModifier, ctrl = shift & Qt::ControlModifier;
+    if (IndexZoomMode && (left || right)) {
+        PlanCommand(left ? 1 : 2, DecayPlanName, &DecayPlanMode, nullptr, nullptr);
+        Paint();
+        return;
+    }
+    HitQuery q;
+    q.kind = 1;
+    q.x = x;
+    q.y = y;
+    const std::vector<PickEntry> picks = PickPlanObject(DecayPlanName, true, q);
+    DecayPickedObject = picks.empty() ? nullptr : picks.front().object;
+    if (picks.empty()) return;
+    const uint8_t kind = picks.front().kind, part = picks.front().part;
+    auto firstDrawn = [&]() -> OBJ* {
+        for (const PickEntry& e : picks)
+            if (e.kind == kPickDimSeries && Drawn(e.object)) return e.object;
+        return nullptr;
+    };
+    auto run = [&](int command, OBJ* object, void* param = nullptr) {
+        PlanCommand(command, DecayPlanName, &DecayPlanMode, object, param);
+        Paint();
+    };
+    OBJ* first = picks.front().object;
+    if (right && kind == kPickSurface && !ValueZoomMode) {
+        OBJ* s = FirstDecaySeries();
+        if (!s) return;
+        ChannelLabel label(AbscissaAt(s, DecayPressPoint));
+        // A click left of channel 0 or right of the last one picks the
+        // nearest channel rather than wrapping to a channel that does not exist.
+        SetSurveyChannel(static_cast<int>(
+            std::clamp(std::strtol(label.text, nullptr, 10), -1L, long(kCoilChannels))));
+        PlanCommand(28, DecayPlanName, &DecayPlanMode, s, &label.bundle);
+        PlotPlanMode = 1;
+        Paint();
+    } else if (kind == kPickDimSeries && !hasShift && (right || (left && ValueZoomMode))) {
+        OBJ* curve = firstDrawn();
+        if (!curve) return;
+        if (!ValueZoomMode) {
+            LabelBundle b;
+            b.name = "LABEL";
+            b.colour = static_cast<DATA*>(curve)->PencilCurrent()->COLOR;
+            b.width = 2;
+            b.style = 1;
+            b.position = AbscissaAt(curve, DecayPressPoint);
+            b.drawType = 3;
+            run(18, curve, &b);
+        } else {
+            run(right ? 6 : 5, curve);
+        }
+    } else if (kind == kPickDimLegend) {
+        if (part == 3 && !ctrl)
+            run(left ? 5 : 6, first);
+        else if (part == 2 && left && !ctrl)
+            run(7, first);
+        else if (part == 2 && right)
+            run(8, first);
+        else if (part == 3 && right && ctrl)
+            run(11, first);
+        else if (part == 1 && right && !ctrl)
+            run(14, first);
+        else if (part == 1 && left && !ctrl) {
+            if (std::optional<uint32_t> colour = Io().pickColor(this, 0)) {
+                int32_t c = static_cast<int32_t>(*colour);
+                run(15, first, &c);
+            }
+        } else if ((part == 2 || part == 3) && left && ctrl) {
+            TInputNumber dialog(this);
+            dialog.setWindowTitle(part == 2 ? "Левая граница" : "Правая граница");
+            if (dialog.ShowModal() == kModalOk) {
+                float bound = 0;
+                std::sscanf(dialog.NUMBER->text().toStdString().c_str(), "%f", &bound);
+                run(part == 2 ? 9 : 10, first, &bound);
+            }
+        }
+    }
+}
+
+void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, int y) {
+    if (!DecayPainted) return;
+    DecayPointerPoint = {x, y};
+    DecayPlanMode = kPlanCross;
+    if (buttons & Qt::LeftButton) {
+        if (ToolKey == 'A') DecayPlanMode = kPlanValueBand;
+        if (ToolKey == 'I') DecayPlanMode = kPlanIndexBand;
+        if (ToolKey == 'Z') DecayPlanMode = kPlanRectangle;
+    }
+    Paint();
+}
+
+void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
+                                                  Qt::KeyboardModifiers shift, int x, int y) {
+    const POSITIONPOINT release{x, y};
+    if (DecayPickedObject && std::strstr(DecayPickedObject->TypeObj(), "DATA") &&
+        (shift & Qt::ShiftModifier)) {
+        auto* picked = static_cast<DATA*>(DecayPickedObject);
+        StretchRecord r;
+        const float* minIndex = picked->MinIndex();
+        r.kind = button == Qt::LeftButton ? 1 : 2;
+        r.a = minIndex ? *minIndex : 0.0f;
+        r.b = static_cast<int32_t>(AbscissaAt(picked, DecayPressPoint));
+        r.c = static_cast<int32_t>(AbscissaAt(picked, release));
+        PlanCommand(23, DecayPlanName, &DecayPlanMode, picked, &r);
+        Paint();
+        DecayPickedObject = nullptr;
+        return;
+    }
+    DecayPickedObject = nullptr;
+    if (ToolKey == 'A') {
+        PointQuad quad{DecayPressPoint.x, DecayPressPoint.y, x, y};
+        PlanCommand(24, DecayPlanName, &DecayPlanMode, nullptr, &quad);
+        Paint();
+        ToolKey = 0;
+    } else if (ToolKey == 'I' || ToolKey == 'Z') {
+        ZoomRecord z;
+        z.x1 = DecayPressPoint.x, z.y1 = DecayPressPoint.y, z.x2 = x, z.y2 = y;
+        z.scrollMax = DecayScrollMax;
+        z.scrollMin = DecayScrollMin;
+        z.indexMax = DecayXMax;
+        z.indexMin = DecayXMin;
+        PlanCommand(ToolKey == 'I' ? 25 : 26, DecayPlanName, &DecayPlanMode, nullptr, &z);
+        DecayScrollPos = DecayScrollDrawn = z.outScroll;
+        SBSPAD->setValue(z.outScroll);
+        Paint();
+        ToolKey = 0;
+    }
+}
+
+void TREALTIME_SURVEY_TOOL::SPAD_ValueListEditorClick() {
+    if (family_ != SurveyFamily::Veron) return;
+    const int row = SPAD_ValueListEditor->currentRow();
+    if (row < 0) return;
+    // Rows carry their channel in the key "A<n>"; a row without one counts
+    // by its place in the list.
+    int channel = row;
+    if (const QTableWidgetItem* k = SPAD_ValueListEditor->item(row, 0)) {
+        const QString key = k->text();
+        bool ok = false;
+        const int n = key.startsWith('A') ? key.mid(1).toInt(&ok) : 0;
+        if (ok) channel = n;
+    }
+    SetSurveyChannel(channel);
+    if (OBJ* s = FirstDecaySeries()) {
+        ChannelLabel label(static_cast<float>(SurveyChannel()));
+        PlanCommand(28, DecayPlanName, &DecayPlanMode, s, &label.bundle);
+    }
+    PlotPlanMode = 1;
+    Paint();
+}
+
+void TREALTIME_SURVEY_TOOL::SCROLL_GRAPH_BOXChange() {
+    PlotScrollPos = SCROLL_GRAPH_BOX->value();
+    Paint();
+}
+
+void TREALTIME_SURVEY_TOOL::SBSPADScroll(int scrollPos) {
+    DecayScrollPos = scrollPos;
+    Paint();
+}
+
+void TREALTIME_SURVEY_TOOL::ShowCoilDecayAtCursor() {
+    if (family_ != SurveyFamily::Veron) return;
+    OBJ* root = GetHeadObj();
+    if (root && !DecayPlanName.empty()) {
+        for (long i = 0;; ++i) {
+            OBJ* o = root->SearchObj(i);
+            if (!o) break;
+            if (!IsClass(o, DATAFLOATDIM::kClassName) || !Contains(o->Name(), DecayPlanName) ||
+                !std::strstr(o->Name(), "ЛМкатушка"))
+                continue;
+            auto* coil = static_cast<DATAFLOATDIM*>(o);
+            const bool depth = std::strstr(coil->TypeIndex(), "глубина") != nullptr;
+            const int timeRow = FindRow(ValueListEditor, "Время записи");
+            const int depthRow = FindRow(ValueListEditor, "Глубина");
+            auto value = [&](int r) {
+                const QTableWidgetItem* v = ValueListEditor->item(r, 1);
+                return v ? v->text().toStdString() : std::string();
+            };
+            unsigned long r = coil->NumbElements() ? coil->NumbElements() - 1 : 0;
+            unsigned d = 0, h = 0, m = 0, sec = 0;
+            float x = 0;
+            if (!AUTOSCRL->isChecked() && timeRow >= 0 && !depth &&
+                std::sscanf(value(timeRow).c_str(), "%u%*c%u%*c%u%*c%u", &d, &h, &m, &sec) == 4) {
+                x = float((d * 86400.0 + h * 3600.0 + m * 60.0 + sec) / 60.0);
+                r = coil->GetIndex(x, 1);
+            } else if (!AUTOSCRL->isChecked() && depthRow >= 0 && depth &&
+                       std::sscanf(value(depthRow).c_str(), "%f", &x) == 1) {
+                r = coil->GetIndex(x, 1);
+            }
+            ShownDecayRow = static_cast<int32_t>(r);
+            const auto* row = static_cast<const float*>(coil->GetData(r, 1));
+            for (int c = 0; c < kCoilChannels; ++c) {
+                QString text;
+                uint32_t bits = kUnsetWord;
+                if (row && static_cast<unsigned long>(c) < coil->NumbFltEl())
+                    std::memcpy(&bits, row + c, 4);
+                // An unset channel shows an empty value rather than a number.
+                if (bits != kUnsetWord) {
+                    float v;
+                    std::memcpy(&v, &bits, 4);
+                    text = QString::number(std::trunc(double(v)), 'f', 0);
+                }
+                SetRowValue(SPAD_ValueListEditor, QString("A%1").arg(c), text);
+            }
+            DecayPlanMode = 1;
+        }
+    }
     Paint();
 }

@@ -143,13 +143,30 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     void SCALEINDEXClick();
     void SCALEVALUEClick();
     void SCROLL_GRAPH_BOXScroll(int scrollPos);
+    void SCROLL_GRAPH_BOXChange();
+
+    // The decay panel. Points are in the panel's own coordinates, which are
+    // those of its surface.
+    void SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void SPAD_GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void SPAD_ValueListEditorClick();
+    void SBSPADScroll(int scrollPos);
+    // Lists the coil row at the plot's cursor (the newest row while "Авто"
+    // is checked) in the decay panel's list.
+    void ShowCoilDecayAtCursor();
+    // The column view "ЛМ" of the plot plan, when the window has one.
+    OBJ* CoilColumnView() const;
 
   protected:
     // The form's own paint event runs FormPaint, as every handler does after
     // a change; the paint boxes then only copy their canvases.
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The first series of the decay plan and its abscissa under a point.
+    OBJ* FirstDecaySeries() const;
     std::unique_ptr<Ui::TREALTIME_SURVEY_TOOL> ui_;
     SurveyFamily family_ = SurveyFamily::Lof3S;
     int surveyChannel_ = 0;

@@ -1,0 +1,191 @@
+#include "survey/coilcolumn.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "grafon/data.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/memory.h"
+
+namespace {
+
+// The view's own block: the four words a column view carries (the channel in
+// the third) and one cell per pointer-returning hook.
+struct ColumnBlock {
+    int32_t word0 = -1, word1 = -1;
+    int32_t channel = 0;
+    int32_t word3 = 200;
+    uint32_t minValue = 0, maxValue = 0, data = 0, dataAt = 0, minIndex = 0, maxIndex = 0;
+};
+
+ColumnBlock* BlockOf(DATA* view) {
+    return view ? reinterpret_cast<ColumnBlock*>(view->Hooks.Owner[2]) : nullptr;
+}
+
+DATAFLOATDIM* SourceOf(DATA* view) {
+    return view ? reinterpret_cast<DATAFLOATDIM*>(view->Hooks.Owner[1]) : nullptr;
+}
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float FromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// The source when it has a record besides the null one.
+DATAFLOATDIM* Usable(DATA* view) {
+    DATAFLOATDIM* s = SourceOf(view);
+    return s && s->NumbElements() >= 2 ? s : nullptr;
+}
+
+// Channel c of row i, or the unset word.
+uint32_t Word(DATAFLOATDIM* s, unsigned long i, int channel) {
+    if (channel < 0 || static_cast<unsigned long>(channel) >= s->NumbFltEl()) return kUnsetWord;
+    const auto* row = static_cast<const unsigned char*>(s->GetData(i, 1));
+    if (!row) return kUnsetWord;
+    uint32_t w;
+    std::memcpy(&w, row + 4 * channel, 4);
+    return w;
+}
+
+float Extreme(DATA* view, bool max) {
+    float cell = max ? -3.4e38f : 3.4e38f;
+    DATAFLOATDIM* s = Usable(view);
+    if (!s) return FromBits(kUnsetWord);
+    const int c = CoilColumnChannel(view);
+    // The count is read again at every step: the poll thread appends rows.
+    for (unsigned long i = 1; i < s->NumbElements(); ++i) {
+        const uint32_t w = Word(s, i, c);
+        if (w == kUnsetWord) continue;
+        const float v = FromBits(w);
+        if (max ? v > cell : v < cell) cell = v;
+    }
+    return cell;
+}
+
+// Hook thunks: the library wants pointers, so each answer goes into the
+// view's own cell.
+uint32_t* Cell(DATA* view, uint32_t ColumnBlock::*member) {
+    static thread_local uint32_t spare;  // only for a view whose block is gone
+    ColumnBlock* b = BlockOf(view);
+    return b ? &(b->*member) : &spare;
+}
+
+void* HookMinValue(DATA* v) {
+    uint32_t* c = Cell(v, &ColumnBlock::minValue);
+    *c = Bits(ChannelMinValue(v));
+    return c;
+}
+void* HookMaxValue(DATA* v) {
+    uint32_t* c = Cell(v, &ColumnBlock::maxValue);
+    *c = Bits(ChannelMaxValue(v));
+    return c;
+}
+float* HookMinIndex(DATA* v) {
+    uint32_t* c = Cell(v, &ColumnBlock::minIndex);
+    *c = Bits(ChannelMinIndex(v));
+    return reinterpret_cast<float*>(c);
+}
+float* HookMaxIndex(DATA* v) {
+    uint32_t* c = Cell(v, &ColumnBlock::maxIndex);
+    *c = Bits(ChannelMaxIndex(v));
+    return reinterpret_cast<float*>(c);
+}
+void* HookGetDataAt(DATA* v, float x) {
+    uint32_t* c = Cell(v, &ColumnBlock::dataAt);
+    *c = ChannelGetDataAt(v, x);
+    return c;
+}
+void* HookGetData(DATA* v, unsigned long i) {
+    uint32_t* c = Cell(v, &ColumnBlock::data);
+    *c = ChannelGetData(v, i);
+    return c;
+}
+
+}  // namespace
+
+void InstallCoilColumn(DATA* view, DATAFLOATDIM* source) {
+    if (!view) return;
+    auto* block = static_cast<ColumnBlock*>(mem_alloc(sizeof(ColumnBlock)));
+    *block = ColumnBlock{};
+    if (view->Hooks.Owner[2]) mem_free(reinterpret_cast<void*>(view->Hooks.Owner[2]));
+    view->Hooks.Owner[1] = reinterpret_cast<uintptr_t>(source);
+    view->Hooks.Owner[2] = reinterpret_cast<uintptr_t>(block);
+    view->Hooks.NumbElements = ChannelNumbElements;
+    view->Hooks.MinValue = HookMinValue;
+    view->Hooks.MaxValue = HookMaxValue;
+    view->Hooks.MinIndex = HookMinIndex;
+    view->Hooks.MaxIndex = HookMaxIndex;
+    view->Hooks.GetDataAt = HookGetDataAt;
+    view->Hooks.GetData = HookGetData;
+    view->Hooks.GetIndexOf = ChannelGetIndexOf;
+    view->Hooks.GetIndex = ChannelGetIndex;
+}
+
+int CoilColumnChannel(DATA* view) {
+    ColumnBlock* b = BlockOf(view);
+    return b ? b->channel : 0;
+}
+
+void SetCoilColumnChannel(DATA* view, int channel) {
+    if (ColumnBlock* b = BlockOf(view)) b->channel = channel;
+}
+
+unsigned long ChannelNumbElements(DATA* view) {
+    DATAFLOATDIM* s = SourceOf(view);
+    return s ? s->NumbElements() : kUnsetWord;
+}
+
+float ChannelMinValue(DATA* view) {
+    return Extreme(view, false);
+}
+
+float ChannelMaxValue(DATA* view) {
+    return Extreme(view, true);
+}
+
+float ChannelMinIndex(DATA* view) {
+    DATAFLOATDIM* s = Usable(view);
+    const float* p = s ? s->MinIndex() : nullptr;
+    return p ? *p : FromBits(kUnsetWord);
+}
+
+float ChannelMaxIndex(DATA* view) {
+    DATAFLOATDIM* s = Usable(view);
+    const float* p = s ? s->MaxIndex() : nullptr;
+    return p ? *p : FromBits(kUnsetWord);
+}
+
+uint32_t ChannelGetDataAt(DATA* view, float x) {
+    DATAFLOATDIM* s = Usable(view);
+    const int c = CoilColumnChannel(view);
+    if (!s || c < 0 || static_cast<unsigned long>(c) >= s->NumbFltEl()) return kUnsetWord;
+    const auto* row = static_cast<const unsigned char*>(s->GetData(x, 1));
+    if (!row) return kUnsetWord;
+    uint32_t w;
+    std::memcpy(&w, row + 4 * c, 4);
+    return w;
+}
+
+uint32_t ChannelGetData(DATA* view, unsigned long i) {
+    DATAFLOATDIM* s = Usable(view);
+    if (!s || i >= s->NumbElements()) return kUnsetWord;
+    return Word(s, i, CoilColumnChannel(view));
+}
+
+unsigned long ChannelGetIndexOf(DATA* view, float x) {
+    DATAFLOATDIM* s = Usable(view);
+    return s ? s->GetIndex(x, 1) : kUnsetWord;
+}
+
+float ChannelGetIndex(DATA* view, unsigned long i) {
+    DATAFLOATDIM* s = Usable(view);
+    if (!s || i >= s->NumbElements()) return FromBits(kUnsetWord);
+    return s->GetIndex(i, 1);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The column view of a coil series: a float curve that stores nothing and
+// shows, over time, one channel of every row of a multi-channel series.
+// Its hooks reach the source through the curve's owner words; the channel
+// and the value cells the hooks hand out live in the curve's own block, so
+// two windows never share a channel or overwrite each other's answers.
+
+#include <cstdint>
+
+class DATA;
+class DATAFLOATDIM;
+
+// The unset value of a channel.
+inline constexpr uint32_t kUnsetWord = 0xFFFFFFFFu;
+
+// Installs the nine hooks on view, with source as the coil series and
+// channel 0.
+void InstallCoilColumn(DATA* view, DATAFLOATDIM* source);
+// The channel a column view shows; 0 for a curve without the hooks.
+int CoilColumnChannel(DATA* view);
+void SetCoilColumnChannel(DATA* view, int channel);
+
+// The accessors, answering by value. Extremes of a column without set
+// values are -3.4e38 (maximum) and +3.4e38 (minimum); every other answer
+// without a value is the unset word (as float bits for indices and values).
+unsigned long ChannelNumbElements(DATA* view);
+float ChannelMinValue(DATA* view);
+float ChannelMaxValue(DATA* view);
+float ChannelMinIndex(DATA* view);
+float ChannelMaxIndex(DATA* view);
+uint32_t ChannelGetDataAt(DATA* view, float x);  // the value's bits
+uint32_t ChannelGetData(DATA* view, unsigned long i);
+unsigned long ChannelGetIndexOf(DATA* view, float x);
+float ChannelGetIndex(DATA* view, unsigned long i);
