@@ -140,8 +140,12 @@ TEST(DumpWalk, CutDumpsNeverReadAPartialRecordOrHeader) {
             std::vector<uint8_t> part(d.begin(), d.begin() + long(c.length));
             const auto runs = ParseDump(f, part.data(), part.size(), {});
             ASSERT_EQ(runs.size(), c.runs);
-            if (c.runs > 0) EXPECT_EQ(runs[0].samples.size(), c.first);
-            if (c.runs > 1) EXPECT_EQ(runs[1].samples.size(), c.second);
+            if (c.runs > 0) {
+                EXPECT_EQ(runs[0].samples.size(), c.first);
+            }
+            if (c.runs > 1) {
+                EXPECT_EQ(runs[1].samples.size(), c.second);
+            }
         }
     }
 }
