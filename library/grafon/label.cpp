@@ -24,10 +24,6 @@ constexpr unsigned kSeriesBlock = 1024;
 // Multi-channel series drawn as a map of rows (value labels become columns).
 constexpr int32_t kRowMap = 13;
 
-bool Is(const char* a, const char* b) {
-    return std::strcmp(a, b) == 0;
-}
-
 // The begin index a multi-channel series' rows start from at index x: its
 // own plus its begin-index companion's value there, when it has one.
 float DimBegin(DATAFLOATDIM& d, float x) {

@@ -47,7 +47,9 @@ void ExpectSample(DumpFamily f, const DumpSample& s, const Record& r, float x) {
         EXPECT_EQ(s.temperatureCode, r.temperatureCode);
         EXPECT_FLOAT_EQ(s.temperature, r.temperature);
     }
-    if (f == DumpFamily::Keb7) EXPECT_EQ(s.locator, r.locator);
+    if (f == DumpFamily::Keb7) {
+        EXPECT_EQ(s.locator, r.locator);
+    }
 }
 
 // Two runs; the second run's last record ends exactly at the dump's end.

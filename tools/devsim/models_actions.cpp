@@ -46,7 +46,9 @@ std::unique_ptr<Model> DielectricModel() {
                                  ActionModel& s = State(model);
                                  const uint32_t n =
                                      s.announcedLength.value_or(uint32_t(s.memory.size()));
-                                 Reply r{{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)}, 0};
+                                 Reply r{{}, 0};
+                                 r.bytes.reserve(3 + s.memory.size());
+                                 for (int shift : {0, 8, 16}) r.bytes.push_back(uint8_t(n >> shift));
                                  r.bytes.insert(r.bytes.end(), s.memory.begin(), s.memory.end());
                                  return r;
                              }};
