@@ -242,17 +242,23 @@ void ClearUpperVectorState() {
 
 }  // namespace
 
+bool PLANSHET::PointsPerUnit(double& kA, double& kO) {
+    const double spanA = SpanA();
+    const double spanO = SpanO();
+    if (spanA == 0 || spanO == 0) return false;
+    kA = LengthAbsciss() / std::fabs(spanA);
+    kO = LengthOrdinat() / std::fabs(spanO);
+    return true;
+}
+
 // One linear pass: each point is converted, and a run of points in one device
 // column collapses to four (first, maximum, minimum, last), so the device
 // sees at most four points per column however long the series is. The buffer
 // belongs to the call and grows only as far as the reduced polyline needs.
 void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int rop) {
     if (!points || count <= 0) return;
-    const double spanA = SpanA();
-    const double spanO = SpanO();
-    if (spanA == 0 || spanO == 0) return;
-    const double kA = LengthAbsciss() / std::fabs(spanA);
-    const double kO = LengthOrdinat() / std::fabs(spanO);
+    double kA, kO;
+    if (!PointsPerUnit(kA, kO)) return;
     const double begA = begAGren_;
     const double begO = begOGren_;
 
@@ -329,11 +335,8 @@ void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int 
 // below its axis origin is pinned to the origin.
 void PLANSHET::FillPhys(const POSITIONPHYS* points, int count, PENCIL* pen, int rop) {
     if (!points || count <= 0) return;
-    const double spanA = SpanA();
-    const double spanO = SpanO();
-    if (spanA == 0 || spanO == 0) return;
-    const double kA = LengthAbsciss() / std::fabs(spanA);
-    const double kO = LengthOrdinat() / std::fabs(spanO);
+    double kA, kO;
+    if (!PointsPerUnit(kA, kO)) return;
     std::vector<POSITIONPOINT> buf;
     buf.reserve(std::min<size_t>(size_t(count), 2 * size_t(LengthAbsciss()) + 16));
     for (int i = 0; i < count; ++i) {
@@ -357,11 +360,8 @@ void PLANSHET::FillPhys(const POSITIONPHYS* points, int count, PENCIL* pen, int 
 
 void PLANSHET::PointPhys(const POSITIONPHYS* points, int count, PENCIL* pen, int rop) {
     if (!points || count <= 0) return;
-    const double spanA = SpanA();
-    const double spanO = SpanO();
-    if (spanA == 0 || spanO == 0) return;
-    const double kA = LengthAbsciss() / std::fabs(spanA);
-    const double kO = LengthOrdinat() / std::fabs(spanO);
+    double kA, kO;
+    if (!PointsPerUnit(kA, kO)) return;
     std::vector<POSITIONPOINT> buf;
     buf.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
@@ -372,11 +372,8 @@ void PLANSHET::PointPhys(const POSITIONPHYS* points, int count, PENCIL* pen, int
 
 void PLANSHET::CirclePhys(const POSITIONPHYS* centre, float radius, PENCIL* pen, int rop) {
     if (!centre) return;
-    const double spanA = SpanA();
-    const double spanO = SpanO();
-    if (spanA == 0 || spanO == 0) return;
-    const double kA = LengthAbsciss() / std::fabs(spanA);
-    const double kO = LengthOrdinat() / std::fabs(spanO);
+    double kA, kO;
+    if (!PointsPerUnit(kA, kO)) return;
     POSITIONPOINT c{TruncToPoint((centre->x - double(begAGren_)) * kA),
                     TruncToPoint((centre->y - double(begOGren_)) * kO)};
     CirclePoint(&c, TruncToPoint(radius * kO), pen, rop);
@@ -385,11 +382,8 @@ void PLANSHET::CirclePhys(const POSITIONPHYS* centre, float radius, PENCIL* pen,
 void PLANSHET::ArcPhys(const POSITIONPHYS* centre, float radiusA, float radiusO, float angle1,
                        float angle2, PENCIL* pen, int rop) {
     if (!centre) return;
-    const double spanA = SpanA();
-    const double spanO = SpanO();
-    if (spanA == 0 || spanO == 0) return;
-    const double kA = LengthAbsciss() / std::fabs(spanA);
-    const double kO = LengthOrdinat() / std::fabs(spanO);
+    double kA, kO;
+    if (!PointsPerUnit(kA, kO)) return;
     POSITIONPOINT c{TruncToPoint((centre->x - double(begAGren_)) * kA),
                     TruncToPoint((centre->y - double(begOGren_)) * kO)};
     ArcPoint(&c, TruncToPoint(radiusA * kA), TruncToPoint(radiusO * kO), angle1, angle2, pen, rop);
@@ -397,11 +391,8 @@ void PLANSHET::ArcPhys(const POSITIONPHYS* centre, float radiusA, float radiusO,
 
 void PLANSHET::PrintTextPhys(POSITIONPHYS point, const char* text, int colour, const void* font,
                              int bkcolour, int mode) {
-    const double spanA = SpanA();
-    const double spanO = SpanO();
-    if (spanA == 0 || spanO == 0) return;
-    const double kA = LengthAbsciss() / std::fabs(spanA);
-    const double kO = LengthOrdinat() / std::fabs(spanO);
+    double kA, kO;
+    if (!PointsPerUnit(kA, kO)) return;
     PrintText(text, TruncToPoint((point.x - double(begAGren_)) * kA),
               TruncToPoint((point.y - double(begOGren_)) * kO), colour, font, bkcolour, mode);
 }

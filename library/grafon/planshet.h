@@ -169,6 +169,9 @@ public:
     // Physical span of each axis, with the surface's own resolution getter.
     double SpanA() { return double(scaleA_) * LengthAbsciss() * ResolutionA(); }
     double SpanO() { return double(scaleO_) * LengthOrdinat() * ResolutionO(); }
+    // Device points per physical unit along each axis; false when a span is 0
+    // (nothing can be drawn then).
+    bool PointsPerUnit(double& kA, double& kO);
 
 protected:
     void SetPathDepth(int depth) { pathDepth_ = depth; }

@@ -193,12 +193,15 @@ TEST(SurveyPresets, PlanNamesOfLiveWindowsAreDistinct) {
         windows.emplace_back(i % 2 ? CreateKeb6SurveyWindow("A", 0)
                                    : CreateLof3SSurveyWindow("A", 0));
     }
-    for (size_t i = 0; i < windows.size(); ++i)
-        for (size_t j = 0; j < windows.size(); ++j)
-            if (i != j)
+    for (size_t i = 0; i < windows.size(); ++i) {
+        for (size_t j = 0; j < windows.size(); ++j) {
+            if (i != j) {
                 EXPECT_EQ(windows[j]->PlotPlanName.find(windows[i]->PlotPlanName),
                           std::string::npos)
                     << windows[i]->PlotPlanName << " in " << windows[j]->PlotPlanName;
+            }
+        }
+    }
     for (auto& w : windows)
         for (DATAFLOAT* c : PlanCurves(w->PlotPlanName))
             EXPECT_EQ(std::string(c->Name()).substr(std::string(c->Name()).find('&') + 1),
