@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "devlink/calibrationimage.h"
+#include "devlink/dielectricdump.h"
 #include "devlink/verondump.h"
 #include "veron_fixture.h"
 
@@ -213,5 +215,35 @@ TEST(VeronDumpWalk, NegativePressureIsFlooredUnlessKept) {
         const VeronDump v = ParseVeronDump(d.data(), d.size(), c, o);
         ASSERT_TRUE(v.runs.at(0).samples.at(0).pressure.has_value());
         EXPECT_FLOAT_EQ(*v.runs[0].samples[0].pressure, keep ? -0.5f : 0.0f);
+    }
+}
+
+TEST(DumpWalkProgress, EveryWalkReportsRisingPercentagesEndingAtTheWhole) {
+    std::vector<uint8_t> veron;
+    AppendHeader(veron, 1);
+    for (int n = 0; n < 500; ++n) AppendRecord(veron, Numbered(n));
+    const std::vector<uint8_t> flat(64000, 0x22);
+    using Walk = std::function<void(const DumpProgress&)>;
+    const std::pair<const char*, Walk> walks[] = {
+        {"ВЕРОН",
+         [&](const DumpProgress& p) { ParseVeronDump(veron.data(), veron.size(), {}, {}, p); }},
+        {"КЕБ7",
+         [&](const DumpProgress& p) {
+             ParseDump(DumpFamily::Keb7, flat.data(), flat.size(), {}, p);
+         }},
+        {"dielectric",
+         [&](const DumpProgress& p) {
+             ParseDielectricDump(flat.data(), flat.size(), std::nullopt, p);
+         }},
+    };
+    for (const auto& [name, walk] : walks) {
+        SCOPED_TRACE(name);
+        std::vector<std::pair<size_t, size_t>> calls;
+        walk([&](size_t done, size_t total) { calls.emplace_back(done, total); });
+        ASSERT_GE(calls.size(), 50u);
+        EXPECT_LE(calls.size(), 102u);  // once a percent, and the end
+        auto percent = [&](size_t k) { return calls[k].first * 100 / calls[k].second; };
+        for (size_t k = 1; k < calls.size(); ++k) EXPECT_GT(percent(k), percent(k - 1));
+        EXPECT_EQ(calls.back().first, calls.back().second);
     }
 }
