@@ -25,7 +25,6 @@
 
 #include "livetest/calibration_series.h"
 
-inline constexpr size_t kCalibrationImageBytes = 1024;
 // Bytes before the first possible tag.
 inline constexpr size_t kCalibrationImageSkip = 8;
 

@@ -235,7 +235,7 @@ void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
     VeronDump parsed;
     RunConversion(main, [&](ProgressChannel& channel) {
         calibration =
-            ParseCalibrationImage(image, image ? std::min(imageLength, kCalibrationImageBytes) : 0);
+            ParseCalibrationImage(image, image ? std::min(imageLength, kCalibrationImageSize) : 0);
         parsed = ParseVeronDump(dump, length, calibration, options, ChannelDumpProgress(channel));
     });
 

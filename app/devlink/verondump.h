@@ -15,6 +15,7 @@
 
 #include "devlink/calibrationimage.h"
 #include "devlink/dumpconverters.h"
+#include "devlink/memoryreadout.h"
 
 class TZULTMAIN;
 
@@ -66,4 +67,4 @@ VeronDump ParseVeronDump(const uint8_t* dump, size_t length, const VeronCalibrat
 // is not used: the number comes from the dump.
 void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
                       const std::string& caption, uint16_t deviceNumber, const uint8_t* image,
-                      size_t imageLength = kCalibrationImageBytes);
+                      size_t imageLength = kCalibrationImageSize);
