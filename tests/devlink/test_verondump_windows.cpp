@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <algorithm>
+#include <functional>
 
+#include "devlink/dielectricdump.h"
 #include "devlink/dumpconverters.h"
 #include "devlink/globals.h"
 #include "devlink/memoryreadout.h"
+#include "devlink/progressform.h"
+#include "devlink/userio.h"
 #include "devlink/verondump.h"
+#include "dump_fixture.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -164,4 +170,83 @@ TEST(VeronDumpWindows, ReadOutHandsTheImageToTheConverter) {
     EXPECT_EQ(pressure[2].first, 2.0f / 120);
     EXPECT_NEAR(pressure[2].second, 1.75f, 1e-5f);
     for (auto* w : windows) delete w;
+}
+
+namespace {
+
+// Notes every progress window shown, with what it offered.
+struct ProgressWatch : QObject {
+    struct Shown {
+        QString title;
+        bool breakVisible;
+    };
+    std::vector<Shown> shown;
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* f = qobject_cast<TProgressForm*>(o))
+                shown.push_back({f->windowTitle(), f->ButtonBreak->isVisibleTo(f)});
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(DumpConversionProgress, EveryConverterWalksBehindTheProgressWindow) {
+    Root();
+    Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
+    std::vector<uint8_t> keb;
+    dumptest::Header h;
+    h.periods[0] = 10, h.counts[0] = 5;
+    dumptest::AppendHeader(keb, DumpFamily::Keb6, h);
+    dumptest::AppendRecord(keb, DumpFamily::Keb6, dumptest::Numbered(1));
+    std::vector<uint8_t> lof3s;
+    dumptest::AppendHeader(lof3s, DumpFamily::Lof3S, h);
+    std::vector<uint8_t> lof3t;
+    dumptest::AppendHeader(lof3t, DumpFamily::Lof3T, h);
+    std::vector<uint8_t> keb7;
+    dumptest::AppendHeader(keb7, DumpFamily::Keb7, h);
+    const std::vector<uint8_t> veron = TwoRuns();
+    const std::vector<uint8_t> meter(16, 1);
+    using Run = std::function<void(const std::string&)>;
+    const std::pair<const char*, Run> converters[] = {
+        {"ЛОФ3-С",
+         [&](const std::string& c) {
+             ConvertLof3SDump(nullptr, lof3s.data(), uint32_t(lof3s.size()), c, 0);
+         }},
+        {"ЛОФ3-Т",
+         [&](const std::string& c) {
+             ConvertLof3TDump(nullptr, lof3t.data(), uint32_t(lof3t.size()), c, 0);
+         }},
+        {"КЕБ6",
+         [&](const std::string& c) {
+             ConvertKeb6Dump(nullptr, keb.data(), uint32_t(keb.size()), c, 0);
+         }},
+        {"КЕБ7",
+         [&](const std::string& c) {
+             ConvertKeb7Dump(nullptr, keb7.data(), uint32_t(keb7.size()), c, 0);
+         }},
+        {"ВЕРОН",
+         [&](const std::string& c) {
+             ConvertVeronDump(nullptr, veron.data(), uint32_t(veron.size()), c, 0, nullptr, 0);
+         }},
+        {"ДИЭЛЬКОМЕТР",
+         [&](const std::string& c) {
+             ConvertDielectricDump(nullptr, meter.data(), uint32_t(meter.size()), c, 0);
+         }},
+    };
+    for (const auto& [model, run] : converters) {
+        SCOPED_TRACE(model);
+        ProgressWatch watch;
+        const std::string caption = std::string("/tmp/progress ") + model;
+        run(caption);
+        ASSERT_EQ(watch.shown.size(), 1u);
+        EXPECT_EQ(watch.shown[0].title, "Чтение данных");
+        EXPECT_FALSE(watch.shown[0].breakVisible);
+        const auto windows = SurveyWindows(caption);
+        EXPECT_EQ(windows.size(), std::string(model) == "ВЕРОН" ? 2u : 1u);  // two runs
+        for (auto* w : windows) delete w;
+    }
+    ResetIo();
 }
