@@ -3,6 +3,15 @@
 // ВЕРОН: the same length of 128-byte items, every record converted through
 // a calibration image; the dielectric meter: 540,671 records read through a
 // three-point calibration.
+//
+// The walks themselves take 2-5 ms for every family. Most of what one
+// iteration may cost beyond that is the kernel mapping fresh pages: the
+// samples of a full dump (about 4 MB) are freed at the end of each
+// iteration, and whether glibc gives that memory back to the system (and so
+// has to fault it in again next time) depends on which small block happens
+// to sit at the top of the heap. With trimming off
+// (GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:
+// glibc.malloc.mmap_threshold=1073741824) all four families run in 2-5 ms.
 #include <benchmark/benchmark.h>
 
 #include <vector>
