@@ -172,6 +172,22 @@ TEST(VeronDumpWindows, ReadOutHandsTheImageToTheConverter) {
     for (auto* w : windows) delete w;
 }
 
+TEST(VeronDumpWindows, AHeaderAloneLeavesAnEmptyWindowAndNoTables) {
+    Root();
+    std::vector<uint8_t> d;
+    AppendHeader(d, 3);
+    const std::string base = "/tmp/ВЕРОН empty";
+    ConvertVeronDump(nullptr, d.data(), uint32_t(d.size()), base, 0, nullptr, 0);
+    const auto windows = SurveyWindows(base);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_TRUE(
+        Root()->SearchAll(windows[0]->PlotPlanName.c_str(), "DATAFLOAT DATAFLOATDIM", 3).empty());
+    EXPECT_EQ(Series(windows[0]->DecayPlanName, "ЛМкатушка"), nullptr);
+    EXPECT_EQ(FindPressureCurveSet(windows[0]->KolibrPlanName), nullptr);
+    for (auto* w : windows) delete w;
+}
+
 namespace {
 
 // Notes every progress window shown, with what it offered.
