@@ -8,8 +8,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "devlink/dielectricdump.h"
 #include "devlink/globals.h"
 #include "devlink/memoryreadout.h"
+#include "devlink/verondump.h"
+#include "devlink/zultmain.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "survey/plancommand.h"
@@ -171,7 +174,7 @@ std::string FormatRunTime(uint32_t minutes) {
 }
 
 std::vector<DumpRun> ParseDump(DumpFamily family, const uint8_t* dump, size_t length,
-                               const DumpOptions& options) {
+                               const DumpOptions& options, const DumpProgress& progress) {
     const Layout& l = LayoutOf(family);
     std::vector<DumpRun> runs;
     if (!dump) return runs;
@@ -184,7 +187,9 @@ std::vector<DumpRun> ParseDump(DumpFamily family, const uint8_t* dump, size_t le
     bool firstHeaderSeen = false;
     uint16_t firstDevice = 0;
     size_t p = 0;
+    DumpProgressMeter meter(progress, length);
     while (p < length) {
+        meter.At(p);
         const size_t available = length - p;
         const uint8_t* at = dump + p;
         if (IsStartHeader(at, available, l.marker)) {
@@ -236,6 +241,7 @@ std::vector<DumpRun> ParseDump(DumpFamily family, const uint8_t* dump, size_t le
         if (r.hasRunTime)
             r.runTimeText = FormatRunTime(
                 r.runTimeEnd > 0 && r.runTimeEnd < 4294967295.0L ? uint32_t(r.runTimeEnd) : 0);
+    if (progress) progress(length, length);
     return runs;
 }
 
@@ -243,37 +249,7 @@ namespace {
 
 using Preset = TREALTIME_SURVEY_TOOL* (*)(const std::string&, long double);
 
-void SetRow(TREALTIME_SURVEY_TOOL* w, const char* name, const std::string& text) {
-    QTableWidget* t = w->ValueListEditor;
-    const QString key = QString::fromUtf8(name);
-    int row = -1;
-    for (int i = 0; i < t->rowCount(); ++i)
-        if (t->item(i, 0) && t->item(i, 0)->text() == key) row = i;
-    if (row < 0) {
-        // Above the designed empty last row.
-        row = t->rowCount() > 0 ? t->rowCount() - 1 : 0;
-        t->insertRow(row);
-        t->setItem(row, 0, new QTableWidgetItem(key));
-    }
-    t->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(text)));
-}
-
-std::vector<DATAFLOAT*> PlanSeries(const std::string& plan) {
-    std::vector<DATAFLOAT*> out;
-    OBJ* root = GetHeadObj();
-    if (!root) return out;
-    for (OBJ* o : root->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2))
-        out.push_back(static_cast<DATAFLOAT*>(o));
-    return out;
-}
-
-void DeleteEmptySeries(std::vector<DATAFLOAT*>& series) {
-    for (DATAFLOAT* s : series)
-        if (s->NumbElements() <= 1) delete_DATA(s);
-    series.clear();
-}
-
-void FinishWindow(TREALTIME_SURVEY_TOOL* w, std::vector<DATAFLOAT*>& series) {
+void FinishWindow(TREALTIME_SURVEY_TOOL* w, std::vector<DATA*>& series) {
     DeleteEmptySeries(series);
     w->show();
     w->Paint();
@@ -283,10 +259,10 @@ void FinishWindow(TREALTIME_SURVEY_TOOL* w, std::vector<DATAFLOAT*>& series) {
     QApplication::processEvents();
 }
 
-void Fill(DumpFamily family, const DumpRun& run, const std::vector<DATAFLOAT*>& series) {
+void Fill(DumpFamily family, const DumpRun& run, const std::vector<DATA*>& series) {
     const bool lof3 = family == DumpFamily::Lof3S || family == DumpFamily::Lof3T;
     const char* temperature = family == DumpFamily::Lof3T ? "T,C" : "\u0422,\u0421";
-    for (DATAFLOAT* s : series) {
+    for (DATA* s : series) {
         const std::string name = s->Name();
         auto has = [&](const char* text) { return name.find(text) != std::string::npos; };
         const bool time = has("Время") && !(lof3 && has("Время прибора"));
@@ -309,43 +285,30 @@ void Fill(DumpFamily family, const DumpRun& run, const std::vector<DATAFLOAT*>& 
     }
 }
 
-void Convert(DumpFamily family, Preset preset, const uint8_t* dump, uint32_t length,
-             const std::string& caption) {
+void Convert(TZULTMAIN* main, DumpFamily family, Preset preset, const uint8_t* dump,
+             uint32_t length, const std::string& caption) {
     DumpOptions options;
     options.divide = !HasOption("/nodiv");
     options.keepNegativePressure = HasOption("/all");
-    const std::vector<DumpRun> runs = ParseDump(family, dump, length, options);
+    std::vector<DumpRun> runs;
+    RunConversion(main, [&](ProgressChannel& channel) {
+        runs = ParseDump(family, dump, length, options, ChannelDumpProgress(channel));
+    });
     const bool keb = family == DumpFamily::Keb6 || family == DumpFamily::Keb7;
     uint8_t counter = 0;
     TREALTIME_SURVEY_TOOL* previous = nullptr;
-    std::vector<DATAFLOAT*> previousSeries;
+    std::vector<DATA*> previousSeries;
     for (const DumpRun& run : runs) {
         if (previous) FinishWindow(previous, previousSeries);
         ++counter;
         char title[16];
         std::snprintf(title, sizeof title, " (%u)", unsigned(counter));
         TREALTIME_SURVEY_TOOL* w = preset(caption + title, run.startSeconds);
-        SetRow(w, "Номер прибора", std::to_string(run.deviceNumber));
+        SetSurveyRow(w, "Номер прибора", std::to_string(run.deviceNumber));
         w->WindowDeviceNumber = run.deviceNumber;
-        if (run.hasRunTime) SetRow(w, "Время наработки прибора", run.runTimeText);
-        w->TIMER_REDRAW_GRAPH_BOX->stop();
-        for (QWidget* c :
-             {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
-              static_cast<QWidget*>(w->CALIBRREAD), static_cast<QWidget*>(w->CalibrArray)}) {
-            c->setEnabled(false);
-            c->setVisible(false);
-        }
-        w->AUTOSCRL->setChecked(false);
-        w->AUTOSCRL->setEnabled(false);
-        w->AUTOSCRL->setVisible(false);
-        for (QWidget* c : {static_cast<QWidget*>(w->AddDepthAction),
-                           static_cast<QWidget*>(w->LinkDepthAction)}) {
-            c->setEnabled(keb);
-            c->setVisible(keb);
-        }
-        w->SAVE2LAS->setEnabled(true);
-        w->SAVE2LAS->setVisible(true);
-        previousSeries = PlanSeries(w->PlotPlanName);
+        if (run.hasRunTime) SetSurveyRow(w, "Время наработки прибора", run.runTimeText);
+        SetUpViewerWindow(w, keb);
+        previousSeries = PlanSeriesOf(w->PlotPlanName, DATAFLOAT::kClassName, 2);
         Fill(family, run, previousSeries);
         previous = w;
     }
@@ -354,21 +317,21 @@ void Convert(DumpFamily family, Preset preset, const uint8_t* dump, uint32_t len
 
 }  // namespace
 
-void ConvertLof3SDump(TZULTMAIN*, const uint8_t* dump, uint32_t length, const std::string& caption,
-                      uint16_t) {
-    Convert(DumpFamily::Lof3S, CreateLof3SSurveyWindow, dump, length, caption);
+void ConvertLof3SDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+                      const std::string& caption, uint16_t) {
+    Convert(main, DumpFamily::Lof3S, CreateLof3SSurveyWindow, dump, length, caption);
 }
-void ConvertLof3TDump(TZULTMAIN*, const uint8_t* dump, uint32_t length, const std::string& caption,
-                      uint16_t) {
-    Convert(DumpFamily::Lof3T, CreateLof3TSurveyWindow, dump, length, caption);
+void ConvertLof3TDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+                      const std::string& caption, uint16_t) {
+    Convert(main, DumpFamily::Lof3T, CreateLof3TSurveyWindow, dump, length, caption);
 }
-void ConvertKeb6Dump(TZULTMAIN*, const uint8_t* dump, uint32_t length, const std::string& caption,
-                     uint16_t) {
-    Convert(DumpFamily::Keb6, CreateKeb6SurveyWindow, dump, length, caption);
+void ConvertKeb6Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+                     const std::string& caption, uint16_t) {
+    Convert(main, DumpFamily::Keb6, CreateKeb6SurveyWindow, dump, length, caption);
 }
-void ConvertKeb7Dump(TZULTMAIN*, const uint8_t* dump, uint32_t length, const std::string& caption,
-                     uint16_t) {
-    Convert(DumpFamily::Keb7, CreateKeb7SurveyWindow, dump, length, caption);
+void ConvertKeb7Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+                     const std::string& caption, uint16_t) {
+    Convert(main, DumpFamily::Keb7, CreateKeb7SurveyWindow, dump, length, caption);
 }
 
 void RegisterDumpConverters() {
@@ -384,4 +347,18 @@ void RegisterDumpConverters() {
             fn(ZULTMAIN, r.dump->data(), length, r.recordPath.string(), r.deviceNumber);
         });
     }
+    SetReadoutConverter("ДИЭЛЬКОМЕТР", [](const ConvertRequest& r) {
+        if (!r.dump) return;
+        const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
+        ConvertDielectricDump(ZULTMAIN, r.dump->data(), length, r.recordPath.string(),
+                              r.deviceNumber);
+    });
+    SetReadoutConverter("ВЕРОН", [](const ConvertRequest& r) {
+        if (!r.dump) return;
+        const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
+        const uint8_t* image = r.calibration ? r.calibration->data() : nullptr;
+        const size_t imageLength = r.calibration ? r.calibration->size() : 0;
+        ConvertVeronDump(ZULTMAIN, r.dump->data(), length, r.recordPath.string(), r.deviceNumber,
+                         image, imageLength);
+    });
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "devlink/dumpwindows.h"
+
 class TZULTMAIN;
 
 enum class DumpFamily { Lof3S, Lof3T, Keb6, Keb7 };
@@ -46,9 +48,9 @@ struct DumpOptions {
 // Walks the dump. A record is converted only when it lies wholly inside the
 // dump; a start header that does not fit ends the walk. Records before the
 // first start header go nowhere; without dividing, a dump that does not begin
-// with a start header gives no run.
+// with a start header gives no run. progress hears of the bytes walked.
 std::vector<DumpRun> ParseDump(DumpFamily family, const uint8_t* dump, size_t length,
-                               const DumpOptions& options);
+                               const DumpOptions& options, const DumpProgress& progress = {});
 
 // "%u:%02u:%02u": days, hours and minutes of a count of minutes.
 std::string FormatRunTime(uint32_t minutes);
@@ -56,6 +58,7 @@ std::string FormatRunTime(uint32_t minutes);
 // The dump of a tool is only read; one modeless survey window is opened per
 // run, captioned "%s (%u)" of the caption base and the run's number. The
 // device number argument is not used: the numbers come from the headers.
+// The walk runs behind the progress window; the windows are built after it.
 void ConvertLof3SDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
                       const std::string& caption, uint16_t deviceNumber);
 void ConvertLof3TDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
@@ -65,5 +68,6 @@ void ConvertKeb6Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
 void ConvertKeb7Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
                      const std::string& caption, uint16_t deviceNumber);
 
-// Makes the read-out call the converters above for their four tools.
+// Makes the read-out call the converters of the six tools (these four,
+// ВЕРОН's and the dielectric meter's).
 void RegisterDumpConverters();

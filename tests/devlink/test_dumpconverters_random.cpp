@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
+#include "devlink/calibrationimage.h"
+#include "devlink/dielectricdump.h"
+#include "devlink/verondump.h"
 #include "dump_fixture.h"
+#include "veron_fixture.h"
 
 using namespace dumptest;
 
@@ -40,4 +46,48 @@ TEST(DumpWalkRandom, RandomAndTruncatedDumpsStayInBounds) {
         }
     }
     EXPECT_TRUE(ParseDump(DumpFamily::Keb7, nullptr, 100, {}).empty());
+}
+
+TEST(DumpWalkRandom, VeronDumpsAndImagesStayInBounds) {
+    std::mt19937 rng(20261215);
+    auto randomBytes = [&](size_t n) {
+        std::vector<uint8_t> b(n);
+        for (auto& x : b) x = uint8_t(rng());
+        return b;
+    };
+    for (int round = 0; round < 300; ++round) {
+        // Images thick with tags and blanks, so that points meet the end.
+        std::vector<uint8_t> image = randomBytes(rng() % 1100);
+        static const char kTags[] = "TtAaGgDdFfEe    ";
+        for (auto& b : image)
+            if (rng() % 2) b = uint8_t(kTags[rng() % (sizeof kTags - 1)]);
+        const VeronCalibration c = ParseCalibrationImage(image.data(), image.size());
+        for (const PressureTable& t : c.pressure) EXPECT_TRUE(std::isfinite(t.Key));
+
+        std::vector<uint8_t> d;
+        const int items = int(rng() % 10);
+        for (int i = 0; i < items; ++i) {
+            if (rng() % 3 == 0)
+                verontest::AppendHeader(d, uint16_t(rng()));
+            else {
+                const std::vector<uint8_t> r = randomBytes(kVeronItemBytes);
+                d.insert(d.end(), r.begin(), r.end());
+            }
+        }
+        const size_t cut = d.empty() ? 0 : rng() % (d.size() + 1);
+        for (size_t length : {d.size(), cut}) {
+            std::vector<uint8_t> part(d.begin(), d.begin() + long(length));
+            for (bool divide : {true, false}) {
+                DumpOptions o;
+                o.divide = divide;
+                size_t samples = 0;
+                for (const VeronRun& r : ParseVeronDump(part.data(), part.size(), c, o).runs)
+                    samples += r.samples.size();
+                EXPECT_LE((samples + 1) * kVeronItemBytes, std::max<size_t>(length, 128));
+            }
+            const std::vector<DielectricSample> s = ParseDielectricDump(
+                part.data(), part.size(), round % 2 ? std::optional(c.dielectric) : std::nullopt);
+            EXPECT_LE(4 + 4 * s.size(), std::max<size_t>(length, 4));
+        }
+    }
 }

@@ -1,0 +1,91 @@
+// A full 2,162,688-byte dump converted the whole way, windows included: the
+// walk behind the progress window, then the series filled and the window
+// drawn on the window's thread. ВЕРОН: 16,891 records into 15 curves and
+// the coil rows; the dielectric meter: 540,671 records into 4 curves.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <vector>
+
+#include "../tests/devlink/veron_fixture.h"
+#include "devlink/dielectricdump.h"
+#include "devlink/globals.h"
+#include "devlink/userio.h"
+#include "devlink/verondump.h"
+#include "grafon/obj.h"
+#include "survey/realtime_survey_tool.h"
+
+namespace {
+
+constexpr size_t kDumpBytes = 2162688;
+
+// Closes the converter's windows and deletes what they left in the tree, so
+// every iteration starts from the same tree.
+void CloseWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w);
+        if (!s) continue;
+        for (const std::string& plan : {s->PlotPlanName, s->DecayPlanName, s->KolibrPlanName}) {
+            if (plan.empty()) continue;
+            while (OBJ* o = GetHeadObj()->SearchObj(plan.c_str(), "DATAFLOAT DATAFLOATDIM DATA", 3))
+                delete_OBJ(o);
+        }
+        delete s;
+    }
+}
+
+void BM_ConvertVeronDump(benchmark::State& state) {
+    CommandLineOptions = "/all /nodiv";
+    std::vector<uint8_t> d;
+    verontest::AppendHeader(d, 7);
+    for (int n = 0; d.size() + kVeronItemBytes <= kDumpBytes; ++n) {
+        verontest::Record r = verontest::Numbered(n % 1000);
+        r.pressureTemperatureCode = uint16_t(80 + n % 300);
+        verontest::AppendRecord(d, r);
+    }
+    verontest::Image i = verontest::PressureImage({100, 200, 300});
+    i.Tag('A').Point16(0, 0).Point16(100, 1000).Tag('E');
+    i.Tag('G').Point16(0, 0).Point16(50, 1000).Tag('E');
+    i.Tag('D').PointRatio(10, 1).PointRatio(20, 2).PointRatio(40, 3).Tag('E');
+    const std::vector<uint8_t> image = i.Bytes();
+    for (auto _ : state) {
+        ConvertVeronDump(nullptr, d.data(), uint32_t(d.size()), "bench", 0, image.data(),
+                         image.size());
+        state.PauseTiming();
+        CloseWindows();
+        state.ResumeTiming();
+    }
+    CommandLineOptions.clear();
+}
+
+void BM_ConvertDielectricDump(benchmark::State& state) {
+    CommandLineOptions = "/all";
+    Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
+    std::vector<uint8_t> d(kDumpBytes);
+    for (size_t k = 0; k < d.size(); ++k) d[k] = uint8_t(k * 37 + 11);
+    for (auto _ : state) {
+        ConvertDielectricDump(nullptr, d.data(), uint32_t(d.size()), "bench", 3);
+        state.PauseTiming();
+        CloseWindows();
+        state.ResumeTiming();
+    }
+    ResetIo();
+    CommandLineOptions.clear();
+}
+
+BENCHMARK(BM_ConvertVeronDump)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ConvertDielectricDump)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
