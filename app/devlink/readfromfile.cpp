@@ -36,7 +36,7 @@ struct TypeSizes {
     uint32_t memorySize;
 };
 constexpr TypeSizes kSizes[] = {
-    {"ДИЭЛЬКОМЕТР", 8, 2162688}, {"КЕБ7", 18, 8650752},  {"КЕБ6", 16, 8650752},
+    {"ДИЭЛЬКОМЕТР", 8, 2162688}, {"КЕБ7", 18, 8650752},   {"КЕБ6", 16, 8650752},
     {"ЛОФ3-С", 10, 8388608},     {"ЛОФ3-Т", 16, 8388608}, {"ВЕРОН", 128, 17297280},
 };
 
@@ -223,8 +223,9 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
     }
 
     w->TIMER_REDRAW_GRAPH_BOX->stop();
-    for (QWidget* x2 : {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
-                        static_cast<QWidget*>(w->CALIBRREAD), static_cast<QWidget*>(w->CalibrArray)}) {
+    for (QWidget* x2 :
+         {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
+          static_cast<QWidget*>(w->CALIBRREAD), static_cast<QWidget*>(w->CalibrArray)}) {
         x2->setEnabled(false);
         x2->hide();
     }
@@ -240,9 +241,9 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
     const std::string& type = c.deviceType;
     if (type == "КЕБ7" || type == "КЕБ6" || type == "ЛОФ3-С" || type == "ЛОФ3-Т") {
         SetDeviceType(main, type);
-        for (QWidget* x2 : {static_cast<QWidget*>(w->AddDepthAction),
-                            static_cast<QWidget*>(w->LinkDepthAction),
-                            static_cast<QWidget*>(w->SAVE2LAS)}) {
+        for (QWidget* x2 :
+             {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
+              static_cast<QWidget*>(w->SAVE2LAS)}) {
             x2->setEnabled(false);
             x2->hide();
         }

@@ -160,8 +160,9 @@ RecordFileParse ParseRecordFile3(std::span<const uint8_t> bytes) {
     }
 
     if (first.name != kFlashMemorySection)
-        return Refuse(p, "первый раздел \"" + firstName + "\" не является ни записью памяти, "
-                         "ни списком каналов");
+        return Refuse(p, "первый раздел \"" + firstName +
+                             "\" не является ни записью памяти, "
+                             "ни списком каналов");
     c.kind = RecordFileContent::Kind::Memory;
     const bool dielectric = c.deviceType == "ДИЭЛЬКОМЕТР";
     if (first.payload > r.Left()) return Refuse(p, "файл обрезан: памяти меньше, чем указано");

@@ -139,7 +139,8 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     std::string name;
     std::error_code ec;
     for (int i = 0; i < kNameTries && name.empty(); ++i) {
-        std::string candidate = AglDataFileName(curveName, std::time(nullptr) + NextAglNameOffset());
+        std::string candidate =
+            AglDataFileName(curveName, std::time(nullptr) + NextAglNameOffset());
         if (!fs::exists(folder / candidate, ec) && !ec) name = candidate;
     }
     if (name.empty()) {

@@ -150,8 +150,8 @@ std::vector<SurveyInterval> SurveySaveIntervals(LINK* labels) {
         if (!a || !b || std::strcmp(a->TypeObj(), LABELINTERV::kClassName) != 0 ||
             std::strcmp(b->TypeObj(), LABELINTERV::kClassName) != 0)
             continue;
-        out.push_back({false, static_cast<LABELINTERV*>(a)->First,
-                       static_cast<LABELINTERV*>(b)->First});
+        out.push_back(
+            {false, static_cast<LABELINTERV*>(a)->First, static_cast<LABELINTERV*>(b)->First});
     }
     return out;
 }
@@ -319,8 +319,8 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
                 std::tm tm{};
                 localtime_r(&t, &tm);
                 row->push_back(Format("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec));
-                row->push_back(Format("%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1,
-                                      tm.tm_year + 1900));
+                row->push_back(
+                    Format("%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900));
                 row->push_back(Elapsed(fromBegin));
                 row->push_back(Format("%lld", fromBegin));
             } else {
@@ -350,8 +350,8 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         }
         if (progress) {
             const double span = x.end - x.begin;
-            const int pct = span > 0 ? int(std::clamp(double(k) * step * 100.0 / span, 0.0, 100.0))
-                                     : 100;
+            const int pct =
+                span > 0 ? int(std::clamp(double(k) * step * 100.0 / span, 0.0, 100.0)) : 100;
             if (pct != shown) progress(shown = pct);
         }
     }

@@ -1,5 +1,7 @@
 #include "survey/surveysave.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <algorithm>
 #include <cmath>
@@ -26,8 +28,6 @@
 #include "survey/realtime_survey_tool.h"
 #include "survey/surveyexport.h"
 #include "viewers/savagldlg.h"
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -156,8 +156,8 @@ void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
         if (!dialog.Checked(i)) continue;
         const std::vector<std::string> words = SplitAglLine(dialog.LineText(i));
         DATA* series = candidates[size_t(i)].series;
-        const bool alive = std::any_of(now.begin(), now.end(),
-                                       [series](const AglCandidate& c) { return c.series == series; });
+        const bool alive = std::any_of(
+            now.begin(), now.end(), [series](const AglCandidate& c) { return c.series == series; });
         if (words.empty() || !alive) continue;
         AglWrite r = WriteAglCurve(
             *series, words[0], DataFolder,

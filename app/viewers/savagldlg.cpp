@@ -61,9 +61,8 @@ void TSAVAGLDLG::LISTSAVAGLDblClick() {
     auto field = [](const QLineEdit* e) {
         return e->text().simplified().replace(' ', '_').toStdString();
     };
-    item->setText(QString::fromStdString(AglListLine(field(editor.NAMECURV),
-                                                     field(editor.TYPECURV),
-                                                     field(editor.KINDCURV))));
+    item->setText(QString::fromStdString(
+        AglListLine(field(editor.NAMECURV), field(editor.TYPECURV), field(editor.KINDCURV))));
 }
 
 std::vector<std::string> SplitAglLine(const std::string& line) {

@@ -31,7 +31,8 @@ inline void PutF32(std::vector<uint8_t>& b, float v) {
 inline std::vector<uint8_t> SurveyFile(const std::string& type, const std::string& names,
                                        const std::string& marker,
                                        const std::vector<uint8_t>& rows) {
-    std::vector<uint8_t> f = Bytes(std::string("Version3.0") + '\0' + grafon::ToCp1251(type) + '\0');
+    std::vector<uint8_t> f =
+        Bytes(std::string("Version3.0") + '\0' + grafon::ToCp1251(type) + '\0');
     std::vector<uint8_t> list = Bytes(grafon::ToCp1251(names) + '\0');
     AppendRecordSection(f, grafon::ToCp1251("Имена каналов"), list);
     const std::vector<uint8_t> m = Bytes(grafon::ToCp1251(marker) + '\0');

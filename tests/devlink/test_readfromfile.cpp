@@ -195,8 +195,8 @@ TEST_F(ReadFromFile, VeronCoilRowsOfAllOnesAreSkipped) {
         }
         PutF32(rows, float(i));
     }
-    const fs::path file =
-        Write("veron-survey.dev", SurveyFile("ВЕРОН", "ВремяДата ЛМкатушка U,В ", "Индекс время", rows));
+    const fs::path file = Write(
+        "veron-survey.dev", SurveyFile("ВЕРОН", "ВремяДата ЛМкатушка U,В ", "Индекс время", rows));
     DialogScript script({[](QDialog&) {}});
     ASSERT_TRUE(OpenRecordFile(nullptr, file));
     TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
@@ -240,11 +240,10 @@ TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
         {"names cut", cut(good, 11 + 5 + 4 + 14 + 5)},
         {"marker unknown", SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс ?", ThreeRows(0))},
         {"names without time", SurveyFile("КЕБ6", "U,В P,МПа ", "Индекс время", {})},
-        {"no data section",
-         SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", {})},
+        {"no data section", SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", {})},
         {"rows cut", cut(good, good.size() - 5)},
-        {"partial row", SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время",
-                                   cut(ThreeRows(0), 30))},
+        {"partial row",
+         SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", cut(ThreeRows(0), 30))},
         {"memory cut", cut(flash, flash.size() - 1)},
         {"length below the name", patched(flash, flashLength, 3)},
         {"length past the end", patched(flash, flashLength + 3, 0x7F)},
@@ -254,7 +253,8 @@ TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
          BuildMemoryRecord("ВЕРОН", std::vector<uint8_t>(10, 1), std::vector<uint8_t>(1000))},
         {"first section unknown",
          [] {
-             std::vector<uint8_t> f = Bytes(std::string("Version3.0") + '\0' + grafon::ToCp1251("КЕБ6") + '\0');
+             std::vector<uint8_t> f =
+                 Bytes(std::string("Version3.0") + '\0' + grafon::ToCp1251("КЕБ6") + '\0');
              AppendRecordSection(f, "SOMETHING", std::vector<uint8_t>(4));
              return f;
          }()},
@@ -277,7 +277,8 @@ TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
 
     // Another format is the record dialog's: nothing here, and no message.
     DialogScript script;
-    EXPECT_FALSE(OpenRecordFile(nullptr, Write("old.dev", Bytes(std::string("Version2.0") + '\0'))));
+    EXPECT_FALSE(
+        OpenRecordFile(nullptr, Write("old.dev", Bytes(std::string("Version2.0") + '\0'))));
     EXPECT_TRUE(script.messages.empty());
 }
 
@@ -287,13 +288,12 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
     const fs::path data = DataFolder;
     DataFolder = dir_ / "Данные";
     const fs::path file = Write(
-        "button.dev", SurveyFile("ДИЭЛЬКОМЕТР", "ВремяДата Показания_прибора ", "Индекс время",
-                                 [] {
-                                     std::vector<uint8_t> r;
-                                     PutI32(r, 0);
-                                     PutF32(r, 5);
-                                     return r;
-                                 }()));
+        "button.dev", SurveyFile("ДИЭЛЬКОМЕТР", "ВремяДата Показания_прибора ", "Индекс время", [] {
+            std::vector<uint8_t> r;
+            PutI32(r, 0);
+            PutF32(r, 5);
+            return r;
+        }()));
     auto choose = [file](QDialog& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "Чтение данных из файла");
         d.findChild<QRadioButton*>("RadioButtonFile")->click();

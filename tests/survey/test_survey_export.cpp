@@ -122,8 +122,7 @@ TEST(SurveyExport, TimeSurveyOf88RowsInAllThreeOutputs) {
     p += 4 + 14;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.dev.data() + p)), names);
     p += names.size() + 1;
-    EXPECT_EQ(grafon::FromCp1251(reinterpret_cast<const char*>(x.dev.data() + p)),
-              "Индекс время");
+    EXPECT_EQ(grafon::FromCp1251(reinterpret_cast<const char*>(x.dev.data() + p)), "Индекс время");
     p += grafon::ToCp1251("Индекс время").size() + 1;
     EXPECT_EQ(U32(x.dev, p), 7 + 88 * 12);
     p += 4 + 7;
@@ -142,8 +141,8 @@ TEST(SurveyExport, TimeSurveyOf88RowsInAllThreeOutputs) {
 
 TEST(SurveyExport, LasHeaderIsTheTemplateAndIndependentReaderAgrees) {
     TimeSurvey t;
-    SurveyExport x = BuildSurveyExport(SurveySaveList(t.plan, ""), {}, 10, "КЕБ6",
-                                       {false, true, false});
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(t.plan, ""), {}, 10, "КЕБ6", {false, true, false});
     ASSERT_EQ(x.error, "");
     const std::string expected =
         "~VERSION INFORMATION\r\n"
@@ -193,8 +192,8 @@ TEST(SurveyExport, DepthLasWritesTheDeclaredNullForMissingValues) {
     // depth series only 100..105 m, so its last ten samples have no value.
     for (int i = 0; i <= 10; ++i) Put(depth, 100.0f + i * 0.5f, 100.0f + i * 0.5f);
     for (int i = 0; i <= 20; ++i) Put(gk, 100.0f + i * 0.5f, float(i));
-    SurveyExport x = BuildSurveyExport(SurveySaveList(plan, ""), {}, 50, "КЕБ6",
-                                       {false, true, true});
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, ""), {}, 50, "КЕБ6", {false, true, true});
     ASSERT_EQ(x.error, "");
     testsupport::TempDir dir;
     testsupport::WriteFileBytes(dir / "d.las", x.las);
@@ -230,8 +229,8 @@ TEST(SurveyExport, MultiChannelSeriesGoesToTheDataFileAndTableButNotLas) {
     }
     for (DATA* s : std::vector<DATA*>{time, u, coil}) s->SetStartIndex(start);
 
-    SurveyExport x = BuildSurveyExport(SurveySaveList(plan, decay), {}, 10, "ВЕРОН",
-                                       {true, true, true});
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, decay), {}, 10, "ВЕРОН", {true, true, true});
     ASSERT_EQ(x.error, "");
     ASSERT_EQ(x.rows, 7u);
     // Rows: time, U,В, then the 27 coil values.
@@ -300,8 +299,8 @@ TEST(SurveyExport, IntervalsAreLabelPairsAndAnOddLabelIsIgnored) {
 TEST(SurveyExport, AStepOfZeroOrLessIsRefused) {
     TimeSurvey t;
     for (long step : {0L, -10L}) {
-        SurveyExport x = BuildSurveyExport(SurveySaveList(t.plan, ""), {}, step, "КЕБ6",
-                                           {true, true, true});
+        SurveyExport x =
+            BuildSurveyExport(SurveySaveList(t.plan, ""), {}, step, "КЕБ6", {true, true, true});
         EXPECT_NE(x.error, "");
         EXPECT_TRUE(x.dev.empty() && x.las.empty() && x.table.empty());
     }

@@ -247,8 +247,8 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
         char name[64], file[64];
         double b, e, step;
         int kind, type;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%63s %lf %lf %63s %d %lf %d", name, &b, &e, file, &kind,
-                              &step, &type),
+        ASSERT_EQ(std::sscanf(line.c_str(), "%63s %lf %lf %63s %d %lf %d", name, &b, &e, file,
+                              &kind, &step, &type),
                   7)
             << line;
         EXPECT_EQ(std::string(name), "P,МПа");
