@@ -18,6 +18,7 @@
 #include "grafon/cp1251.h"
 #include "grafon/link.h"
 #include "save_support.h"
+#include "survey/lasfile.h"
 #include "survey/surveyexport.h"
 
 using namespace savetest;
@@ -182,6 +183,17 @@ TEST(SurveyExport, LasHeaderIsTheTemplateAndIndependentReaderAgrees) {
     EXPECT_EQ(facts["ROWS"], "88");
     EXPECT_EQ(facts["BADROWS"], "0");
     EXPECT_EQ(facts["LAST"].substr(0, 4), "870 ");
+
+    const LasLog own = ReadLasFile(dir / "t.las");
+    ASSERT_EQ(own.error, "");
+    EXPECT_EQ(own.version, "2.0");
+    EXPECT_EQ(own.indexUnit, "S");
+    EXPECT_EQ(own.stop, 870.0);
+    EXPECT_EQ(own.null, 4294967296.0);
+    EXPECT_EQ(own.curves, (std::vector<std::string>{"TIME", "P,МПа", "U,В"}));
+    ASSERT_EQ(own.rows.size(), 88u);
+    EXPECT_EQ(own.rows[87][0], own.stop);
+    EXPECT_NEAR(own.rows[87][2], 995.4, 0.01);
 }
 
 TEST(SurveyExport, DepthLasWritesTheDeclaredNullForMissingValues) {
@@ -207,6 +219,11 @@ TEST(SurveyExport, DepthLasWritesTheDeclaredNullForMissingValues) {
     EXPECT_EQ(facts["BADROWS"], "0");
     EXPECT_EQ(facts["NULLS"], "10");
     EXPECT_EQ(facts["LAST"].substr(0, 7), "110.00 ");
+    const LasLog own = ReadLasFile(dir / "d.las");
+    ASSERT_EQ(own.error, "");
+    EXPECT_EQ(own.start, 100.0);
+    EXPECT_EQ(own.rows.back()[0], own.stop);
+    EXPECT_EQ(own.rows.back()[2], own.null);
     EXPECT_EQ(x.table[0][0], "Глубина, м");
     EXPECT_EQ(x.table[1][0], "100.00 ");
 }
