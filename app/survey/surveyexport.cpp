@@ -242,11 +242,13 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         x.error = "Интервал не содержит данных";
         return x;
     }
-    if (outputs.excel && rows + 1 > size_t(kMaxSheets) * kSurveySheetRows) {
-        x.error = "Слишком много строк для электронной таблицы: увеличьте шаг";
-        return x;
-    }
     x.rows = rows;
+    SurveyOutputs out = outputs;
+    if (out.excel && rows + 1 > size_t(kMaxSheets) * kSurveySheetRows) {
+        x.tableError = "Слишком много строк для электронной таблицы: таблица не записана, "
+                       "увеличьте шаг";
+        out.excel = false;
+    }
 
     // The series that give values: every one but the time series.
     std::vector<DATA*> values;
@@ -265,7 +267,7 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
 
     const long double startMinutes = ref.GetStartIndex();
     const bool clock = time && startMinutes != 0;
-    if (outputs.excel) {
+    if (out.excel) {
         std::vector<std::string> head;
         if (!time)
             head = {"Глубина, м"};
@@ -282,7 +284,7 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
     }
 
     size_t sizeField = 0;
-    if (outputs.dev) {
+    if (out.dev) {
         AppendText(x.dev, kRecordSignature3);
         AppendText(x.dev, grafon::ToCp1251(deviceModel));
         const std::string sectionName = grafon::ToCp1251("Имена каналов");
@@ -306,9 +308,9 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         const double s = x.begin + double(k - 1) * double(step);
         const long long fromBegin = static_cast<long long>(k - 1) * step;
         const double T = std::trunc(double(startMinutes * 60.0L) + s);
-        if (outputs.dev) AppendU32(x.dev, uint32_t(int32_t(static_cast<long long>(T))));
+        if (out.dev) AppendU32(x.dev, uint32_t(int32_t(static_cast<long long>(T))));
         std::vector<std::string>* row = nullptr;
-        if (outputs.excel) {
+        if (out.excel) {
             x.table.emplace_back();
             row = &x.table.back();
             row->reserve(x.table.front().size());
@@ -328,7 +330,7 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
                 row->push_back(Format("%lld", fromBegin));
             }
         }
-        if (outputs.las) {
+        if (out.las) {
             lastIndex = time ? double(fromBegin) : s / 100.0;
             lasRows += "\r\n";
             lasRows += time ? Format("%lld ", fromBegin) : Format("%.2f ", s / 100.0);
@@ -339,12 +341,12 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
             value.assign(n * 4, 0);
             if (const void* v = series->GetData(static_cast<float>(at), 1))
                 std::memcpy(value.data(), v, n * 4);
-            if (outputs.dev) x.dev.insert(x.dev.end(), value.begin(), value.end());
-            for (size_t c = 0; c < n && (row || outputs.las); ++c) {
+            if (out.dev) x.dev.insert(x.dev.end(), value.begin(), value.end());
+            for (size_t c = 0; c < n && (row || out.las); ++c) {
                 float f1 = 0;
                 std::memcpy(&f1, value.data() + 4 * c, 4);
                 if (row) row->push_back(Format("%f ", double(f1)));
-                if (outputs.las && IsSingle(*series))
+                if (out.las && IsSingle(*series))
                     lasRows += Format("%f ", IsNullValue(*series, &f1) ? nullValue : double(f1));
             }
         }
@@ -355,8 +357,8 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
             if (pct != shown) progress(shown = pct);
         }
     }
-    if (outputs.dev) PutU32(x.dev, sizeField, uint32_t(x.dev.size() - sizeField - 4));
-    if (outputs.las) {
+    if (out.dev) PutU32(x.dev, sizeField, uint32_t(x.dev.size() - sizeField - 4));
+    if (out.las) {
         const double start = time ? 0.0 : x.begin / 100.0;
         x.las = grafon::ToCp1251(FormatLasHeader(time ? "S" : "M", start, lastIndex,
                                                  time ? double(step) : double(step) / 100.0,

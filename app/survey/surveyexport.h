@@ -60,6 +60,9 @@ struct SurveyOutputs {
 struct SurveyExport {
     // Why nothing can be written; empty when the export was built.
     std::string error;
+    // Why the table was left out (too many rows for a workbook); the other
+    // outputs are built.
+    std::string tableError;
     IndexKind kind = IndexKind::None;
     // The sampled range: seconds (time) or centimetres (depth).
     double begin = 0;

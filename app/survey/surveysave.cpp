@@ -198,6 +198,10 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
         ShowError(&w, "Шаг сохранения должен быть больше нуля");
         return;
     }
+    if (list.empty()) {
+        ShowWarning(&w, "Нет кривых для сохранения");
+        return;
+    }
     const std::vector<SurveyInterval> intervals = SurveySaveIntervals(SurveyLabelList(list));
     SurveyOutputs outputs;
     outputs.dev = w.SAVE2DEV->isChecked();
@@ -233,13 +237,14 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
             continue;
         }
         std::vector<std::string> problems;
+        if (!x.tableError.empty()) problems.push_back(x.tableError);
         if (outputs.dev) {
             RecordWriteResult r = WriteRecordFile(devFile, x.dev);
             if (!r.ok) problems.push_back(r.error);
         }
         if (outputs.las && !WriteLas(lasFile, x.las))
             problems.push_back("Не удалось записать файл " + lasFile.string());
-        if (outputs.excel) WriteSurveyWorkbook(x.table, excelFile);
+        if (outputs.excel && !x.table.empty()) WriteSurveyWorkbook(x.table, excelFile);
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
