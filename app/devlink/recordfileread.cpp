@@ -134,6 +134,7 @@ RecordFileParse ParseRecordFile3(std::span<const uint8_t> bytes) {
             if (blank > at) c.names.push_back(names.substr(at, blank - at));
             at = blank + 1;
         }
+        if (c.names.size() > kMaxSurveyChannels) return Refuse(p, "слишком много каналов");
         if (c.names.empty() || !IsSurveyTimeName(c.names.front()))
             return Refuse(p, "список каналов не начинается со времени");
         std::string marker;

@@ -43,6 +43,8 @@ struct RecordFileParse {
 
 // Longest device type text, in bytes.
 inline constexpr size_t kMaxDeviceTypeBytes = 49;
+// Most channels a survey file may name: each becomes a curve of the window.
+inline constexpr size_t kMaxSurveyChannels = 100;
 // Bytes of the ВЕРОН calibration image.
 inline constexpr size_t kRecordCalibrationBytes = 1024;
 // Bytes of the multi-channel coil row of a ВЕРОН survey.
