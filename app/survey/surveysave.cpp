@@ -41,6 +41,9 @@ class SaveProgress {
         form_->ButtonBreak->hide();
         form_->ButtonBreak->setEnabled(false);
         form_->ProgressBar->setRange(0, 100);
+        // Events are processed while the save runs: no window may take input
+        // meanwhile, or the survey could be closed under the save.
+        form_->setWindowModality(Qt::ApplicationModal);
         form_->show();
         QApplication::processEvents();
     }
@@ -226,10 +229,12 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
         if (exists && !Io().askYesNo(&w, "Предупреждение", "Файл уже существует. Продолжить ?"))
             continue;
 
+        // The series are collected again: the dialog ran an event loop.
+        const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
         SurveyExport x;
         {
             SaveProgress progress(&w);
-            x = BuildSurveyExport(list, interval, step, DeviceModelName, outputs,
+            x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
                                   [&progress](int pct) { progress.Position(pct); });
         }
         if (!x.error.empty()) {
