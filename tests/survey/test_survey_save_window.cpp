@@ -267,3 +267,47 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
     std::memcpy(&last, bytes.data() + 600 * 4, 4);
     EXPECT_NEAR(last, 600.0f, 1e-3);
 }
+
+TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
+    DeviceModelName = "ВЕРОН";
+    auto* w = Keep(CreateVeronSurveyWindow("верон-сохранение", 0));
+    auto* coil = static_cast<DATAFLOATDIM*>(
+        FindNamed("ЛМкатушка&" + w->DecayPlanName, DATAFLOATDIM::kClassName));
+    ASSERT_NE(coil, nullptr);
+    for (int i = 0; i <= 12; ++i) {
+        const float x = float(i) / 6.0f;  // every 10 s for two minutes
+        for (DATAFLOAT* c : Curves(w))
+            if (NamePiece(*c) != "ЛМ") Put(c, x, NamePiece(*c) == "Время" ? x : float(i));
+        float row[27];
+        for (int c = 0; c < 27; ++c) row[c] = float(1000 * i + c);
+        coil->SetData(row, x);
+    }
+    Check(w, {w->SAVE2DEV});
+    {
+        DialogScript script({ChooseFile(dir_ / "v")});
+        w->SAVEDATA->click();
+        EXPECT_TRUE(script.messages.empty());
+    }
+    DialogScript shown({[](QDialog&) {}});
+    ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "v.dev"));
+    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    ASSERT_FALSE(back->DecayPlanName.empty());
+    auto* coil2 = static_cast<DATAFLOATDIM*>(
+        FindNamed("ЛМкатушка&" + back->DecayPlanName, DATAFLOATDIM::kClassName));
+    ASSERT_NE(coil2, nullptr);
+    ASSERT_EQ(coil2->NumbElements(), 13u + 1);
+    for (unsigned long i = 1; i < coil2->NumbElements(); ++i) {
+        const float* a = static_cast<float*>(coil->GetData(i, 1));
+        const float* b = static_cast<float*>(coil2->GetData(i, 1));
+        EXPECT_EQ(std::vector<float>(b, b + 27), std::vector<float>(a, a + 27)) << i;
+        EXPECT_NEAR(coil2->GetIndex(i, 1), coil->GetIndex(i, 1), 1e-5);
+    }
+    DATAFLOAT* u = Curve(back, "U,В");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(*static_cast<float*>(u->GetData(13UL, 1)), 12.0f);
+    // The column view shows the coil series again, channel 0.
+    DATAFLOAT* column = Curve(back, "ЛМ");
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->NumbElements(), coil2->NumbElements());
+    EXPECT_EQ(*static_cast<float*>(column->GetData(13UL, 1)), 12000.0f);
+}
