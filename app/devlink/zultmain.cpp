@@ -11,6 +11,7 @@
 #include "devlink/globals.h"
 #include "devlink/portdialog.h"
 #include "devlink/readdatadev.h"
+#include "devlink/readfromfile.h"
 #include "devlink/progressform.h"
 #include "devlink/userio.h"
 #include "grafon/obj.h"
@@ -137,4 +138,6 @@ void TZULTMAIN::TESTDEVBTNClick() {
     RunDeviceAction(ctx, DeviceModelName);
 }
 void TZULTMAIN::READDATADEVClick() { ReadDeviceMemory(*this); }
-void TZULTMAIN::ReadFromFileClick() {}
+void TZULTMAIN::ReadFromFileClick() {
+    ReadRecordFromFile(this);
+}

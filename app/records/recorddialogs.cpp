@@ -19,3 +19,22 @@ void ReadRecordFromDevice(QWidget* parent) {
     TSAVEDATSETUP dialog(kRecordModeReadDevice, parent);
     dialog.ShowModal();
 }
+
+void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
+                            const std::string& plotPlan, const std::string& decayPlan) {
+    TSAVEDATSETUP dialog(kRecordModeDatExport, parent);
+    dialog.setWindowTitle("Сохранение данных в файл");
+    dialog.RECORD->setText(QString::fromStdString(recordName));
+    dialog.CallerPlanName = plotPlan;
+    dialog.CallerDecayPlanName = decayPlan;
+    dialog.ShowModal();
+}
+
+std::string LoadRecordThroughDialog(QWidget* parent) {
+    RecordSource = kRecordFromFile;
+    TSAVEDATSETUP dialog(kRecordModeLoadFile, parent);
+    SAVEDATSETUP = &dialog;
+    dialog.setWindowTitle("Чтение данных из файла");
+    if (dialog.ShowModal() != 1 || dialog.Cancelled) return {};
+    return dialog.ResultPath;
+}

@@ -17,3 +17,15 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName);
 // Mode 1 with RecordSource 1: the dialog reads the current instrument's
 // memory over the single-byte protocol.
 void ReadRecordFromDevice(QWidget* parent);
+
+// Mode 19 (captioned "Сохранение данных в файл"): the DAT export of the
+// calling window's plans over ExportRangeBegin..ExportRangeEnd, which the
+// caller sets first. The result is not examined: a closed dialog writes
+// nothing.
+void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
+                            const std::string& plotPlan, const std::string& decayPlan);
+
+// Mode 2 with RecordSource 2 (captioned "Чтение данных из файла"): the user
+// picks a stored record; the dialog shows what it converts itself. Returns
+// the path result, empty after "Закрыть".
+std::string LoadRecordThroughDialog(QWidget* parent);

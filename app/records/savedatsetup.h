@@ -52,6 +52,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     DATAFLOAT* PressureCurve = nullptr;
     std::string CurveFilter;
     std::string OwnerPrefix;
+    // Plan names of the calling window (depth load and DAT export).
+    std::string CallerPlanName;
+    std::string CallerDecayPlanName;
     // The path chosen, as the mode's body left it; empty unless "Продолжить"
     // finished.
     std::string ResultPath;

@@ -330,3 +330,22 @@ TREALTIME_SURVEY_TOOL* CreateKeb6SurveyWindow(const std::string& title, long dou
 TREALTIME_SURVEY_TOOL* CreateKeb7SurveyWindow(const std::string& title, long double start) {
     return Create(Keb7(), title, start);
 }
+
+make_plan SurveyPlanRecord(const std::string& name) {
+    return PlotPlanRecord(name);
+}
+
+make_datafloat SurveyCurveRecord(const std::string& plan, const std::string& typeIndex,
+                                 float scaleA, int32_t typeDrawA, int32_t typeDrawO) {
+    Family f{};
+    f.family = SurveyFamily::Lof3S;
+    f.typeIndex = typeIndex.c_str();
+    f.scaleA = scaleA;
+    f.typeDrawA = typeDrawA;
+    f.typeDrawO = typeDrawO;
+    return CommonCurveRecord(f, plan);
+}
+
+DATAFLOATDIM* MakeSurveyCoilSeries(const std::string& decayPlan) {
+    return MakeCoilSeries(decayPlan);
+}

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "grafon/datafloatvis.h"
+#include "grafon/planshetwindows98hnd.h"
+
+class DATAFLOATDIM;
 class TREALTIME_SURVEY_TOOL;
 
 // Numbers the plans of every survey window the process creates. One counter
@@ -22,3 +26,11 @@ TREALTIME_SURVEY_TOOL* CreateDielectricSurveyWindow(const std::string& title);
 TREALTIME_SURVEY_TOOL* CreateVeronSurveyWindow(const std::string& title, long double start);
 TREALTIME_SURVEY_TOOL* CreateKeb6SurveyWindow(const std::string& title, long double start);
 TREALTIME_SURVEY_TOOL* CreateKeb7SurveyWindow(const std::string& title, long double start);
+
+// The pieces the presets are built from, for windows that show a survey read
+// back from a file: the plan layout, the settings every curve shares, and the
+// coil series of the decay panel.
+make_plan SurveyPlanRecord(const std::string& name);
+make_datafloat SurveyCurveRecord(const std::string& plan, const std::string& typeIndex,
+                                 float scaleA, int32_t typeDrawA, int32_t typeDrawO);
+DATAFLOATDIM* MakeSurveyCoilSeries(const std::string& decayPlan);

@@ -19,6 +19,7 @@
 #include "survey/coilcolumn.h"
 #include "survey/paintplan.h"
 #include "survey/plancommand.h"
+#include "survey/surveysave.h"
 #include "ui_realtime_survey_tool.h"
 
 TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL = nullptr;
@@ -129,6 +130,7 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     TIMER_REDRAW_GRAPH_BOX->setInterval(800);
 
     connect(Manual, &QToolButton::clicked, this, [this] { ManualClick(); });
+    connect(SAVEDATA, &QToolButton::clicked, this, [this] { SAVEDATAClick(); });
     connect(SCALEINDEX, &QToolButton::clicked, this, [this] { SCALEINDEXClick(); });
     connect(SCALEVALUE, &QToolButton::clicked, this, [this] { SCALEVALUEClick(); });
     connect(SCROLL_GRAPH_BOX, &QScrollBar::actionTriggered, this,
@@ -154,6 +156,10 @@ void TREALTIME_SURVEY_TOOL::SetSurveyChannel(int channel) {
 OBJ* TREALTIME_SURVEY_TOOL::CoilColumnView() const {
     if (PlotPlanName.empty()) return nullptr;
     return FindNamedAs<DATAFLOAT>("ЛМ&" + PlotPlanName);
+}
+
+void TREALTIME_SURVEY_TOOL::SAVEDATAClick() {
+    SaveSurveyClick(*this);
 }
 
 void TREALTIME_SURVEY_TOOL::Paint() {

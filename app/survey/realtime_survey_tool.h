@@ -139,6 +139,8 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     void Paint();
     void FormPaint();
 
+    // Writes the survey as the save check boxes choose.
+    void SAVEDATAClick();
     void ManualClick();
     void SCALEINDEXClick();
     void SCALEVALUEClick();

@@ -1,0 +1,100 @@
+#pragma once
+// The survey on the screen as files: the survey data file (a "Version3.0"
+// record holding channel names and rows), the LAS 2.0 text and the table of
+// the spreadsheet, all sampled at one step over one interval. Nothing here
+// touches a window: the save handler collects the series, asks where to put
+// the files and writes what BuildSurveyExport made.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class DATA;
+class LINK;
+class OBJ;
+
+// The index of a series: its TypeIndex text. Time and date indices are in
+// minutes, depth in metres.
+enum class IndexKind { None, Time, Date, Depth };
+IndexKind IndexKindOf(const DATA& series);
+inline bool IsTimeKind(IndexKind k) {
+    return k == IndexKind::Time || k == IndexKind::Date;
+}
+// "время", "дата", "глубина" or empty.
+const char* IndexKindText(IndexKind k);
+IndexKind IndexKindFromText(const std::string& text);
+
+// The part of an object's name before the first '&'.
+std::string NamePiece(const OBJ& object);
+
+// The series of the plot plan and then of the decay plan (float curves and
+// multi-channel series), in the order the object tree returns them. Series
+// without an index kind are left out: they cannot be sampled on the
+// survey's axis, and a file naming them would promise values it lacks.
+std::vector<DATA*> SurveySaveList(const std::string& plotPlan, const std::string& decayPlan);
+
+// The label list of the time or depth series of the list (the last one
+// wins), sorted; null when there is none.
+LINK* SurveyLabelList(const std::vector<DATA*>& list);
+
+// One stretch of the survey to save: the whole survey, or the abscissae of
+// two interval labels (minutes or metres).
+struct SurveyInterval {
+    bool whole = true;
+    float begin = 0;
+    float end = 0;
+};
+// Pairs (1,2), (3,4), ... of the interval labels of the list (an odd last
+// label is ignored, a pair of which either is not an interval label is
+// skipped); the whole survey when the list has no labels.
+std::vector<SurveyInterval> SurveySaveIntervals(LINK* labels);
+
+struct SurveyOutputs {
+    bool dev = false;
+    bool las = false;
+    bool excel = false;
+};
+
+struct SurveyExport {
+    // Why nothing can be written; empty when the export was built.
+    std::string error;
+    // Why the table was left out (too many rows for a workbook); the other
+    // outputs are built.
+    std::string tableError;
+    IndexKind kind = IndexKind::None;
+    // The sampled range: seconds (time) or centimetres (depth).
+    double begin = 0;
+    double end = 0;
+    long step = 0;
+    size_t rows = 0;
+    std::vector<uint8_t> dev;
+    std::string las;  // Windows-1251, CR LF
+    // Row 0 the headers, then one row per saved row; rows are as long as
+    // the header row.
+    std::vector<std::vector<std::string>> table;
+};
+
+// Samples every series of the list at step (seconds for time, centimetres
+// for depth) over the interval, the first series giving the index kind and
+// bounding the range. progress gets 0..100.
+SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInterval& interval,
+                               long step, const std::string& deviceModel,
+                               const SurveyOutputs& outputs,
+                               const std::function<void(int)>& progress = {});
+
+// The LAS 2.0 header with its values: units and values of STRT, STOP and
+// STEP, the NULL value and the curve lines (each ending with CR LF). The
+// result ends with "~A", without a line end.
+std::string FormatLasHeader(const std::string& unit, double start, double stop, double step,
+                            double nullValue, const std::string& curveLines);
+
+// Rows a sheet of the workbook takes.
+inline constexpr size_t kSurveySheetRows = 65536;
+
+// Writes the table into a new workbook, 65,536 rows per sheet (the header on
+// the first only), and saves it as file (".xlsx" added). The user is told
+// when the workbook cannot be made or saved. False when nothing was saved.
+bool WriteSurveyWorkbook(const std::vector<std::vector<std::string>>& table,
+                         const std::filesystem::path& file);

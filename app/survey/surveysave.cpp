@@ -1,0 +1,261 @@
+#include "survey/surveysave.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <system_error>
+
+#include "devlink/globals.h"
+#include "devlink/memoryreadout.h"
+#include "devlink/modaldialog.h"
+#include "devlink/progressform.h"
+#include "devlink/recordfile3.h"
+#include "devlink/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/filereplace.h"
+#include "grafon/label.h"
+#include "grafon/link.h"
+#include "grafon/obj.h"
+#include "records/recorddialogs.h"
+#include "records/recordglobals.h"
+#include "records/recordnames.h"
+#include "survey/aglfile.h"
+#include "survey/realtime_survey_tool.h"
+#include "survey/surveyexport.h"
+#include "viewers/savagldlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The modeless "Запись файла" window of a save; it cannot be stopped.
+class SaveProgress {
+  public:
+    explicit SaveProgress(QWidget* parent) : form_(std::make_unique<TProgressForm>(parent)) {
+        form_->setWindowTitle("Запись файла");
+        form_->ButtonBreak->hide();
+        form_->ButtonBreak->setEnabled(false);
+        form_->ProgressBar->setRange(0, 100);
+        // Events are processed while the save runs: no window may take input
+        // meanwhile, or the survey could be closed under the save.
+        form_->setWindowModality(Qt::ApplicationModal);
+        form_->show();
+        QApplication::processEvents();
+    }
+    void Caption(const std::string& text) { form_->setWindowTitle(QString::fromStdString(text)); }
+    void Text(const std::string& text) { form_->SetText(text); }
+    void Position(int percent) {
+        form_->SetPosition(percent);
+        QApplication::processEvents();
+    }
+
+  private:
+    std::unique_ptr<TProgressForm> form_;
+};
+
+std::string RecordNameFor(uint16_t number) {
+    return ProposedRecordName(DeviceModelName, number, std::time(nullptr));
+}
+
+DATAFLOAT* TimeOrDepthSeries(const std::string& plan) {
+    if (DATAFLOAT* s = FindNamedAs<DATAFLOAT>("Глубина&" + plan)) return s;
+    return FindNamedAs<DATAFLOAT>("Время&" + plan);
+}
+
+LABELINTERV* IntervalLabel(LINK* list, unsigned long i) {
+    OBJ* o = *list->GetLabel(i);
+    if (!o || std::strcmp(o->TypeObj(), LABELINTERV::kClassName) != 0) return nullptr;
+    return static_cast<LABELINTERV*>(o);
+}
+
+uint32_t RecordAt(DATA& s, float x) {
+    return uint32_t(s.GetIndex(x, 1));
+}
+
+// Whether path exists as a file (any error reads as "no").
+bool FileExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::string WithExtensionUnlessContained(const std::string& path, const char* ext) {
+    return path.find(ext) == std::string::npos ? path + ext : path;
+}
+
+bool WriteLas(const fs::path& file, const std::string& bytes) {
+    const int fd = grafon::ReplaceFile(file, bytes, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+void SaveSurveyClick(TREALTIME_SURVEY_TOOL& w) {
+    if (w.SAVE2DAT->isChecked()) ExportSurveyDat(w);
+    if (w.SAVE2AGL->isChecked()) ExportSurveyAgl(w);
+    if (w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() || w.SAVETOEXCEL->isChecked())
+        SaveSurveyFiles(w);
+}
+
+void ExportSurveyDat(TREALTIME_SURVEY_TOOL& w) {
+    DATAFLOAT* s = TimeOrDepthSeries(w.PlotPlanName);
+    OBJ* root = GetHeadObj();
+    if (!s || !root) return;
+    LINK* labels = s->LinkCurrent();
+    if (labels) labels->Sorting(nullptr);
+
+    float low = 3.4e38f, high = -3.4e38f;
+    for (long i = 0;; ++i) {
+        OBJ* o = root->SearchObj(i);
+        if (!o) break;
+        const std::string& name = o->NameStr();
+        if (!std::strstr(o->TypeObj(), "DATAFLOAT") || name.find("NULL") != std::string::npos ||
+            name.find(w.PlotPlanName) == std::string::npos)
+            continue;
+        auto* d = static_cast<DATA*>(o);
+        // A column view takes its values from another series: its range is
+        // that series' and it is counted there.
+        if (d->Hooks.NumbElements || d->Hooks.GetDataAt) continue;
+        if (d->NumbElements() <= 2) continue;
+        low = std::min(low, *d->MinIndex());
+        high = std::max(high, *d->MaxIndex());
+    }
+    const unsigned long records = labels ? labels->NumbElements() : 0;
+    std::string name = RecordNameFor(w.WindowDeviceNumber);
+    std::replace(name.begin(), name.end(), ':', '_');
+    for (unsigned long j = 1; j + 1 < records || j == 1; ++j) {
+        ExportRangeBegin = RecordAt(*s, low) + 1;
+        ExportRangeEnd = RecordAt(*s, high);
+        if (records >= 3) {
+            LABELINTERV* a = IntervalLabel(labels, j);
+            LABELINTERV* b = IntervalLabel(labels, j + 1);
+            if (a && b) {
+                ExportRangeBegin = RecordAt(*s, a->First);
+                ExportRangeEnd = RecordAt(*s, std::min(b->Second, *s->MaxIndex()));
+            }
+        }
+        ExportDatThroughDialog(nullptr, name, w.PlotPlanName, w.DecayPlanName);
+    }
+}
+
+void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
+    const std::vector<AglCandidate> candidates = AglCandidates(w.PlotPlanName);
+    TSAVAGLDLG dialog(true, nullptr);
+    for (const AglCandidate& c : candidates) dialog.AddLine(c.line);
+    if (dialog.ShowModal() != kModalOk) return;
+
+    // The curves are looked up again: the dialog ran an event loop, in which
+    // a curve may have gone.
+    const std::vector<AglCandidate> now = AglCandidates(w.PlotPlanName);
+    std::vector<std::string> problems;
+    SaveProgress progress(&w);
+    for (int i = 0; i < int(candidates.size()); ++i) {
+        if (!dialog.Checked(i)) continue;
+        const std::vector<std::string> words = SplitAglLine(dialog.LineText(i));
+        DATA* series = candidates[size_t(i)].series;
+        const bool alive = std::any_of(
+            now.begin(), now.end(), [series](const AglCandidate& c) { return c.series == series; });
+        if (words.empty() || !alive) continue;
+        AglWrite r = WriteAglCurve(
+            *series, words[0], DataFolder,
+            [&progress](const std::string& file) {
+                progress.Caption(file);
+                progress.Text("");
+            },
+            [&progress](int pct) { progress.Position(pct); });
+        if (!r.error.empty()) problems.push_back(r.error);
+    }
+    if (!problems.empty()) {
+        std::string text;
+        for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+        ShowWarning(&w, text);
+    }
+}
+
+void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
+    QTableWidget* values = w.ValueListEditor;
+    for (int r = 0; r < values->rowCount(); ++r) {
+        const QTableWidgetItem* key = values->item(r, 0);
+        const QTableWidgetItem* value = values->item(r, 1);
+        if (key && value && key->text() == QString::fromUtf8("Номер прибора")) {
+            bool ok = false;
+            const uint v = value->text().trimmed().toUInt(&ok);
+            if (ok) w.WindowDeviceNumber = uint16_t(v);
+        }
+    }
+    const std::vector<DATA*> list = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
+    const QString stepText = w.STEPSAVE->text().trimmed();
+    bool stepOk = false;
+    const long step = stepText.toLong(&stepOk);
+    if (!stepOk) {
+        ShowError(&w, "'" + w.STEPSAVE->text().toStdString() + "' is not a valid integer value");
+        return;
+    }
+    if (step <= 0) {
+        ShowError(&w, "Шаг сохранения должен быть больше нуля");
+        return;
+    }
+    if (list.empty()) {
+        ShowWarning(&w, "Нет кривых для сохранения");
+        return;
+    }
+    const std::vector<SurveyInterval> intervals = SurveySaveIntervals(SurveyLabelList(list));
+    SurveyOutputs outputs;
+    outputs.dev = w.SAVE2DEV->isChecked();
+    outputs.las = w.SAVE2LAS->isChecked();
+    outputs.excel = w.SAVETOEXCEL->isChecked();
+
+    for (const SurveyInterval& interval : intervals) {
+        const RecordPlace place = ChooseRecordPlace(nullptr, RecordNameFor(w.WindowDeviceNumber));
+        if (!place.chosen) return;
+        if (place.path.empty()) continue;
+        std::string path = place.path;
+        const std::string stat = "filestat&";
+        if (path.rfind(stat, 0) == 0) path.erase(0, stat.size());
+        const fs::path devFile = RecordFilePath(WithRecordExtension(path));
+        const fs::path lasFile = WithExtensionUnlessContained(path, ".las");
+        fs::path excelFile = path;
+        if (excelFile.extension() != ".xlsx") excelFile += ".xlsx";
+        // The record dialog asked about the record file itself; the other
+        // files of the set are asked about here.
+        const bool exists = FileExists(path) || (outputs.las && FileExists(lasFile)) ||
+                            (outputs.excel && FileExists(excelFile));
+        if (exists && !Io().askYesNo(&w, "Предупреждение", "Файл уже существует. Продолжить ?"))
+            continue;
+
+        // The series are collected again: the dialog ran an event loop.
+        const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
+        SurveyExport x;
+        {
+            SaveProgress progress(&w);
+            x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
+                                  [&progress](int pct) { progress.Position(pct); });
+        }
+        if (!x.error.empty()) {
+            ShowWarning(&w, x.error);
+            continue;
+        }
+        std::vector<std::string> problems;
+        if (!x.tableError.empty()) problems.push_back(x.tableError);
+        if (outputs.dev) {
+            RecordWriteResult r = WriteRecordFile(devFile, x.dev);
+            if (!r.ok) problems.push_back(r.error);
+        }
+        if (outputs.las && !WriteLas(lasFile, x.las))
+            problems.push_back("Не удалось записать файл " + lasFile.string());
+        if (outputs.excel && !x.table.empty()) WriteSurveyWorkbook(x.table, excelFile);
+        if (!problems.empty()) {
+            std::string text;
+            for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+            ShowError(&w, text);
+        }
+    }
+    w.PlotPlanMode = 1;
+    w.Paint();
+}

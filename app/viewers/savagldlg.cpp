@@ -1,0 +1,73 @@
+#include "viewers/savagldlg.h"
+
+#include <sstream>
+
+#include "survey/aglfile.h"
+#include "ui_rencurvagl.h"
+#include "ui_savagldlg.h"
+
+TRENCURVAGL::TRENCURVAGL(QWidget* parent)
+    : TModalDialog(parent), ui_(std::make_unique<Ui::TRENCURVAGL>()) {
+    ui_->setupUi(this);
+    NAMECURV = ui_->NAMECURV;
+    TYPECURV = ui_->TYPECURV;
+    KINDCURV = ui_->KINDCURV;
+    connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TRENCURVAGL::~TRENCURVAGL() = default;
+
+TSAVAGLDLG::TSAVAGLDLG(bool allowRename, QWidget* parent)
+    : TModalDialog(parent), ui_(std::make_unique<Ui::TSAVAGLDLG>()), allowRename_(allowRename) {
+    ui_->setupUi(this);
+    LISTSAVAGL = ui_->LISTSAVAGL;
+    OKBtn = ui_->OKBtn;
+    CancelBtn = ui_->CancelBtn;
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(LISTSAVAGL, &QListWidget::itemDoubleClicked, this, [this] { LISTSAVAGLDblClick(); });
+}
+
+TSAVAGLDLG::~TSAVAGLDLG() = default;
+
+void TSAVAGLDLG::AddLine(const std::string& text) {
+    auto* item = new QListWidgetItem(QString::fromStdString(text), LISTSAVAGL);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+bool TSAVAGLDLG::Checked(int line) const {
+    const QListWidgetItem* item = LISTSAVAGL->item(line);
+    return item && item->checkState() == Qt::Checked;
+}
+
+std::string TSAVAGLDLG::LineText(int line) const {
+    const QListWidgetItem* item = LISTSAVAGL->item(line);
+    return item ? item->text().toStdString() : std::string();
+}
+
+void TSAVAGLDLG::LISTSAVAGLDblClick() {
+    QListWidgetItem* item = LISTSAVAGL->currentItem();
+    if (!allowRename_ || !item || item->checkState() != Qt::Checked) return;
+    std::vector<std::string> words = SplitAglLine(item->text().toStdString());
+    words.resize(3);
+    TRENCURVAGL editor(this);
+    editor.NAMECURV->setText(QString::fromStdString(words[0]));
+    editor.TYPECURV->setText(QString::fromStdString(words[1]));
+    editor.KINDCURV->setText(QString::fromStdString(words[2]));
+    if (editor.ShowModal() != kModalOk) return;
+    // A blank inside a field would split it when the line is read back.
+    auto field = [](const QLineEdit* e) {
+        return e->text().simplified().replace(' ', '_').toStdString();
+    };
+    item->setText(QString::fromStdString(
+        AglListLine(field(editor.NAMECURV), field(editor.TYPECURV), field(editor.KINDCURV))));
+}
+
+std::vector<std::string> SplitAglLine(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}

@@ -1,0 +1,108 @@
+// The AGL export of one curve: its step, its file name, and the choice list.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "devlink/dialog_script.h"
+#include "grafon/cp1251.h"
+#include "save_support.h"
+#include "survey/aglfile.h"
+#include "viewers/savagldlg.h"
+
+using namespace savetest;
+
+TEST(SurveyAgl, StepOfTimeAndDepthCurves) {
+    struct Case {
+        const char* kind;
+        int points;
+        float span;  // minutes or metres
+        int recordKind;
+        double step, end;
+        long long count;
+    };
+    const std::vector<Case> cases = {
+        // 600 s over 601 points: 0.998 s is rounded to 1.0 by the 0.1 s rule.
+        {"время", 601, 10.0f, 44, 1.0, 600.0, 600},
+        // 600 s over 29 points: 20.69 s rounds to 21 s; the end falls back
+        // to the last whole step.
+        {"дата", 29, 10.0f, 44, 21.0, 588.0, 28},
+        // 60 s over 200 points: 0.3 s; the tenths are not exact in binary, so
+        // the count of whole steps may come out one short of 200.
+        {"время", 200, 1.0f, 44, 0.3, 59.7, 199},
+        {"глубина", 11, 2.0f, 11, 0.1, 2.0, 20},
+    };
+    for (const Case& c : cases) {
+        const std::string plan = NewPlan("agl-step");
+        DATAFLOAT* s = NewCurve(plan, "T", c.kind);
+        for (int i = 0; i < c.points; ++i) Put(s, c.span * float(i) / float(c.points - 1), 1.0f);
+        const AglPlan p = PlanAglCurve(*s);
+        ASSERT_EQ(p.error, "") << c.kind << " " << c.points;
+        EXPECT_EQ(p.kind, c.recordKind);
+        EXPECT_NEAR(p.step, c.step, 1e-9) << c.points;
+        EXPECT_GE(p.count, c.count) << c.points;
+        EXPECT_LE(p.count, c.count + (c.step < 1 && c.recordKind == 44 ? 1 : 0)) << c.points;
+        EXPECT_NEAR(p.end, p.begin + double(p.count) * p.step, 1e-6) << c.points;
+        EXPECT_LE(p.end, c.end + c.step / 2) << c.points;
+    }
+    // No step can be found for a single point or a curve standing still.
+    const std::string plan = NewPlan("agl-flat");
+    DATAFLOAT* one = NewCurve(plan, "T", "время");
+    Put(one, 1.0f, 1.0f);
+    EXPECT_NE(PlanAglCurve(*one).error, "");
+    DATAFLOAT* still = NewCurve(plan, "P", "время");
+    for (int i = 0; i < 5; ++i) Put(still, 1.0f, 1.0f);
+    EXPECT_NE(PlanAglCurve(*still).error, "");
+}
+
+TEST(SurveyAgl, NamesTypesAndListLines) {
+    std::tm tm{};
+    tm.tm_year = 126, tm.tm_mon = 1, tm.tm_mday = 3, tm.tm_hour = 7, tm.tm_min = 5;
+    tm.tm_isdst = -1;
+    const std::time_t when = std::mktime(&tm);
+    // Five characters, never a broken one, and nothing that leaves the folder.
+    EXPECT_EQ(AglDataFileName("ГК,мкР/ч", when), "ГК,мк0330705");
+    EXPECT_EQ(AglDataFileName("a/b\\c", when), "a_b_c0330705");
+    EXPECT_EQ(AglDataFileName("T", when), "T0330705");
+
+    const std::vector<std::pair<std::string, int>> types = {
+        {"TPАЦП&p", 2}, {"Температура&p", 2}, {"T&p", 2},  {"TP&p", 2},    {"Давление&p", 3},
+        {"P&p", 3},     {"Локатор&p", 5},     {"ГК&p", 6}, {"P,МПа&p", 0}, {"U,В&p", 0}};
+    for (const auto& [name, type] : types) EXPECT_EQ(AglCurveType(name), type) << name;
+
+    // Widths count characters: three fields of 20 and two blanks.
+    const std::string line = AglListLine("Температура", "температура", "время");
+    EXPECT_EQ(grafon::Utf8Length(line), 62u);
+    EXPECT_EQ(SplitAglLine(line),
+              (std::vector<std::string>{"Температура", "температура", "время"}));
+    EXPECT_EQ(grafon::Utf8Length(AglListLine(std::string(30, 'x'), "", "")), 62u);
+}
+
+TEST(SurveyAgl, DoubleClickOnACheckedLineRenamesIt) {
+    TSAVAGLDLG dialog(true);
+    dialog.AddLine(AglListLine("P,МПа", "другое", "время"));
+    dialog.AddLine(AglListLine("U,В", "другое", "время"));
+    QListWidgetItem* item = dialog.LISTSAVAGL->item(0);
+    dialog.LISTSAVAGL->setCurrentItem(item);
+    {
+        DialogScript script;  // an unchecked line opens nothing
+        dialog.LISTSAVAGLDblClick();
+    }
+    item->setCheckState(Qt::Checked);
+    {
+        DialogScript script({[](QDialog& d) {
+            EXPECT_EQ(Edit(d, "NAMECURV")->text().toStdString(), "P,МПа");
+            Edit(d, "NAMECURV")->setText(QString::fromUtf8("Давление 2"));
+            Click(d, "OKBtn");
+        }});
+        dialog.LISTSAVAGLDblClick();
+    }
+    EXPECT_EQ(SplitAglLine(dialog.LineText(0)),
+              (std::vector<std::string>{"Давление_2", "другое", "время"}));
+    EXPECT_TRUE(dialog.Checked(0));
+    EXPECT_FALSE(dialog.Checked(1));
+}

@@ -1,0 +1,347 @@
+// The survey as files: survey data file bytes, LAS text and table, sampled
+// at the save step over the range of the reference series.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/support.h"
+#include "devlink/excel.h"
+#include "devlink/userio.h"
+#include "grafon/cp1251.h"
+#include "grafon/link.h"
+#include "save_support.h"
+#include "survey/lasfile.h"
+#include "survey/surveyexport.h"
+
+using namespace savetest;
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t p) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + p, 4);
+    return v;
+}
+float F32(const std::vector<uint8_t>& b, size_t p) {
+    float v;
+    std::memcpy(&v, b.data() + p, 4);
+    return v;
+}
+
+// A time survey from 125.4 s to 1000 s: "Время" first, then "U,В" (value =
+// the second) and "P,МПа" (value = twice the second), a point every 5 s.
+struct TimeSurvey {
+    std::string plan = NewPlan("export-time");
+    DATAFLOAT* time = NewCurve(plan, "Время", "время");
+    DATAFLOAT* u = NewCurve(plan, "U,В", "время");
+    DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+    explicit TimeSurvey(long double startMinutes = 0) {
+        for (double s = 125.4;; s += 5) {
+            const double at = std::min(s, 1000.0);
+            for (DATAFLOAT* c : {time, u, p}) c->SetStartIndex(startMinutes);
+            Put(time, float(at / 60), float(at / 60));
+            Put(u, float(at / 60), float(at));
+            Put(p, float(at / 60), float(2 * at));
+            if (at == 1000.0) break;
+        }
+    }
+};
+
+std::vector<std::string> LasRows(const std::string& las) {
+    std::vector<std::string> rows;
+    const size_t a = las.find("~A");
+    std::string body = las.substr(a + 2);
+    for (size_t at = 0; (at = body.find("\r\n", at)) != std::string::npos;) {
+        at += 2;
+        const size_t next = body.find("\r\n", at);
+        rows.push_back(body.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    }
+    return rows;
+}
+
+std::map<std::string, std::string> RunPythonLasReader(const std::filesystem::path& file) {
+    const std::string cmd =
+        "python3 " + std::string(ORVIK_FIXTURES) + "/read_las.py '" + file.string() + "'";
+    std::map<std::string, std::string> out;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return out;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string l(line);
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        const size_t sp = l.find(' ');
+        out[l.substr(0, sp)] = sp == std::string::npos ? "" : l.substr(sp + 1);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    return out;
+}
+
+}  // namespace
+
+TEST(SurveyExport, TimeSurveyOf88RowsInAllThreeOutputs) {
+    TimeSurvey t;
+    const auto list = SurveySaveList(t.plan, "");
+    ASSERT_EQ(list.size(), 3u);
+    SurveyExport x = BuildSurveyExport(list, {}, 10, "ЛОФ3-С", {true, true, true});
+    ASSERT_EQ(x.error, "");
+    EXPECT_EQ(x.rows, 88u);
+    EXPECT_NEAR(x.begin, 125.4, 1e-3);
+    EXPECT_EQ(x.end, 995.0);
+
+    // LAS: indices 0, 10, ... 870 and STOP the last of them.
+    const std::vector<std::string> rows = LasRows(x.las);
+    ASSERT_EQ(rows.size(), 88u);
+    EXPECT_EQ(rows.front().substr(0, 2), "0 ");
+    EXPECT_EQ(rows.back().substr(0, 4), "870 ");
+    EXPECT_NE(x.las.find("  STOP.S                  870.00        :   STOP\r\n"),
+              std::string::npos);
+    EXPECT_EQ(x.las.substr(x.las.size() - 1), " ") << "no line end after the last value";
+    // The sample of row k is taken at 125.4 + 10 (k - 1) s (P,МПа, first
+    // in the list, holds twice the second).
+    float first = 0, last = 0;
+    std::istringstream(rows.front().substr(2)) >> first;
+    std::istringstream(rows.back().substr(4)) >> last;
+    EXPECT_NEAR(first, 2 * 125.4, 0.02);
+    EXPECT_NEAR(last, 2 * 995.4, 0.02);
+
+    // Survey data file: names, the index marker, then rows of 12 bytes.
+    const std::string model = grafon::ToCp1251("ЛОФ3-С");
+    const std::string names = grafon::ToCp1251("ВремяДата P,МПа U,В ");
+    size_t p = 11;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.dev.data())), "Version3.0");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.dev.data() + p)), model);
+    p += model.size() + 1;
+    EXPECT_EQ(U32(x.dev, p), 14 + names.size() + 1);
+    p += 4 + 14;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.dev.data() + p)), names);
+    p += names.size() + 1;
+    EXPECT_EQ(grafon::FromCp1251(reinterpret_cast<const char*>(x.dev.data() + p)), "Индекс время");
+    p += grafon::ToCp1251("Индекс время").size() + 1;
+    EXPECT_EQ(U32(x.dev, p), 7 + 88 * 12);
+    p += 4 + 7;
+    ASSERT_EQ(x.dev.size(), p + 88 * 12);
+    EXPECT_EQ(int32_t(U32(x.dev, p)), 125);
+    EXPECT_NEAR(F32(x.dev, p + 4), 2 * 125.4, 0.05);  // P,МПа
+    EXPECT_NEAR(F32(x.dev, p + 8), 125.4, 0.05);      // U,В
+    EXPECT_EQ(int32_t(U32(x.dev, p + 87 * 12)), 995);
+
+    // Start index 0: two time columns, then one per curve.
+    ASSERT_EQ(x.table.size(), 89u);
+    EXPECT_EQ(x.table[0], (std::vector<std::string>{"Время", "Время, сек", "P,МПа", "U,В"}));
+    EXPECT_EQ(x.table[2][0], "0000:00:00:10");
+    EXPECT_EQ(x.table[2][1], "10");
+}
+
+TEST(SurveyExport, LasHeaderIsTheTemplateAndIndependentReaderAgrees) {
+    TimeSurvey t;
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(t.plan, ""), {}, 10, "КЕБ6", {false, true, false});
+    ASSERT_EQ(x.error, "");
+    const std::string expected =
+        "~VERSION INFORMATION\r\n"
+        "  VERS.                          2.0  :   CWLS LOG ASCII STANDARD -VERSION 2.0\r\n"
+        "  WRAP.                          NO   :   ONE LINE PER STEP\r\n"
+        "~WELL INFORMATION\r\n"
+        "#MNEM.UNIT              DATA            DESCRIPTION\r\n"
+        "#----- -----            ----------   -------------------------\r\n"
+        "  STRT.S                  0.00        :   START\r\n"
+        "  STOP.S                  870.00        :   STOP\r\n"
+        "  STEP.S                  10.00       :   STEP\r\n"
+        "  NULL.                    4294967296.00        :   NULL VALUE\r\n"
+        "  COMP    .                          :   COMPANY\r\n"
+        "  WELL    .                          :   WELL\r\n"
+        "  FLD     .                          :   FIELD\r\n"
+        "  LOC     .                          :   LOCATION\r\n"
+        "  CTRY    .                          :   COUNTRY\r\n"
+        "  CNTY    .                          :   COUNTY\r\n"
+        "  STAT    .                          :   STATE\r\n"
+        "  SRVC    .                          :   SERVICE COMPANY\r\n"
+        "  DATE    .                          :   LOG DATE\r\n"
+        "  API     .                          :   UNIQUE WELL ID\r\n"
+        "~CURVE INFORMATION\r\n"
+        "#MNEM.UNIT              API CODES       CURVE DESCRIPTION\r\n"
+        "#------------------     ------------ -------------------------\r\n"
+        "  TIME.S:\r\nP,МПа.:\r\nU,В.:\r\n~A";
+    EXPECT_EQ(grafon::FromCp1251(x.las.substr(0, x.las.find("~A") + 2)), expected);
+
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir / "t.las", x.las);
+    auto facts = RunPythonLasReader(dir / "t.las");
+    EXPECT_EQ(facts["VERS"], "2.0");
+    EXPECT_EQ(facts["STRT"], "S 0.0");
+    EXPECT_EQ(facts["STOP"], "S 870.0");
+    EXPECT_EQ(facts["STEP"], "S 10.0");
+    EXPECT_EQ(facts["CURVES"], "TIME.S|P,МПа.|U,В.");
+    EXPECT_EQ(facts["ROWS"], "88");
+    EXPECT_EQ(facts["BADROWS"], "0");
+    EXPECT_EQ(facts["LAST"].substr(0, 4), "870 ");
+
+    const LasLog own = ReadLasFile(dir / "t.las");
+    ASSERT_EQ(own.error, "");
+    EXPECT_EQ(own.version, "2.0");
+    EXPECT_EQ(own.indexUnit, "S");
+    EXPECT_EQ(own.stop, 870.0);
+    EXPECT_EQ(own.null, 4294967296.0);
+    EXPECT_EQ(own.curves, (std::vector<std::string>{"TIME", "P,МПа", "U,В"}));
+    ASSERT_EQ(own.rows.size(), 88u);
+    EXPECT_EQ(own.rows[87][0], own.stop);
+    EXPECT_NEAR(own.rows[87][2], 995.4, 0.01);
+}
+
+TEST(SurveyExport, DepthLasWritesTheDeclaredNullForMissingValues) {
+    const std::string plan = NewPlan("export-depth");
+    DATAFLOAT* depth = NewCurve(plan, "Глубина", "глубина");
+    DATAFLOAT* gk = NewCurve(plan, "ГК", "глубина");
+    // The gamma curve (the newest, so the reference) spans 100..110 m; the
+    // depth series only 100..105 m, so its last ten samples have no value.
+    for (int i = 0; i <= 10; ++i) Put(depth, 100.0f + i * 0.5f, 100.0f + i * 0.5f);
+    for (int i = 0; i <= 20; ++i) Put(gk, 100.0f + i * 0.5f, float(i));
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, ""), {}, 50, "КЕБ6", {false, true, true});
+    ASSERT_EQ(x.error, "");
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir / "d.las", x.las);
+    auto facts = RunPythonLasReader(dir / "d.las");
+    EXPECT_EQ(facts["STRT"], "M 100.0");
+    EXPECT_EQ(facts["STOP"], "M 110.0");
+    EXPECT_EQ(facts["STEP"], "M 0.5");
+    EXPECT_EQ(facts["NULL"], " -99999.99");
+    EXPECT_EQ(facts["CURVES"], "Depth.M|ГК.|Глубина.");
+    EXPECT_EQ(facts["ROWS"], "21");
+    EXPECT_EQ(facts["BADROWS"], "0");
+    EXPECT_EQ(facts["NULLS"], "10");
+    EXPECT_EQ(facts["LAST"].substr(0, 7), "110.00 ");
+    const LasLog own = ReadLasFile(dir / "d.las");
+    ASSERT_EQ(own.error, "");
+    EXPECT_EQ(own.start, 100.0);
+    EXPECT_EQ(own.rows.back()[0], own.stop);
+    EXPECT_EQ(own.rows.back()[2], own.null);
+    EXPECT_EQ(x.table[0][0], "Глубина, м");
+    EXPECT_EQ(x.table[1][0], "100.00 ");
+}
+
+TEST(SurveyExport, MultiChannelSeriesGoesToTheDataFileAndTableButNotLas) {
+    const std::string plan = NewPlan("export-coil");
+    const std::string decay = NewPlan("export-coil-decay");
+    DATAFLOAT* time = NewCurve(plan, "Время", "время");
+    DATAFLOAT* u = NewCurve(plan, "U,В", "время");
+    DATAFLOATDIM* coil = MakeSurveyCoilSeries(decay);
+    ASSERT_NE(coil, nullptr);
+    const long double start = 29000000.0L;  // minutes since 1970: a real clock
+    for (int i = 0; i <= 6; ++i) {
+        const float x = float(i) / 6.0f;  // every 10 s for one minute
+        Put(time, x, x);
+        Put(u, x, float(i));
+        float row[27];
+        for (int c = 0; c < 27; ++c) row[c] = float(100 * i + c);
+        coil->SetData(row, x);
+    }
+    for (DATA* s : std::vector<DATA*>{time, u, coil}) s->SetStartIndex(start);
+
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, decay), {}, 10, "ВЕРОН", {true, true, true});
+    ASSERT_EQ(x.error, "");
+    ASSERT_EQ(x.rows, 7u);
+    // Rows: time, U,В, then the 27 coil values.
+    const size_t rowBytes = 4 + 4 + 27 * 4;
+    const size_t rows = x.dev.size() - (x.dev.size() - 7 * rowBytes);
+    EXPECT_EQ(rows, 7 * rowBytes);
+    const size_t last = x.dev.size() - rowBytes;
+    EXPECT_EQ(int32_t(U32(x.dev, last)), int32_t(start * 60 + 60));
+    EXPECT_EQ(F32(x.dev, last + 4), 6.0f);
+    EXPECT_EQ(F32(x.dev, last + 8), 600.0f);
+    EXPECT_EQ(F32(x.dev, last + 8 + 26 * 4), 626.0f);
+    const std::string text = grafon::FromCp1251(std::string(x.dev.begin(), x.dev.end()));
+    EXPECT_NE(text.find("ВремяДата U,В ЛМкатушка "), std::string::npos);
+
+    // Never in LAS.
+    EXPECT_EQ(x.las.find(grafon::ToCp1251("ЛМкатушка")), std::string::npos);
+    EXPECT_EQ(LasRows(x.las).back(), "60 6.000000 ");
+
+    // A start index: four time columns; the coil's header over its first cell.
+    ASSERT_EQ(x.table[0].size(), 4u + 1 + 27);
+    EXPECT_EQ(x.table[0][3], "Время отн., сек");
+    EXPECT_EQ(x.table[0][5], "ЛМкатушка");
+    EXPECT_EQ(x.table[0][6], "");
+    EXPECT_EQ(x.table[7][6], "601.000000 ");
+    EXPECT_EQ(x.table[7][2], "0000:00:01:00");
+    std::time_t t = std::time_t(start * 60 + 60);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    EXPECT_EQ(x.table[7][0], clock);
+}
+
+TEST(SurveyExport, IntervalsAreLabelPairsAndAnOddLabelIsIgnored) {
+    struct Case {
+        std::vector<float> labels;
+        std::vector<std::pair<float, float>> intervals;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, true},
+        {{0.5f}, {}, false},
+        {{0.5f, 1.5f, 2.5f}, {{0.5f, 1.5f}}, false},
+        {{2.5f, 0.5f, 3.0f, 1.5f}, {{0.5f, 1.5f}, {2.5f, 3.0f}}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string plan = NewPlan("export-labels");
+        DATAFLOAT* time = NewCurve(plan, "Время", "время");
+        for (int i = 0; i <= 4; ++i) Put(time, float(i), float(i));
+        for (float at : c.labels) Mark(time, at);
+        const auto got = SurveySaveIntervals(SurveyLabelList(SurveySaveList(plan, "")));
+        if (c.whole) {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_TRUE(got[0].whole);
+            continue;
+        }
+        ASSERT_EQ(got.size(), c.intervals.size()) << c.labels.size() << " labels";
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_FALSE(got[i].whole);
+            EXPECT_FLOAT_EQ(got[i].begin, c.intervals[i].first);
+            EXPECT_FLOAT_EQ(got[i].end, c.intervals[i].second);
+        }
+    }
+}
+
+TEST(SurveyExport, AStepOfZeroOrLessIsRefused) {
+    TimeSurvey t;
+    for (long step : {0L, -10L}) {
+        SurveyExport x =
+            BuildSurveyExport(SurveySaveList(t.plan, ""), {}, step, "КЕБ6", {true, true, true});
+        EXPECT_NE(x.error, "");
+        EXPECT_TRUE(x.dev.empty() && x.las.empty() && x.table.empty());
+    }
+}
+
+TEST(SurveyExport, LongTablesSpreadOverSheetsOf65536Rows) {
+    std::vector<std::vector<std::string>> table;
+    table.push_back({"Время", "U,В"});
+    for (int i = 1; i <= 70000; ++i) table.push_back({std::to_string(i), "1.5"});
+    testsupport::TempDir dir;
+    Io().openWithDesktop = [](const std::filesystem::path&) {};
+    ASSERT_TRUE(WriteSurveyWorkbook(table, dir / "long"));
+    ResetIo();
+    ASSERT_TRUE(std::filesystem::exists(dir / "long.xlsx"));
+    // Rows per sheet, read from the workbook with the standard library.
+    const std::string cmd =
+        "python3 -c \"import zipfile,re,sys;z=zipfile.ZipFile(sys.argv[1]);"
+        "print(' '.join(str(len(re.findall(r'<row ',z.read(n).decode()))) for n in "
+        "sorted(x for x in z.namelist() if x.startswith('xl/worksheets/sheet'))))\" '" +
+        (dir / "long.xlsx").string() + "'";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    EXPECT_EQ(std::string(line), "65536 4465\n");
+}

@@ -1,0 +1,313 @@
+// The save button of the survey window: what it asks, what files it leaves,
+// and that a saved survey opened again shows the same curves.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/support.h"
+#include "devlink/dialog_script.h"
+#include "devlink/globals.h"
+#include "devlink/readfromfile.h"
+#include "grafon/cp1251.h"
+#include "records/recordglobals.h"
+#include "records/savedatsetup.h"
+#include "save_support.h"
+#include "survey/realtime_survey_tool.h"
+#include "survey/surveyexport.h"
+
+namespace fs = std::filesystem;
+using namespace savetest;
+
+namespace {
+
+class SurveySave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Root();
+        delay_ = RecordDialogStartDelayMs;
+        RecordDialogStartDelayMs = 0;
+        folder_ = DataFolder;
+        DataFolder = dir_ / "Данные";
+        fs::create_directories(DataFolder / "База");
+        model_ = DeviceModelName;
+        DeviceModelName = "ЛОФ3-С";
+    }
+    void TearDown() override {
+        RecordDialogStartDelayMs = delay_;
+        DataFolder = folder_;
+        DeviceModelName = model_;
+        for (auto* w : windows_) delete w;
+    }
+    TREALTIME_SURVEY_TOOL* Keep(TREALTIME_SURVEY_TOOL* w) {
+        windows_.push_back(w);
+        return w;
+    }
+    // The curves of a ЛОФ3-С survey window: minute indices 0..points-1
+    // scaled to span minutes, U,В = 3 + index, P,МПа = 10 - index.
+    TREALTIME_SURVEY_TOOL* Survey(int points, float span, long double startMinutes) {
+        auto* w = Keep(CreateLof3SSurveyWindow("сохранение", startMinutes * 60));
+        for (int i = 0; i < points; ++i) {
+            const float x = span * float(i) / float(points - 1);
+            for (DATAFLOAT* c : Curves(w)) {
+                const std::string n = NamePiece(*c);
+                Put(c, x, n == "Время" ? x : n == "U,В" ? 3 + x : 10 - x);
+            }
+        }
+        return w;
+    }
+    static std::vector<DATAFLOAT*> Curves(TREALTIME_SURVEY_TOOL* w) {
+        std::vector<DATAFLOAT*> out;
+        for (OBJ* o : Root()->SearchAll(w->PlotPlanName.c_str(), DATAFLOAT::kClassName, 2))
+            out.push_back(static_cast<DATAFLOAT*>(o));
+        return out;
+    }
+    static DATAFLOAT* Curve(TREALTIME_SURVEY_TOOL* w, const std::string& caption) {
+        for (DATAFLOAT* c : Curves(w))
+            if (NamePiece(*c) == caption) return c;
+        return nullptr;
+    }
+    static void Check(TREALTIME_SURVEY_TOOL* w, std::initializer_list<QCheckBox*> on) {
+        for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
+            b->setChecked(false);
+        for (QCheckBox* b : on) b->setChecked(true);
+    }
+    static DialogScript::Step ChooseFile(const fs::path& path) {
+        return [path](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(path.string()));
+            Click(d, "OKBtn");
+        };
+    }
+
+    testsupport::TempDir dir_;
+    std::vector<TREALTIME_SURVEY_TOOL*> windows_;
+
+  private:
+    int delay_ = 0;
+    fs::path folder_;
+    std::string model_;
+};
+
+}  // namespace
+
+TEST_F(SurveySave, SavedSurveyOpensAgainWithTheSameCurves) {
+    const long double start = 29000000.0L;
+    TREALTIME_SURVEY_TOOL* w = Survey(61, 10.0f, start);  // a point every 10 s
+    Check(w, {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL});
+    w->STEPSAVE->setText("20");
+    std::vector<fs::path> opened;
+    Io().openWithDesktop = [&opened](const fs::path& f) { opened.push_back(f); };
+    {
+        DialogScript script({ChooseFile(dir_ / "s1")});
+        w->SAVEDATA->click();
+        EXPECT_EQ(script.shown, (std::vector<std::string>{"Сохранение записи прибора"}));
+        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+    }
+    ResetIo();
+    EXPECT_TRUE(fs::exists(dir_ / "s1.las"));
+    EXPECT_TRUE(fs::exists(dir_ / "s1.xlsx"));
+    EXPECT_EQ(opened, (std::vector<fs::path>{dir_ / "s1.xlsx"}));
+    ASSERT_TRUE(fs::exists(dir_ / "s1.dev"));
+
+    DialogScript shown({[](QDialog&) {}});  // the survey window itself
+    ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "s1.dev"));
+    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    ASSERT_NE(back, w);
+    EXPECT_EQ(back->windowTitle().toStdString(), (dir_ / "s1.dev").string());
+    for (const char* caption : {"U,В", "P,МПа"}) {
+        DATAFLOAT* a = Curve(w, caption);
+        DATAFLOAT* b = Curve(back, caption);
+        ASSERT_TRUE(a && b) << caption;
+        ASSERT_EQ(b->NumbElements(), 31u + 1) << caption;  // 600 s at 20 s
+        EXPECT_EQ(b->GetStartIndex(), std::trunc(start * 60) / 60);
+        for (unsigned long i = 1; i < b->NumbElements(); ++i) {
+            const float x = b->GetIndex(i, 1);
+            EXPECT_NEAR(x, float(i - 1) / 3.0f, 1e-4);
+            EXPECT_FLOAT_EQ(*static_cast<float*>(b->GetData(i, 1)), a->Value(x, 1))
+                << caption << " at " << x;
+        }
+    }
+    EXPECT_TRUE(Curve(back, "Время"));
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_FALSE(back->TIMER_REDRAW_GRAPH_BOX->isActive());
+    EXPECT_TRUE(back->AUTOSCRL->isHidden());
+    EXPECT_EQ(DeviceModelName, "ЛОФ3-С");
+}
+
+TEST_F(SurveySave, StepMustBeAPositiveWholeNumber) {
+    TREALTIME_SURVEY_TOOL* w = Survey(10, 1.0f, 0);
+    Check(w, {w->SAVE2DEV});
+    for (const char* step : {"0", "-5", "1.5", "шаг"}) {
+        w->STEPSAVE->setText(step);
+        DialogScript script;  // no record dialog may open
+        w->SAVEDATA->click();
+        EXPECT_EQ(script.messages.size(), 1u) << step;
+    }
+    EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
+}
+
+TEST_F(SurveySave, CancelEndsTheSaveAndRefusingTheOverwriteSkipsOneInterval) {
+    TREALTIME_SURVEY_TOOL* w = Survey(61, 10.0f, 0);
+    DATAFLOAT* time = Curve(w, "Время");
+    for (float at : {1.0f, 2.0f, 5.0f, 6.0f}) Mark(time, at);
+    Check(w, {w->SAVE2LAS});
+    {
+        DialogScript script({Press("CancelBtn")});
+        w->SAVEDATA->click();
+        EXPECT_EQ(script.shown.size(), 1u) << "no dialog after the cancel";
+    }
+    testsupport::WriteFileBytes(dir_ / "old.las", "old");
+    {
+        DialogScript script({ChooseFile(dir_ / "old"), ChooseFile(dir_ / "new")}, {false});
+        w->SAVEDATA->click();
+        EXPECT_EQ(script.questions,
+                  (std::vector<std::string>{"Предупреждение: Файл уже существует. Продолжить ?"}));
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_ / "old.las"), "old");
+    // The second interval, 5 to 6 minutes at 10 s: 7 rows.
+    const std::string las = testsupport::ReadFileBytes(dir_ / "new.las");
+    EXPECT_NE(las.find("  STOP.S                  60.00"), std::string::npos);
+    EXPECT_EQ(std::count(las.begin(), las.end(), '\n'), 23 + 3 + 7);
+}
+
+TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
+    DeviceModelName = "ВЕРОН";
+    auto* w = Keep(CreateVeronSurveyWindow("дат", 0));
+    DATAFLOAT* time = Curve(w, "Время");
+    for (int i = 0; i <= 100; ++i) Put(time, float(i), float(i));
+    for (DATAFLOAT* c : Curves(w))
+        if (c != time && NamePiece(*c) != "ЛМ")
+            for (int i = 0; i <= 100; ++i) Put(c, float(i), 1.0f);
+    Check(w, {w->SAVE2DAT});
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    auto record = [&ranges, w](QDialog& d) {
+        auto& dialog = static_cast<TSAVEDATSETUP&>(d);
+        EXPECT_EQ(dialog.CallerPlanName, w->PlotPlanName);
+        EXPECT_EQ(dialog.CallerDecayPlanName, w->DecayPlanName);
+        EXPECT_EQ(DialogMode, 19);
+        EXPECT_EQ(dialog.RECORD->text().indexOf(':'), -1);
+        ranges.emplace_back(ExportRangeBegin, ExportRangeEnd);
+        d.reject();
+    };
+    {
+        DialogScript script({record});
+        w->SAVEDATA->click();
+        EXPECT_EQ(script.shown, (std::vector<std::string>{"Сохранение данных в файл"}));
+    }
+    // Without labels: the whole plan.
+    EXPECT_EQ(ranges.back(), std::make_pair(uint32_t(2), uint32_t(101)));
+    for (float at : {10.0f, 20.0f, 30.0f}) Mark(time, at);
+    {
+        DialogScript script({record, record});
+        w->SAVEDATA->click();
+        EXPECT_EQ(script.shown.size(), 2u);
+    }
+    ASSERT_EQ(ranges.size(), 3u);
+    EXPECT_EQ(ranges[1].first, 11u);
+    EXPECT_EQ(ranges[2].first, 21u);
+    EXPECT_EQ(ranges[2].second, time->GetIndex(30.0f, 1));
+}
+
+TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
+    DeviceModelName = "КЕБ6";
+    auto* w = Keep(CreateKeb6SurveyWindow("агл", 0));
+    ASSERT_TRUE(w->SAVE2AGL->isVisibleTo(w));
+    DATAFLOAT* p = Curve(w, "P,МПа");
+    for (int i = 0; i <= 600; ++i) Put(p, float(i) / 60.0f, float(i));  // 601 points, 10 min
+    Check(w, {w->SAVE2AGL});
+    auto pick = [](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(d.windowTitle().toStdString(), "Сохраняемые кривые");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QString::fromUtf8("P,МПа ")))
+                list->item(i)->setCheckState(Qt::Checked);
+        Click(d, "OKBtn");
+    };
+    for (int save = 0; save < 2; ++save) {
+        DialogScript script({pick});
+        w->SAVEDATA->click();
+        EXPECT_TRUE(script.messages.empty());
+    }
+    const std::string index = grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl"));
+    std::vector<std::string> lines;
+    for (size_t at = 0, e; (e = index.find("\r\n", at)) != std::string::npos; at = e + 2)
+        lines.push_back(index.substr(at, e - at));
+    ASSERT_EQ(lines.size(), 2u);
+    std::vector<std::string> files;
+    for (const std::string& line : lines) {
+        char name[64], file[64];
+        double b, e, step;
+        int kind, type;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%63s %lf %lf %63s %d %lf %d", name, &b, &e, file,
+                              &kind, &step, &type),
+                  7)
+            << line;
+        EXPECT_EQ(std::string(name), "P,МПа");
+        EXPECT_EQ(b, 0.0);
+        EXPECT_EQ(e, 600.0);
+        EXPECT_EQ(kind, 44);
+        EXPECT_EQ(step, 1.0);
+        EXPECT_EQ(type, 0);  // "P,МПа" is none of the pressure names of the index
+        EXPECT_EQ(std::string(file).substr(0, std::string("P,МПа").size()), "P,МПа");
+        files.push_back(file);
+        EXPECT_EQ(fs::file_size(DataFolder / file), 601u * 4);
+    }
+    EXPECT_NE(files[0], files[1]);
+    const std::string bytes = testsupport::ReadFileBytes(DataFolder / files[0]);
+    float last = 0;
+    std::memcpy(&last, bytes.data() + 600 * 4, 4);
+    EXPECT_NEAR(last, 600.0f, 1e-3);
+}
+
+TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
+    DeviceModelName = "ВЕРОН";
+    auto* w = Keep(CreateVeronSurveyWindow("верон-сохранение", 0));
+    auto* coil = static_cast<DATAFLOATDIM*>(
+        FindNamed("ЛМкатушка&" + w->DecayPlanName, DATAFLOATDIM::kClassName));
+    ASSERT_NE(coil, nullptr);
+    for (int i = 0; i <= 12; ++i) {
+        const float x = float(i) / 6.0f;  // every 10 s for two minutes
+        for (DATAFLOAT* c : Curves(w))
+            if (NamePiece(*c) != "ЛМ") Put(c, x, NamePiece(*c) == "Время" ? x : float(i));
+        float row[27];
+        for (int c = 0; c < 27; ++c) row[c] = float(1000 * i + c);
+        coil->SetData(row, x);
+    }
+    Check(w, {w->SAVE2DEV});
+    {
+        DialogScript script({ChooseFile(dir_ / "v")});
+        w->SAVEDATA->click();
+        EXPECT_TRUE(script.messages.empty());
+    }
+    DialogScript shown({[](QDialog&) {}});
+    ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "v.dev"));
+    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    ASSERT_FALSE(back->DecayPlanName.empty());
+    auto* coil2 = static_cast<DATAFLOATDIM*>(
+        FindNamed("ЛМкатушка&" + back->DecayPlanName, DATAFLOATDIM::kClassName));
+    ASSERT_NE(coil2, nullptr);
+    ASSERT_EQ(coil2->NumbElements(), 13u + 1);
+    for (unsigned long i = 1; i < coil2->NumbElements(); ++i) {
+        const float* a = static_cast<float*>(coil->GetData(i, 1));
+        const float* b = static_cast<float*>(coil2->GetData(i, 1));
+        EXPECT_EQ(std::vector<float>(b, b + 27), std::vector<float>(a, a + 27)) << i;
+        EXPECT_NEAR(coil2->GetIndex(i, 1), coil->GetIndex(i, 1), 1e-5);
+    }
+    DATAFLOAT* u = Curve(back, "U,В");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(*static_cast<float*>(u->GetData(13UL, 1)), 12.0f);
+    // The column view shows the coil series again, channel 0.
+    DATAFLOAT* column = Curve(back, "ЛМ");
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->NumbElements(), coil2->NumbElements());
+    EXPECT_EQ(*static_cast<float*>(column->GetData(13UL, 1)), 12000.0f);
+}
