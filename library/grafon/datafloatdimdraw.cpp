@@ -305,6 +305,14 @@ unsigned char DATAFLOATDIM::Draw(unsigned long r, char full) {
                        w.stripEndO);
             result = 1;
             break;
+        case 4:
+            DrawFilledTraces(s, pen, *b, w.begA, w.endA, w.begO, w.endO, w.dA);
+            result = 1;
+            break;
+        case 5:
+            DrawThreshold(s, pen, *b, w.stripBegA, w.stripEndA, w.begO, w.endO);
+            result = 1;
+            break;
         case 6:
             DrawColourMap(s, pen, *b, w.stripBegA, w.stripEndA, w.begO, w.endO);
             result = 1;
@@ -477,41 +485,50 @@ double DATAFLOATDIM::ValueAt(unsigned long r, double pos, double beg) const {
     return a + (t - c) * (double(n) - a);
 }
 
+DATAFLOATDIM::ChannelSpots DATAFLOATDIM::Spots(const std::vector<double>& positions,
+                                               double beg) const {
+    ChannelSpots spots;
+    const long channels = long(std::min<unsigned long>(channels_, Floats()));
+    const double step = deltaIndex_;
+    spots.channel.reserve(positions.size());
+    spots.fraction.reserve(positions.size());
+    for (double pos : positions) {
+        const double t = channels > 0 && step > 0 ? (pos - beg) / step : NAN;
+        const bool held = t >= 0 && t <= double(channels - 1);
+        const long c = held ? long(t) : -1;
+        spots.channel.push_back(c);
+        spots.fraction.push_back(held ? t - double(c) : 0.0);
+    }
+    return spots;
+}
+
+void DATAFLOATDIM::SampleRow(unsigned long r, const ChannelSpots& spots, double* out) const {
+    const long channels = long(std::min<unsigned long>(channels_, Floats()));
+    const unsigned char* row = Record(r) + 4;
+    for (size_t j = 0; j < spots.channel.size(); ++j) {
+        const long c = spots.channel[j];
+        double v = NAN;
+        if (c >= 0) {
+            const float a = ReadFloat(row + 4 * c);
+            if (!Unset(a)) {
+                if (c + 1 >= channels) {
+                    v = a;
+                } else {
+                    const float n = ReadFloat(row + 4 * (c + 1));
+                    if (!Unset(n)) v = a + spots.fraction[j] * (double(n) - a);
+                }
+            }
+        }
+        out[j] = v;
+    }
+}
+
 namespace {
 
 // The colour map's cells, column by column; bounded so that a large
 // window is drawn in batches instead of overflowing.
 constexpr size_t kMaxCells = size_t(1) << 20;
-constexpr uint32_t kNoColour = 0xFF000000u;
-
-struct MapColumn {
-    int x;
-    size_t first;  // first cell
-};
-
-void DrawCells(PLANSHET* s, PENCIL* pen, const std::vector<MapColumn>& columns,
-               const std::vector<uint32_t>& colours, const std::vector<int>& rows, size_t height) {
-    const size_t n = columns.size();
-    if (n == 0) return;
-    POSITIONPOINT line[2];
-    for (size_t j = 0; j < height; ++j) {
-        auto colour = [&](size_t k) { return colours[columns[k].first + j]; };
-        size_t start = 0;
-        for (size_t k = 1; k <= n; ++k) {
-            if (k < n && colour(k) == colour(start)) continue;
-            // The run reaches the first cell of the next run, so neighbouring
-            // colours meet without a gap.
-            const size_t end = std::min(k, n - 1);
-            if (colour(start) != kNoColour && (end > start || n == 1)) {
-                pen->COLOR = int(colour(start));
-                line[0] = {columns[start].x, rows[j]};
-                line[1] = {columns[end].x, rows[j]};
-                s->LinePoint(line, 2, pen, kCopyPen);
-            }
-            start = k;
-        }
-    }
-}
+constexpr uint32_t kNoColour = PLANSHET::kNoCellColour;
 
 }  // namespace
 
@@ -552,11 +569,19 @@ void DATAFLOATDIM::DrawColourMap(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
     if (height == 0) return;
 
     PENCIL pen("", nullptr);
+    pen.COLOR = seriesPen->COLOR;
     pen.WIDTH = 1;
     pen.STYLE = seriesPen->STYLE;
-    std::vector<MapColumn> columns;
+    std::vector<int32_t> columns;
     std::vector<uint32_t> colours;
+    auto flush = [&] {
+        s->ColourCells(columns.data(), columns.size(), rows.data(), height, colours.data(), &pen,
+                       kCopyPen);
+    };
     const size_t columnCap = std::max<size_t>(2, kMaxCells / height);
+    const ChannelSpots spots = Spots(positions, beg);
+    std::vector<double> here(height), there(height);
+    unsigned long sampled = ~0ul;  // none yet
     double taken = -3.4e38;
     for (long n = 0; n < columnsMax; ++n) {
         // The last column lands on the last record despite rounding.
@@ -572,22 +597,31 @@ void DATAFLOATDIM::DrawColourMap(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
         const double f = ib > ia ? std::clamp((x - ia) / (ib - ia), 0.0, 1.0) : 0.0;
         if (columns.size() == columnCap) {
             // A full grid is drawn; its last column starts the next one.
-            DrawCells(s, &pen, columns, colours, rows, height);
+            flush();
             std::vector<uint32_t> last(colours.end() - long(height), colours.end());
-            MapColumn keep{columns.back().x, 0};
-            columns.assign(1, keep);
+            columns.assign(1, columns.back());
             colours = std::move(last);
         }
-        columns.push_back({s->Phys2PointA(float(x)), colours.size()});
+        columns.push_back(s->Phys2PointA(float(x)));
+        if (r != sampled) {
+            // Neighbouring columns mostly fall between the same two records.
+            if (r == sampled + 1 && next == r + 1) {
+                std::swap(here, there);
+            } else {
+                SampleRow(r, spots, here.data());
+            }
+            SampleRow(next, spots, there.data());
+            sampled = r;
+        }
         for (size_t j = 0; j < height; ++j) {
-            const double va = ValueAt(r, positions[j], beg), vb = ValueAt(next, positions[j], beg);
+            const double va = here[j], vb = there[j];
             const double v = va + f * (vb - va);
             colours.push_back(std::isnan(v) || v < b.LEVELCOMPARE
                                   ? kNoColour
                                   : RampColour(float(v), b.VMIN, b.VMAX, b.CMIN, b.CMAX));
         }
     }
-    DrawCells(s, &pen, columns, colours, rows, height);
+    flush();
     if (!columns.empty()) seriesPen->COLOR = pen.COLOR;  // the last colour drawn
 }
 
