@@ -69,6 +69,7 @@ void DATAFLOATDIM::DrawThreshold(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
     pen.WIDTH = seriesPen->WIDTH;
     pen.STYLE = seriesPen->STYLE;
     bool drew = false;
+    const int firstColumn = s->Phys2PointA(float(x0));
     std::vector<double> positions, here, there;
     ChannelSpots spots;
     double spotsBeg = NAN;
@@ -83,7 +84,9 @@ void DATAFLOATDIM::DrawThreshold(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
         const double f = ib > ia ? std::clamp((x - ia) / (ib - ia), 0.0, 1.0) : 0.0;
         const double beg = CompanionAt(begSeries_, r, 0);
         const double p0 = std::max(beg, begO), p1 = std::min(beg + axisSpan, endO);
-        const int column = s->Phys2PointA(float(x));
+        // One device column per step, counted from the first: converting
+        // each would round some columns together and leave others empty.
+        const int column = firstColumn + int(n);
         const int row0 = s->Phys2PointO(float(p0));
         if (!(beg == spotsBeg) || spots.channel.empty()) {
             // The rows' channels follow the record's begin index.
