@@ -146,6 +146,26 @@ class DATAFLOATDIM : public DATA {
     static void DrawCanvas(long count, POSITIONPHYS* points, float begA, float endA, float begO,
                            float endO, PLANSHET* surface, PENCIL* pen);
 
+    // One record as a trace of points (x0 - (value + shift - m) x amp, channel
+    // position) over channels first to last, beg + channel x step along the
+    // ordinate. Where upO (ordinate units per device point) spans two or
+    // more channels, each group of channels gives only its extremes, the one
+    // on the earlier channel first. Unset channels are skipped before the
+    // first point and end the trace after it. out holds last - first + 1
+    // points.
+    virtual void MakeDim(long first, long last, float beg, float step, float upO, float x0,
+                         float m, float amp, const float* values, long& count, POSITIONPHYS* out,
+                         float shift);
+    // Appends trace number trace (n points of src, whose ends it may move
+    // onto the window's edges) to out, clipped to begA <= x <= level (level
+    // held to endA): points outside give the crossing points and a break;
+    // mode 1 (a fill polygon) keeps points left of begA on begA instead of
+    // breaking. counts[trace] grows by the points added; in mode 0 upright
+    // runs keep only their ends.
+    virtual void MakeCanvas(std::vector<unsigned long>& counts, unsigned int trace, unsigned int n,
+                            POSITIONPHYS* src, std::vector<POSITIONPHYS>& out, float level,
+                            float begA, float endA, float begO, float endO, unsigned char mode);
+
     DataFloatDimLegParams& LegParam() { return legParam_; }
     LEGENDFLTDIM* LegendFltDim() const { return legend_; }
     DrawBlockFltDim* Block();
