@@ -82,6 +82,9 @@ class LEGENDFLTDIM : public LEGEND {
     // step values and grid lines across the plot.
     void LayoutRuled(DataFloatDimLegParams& p, PLANSHET* s);
     void DrawRuled(DataFloatDimLegParams& p, PLANSHET* s);
+    // Hit test of the rosette: 1 the abscissa title, 2 the value beside the
+    // centre, 3 the value right of the middle.
+    OBJ* FindPolar(DataFloatDimLegParams& p, HitQuery& q);
 };
 
 // The caption of a polar row: format is the ordinate title, which may hold

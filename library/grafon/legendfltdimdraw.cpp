@@ -316,7 +316,9 @@ OBJ* LEGENDFLTDIM::FindObj(const char* type, void* query) {
     if (!p.TITLEA || !p.TITLEO || (Hidden(p.TITLEA) && Hidden(p.TITLEO)) || !p.pen) return nullptr;
     const int drawType = DrawType(p);
     const bool axes = Axes(drawType);
-    if (!axes && !ChannelScale(drawType)) return nullptr;
+    if (Polar(drawType)) return FindPolar(p, *q);
+    // The ruled scales share the channel scale's columns; type 14 has none.
+    if (!axes && !ChannelScale(drawType) && drawType != 13 && drawType != 15) return nullptr;
 
     PLANSHET* s = LayoutSurface;
     const Frames saved = Save(s);

@@ -189,3 +189,31 @@ void LEGENDFLTDIM::DrawRosette(DataFloatDimLegParams& p, PLANSHET* s) {
     s->RenderHint(hint);
     Use(s, ScaleAbsciss, ScaleOrdinat);
 }
+
+OBJ* LEGENDFLTDIM::FindPolar(DataFloatDimLegParams& p, HitQuery& q) {
+    PLANSHET* s = LayoutSurface;
+    LF& fontA = FontOf(p.FONTA);
+    LF& fontO = FontOf(p.FONTO);
+    const Frames saved = Save(s);
+    Use(s, ScaleAbsciss, ScaleOrdinat);
+    const POSITIONPOINT pt = s->ConvertRel2AO(q.x, q.y);
+    const POSITIONPOINT c{s->Phys2PointA(0.0f), s->Phys2PointO(0.0f)};
+    const int la = s->LengthAbsciss();
+    Use(s, FullAbsciss, FullOrdinat);
+    const POSITIONPOINT r = s->ConvertRel2AO(q.x, q.y);
+    const int fullW = s->LengthAbsciss(), fullH = s->LengthOrdinat();
+    const std::string& title = Title(p.TITLEA);
+    const int tw = s->WidthSymbols(title.c_str(), &fontA), th = s->HeightSymbols(title.c_str(), &fontA);
+    const int w = s->WidthSymbols(kMiddle, &fontO), h = s->HeightSymbols(kMiddle, &fontO);
+    Use(s, saved.a, saved.o);
+    uint8_t zone = 0xFF;
+    if (!Hidden(p.TITLEA) && std::abs(r.x - fullW / 2) <= tw / 2 && fullH - th <= r.y &&
+        r.y <= fullH)
+        zone = 1;
+    else if (!Hidden(p.TITLEO) && c.x - w <= pt.x && pt.x <= c.x && c.y - h <= pt.y && pt.y <= c.y)
+        zone = 2;
+    else if (!Hidden(p.TITLEO) && la - w <= pt.x && pt.x <= la && c.y <= pt.y && pt.y <= c.y + h)
+        zone = 3;
+    q.zone = zone;
+    return zone == 0xFF ? nullptr : this;
+}

@@ -240,6 +240,24 @@ TEST(DimFill, PolarRosetteFramesSpokesAndRings) {
         const int rim = std::min(la, lo) / 2;
         const QPoint half(centre.x + int(rim / 2 * 0.866), centre.y - int(rim / 2 * 0.5));
         EXPECT_EQ(p.Count(QRect(half.x() - 2, half.y() - 2, 5, 5), Green) > 0, c.rosette);
+        // Hit zones: the title at the top, the value below left of the
+        // centre, the value at the right end of the middle; none elsewhere.
+        const POSITIONPOINT rightEnd = p.s->ConvertAO2Rel(la - 3, lo / 2 + 3);
+        struct Hit {
+            int x, y;
+            uint8_t zone;
+        } hits[] = {{310, 14, 1},
+                    {centre.x - 3, centre.y + 3, uint8_t(c.rosette ? 2 : 0xFF)},
+                    {rightEnd.x, rightEnd.y, uint8_t(c.rosette ? 3 : 0xFF)},
+                    {centre.x + 60, centre.y - 60, 0xFF}};
+        for (const Hit& hit : hits) {
+            HitQuery q;
+            q.kind = 1;
+            q.x = hit.x;
+            q.y = hit.y;
+            EXPECT_EQ(l->FindObj("LEGENDFLTDIM", &q) != nullptr, hit.zone != 0xFF);
+            EXPECT_EQ(q.zone, hit.zone) << hit.x << "," << hit.y;
+        }
         // The black frame is drawn in either case.
         EXPECT_GT(p.Count(p.canvas.Image().rect(), [](QColor q) { return q.value() < 60; }), 300);
     }
