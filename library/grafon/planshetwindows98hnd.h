@@ -60,9 +60,6 @@ public:
     void ColourCells(const int32_t* columns, size_t n, const int32_t* rows, size_t height,
                      const uint32_t* colours, PENCIL* pen, int rop) override;
 
-    // A circle of radius ordinate points around the axis point centre.
-    void CirclePoint(POSITIONPOINT* centre, int radius, PENCIL* pen, int rop) override;
-
     grafon::WindowCanvas* Window() const;
 
 private:

@@ -199,9 +199,10 @@ void SmallFonts(const std::string& series) {
     }
 }
 
-// Polar rosette: the plot shrinks on all four sides; spokes and rings in
-// the big-step pen (green) around the centre at physical 0, which the
-// origin keys put in the middle of the plot. A hidden ordinate title keeps
+// Polar rosette: the plot shrinks on all four sides; spokes and the cross
+// in the big-step pen (green) around the centre at physical 0, which the
+// origin keys put in the middle of the plot (a window surface draws no
+// circles, so the rings show only by their values). A hidden ordinate title keeps
 // the frame and the abscissa title but draws no rosette.
 TEST(DimFill, PolarRosetteFramesSpokesAndRings) {
     struct Case {
