@@ -91,7 +91,8 @@ void DATAFLOATDIM::DrawThreshold(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
         if (!(beg == spotsBeg) || spots.channel.empty()) {
             // The rows' channels follow the record's begin index.
             positions.clear();
-            for (long j = 0; j <= rowsMax && p0 + j * upO <= p1; ++j) positions.push_back(p0 + j * upO);
+            for (long j = 0; j <= rowsMax && p0 + j * upO <= p1; ++j)
+                positions.push_back(p0 + j * upO);
             spots = Spots(positions, beg);
             spotsBeg = beg;
             sampled = ~0ul;
@@ -154,8 +155,8 @@ void DATAFLOATDIM::DrawFilledTraces(PLANSHET* s, PENCIL* seriesPen, const DrawBl
     firstClipped_ = lastClipped_ = 0;
     const long channels = long(std::min<unsigned long>(channels_, Floats()));
     const int rowsMax = std::max(0, s->LengthOrdinat());
-    if (!any || !(upA > 0) || !(upO > 0) || !(delta > 0) || !std::isfinite(delta) ||
-        channels < 2 || rowsMax == 0 || !std::isfinite(b.SCALE))
+    if (!any || !(upA > 0) || !(upO > 0) || !(delta > 0) || !std::isfinite(delta) || channels < 2 ||
+        rowsMax == 0 || !std::isfinite(b.SCALE))
         return;
 
     const int begColumn = s->Phys2PointA(float(begA)), endColumn = s->Phys2PointA(float(endA));

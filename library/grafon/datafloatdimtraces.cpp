@@ -46,8 +46,8 @@ POSITIONPHYS AtOrdinate(const POSITIONPHYS& a, const POSITIONPHYS& b, double y) 
 }  // namespace
 
 void DATAFLOATDIM::MakeDim(long first, long last, float beg, float step, float upO, float x0,
-                           float m, float amp, const float* values, long& count,
-                           POSITIONPHYS* out, float shift) {
+                           float m, float amp, const float* values, long& count, POSITIONPHYS* out,
+                           float shift) {
     count = 0;
     if (!values || !out || first > last || first < 0) return;
     // Channels per device point; a huge ratio only means one group.
@@ -80,9 +80,10 @@ void DATAFLOATDIM::MakeDim(long first, long last, float beg, float step, float u
     }
 }
 
-void DATAFLOATDIM::MakeCanvas(std::vector<unsigned long>& counts, unsigned int trace, unsigned int n,
-                              POSITIONPHYS* src, std::vector<POSITIONPHYS>& out, float level,
-                              float begA, float endA, float begO, float endO, unsigned char mode) {
+void DATAFLOATDIM::MakeCanvas(std::vector<unsigned long>& counts, unsigned int trace,
+                              unsigned int n, POSITIONPHYS* src, std::vector<POSITIONPHYS>& out,
+                              float level, float begA, float endA, float begO, float endO,
+                              unsigned char mode) {
     if (!src || n == 0) return;
     if (counts.size() <= trace) counts.resize(size_t(trace) + 1, 0);
     if (level > endA) level = endA;
@@ -118,7 +119,8 @@ void DATAFLOATDIM::MakeCanvas(std::vector<unsigned long>& counts, unsigned int t
     // Where the segment from a toward b crosses into the window, at a's
     // abscissa held to the window and the level.
     auto crossing = [&](const POSITIONPHYS& a, const POSITIONPHYS& b) {
-        const double x = std::min(std::clamp(double(a.x), double(begA), double(endA)), double(level));
+        const double x =
+            std::min(std::clamp(double(a.x), double(begA), double(endA)), double(level));
         return AtAbscissa(a, b, x);
     };
     for (unsigned int i = 0; i < n; ++i) {

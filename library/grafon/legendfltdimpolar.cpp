@@ -130,17 +130,26 @@ void LEGENDFLTDIM::DrawRosette(DataFloatDimLegParams& p, PLANSHET* s) {
         Segment(s, &penAB, c.x, c.y, rim.x, rim.y, kCopyPen);
         const bool main = theta % 90 == 0;
         char text[32];
-        std::snprintf(text, sizeof text, "%.0f°%s", double(theta), main ? kCompass[theta / 90] : "");
+        std::snprintf(text, sizeof text, "%.0f°%s", double(theta),
+                      main ? kCompass[theta / 90] : "");
         LF& font = main ? fontAB : fontAS;
         const int colour = main ? p.COLORAB : p.COLORAS;
         const int w = s->WidthSymbols(text, &font), h = s->HeightSymbols(text, &font);
         // Texts stand on their anchor and run rightward.
         int x = rim.x, y = rim.y;
         switch (theta) {
-            case 0: x -= w / 2; break;
-            case 90: y -= h / 2; break;
-            case 180: x -= w / 2, y -= h; break;
-            case 270: x -= w, y -= h / 2; break;
+            case 0:
+                x -= w / 2;
+                break;
+            case 90:
+                y -= h / 2;
+                break;
+            case 180:
+                x -= w / 2, y -= h;
+                break;
+            case 270:
+                x -= w, y -= h / 2;
+                break;
             default:
                 if (theta > 90 && theta < 270) y -= h;
                 if (theta > 180) x -= w;
@@ -203,7 +212,8 @@ OBJ* LEGENDFLTDIM::FindPolar(DataFloatDimLegParams& p, HitQuery& q) {
     const POSITIONPOINT r = s->ConvertRel2AO(q.x, q.y);
     const int fullW = s->LengthAbsciss(), fullH = s->LengthOrdinat();
     const std::string& title = Title(p.TITLEA);
-    const int tw = s->WidthSymbols(title.c_str(), &fontA), th = s->HeightSymbols(title.c_str(), &fontA);
+    const int tw = s->WidthSymbols(title.c_str(), &fontA),
+              th = s->HeightSymbols(title.c_str(), &fontA);
     const int w = s->WidthSymbols(kMiddle, &fontO), h = s->HeightSymbols(kMiddle, &fontO);
     Use(s, saved.a, saved.o);
     uint8_t zone = 0xFF;

@@ -132,8 +132,8 @@ void LEGENDFLTDIM::DrawRuled(DataFloatDimLegParams& p, PLANSHET* s) {
         penB.pen.COLOR = kGrey;
         Polyline(s, &penB, {{L, f}, {LA, f}, {LA, B - f}});
         penB.pen.COLOR = 0x000000;
-        s->PrintText(title.c_str(), (LA + L) / 2 - s->WidthSymbols(title.c_str(), &fontA) / 2,
-                     f, p.COLORA, &fontA, p.BGCOLORA, 0);
+        s->PrintText(title.c_str(), (LA + L) / 2 - s->WidthSymbols(title.c_str(), &fontA) / 2, f,
+                     p.COLORA, &fontA, p.BGCOLORA, 0);
         const int shortFrom = ((B - wA) - (f + tA)) / 2 + f + tA, longFrom = f + tA;
         const double big = resA > 0 ? p.DELTAB / resA : 0;
         const double small = resA > 0 ? p.DELTAS / resA : 0;

@@ -158,7 +158,8 @@ TEST(DimFill, ColourCellsWrittenDirectlyMatchTheLines) {
         for (int j = -3; j < 110; j += 1) rows.push_back(j);
         std::vector<uint32_t> colours;
         for (size_t k = 0; k < c.columns.size(); ++k)
-            for (size_t j = 0; j < rows.size(); ++j) colours.push_back(palette[(k * 7 + j / 9) % 4]);
+            for (size_t j = 0; j < rows.size(); ++j)
+                colours.push_back(palette[(k * 7 + j / 9) % 4]);
         QImage pictures[2];
         int penColours[2];
         for (int lines = 0; lines < 2; ++lines) {
@@ -189,8 +190,8 @@ TEST(DimFill, ColourCellsWrittenDirectlyMatchTheLines) {
 // Small step-label fonts, and solid one-point grid pens.
 void SmallFonts(const std::string& series) {
     const int32_t one = 1;
-    for (const char* key : {"TYPEAB", "TYPEAS", "TYPEOB", "TYPEOS", "WIDTHAB", "WIDTHAS",
-                            "WIDTHOB", "WIDTHOS"})
+    for (const char* key :
+         {"TYPEAB", "TYPEAS", "TYPEOB", "TYPEOS", "WIDTHAB", "WIDTHAS", "WIDTHOB", "WIDTHOS"})
         DataFloatDimLegParam(series, key, &one);
     const int32_t height = 11;
     for (const char* title : {"TITLEAB", "TITLEAS", "TITLEOB"}) {
@@ -233,7 +234,8 @@ TEST(DimFill, PolarRosetteFramesSpokesAndRings) {
         p.Key("BEGGRENA", -la / 2.0f);
         p.Key("BEGGRENO", -lo / 2.0f);
         EXPECT_EQ(p.d->Draw(r, 0), 1);
-        p.canvas.Image().save(c.rosette ? "/tmp/dd/dim_rosette.png" : "/tmp/dd/dim_rosette_bare.png");
+        p.canvas.Image().save(c.rosette ? "/tmp/dd/dim_rosette.png"
+                                        : "/tmp/dd/dim_rosette_bare.png");
         const POSITIONPOINT centre = p.s->ConvertAO2Rel(la / 2, lo / 2);
         const int green_ = p.Count(QRect(centre.x - 150, centre.y - 150, 300, 300), Green);
         EXPECT_EQ(green_ > 200, c.rosette);
@@ -271,9 +273,8 @@ TEST(DimFill, RuledScalesRuleThePlotOnlyWhileATitleIsShown) {
     struct Case {
         const char *titleA, *titleO;
         bool left, bottom;
-    } cases[] = {{"Channel", "Value", true, true},
-                 {"Channel", "~", false, true},
-                 {"~", "~", false, false}};
+    } cases[] = {
+        {"Channel", "Value", true, true}, {"Channel", "~", false, true}, {"~", "~", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.titleA) + c.titleO);
         DimPlot p(27, 13, 0.05f, 1.0f, c.titleA, c.titleO);
@@ -288,7 +289,8 @@ TEST(DimFill, RuledScalesRuleThePlotOnlyWhileATitleIsShown) {
         const unsigned long r = p.Add(1.0f, std::vector<float>(27, 100.0f));
         p.d->Draw(r, 0);
         EXPECT_EQ(p.d->Draw(r, 0), 1);
-        p.canvas.Image().save(("/tmp/dd/dim_ruled_" + std::to_string(c.left + 2 * c.bottom) + ".png").c_str());
+        p.canvas.Image().save(
+            ("/tmp/dd/dim_ruled_" + std::to_string(c.left + 2 * c.bottom) + ".png").c_str());
         LEGENDFLTDIM* l = p.d->LegendFltDim();
         EXPECT_EQ(l->LeftMargin > 0, c.left);
         EXPECT_EQ(l->BottomMargin > 0, c.bottom);
