@@ -484,6 +484,7 @@ void DATAFLOATDIM::DrawColourMap(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
                        kCopyPen);
     };
     const size_t columnCap = std::max<size_t>(2, kMaxCells / height);
+    colours.reserve(std::min<size_t>(columnCap, size_t(columnsMax)) * height);
     const ChannelSpots spots = Spots(positions, beg);
     std::vector<double> here(height), there(height);
     unsigned long sampled = ~0ul;  // none yet

@@ -84,8 +84,9 @@ void PLANSHETWINDOWS98HND::ColourCells(const int32_t* columns, size_t n, const i
             hi = std::min(hi, (xFromA ? w : h) - 1);
             if (lo > hi) continue;
             if (c != cachedRef) {
+                // 0x00BBGGRR to the image's 0xAARRGGBB.
                 cachedRef = c;
-                cachedRgb = grafon::ColorFromRef(int(c)).rgb();
+                cachedRgb = qRgb(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
             }
             if (xFromA) {
                 QRgb* line = bits + qsizetype(fixed) * stride;
