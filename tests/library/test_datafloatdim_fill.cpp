@@ -299,6 +299,13 @@ TEST(DimFill, RuledScalesRuleThePlotOnlyWhileATitleIsShown) {
         EXPECT_EQ(p.Count(plot, Green) > 500, c.left || c.bottom);
         auto bottomBackground = [](QColor q) { return q.rgb() == qRgb(0xFF, 0xA0, 0xA0); };
         EXPECT_EQ(p.Count(QRect(10, 300, 600, 110), bottomBackground) > 1000, c.bottom);
+        // The bottom strip answers as the abscissa labels while shown.
+        HitQuery q;
+        q.kind = 1;
+        q.x = 300;
+        q.y = 409 - l->BottomMargin / 2;
+        l->FindObj("LEGENDFLTDIM", &q);
+        EXPECT_EQ(q.zone, c.bottom ? 5 : 0xFF);
         // The frames are back as the layout left them.
         EXPECT_EQ(p.s->Absciss().x1, p.s->Ordinat().x1);
     }
