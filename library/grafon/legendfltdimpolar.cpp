@@ -174,8 +174,11 @@ void LEGENDFLTDIM::DrawRosette(DataFloatDimLegParams& p, PLANSHET* s) {
                           double(block->BEGGRENRO) + n * double(block->SCALEA) * p.DELTAB);
             const int w = s->WidthSymbols(text, &fontOB), h = s->HeightSymbols(text, &fontOB);
             const int q = Trunc(rho);
-            for (POSITIONPOINT at : {POSITIONPOINT{c.x + q, c.y}, POSITIONPOINT{c.x - q - w, c.y},
-                                     POSITIONPOINT{c.x, c.y + q}, POSITIONPOINT{c.x, c.y - q - h}})
+            // Inside each ring and beside the cross, clear of the compass
+            // labels outside the rim.
+            for (POSITIONPOINT at :
+                 {POSITIONPOINT{c.x + q - w, c.y - h}, POSITIONPOINT{c.x - w, c.y + q - h},
+                  POSITIONPOINT{c.x - q, c.y}, POSITIONPOINT{c.x, c.y - q}})
                 s->PrintText(text, at.x, at.y, p.COLOROB, &fontOB, p.BGCOLORO, 0);
         }
     }
