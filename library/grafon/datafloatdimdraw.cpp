@@ -62,8 +62,9 @@ uint32_t RampColour(float v, float vmin, float vmax, uint32_t cmin, uint32_t cma
     t = std::clamp(t, 0.0, 1.0);
     uint32_t colour = 0;
     for (int shift : {0, 8, 16}) {
+        // Between lo and hi, so the conversion truncates like trunc would.
         const int lo = int(cmin >> shift & 0xFF), hi = int(cmax >> shift & 0xFF);
-        colour |= uint32_t(std::clamp(int(std::trunc(lo + t * (hi - lo))), 0, 255)) << shift;
+        colour |= uint32_t(std::clamp(int(lo + t * (hi - lo)), 0, 255)) << shift;
     }
     return colour;
 }
@@ -478,7 +479,10 @@ void DATAFLOATDIM::DrawColourMap(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
     pen.WIDTH = 1;
     pen.STYLE = seriesPen->STYLE;
     std::vector<int32_t> columns;
-    std::vector<uint32_t> colours;
+    // The cells are kept from call to call: a full window is megabytes,
+    // which fresh pages on every redraw would cost more than filling.
+    static std::vector<uint32_t> colours;
+    colours.clear();
     auto flush = [&] {
         s->ColourCells(columns.data(), columns.size(), rows.data(), height, colours.data(), &pen,
                        kCopyPen);
@@ -504,9 +508,8 @@ void DATAFLOATDIM::DrawColourMap(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
         if (columns.size() == columnCap) {
             // A full grid is drawn; its last column starts the next one.
             flush();
-            std::vector<uint32_t> last(colours.end() - long(height), colours.end());
+            colours.erase(colours.begin(), colours.end() - long(height));
             columns.assign(1, columns.back());
-            colours = std::move(last);
         }
         columns.push_back(s->Phys2PointA(float(x)));
         if (r != sampled) {
