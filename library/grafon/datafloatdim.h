@@ -146,9 +146,31 @@ class DATAFLOATDIM : public DATA {
     static void DrawCanvas(long count, POSITIONPHYS* points, float begA, float endA, float begO,
                            float endO, PLANSHET* surface, PENCIL* pen);
 
+    // One record as a trace of points (x0 - (value + shift - m) x amp, channel
+    // position) over channels first to last, beg + channel x step along the
+    // ordinate. Where upO (ordinate units per device point) spans two or
+    // more channels, each group of channels gives only its extremes, the one
+    // on the earlier channel first. Unset channels are skipped before the
+    // first point and end the trace after it. out holds last - first + 1
+    // points.
+    virtual void MakeDim(long first, long last, float beg, float step, float upO, float x0,
+                         float m, float amp, const float* values, long& count, POSITIONPHYS* out,
+                         float shift);
+    // Appends trace number trace (n points of src, whose ends it may move
+    // onto the window's edges) to out, clipped to begA <= x <= level (level
+    // held to endA): points outside give the crossing points and a break;
+    // mode 1 (a fill polygon) keeps points left of begA on begA instead of
+    // breaking. counts[trace] grows by the points added; in mode 0 upright
+    // runs keep only their ends.
+    virtual void MakeCanvas(std::vector<unsigned long>& counts, unsigned int trace, unsigned int n,
+                            POSITIONPHYS* src, std::vector<POSITIONPHYS>& out, float level,
+                            float begA, float endA, float begO, float endO, unsigned char mode);
+
     DataFloatDimLegParams& LegParam() { return legParam_; }
     LEGENDFLTDIM* LegendFltDim() const { return legend_; }
     DrawBlockFltDim* Block();
+    unsigned long FirstClipped() const { return firstClipped_; }
+    unsigned long LastClipped() const { return lastClipped_; }
     // The record the last Draw was asked for.
     unsigned long DrawRecord() const { return drawRecord_; }
 
@@ -242,9 +264,27 @@ class DATAFLOATDIM : public DATA {
                     double stripEndO);
     void DrawColourMap(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA, double endA,
                        double begO, double endO);
+    // Colour-filled traces: each record's area between its index and its
+    // trace, coloured column by column down the ramp.
+    void DrawFilledTraces(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA,
+                          double endA, double begO, double endO, long dA);
+    // Vertical strokes wherever the sampled picture reaches the level.
+    void DrawThreshold(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA,
+                       double endA, double begO, double endO);
+    // Records whose index lies in [a, b]: false when there are none.
+    bool RecordsOver(double a, double b, unsigned long& first, unsigned long& last);
     // The value of record r at channel position pos along the channel axis
     // starting at beg, between channels; NaN for an unset channel.
     double ValueAt(unsigned long r, double pos, double beg) const;
+    // ValueAt over many positions of many rows: the channel and the
+    // fraction toward the next channel of each position are found once
+    // (channel -1 where no channel holds the position).
+    struct ChannelSpots {
+        std::vector<long> channel;
+        std::vector<double> fraction;
+    };
+    ChannelSpots Spots(const std::vector<double>& positions, double beg) const;
+    void SampleRow(unsigned long r, const ChannelSpots& spots, double* out) const;
     void DrawChannelCurves(unsigned long r, PLANSHET* s, PENCIL* pen, double begA, double endA,
                            double begO, double endO);
 
@@ -273,6 +313,10 @@ class DATAFLOATDIM : public DATA {
     bool inBase_ = false;
     DataFloatDimLegParams legParam_;
     LEGENDFLTDIM* legend_ = nullptr;
+    // The records the colour-filled traces clamped at the window's left
+    // and right edge; the next drawing after a scroll starts or ends there.
+    unsigned long firstClipped_ = 0;
+    unsigned long lastClipped_ = 0;
     unsigned long drawRecord_ = 0;  // owned by the base as the series' legend
     std::vector<unsigned char> hookRow_;
 };

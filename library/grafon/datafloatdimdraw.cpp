@@ -62,8 +62,9 @@ uint32_t RampColour(float v, float vmin, float vmax, uint32_t cmin, uint32_t cma
     t = std::clamp(t, 0.0, 1.0);
     uint32_t colour = 0;
     for (int shift : {0, 8, 16}) {
+        // Between lo and hi, so the conversion truncates like trunc would.
         const int lo = int(cmin >> shift & 0xFF), hi = int(cmax >> shift & 0xFF);
-        colour |= uint32_t(std::clamp(int(std::trunc(lo + t * (hi - lo))), 0, 255)) << shift;
+        colour |= uint32_t(std::clamp(int(lo + t * (hi - lo)), 0, 255)) << shift;
     }
     return colour;
 }
@@ -175,101 +176,6 @@ void DATAFLOATDIM::DrawCanvas(long count, POSITIONPHYS* p, float, float, float b
     DrawBand(p, count, begO, endO, false, s, pen);
 }
 
-void DATAFLOATDIM::DrawTraces(unsigned long r, int type, PLANSHET* s, PENCIL* pen,
-                              const DrawBlockFltDim& b, double begA, double endA, double begO,
-                              double endO, double stripBegO, double stripEndO) {
-    const unsigned long count = Count();
-    if (r >= count || channels_ == 0) return;
-    const unsigned long from = r == 0 ? 1 : r, to = r == 0 ? count - 1 : r;
-    const double upO = double(s->ResolutionO()) * s->ScaleO();
-    const double amp = double(b.SCALEA) * b.SCALE;
-    const long channels = long(std::min<unsigned long>(channels_, Floats()));
-    const bool ownIndex = std::bit_cast<uint32_t>(b.INDEXFORALL) == kUnset;
-    const bool rowPens = type == 14 || type == 15;
-    const bool aroundMean = type == 3 || type == 15;
-    PENCIL fill("", nullptr);
-    fill.COLOR = int(b.COMPARECOLOR);
-    fill.WIDTH = 1;
-    fill.STYLE = 1;
-    std::vector<POSITIONPHYS> trace;
-    for (unsigned long i = from; i <= to; ++i) {
-        if (IsNullRow(i)) continue;
-        const double a = amp * CompanionAt(gainSeries_, i, 1.0f);
-        const double x0 = ownIndex ? double(GetIndex(i, 0)) : double(b.INDEXFORALL);
-        const double m = aroundMean ? double(RowStatistics(i).mean) : double(b.BASE);
-        const double step = CompanionAt(stepSeries_, i, deltaIndex_);
-        const double beg = begIndex_ + CompanionAt(begSeries_, i, 0);
-        const double end = double(channels_) * step + beg;
-        const double shift = CompanionAt(shiftSeries_, i, 0);
-        const double level = x0 - (double(b.LEVELCOMPARE) - m) * a;
-        const double fillLevel = x0 - (double(b.LEVELCOMPARECOLOR) - m) * a;
-        if (!(step > 0) || !std::isfinite(step) || !std::isfinite(a)) continue;
-        if ((beg > stripBegO && beg > stripEndO) || (stripBegO > end && stripEndO > end)) continue;
-        // The channels over the ordinate strip, never past the row.
-        long first = stripBegO <= beg ? 0 : long(std::trunc((stripBegO - beg) / step));
-        long last =
-            stripEndO >= end ? channels - 1 : long(std::trunc((stripEndO - beg) / step + 1));
-        first = std::clamp(first, 0L, channels - 1);
-        last = std::clamp(last, 0L, channels - 1);
-        // Channels closer than a device point are thinned to their extremes.
-        const long group = upO / step >= 2 ? long(std::min(upO / step, 1e6)) : 1;
-        const unsigned char* row = Record(i) + 4;
-        trace.clear();
-        bool broken = false;
-        for (long c = first; c <= last && !broken; ++c) {
-            const double pos = double(c) * step + beg;
-            const long g1 = std::min(last, c + group - 1);
-            long hi = -1, lo = -1;
-            for (long k = c; k <= g1; ++k) {
-                const float v = ReadFloat(row + 4 * k);
-                if (Unset(v)) {
-                    // Unset channels lead in quietly and end a begun trace.
-                    if (!trace.empty() || hi >= 0) {
-                        broken = true;
-                        break;
-                    }
-                    continue;
-                }
-                if (hi < 0 || v > ReadFloat(row + 4 * hi)) hi = k;
-                if (lo < 0 || v < ReadFloat(row + 4 * lo)) lo = k;
-            }
-            if (hi >= 0) {
-                for (long k : {std::min(hi, lo), std::max(hi, lo)}) {
-                    const double v = double(ReadFloat(row + 4 * k)) + shift;
-                    trace.push_back({float(x0 - (v - m) * a), float(pos)});
-                    if (hi == lo) break;
-                }
-            }
-            c = g1;
-        }
-        if (trace.empty()) continue;
-        // The trace deflects up to its level and stays within the window.
-        const double right = std::min(level, endA);
-        for (POSITIONPHYS& q : trace)
-            if (q.y < begO || q.y > endO) q.x = NAN;
-        if (b.COMPARECOLORON) {
-            std::vector<POSITIONPHYS> polygon;
-            polygon.push_back({float(fillLevel), trace.front().y});
-            for (const POSITIONPHYS& q : trace)
-                if (!std::isnan(q.x))
-                    polygon.push_back({float(std::clamp(double(q.x), begA, right)), q.y});
-            polygon.push_back({float(fillLevel), trace.back().y});
-            if (polygon.size() > 3)
-                s->FillPhys(polygon.data(), int(polygon.size()), &fill, kCopyPen);
-        }
-        PENCIL own("", nullptr);
-        PENCIL* use = pen;
-        if (rowPens) {
-            const DimRowLook look = RowLook(i);
-            own.COLOR = int(look.colour);
-            own.WIDTH = look.width;
-            own.STYLE = pen->STYLE;
-            use = &own;
-        }
-        DrawBand(trace.data(), long(trace.size()), float(begA), float(right), true, s, use);
-    }
-}
-
 unsigned char DATAFLOATDIM::Draw(unsigned long r, char full) {
     drawRecord_ = r;
     PLANSHET* s = PlanshetCurrent();
@@ -303,6 +209,14 @@ unsigned char DATAFLOATDIM::Draw(unsigned long r, char full) {
         case 15:
             DrawTraces(r, type, s, pen, *b, w.stripBegA, w.stripEndA, w.begO, w.endO, w.stripBegO,
                        w.stripEndO);
+            result = 1;
+            break;
+        case 4:
+            DrawFilledTraces(s, pen, *b, w.begA, w.endA, w.begO, w.endO, w.dA);
+            result = 1;
+            break;
+        case 5:
+            DrawThreshold(s, pen, *b, w.stripBegA, w.stripEndA, w.begO, w.endO);
             result = 1;
             break;
         case 6:
@@ -477,41 +391,50 @@ double DATAFLOATDIM::ValueAt(unsigned long r, double pos, double beg) const {
     return a + (t - c) * (double(n) - a);
 }
 
+DATAFLOATDIM::ChannelSpots DATAFLOATDIM::Spots(const std::vector<double>& positions,
+                                               double beg) const {
+    ChannelSpots spots;
+    const long channels = long(std::min<unsigned long>(channels_, Floats()));
+    const double step = deltaIndex_;
+    spots.channel.reserve(positions.size());
+    spots.fraction.reserve(positions.size());
+    for (double pos : positions) {
+        const double t = channels > 0 && step > 0 ? (pos - beg) / step : NAN;
+        const bool held = t >= 0 && t <= double(channels - 1);
+        const long c = held ? long(t) : -1;
+        spots.channel.push_back(c);
+        spots.fraction.push_back(held ? t - double(c) : 0.0);
+    }
+    return spots;
+}
+
+void DATAFLOATDIM::SampleRow(unsigned long r, const ChannelSpots& spots, double* out) const {
+    const long channels = long(std::min<unsigned long>(channels_, Floats()));
+    const unsigned char* row = Record(r) + 4;
+    for (size_t j = 0; j < spots.channel.size(); ++j) {
+        const long c = spots.channel[j];
+        double v = NAN;
+        if (c >= 0) {
+            const float a = ReadFloat(row + 4 * c);
+            if (!Unset(a)) {
+                if (c + 1 >= channels) {
+                    v = a;
+                } else {
+                    const float n = ReadFloat(row + 4 * (c + 1));
+                    if (!Unset(n)) v = a + spots.fraction[j] * (double(n) - a);
+                }
+            }
+        }
+        out[j] = v;
+    }
+}
+
 namespace {
 
 // The colour map's cells, column by column; bounded so that a large
 // window is drawn in batches instead of overflowing.
 constexpr size_t kMaxCells = size_t(1) << 20;
-constexpr uint32_t kNoColour = 0xFF000000u;
-
-struct MapColumn {
-    int x;
-    size_t first;  // first cell
-};
-
-void DrawCells(PLANSHET* s, PENCIL* pen, const std::vector<MapColumn>& columns,
-               const std::vector<uint32_t>& colours, const std::vector<int>& rows, size_t height) {
-    const size_t n = columns.size();
-    if (n == 0) return;
-    POSITIONPOINT line[2];
-    for (size_t j = 0; j < height; ++j) {
-        auto colour = [&](size_t k) { return colours[columns[k].first + j]; };
-        size_t start = 0;
-        for (size_t k = 1; k <= n; ++k) {
-            if (k < n && colour(k) == colour(start)) continue;
-            // The run reaches the first cell of the next run, so neighbouring
-            // colours meet without a gap.
-            const size_t end = std::min(k, n - 1);
-            if (colour(start) != kNoColour && (end > start || n == 1)) {
-                pen->COLOR = int(colour(start));
-                line[0] = {columns[start].x, rows[j]};
-                line[1] = {columns[end].x, rows[j]};
-                s->LinePoint(line, 2, pen, kCopyPen);
-            }
-            start = k;
-        }
-    }
-}
+constexpr uint32_t kNoColour = PLANSHET::kNoCellColour;
 
 }  // namespace
 
@@ -552,11 +475,23 @@ void DATAFLOATDIM::DrawColourMap(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
     if (height == 0) return;
 
     PENCIL pen("", nullptr);
+    pen.COLOR = seriesPen->COLOR;
     pen.WIDTH = 1;
     pen.STYLE = seriesPen->STYLE;
-    std::vector<MapColumn> columns;
-    std::vector<uint32_t> colours;
+    std::vector<int32_t> columns;
+    // The cells are kept from call to call: a full window is megabytes,
+    // which fresh pages on every redraw would cost more than filling.
+    static std::vector<uint32_t> colours;
+    colours.clear();
+    auto flush = [&] {
+        s->ColourCells(columns.data(), columns.size(), rows.data(), height, colours.data(), &pen,
+                       kCopyPen);
+    };
     const size_t columnCap = std::max<size_t>(2, kMaxCells / height);
+    colours.reserve(std::min<size_t>(columnCap, size_t(columnsMax)) * height);
+    const ChannelSpots spots = Spots(positions, beg);
+    std::vector<double> here(height), there(height);
+    unsigned long sampled = ~0ul;  // none yet
     double taken = -3.4e38;
     for (long n = 0; n < columnsMax; ++n) {
         // The last column lands on the last record despite rounding.
@@ -572,22 +507,30 @@ void DATAFLOATDIM::DrawColourMap(PLANSHET* s, PENCIL* seriesPen, const DrawBlock
         const double f = ib > ia ? std::clamp((x - ia) / (ib - ia), 0.0, 1.0) : 0.0;
         if (columns.size() == columnCap) {
             // A full grid is drawn; its last column starts the next one.
-            DrawCells(s, &pen, columns, colours, rows, height);
-            std::vector<uint32_t> last(colours.end() - long(height), colours.end());
-            MapColumn keep{columns.back().x, 0};
-            columns.assign(1, keep);
-            colours = std::move(last);
+            flush();
+            colours.erase(colours.begin(), colours.end() - long(height));
+            columns.assign(1, columns.back());
         }
-        columns.push_back({s->Phys2PointA(float(x)), colours.size()});
+        columns.push_back(s->Phys2PointA(float(x)));
+        if (r != sampled) {
+            // Neighbouring columns mostly fall between the same two records.
+            if (r == sampled + 1 && next == r + 1) {
+                std::swap(here, there);
+            } else {
+                SampleRow(r, spots, here.data());
+            }
+            SampleRow(next, spots, there.data());
+            sampled = r;
+        }
         for (size_t j = 0; j < height; ++j) {
-            const double va = ValueAt(r, positions[j], beg), vb = ValueAt(next, positions[j], beg);
+            const double va = here[j], vb = there[j];
             const double v = va + f * (vb - va);
             colours.push_back(std::isnan(v) || v < b.LEVELCOMPARE
                                   ? kNoColour
                                   : RampColour(float(v), b.VMIN, b.VMAX, b.CMIN, b.CMAX));
         }
     }
-    DrawCells(s, &pen, columns, colours, rows, height);
+    flush();
     if (!columns.empty()) seriesPen->COLOR = pen.COLOR;  // the last colour drawn
 }
 

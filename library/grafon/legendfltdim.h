@@ -47,6 +47,8 @@ class LEGENDFLTDIM : public LEGEND {
     // Draw types that have a legend.
     static bool Axes(int type) { return type == 7; }
     static bool ChannelScale(int type) { return type == 3 || type == 12; }
+    static bool Polar(int type) { return type >= 8 && type <= 11; }
+    static bool Ruled(int type) { return type >= 13 && type <= 15; }
 
     DATAFLOATDIM* Series = nullptr;
     int32_t COLORFRAME = 0;
@@ -72,6 +74,17 @@ class LEGENDFLTDIM : public LEGEND {
     void DrawScale(DataFloatDimLegParams& p, PLANSHET* s);
     void DrawAbsciss(DataFloatDimLegParams& p, PLANSHET* s, int dx, bool scale);
     void DrawCaption(DataFloatDimLegParams& p, PLANSHET* s);
+    // The polar rosette: a frame, twelve spokes with compass labels, value
+    // rings and the row caption; margins on all four sides.
+    void LayoutPolar(DataFloatDimLegParams& p, PLANSHET* s);
+    void DrawRosette(DataFloatDimLegParams& p, PLANSHET* s);
+    // Ruled scales: bevelled strips left and below with big and small ticks,
+    // step values and grid lines across the plot.
+    void LayoutRuled(DataFloatDimLegParams& p, PLANSHET* s);
+    void DrawRuled(DataFloatDimLegParams& p, PLANSHET* s);
+    // Hit test of the rosette: 1 the abscissa title, 2 the value beside the
+    // centre, 3 the value right of the middle.
+    OBJ* FindPolar(DataFloatDimLegParams& p, HitQuery& q);
 };
 
 // The caption of a polar row: format is the ordinate title, which may hold

@@ -19,12 +19,6 @@ using namespace legendparts;
 
 namespace {
 
-// The draw types whose legend lays out without margins and draws nothing
-// of its own yet: the polar rosette and the ruled scales.
-bool Bare(int type) {
-    return type >= 8 && type <= 15 && type != 12;
-}
-
 void Blank(PLANSHET* s, const char* format, int x, int y, int colour, const LF* font, int bg) {
     char text[32];
     std::snprintf(text, sizeof text, format, "");
@@ -42,7 +36,7 @@ bool LEGENDFLTDIM::Draw(void* parameters) {
     auto* p = static_cast<DataFloatDimLegParams*>(parameters);
     if (!p || !p->surface || !p->pen || !Series) return false;
     const int type = DrawType(*p);
-    if (!Axes(type) && !ChannelScale(type) && !Bare(type)) return false;
+    if (!Axes(type) && !ChannelScale(type) && !Polar(type) && !Ruled(type)) return false;
     PLANSHET* s = p->surface;
     FontOf(p->FONTA);
     FontOf(p->FONTO);
@@ -52,13 +46,22 @@ bool LEGENDFLTDIM::Draw(void* parameters) {
     }
     if (Axes(type)) DrawAxes(*p, s);
     if (ChannelScale(type)) DrawScale(*p, s);
-    if (type >= 8 && type <= 11 && !Hidden(p->TITLEO)) DrawCaption(*p, s);
+    if (Polar(type)) DrawRosette(*p, s);
+    if (Ruled(type)) DrawRuled(*p, s);
     return true;
 }
 
 void LEGENDFLTDIM::Layout(DataFloatDimLegParams& p, PLANSHET* s, int type) {
     FullAbsciss = s->Absciss();
     FullOrdinat = s->Ordinat();
+    if (Polar(type)) {
+        LayoutPolar(p, s);
+        return;
+    }
+    if (Ruled(type)) {
+        LayoutRuled(p, s);
+        return;
+    }
     LF& fontA = *p.FONTA;
     LF& fontO = *p.FONTO;
     const int hO = s->HeightSymbols("(", &fontO), hA = s->HeightSymbols("(", &fontA);
@@ -293,7 +296,11 @@ std::string RowCaption(const std::string& format, double index) {
 }
 
 void LEGENDFLTDIM::DrawCaption(DataFloatDimLegParams& p, PLANSHET* s) {
-    const unsigned long r = Series->DrawRecord();
+    // The owner names the record its caption is for; otherwise the record
+    // being drawn.
+    const uintptr_t owned = Series->Hooks.Owner[0];
+    const unsigned long r =
+        owned > 0 && owned < Series->NumbElements() ? (unsigned long)owned : Series->DrawRecord();
     const double index = r < Series->NumbElements() ? Series->GetIndex(r, 1) : 0.0;
     const std::string text = RowCaption(Title(p.TITLEO), index);
     s->PrintText(text.c_str(), 0, 0, p.COLORO, p.FONTO.get(), kWhite, 0);
@@ -309,7 +316,9 @@ OBJ* LEGENDFLTDIM::FindObj(const char* type, void* query) {
     if (!p.TITLEA || !p.TITLEO || (Hidden(p.TITLEA) && Hidden(p.TITLEO)) || !p.pen) return nullptr;
     const int drawType = DrawType(p);
     const bool axes = Axes(drawType);
-    if (!axes && !ChannelScale(drawType)) return nullptr;
+    if (Polar(drawType)) return FindPolar(p, *q);
+    // The ruled scales share the channel scale's columns; type 14 has none.
+    if (!axes && !ChannelScale(drawType) && drawType != 13 && drawType != 15) return nullptr;
 
     PLANSHET* s = LayoutSurface;
     const Frames saved = Save(s);

@@ -133,6 +133,16 @@ public:
     virtual int EndPath(unsigned long) { return 0; }
     // Returns false when nothing was done (no buffering, or a slot out of range).
     virtual bool CopyPath(unsigned long, unsigned char, unsigned short) { return false; }
+    // A grid of colour cells: cell (k, j) covers the axis points from
+    // columns[k] up to, not including, columns[k + 1] on the axis row
+    // rows[j]; colours holds height colours per column, column after column
+    // (0x00BBGGRR, or kNoCellColour to leave the picture as it is). The last
+    // column only bounds the one before it. This draws each row's runs of
+    // one colour as lines with pen, whose COLOR ends as the last colour
+    // drawn; a surface with an image behind it writes the pixels itself.
+    static constexpr uint32_t kNoCellColour = 0xFF000000u;
+    virtual void ColourCells(const int32_t* columns, size_t n, const int32_t* rows, size_t height,
+                             const uint32_t* colours, PENCIL* pen, int rop);
     virtual void CirclePoint(POSITIONPOINT*, int, PENCIL*, int) {}
     virtual void CirclePhys(const POSITIONPHYS* centre, float radius, PENCIL* pen, int rop);
     virtual void PointPoint(POSITIONPOINT*, int, PENCIL*, int) {}

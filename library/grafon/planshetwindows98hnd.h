@@ -54,6 +54,12 @@ public:
     // for a slot outside 0 to 9 or an empty slot to restore.
     bool CopyPath(unsigned long rop, unsigned char save, unsigned short slot) override;
 
+    // Solid pens in copy mode write the cells straight into the image, the
+    // same pixels the base's lines would give; anything else goes the
+    // base's way.
+    void ColourCells(const int32_t* columns, size_t n, const int32_t* rows, size_t height,
+                     const uint32_t* colours, PENCIL* pen, int rop) override;
+
     grafon::WindowCanvas* Window() const;
 
 private:

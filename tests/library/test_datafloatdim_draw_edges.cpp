@@ -87,3 +87,31 @@ TEST(DimDrawEdges, MakeArrayKeepsToTheSetSpan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Colour-filled traces remember the records they clamped at the window's
+// edges and start from them after a scroll; those records may be gone by
+// then.
+TEST(DimDrawEdges, FilledTracesRememberTheirEdgeRecordsOnlyWhileTheyExist) {
+    DimPlot p(27, 4, 0.05f, 0.1f);
+    p.Key("SCALE", 1.0f);
+    std::vector<float> far(27, 0.0f), right(27, 0.0f);
+    for (int c = 5; c < 9; ++c) far[size_t(c)] = 100;   // 100 units left of index 1
+    for (int c = 5; c < 9; ++c) right[size_t(c)] = -3;  // 3 units right of index 29
+    const unsigned long first = p.Add(1.0f, far);
+    p.Add(15.0f, std::vector<float>(27, 1.0f));
+    const unsigned long last = p.Add(29.0f, right);
+    p.d->Draw(0, 1);
+    EXPECT_EQ(p.d->FirstClipped(), first);
+    EXPECT_EQ(p.d->LastClipped(), last);
+    p.d->DelData(2ul, p.d->NumbElements() - 1);
+    for (long dx : {40L, -80L, 40L, 700L}) {
+        p.s->ScrollPoint(dx, 0, 0, 0, p.s->LengthAbsciss(), p.s->LengthOrdinat());
+        p.d->Draw(0, 1);
+        EXPECT_LT(p.d->FirstClipped(), p.d->NumbElements());
+        EXPECT_LT(p.d->LastClipped(), p.d->NumbElements());
+    }
+}
+
+}  // namespace
