@@ -19,3 +19,12 @@ void ReadRecordFromDevice(QWidget* parent) {
     TSAVEDATSETUP dialog(kRecordModeReadDevice, parent);
     dialog.ShowModal();
 }
+
+void LoadDepthTable(QWidget* parent, const std::string& callerPlanName) {
+    TSAVEDATSETUP dialog(kRecordModeDepthLoad, parent);
+    SAVEDATSETUP = &dialog;
+    dialog.setWindowTitle("Загрузка глубины");
+    dialog.CallerPlanName = callerPlanName;
+    dialog.ShowModal();
+    SAVEDATSETUP = nullptr;
+}

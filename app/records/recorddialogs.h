@@ -17,3 +17,8 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName);
 // Mode 1 with RecordSource 1: the dialog reads the current instrument's
 // memory over the single-byte protocol.
 void ReadRecordFromDevice(QWidget* parent);
+
+// Mode 7: the user chooses a depth record, from which the dialog makes the
+// depth table "Глубина&" + callerPlanName against the caller's time axis.
+// The dialog is the current record dialog while it is shown.
+void LoadDepthTable(QWidget* parent, const std::string& callerPlanName);

@@ -52,6 +52,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     DATAFLOAT* PressureCurve = nullptr;
     std::string CurveFilter;
     std::string OwnerPrefix;
+    // The plot plan of the calling survey window (depth load): the depth
+    // table is made as "Глубина&" and this name.
+    std::string CallerPlanName;
     // The path chosen, as the mode's body left it; empty unless "Продолжить"
     // finished.
     std::string ResultPath;

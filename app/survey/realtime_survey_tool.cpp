@@ -17,8 +17,10 @@
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
 #include "survey/coilcolumn.h"
+#include "survey/numberdialog.h"
 #include "survey/paintplan.h"
 #include "survey/plancommand.h"
+#include "survey/valuelist.h"
 #include "ui_realtime_survey_tool.h"
 
 TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL = nullptr;
@@ -141,6 +143,7 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
             [this](int, int) { SPAD_ValueListEditorClick(); });
     SPAD_GRAPH_BOX->setMouseTracking(true);
     SPAD_GRAPH_BOX->installEventFilter(this);
+    ConnectPlotPointer();
 }
 
 TREALTIME_SURVEY_TOOL::~TREALTIME_SURVEY_TOOL() = default;
@@ -247,24 +250,6 @@ void TREALTIME_SURVEY_TOOL::SCROLL_GRAPH_BOXScroll(int scrollPos) {
 
 namespace {
 
-int FindRow(QTableWidget* list, const QString& key) {
-    for (int r = 0; r < list->rowCount(); ++r) {
-        const QTableWidgetItem* k = list->item(r, 0);
-        if (k && k->text() == key) return r;
-    }
-    return -1;
-}
-
-void SetRowValue(QTableWidget* list, const QString& key, const QString& value) {
-    int r = FindRow(list, key);
-    if (r < 0) {
-        r = list->rowCount();
-        list->insertRow(r);
-        list->setItem(r, 0, new QTableWidgetItem(key));
-    }
-    list->setItem(r, 1, new QTableWidgetItem(value));
-}
-
 bool IsSeries(OBJ* o) {
     return IsClass(o, DATAFLOAT::kClassName) || IsClass(o, DATAFLOATDIM::kClassName);
 }
@@ -317,6 +302,7 @@ OBJ* TREALTIME_SURVEY_TOOL::FirstDecaySeries() const {
 }
 
 bool TREALTIME_SURVEY_TOOL::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GRAPH_BOX && PlotPointerEvent(event)) return true;
     const QEvent::Type t = event->type();
     if (watched == SPAD_GRAPH_BOX && (t == QEvent::MouseButtonPress || t == QEvent::MouseMove ||
                                       t == QEvent::MouseButtonRelease)) {
@@ -405,13 +391,9 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
                 run(15, first, &c);
             }
         } else if ((part == 2 || part == 3) && left && ctrl) {
-            TInputNumber dialog(this);
-            dialog.setWindowTitle(part == 2 ? "Левая граница" : "Правая граница");
-            if (dialog.ShowModal() == kModalOk) {
-                float bound = 0;
-                std::sscanf(dialog.NUMBER->text().toStdString().c_str(), "%f", &bound);
-                run(part == 2 ? 9 : 10, first, &bound);
-            }
+            if (std::optional<float> bound =
+                    AskNumber(this, part == 2 ? "Левая граница" : "Правая граница"))
+                run(part == 2 ? 9 : 10, first, &*bound);
         }
     }
 }
@@ -433,7 +415,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
     const POSITIONPOINT release{x, y};
     if (DecayPickedObject && std::strstr(DecayPickedObject->TypeObj(), "DATA") &&
         (shift & Qt::ShiftModifier)) {
-        auto* picked = static_cast<DATA*>(DecayPickedObject);
+        auto* picked = static_cast<DATA*>(DecayPickedObject.get());
         StretchRecord r;
         const float* minIndex = picked->MinIndex();
         r.kind = button == Qt::LeftButton ? 1 : 2;
