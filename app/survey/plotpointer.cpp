@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -108,11 +109,14 @@ class KeyPreview : public QObject {
         if (!widget || widget->window() != window_) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         // A key the focused control leaves goes on to its parents: the same
-        // event, seen once.
-        if (key == last_ && key->timestamp() == lastTime_ && t == lastType_) return false;
+        // event, handed to the parent of the widget that saw it last.
+        const bool passedOn = key == last_ && key->timestamp() == lastTime_ && t == lastType_ &&
+                              lastWidget_ && widget == lastWidget_->parentWidget();
         last_ = key;
         lastTime_ = key->timestamp();
         lastType_ = t;
+        lastWidget_ = widget;
+        if (passedOn) return false;
         if (t == QEvent::KeyPress)
             window_->FormKeyDown(VirtualKeyOf(*key));
         else if (!key->isAutoRepeat())  // a held key is released once, at the end
@@ -125,6 +129,7 @@ class KeyPreview : public QObject {
     const QKeyEvent* last_ = nullptr;
     quint64 lastTime_ = 0;
     QEvent::Type lastType_ = QEvent::None;
+    QPointer<QWidget> lastWidget_;
 };
 
 }  // namespace
