@@ -104,6 +104,10 @@ class KeyPreview : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type t = event->type();
+        // A key released while another window had the focus (a dialog this
+        // window opened, say) never reaches this one: what was held before
+        // is forgotten when the window loses the focus.
+        if (t == QEvent::WindowDeactivate && watched == window_) window_->ToolKey = 0;
         if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->window() != window_) return false;

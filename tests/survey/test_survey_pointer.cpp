@@ -95,6 +95,12 @@ TEST_F(PlotPointer, HeldKeyReachesTheWindowFromAnyControl) {
     Key(w->ValueListEditor, QEvent::KeyPress, 0x0428, "ш", 0, true);
     Key(w->ValueListEditor, QEvent::KeyRelease, 0x0428, "ш");
     EXPECT_EQ(w->ToolKey, 0);
+    // Released while a dialog had the focus: forgotten with the focus.
+    Key(w->STEPSAVE, QEvent::KeyPress, Qt::Key_Control);
+    EXPECT_EQ(w->ToolKey, 0x11);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(w.get(), &deactivate);
+    EXPECT_EQ(w->ToolKey, 0);
 }
 
 TEST_F(PlotPointer, PressBeforeTheFirstPaintIsIgnored) {
