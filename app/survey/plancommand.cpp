@@ -265,6 +265,11 @@ void Stretch(DATA* c, const StretchRecord& r) {
 
 }  // namespace
 
+int32_t* TypeDrawOf(DATA* curve) {
+    auto b = BlockOf(curve);
+    return b ? &b->TYPEDRAW : nullptr;
+}
+
 float IndexUnderPoint(DATA* series, int x, int y) {
     return series ? IndexAtWindow(series, x, y) : 0.0f;
 }

@@ -64,3 +64,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
 // into the axis frame and the series that x into its index units. 0 for a
 // series without a surface.
 float IndexUnderPoint(DATA* series, int x, int y);
+
+// The draw type of a curve's pen (float curve or multi-channel series); null
+// when its pen has no draw block.
+int32_t* TypeDrawOf(DATA* curve);

@@ -49,8 +49,8 @@ float Abscissa(OBJ* series, const POSITIONPOINT& p) {
 }
 
 bool Drawn(OBJ* o) {
-    const DrawBlockFlt* b = DrawBlockOf(static_cast<DATA*>(o)->PencilCurrent());
-    return b && (b->TYPEDRAW & 0x8000) == 0;
+    const int32_t* typeDraw = TypeDrawOf(static_cast<DATA*>(o));
+    return typeDraw && (*typeDraw & 0x8000) == 0;
 }
 
 // The float curves of a plan, newest first, as the library lists them.

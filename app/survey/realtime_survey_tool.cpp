@@ -39,9 +39,8 @@ bool Contains(const char* name, const std::string& plan) {
 bool CurveHit(OBJ* o, const char* cls, const std::string& plan, HitQuery& q) {
     if (!IsClass(o, cls) || !Contains(o->Name(), plan)) return false;
     if (o->FindObj(cls, &q) != o) return false;
-    auto* pen = static_cast<DATA*>(o)->PencilCurrent();
-    const DrawBlockFlt* b = DrawBlockOf(pen);
-    return b && b->TYPEDRAW >= 3;
+    const int32_t* typeDraw = TypeDrawOf(static_cast<DATA*>(o));
+    return typeDraw && *typeDraw >= 3;
 }
 
 bool LegendHit(OBJ* o, const char* cls, const std::string& plan, HitQuery& q) {
@@ -264,8 +263,8 @@ float AbscissaAt(OBJ* o, const POSITIONPOINT& point) {
 }
 
 bool Drawn(OBJ* o) {
-    const DrawBlockFlt* b = DrawBlockOf(static_cast<DATA*>(o)->PencilCurrent());
-    return b && (b->TYPEDRAW & 0x8000) == 0;
+    const int32_t* typeDraw = TypeDrawOf(static_cast<DATA*>(o));
+    return typeDraw && (*typeDraw & 0x8000) == 0;
 }
 
 // The channel label of the decay panel: the channel number over its column.
@@ -407,6 +406,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseMove(Qt::MouseButtons buttons, in
         if (ToolKey == 'I') DecayPlanMode = kPlanIndexBand;
         if (ToolKey == 'Z') DecayPlanMode = kPlanRectangle;
     }
+    DecayMoveCurve(buttons);
     Paint();
 }
 
@@ -445,6 +445,9 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
         SBSPAD->setValue(z.outScroll);
         Paint();
         ToolKey = 0;
+    } else if (ToolKey == 'M' && button == Qt::LeftButton && DecayMovedSeries) {
+        ToolKey = 0;
+        DecayMovedSeries.reset();
     }
 }
 

@@ -196,6 +196,9 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     void PointerReadOut();
     // The curve under the pointer drawn one pixel wider.
     void HighlightAtPointer();
+    // The curve under the decay panel's pointer, and the move of it while
+    // 'M' and the left button are held.
+    void DecayMoveCurve(Qt::MouseButtons buttons);
     // The first series of the decay plan and its abscissa under a point.
     OBJ* FirstDecaySeries() const;
     std::unique_ptr<Ui::TREALTIME_SURVEY_TOOL> ui_;

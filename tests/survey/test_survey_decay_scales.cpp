@@ -10,6 +10,7 @@
 #include "../devlink/dialog_script.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
+#include "grafon/link.h"
 #include "pointer_support.h"
 #include "survey/plancommand.h"
 #include "survey/presets.h"
@@ -118,4 +119,48 @@ TEST_F(DecayScales, LegendNumberDialogs) {
             EXPECT_EQ(script.messages.size(), 1u);
         }
     }
+}
+
+// Holding 'M', a left drag on the coil curve takes it along the value axis:
+// the value that was under the pointer stays under it.
+TEST_F(DecayScales, MoveToolDragsTheCoilCurve) {
+    const std::optional<QPoint> on = FindPoint(
+        w->DecayPlanName, box,
+        [](const std::vector<PickEntry>& e) { return !e.empty() && e[0].kind == kPickDimSeries; });
+    ASSERT_TRUE(on);
+    auto valueAt = [&](QPoint p) {
+        return coil->Point2PhysO(surface->ConvertRel2AO(p.x(), p.y()).y, surface, 0);
+    };
+    const float grabbed = valueAt(*on);
+    MoveTo(box, *on);
+    Key(box, QEvent::KeyPress, 0x042C, "Ь");
+    Mouse(box, QEvent::MouseButtonPress, *on, Qt::LeftButton, Qt::LeftButton);
+    const QPoint to = *on + QPoint(0, -25);
+    MoveTo(box, *on + QPoint(0, -10), Qt::LeftButton);
+    MoveTo(box, to, Qt::LeftButton);
+    EXPECT_NEAR(valueAt(to), grabbed, std::fabs(valueAt(to + QPoint(0, 1)) - grabbed) + 1e-3);
+    EXPECT_NE(valueAt(*on), grabbed);
+    Mouse(box, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w->ToolKey, 0);
+    EXPECT_FALSE(w->DecayMovedSeries);
+}
+
+// A right click on the drawn coil curve toggles an interval label on it.
+TEST_F(DecayScales, RightClickOnTheCoilCurveTogglesALabel) {
+    const std::optional<QPoint> on = FindPoint(
+        w->DecayPlanName, box,
+        [](const std::vector<PickEntry>& e) { return !e.empty() && e[0].kind == kPickDimSeries; });
+    ASSERT_TRUE(on);
+    auto intervalLabels = [&] {
+        int n = 0;
+        for (unsigned long i = 1; i < coil->LinkCurrent()->NumbElements(); ++i)
+            if (std::strcmp((*coil->LinkCurrent()->GetLabel(i))->TypeObj(), "LABELINTERV") == 0)
+                ++n;
+        return n;
+    };
+    const int before = intervalLabels();
+    Click(box, *on, Qt::RightButton);
+    EXPECT_EQ(intervalLabels(), before + 1);
+    Click(box, *on, Qt::RightButton);
+    EXPECT_EQ(intervalLabels(), before);
 }
