@@ -14,6 +14,7 @@
 #include "pointer_support.h"
 #include "survey/plancommand.h"
 #include "survey/presets.h"
+#include "survey/valuelist.h"
 #include "survey_support.h"
 
 using namespace surveytest;
@@ -163,4 +164,30 @@ TEST_F(DecayScales, RightClickOnTheCoilCurveTogglesALabel) {
     EXPECT_EQ(intervalLabels(), before + 1);
     Click(box, *on, Qt::RightButton);
     EXPECT_EQ(intervalLabels(), before);
+}
+
+// Holding 'L', a left click on the plot lists the coil row of the time under
+// the pointer, as the plot's read-out gives it.
+TEST_F(DecayScales, LKeyClickListsTheRowUnderThePointer) {
+    DATAFLOAT* time = CurveOf(w.get(), "Время");
+    for (int i = 0; i < 20; ++i) {
+        const float t = float(i);
+        time->SetData(&t, t);
+    }
+    w->AUTOSCRL->setChecked(false);
+    w->ManualClick();
+    QWidget* plot = w->GRAPH_BOX;
+    // A point over minute 12.5 on the plot.
+    PLANSHET* s = time->PlanshetCurrent();
+    const POSITIONPOINT p = s->ConvertAO2Abs(time->Phys2PointA(12.5f, s, 0), 10);
+    const QPoint over(p.x, p.y);
+    MoveTo(plot, over);
+    const float x = IndexUnderPoint(time, over.x(), over.y());
+    ASSERT_NEAR(x, 12.5f, 0.2f);
+    Key(plot, QEvent::KeyPress, 0x0414, "Д");  // 'L' under the Russian layout
+    Click(plot, over, Qt::LeftButton);
+    const unsigned long row = coil->GetIndex(std::trunc(x * 60.0f) / 60.0f, 1);
+    EXPECT_EQ(w->ShownDecayRow, long(row));
+    EXPECT_EQ(RowValue(w->SPAD_ValueListEditor, "A3"), QString::number(10 * (row - 1) + 3));
+    EXPECT_LT(row, coil->NumbElements() - 1);
 }
