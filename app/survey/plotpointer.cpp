@@ -97,7 +97,7 @@ void GrowWidth(OBJ* series, int by) {
 // the control that has the focus, as the form's key preview gives them.
 class KeyPreview : public QObject {
   public:
-    explicit KeyPreview(TREALTIME_SURVEY_TOOL* window) : QObject(window), window_(window) {
+    explicit KeyPreview(TREALTIME_SURVEY_TOOL* window) : window_(window) {
         qApp->installEventFilter(this);
     }
 
@@ -139,7 +139,7 @@ class KeyPreview : public QObject {
 }  // namespace
 
 void TREALTIME_SURVEY_TOOL::ConnectPlotPointer() {
-    new KeyPreview(this);
+    keyPreview_ = std::make_unique<KeyPreview>(this);
     GRAPH_BOX->setMouseTracking(true);
     GRAPH_BOX->installEventFilter(this);
     connect(AddDepthAction, &QToolButton::clicked, this, [this] { AddDepthActionClick(); });

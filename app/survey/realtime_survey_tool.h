@@ -202,6 +202,9 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     // The first series of the decay plan and its abscissa under a point.
     OBJ* FirstDecaySeries() const;
     std::unique_ptr<Ui::TREALTIME_SURVEY_TOOL> ui_;
+    // The key preview: gone before the dialog's own destruction, during
+    // which Qt still sends the window events.
+    std::unique_ptr<QObject> keyPreview_;
     SurveyFamily family_ = SurveyFamily::Lof3S;
     int surveyChannel_ = 0;
 };
