@@ -1,3 +1,4 @@
+// labels: memory
 // Depth tables and linking a time survey to depth.
 
 #include <gtest/gtest.h>
