@@ -35,6 +35,17 @@ std::string LoadRecordThroughDialog(QWidget* parent) {
     TSAVEDATSETUP dialog(kRecordModeLoadFile, parent);
     SAVEDATSETUP = &dialog;
     dialog.setWindowTitle("Чтение данных из файла");
-    if (dialog.ShowModal() != 1 || dialog.Cancelled) return {};
+    const int result = dialog.ShowModal();
+    SAVEDATSETUP = nullptr;
+    if (result != 1 || dialog.Cancelled) return {};
     return dialog.ResultPath;
+}
+
+void LoadDepthTable(QWidget* parent, const std::string& callerPlanName) {
+    TSAVEDATSETUP dialog(kRecordModeDepthLoad, parent);
+    SAVEDATSETUP = &dialog;
+    dialog.setWindowTitle("Загрузка глубины");
+    dialog.CallerPlanName = callerPlanName;
+    dialog.ShowModal();
+    SAVEDATSETUP = nullptr;
 }

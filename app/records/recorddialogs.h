@@ -29,3 +29,8 @@ void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
 // picks a stored record; the dialog shows what it converts itself. Returns
 // the path result, empty after "Закрыть".
 std::string LoadRecordThroughDialog(QWidget* parent);
+
+// Mode 7: the user chooses a depth record, from which the dialog makes the
+// depth table "Глубина&" + callerPlanName against the caller's time axis.
+// The dialog is the current record dialog while it is shown.
+void LoadDepthTable(QWidget* parent, const std::string& callerPlanName);

@@ -20,6 +20,7 @@ inline constexpr uint8_t kRecordModePlace = 0;       // choose a place only
 inline constexpr uint8_t kRecordModeReadDevice = 1;  // read the instrument's memory
 inline constexpr uint8_t kRecordModeLoadFile = 2;    // load a record or data file
 inline constexpr uint8_t kRecordModeDatExport = 19;  // DAT export of a window's plans
+inline constexpr uint8_t kRecordModeDepthLoad = 7;   // load a depth table
 
 // Where the record comes from: 1 an instrument, 2 a file.
 inline constexpr uint8_t kRecordFromDevice = 1;

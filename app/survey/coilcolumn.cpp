@@ -128,6 +128,11 @@ void InstallCoilColumn(DATA* view, DATAFLOATDIM* source) {
     view->Hooks.GetIndex = ChannelGetIndex;
 }
 
+DATAFLOATDIM* CoilColumnSource(DATA* view) {
+    if (!view || view->Hooks.NumbElements != ChannelNumbElements) return nullptr;
+    return SourceOf(view);
+}
+
 int CoilColumnChannel(DATA* view) {
     ColumnBlock* b = BlockOf(view);
     return b ? b->channel : 0;

@@ -16,6 +16,9 @@ inline constexpr uint32_t kUnsetWord = 0xFFFFFFFFu;
 // Installs the nine hooks on view, with source as the coil series and
 // channel 0.
 void InstallCoilColumn(DATA* view, DATAFLOATDIM* source);
+// The coil series a column view shows, null for a curve that is no column
+// view.
+DATAFLOATDIM* CoilColumnSource(DATA* view);
 // The channel a column view shows; 0 for a curve without the hooks.
 int CoilColumnChannel(DATA* view);
 void SetCoilColumnChannel(DATA* view, int channel);

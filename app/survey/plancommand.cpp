@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
+#include "grafon/datafloatdimvis.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
 #include "grafon/legendfltdim.h"
@@ -34,8 +36,30 @@ bool IsSeries(OBJ* o) {
     return IsClass(o, DATAFLOAT::kClassName) || IsClass(o, DATAFLOATDIM::kClassName);
 }
 
-DrawBlockFlt* BlockOf(DATA* curve) {
-    return curve ? DrawBlockOf(curve->PencilCurrent()) : nullptr;
+// The axis fields that the draw blocks of both curve classes begin with.
+// The two blocks differ in size, so each is reached through its own class's
+// accessor; a float curve's accessor refuses the smaller multi-channel block.
+struct AxisBlock {
+    float& SCALEO;
+    float& SCALEA;
+    float& BEGGRENO;
+    float& BEGGRENA;
+    int32_t& TYPEDRAW;
+};
+
+template <class Block>
+AxisBlock AxisFields(Block* b) {
+    return {b->SCALEO, b->SCALEA, b->BEGGRENO, b->BEGGRENA, b->TYPEDRAW};
+}
+
+std::optional<AxisBlock> BlockOf(DATA* curve) {
+    if (!curve) return std::nullopt;
+    if (IsClass(curve, DATAFLOATDIM::kClassName)) {
+        if (DrawBlockFltDim* b = DrawBlockDimOf(curve->PencilCurrent())) return AxisFields(b);
+    } else if (DrawBlockFlt* b = DrawBlockOf(curve->PencilCurrent())) {
+        return AxisFields(b);
+    }
+    return std::nullopt;
 }
 
 // The curve a legend belongs to; null for anything else.
@@ -74,7 +98,7 @@ void SetScale(float& field, double value) {
 }
 
 void FitValues(DATA* c, double lo, double hi) {
-    DrawBlockFlt* b = BlockOf(c);
+    auto b = BlockOf(c);
     if (!b) return;
     b->BEGGRENO = float(lo);
     const double l = LengthO(c);
@@ -82,7 +106,7 @@ void FitValues(DATA* c, double lo, double hi) {
 }
 
 void FitIndex(DATA* c, double lo, double hi, const float* xWindow, float deltab) {
-    DrawBlockFlt* b = BlockOf(c);
+    auto b = BlockOf(c);
     if (!b) return;
     b->BEGGRENA = float(lo);
     const double l = LengthA(c);
@@ -96,24 +120,46 @@ void FitIndex(DATA* c, double lo, double hi, const float* xWindow, float deltab)
 
 float DeltabOf(DATA* c) {
     if (IsClass(c, DATAFLOAT::kClassName)) return static_cast<DATAFLOAT*>(c)->LegParam().DELTAB;
+    if (IsClass(c, DATAFLOATDIM::kClassName))
+        return static_cast<DATAFLOATDIM*>(c)->LegParam().DELTAB;
     return 0;
 }
 
+// The value range of a curve: its smallest and largest value, or for a
+// multi-channel series the extremes over all its channels. False when the
+// curve holds no value to fit to.
 bool ValueRange(DATA* c, float& lo, float& hi) {
-    if (!IsClass(c, DATAFLOAT::kClassName)) return false;
-    auto* f = static_cast<DATAFLOAT*>(c);
-    if (!HasRecords(f)) return false;
-    lo = DATAFLOAT::ReadValue(f->MinValue());
-    hi = DATAFLOAT::ReadValue(f->MaxValue());
-    return true;
+    if (!c || !HasRecords(c)) return false;
+    if (IsClass(c, DATAFLOAT::kClassName)) {
+        auto* f = static_cast<DATAFLOAT*>(c);
+        lo = DATAFLOAT::ReadValue(f->MinValue());
+        hi = DATAFLOAT::ReadValue(f->MaxValue());
+        return true;
+    }
+    if (IsClass(c, DATAFLOATDIM::kClassName)) {
+        auto* d = static_cast<DATAFLOATDIM*>(c);
+        lo = d->ValueMinimum();
+        hi = d->ValueMaximum();
+        return lo <= hi;
+    }
+    return false;
+}
+
+// Whether the values of a curve are all alike: for a multi-channel series
+// its smallest and largest rows are the same row contents.
+bool FlatValues(DATA* c, float lo, float hi) {
+    if (IsClass(c, DATAFLOATDIM::kClassName)) return c->Compare(c->MinValue(), c->MaxValue()) == 0;
+    return lo == hi;
 }
 
 // Fits the values of curve number i of the plan; flat curves get staggered
-// spans so that they do not lie on top of each other.
-void AutoscaleValues(DATA* c, size_t i) {
+// spans so that they do not lie on top of each other. rowsTest: a
+// multi-channel series is judged flat by its rows rather than its channels.
+void AutoscaleValues(DATA* c, size_t i, bool rowsTest = true) {
     float lo, hi;
     if (!ValueRange(c, lo, hi)) return;
-    if (lo != hi)
+    const bool flat = rowsTest ? FlatValues(c, lo, hi) : lo == hi;
+    if (!flat)
         FitValues(c, lo, hi);
     else
         FitValues(c, double(lo) - 10.0, double(hi) + 10.0 * double(i + 1));
@@ -175,7 +221,7 @@ float IndexAtWindow(DATA* c, int x, int y) {
 // The index part of the band zooms; returns false when the curve gave no
 // offset (a zero-width band, which leaves the scale alone).
 bool IndexBand(DATA* c, const ZoomRecord& z, double k, int& offset, int& out) {
-    DrawBlockFlt* b = BlockOf(c);
+    auto b = BlockOf(c);
     PLANSHET* s = c->PlanshetCurrent();
     if (!b || !s) return false;
     float xa = IndexAtWindow(c, z.x1, z.y1), xb = IndexAtWindow(c, z.x2, z.y2);
@@ -219,6 +265,15 @@ void Stretch(DATA* c, const StretchRecord& r) {
 
 }  // namespace
 
+int32_t* TypeDrawOf(DATA* curve) {
+    auto b = BlockOf(curve);
+    return b ? &b->TYPEDRAW : nullptr;
+}
+
+float IndexUnderPoint(DATA* series, int x, int y) {
+    return series ? IndexAtWindow(series, x, y) : 0.0f;
+}
+
 void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* object, void* param,
                  const float* xWindow) {
     OBJ* root = GetHeadObj();
@@ -240,18 +295,18 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
         case 4: {
             const float factor = (command % 2) ? 0.5f : 2.0f;
             for (DATA* c : curves)
-                if (DrawBlockFlt* b = BlockOf(c)) (command <= 2 ? b->SCALEA : b->SCALEO) *= factor;
+                if (auto b = BlockOf(c)) (command <= 2 ? b->SCALEA : b->SCALEO) *= factor;
             break;
         }
         case 5:
         case 6: {
             DATA* c = owner ? owner : (IsClass(object, DATAFLOAT::kClassName) ? curve : nullptr);
-            if (DrawBlockFlt* b = BlockOf(c)) b->SCALEO *= command == 5 ? 0.5f : 2.0f;
+            if (auto b = BlockOf(c)) b->SCALEO *= command == 5 ? 0.5f : 2.0f;
             break;
         }
         case 7:
         case 8:
-            if (DrawBlockFlt* b = BlockOf(owner)) {
+            if (auto b = BlockOf(owner)) {
                 PLANSHET* s = owner->PlanshetCurrent();
                 const double span =
                     s ? double(ValueAt(owner, s->LengthOrdinat())) - ValueAt(owner, 0) : 0.0;
@@ -260,7 +315,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             break;
         case 9:
         case 10:
-            if (DrawBlockFlt* b = BlockOf(owner); b && param) {
+            if (auto b = BlockOf(owner); b && param) {
                 float v;
                 std::memcpy(&v, param, sizeof v);
                 PLANSHET* s = owner->PlanshetCurrent();
@@ -286,7 +341,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
         }
         case 12:
         case 14:
-            if (DrawBlockFlt* b = BlockOf(owner)) {
+            if (auto b = BlockOf(owner)) {
                 if (command == 12)
                     b->TYPEDRAW &= 0x7FFF;
                 else
@@ -352,7 +407,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             for (size_t i = 0; i < curves.size(); ++i) {
                 if (!HasRecords(curves[i])) continue;
                 FitIndex(curves[i], lo, hi, xWindow, DeltabOf(curves[i]));
-                AutoscaleValues(curves[i], i);
+                AutoscaleValues(curves[i], i, false);
             }
             break;
         }
@@ -360,7 +415,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             double lo = kEmpty, s = -double(kEmpty);
             for (size_t i = 0; i < curves.size(); ++i) {
                 DATA* c = curves[i];
-                DrawBlockFlt* b = BlockOf(c);
+                auto b = BlockOf(c);
                 if (!b || !HasRecords(c)) continue;
                 lo = std::min(lo, double(*c->MinIndex()));
                 const double l = LengthA(c);
@@ -370,7 +425,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             // Without a candidate scale (no axis length, no records) the
             // scales stay as they are instead of becoming -3.4e38.
             for (DATA* c : curves)
-                if (DrawBlockFlt* b = BlockOf(c); b && lo != kEmpty) {
+                if (auto b = BlockOf(c); b && lo != kEmpty) {
                     b->BEGGRENA = float(lo);
                     if (s > 0) SetScale(b->SCALEA, s);
                 }
@@ -416,7 +471,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             }
             break;
         case 27:
-            if (DrawBlockFlt* b = BlockOf(curve); b && param) {
+            if (auto b = BlockOf(curve); b && param) {
                 PointQuad q;
                 std::memcpy(&q, param, sizeof q);
                 PLANSHET* s = curve->PlanshetCurrent();

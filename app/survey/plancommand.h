@@ -9,6 +9,7 @@
 
 #include "grafon/lf.h"
 
+class DATA;
 class OBJ;
 
 #pragma pack(push, 1)
@@ -58,3 +59,12 @@ struct IndexRange {
 // set the index scale to xWindow / DELTAB instead of fitting it.
 void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* object, void* param,
                  const float* xWindow = nullptr);
+
+// The index of a series under a window point: its surface converts the point
+// into the axis frame and the series that x into its index units. 0 for a
+// series without a surface.
+float IndexUnderPoint(DATA* series, int x, int y);
+
+// The draw type of a curve's pen (float curve or multi-channel series); null
+// when its pen has no draw block.
+int32_t* TypeDrawOf(DATA* curve);

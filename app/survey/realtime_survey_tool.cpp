@@ -17,9 +17,11 @@
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
 #include "survey/coilcolumn.h"
+#include "survey/numberdialog.h"
 #include "survey/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/surveysave.h"
+#include "survey/valuelist.h"
 #include "ui_realtime_survey_tool.h"
 
 TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL = nullptr;
@@ -38,9 +40,8 @@ bool Contains(const char* name, const std::string& plan) {
 bool CurveHit(OBJ* o, const char* cls, const std::string& plan, HitQuery& q) {
     if (!IsClass(o, cls) || !Contains(o->Name(), plan)) return false;
     if (o->FindObj(cls, &q) != o) return false;
-    auto* pen = static_cast<DATA*>(o)->PencilCurrent();
-    const DrawBlockFlt* b = DrawBlockOf(pen);
-    return b && b->TYPEDRAW >= 3;
+    const int32_t* typeDraw = TypeDrawOf(static_cast<DATA*>(o));
+    return typeDraw && *typeDraw >= 3;
 }
 
 bool LegendHit(OBJ* o, const char* cls, const std::string& plan, HitQuery& q) {
@@ -143,6 +144,7 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
             [this](int, int) { SPAD_ValueListEditorClick(); });
     SPAD_GRAPH_BOX->setMouseTracking(true);
     SPAD_GRAPH_BOX->installEventFilter(this);
+    ConnectPlotPointer();
 }
 
 TREALTIME_SURVEY_TOOL::~TREALTIME_SURVEY_TOOL() = default;
@@ -253,24 +255,6 @@ void TREALTIME_SURVEY_TOOL::SCROLL_GRAPH_BOXScroll(int scrollPos) {
 
 namespace {
 
-int FindRow(QTableWidget* list, const QString& key) {
-    for (int r = 0; r < list->rowCount(); ++r) {
-        const QTableWidgetItem* k = list->item(r, 0);
-        if (k && k->text() == key) return r;
-    }
-    return -1;
-}
-
-void SetRowValue(QTableWidget* list, const QString& key, const QString& value) {
-    int r = FindRow(list, key);
-    if (r < 0) {
-        r = list->rowCount();
-        list->insertRow(r);
-        list->setItem(r, 0, new QTableWidgetItem(key));
-    }
-    list->setItem(r, 1, new QTableWidgetItem(value));
-}
-
 bool IsSeries(OBJ* o) {
     return IsClass(o, DATAFLOAT::kClassName) || IsClass(o, DATAFLOATDIM::kClassName);
 }
@@ -285,8 +269,8 @@ float AbscissaAt(OBJ* o, const POSITIONPOINT& point) {
 }
 
 bool Drawn(OBJ* o) {
-    const DrawBlockFlt* b = DrawBlockOf(static_cast<DATA*>(o)->PencilCurrent());
-    return b && (b->TYPEDRAW & 0x8000) == 0;
+    const int32_t* typeDraw = TypeDrawOf(static_cast<DATA*>(o));
+    return typeDraw && (*typeDraw & 0x8000) == 0;
 }
 
 // The channel label of the decay panel: the channel number over its column.
@@ -323,6 +307,7 @@ OBJ* TREALTIME_SURVEY_TOOL::FirstDecaySeries() const {
 }
 
 bool TREALTIME_SURVEY_TOOL::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GRAPH_BOX && PlotPointerEvent(event)) return true;
     const QEvent::Type t = event->type();
     if (watched == SPAD_GRAPH_BOX && (t == QEvent::MouseButtonPress || t == QEvent::MouseMove ||
                                       t == QEvent::MouseButtonRelease)) {
@@ -411,13 +396,9 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
                 run(15, first, &c);
             }
         } else if ((part == 2 || part == 3) && left && ctrl) {
-            TInputNumber dialog(this);
-            dialog.setWindowTitle(part == 2 ? "Левая граница" : "Правая граница");
-            if (dialog.ShowModal() == kModalOk) {
-                float bound = 0;
-                std::sscanf(dialog.NUMBER->text().toStdString().c_str(), "%f", &bound);
-                run(part == 2 ? 9 : 10, first, &bound);
-            }
+            if (std::optional<float> bound =
+                    AskNumber(this, part == 2 ? "Левая граница" : "Правая граница"))
+                run(part == 2 ? 9 : 10, first, &*bound);
         }
     }
 }
@@ -431,6 +412,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseMove(Qt::MouseButtons buttons, in
         if (ToolKey == 'I') DecayPlanMode = kPlanIndexBand;
         if (ToolKey == 'Z') DecayPlanMode = kPlanRectangle;
     }
+    DecayMoveCurve(buttons);
     Paint();
 }
 
@@ -439,7 +421,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
     const POSITIONPOINT release{x, y};
     if (DecayPickedObject && std::strstr(DecayPickedObject->TypeObj(), "DATA") &&
         (shift & Qt::ShiftModifier)) {
-        auto* picked = static_cast<DATA*>(DecayPickedObject);
+        auto* picked = static_cast<DATA*>(DecayPickedObject.get());
         StretchRecord r;
         const float* minIndex = picked->MinIndex();
         r.kind = button == Qt::LeftButton ? 1 : 2;
@@ -469,6 +451,9 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
         SBSPAD->setValue(z.outScroll);
         Paint();
         ToolKey = 0;
+    } else if (ToolKey == 'M' && button == Qt::LeftButton && DecayMovedSeries) {
+        ToolKey = 0;
+        DecayMovedSeries.reset();
     }
 }
 

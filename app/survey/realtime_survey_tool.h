@@ -23,6 +23,7 @@
 
 #include "grafon/canvaswidget.h"
 #include "grafon/planshet.h"
+#include "survey/objref.h"
 
 class OBJ;
 
@@ -114,12 +115,14 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     uint8_t PlotPainted = 0;
     uint8_t DecayPainted = 0;
     int32_t KolibrCurveCount = 0;
-    OBJ* PickedObject = nullptr;
-    OBJ* HoverSeries = nullptr;
-    OBJ* MovedSeries = nullptr;
-    OBJ* DecayPickedObject = nullptr;
-    OBJ* DecayHoverSeries = nullptr;
-    OBJ* DecayMovedSeries = nullptr;
+    // Objects under the pointer outlive no deletion: each reads as null once
+    // its object is gone.
+    ObjRef PickedObject;
+    ObjRef HoverSeries;
+    ObjRef MovedSeries;
+    ObjRef DecayPickedObject;
+    ObjRef DecayHoverSeries;
+    ObjRef DecayMovedSeries;
     int16_t ToolKey = 0;
     float PlotXMin = 3.4e38f, PlotXMax = -3.4e38f;
     float DecayXMin = 0.0f, DecayXMax = 27.0f;
@@ -147,6 +150,26 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     void SCROLL_GRAPH_BOXScroll(int scrollPos);
     void SCROLL_GRAPH_BOXChange();
 
+    // Keys: every key pressed or released anywhere in the window comes here
+    // first, as its virtual-key code (plotkeys.h). A held letter selects a
+    // pointer tool on the plot.
+    void FormKeyDown(int16_t key);
+    void FormKeyUp(int16_t key);
+
+    // The plot's pointer. Points are in the paint box's own coordinates,
+    // which are those of its surface.
+    void GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void GRAPH_BOXMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // Drops the highlight of the curve under the pointer (its pen's width
+    // back as it was).
+    void DropHover();
+
+    // "Г": loads a depth table through the record dialog; "ПГ": re-indexes
+    // the plot's curves from time to depth inside the marked interval.
+    void AddDepthActionClick();
+    void LinkDepthActionClick();
+
     // The decay panel. Points are in the panel's own coordinates, which are
     // those of its surface.
     void SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -167,9 +190,23 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Hooks the plot's pointer, the key preview and the depth buttons up.
+    void ConnectPlotPointer();
+    // The mouse events of the plot's paint box; true when handled.
+    bool PlotPointerEvent(QEvent* event);
+    // The values under the pointer into the value list.
+    void PointerReadOut();
+    // The curve under the pointer drawn one pixel wider.
+    void HighlightAtPointer();
+    // The curve under the decay panel's pointer, and the move of it while
+    // 'M' and the left button are held.
+    void DecayMoveCurve(Qt::MouseButtons buttons);
     // The first series of the decay plan and its abscissa under a point.
     OBJ* FirstDecaySeries() const;
     std::unique_ptr<Ui::TREALTIME_SURVEY_TOOL> ui_;
+    // The key preview: gone before the dialog's own destruction, during
+    // which Qt still sends the window events.
+    std::unique_ptr<QObject> keyPreview_;
     SurveyFamily family_ = SurveyFamily::Lof3S;
     int surveyChannel_ = 0;
 };
