@@ -333,6 +333,10 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
     EXPECT_EQ(Row(w->SPAD_ValueListEditor, "A0"), QString::number(s.coil[0]));
     EXPECT_EQ(Row(w->SPAD_ValueListEditor, "A26"), QString::number(s.coil[26]));
     EXPECT_EQ(Curve(w.get(), "Время")->NumbElements(), 3u);
+    const std::vector<float> x = Indices(Curve(w.get(), "U,В"));
+    for (size_t i = 1; i < x.size(); ++i)
+        EXPECT_EQ(std::lround((x[i] - x[i - 1]) * 60.0), 1)
+            << "between samples " << i << " and " << i + 1;
 
     // New tables during a pause are used from the next cycle on.
     {

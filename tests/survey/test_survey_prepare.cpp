@@ -206,6 +206,36 @@ TEST_P(SurveyDispatch, RunsTheModalSurvey) {
     CommandLineOptions.clear();
 }
 
+// The button ends the modal survey the dispatcher runs: the window closes,
+// the set-up window follows "Нет", and nothing is left running.
+TEST(SurveyDispatchPrepare, ButtonEndsTheModalSurvey) {
+    Root();
+    ResetActionWindows();
+    std::vector<std::string> setups;
+    SetupWindows().schedule = [&] { setups.push_back("schedule"); };
+    DeviceModelName = "КЕБ7";
+    SimulatedPort port(devsim::MakeLiveModel("keb7-live"));
+    std::string plan;
+    {
+        DialogScript user({[&](QDialog& d) {
+                               auto& w = static_cast<TREALTIME_SURVEY_TOOL&>(d);
+                               plan = w.PlotPlanName;
+                               QTest::mouseClick(w.PREPARE_TOOL, Qt::LeftButton);
+                           },
+                           Press("CancelBtn")});
+        DeviceActionContext ctx;
+        RunDeviceAction(ctx, "КЕБ7");
+        EXPECT_EQ(user.shown,
+                  (std::vector<std::string>{"Опрос прибора в реальном времени", "Очистка памяти"}));
+    }
+    EXPECT_EQ(setups, std::vector<std::string>{"schedule"});
+    EXPECT_EQ(REALTIME_SURVEY_TOOL, nullptr);
+    EXPECT_EQ(PortHandle.State(), PortState::Closed);
+    EXPECT_TRUE(PlanCurves(plan).empty());
+    ResetSetupWindows();
+    DeviceModelName.clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(Klb, SurveyDispatch,
                          ::testing::Values(DispatchCase{"КЕБ6", "/klb", true, 1, false},
                                            DispatchCase{"КЕБ6", "", false, 0, false},
