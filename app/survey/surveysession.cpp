@@ -168,80 +168,89 @@ std::shared_ptr<const SurveyTables> TakeSurveyTables(const TREALTIME_SURVEY_TOOL
     return t;
 }
 
-// What the thread and the window's thread share; it outlives both.
+// What the thread and the window's thread share, under its mutex.
 struct SurveyPollSession::Shared {
     std::mutex mutex;
     std::condition_variable_any tablesArrived;
+    std::vector<SurveySample> samples;
+    bool tablesWanted = false;
     std::shared_ptr<const SurveyTables> tables;
     uint64_t tablesGeneration = 0;
-    bool accepting = true;  // the window's thread only
 };
 
 SurveyPollSession::SurveyPollSession(TREALTIME_SURVEY_TOOL* window)
-    : QObject(window), window_(window), shared_(std::make_shared<Shared>()) {}
+    : QObject(window), window_(window), shared_(std::make_shared<Shared>()) {
+    handOver_.setInterval(kHandOverMs);
+    connect(&handOver_, &QTimer::timeout, this, [this] { HandOver(); });
+}
 
 SurveyPollSession::~SurveyPollSession() {
     Stop();
 }
 
+void SurveyPollSession::HandOver() {
+    std::vector<SurveySample> samples;
+    bool wanted = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        samples.swap(shared_->samples);
+        wanted = shared_->tablesWanted;
+    }
+    for (const SurveySample& s : samples) {
+        ApplySurveySample(*window_, s);
+        ++applied_;
+    }
+    if (wanted) {
+        std::shared_ptr<const SurveyTables> tables = TakeSurveyTables(*window_);
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->tables = std::move(tables);
+            shared_->tablesWanted = false;
+            ++shared_->tablesGeneration;
+        }
+        shared_->tablesArrived.notify_all();
+    }
+}
+
 void SurveyPollSession::Start() {
     if (thread_.joinable()) return;
-    shared_->accepting = true;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->samples.clear();
+        shared_->tablesWanted = false;
+    }
     SurveyPollSetup setup;
     setup.family = window_->Family();
     setup.all = HasOption("/all");
-    std::weak_ptr<Shared> weak = shared_;
-    QObject* receiver = this;
-    setup.deliver = [receiver, weak, this](SurveySample s) {
-        QMetaObject::invokeMethod(
-            receiver,
-            [this, weak, s = std::move(s)] {
-                auto shared = weak.lock();
-                if (!shared || !shared->accepting) return;
-                ApplySurveySample(*window_, s);
-                ++applied_;
-            },
-            Qt::QueuedConnection);
+    setup.deliver = [shared = shared_](SurveySample s) {
+        std::lock_guard lock(shared->mutex);
+        shared->samples.push_back(std::move(s));
     };
-    setup.tables = [receiver, weak, this](std::stop_token stop) {
-        auto shared = weak.lock();
-        if (!shared) return std::shared_ptr<const SurveyTables>();
-        uint64_t asked;
-        {
-            std::lock_guard lock(shared->mutex);
-            asked = shared->tablesGeneration;
-        }
-        QMetaObject::invokeMethod(
-            receiver,
-            [this, weak] {
-                auto s = weak.lock();
-                if (!s || !s->accepting) return;
-                auto tables = TakeSurveyTables(*window_);
-                {
-                    std::lock_guard lock(s->mutex);
-                    s->tables = std::move(tables);
-                    ++s->tablesGeneration;
-                }
-                s->tablesArrived.notify_all();
-            },
-            Qt::QueuedConnection);
+    setup.tables = [shared = shared_](std::stop_token stop) {
         std::unique_lock lock(shared->mutex);
+        const uint64_t asked = shared->tablesGeneration;
+        shared->tablesWanted = true;
         shared->tablesArrived.wait_for(lock, stop, TablesBound,
                                        [&] { return shared->tablesGeneration != asked; });
         return shared->tables;
     };
     SurveyStop = 0;
+    handOver_.start();
     thread_ =
         std::jthread([setup = std::move(setup)](std::stop_token stop) { PollSurvey(stop, setup); });
 }
 
 std::chrono::milliseconds SurveyPollSession::Stop() {
     const auto start = std::chrono::steady_clock::now();
-    shared_->accepting = false;
+    handOver_.stop();
     if (thread_.joinable()) {
         SurveyStop = 1;
         thread_.request_stop();
         thread_.join();
+    }
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->samples.clear();
     }
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start);

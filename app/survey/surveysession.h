@@ -2,11 +2,13 @@
 // The poll thread of one live survey window and what the window's thread does
 // with its samples. The session belongs to the window: the window starts it
 // when the survey begins and stops it when it closes, before any of its
-// objects is deleted. Samples reach the window's thread as queued calls and
-// are appended there; samples still queued when the session stopped are
+// objects is deleted. The thread queues its samples (and its requests for a
+// table snapshot) under a lock; a timer of the window's thread takes them and
+// appends them there. Samples still queued when the session stopped are
 // dropped.
 
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -41,11 +43,17 @@ class SurveyPollSession : public QObject {
 
     // How long the thread waits for a table snapshot from the window's thread.
     static inline std::chrono::milliseconds TablesBound{2000};
+    // How often the window's thread looks for what the thread queued.
+    static constexpr int kHandOverMs = 20;
 
   private:
     struct Shared;
+    // Applies the queued samples and answers a request for tables.
+    void HandOver();
+
     TREALTIME_SURVEY_TOOL* window_;
     std::shared_ptr<Shared> shared_;
+    QTimer handOver_;
     std::jthread thread_;
     size_t applied_ = 0;
 };

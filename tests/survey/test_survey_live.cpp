@@ -344,6 +344,8 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
         EXPECT_TRUE(pause.Acknowledged());
         MakeVeronTables(*w, 100);
     }
+    // A sample the thread queued just before the pause still has the old tables.
+    QTest::qWait(100);
     const size_t before = w->PollSession()->SamplesApplied();
     ASSERT_TRUE(WaitSamples(w.get(), before + 1, 4000));
     const float m = float(w->PollSession()->SamplesApplied());
