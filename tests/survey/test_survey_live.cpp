@@ -16,6 +16,7 @@
 
 #include "devlink/comport.h"
 #include "devlink/globals.h"
+#include "devlink/memoryreadout.h"
 #include "devlink/modbus.h"
 #include "devlink/simulated_port.h"
 #include "devlink/surveyflags.h"
@@ -262,6 +263,23 @@ TEST_F(LiveSurvey, PauseKeepsTheThreadOffThePort) {
     }
     const size_t before = w->PollSession()->SamplesApplied();
     EXPECT_TRUE(WaitSamples(w.get(), before + 1, 3000));
+    Close(w.get());
+}
+
+// The calibration image is read while ВЕРОН's survey idles; the survey goes
+// on afterwards.
+TEST_F(LiveSurvey, CalibrationReadPausesTheSurvey) {
+    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    auto w = Start(SurveyFamily::Veron);
+    ASSERT_TRUE(WaitSamples(w.get(), 1, 4000));
+    const CalibrationRead c = ReadCalibrationImage();
+    EXPECT_EQ(c.failedPages, 0);
+    ASSERT_EQ(c.image.size(), 1024u);
+    for (size_t i = 0; i < c.image.size(); ++i)
+        ASSERT_EQ(c.image[i], uint8_t((i ^ 1) * 7 + 3)) << "byte " << i;
+    EXPECT_EQ(SurveyPause.load(), 0);
+    const size_t before = w->PollSession()->SamplesApplied();
+    EXPECT_TRUE(WaitSamples(w.get(), before + 1, 4000));
     Close(w.get());
 }
 

@@ -92,6 +92,10 @@ std::unique_ptr<Model> Make(const char* name, uint16_t sampleRegister, bool vero
     if (veron) {
         m->registers.Define(kVeronRegister, 18, 0);
         m->registers.Define(kCoilRegister, 54, 0);
+        // The calibration image, as the memory model of the same tool keeps it.
+        m->calibration.resize(1024);
+        for (size_t i = 0; i < m->calibration.size(); ++i) m->calibration[i] = uint8_t(i * 7 + 3);
+        m->registers.DefineBytes(0x1200, m->calibration);
     }
     m->beforeRead = [](Model& model, uint16_t first, uint16_t) -> uint8_t {
         LiveModel& s = State(model);

@@ -6,7 +6,7 @@
 // offset), the operating time at 0x102B and the device number at 0x0001.
 // The status/command register 0x0600 runs ВЕРОН's measurement handshake
 // (command 0x0010) and the memory clear (command 0x0001) with settable busy
-// spells and failure.
+// spells and failure. ВЕРОН also keeps its calibration image at 0x1200.
 //
 // Every value comes from LiveSignalAt(k) of the sample number k, which grows
 // by one at each read of the first block of the family's cycle (ВЕРОН: at
