@@ -1,10 +1,12 @@
 #include "devlink/deviceactionwindows.h"
 
+#include "survey/livesurvey.h"
+
 namespace {
 
-// None of these windows exists yet: the live-test windows, the defectoscope
-// set-up and scenario windows and the survey window are set here when their
-// subsystems are built.
+// None of these windows exists yet but the survey window: the live-test
+// windows and the defectoscope set-up and scenario windows are set here when
+// their subsystems are built.
 DeviceActionWindows ProgramWindows() {
     DeviceActionWindows w;
     w.gaugeLiveTest = [](const std::vector<std::string>&) {};
@@ -13,7 +15,7 @@ DeviceActionWindows ProgramWindows() {
     w.gammaLiveTest = [](bool) {};
     w.felaSetup = [] {};
     w.scenarioEditor = [] {};
-    w.liveSurvey = [](SurveyFamily) {};
+    w.liveSurvey = [](SurveyFamily family) { RunLiveSurvey(family); };
     return w;
 }
 

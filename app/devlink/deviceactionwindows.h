@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-// The Modbus-generation families surveyed live.
-enum class SurveyFamily { Lof3T, Lof3S, Veron, Keb6, Keb7 };
+// The Modbus-generation families surveyed live (all but Dielectric).
+#include "survey/surveyfamily.h"
 
 struct DeviceActionWindows {
     // "Проверка и калибровка прибора" with the named controls hidden; modal.

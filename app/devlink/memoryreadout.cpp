@@ -11,6 +11,7 @@
 #include "devlink/modbus.h"
 #include "devlink/progressform.h"
 #include "devlink/recordfile3.h"
+#include "devlink/surveyflags.h"
 
 namespace {
 
@@ -207,6 +208,8 @@ uint16_t ReadReadoutDeviceNumber(const ReadoutProfile& profile) {
 CalibrationRead ReadCalibrationImage() {
     CalibrationRead c;
     c.image.assign(kCalibrationImageSize, 0);
+    // A live survey polling the same instrument idles while the image is read.
+    SurveyPauseScope pause;
     auto lock = LockPort();
     std::vector<uint8_t> data;
     for (int i = 0; i < kCalibrationPages; ++i) {

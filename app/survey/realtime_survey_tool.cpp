@@ -20,7 +20,10 @@
 #include "survey/numberdialog.h"
 #include "survey/paintplan.h"
 #include "survey/plancommand.h"
+#include "survey/preparetool.h"
 #include "survey/surveysave.h"
+#include "survey/surveysession.h"
+#include "survey/surveytimer.h"
 #include "survey/valuelist.h"
 #include "ui_realtime_survey_tool.h"
 
@@ -145,9 +148,44 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     SPAD_GRAPH_BOX->setMouseTracking(true);
     SPAD_GRAPH_BOX->installEventFilter(this);
     ConnectPlotPointer();
+    connect(TIMER_REDRAW_GRAPH_BOX, &QTimer::timeout, this, [this] { TIMER_REDRAW_GRAPH_BOXTimer(); });
+    connect(PREPARE_TOOL, &QToolButton::clicked, this, [this] { PREPARE_TOOLClick(); });
 }
 
-TREALTIME_SURVEY_TOOL::~TREALTIME_SURVEY_TOOL() = default;
+TREALTIME_SURVEY_TOOL::~TREALTIME_SURVEY_TOOL() {
+    // The thread must be gone before the members it reaches are.
+    if (pollSession_) pollSession_->Stop();
+}
+
+void TREALTIME_SURVEY_TOOL::StartSurveyPolling() {
+    if (!pollSession_) pollSession_ = new SurveyPollSession(this);
+    pollSession_->Start();
+}
+
+void TREALTIME_SURVEY_TOOL::TIMER_REDRAW_GRAPH_BOXTimer() {
+    SurveyRedrawTick(*this);
+}
+
+void TREALTIME_SURVEY_TOOL::FormClose() {
+    TIMER_REDRAW_GRAPH_BOX->stop();
+    if (pollSession_) pollSession_->Stop();
+    DeleteSurveyObjects(*this);
+}
+
+void TREALTIME_SURVEY_TOOL::PREPARE_TOOLClick() {
+    PrepareToolForRun(*this);
+}
+
+void TREALTIME_SURVEY_TOOL::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+// Esc and the dialog's own buttons end it without a close event.
+void TREALTIME_SURVEY_TOOL::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
 
 void TREALTIME_SURVEY_TOOL::SetSurveyChannel(int channel) {
     surveyChannel_ = std::clamp(channel, 0, kCoilChannels - 1);

@@ -24,16 +24,15 @@
 #include "grafon/canvaswidget.h"
 #include "grafon/planshet.h"
 #include "survey/objref.h"
+#include "survey/surveyfamily.h"
 
 class OBJ;
+class SurveyPollSession;
 
 namespace Ui {
 class TREALTIME_SURVEY_TOOL;
 }
 
-// Instrument family a window was built for; kept on the window so that its
-// behaviour does not follow the device chosen later in the main window.
-enum class SurveyFamily { Lof3S, Lof3T, Dielectric, Veron, Keb6, Keb7 };
 
 // One element of what PickPlanObject returns.
 struct PickEntry {
@@ -183,11 +182,24 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     // The column view "ЛМ" of the plot plan, when the window has one.
     OBJ* CoilColumnView() const;
 
+    // Live survey: starts the poll thread of the window's family.
+    void StartSurveyPolling();
+    // The poll thread's session, null before StartSurveyPolling.
+    SurveyPollSession* PollSession() const { return pollSession_; }
+    void TIMER_REDRAW_GRAPH_BOXTimer();
+    // Stops the poll thread (joined before anything is deleted) and deletes
+    // the window's library objects. Runs whenever the window closes.
+    void FormClose();
+    // "Подготовка к работе в автономном режиме".
+    void PREPARE_TOOLClick();
+
   protected:
     // The form's own paint event runs FormPaint, as every handler does after
     // a change; the paint boxes then only copy their canvases.
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
   private:
     // Hooks the plot's pointer, the key preview and the depth buttons up.
@@ -201,6 +213,7 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     // The curve under the decay panel's pointer, and the move of it while
     // 'M' and the left button are held.
     void DecayMoveCurve(Qt::MouseButtons buttons);
+    SurveyPollSession* pollSession_ = nullptr;
     // The first series of the decay plan and its abscissa under a point.
     OBJ* FirstDecaySeries() const;
     std::unique_ptr<Ui::TREALTIME_SURVEY_TOOL> ui_;

@@ -1,0 +1,68 @@
+#pragma once
+// The flags a live survey's poll thread shares with the rest of the program.
+//
+// SurveyStop: set by the survey window when it closes or prepares the tool;
+// the thread leaves its loop and writes 0 back as its acknowledgement.
+// SurveyPause: while set, the poll thread keeps off the port. A routine that
+// needs the port during a survey takes a SurveyPauseScope, which sets the
+// flag and waits until the thread says it is idle, so the two never
+// interleave multi-step exchanges.
+// SurveyDeviceNumber: the polled instrument's number, shown by the window.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <stop_token>
+
+extern std::atomic<uint8_t> SurveyStop;
+extern std::atomic<uint8_t> SurveyPause;
+extern std::atomic<uint16_t> SurveyDeviceNumber;
+// The instrument number the live-test windows put in their file names; a
+// live survey's redraw sets it to the low byte of the polled number.
+extern std::atomic<uint8_t> DeviceNumber;
+
+// How long a pause waits for the thread to finish the cycle it is in: a cycle
+// is at most a handful of Modbus requests of a few tries each.
+inline constexpr std::chrono::milliseconds kSurveyPauseAckBound{8000};
+
+class SurveyPauseScope {
+  public:
+    // Sets SurveyPause and waits (at most bound) until no poll thread is in a
+    // cycle. Acknowledged() tells whether the wait ended in time.
+    explicit SurveyPauseScope(std::chrono::milliseconds bound = kSurveyPauseAckBound);
+    // Clears SurveyPause (pauses nest: the last scope clears it).
+    ~SurveyPauseScope();
+    SurveyPauseScope(const SurveyPauseScope&) = delete;
+    SurveyPauseScope& operator=(const SurveyPauseScope&) = delete;
+    bool Acknowledged() const { return acknowledged_; }
+
+  private:
+    bool acknowledged_ = false;
+};
+
+// The poll thread's side. BeginSurveyCycle waits while a pause is set (the
+// thread counts as idle then) and marks the thread busy; false when stop was
+// requested meanwhile. pausesSeen is the caller's count of pauses: it grows
+// when a pause was taken since the caller's last cycle, so what the thread
+// took from others (calibration tables) may have changed.
+bool BeginSurveyCycle(std::stop_token stop, uint64_t* pausesSeen = nullptr);
+// The count of pauses so far, where a thread starts its own count.
+uint64_t SurveyPausesTaken();
+// Marks the thread idle again; every successful BeginSurveyCycle is paired with it.
+void EndSurveyCycle();
+
+// RAII pair of the two above.
+class SurveyCycle {
+  public:
+    explicit SurveyCycle(std::stop_token stop, uint64_t* pausesSeen = nullptr)
+        : active_(BeginSurveyCycle(stop, pausesSeen)) {}
+    ~SurveyCycle() {
+        if (active_) EndSurveyCycle();
+    }
+    SurveyCycle(const SurveyCycle&) = delete;
+    SurveyCycle& operator=(const SurveyCycle&) = delete;
+    explicit operator bool() const { return active_; }
+
+  private:
+    bool active_;
+};

@@ -1,0 +1,122 @@
+#include "survey/preparetool.h"
+
+#include <QApplication>
+#include <thread>
+#include <vector>
+
+#include "devlink/clearmemoryyesno.h"
+#include "devlink/comport.h"
+#include "devlink/globals.h"
+#include "devlink/modbus.h"
+#include "devlink/progressform.h"
+#include "devlink/surveyflags.h"
+#include "devlink/userio.h"
+#include "devlink/zultmain.h"
+#include "survey/realtime_survey_tool.h"
+#include "survey/surveysession.h"
+
+namespace {
+
+constexpr uint8_t kSlave = 1;
+constexpr uint16_t kCommandRegister = 0x0600;
+constexpr uint8_t kBusyMask = 0x05;
+constexpr uint8_t kFailedBit = 0x08;
+constexpr uint8_t kClearCommand[2] = {0x00, 0x01};
+constexpr auto kStatusPollPause = std::chrono::milliseconds(20);
+
+constexpr const char* kClearing = "Очистка памяти прибора . . . ";
+constexpr const char* kCleared = "Память очищена";
+constexpr const char* kClearFailed = "Ошибка очистки памяти";
+constexpr const char* kNotReady = "Прибор не готов: память не очищена";
+
+bool Broken(ProgressChannel* p) {
+    return p && p->BreakRequested();
+}
+
+// The status byte of one read (3 tries), or -1.
+int ReadStatus() {
+    std::vector<uint8_t> data;
+    if (ModbusReadRegisters(kSlave, kCommandRegister, 1, data, ModbusTriesFew) != 0 ||
+        data.size() != 2)
+        return -1;
+    return data[1];
+}
+
+bool WaitReady(ProgressChannel* progress) {
+    const auto deadline = std::chrono::steady_clock::now() + ToolReadyBound;
+    for (;;) {
+        const int status = ReadStatus();
+        if (status >= 0 && (status & kBusyMask) == 0) return true;
+        if (Broken(progress) || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kStatusPollPause);
+    }
+}
+
+void ShowStatus(const char* text) {
+    if (!ZULTMAIN) return;
+    ZULTMAIN->SetStatus(text);
+    ZULTMAIN->SBMAIN->repaint();
+}
+
+ToolSetupWindows ProgramSetupWindows() {
+    // Neither window is part of the program yet.
+    return {[] {}, [] {}};
+}
+
+}  // namespace
+
+ToolSetupWindows& SetupWindows() {
+    static ToolSetupWindows windows = ProgramSetupWindows();
+    return windows;
+}
+
+void ResetSetupWindows() {
+    SetupWindows() = ProgramSetupWindows();
+}
+
+ToolClearOutcome ClearToolMemory(ProgressChannel* progress) {
+    auto lock = LockPort();
+    if (!WaitReady(progress)) return ToolClearOutcome::NotReady;
+    // Its own acknowledgement is not what counts: the status read after it is.
+    for (int i = 0; i < ModbusTriesMany && !Broken(progress); ++i)
+        if (ModbusWriteRegisters(kSlave, kCommandRegister, 1, kClearCommand, 1) == 0) break;
+    if (!WaitReady(progress)) return ToolClearOutcome::NotReady;
+    const int status = ReadStatus();
+    if (status < 0 || (status & kFailedBit) != 0) return ToolClearOutcome::Failed;
+    return ToolClearOutcome::Cleared;
+}
+
+void PrepareToolForRun(TREALTIME_SURVEY_TOOL& w) {
+    SurveyStop = 1;
+    w.hide();
+    // Nobody touches the command register before the poll thread has gone.
+    if (SurveyPollSession* session = w.PollSession()) session->Stop();
+
+    auto* dialog = new TCLEARMEMORYYESNO(nullptr);
+    CLEARMEMORYYESNO = dialog;
+    if (dialog->ShowModal() == kModalOk) {
+        // A port the survey left open is used as it is.
+        PortOpenLazily(kLineFormat8E1, 0);
+        ShowStatus(kClearing);
+        QApplication::processEvents();
+        ToolClearOutcome outcome = ToolClearOutcome::NotReady;
+        RunWithProgress(nullptr, kClearing, [&](ProgressChannel& p) {
+            p.SetText(kClearing);
+            outcome = ClearToolMemory(&p);
+        });
+        if (outcome == ToolClearOutcome::Cleared) {
+            ShowStatus(kCleared);
+            QApplication::processEvents();
+        } else {
+            ShowStatus(kClearFailed);
+            if (outcome == ToolClearOutcome::NotReady) ShowWarning(nullptr, kNotReady);
+        }
+    }
+    delete dialog;
+
+    if (DeviceModelName == "ЛОФ3-С" || DeviceModelName == "ЛОФ3-Т")
+        SetupWindows().pollingPeriod();
+    else if (DeviceModelName == "КЕБ6" || DeviceModelName == "КЕБ7")
+        SetupWindows().schedule();
+    w.close();
+}

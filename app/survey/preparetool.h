@@ -1,0 +1,38 @@
+#pragma once
+// "Подготовка к работе в автономном режиме": ends the live survey, clears the
+// instrument's memory through its command register when the user agrees,
+// opens the model's set-up window and closes the survey window.
+
+#include <chrono>
+#include <functional>
+#include <stop_token>
+
+class TREALTIME_SURVEY_TOOL;
+class ProgressChannel;
+
+// The set-up windows the preparation ends in. Each entry makes its window,
+// lets it read the instrument's current setting, shows it modally and
+// destroys it again; an entry whose window is not part of the program yet
+// does nothing. Tests replace entries to see which window was reached.
+struct ToolSetupWindows {
+    std::function<void()> pollingPeriod;  // ЛОФ3-С, ЛОФ3-Т
+    std::function<void()> schedule;       // КЕБ6, КЕБ7
+};
+ToolSetupWindows& SetupWindows();
+void ResetSetupWindows();
+
+enum class ToolClearOutcome {
+    Cleared,
+    Failed,    // the final status read failed or reported the command failed (bit 0x08)
+    NotReady,  // the instrument stayed busy or silent past the bound, or a break
+};
+
+// How long each wait for the instrument's readiness lasts. Settable for tests.
+inline std::chrono::milliseconds ToolReadyBound{15000};
+
+// The memory clear through register 0x0600 on the open port: wait until
+// ready, command 0x0001, wait until ready, read the outcome.
+ToolClearOutcome ClearToolMemory(ProgressChannel* progress = nullptr);
+
+// The whole button.
+void PrepareToolForRun(TREALTIME_SURVEY_TOOL& window);

@@ -1,0 +1,257 @@
+#include "survey/surveysession.h"
+
+#include <QStatusBar>
+#include <QTableWidget>
+#include <cstring>
+
+#include "devlink/globals.h"
+#include "devlink/surveyflags.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/obj.h"
+#include "livetest/pressurecurves.h"
+#include "survey/realtime_survey_tool.h"
+
+namespace {
+
+bool Contains(const char* name, const char* piece) {
+    return std::strstr(name, piece) != nullptr;
+}
+
+bool IsClass(OBJ* o, const char* name) {
+    return std::strcmp(o->TypeObj(), name) == 0;
+}
+
+void SetRow(QTableWidget* list, const QString& key, const QString& value) {
+    int r = 0;
+    for (; r < list->rowCount(); ++r) {
+        const QTableWidgetItem* k = list->item(r, 0);
+        if (k && k->text() == key) break;
+    }
+    if (r == list->rowCount()) {
+        list->insertRow(r);
+        list->setItem(r, 0, new QTableWidgetItem(key));
+    }
+    list->setItem(r, 1, new QTableWidgetItem(value));
+}
+
+float MinutesOf(int64_t t, DATA* series) {
+    return float(static_cast<long double>(t) / 60.0L - series->GetStartIndex());
+}
+
+// The time series keeps the first sample's time and the latest one: two
+// points, the second overwritten in place.
+void AppendTime(DATA* series, float x) {
+    if (series->NumbElements() <= 2)
+        series->SetData(&x, x);
+    else
+        series->SetData(&x, 2UL);
+}
+
+bool IsTimeSeries(const char* name) {
+    return Contains(name, kTimeChannel) && !Contains(name, kDeviceTimeChannel);
+}
+
+// The objects under the root whose names contain one of the pieces.
+std::vector<OBJ*> ObjectsOf(std::initializer_list<const std::string*> pieces) {
+    std::vector<OBJ*> out;
+    OBJ* root = GetHeadObj();
+    if (!root) return out;
+    for (long i = 0;; ++i) {
+        OBJ* o = root->SearchObj(i);
+        if (!o) break;
+        for (const std::string* p : pieces)
+            if (!p->empty() && Contains(o->Name(), p->c_str())) {
+                out.push_back(o);
+                break;
+            }
+    }
+    return out;
+}
+
+const char* VeronClass(OBJ* o) {
+    for (const char* c : kVeronChannelOrder) {
+        if (std::strcmp(c, "ЛМкатушка") == 0 && !IsClass(o, DATAFLOATDIM::kClassName)) continue;
+        if (Contains(o->Name(), c)) return c;
+    }
+    return nullptr;
+}
+
+void ApplyVeron(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
+    for (OBJ* o : ObjectsOf({&w.PlotPlanName, &w.DecayPlanName})) {
+        const bool flt = IsClass(o, DATAFLOAT::kClassName);
+        const bool dim = IsClass(o, DATAFLOATDIM::kClassName);
+        if (!flt && !dim) continue;
+        const char* c = VeronClass(o);
+        if (!c) continue;
+        auto* series = static_cast<DATA*>(o);
+        const float x = MinutesOf(s.time, series);
+        if (dim) {
+            if (std::strcmp(c, "ЛМкатушка") == 0 && !s.coil.empty())
+                series->SetData(s.coil.data(), x);
+            continue;
+        }
+        if (std::strcmp(c, kTimeChannel) == 0) {
+            AppendTime(series, x);
+            continue;
+        }
+        for (const auto& [channel, value] : s.values)
+            if (std::strcmp(channel, c) == 0) {
+                float v = value;
+                series->SetData(&v, x);
+                break;
+            }
+    }
+}
+
+void ApplyPressureTool(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
+    for (OBJ* o : ObjectsOf({&w.PlotPlanName})) {
+        if (!IsClass(o, DATAFLOAT::kClassName)) continue;
+        auto* series = static_cast<DATA*>(o);
+        const float x = MinutesOf(s.time, series);
+        for (const auto& [channel, value] : s.values)
+            if (Contains(o->Name(), channel)) {
+                float v = value;
+                series->SetData(&v, x);
+            }
+        if (IsTimeSeries(o->Name())) AppendTime(series, x);
+    }
+}
+
+std::optional<SurveyTable> TableOf(DATA* series) {
+    if (!series || !IsClass(series, DATAFLOAT::kClassName)) return std::nullopt;
+    auto* f = static_cast<DATAFLOAT*>(series);
+    SurveyTable t;
+    t.nullValue = f->NullFloat();
+    for (unsigned long i = 1; i < f->NumbElements(); ++i)
+        t.points.emplace_back(f->GetIndex(i, 1), DATAFLOAT::ReadValue(f->GetData(i, 1)));
+    std::stable_sort(t.points.begin(), t.points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return t;
+}
+
+}  // namespace
+
+void ApplySurveySample(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
+    if (!s.notice.empty()) {
+        w.SBRT->showMessage(QString::fromUtf8(s.notice));
+        return;
+    }
+    if (w.Family() == SurveyFamily::Veron)
+        ApplyVeron(w, s);
+    else
+        ApplyPressureTool(w, s);
+    for (const auto& [key, text] : s.rows)
+        SetRow(w.ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(text));
+}
+
+std::shared_ptr<const SurveyTables> TakeSurveyTables(const TREALTIME_SURVEY_TOOL& w) {
+    auto t = std::make_shared<SurveyTables>();
+    if (w.KolibrPlanName.empty()) return t;
+    auto table = [&](const char* suffix) {
+        return TableOf(FindNamedAs<DATAFLOAT>(w.KolibrPlanName + suffix));
+    };
+    t->tp = table("&TPKOLIBR");
+    t->t = table("&TKOLIBR");
+    t->gamma = table("&GKKOLIBR");
+    t->dielectric = table("&DIELKOLIBR");
+    if (DATA* set = FindPressureCurveSet(w.KolibrPlanName)) {
+        t->hasPressure = true;
+        for (unsigned long i = 1; i < set->NumbElements(); ++i) {
+            DATAFLOAT* curve = PressureCurveAt(*set, i);
+            t->pressure.emplace_back(set->GetIndex(i, 1),
+                                     curve ? TableOf(curve) : std::optional<SurveyTable>());
+        }
+        std::stable_sort(t->pressure.begin(), t->pressure.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    return t;
+}
+
+// What the thread and the window's thread share, under its mutex.
+struct SurveyPollSession::Shared {
+    std::mutex mutex;
+    std::condition_variable_any tablesArrived;
+    std::vector<SurveySample> samples;
+    bool tablesWanted = false;
+    std::shared_ptr<const SurveyTables> tables;
+    uint64_t tablesGeneration = 0;
+};
+
+SurveyPollSession::SurveyPollSession(TREALTIME_SURVEY_TOOL* window)
+    : QObject(window), window_(window), shared_(std::make_shared<Shared>()) {
+    handOver_.setInterval(kHandOverMs);
+    connect(&handOver_, &QTimer::timeout, this, [this] { HandOver(); });
+}
+
+SurveyPollSession::~SurveyPollSession() {
+    Stop();
+}
+
+void SurveyPollSession::HandOver() {
+    std::vector<SurveySample> samples;
+    bool wanted = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        samples.swap(shared_->samples);
+        wanted = shared_->tablesWanted;
+    }
+    for (const SurveySample& s : samples) {
+        ApplySurveySample(*window_, s);
+        ++applied_;
+    }
+    if (wanted) {
+        std::shared_ptr<const SurveyTables> tables = TakeSurveyTables(*window_);
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->tables = std::move(tables);
+            shared_->tablesWanted = false;
+            ++shared_->tablesGeneration;
+        }
+        shared_->tablesArrived.notify_all();
+    }
+}
+
+void SurveyPollSession::Start() {
+    if (thread_.joinable()) return;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->samples.clear();
+        shared_->tablesWanted = false;
+    }
+    SurveyPollSetup setup;
+    setup.family = window_->Family();
+    setup.all = HasOption("/all");
+    setup.deliver = [shared = shared_](SurveySample s) {
+        std::lock_guard lock(shared->mutex);
+        shared->samples.push_back(std::move(s));
+    };
+    setup.tables = [shared = shared_](std::stop_token stop) {
+        std::unique_lock lock(shared->mutex);
+        const uint64_t asked = shared->tablesGeneration;
+        shared->tablesWanted = true;
+        shared->tablesArrived.wait_for(lock, stop, TablesBound,
+                                       [&] { return shared->tablesGeneration != asked; });
+        return shared->tables;
+    };
+    SurveyStop = 0;
+    handOver_.start();
+    thread_ =
+        std::jthread([setup = std::move(setup)](std::stop_token stop) { PollSurvey(stop, setup); });
+}
+
+std::chrono::milliseconds SurveyPollSession::Stop() {
+    const auto start = std::chrono::steady_clock::now();
+    handOver_.stop();
+    if (thread_.joinable()) {
+        SurveyStop = 1;
+        thread_.request_stop();
+        thread_.join();
+    }
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->samples.clear();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The poll thread of one live survey window and what the window's thread does
+// with its samples. The session belongs to the window: the window starts it
+// when the survey begins and stops it when it closes, before any of its
+// objects is deleted. The thread queues its samples (and its requests for a
+// table snapshot) under a lock; a timer of the window's thread takes them and
+// appends them there. Samples still queued when the session stopped are
+// dropped.
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "survey/surveypoll.h"
+
+class TREALTIME_SURVEY_TOOL;
+
+// Appends a sample to the series of the window's plans and writes its rows
+// into the value list. Runs on the window's thread.
+void ApplySurveySample(TREALTIME_SURVEY_TOOL& window, const SurveySample& sample);
+
+// A snapshot of ВЕРОН's calibration tables of the window (those it has).
+std::shared_ptr<const SurveyTables> TakeSurveyTables(const TREALTIME_SURVEY_TOOL& window);
+
+class SurveyPollSession : public QObject {
+  public:
+    explicit SurveyPollSession(TREALTIME_SURVEY_TOOL* window);
+    ~SurveyPollSession() override;
+
+    // Starts the family's thread (SurveyStop := 0 first).
+    void Start();
+    // Sets SurveyStop and the stop token and joins the thread. Every wait of
+    // the thread observes the stop, so this returns within about one Modbus
+    // try. Returns the time it took.
+    std::chrono::milliseconds Stop();
+    bool Running() const { return thread_.joinable(); }
+    // Samples applied so far.
+    size_t SamplesApplied() const { return applied_; }
+
+    // How long the thread waits for a table snapshot from the window's thread.
+    static inline std::chrono::milliseconds TablesBound{2000};
+    // How often the window's thread looks for what the thread queued.
+    static constexpr int kHandOverMs = 20;
+
+  private:
+    struct Shared;
+    // Applies the queued samples and answers a request for tables.
+    void HandOver();
+
+    TREALTIME_SURVEY_TOOL* window_;
+    std::shared_ptr<Shared> shared_;
+    QTimer handOver_;
+    std::jthread thread_;
+    size_t applied_ = 0;
+};

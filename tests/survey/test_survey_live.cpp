@@ -1,0 +1,427 @@
+// labels: thread
+// Live surveys against simulated instruments: one sample a second with the
+// converted values, the redraw tick's read-outs, closing at any moment, the
+// pause of the poll thread, and the conversions through ВЕРОН's tables.
+
+#include <gtest/gtest.h>
+
+#include <QStatusBar>
+#include <QTest>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devlink/comport.h"
+#include "devlink/globals.h"
+#include "devlink/memoryreadout.h"
+#include "devlink/modbus.h"
+#include "devlink/simulated_port.h"
+#include "devlink/surveyflags.h"
+#include "devsim/models_live.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "livetest/pressurecurves.h"
+#include "survey/livesurvey.h"
+#include "survey/realtime_survey_tool.h"
+#include "survey/surveypoll.h"
+#include "survey/surveysession.h"
+#include "survey_support.h"
+
+using namespace surveytest;
+using devsim::LiveSignalAt;
+
+namespace {
+
+// Values of records 1..n of a series.
+std::vector<float> Values(DATA* s) {
+    std::vector<float> out;
+    for (unsigned long i = 1; i < s->NumbElements(); ++i)
+        out.push_back(DATAFLOAT::ReadValue(s->GetData(i, 1)));
+    return out;
+}
+
+std::vector<float> Indices(DATA* s) {
+    std::vector<float> out;
+    for (unsigned long i = 1; i < s->NumbElements(); ++i) out.push_back(s->GetIndex(i, 1));
+    return out;
+}
+
+DATAFLOAT* Curve(TREALTIME_SURVEY_TOOL* w, const std::string& channel) {
+    return FindNamedAs<DATAFLOAT>(channel + "&" + w->PlotPlanName);
+}
+
+QString Row(QTableWidget* list, const QString& key) {
+    for (int r = 0; r < list->rowCount(); ++r) {
+        const QTableWidgetItem* k = list->item(r, 0);
+        const QTableWidgetItem* v = list->item(r, 1);
+        if (k && k->text() == key) return v ? v->text() : QString();
+    }
+    return "<missing>";
+}
+
+QString Fixed4(float v) {
+    return QString::asprintf("%.4f", double(v));
+}
+
+// Waits (processing events) until the window has applied n samples.
+bool WaitSamples(TREALTIME_SURVEY_TOOL* w, size_t n, int boundMs) {
+    return QTest::qWaitFor([&] { return w->PollSession()->SamplesApplied() >= n; }, boundMs);
+}
+
+struct Options {
+    explicit Options(const char* options) : saved_(CommandLineOptions) {
+        CommandLineOptions = options;
+    }
+    ~Options() { CommandLineOptions = saved_; }
+    std::string saved_;
+};
+
+class LiveSurvey : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Root();
+        SurveyCalibrationRead = nullptr;
+    }
+    void TearDown() override {
+        SurveyCalibrationRead = nullptr;
+        ModbusReplyTimeoutMs = 300;
+        VeronReadyBound = std::chrono::milliseconds(5000);
+    }
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> Start(SurveyFamily family) {
+        TREALTIME_SURVEY_TOOL* w = StartLiveSurvey(family);
+        EXPECT_NE(w, nullptr);
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(900, 600);
+        w->show();
+        return std::unique_ptr<TREALTIME_SURVEY_TOOL>(w);
+    }
+    // Closes the window; the time it took.
+    long long Close(TREALTIME_SURVEY_TOOL* w) {
+        const long long ms = ElapsedMs([&] { w->close(); });
+        EXPECT_FALSE(w->PollSession()->Running());
+        EXPECT_EQ(SurveyStop.load(), 0) << "the thread acknowledges the stop";
+        EXPECT_TRUE(PlanCurves(w->PlotPlanName).empty()) << "closing deletes the curves";
+        return ms;
+    }
+};
+
+struct FamilyCase {
+    const char* model;
+    SurveyFamily family;
+    const char* options;
+    const char* temperature;  // the temperature channel
+    bool operatingTime;
+};
+
+class LiveSurveyFamily : public LiveSurvey, public ::testing::WithParamInterface<FamilyCase> {};
+
+// Each family polls once a second; every curve gets the simulated signal
+// converted, the time series keeps two points, and a tick shows the newest
+// values. Closing stops the thread at once.
+TEST_P(LiveSurveyFamily, OneSampleASecondWithConvertedValues) {
+    const FamilyCase& c = GetParam();
+    Options options(c.options);
+    const bool all = std::strstr(c.options, "/all") != nullptr;
+    SimulatedPort port(devsim::MakeLiveModel(c.model));
+    auto w = Start(c.family);
+    ASSERT_TRUE(WaitSamples(w.get(), 3, 5000));
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    const size_t n = w->PollSession()->SamplesApplied();
+
+    DATAFLOAT* pressure = Curve(w.get(), "P,МПа");
+    ASSERT_NE(pressure, nullptr);
+    const std::vector<float> p = Values(pressure);
+    ASSERT_EQ(p.size(), n);
+    for (size_t k = 1; k <= n; ++k) {
+        const float expected = all ? LiveSignalAt(uint32_t(k)).pressure
+                                   : std::max(0.0f, LiveSignalAt(uint32_t(k)).pressure);
+        EXPECT_FLOAT_EQ(p[k - 1], expected) << "sample " << k;
+    }
+    EXPECT_FLOAT_EQ(Values(Curve(w.get(), "U,В")).back(), LiveSignalAt(uint32_t(n)).voltage);
+    if (c.temperature) {
+        DATAFLOAT* t = Curve(w.get(), c.temperature);
+        ASSERT_NE(t, nullptr) << c.temperature;
+        EXPECT_FLOAT_EQ(Values(t).back(), LiveSignalAt(uint32_t(n)).temperature);
+    }
+    if (all) {
+        EXPECT_FLOAT_EQ(Values(Curve(w.get(), "P,ед.ацп")).back(),
+                        float(LiveSignalAt(uint32_t(n)).pressureCode));
+        EXPECT_FLOAT_EQ(Values(Curve(w.get(), "Tp,ед.ацп")).back(),
+                        float(LiveSignalAt(uint32_t(n)).tpCode));
+    }
+    if (c.family == SurveyFamily::Keb7) {
+        EXPECT_FLOAT_EQ(Values(Curve(w.get(), "ЛМ")).back(),
+                        float(LiveSignalAt(uint32_t(n)).collar));
+    }
+
+    // One second apart, as minutes from the start.
+    const std::vector<float> x = Indices(pressure);
+    for (size_t i = 1; i < x.size(); ++i)
+        EXPECT_EQ(std::lround((x[i] - x[i - 1]) * 60.0), 1)
+            << "between samples " << i << " and " << i + 1;
+
+    DATAFLOAT* time = Curve(w.get(), "Время");
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->NumbElements(), 3u) << "the null record and two points";
+    EXPECT_FLOAT_EQ(time->GetIndex(1UL, 1), x.front());
+    EXPECT_FLOAT_EQ(DATAFLOAT::ReadValue(time->GetData(2UL, 1)), x.back());
+
+    QTableWidget* list = w->ValueListEditor;
+    EXPECT_EQ(Row(list, "Номер прибора"), "1234");
+    EXPECT_EQ(Row(list, "U,В"), Fixed4(LiveSignalAt(uint32_t(n)).voltage));
+    EXPECT_EQ(Row(list, "Измерений"), QString::number(n));
+    EXPECT_EQ(Row(list, "Шаг регистрации"), "1 сек");
+    EXPECT_EQ(w->WindowDeviceNumber, devsim::kSimulatedDeviceNumber);
+    EXPECT_EQ(Row(list, "Время наработки прибора"),
+              c.operatingTime ? QString("1:02:03") : QString("<missing>"));
+
+    EXPECT_LT(Close(w.get()), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, LiveSurveyFamily,
+    ::testing::Values(FamilyCase{"lof3s-live", SurveyFamily::Lof3S, "", nullptr, false},
+                      FamilyCase{"lof3t-live", SurveyFamily::Lof3T, "", "T,C", true},
+                      FamilyCase{"keb6-live", SurveyFamily::Keb6, "/all", "\u0422,\u0421", true},
+                      FamilyCase{"keb7-live", SurveyFamily::Keb7, "", "\u0422,\u0421", true}),
+    [](const auto& info) {
+        return std::string(info.param.model).substr(0, 4) + "_" + std::to_string(info.index);
+    });
+
+// The ЛОФ3 tools place their samples on the instrument's clock: the survey
+// starts at the instrument's time and the clock row shows it.
+TEST_F(LiveSurvey, Lof3SamplesFollowTheInstrumentClock) {
+    auto model = devsim::MakeLiveModel("lof3t-live");
+    model->clockOffsetSeconds = -3 * 3600;
+    SimulatedPort port(std::move(model));
+    const std::time_t before = std::time(nullptr);
+    auto w = Start(SurveyFamily::Lof3T);
+    const long double lag = (static_cast<long double>(before) / 60 - w->SurveyStartMinutes) * 60;
+    EXPECT_NEAR(double(lag), 3 * 3600.0, 2.0);
+    ASSERT_TRUE(WaitSamples(w.get(), 2, 4000));
+    const std::time_t clock = std::time(nullptr) - 3 * 3600;
+    std::tm tm{};
+    localtime_r(&clock, &tm);
+    const QString row = Row(w->ValueListEditor, "Время прибора");
+    EXPECT_TRUE(row.endsWith(
+        QString::asprintf("%02d.%02d.%04d ", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900)))
+        << row.toStdString();
+    // Minutes since the survey's start, not since the computer's time.
+    EXPECT_LT(Indices(Curve(w.get(), "P,МПа")).back(), 1.0f);
+    Close(w.get());
+}
+
+struct StuckCase {
+    const char* model;
+    SurveyFamily family;
+    bool silent;  // no answer at all; otherwise busy forever
+    int closeAfterMs;
+};
+
+class LiveSurveyClosing : public LiveSurvey, public ::testing::WithParamInterface<StuckCase> {};
+
+// Closing returns at once whatever the thread is waiting for: a silent line,
+// an instrument that stays busy, or the very first cycle.
+TEST_P(LiveSurveyClosing, ReturnsWithinABound) {
+    const StuckCase& c = GetParam();
+    auto model = devsim::MakeLiveModel(c.model);
+    model->stuckBusy = !c.silent;
+    SimulatedPort port(std::move(model));
+    if (c.silent) port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
+    VeronReadyBound = std::chrono::milliseconds(400);
+    auto w = Start(c.family);
+    QTest::qWait(c.closeAfterMs);
+    EXPECT_LT(Close(w.get()), 800);
+    if (c.family == SurveyFamily::Veron && !c.silent && c.closeAfterMs > 1000) {
+        EXPECT_EQ(w->SBRT->currentMessage().toStdString(), kVeronBusyNotice);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, LiveSurveyClosing,
+    ::testing::Values(StuckCase{"veron-live", SurveyFamily::Veron, false, 1500},
+                      StuckCase{"veron-live", SurveyFamily::Veron, true, 700},
+                      StuckCase{"keb6-live", SurveyFamily::Keb6, true, 500},
+                      StuckCase{"lof3t-live", SurveyFamily::Lof3T, true, 0},
+                      StuckCase{"lof3s-live", SurveyFamily::Lof3S, false, 0},
+                      StuckCase{"keb7-live", SurveyFamily::Keb7, false, 1100}));
+
+// A pause keeps the thread off the line until it ends; polling then resumes.
+TEST_F(LiveSurvey, PauseKeepsTheThreadOffThePort) {
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    auto w = Start(SurveyFamily::Keb6);
+    ASSERT_TRUE(WaitSamples(w.get(), 1, 3000));
+    {
+        SurveyPauseScope pause;
+        EXPECT_TRUE(pause.Acknowledged());
+        port.sim().ClearReceived();
+        QTest::qWait(1300);
+        EXPECT_TRUE(port.sim().Received().empty()) << "bytes sent during a pause";
+    }
+    const size_t before = w->PollSession()->SamplesApplied();
+    EXPECT_TRUE(WaitSamples(w.get(), before + 1, 3000));
+    Close(w.get());
+}
+
+// The calibration image is read while ВЕРОН's survey idles; the survey goes
+// on afterwards.
+TEST_F(LiveSurvey, CalibrationReadPausesTheSurvey) {
+    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    auto w = Start(SurveyFamily::Veron);
+    ASSERT_TRUE(WaitSamples(w.get(), 1, 4000));
+    const CalibrationRead c = ReadCalibrationImage();
+    EXPECT_EQ(c.failedPages, 0);
+    ASSERT_EQ(c.image.size(), 1024u);
+    for (size_t i = 0; i < c.image.size(); ++i)
+        ASSERT_EQ(c.image[i], uint8_t((i ^ 1) * 7 + 3)) << "byte " << i;
+    EXPECT_EQ(SurveyPause.load(), 0);
+    const size_t before = w->PollSession()->SamplesApplied();
+    EXPECT_TRUE(WaitSamples(w.get(), before + 1, 4000));
+    Close(w.get());
+}
+
+// ВЕРОН's calibration tables, as the calibration read leaves them.
+void MakeTable(const std::string& name, std::vector<std::pair<float, float>> points) {
+    if (DATAFLOAT* old = FindNamedAs<DATAFLOAT>(name)) delete_OBJ(old);
+    DATAFLOAT* t = new_DATAFLOAT(name, 0, nullptr);
+    for (auto [code, value] : points) t->SetData(&value, code);
+}
+
+void MakeVeronTables(TREALTIME_SURVEY_TOOL& w, float tpOffset) {
+    const std::string k = w.KolibrPlanName;
+    MakeTable(k + "&TPKOLIBR", {{45000, 10 + tpOffset}, {46000, 20 + tpOffset}});
+    MakeTable(k + "&TKOLIBR", {{30000, 0}, {31000, 100}});
+    MakeTable(k + "&GKKOLIBR", {{0, 0}, {100, 50}});
+    MakeTable(k + "&DIELKOLIBR", {{0, 0}, {10, 100}});
+    for (auto [key, base] : {std::pair{44000.0f, 1.0f}, std::pair{46000.0f, 3.0f}}) {
+        DATAFLOAT* curve = AddPressureCurve(k, key);
+        for (auto [code, value] : {std::pair{500000.0f, base}, std::pair{600000.0f, base + 10}})
+            curve->SetData(&value, code);
+    }
+}
+
+float Last(TREALTIME_SURVEY_TOOL* w, const char* channel) {
+    DATAFLOAT* c = Curve(w, channel);
+    EXPECT_NE(c, nullptr) << channel;
+    return c ? Values(c).back() : NAN;
+}
+
+// ВЕРОН converts through the window's tables (snapshotted for the thread),
+// fills the coil row and the decay read-out, and looks the tables up again
+// after a pause.
+TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
+    Options options("/all");
+    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    int reads = 0;
+    SurveyCalibrationRead = [&](TREALTIME_SURVEY_TOOL& w) {
+        ++reads;
+        MakeVeronTables(w, 0);
+    };
+    auto w = Start(SurveyFamily::Veron);
+    EXPECT_EQ(reads, 1) << "ВЕРОН reads its calibration without /klb";
+    ASSERT_TRUE(WaitSamples(w.get(), 3, 6000));
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    const auto n = uint32_t(w->PollSession()->SamplesApplied());
+    const devsim::LiveSignal s = LiveSignalAt(n);
+    const float k = float(n);
+    EXPECT_NEAR(Last(w.get(), "Tp,C"), 10 + 0.02f * k, 1e-3);
+    EXPECT_NEAR(Last(w.get(), "T,C"), 0.1f * k, 1e-3);
+    EXPECT_NEAR(Last(w.get(), "P,МПа"), 2 + 0.012f * k, 1e-3);
+    EXPECT_NEAR(Last(w.get(), "ГК,мкР/ч"), (50 + k) / 2, 1e-3);
+    EXPECT_FLOAT_EQ(Last(w.get(), "I,A"), s.current);
+    EXPECT_FLOAT_EQ(Last(w.get(), "Nоп"), float(s.referenceCount));
+    // Every third sample counts nothing: its ratio is 0, not a division by 0.
+    const std::vector<float> ratio = Values(Curve(w.get(), "Диэлькометр,ед"));
+    const std::vector<float> dielectric = Values(Curve(w.get(), "Диэлькометр"));
+    ASSERT_GE(ratio.size(), 3u);
+    for (uint32_t i = 1; i <= ratio.size(); ++i) {
+        const devsim::LiveSignal si = LiveSignalAt(i);
+        const float r = si.measuringCount ? float(si.referenceCount) / float(si.measuringCount) : 0;
+        EXPECT_FLOAT_EQ(ratio[i - 1], r) << "sample " << i;
+        EXPECT_NEAR(dielectric[i - 1], r * 10, 1e-3) << "sample " << i;
+    }
+    DATAFLOATDIM* coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName);
+    ASSERT_NE(coil, nullptr);
+    ASSERT_EQ(coil->NumbElements(), n + 1);
+    const auto* row = static_cast<const float*>(coil->GetData(static_cast<unsigned long>(n), 1));
+    EXPECT_FLOAT_EQ(row[0], float(s.coil[0]));
+    EXPECT_EQ(Row(w->SPAD_ValueListEditor, "A0"), QString::number(s.coil[0]));
+    EXPECT_EQ(Row(w->SPAD_ValueListEditor, "A26"), QString::number(s.coil[26]));
+    EXPECT_EQ(Curve(w.get(), "Время")->NumbElements(), 3u);
+    const std::vector<float> x = Indices(Curve(w.get(), "U,В"));
+    for (size_t i = 1; i < x.size(); ++i)
+        EXPECT_EQ(std::lround((x[i] - x[i - 1]) * 60.0), 1)
+            << "between samples " << i << " and " << i + 1;
+
+    // New tables during a pause are used from the next cycle on.
+    {
+        SurveyPauseScope pause;
+        EXPECT_TRUE(pause.Acknowledged());
+        MakeVeronTables(*w, 100);
+    }
+    // A sample the thread queued just before the pause still has the old tables.
+    QTest::qWait(100);
+    const size_t before = w->PollSession()->SamplesApplied();
+    ASSERT_TRUE(WaitSamples(w.get(), before + 1, 4000));
+    const float m = float(w->PollSession()->SamplesApplied());
+    EXPECT_NEAR(Last(w.get(), "Tp,C"), 110 + 0.02f * m, 1e-3);
+
+    EXPECT_LT(Close(w.get()), 1000);
+    EXPECT_EQ(FindNamedAs<DATAFLOAT>(w->KolibrPlanName + "&TPKOLIBR"), nullptr)
+        << "closing deletes the calibration tables";
+}
+
+// The snapshot a thread converts through answers as the series it was taken
+// from does, inside, at and beyond the ends.
+TEST(SurveyTables, SnapshotAnswersAsTheSeries) {
+    Root();
+    DATAFLOAT* t = new_DATAFLOAT("snapshot&TKOLIBR", 0, nullptr);
+    for (auto [x, v] : {std::pair{10.0f, 1.0f}, std::pair{20.0f, 3.0f}, std::pair{40.0f, 4.0f}})
+        t->SetData(&v, x);
+    SurveyTable s;
+    s.nullValue = t->NullFloat();
+    for (unsigned long i = 1; i < t->NumbElements(); ++i)
+        s.points.emplace_back(t->GetIndex(i, 1), DATAFLOAT::ReadValue(t->GetData(i, 1)));
+    for (float x : {-5.0f, 10.0f, 15.0f, 20.0f, 33.0f, 40.0f, 55.0f})
+        EXPECT_FLOAT_EQ(s.ValueAt(x), t->Value(x, 2)) << "at " << x;
+    delete_OBJ(t);
+}
+
+// Pressure between the curves of two Tp codes: at a key that key's curve
+// alone, between keys interpolated, beyond either end extrapolated from the
+// outer two; a record without a curve keeps the caller's previous value.
+TEST(SurveyTables, VeronPressureAcrossTheCurves) {
+    auto curve = [](float base) {
+        SurveyTable t;
+        t.points = {{0, base}, {100, base + 10}};
+        return t;
+    };
+    SurveyTables tables;
+    tables.hasPressure = true;
+    tables.pressure = {{1000, curve(0)}, {2000, curve(20)}, {3000, curve(30)}};
+    struct Case {
+        float k, c, expected;
+    } cases[] = {
+        {2000, 50, 25},   // exact key: that curve
+        {1500, 50, 15},   // between the first two
+        {2500, 0, 25},    // between the last two
+        {500, 50, -5},    // below the first key, along the first two
+        {4000, 100, 50},  // above the last key, along the last two
+        {3000, 100, 40},  // the last key itself
+    };
+    for (const Case& c : cases) {
+        std::optional<float> p = VeronPressure(tables, c.k, c.c);
+        ASSERT_TRUE(p) << c.k;
+        EXPECT_FLOAT_EQ(*p, c.expected) << "Tp " << c.k << " P " << c.c;
+    }
+    tables.pressure[1].second.reset();
+    EXPECT_FALSE(VeronPressure(tables, 1500, 50));
+    tables.pressure.resize(1);
+    EXPECT_FALSE(VeronPressure(tables, 1500, 50)) << "one curve and a code above it";
+    EXPECT_FLOAT_EQ(*VeronPressure(tables, 1000, 50), 5);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "devsim/models_live.h"
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+namespace devsim {
+
+namespace {
+
+constexpr uint16_t kMeasuredRegister = 0x1008;  // 13 registers
+constexpr uint16_t kCodesRegister = 0x100E;
+constexpr uint16_t kClockRegister = 0x1025;
+constexpr uint16_t kOperatingRegister = 0x102B;
+constexpr uint16_t kVeronRegister = 0x1186;  // 18 registers
+constexpr uint16_t kCoilRegister = 0x1150;   // 54 registers
+constexpr uint16_t kStatusRegister = 0x0600;
+constexpr uint16_t kMeasureCommand = 0x0010;
+constexpr uint16_t kClearCommand = 0x0001;
+
+LiveModel& State(Model& m) {
+    return static_cast<LiveModel&>(m);
+}
+
+uint8_t Bcd(int v) {
+    return uint8_t((v / 10) << 4 | (v % 10));
+}
+
+void PutF32(Model& m, uint16_t reg, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    m.registers.Set(reg, uint16_t(bits >> 16));
+    m.registers.Set(uint16_t(reg + 1), uint16_t(bits));
+}
+
+void PutU32(Model& m, uint16_t reg, uint32_t v) {
+    m.registers.Set(reg, uint16_t(v >> 16));
+    m.registers.Set(uint16_t(reg + 1), uint16_t(v));
+}
+
+void FillSample(LiveModel& m) {
+    const LiveSignal s = LiveSignalAt(m.sample);
+    PutF32(m, kMeasuredRegister, s.pressure);
+    PutF32(m, kMeasuredRegister + 2, s.temperature);
+    PutF32(m, kMeasuredRegister + 4, s.tpTemperature);
+    PutU32(m, kCodesRegister, s.pressureCode);
+    m.registers.Set(kCodesRegister + 2, s.temperatureCode);
+    m.registers.Set(kCodesRegister + 3, s.tpCode);
+    m.registers.Set(kCodesRegister + 4, s.collar);
+    PutF32(m, kCodesRegister + 5, s.voltage);
+
+    PutF32(m, kVeronRegister, s.current);
+    PutF32(m, kVeronRegister + 2, s.voltage);
+    PutU32(m, kVeronRegister + 8, s.gamma);
+    PutU32(m, kVeronRegister + 10, s.referenceCount);
+    PutU32(m, kVeronRegister + 12, s.measuringCount);
+    PutU32(m, kVeronRegister + 14, s.pressureCode);
+    m.registers.Set(kVeronRegister + 16, s.temperatureCode);
+    m.registers.Set(kVeronRegister + 17, s.tpCode);
+    for (int i = 0; i < 27; ++i) PutU32(m, uint16_t(kCoilRegister + 2 * i), uint32_t(s.coil[i]));
+}
+
+void FillClock(LiveModel& m) {
+    const std::time_t now = std::time(nullptr) + m.clockOffsetSeconds;
+    std::tm t{};
+    localtime_r(&now, &t);
+    m.registers.Set(kClockRegister, uint16_t(Bcd(t.tm_sec) << 8 | Bcd(t.tm_min)));
+    m.registers.Set(kClockRegister + 1, uint16_t(Bcd(t.tm_hour) << 8));
+    m.registers.Set(kClockRegister + 2, uint16_t(Bcd(t.tm_mday) << 8 | Bcd(t.tm_mon + 1)));
+    m.registers.Set(kClockRegister + 3, uint16_t(Bcd(t.tm_year - 100) << 8));
+}
+
+uint16_t NextStatus(LiveModel& m) {
+    if (m.stuckBusy) return 0x17;
+    if (m.busyReads > 0) {
+        --m.busyReads;
+        return m.busyBits;
+    }
+    return m.status;
+}
+
+std::unique_ptr<Model> Make(const char* name, uint16_t sampleRegister, bool veron) {
+    auto m = std::make_unique<LiveModel>(name);
+    m->modbus = true;
+    m->sampleRegister = sampleRegister;
+    m->registers.Define(0x0001, 1, kSimulatedDeviceNumber);
+    m->registers.Define(kStatusRegister, 1, 0);
+    m->registers.Define(kClockRegister, 4, 0);
+    m->registers.Define(kOperatingRegister, 2, 0);
+    m->registers.Define(kMeasuredRegister, 13, 0);
+    if (veron) {
+        m->registers.Define(kVeronRegister, 18, 0);
+        m->registers.Define(kCoilRegister, 54, 0);
+        // The calibration image, as the memory model of the same tool keeps it.
+        m->calibration.resize(1024);
+        for (size_t i = 0; i < m->calibration.size(); ++i) m->calibration[i] = uint8_t(i * 7 + 3);
+        m->registers.DefineBytes(0x1200, m->calibration);
+    }
+    m->beforeRead = [](Model& model, uint16_t first, uint16_t) -> uint8_t {
+        LiveModel& s = State(model);
+        if (first == s.sampleRegister) {
+            ++s.sample;
+            FillSample(s);
+        } else if (first == kClockRegister) {
+            FillClock(s);
+        } else if (first == kOperatingRegister) {
+            PutU32(s, kOperatingRegister, s.operatingMinutes);
+        } else if (first == kStatusRegister) {
+            const uint16_t status = NextStatus(s);
+            s.registers.Set(kStatusRegister, status);
+            s.statusLog.push_back({'R', status});
+        }
+        return 0;
+    };
+    m->afterWrite = [](Model& model, uint16_t first, uint16_t) -> uint8_t {
+        LiveModel& s = State(model);
+        if (first != kStatusRegister) return 0;
+        const uint16_t command = s.registers.Get(kStatusRegister);
+        s.statusLog.push_back({'W', command});
+        if (command == kMeasureCommand) {
+            ++s.sample;
+            FillSample(s);
+            s.busyReads = s.measureReads;
+            s.busyBits = 0x10;
+        } else if (command == kClearCommand) {
+            s.busyReads = s.clearBusyReads;
+            s.busyBits = 0x01;
+            s.status = s.statusAfterClear;
+        }
+        return 0;
+    };
+    return m;
+}
+
+}  // namespace
+
+LiveSignal LiveSignalAt(uint32_t k) {
+    LiveSignal s{};
+    const float f = float(k);
+    s.pressure = -1.0f + 0.5f * f;  // negative at the first sample
+    s.temperature = 20.0f + 0.25f * f;
+    s.tpTemperature = 21.0f + 0.25f * f;
+    s.voltage = 12.0f + 0.01f * f;
+    s.current = 0.125f + 0.001f * f;
+    s.pressureCode = 500000 + 100 * k;
+    s.gamma = 50 + k;
+    s.referenceCount = 2000 + 10 * k;
+    s.measuringCount = k % 3 == 2 ? 0 : 1000 + k;  // every third sample counts nothing
+    s.temperatureCode = uint16_t(30000 + k);
+    s.tpCode = uint16_t(45000 + 2 * k);
+    s.collar = uint16_t(100 + k);
+    for (int i = 0; i < 27; ++i) s.coil[i] = (i - 13) * 100 * int32_t(k);
+    return s;
+}
+
+void RegisterLiveModels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterModel("lof3s-live", [] { return Make("lof3s-live", kCodesRegister, false); });
+        RegisterModel("lof3t-live", [] { return Make("lof3t-live", kCodesRegister, false); });
+        RegisterModel("keb6-live", [] { return Make("keb6-live", kMeasuredRegister, false); });
+        RegisterModel("keb7-live", [] { return Make("keb7-live", kMeasuredRegister, false); });
+        RegisterModel("veron-live", [] { return Make("veron-live", 0xFFFF, true); });
+    });
+}
+
+std::unique_ptr<LiveModel> MakeLiveModel(const char* name) {
+    RegisterLiveModels();
+    std::unique_ptr<Model> m = MakeModel(name);
+    if (!dynamic_cast<LiveModel*>(m.get())) return nullptr;
+    return std::unique_ptr<LiveModel>(static_cast<LiveModel*>(m.release()));
+}
+
+namespace {
+const bool kRegistered = (RegisterLiveModels(), true);
+}  // namespace
+
+}  // namespace devsim

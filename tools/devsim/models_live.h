@@ -1,0 +1,73 @@
+#pragma once
+// The live registers of the Modbus-generation instruments, as a survey polls
+// them: the measured values from 0x1008 (ЛОФ3 and КЕБ tools; ЛОФ3 reads its
+// codes from 0x100E first), ВЕРОН's block at 0x1186 and coil decay at
+// 0x1150, the clock at 0x1025 (BCD, the computer's local time plus an
+// offset), the operating time at 0x102B and the device number at 0x0001.
+// The status/command register 0x0600 runs ВЕРОН's measurement handshake
+// (command 0x0010) and the memory clear (command 0x0001) with settable busy
+// spells and failure. ВЕРОН also keeps its calibration image at 0x1200.
+//
+// Every value comes from LiveSignalAt(k) of the sample number k, which grows
+// by one at each read of the first block of the family's cycle (ВЕРОН: at
+// each measurement command), so a test can tell which sample it sees.
+//
+// Registered names: "lof3s-live", "lof3t-live", "keb6-live", "keb7-live",
+// "veron-live".
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devsim/models_memory.h"
+
+namespace devsim {
+
+// The values of sample k.
+struct LiveSignal {
+    float pressure, temperature, tpTemperature, voltage, current;
+    uint32_t pressureCode, gamma, referenceCount, measuringCount;
+    uint16_t temperatureCode, tpCode, collar;
+    std::array<int32_t, 27> coil;
+};
+LiveSignal LiveSignalAt(uint32_t k);
+
+// One access of the status/command register: 'R' a read and the status
+// answered, 'W' a write and the value written.
+struct StatusAccess {
+    char kind;
+    uint16_t value;
+};
+
+class LiveModel : public MemoryModel {
+  public:
+    using MemoryModel::MemoryModel;
+
+    uint16_t sampleRegister = 0x1008;  // the read that starts a new sample
+    uint32_t sample = 0;               // the last sample served
+    int clockOffsetSeconds = 0;        // instrument clock minus computer clock
+    uint32_t operatingMinutes = 1 * 1440 + 2 * 60 + 3;
+
+    // Status register: reads that still answer busy before the instrument is
+    // ready (busyBits in the low byte), counted down by each read; then the
+    // settled status. A clear sets clearBusyReads of them with bit 0x01 and
+    // then settles at statusAfterClear.
+    int busyReads = 0;
+    uint8_t busyBits = 0x04;
+    int clearBusyReads = 2;
+    uint8_t statusAfterClear = 0x00;
+    uint8_t status = 0x00;
+    // A measurement keeps bit 0x10 for this many reads.
+    int measureReads = 1;
+    // Busy forever (every status read answers 0x17).
+    bool stuckBusy = false;
+    std::vector<StatusAccess> statusLog;
+};
+
+void RegisterLiveModels();
+// A fresh model of one of the names above.
+std::unique_ptr<LiveModel> MakeLiveModel(const char* name);
+
+}  // namespace devsim
