@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "grafon/axisstroke.h"
 #include "grafon/calccoord.h"
 #include "grafon/cp1251.h"
 #include "grafon/gdimap.h"
@@ -203,8 +205,31 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
     // curve; a few parallel thin strokes across the segment's minor axis
     // give the same band of pixels in a fraction of that.
     const bool band = solid && copy && pen->WIDTH > 1 && pen->WIDTH <= kBandWidthLimit;
+    // Grid lines (dotted, or two pixels wide under the mask operation) go
+    // through the painter's general outliner, tens of milliseconds a grid.
+    std::optional<grafon::AxisStroke> axis;
+    if ((copy || mask) && count == 2 && (pen->WIDTH == 2 ? solid : pen->WIDTH <= 1 && !solid)) {
+        axis.emplace();
+        axis->width = std::max(1, pen->WIDTH);
+        if (!solid) {
+            for (qreal d : qpen->dashPattern()) {
+                if (d != qreal(int(d))) {  // only whole-pixel patterns are stepped
+                    axis.reset();
+                    break;
+                }
+                axis->pattern.push_back(int(d));
+            }
+        }
+    }
+    if (axis) {
+        axis->colour = qpen->color().rgb();
+        axis->opaque = opaque;
+        axis->background = QColor(Qt::white).rgb();
+        axis->mask = mask;
+    }
     for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit)) {
         const QPoint* p = pts.data() + run.first;
+        if (axis && run.count == 2 && grafon::DrawAxisStroke(*img, p[0], p[1], *axis)) continue;
         if (thin && (copy || mask)) {
             for (int i = 0; i + 1 < run.count; ++i)
                 mask ? ThinStroke<true>(*img, p[i], p[i + 1], qpen->color().rgb())
