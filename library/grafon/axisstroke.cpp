@@ -1,6 +1,7 @@
 #include "grafon/axisstroke.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace grafon {
@@ -8,10 +9,6 @@ namespace grafon {
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
-
-uint32_t* Pixel(QImage& image, long x, long y) {
-    return reinterpret_cast<uint32_t*>(image.scanLine(int(y))) + x;
-}
 
 void Put(uint32_t* px, uint32_t colour, bool mask) {
     *px = mask ? (*px & colour) | kOpaque : colour;
@@ -30,11 +27,7 @@ void WideSolid(QImage& image, QPoint a, QPoint b, const AxisStroke& stroke) {
         y0 = long(a.y()) - 1, y1 = a.y();
         x0 = long(std::min(a.x(), b.x())) - 1, x1 = std::max(a.x(), b.x());
     }
-    x0 = std::max(x0, 0L), y0 = std::max(y0, 0L);
-    x1 = std::min(x1, long(image.width()) - 1), y1 = std::min(y1, long(image.height()) - 1);
-    const uint32_t ink = stroke.colour | kOpaque;
-    for (long y = y0; y <= y1; ++y)
-        for (long x = x0; x <= x1; ++x) Put(Pixel(image, x, y), ink, stroke.mask);
+    FillPixels(image, int(x0), int(x1), int(y0), int(y1), stroke.colour, stroke.mask);
 }
 
 void ThinDashed(QImage& image, QPoint a, QPoint b, const AxisStroke& stroke, int period) {
@@ -61,16 +54,58 @@ void ThinDashed(QImage& image, QPoint a, QPoint b, const AxisStroke& stroke, int
         at += stroke.pattern[k];
     }
     const uint32_t ink = stroke.colour | kOpaque, paper = stroke.background | kOpaque;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    uint32_t* const base = reinterpret_cast<uint32_t*>(image.bits());
     for (long i = from; i < to; ++i) {
         const long distance = forward ? i - s : s - (i + 1);
         const bool dash = on[size_t(distance % period)] != 0;
         if (!dash && !stroke.opaque) continue;
-        Put(vertical ? Pixel(image, fixed, i) : Pixel(image, i, fixed), dash ? ink : paper,
-            stroke.mask);
+        Put(vertical ? base + qsizetype(i) * stride + fixed : base + qsizetype(fixed) * stride + i,
+            dash ? ink : paper, stroke.mask);
     }
 }
 
 }  // namespace
+
+void FillPixels(QImage& image, int x0, int x1, int y0, int y1, QRgb colour, bool mask) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, image.width() - 1), y1 = std::min(y1, image.height() - 1);
+    if (x0 > x1 || y0 > y1 || image.depth() != 32) return;
+    const uint32_t ink = colour | kOpaque;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    uint32_t* row = reinterpret_cast<uint32_t*>(image.bits()) + qsizetype(y0) * stride;
+    for (int y = y0; y <= y1; ++y, row += stride)
+        for (int x = x0; x <= x1; ++x) Put(row + x, ink, mask);
+}
+
+bool ColumnChainRows(const QPoint* p, int n, int width, int& top, int& bottom) {
+    if (!p || n <= 0) return false;
+    if (width >= 2) {
+        int lo = p[0].y(), hi = p[0].y();
+        for (int i = 1; i < n; ++i) lo = std::min(lo, p[i].y()), hi = std::max(hi, p[i].y());
+        // The squares of the extreme points reach furthest; the strokes and
+        // the other squares fill in between.
+        top = lo - width / 2;
+        bottom = hi + width - 1 - width / 2;
+        return true;
+    }
+    // Every stroke's start is set; between the starts the chain passes each
+    // row, and only its very end stays unset, unless the chain passed it
+    // before.
+    int from = p[0].y(), lo = INT_MAX, hi = INT_MIN;
+    bool any = false;
+    for (int i = 1; i < n; ++i) {
+        if (p[i].y() == from) continue;
+        lo = std::min(lo, from), hi = std::max(hi, from);
+        any = true;
+        from = p[i].y();
+    }
+    if (!any) return false;
+    const int end = from;
+    top = end < lo ? end + 1 : lo;
+    bottom = end > hi ? end - 1 : hi;
+    return true;
+}
 
 bool DrawAxisStroke(QImage& image, QPoint a, QPoint b, const AxisStroke& stroke) {
     if (a.x() != b.x() && a.y() != b.y()) return false;

@@ -34,4 +34,16 @@ struct AxisStroke {
 // otherwise, for the caller's general path.
 bool DrawAxisStroke(QImage& image, QPoint a, QPoint b, const AxisStroke& stroke);
 
+// A reduced curve is mostly chains of strokes up and down one column. The
+// rows such a chain sets, p[0] to p[n - 1] all on one column: with a
+// one-pixel pen every stroke sets the pixels from its start up to, not
+// including, its end (a stroke of no length sets nothing); a solid pen of
+// width w also sets its w x w square (w / 2 before the point, the rest
+// after) around every point. False when the chain sets nothing.
+bool ColumnChainRows(const QPoint* p, int n, int width, int& top, int& bottom);
+
+// Sets columns x0 to x1 of rows y0 to y1, clipped to the image; mask ANDs
+// the colour in.
+void FillPixels(QImage& image, int x0, int x1, int y0, int y1, QRgb colour, bool mask);
+
 }  // namespace grafon

@@ -123,3 +123,74 @@ TEST_F(AxisStrokes, TransparentGapsInsideAPath) {
                   "none");
     }
 }
+
+// A reduced curve goes up and down each column several times; the surface
+// fills each column's span at once. Its pixels must be the union of what the
+// strokes set one by one: a one-pixel stroke from its start up to, not
+// including, its end; a wider pen the same over its width, plus its square
+// around every point.
+TEST_F(AxisStrokes, ColumnChainsSetWhatTheirStrokesSet) {
+    grafon::WindowCanvas refCanvas{QSize(kW, kH)};
+    const REGIONPOINT region{0, 0, kW, kH}, a{0, kH, kW, kH}, o{0, kH, 0, 0};
+    PLANSHETWINDOWS98HND ref("plan&reference", &region, &a, &o, 1, 1, &refCanvas);
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    const struct {
+        int width, rop;
+    } pens[] = {{1, kCopyPen}, {1, kMaskPen}, {2, kCopyPen}, {3, kCopyPen}, {4, kCopyPen}};
+    for (const auto& pn : pens)
+        for (int trial = 0; trial < 40; ++trial) {
+            SCOPED_TRACE(testing::Message()
+                         << "width " << pn.width << " rop " << pn.rop << " trial " << trial);
+            // Columns of one to six points, some repeated, some beyond the
+            // image's top or bottom, a few columns beyond its sides; the
+            // curve often ends inside the image, where its last stroke
+            // leaves its end point out.
+            std::vector<POSITIONPOINT> pts;
+            const int lastX = kW - 8 + next(12);
+            for (int x = -3 + next(3); x < lastX; x += 1 + next(2)) {
+                const int n = 1 + next(6);
+                for (int k = 0; k < n; ++k) {
+                    const int y = next(5) == 0 && !pts.empty() ? pts.back().y : next(kH + 20) - 10;
+                    pts.push_back({x, y});
+                }
+            }
+            pen.STYLE = 1;
+            pen.WIDTH = pn.width;
+            pen.COLOR = 0x2060A0;
+            Stripes(canvas.Image());
+            Stripes(refCanvas.Image());
+            std::vector<POSITIONPOINT> axisPts = pts;
+            s->LinePoint(axisPts.data(), int(axisPts.size()), &pen, pn.rop);
+
+            // The reference, stroke by stroke, in device points (x, kH - o).
+            QImage& want = refCanvas.Image();
+            const QRgb ink = 0xFFA06020;
+            const bool mask = pn.rop == kMaskPen;
+            const int w = pn.width;
+            auto put = [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= kW || y >= kH) return;
+                want.setPixel(x, y, mask ? (want.pixel(x, y) & ink) | 0xFF000000 : ink);
+            };
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const int x = pts[i].x, y = kH - pts[i].y;
+                if (w > 1)
+                    for (int dy = 0; dy < w; ++dy)
+                        for (int dx = 0; dx < w; ++dx) put(x - w / 2 + dx, y - w / 2 + dy);
+                if (i + 1 == pts.size()) break;
+                const int y2 = kH - pts[i + 1].y;
+                if (pts[i + 1].x != pts[i].x) {
+                    POSITIONPOINT seg[2] = {pts[i], pts[i + 1]};
+                    ref.LinePoint(seg, 2, &pen, pn.rop);
+                    continue;
+                }
+                const int step = y2 > y ? 1 : -1;
+                for (int k = 0; k < std::max(w, 1); ++k)
+                    for (int yy = y; yy != y2; yy += step) put(x - w / 2 + k, yy);
+            }
+            ASSERT_EQ(FirstDifference(canvas.Image(), want), "none");
+        }
+}
