@@ -74,8 +74,12 @@ void FillPixels(QImage& image, int x0, int x1, int y0, int y1, QRgb colour, bool
     const uint32_t ink = colour | kOpaque;
     const qsizetype stride = image.bytesPerLine() / 4;
     uint32_t* row = reinterpret_cast<uint32_t*>(image.bits()) + qsizetype(y0) * stride;
-    for (int y = y0; y <= y1; ++y, row += stride)
-        for (int x = x0; x <= x1; ++x) Put(row + x, ink, mask);
+    if (mask) {
+        for (int y = y0; y <= y1; ++y, row += stride)
+            for (int x = x0; x <= x1; ++x) row[x] = (row[x] & ink) | kOpaque;
+    } else {
+        for (int y = y0; y <= y1; ++y, row += stride) std::fill(row + x0, row + x1 + 1, ink);
+    }
 }
 
 bool ColumnChainRows(const QPoint* p, int n, int width, int& top, int& bottom) {
