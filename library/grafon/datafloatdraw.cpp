@@ -8,8 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "grafon/cpudispatch.h"
 #include "grafon/datafloat.h"
@@ -38,10 +43,29 @@ template <int>
     return ok != 0;
 }
 
-[[gnu::optimize("O3"), gnu::target("avx2")]] bool AllInsideAvx2(const POSITIONPHYS* r, size_t n,
-                                                                float lo, float hi) {
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four records a step; the abscissa lanes always pass, so only the values
+// decide (a value that is not a number fails both comparisons).
+[[gnu::target("avx2")]] bool AllInsideAvx2(const POSITIONPHYS* r, size_t n, float lo, float hi) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const __m256 low = _mm256_setr_ps(-inf, lo, -inf, lo, -inf, lo, -inf, lo);
+    const __m256 high = _mm256_setr_ps(inf, hi, inf, hi, inf, hi, inf, hi);
+    const __m256 abscissa = _mm256_castsi256_ps(_mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0));
+    __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(r + i));
+        const __m256 in = _mm256_and_ps(_mm256_cmp_ps(v, low, _CMP_GE_OQ),
+                                        _mm256_cmp_ps(v, high, _CMP_LE_OQ));
+        ok = _mm256_and_ps(ok, _mm256_or_ps(in, abscissa));
+    }
+    return _mm256_movemask_ps(ok) == 0xFF && AllInsideBody<1>(r + i, n - i, lo, hi);
+}
+#else
+bool AllInsideAvx2(const POSITIONPHYS* r, size_t n, float lo, float hi) {
     return AllInsideBody<1>(r, n, lo, hi);
 }
+#endif
 
 [[gnu::optimize("O3")]] bool AllInsidePlain(const POSITIONPHYS* r, size_t n, float lo, float hi) {
     return AllInsideBody<0>(r, n, lo, hi);

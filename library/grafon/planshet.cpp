@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "grafon/columnreduce.h"
 #include "grafon/cpudispatch.h"
 #include "grafon/physconvert.h"
 
@@ -188,6 +189,11 @@ namespace {
 
 constexpr int kPinnedLow = -int(kPointLimit);  // where TruncToPoint puts NaN
 
+// Below this many points, or fewer than this many points a column, the
+// points are reduced one by one.
+constexpr int kColumnWalkMinimum = 256;
+constexpr double kColumnWalkDensity = 8.0;
+
 // Highest and lowest of ys[from, to), folded into hi and lo.
 template <int>
 [[gnu::always_inline]] inline void FoldExtremesBody(const int* ys, int from, int to, int& hi,
@@ -263,6 +269,16 @@ void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int 
     const double begO = begOGren_;
 
     std::vector<POSITIONPOINT> buf;
+    // Many points a column in index order: found column by column.
+    if (count >= kColumnWalkMinimum) {
+        const double first = (double(points[0].x) - begA) * kA;
+        const double last = (double(points[count - 1].x) - begA) * kA;
+        if (std::fabs(last - first) * kColumnWalkDensity < count &&
+            grafon::ReduceByColumns(points, count, begA, kA, begO, kO, buf)) {
+            if (!buf.empty()) LinePoint(buf.data(), int(buf.size()), pen, rop);
+            return;
+        }
+    }
     buf.reserve(std::min<size_t>(size_t(count), 4 * size_t(LengthAbsciss()) + 16));
     // The open column, in locals so the scan runs in registers: its first
     // four ordinates as they came and, from the second point on, the highest,

@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "grafon/axisstroke.h"
 #include "grafon/calccoord.h"
 #include "grafon/cp1251.h"
 #include "grafon/gdimap.h"
@@ -203,24 +205,77 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
     // curve; a few parallel thin strokes across the segment's minor axis
     // give the same band of pixels in a fraction of that.
     const bool band = solid && copy && pen->WIDTH > 1 && pen->WIDTH <= kBandWidthLimit;
+    const QRgb colour = qpen->color().rgb();
+    // Grid lines (dotted, or two pixels wide under the mask operation) go
+    // through the painter's general outliner, tens of milliseconds a grid.
+    std::optional<grafon::AxisStroke> axis;
+    if ((copy || mask) && count == 2 && (pen->WIDTH == 2 ? solid : pen->WIDTH <= 1 && !solid)) {
+        axis.emplace();
+        axis->width = std::max(1, pen->WIDTH);
+        if (!solid) {
+            for (qreal d : qpen->dashPattern()) {
+                if (d != qreal(int(d))) {  // only whole-pixel patterns are stepped
+                    axis.reset();
+                    break;
+                }
+                axis->pattern.push_back(int(d));
+            }
+        }
+    }
+    if (axis) {
+        axis->colour = colour;
+        axis->opaque = opaque;
+        axis->background = QColor(Qt::white).rgb();
+        axis->mask = mask;
+    }
     for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit)) {
         const QPoint* p = pts.data() + run.first;
+        if (axis && run.count == 2 && grafon::DrawAxisStroke(*img, p[0], p[1], *axis)) continue;
+        // A chain of strokes up and down one column (most of a reduced curve)
+        // sets one span of that column: filled at once.
+        auto chainEnd = [&](int i) {
+            int j = i;
+            while (j + 1 < run.count && p[j + 1].x() == p[i].x()) ++j;
+            return j;
+        };
         if (thin && (copy || mask)) {
-            for (int i = 0; i + 1 < run.count; ++i)
-                mask ? ThinStroke<true>(*img, p[i], p[i + 1], qpen->color().rgb())
-                     : ThinStroke<false>(*img, p[i], p[i + 1], qpen->color().rgb());
+            for (int i = 0; i + 1 < run.count;) {
+                const int j = chainEnd(i);
+                if (j == i) {
+                    mask ? ThinStroke<true>(*img, p[i], p[i + 1], colour)
+                         : ThinStroke<false>(*img, p[i], p[i + 1], colour);
+                    ++i;
+                    continue;
+                }
+                int top, bottom;
+                if (grafon::ColumnChainRows(p + i, j - i + 1, 1, top, bottom))
+                    grafon::FillPixels(*img, p[i].x(), p[i].x(), top, bottom, colour, mask);
+                i = j;
+            }
         } else if (band) {
             const int w = pen->WIDTH;
             // Each point gets a square of the pen's width: the caps and the
             // joins that a wide pen rounds over.
-            for (int i = 0; i < run.count; ++i) Square(*img, p[i], w, qpen->color().rgb());
-            for (int i = 0; i + 1 < run.count; ++i) {
-                const QPoint d = p[i + 1] - p[i];
-                const QPoint across = std::abs(d.x()) >= std::abs(d.y()) ? QPoint(0, 1) : QPoint(1, 0);
-                for (int k = 0; k < w; ++k) {
-                    const QPoint shift = across * (k - w / 2);
-                    ThinStroke<false>(*img, p[i] + shift, p[i + 1] + shift, qpen->color().rgb());
+            for (int i = 0; i < run.count;) {
+                const int j = chainEnd(i);
+                if (j == i) {
+                    Square(*img, p[i], w, colour);
+                } else {
+                    int top, bottom;
+                    grafon::ColumnChainRows(p + i, j - i + 1, w, top, bottom);
+                    const int left = p[i].x() - w / 2;
+                    grafon::FillPixels(*img, left, left + w - 1, top, bottom, colour, false);
                 }
+                if (j + 1 < run.count) {
+                    const QPoint d = p[j + 1] - p[j];
+                    const QPoint across =
+                        std::abs(d.x()) >= std::abs(d.y()) ? QPoint(0, 1) : QPoint(1, 0);
+                    for (int k = 0; k < w; ++k) {
+                        const QPoint shift = across * (k - w / 2);
+                        ThinStroke<false>(*img, p[j] + shift, p[j + 1] + shift, colour);
+                    }
+                }
+                i = j + 1;
             }
         } else
             painter.drawPolyline(pts.data() + run.first, run.count);

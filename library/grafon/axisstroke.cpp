@@ -1,0 +1,133 @@
+#include "grafon/axisstroke.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace grafon {
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+void Put(uint32_t* px, uint32_t colour, bool mask) {
+    *px = mask ? (*px & colour) | kOpaque : colour;
+}
+
+// A two-pixel pen covers the pixels from one before the lower end up to the
+// higher end along the line, and the line's own row or column with the one
+// before it across.
+void WideSolid(QImage& image, QPoint a, QPoint b, const AxisStroke& stroke) {
+    const bool vertical = a.x() == b.x();
+    long x0, x1, y0, y1;
+    if (vertical) {
+        x0 = long(a.x()) - 1, x1 = a.x();
+        y0 = long(std::min(a.y(), b.y())) - 1, y1 = std::max(a.y(), b.y());
+    } else {
+        y0 = long(a.y()) - 1, y1 = a.y();
+        x0 = long(std::min(a.x(), b.x())) - 1, x1 = std::max(a.x(), b.x());
+    }
+    FillPixels(image, int(x0), int(x1), int(y0), int(y1), stroke.colour, stroke.mask);
+}
+
+void ThinDashed(QImage& image, QPoint a, QPoint b, const AxisStroke& stroke, int period) {
+    const bool vertical = a.x() == b.x();
+    const int fixed = vertical ? a.x() : a.y();
+    const int across = vertical ? image.width() : image.height();
+    const int along = vertical ? image.height() : image.width();
+    if (fixed < 0 || fixed >= across) return;
+    // The painter clips the line one pixel beyond the image and starts the
+    // pattern again where it clipped; a pixel lies at the distance of its
+    // near edge from the start, and the pixel at the far end is left out.
+    const long s = std::clamp<long>(vertical ? a.y() : a.x(), -1, long(along) + 1);
+    const long e = std::clamp<long>(vertical ? b.y() : b.x(), -1, long(along) + 1);
+    if (s == e) return;
+    const bool forward = e > s;
+    const long from = std::max<long>(std::min(s, e), 0);
+    const long to = std::min<long>(std::max(s, e), along);
+
+    // Which part of the pattern each distance falls in, laid out once.
+    std::vector<uint8_t> on(size_t(period), 0);
+    int at = 0;
+    for (size_t k = 0; k < stroke.pattern.size(); ++k) {
+        std::fill_n(on.begin() + at, stroke.pattern[k], uint8_t(k % 2 == 0));
+        at += stroke.pattern[k];
+    }
+    const uint32_t ink = stroke.colour | kOpaque, paper = stroke.background | kOpaque;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    uint32_t* const base = reinterpret_cast<uint32_t*>(image.bits());
+    for (long i = from; i < to; ++i) {
+        const long distance = forward ? i - s : s - (i + 1);
+        const bool dash = on[size_t(distance % period)] != 0;
+        if (!dash && !stroke.opaque) continue;
+        Put(vertical ? base + qsizetype(i) * stride + fixed : base + qsizetype(fixed) * stride + i,
+            dash ? ink : paper, stroke.mask);
+    }
+}
+
+}  // namespace
+
+void FillPixels(QImage& image, int x0, int x1, int y0, int y1, QRgb colour, bool mask) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, image.width() - 1), y1 = std::min(y1, image.height() - 1);
+    if (x0 > x1 || y0 > y1 || image.depth() != 32) return;
+    const uint32_t ink = colour | kOpaque;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    uint32_t* row = reinterpret_cast<uint32_t*>(image.bits()) + qsizetype(y0) * stride;
+    if (mask) {
+        for (int y = y0; y <= y1; ++y, row += stride)
+            for (int x = x0; x <= x1; ++x) row[x] = (row[x] & ink) | kOpaque;
+    } else {
+        for (int y = y0; y <= y1; ++y, row += stride) std::fill(row + x0, row + x1 + 1, ink);
+    }
+}
+
+bool ColumnChainRows(const QPoint* p, int n, int width, int& top, int& bottom) {
+    if (!p || n <= 0) return false;
+    if (width >= 2) {
+        int lo = p[0].y(), hi = p[0].y();
+        for (int i = 1; i < n; ++i) lo = std::min(lo, p[i].y()), hi = std::max(hi, p[i].y());
+        // The squares of the extreme points reach furthest; the strokes and
+        // the other squares fill in between.
+        top = lo - width / 2;
+        bottom = hi + width - 1 - width / 2;
+        return true;
+    }
+    // Every stroke's start is set; between the starts the chain passes each
+    // row, and only its very end stays unset, unless the chain passed it
+    // before.
+    int from = p[0].y(), lo = INT_MAX, hi = INT_MIN;
+    bool any = false;
+    for (int i = 1; i < n; ++i) {
+        if (p[i].y() == from) continue;
+        lo = std::min(lo, from), hi = std::max(hi, from);
+        any = true;
+        from = p[i].y();
+    }
+    if (!any) return false;
+    const int end = from;
+    top = end < lo ? end + 1 : lo;
+    bottom = end > hi ? end - 1 : hi;
+    return true;
+}
+
+bool DrawAxisStroke(QImage& image, QPoint a, QPoint b, const AxisStroke& stroke) {
+    if (a.x() != b.x() && a.y() != b.y()) return false;
+    if (image.isNull() || image.depth() != 32) return false;
+    if (stroke.width == 2 && stroke.pattern.empty()) {
+        // A dot of the round-capped pen is not a square.
+        if (a == b) return false;
+        WideSolid(image, a, b, stroke);
+        return true;
+    }
+    if (stroke.width > 1 || stroke.pattern.empty()) return false;
+    int period = 0;
+    for (int d : stroke.pattern) {
+        if (d <= 0 || d > 4096) return false;
+        period += d;
+    }
+    if (a != b) ThinDashed(image, a, b, stroke, period);
+    return true;
+}
+
+}  // namespace grafon

@@ -1,0 +1,124 @@
+#include "grafon/columnreduce.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "grafon/cpudispatch.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define GRAFON_X86_VECTORS 1
+#endif
+
+namespace grafon {
+
+namespace {
+
+// Extremes of points[from, to): abscissa and ordinate; nan is set when any
+// coordinate is not a number (the extremes mean nothing then).
+struct Extremes {
+    float minX, maxX, minY, maxY;
+    bool nan;
+};
+
+Extremes ScanPlain(const POSITIONPHYS* p, int from, int to) {
+    Extremes e{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+               false};
+    for (int i = from; i < to; ++i) {
+        const float x = p[i].x, y = p[i].y;
+        e.nan |= std::isnan(x) || std::isnan(y);
+        e.minX = std::min(e.minX, x), e.maxX = std::max(e.maxX, x);
+        e.minY = std::min(e.minY, y), e.maxY = std::max(e.maxY, y);
+    }
+    return e;
+}
+
+#ifdef GRAFON_X86_VECTORS
+// Four points per step: lanes alternate abscissa and ordinate, so the lane
+// minima and maxima give both axes' extremes at the end.
+[[gnu::target("avx2")]] Extremes ScanAvx2(const POSITIONPHYS* p, int from, int to) {
+    const float inf = std::numeric_limits<float>::infinity();
+    __m256 lo = _mm256_set1_ps(inf), hi = _mm256_set1_ps(-inf), bad = _mm256_setzero_ps();
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(p + i));
+        lo = _mm256_min_ps(lo, v);
+        hi = _mm256_max_ps(hi, v);
+        bad = _mm256_or_ps(bad, _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
+    }
+    alignas(32) float l[8], h[8];
+    _mm256_store_ps(l, lo);
+    _mm256_store_ps(h, hi);
+    Extremes e = ScanPlain(p, i, to);
+    e.nan |= _mm256_movemask_ps(bad) != 0;
+    for (int k = 0; k < 8; k += 2) {
+        e.minX = std::min(e.minX, l[k]), e.maxX = std::max(e.maxX, h[k]);
+        e.minY = std::min(e.minY, l[k + 1]), e.maxY = std::max(e.maxY, h[k + 1]);
+    }
+    return e;
+}
+#endif
+
+Extremes Scan(const POSITIONPHYS* p, int from, int to) {
+#ifdef GRAFON_X86_VECTORS
+    if (CpuHasAvx2()) return ScanAvx2(p, from, to);
+#endif
+    return ScanPlain(p, from, to);
+}
+
+}  // namespace
+
+bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double kA, double begO,
+                     double kO, std::vector<POSITIONPOINT>& out) {
+    out.clear();
+    auto column = [&](int i) { return TruncToPoint((double(points[i].x) - begA) * kA); };
+    auto row = [&](float y) { return TruncToPoint((double(y) - begO) * kO); };
+    auto fail = [&] {
+        out.clear();
+        return false;
+    };
+    for (int i = 0; i < count;) {
+        if (std::isnan(points[i].x) || std::isnan(points[i].y)) return fail();
+        const int cx = column(i);
+        // The column's end: gallop, then halve, assuming column order; the
+        // scan below proves it.
+        int good = i, step = 1;
+        while (good + step < count && column(good + step) == cx) {
+            good += step;
+            step *= 2;
+        }
+        int bad = std::min(good + step, count);
+        while (bad - good > 1) {
+            const int mid = good + (bad - good) / 2;
+            (column(mid) == cx ? good : bad) = mid;
+        }
+        const int end = good + 1;  // points i .. end - 1 share the column
+        if (end < count && !std::isnan(points[end].x) && column(end) == cx) return fail();
+        const int n = end - i;
+        if (n < 5) {
+            for (int k = i; k < end; ++k) {
+                if (std::isnan(points[k].x) || std::isnan(points[k].y) || column(k) != cx)
+                    return fail();
+                out.push_back({cx, row(points[k].y)});
+            }
+            i = end;
+            continue;
+        }
+        // Every abscissa between the first and the last lies on their column,
+        // as the conversion never decreases.
+        const Extremes e = Scan(points, i + 1, end);
+        if (e.nan || std::isnan(points[end - 1].y) || !(e.minX >= points[i].x) ||
+            !(e.maxX <= points[end - 1].x))
+            return fail();
+        out.insert(out.end(), {{cx, row(points[i].y)},
+                               {cx, row(e.maxY)},
+                               {cx, row(e.minY)},
+                               {cx, row(points[end - 1].y)}});
+        i = end;
+    }
+    return true;
+}
+
+}  // namespace grafon

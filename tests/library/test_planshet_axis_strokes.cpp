@@ -1,0 +1,196 @@
+// Grid strokes that the window surface steps into its image itself (dashed
+// one-pixel pens, solid two-pixel pens along a row or column) must set the
+// very pixels the painter sets for the same pen, raster operation and
+// background mode: each case is drawn both ways over a striped picture and
+// compared pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <string>
+
+#include "grafon/gdimap.h"
+#include "grafon/pencil.h"
+#include "grafon/planshetwindows98hnd.h"
+#include "grafon/windowcanvas.h"
+
+namespace {
+
+constexpr int kW = 90, kH = 70;
+constexpr int kCopyPen = 13, kMaskPen = 9;
+
+// A picture the mask operation visibly combines with: coloured stripes.
+void Stripes(QImage& img) {
+    const QRgb colours[] = {0xFFFFFFFF, 0xFF33CC99, 0xFFF0F0F0, 0xFF8040C0};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, colours[(x / 3 + y / 5) % 4]);
+}
+
+// The surface covers the whole canvas; axis point (a, o) is device (a, kH - o).
+struct AxisStrokes : ::testing::Test {
+    grafon::WindowCanvas canvas{QSize(kW, kH)};
+    PLANSHETWINDOWS98HND* s = nullptr;
+    PENCIL pen{"pen&axis"};
+
+    void SetUp() override {
+        const REGIONPOINT region{0, 0, kW, kH}, a{0, kH, kW, kH}, o{0, kH, 0, 0};
+        s = new PLANSHETWINDOWS98HND("plan&axis", &region, &a, &o, 1, 1, &canvas);
+    }
+    void TearDown() override { delete_PLANSHETWINDOWS98HND(s); }
+
+    // The painter's picture of the same stroke over the same start.
+    static QImage Painted(QImage start, QPoint p, QPoint q, const PENCIL& pen, int rop,
+                          bool opaque) {
+        QPainter painter(&start);
+        painter.setPen(*grafon::PenFromPencil(pen));
+        painter.setCompositionMode(*grafon::LineRop(rop));
+        painter.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+        painter.setBackground(QColor(Qt::white));
+        const QPoint pts[2] = {p, q};
+        painter.drawPolyline(pts, 2);
+        painter.end();
+        return start;
+    }
+};
+
+struct Stroke {
+    int a1, o1, a2, o2;
+};
+
+const Stroke kStrokes[] = {
+    {10, 5, 10, 60},      // up the screen
+    {20, 60, 20, 5},      // down
+    {3, 30, 80, 30},      // rightward
+    {85, 40, 4, 40},      // leftward
+    {40, -300, 40, 500},  // clipped at both ends, pattern restarting at the clip
+    {50, 400, 50, -17},      {-250, 12, 301, 12}, {0, 0, 0, kH},     // along the image's edges
+    {kW - 1, 2, kW - 1, 33}, {1, kH, 60, kH},     {-1, 10, -1, 50},  // a column beside the image
+    {30, 20, 30, 21},                                                // one pixel long
+    {33, 44, 33, 44},  // no length: a dashed pen sets nothing (the wide dot is the painter's)
+};
+
+// The first pixel where two pictures differ, or "none".
+std::string FirstDifference(const QImage& got, const QImage& want) {
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return "none";
+}
+
+}  // namespace
+
+TEST_F(AxisStrokes, SamePixelsAsThePainter) {
+    const struct { int style, width; } pens[] = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {1, 2}, {7, 2}};
+    for (const auto& pn : pens)
+        for (int rop : {kCopyPen, kMaskPen})
+            for (const Stroke& st : kStrokes) {
+                if (pn.width == 2 && st.a1 == st.a2 && st.o1 == st.o2) continue;
+                SCOPED_TRACE(testing::Message()
+                             << "style " << pn.style << " width " << pn.width << " rop " << rop
+                             << " from (" << st.a1 << ", " << st.o1 << ") to (" << st.a2 << ", "
+                             << st.o2 << ")");
+                pen.STYLE = pn.style;
+                pen.WIDTH = pn.width;
+                pen.COLOR = 0x2060A0;
+                Stripes(canvas.Image());
+                const QImage before = canvas.Image().copy();
+                POSITIONPOINT p[2] = {{st.a1, st.o1}, {st.a2, st.o2}};
+                s->LinePoint(p, 2, &pen, rop);  // converts p to device points
+                const QImage want =
+                    Painted(before, {p[0].x, p[0].y}, {p[1].x, p[1].y}, pen, rop, true);
+                ASSERT_EQ(FirstDifference(canvas.Image(), want), "none");
+            }
+}
+
+// Off-screen drawing after a transparent text leaves a dashed pen's gaps as
+// they were.
+TEST_F(AxisStrokes, TransparentGapsInsideAPath) {
+    pen.STYLE = 3;
+    pen.WIDTH = 1;
+    pen.COLOR = 0x0000FF;
+    for (int rop : {kCopyPen, kMaskPen}) {
+        SCOPED_TRACE(rop);
+        Stripes(canvas.Image());
+        const QImage before = canvas.Image().copy();
+        s->BegPath(grafon::kSrcCopy);
+        s->PrintText("", 0, 0, 0, nullptr, 0xFFFFFF, 1);
+        POSITIONPOINT p[2] = {{15, 3}, {15, 66}};
+        s->LinePoint(p, 2, &pen, rop);
+        s->EndPath(grafon::kSrcCopy);
+        EXPECT_EQ(FirstDifference(canvas.Image(),
+                                  Painted(before, {15, kH - 3}, {15, kH - 66}, pen, rop, false)),
+                  "none");
+    }
+}
+
+// A reduced curve goes up and down each column several times; the surface
+// fills each column's span at once. Its pixels must be the union of what the
+// strokes set one by one: a one-pixel stroke from its start up to, not
+// including, its end; a wider pen the same over its width, plus its square
+// around every point.
+TEST_F(AxisStrokes, ColumnChainsSetWhatTheirStrokesSet) {
+    grafon::WindowCanvas refCanvas{QSize(kW, kH)};
+    const REGIONPOINT region{0, 0, kW, kH}, a{0, kH, kW, kH}, o{0, kH, 0, 0};
+    PLANSHETWINDOWS98HND ref("plan&reference", &region, &a, &o, 1, 1, &refCanvas);
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    const struct {
+        int width, rop;
+    } pens[] = {{1, kCopyPen}, {1, kMaskPen}, {2, kCopyPen}, {3, kCopyPen}, {4, kCopyPen}};
+    for (const auto& pn : pens)
+        for (int trial = 0; trial < 40; ++trial) {
+            SCOPED_TRACE(testing::Message()
+                         << "width " << pn.width << " rop " << pn.rop << " trial " << trial);
+            // Columns of one to six points, some repeated, some beyond the
+            // image's top or bottom, a few columns beyond its sides; the
+            // curve often ends inside the image, where its last stroke
+            // leaves its end point out.
+            std::vector<POSITIONPOINT> pts;
+            const int lastX = kW - 8 + next(12);
+            for (int x = -3 + next(3); x < lastX; x += 1 + next(2)) {
+                const int n = 1 + next(6);
+                for (int k = 0; k < n; ++k) {
+                    const int y = next(5) == 0 && !pts.empty() ? pts.back().y : next(kH + 20) - 10;
+                    pts.push_back({x, y});
+                }
+            }
+            pen.STYLE = 1;
+            pen.WIDTH = pn.width;
+            pen.COLOR = 0x2060A0;
+            Stripes(canvas.Image());
+            Stripes(refCanvas.Image());
+            std::vector<POSITIONPOINT> axisPts = pts;
+            s->LinePoint(axisPts.data(), int(axisPts.size()), &pen, pn.rop);
+
+            // The reference, stroke by stroke, in device points (x, kH - o).
+            QImage& want = refCanvas.Image();
+            const QRgb ink = 0xFFA06020;
+            const bool mask = pn.rop == kMaskPen;
+            const int w = pn.width;
+            auto put = [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= kW || y >= kH) return;
+                want.setPixel(x, y, mask ? (want.pixel(x, y) & ink) | 0xFF000000 : ink);
+            };
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const int x = pts[i].x, y = kH - pts[i].y;
+                if (w > 1)
+                    for (int dy = 0; dy < w; ++dy)
+                        for (int dx = 0; dx < w; ++dx) put(x - w / 2 + dx, y - w / 2 + dy);
+                if (i + 1 == pts.size()) break;
+                const int y2 = kH - pts[i + 1].y;
+                if (pts[i + 1].x != pts[i].x) {
+                    POSITIONPOINT seg[2] = {pts[i], pts[i + 1]};
+                    ref.LinePoint(seg, 2, &pen, pn.rop);
+                    continue;
+                }
+                const int step = y2 > y ? 1 : -1;
+                for (int k = 0; k < std::max(w, 1); ++k)
+                    for (int yy = y; yy != y2; yy += step) put(x - w / 2 + k, yy);
+            }
+            ASSERT_EQ(FirstDifference(canvas.Image(), want), "none");
+        }
+}
