@@ -1,6 +1,7 @@
 #include "survey/realtime_survey_tool.h"
 
 #include <QMouseEvent>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -110,6 +111,10 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     CALIBRPROG = ui_->CALIBRPROG;
     CALIBRREAD = ui_->CALIBRREAD;
     SAVEDATA = ui_->SAVEDATA;
+    // A picture of a disk, as the style draws it: an emoji in the caption
+    // shows as an empty box where no emoji font is installed.
+    SAVEDATA->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    SAVEDATA->setText(QString());
     SAVE2DEV = ui_->SAVE2DEV;
     SAVETOEXCEL = ui_->SAVETOEXCEL;
     SAVE2LAS = ui_->SAVE2LAS;
