@@ -5,24 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "devlink/bigendian.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "livetest/pressurecurves.h"
 
 namespace {
-
-uint32_t BigEndian(const uint8_t* p, size_t n) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-float BigEndianFloat(const uint8_t* p) {
-    const uint32_t bits = BigEndian(p, 4);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 // Code order; of points with the same code the one written last stays, as
 // when each point is stored into a sorted curve.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "devlink/bigendian.h"
 #include "devlink/dielectricdump.h"
 #include "devlink/globals.h"
 #include "devlink/memoryreadout.h"
@@ -106,19 +107,6 @@ const Layout& LayoutOf(DumpFamily family) {
             break;
     }
     return keb7;
-}
-
-uint32_t BigEndian(const uint8_t* p, size_t n) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-float BigEndianFloat(const uint8_t* p) {
-    const uint32_t bits = BigEndian(p, 4);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
 }
 
 unsigned Bcd(uint8_t b) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devlink/bigendian.h"
 #include "devlink/globals.h"
 #include "devlink/zultmain.h"
 #include "grafon/data.h"
@@ -14,19 +15,6 @@
 #include "survey/realtime_survey_tool.h"
 
 namespace {
-
-uint32_t BigEndian(const uint8_t* p, size_t n) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-float BigEndianFloat(const uint8_t* p) {
-    const uint32_t bits = BigEndian(p, 4);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 int32_t Signed24(const uint8_t* p) {
     const int32_t v = int32_t(BigEndian(p, 3));

@@ -20,6 +20,7 @@
 #include "grafon/link.h"
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
+#include "survey/mouseforward.h"
 #include "survey/numberdialog.h"
 #include "survey/paintplan.h"
 #include "survey/plancommand.h"
@@ -147,18 +148,15 @@ void TREALTIME_SURVEY_TOOL::ConnectPlotPointer() {
 }
 
 bool TREALTIME_SURVEY_TOOL::PlotPointerEvent(QEvent* event) {
-    const QEvent::Type t = event->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
-        return false;
-    auto* m = static_cast<QMouseEvent*>(event);
-    const QPoint p = m->position().toPoint();
-    if (t == QEvent::MouseButtonPress)
-        GRAPH_BOXMouseDown(m->button(), m->modifiers(), p.x(), p.y());
-    else if (t == QEvent::MouseMove)
-        GRAPH_BOXMouseMove(m->buttons(), p.x(), p.y());
-    else
-        GRAPH_BOXMouseUp(m->button(), m->modifiers(), p.x(), p.y());
-    return true;
+    return ForwardMouse(
+        event,
+        [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+            GRAPH_BOXMouseDown(b, s, x, y);
+        },
+        [this](Qt::MouseButtons b, int x, int y) { GRAPH_BOXMouseMove(b, x, y); },
+        [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+            GRAPH_BOXMouseUp(b, s, x, y);
+        });
 }
 
 void TREALTIME_SURVEY_TOOL::FormKeyDown(int16_t key) {

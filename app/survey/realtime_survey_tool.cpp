@@ -18,6 +18,7 @@
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
 #include "survey/coilcolumn.h"
+#include "survey/mouseforward.h"
 #include "survey/numberdialog.h"
 #include "survey/paintplan.h"
 #include "survey/plancommand.h"
@@ -153,7 +154,8 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     SPAD_GRAPH_BOX->setMouseTracking(true);
     SPAD_GRAPH_BOX->installEventFilter(this);
     ConnectPlotPointer();
-    connect(TIMER_REDRAW_GRAPH_BOX, &QTimer::timeout, this, [this] { TIMER_REDRAW_GRAPH_BOXTimer(); });
+    connect(TIMER_REDRAW_GRAPH_BOX, &QTimer::timeout, this,
+            [this] { TIMER_REDRAW_GRAPH_BOXTimer(); });
     connect(PREPARE_TOOL, &QToolButton::clicked, this, [this] { PREPARE_TOOLClick(); });
 }
 
@@ -351,19 +353,17 @@ OBJ* TREALTIME_SURVEY_TOOL::FirstDecaySeries() const {
 
 bool TREALTIME_SURVEY_TOOL::eventFilter(QObject* watched, QEvent* event) {
     if (watched == GRAPH_BOX && PlotPointerEvent(event)) return true;
-    const QEvent::Type t = event->type();
-    if (watched == SPAD_GRAPH_BOX && (t == QEvent::MouseButtonPress || t == QEvent::MouseMove ||
-                                      t == QEvent::MouseButtonRelease)) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        const QPoint p = m->position().toPoint();
-        if (t == QEvent::MouseButtonPress)
-            SPAD_GRAPH_BOXMouseDown(m->button(), m->modifiers(), p.x(), p.y());
-        else if (t == QEvent::MouseMove)
-            SPAD_GRAPH_BOXMouseMove(m->buttons(), p.x(), p.y());
-        else
-            SPAD_GRAPH_BOXMouseUp(m->button(), m->modifiers(), p.x(), p.y());
+    if (watched == SPAD_GRAPH_BOX &&
+        ForwardMouse(
+            event,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                SPAD_GRAPH_BOXMouseDown(b, s, x, y);
+            },
+            [this](Qt::MouseButtons b, int x, int y) { SPAD_GRAPH_BOXMouseMove(b, x, y); },
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                SPAD_GRAPH_BOXMouseUp(b, s, x, y);
+            }))
         return true;
-    }
     return QDialog::eventFilter(watched, event);
 }
 

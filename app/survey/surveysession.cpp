@@ -11,6 +11,7 @@
 #include "grafon/obj.h"
 #include "livetest/pressurecurves.h"
 #include "survey/realtime_survey_tool.h"
+#include "survey/valuelist.h"
 
 namespace {
 
@@ -20,19 +21,6 @@ bool Contains(const char* name, const char* piece) {
 
 bool IsClass(OBJ* o, const char* name) {
     return std::strcmp(o->TypeObj(), name) == 0;
-}
-
-void SetRow(QTableWidget* list, const QString& key, const QString& value) {
-    int r = 0;
-    for (; r < list->rowCount(); ++r) {
-        const QTableWidgetItem* k = list->item(r, 0);
-        if (k && k->text() == key) break;
-    }
-    if (r == list->rowCount()) {
-        list->insertRow(r);
-        list->setItem(r, 0, new QTableWidgetItem(key));
-    }
-    list->setItem(r, 1, new QTableWidgetItem(value));
 }
 
 float MinutesOf(int64_t t, DATA* series) {
@@ -142,7 +130,7 @@ void ApplySurveySample(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
     else
         ApplyPressureTool(w, s);
     for (const auto& [key, text] : s.rows)
-        SetRow(w.ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(text));
+        SetRowValue(w.ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(text));
 }
 
 std::shared_ptr<const SurveyTables> TakeSurveyTables(const TREALTIME_SURVEY_TOOL& w) {

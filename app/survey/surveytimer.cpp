@@ -16,6 +16,7 @@
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "survey/realtime_survey_tool.h"
+#include "survey/valuelist.h"
 
 namespace {
 
@@ -39,19 +40,6 @@ std::vector<OBJ*> Find(const std::string& piece, std::initializer_list<const cha
             }
     }
     return out;
-}
-
-void SetRow(QTableWidget* list, const QString& key, const QString& value) {
-    int r = 0;
-    for (; r < list->rowCount(); ++r) {
-        const QTableWidgetItem* k = list->item(r, 0);
-        if (k && k->text() == key) break;
-    }
-    if (r == list->rowCount()) {
-        list->insertRow(r);
-        list->setItem(r, 0, new QTableWidgetItem(key));
-    }
-    list->setItem(r, 1, new QTableWidgetItem(value));
 }
 
 QString Printf(const char* format, auto... args) {
@@ -104,10 +92,10 @@ void WriteSeriesRows(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* series) {
             step = Printf("%.0f сек", (double(last) - before) * 60.0);
         }
     }
-    SetRow(list, NamePiece(series), value);
-    SetRow(list, "Измерений", Printf("%u", unsigned(points)));
-    SetRow(list, "Шаг регистрации", step);
-    SetRow(list, "Время записи", recorded);
+    SetRowValue(list, NamePiece(series), value);
+    SetRowValue(list, "Измерений", Printf("%u", unsigned(points)));
+    SetRowValue(list, "Шаг регистрации", step);
+    SetRowValue(list, "Время записи", recorded);
 }
 
 void WriteTimeRow(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* time) {
@@ -118,9 +106,9 @@ void WriteTimeRow(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* time) {
         std::time_t(std::trunc((static_cast<long double>(v) + time->GetStartIndex()) * 60));
     std::tm tm{};
     localtime_r(&t, &tm);
-    SetRow(w.ValueListEditor, NamePiece(time),
-           Printf("%02d:%02d:%02d %02d.%02d.%04d ", tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday,
-                  tm.tm_mon + 1, tm.tm_year + 1900));
+    SetRowValue(w.ValueListEditor, NamePiece(time),
+                Printf("%02d:%02d:%02d %02d.%02d.%04d ", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                       tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900));
 }
 
 void ShowNewestDecayRow(TREALTIME_SURVEY_TOOL& w) {
@@ -134,8 +122,8 @@ void ShowNewestDecayRow(TREALTIME_SURVEY_TOOL& w) {
         for (int i = 0; i < kCoilChannels; ++i) {
             const float v =
                 row && static_cast<unsigned long>(i) < coil->NumbFltEl() ? row[i] : 0.0f;
-            SetRow(w.SPAD_ValueListEditor, QString("A%1").arg(i),
-                   QString::number(static_cast<long long>(std::trunc(double(v)))));
+            SetRowValue(w.SPAD_ValueListEditor, QString("A%1").arg(i),
+                        QString::number(static_cast<long long>(std::trunc(double(v)))));
         }
         w.DecayPlanMode = 1;
     }
@@ -145,7 +133,7 @@ void ShowNewestDecayRow(TREALTIME_SURVEY_TOOL& w) {
 
 void SurveyRedrawTick(TREALTIME_SURVEY_TOOL& w) {
     const uint16_t number = SurveyDeviceNumber.load();
-    SetRow(w.ValueListEditor, "Номер прибора", QString::number(number));
+    SetRowValue(w.ValueListEditor, "Номер прибора", QString::number(number));
     w.WindowDeviceNumber = number;
     DeviceNumber = uint8_t(number);
     const bool autoScroll = w.AUTOSCRL->isChecked();
