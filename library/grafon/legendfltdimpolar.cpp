@@ -32,23 +32,6 @@ int Trunc(double v) {
     return TruncToPoint(v);
 }
 
-// Takes margin m off every side of the surface's frames.
-void ShrinkAround(PLANSHET* s, int left, int bottom) {
-    const int w = s->LengthAbsciss(), h = s->LengthOrdinat();
-    POSITIONPOINT origin = s->ConvertAO2Rel(left, bottom);
-    POSITIONPOINT endA = s->ConvertAO2Rel(w - left, bottom);
-    POSITIONPOINT endO = s->ConvertAO2Rel(left, h - bottom);
-    if (s->PathDepth() == 0) {
-        const REGIONPOINT r = s->AbsRegion();
-        for (POSITIONPOINT* q : {&origin, &endA, &endO}) {
-            q->x -= r.x1;
-            q->y -= r.y1;
-        }
-    }
-    s->Absciss(origin.x, origin.y, endA.x, endA.y);
-    s->Ordinat(origin.x, origin.y, endO.x, endO.y);
-}
-
 void Circle(PLANSHET* s, PENCIL* pen, POSITIONPOINT c, int radius) {
     s->CirclePoint(&c, radius, pen, kCopyPen);
 }
@@ -68,7 +51,7 @@ void LEGENDFLTDIM::LayoutPolar(DataFloatDimLegParams& p, PLANSHET* s) {
     LayoutSurface = s;
     if (Hidden(p.TITLEO)) LeftMargin = 0;
     if (Hidden(p.TITLEA)) BottomMargin = 0;
-    ShrinkAround(s, LeftMargin, BottomMargin);
+    legendparts::ShrinkFrames(s, LeftMargin, BottomMargin, LeftMargin, BottomMargin);
 }
 
 void LEGENDFLTDIM::DrawRosette(DataFloatDimLegParams& p, PLANSHET* s) {

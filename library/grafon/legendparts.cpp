@@ -116,11 +116,11 @@ bool AbscissTickText(char kind, double v, long double startIndex, std::string& f
     return true;
 }
 
-void ShrinkFrames(PLANSHET* s, int left, int bottom) {
+void ShrinkFrames(PLANSHET* s, int left, int bottom, int right, int top) {
     const int w = s->LengthAbsciss(), h = s->LengthOrdinat();
     POSITIONPOINT origin = s->ConvertAO2Rel(left, bottom);
-    POSITIONPOINT endA = s->ConvertAO2Rel(w, bottom);
-    POSITIONPOINT endO = s->ConvertAO2Rel(left, h);
+    POSITIONPOINT endA = s->ConvertAO2Rel(w - right, bottom);
+    POSITIONPOINT endO = s->ConvertAO2Rel(left, h - top);
     if (s->PathDepth() == 0) {
         const REGIONPOINT r = s->AbsRegion();
         for (POSITIONPOINT* q : {&origin, &endA, &endO}) {

@@ -68,8 +68,9 @@ void DrawBevel(PLANSHET* s, OBJ* owner, int m, int l, int h, int f, int backgrou
 // value cannot be shown.
 bool AbscissTickText(char kind, double v, long double startIndex, std::string& first,
                      std::string& second);
-// Takes the left and bottom margins off the surface's frames.
-void ShrinkFrames(PLANSHET* s, int left, int bottom);
+// Takes the left and bottom margins (and, where given, the right and top
+// ones) off the surface's frames.
+void ShrinkFrames(PLANSHET* s, int left, int bottom, int right = 0, int top = 0);
 // Stores a legend key of the float curve's set (titles, pens, steps; not the
 // frame keys); false for another key.
 bool SetLegParamKey(DataFloatLegParams& p, const char* key, const void* value);
