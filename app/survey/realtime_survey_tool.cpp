@@ -162,6 +162,9 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
 TREALTIME_SURVEY_TOOL::~TREALTIME_SURVEY_TOOL() {
     // The thread must be gone before the members it reaches are.
     if (pollSession_) pollSession_->Stop();
+    // The latest window is remembered for the handlers that act on "the"
+    // survey; it must not outlive the window, however the window goes.
+    if (REALTIME_SURVEY_TOOL == this) REALTIME_SURVEY_TOOL = nullptr;
 }
 
 void TREALTIME_SURVEY_TOOL::StartSurveyPolling() {

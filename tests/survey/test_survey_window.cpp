@@ -198,3 +198,16 @@ TEST(SurveyWindow, ResizingLaysThePlotOutAgain) {
     EXPECT_EQ(w->PlotBoxRect[2], w->GRAPH_BOX->height());
     EXPECT_GT(s->LengthAbsciss(), before);
 }
+
+// The remembered latest window is forgotten when that window is deleted,
+// whoever deletes it; an older window's deletion leaves the newer one.
+TEST(SurveyWindow, LatestWindowIsForgottenWithIt) {
+    Root();
+    auto older = std::unique_ptr<TREALTIME_SURVEY_TOOL>(CreateKeb6SurveyWindow("Старое", 0));
+    auto newer = std::unique_ptr<TREALTIME_SURVEY_TOOL>(CreateKeb6SurveyWindow("Новое", 0));
+    ASSERT_EQ(REALTIME_SURVEY_TOOL, newer.get());
+    older.reset();
+    EXPECT_EQ(REALTIME_SURVEY_TOOL, newer.get());
+    newer.reset();
+    EXPECT_EQ(REALTIME_SURVEY_TOOL, nullptr);
+}
