@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "../common/support.h"
+#include "../survey/survey_support.h"
 #include "devlink/dielectricdump.h"
 #include "devlink/dumpconverters.h"
 #include "devlink/globals.h"
@@ -21,6 +22,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using surveytest::CurvePoints;
+using surveytest::PlanCurve;
+using surveytest::Root;
 
 // Bytes 0-3 unused, then (reference, measuring) pairs, big-endian.
 std::vector<uint8_t> Dump(const std::vector<std::pair<uint16_t, uint16_t>>& records) {
@@ -41,11 +46,6 @@ void WriteKlb(const fs::path& file, const std::string& utf8) {
 }
 
 const CalibrationPoints kThreePoints = {{1, 10}, {2, 20}, {3, 40}};
-
-OBJ* Root() {
-    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    return GetHeadObj();
-}
 
 }  // namespace
 
@@ -149,21 +149,6 @@ TREALTIME_SURVEY_TOOL* WindowTitled(const std::string& title) {
     return nullptr;
 }
 
-DATAFLOAT* Curve(TREALTIME_SURVEY_TOOL* w, const std::string& caption) {
-    for (OBJ* o : Root()->SearchAll(w->PlotPlanName.c_str(), DATAFLOAT::kClassName, 2)) {
-        const std::string n = o->Name();
-        if (n.substr(0, n.find('&')) == caption) return static_cast<DATAFLOAT*>(o);
-    }
-    return nullptr;
-}
-
-std::vector<std::pair<float, float>> Points(DATAFLOAT* c) {
-    std::vector<std::pair<float, float>> out;
-    for (unsigned long i = 1; i < c->NumbElements(); ++i)
-        out.emplace_back(c->GetIndex(i, 1), *static_cast<float*>(c->GetData(i, 1)));
-    return out;
-}
-
 }  // namespace
 
 TEST_F(DielectricWindow, ReadOutOpensTheWindowWithReadingsThroughTheMetersFile) {
@@ -190,11 +175,14 @@ TEST_F(DielectricWindow, ReadOutOpensTheWindowWithReadingsThroughTheMetersFile) 
     EXPECT_FALSE(w->CALIBRPROG->isEnabled());
     EXPECT_FALSE(w->CALIBRREAD->isVisibleTo(w));
     using P = std::vector<std::pair<float, float>>;
-    ASSERT_NE(Curve(w, "Показания_прибора"), nullptr);
-    EXPECT_EQ(Points(Curve(w, "Показания_прибора")), (P{{0, 30}, {1.0f / 60, 60}}));
-    ASSERT_NE(Curve(w, "Счётчик_опорный"), nullptr);
-    EXPECT_EQ(Points(Curve(w, "Счётчик_опорный")), (P{{0, 5}, {1.0f / 60, 8}}));
-    EXPECT_EQ(Points(Curve(w, "Счётчик_измерительный")), (P{{0, 2}, {1.0f / 60, 2}}));
+    ASSERT_NE(PlanCurve(w->PlotPlanName, "Показания_прибора"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName, "Показания_прибора")),
+              (P{{0, 30}, {1.0f / 60, 60}}));
+    ASSERT_NE(PlanCurve(w->PlotPlanName, "Счётчик_опорный"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName, "Счётчик_опорный")),
+              (P{{0, 5}, {1.0f / 60, 8}}));
+    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName, "Счётчик_измерительный")),
+              (P{{0, 2}, {1.0f / 60, 2}}));
 }
 
 TEST_F(DielectricWindow, WithoutACalibrationFileTheUserIsToldAndNothingIsCreated) {
@@ -205,8 +193,8 @@ TEST_F(DielectricWindow, WithoutACalibrationFileTheUserIsToldAndNothingIsCreated
     EXPECT_FALSE(fs::exists(klb));
     TREALTIME_SURVEY_TOOL* w = WindowTitled("/tmp/meter 5");
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(Curve(w, "Показания_прибора"), nullptr);
-    EXPECT_EQ(Points(Curve(w, "Показания_прибора")),
+    ASSERT_NE(PlanCurve(w->PlotPlanName, "Показания_прибора"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName, "Показания_прибора")),
               (std::vector<std::pair<float, float>>{{0, 1.5f}}));
 
     // A dump with no record: every series is deleted, the window still shows.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../survey/survey_support.h"
 #include "devlink/globals.h"
 #include "devlink/memoryreadout.h"
 #include "dump_fixture.h"
@@ -19,35 +20,10 @@ using namespace dumptest;
 
 namespace {
 
-OBJ* Root() {
-    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    return GetHeadObj();
-}
-
-std::vector<TREALTIME_SURVEY_TOOL*> SurveyWindows(const std::string& base) {
-    std::vector<TREALTIME_SURVEY_TOOL*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w))
-            if (s->windowTitle().startsWith(QString::fromStdString(base))) out.push_back(s);
-    std::sort(out.begin(), out.end(),
-              [](auto* a, auto* b) { return a->windowTitle() < b->windowTitle(); });
-    return out;
-}
-
-DATAFLOAT* Curve(TREALTIME_SURVEY_TOOL* w, const std::string& caption) {
-    for (OBJ* o : Root()->SearchAll(w->PlotPlanName.c_str(), DATAFLOAT::kClassName, 2)) {
-        const std::string n = o->Name();
-        if (n.substr(0, n.find('&')) == caption) return static_cast<DATAFLOAT*>(o);
-    }
-    return nullptr;
-}
-
-std::vector<std::pair<float, float>> Points(DATAFLOAT* c) {
-    std::vector<std::pair<float, float>> out;
-    for (unsigned long i = 1; i < c->NumbElements(); ++i)
-        out.emplace_back(c->GetIndex(i, 1), *static_cast<float*>(c->GetData(i, 1)));
-    return out;
-}
+using surveytest::CurvePoints;
+using surveytest::PlanCurve;
+using surveytest::Root;
+using surveytest::SurveyWindows;
 
 QString Row(TREALTIME_SURVEY_TOOL* w, const char* name) {
     QTableWidget* t = w->ValueListEditor;
@@ -91,18 +67,19 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     const std::vector<std::pair<float, float>> pressure = {{0, 10}, {0.5f, 11}, {1, 12}};
     const std::vector<std::pair<float, float>> code = {
         {0, 0x010000}, {0.5f, 0x010001}, {1, 0x010002}};
-    ASSERT_NE(Curve(windows[0], "P,МПа"), nullptr);
-    EXPECT_EQ(Points(Curve(windows[0], "P,МПа")), pressure);
-    EXPECT_EQ(Points(Curve(windows[0], "P,ед.ацп")), code);
-    ASSERT_NE(Curve(windows[0], "Время"), nullptr);
-    EXPECT_EQ(Points(Curve(windows[0], "Время")).back(), std::make_pair(1.0f, 1.0f));
-    ASSERT_NE(Curve(windows[1], "\u0422,\u0421"), nullptr);
-    EXPECT_EQ(Points(Curve(windows[1], "\u0422,\u0421")),
+    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName, "P,МПа"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "P,МПа")), pressure);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "P,ед.ацп")), code);
+    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName, "Время"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "Время")).back(),
+              std::make_pair(1.0f, 1.0f));
+    ASSERT_NE(PlanCurve(windows[1]->PlotPlanName, "\u0422,\u0421"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[1]->PlotPlanName, "\u0422,\u0421")),
               (std::vector<std::pair<float, float>>{{0, 23.5f}}));
     // No record feeds the pressure sensor's temperature in degrees: deleted
     // in both windows.
-    EXPECT_EQ(Curve(windows[0], "\u0422p,\u0421"), nullptr);
-    EXPECT_EQ(Curve(windows[1], "\u0422p,\u0421"), nullptr);
+    EXPECT_EQ(PlanCurve(windows[0]->PlotPlanName, "\u0422p,\u0421"), nullptr);
+    EXPECT_EQ(PlanCurve(windows[1]->PlotPlanName, "\u0422p,\u0421"), nullptr);
     for (auto* w : windows) delete w;
 }
 
@@ -122,8 +99,8 @@ TEST(DumpConverterWindows, ReadOutOfARegisteredToolOpensItsWindow) {
     const auto windows = SurveyWindows("/tmp/КЕБ7 read-out");
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->WindowDeviceNumber, 9);
-    ASSERT_NE(Curve(windows[0], "ЛМ"), nullptr);
-    EXPECT_EQ(Points(Curve(windows[0], "ЛМ")),
+    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName, "ЛМ"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "ЛМ")),
               (std::vector<std::pair<float, float>>{{0, 503}, {1, 504}}));
     for (auto* w : windows) delete w;
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "../survey/survey_support.h"
 #include "common/support.h"
 #include "devlink/dialog_script.h"
 #include "devlink/globals.h"
@@ -52,25 +53,11 @@ class ReadAndConvertTest : public ::testing::Test {
         return (DataFolder / "База" / "Куст" / "С1" / name).string();
     }
     static std::vector<TREALTIME_SURVEY_TOOL*> Windows(const std::string& base) {
-        std::vector<TREALTIME_SURVEY_TOOL*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w))
-                if (s->windowTitle().startsWith(QString::fromStdString(base))) out.push_back(s);
-        std::sort(out.begin(), out.end(),
-                  [](auto* a, auto* b) { return a->windowTitle() < b->windowTitle(); });
-        return out;
+        return surveytest::SurveyWindows(base);
     }
     static P Curve(TREALTIME_SURVEY_TOOL* w, const std::string& caption) {
-        for (OBJ* o : GetHeadObj()->SearchAll(w->PlotPlanName.c_str(), "DATAFLOAT", 2)) {
-            const std::string n = o->Name();
-            if (n.substr(0, n.find('&')) != caption) continue;
-            auto* c = static_cast<DATAFLOAT*>(o);
-            P out;
-            for (unsigned long i = 1; i < c->NumbElements(); ++i)
-                out.emplace_back(c->GetIndex(i, 1), *static_cast<float*>(c->GetData(i, 1)));
-            return out;
-        }
-        return {{-1, -1}};
+        DATAFLOAT* c = surveytest::PlanCurve(w->PlotPlanName, caption);
+        return c ? surveytest::CurvePoints(c) : P{{-1, -1}};
     }
 
     testsupport::TempDir dir_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../survey/survey_support.h"
 #include "common/support.h"
 #include "devlink/dialog_script.h"
 #include "devlink/dumpconverters.h"
@@ -32,28 +33,9 @@ using namespace recordtest;
 
 namespace {
 
-OBJ* Root() {
-    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    return GetHeadObj();
-}
-
-std::vector<TREALTIME_SURVEY_TOOL*> WindowsTitled(const std::string& prefix) {
-    std::vector<TREALTIME_SURVEY_TOOL*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w))
-            if (s->windowTitle().startsWith(QString::fromStdString(prefix))) out.push_back(s);
-    std::sort(out.begin(), out.end(),
-              [](auto* a, auto* b) { return a->windowTitle() < b->windowTitle(); });
-    return out;
-}
-
-DATA* Series(const std::string& plan, const std::string& caption) {
-    for (OBJ* o : Root()->SearchAll(plan.c_str(), "DATAFLOAT DATAFLOATDIM", 3)) {
-        const std::string n = o->Name();
-        if (n.substr(0, n.find('&')) == caption) return static_cast<DATA*>(o);
-    }
-    return nullptr;
-}
+using surveytest::PlanSeries;
+using surveytest::Root;
+using surveytest::SurveyWindows;
 
 // Index and first value of every record.
 std::vector<std::pair<float, float>> Points(DATA* c) {
@@ -81,7 +63,7 @@ class ReadFromFile : public ::testing::Test {
     }
     void TearDown() override {
         DeviceModelName = model_;
-        for (auto* w : WindowsTitled(dir_.path().string())) delete w;
+        for (auto* w : SurveyWindows(dir_.path().string())) delete w;
     }
     fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const fs::path p = dir_ / name;
@@ -110,14 +92,15 @@ TEST_F(ReadFromFile, MemoryRecordGivesTheSameConversionAsTheReadOut) {
     ASSERT_TRUE(OpenRecordFile(nullptr, file));
     EXPECT_TRUE(script.messages.empty());
 
-    const auto a = WindowsTitled(direct), b = WindowsTitled(file.string());
+    const auto a = SurveyWindows(direct), b = SurveyWindows(file.string());
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(a[0]->WindowDeviceNumber, b[0]->WindowDeviceNumber);
     const auto captions = Captions(a[0]->PlotPlanName);
     EXPECT_EQ(Captions(b[0]->PlotPlanName), captions);
     for (const std::string& c : captions)
-        EXPECT_EQ(Points(Series(b[0]->PlotPlanName, c)), Points(Series(a[0]->PlotPlanName, c)))
+        EXPECT_EQ(Points(PlanSeries(b[0]->PlotPlanName, c)),
+                  Points(PlanSeries(a[0]->PlotPlanName, c)))
             << c;
     EXPECT_EQ(DeviceModelName, "КЕБ7");
     EXPECT_EQ(DeviceRecordSize, 18u);
@@ -172,10 +155,10 @@ TEST_F(ReadFromFile, SurveyFileStartsAtZeroWithTheFirstTimeAsStartIndex) {
     TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
     EXPECT_EQ(w->windowTitle().toStdString(), file.string());
     EXPECT_EQ(Captions(w->PlotPlanName), (std::vector<std::string>{"P,МПа", "U,В", "Время"}));
-    DATA* u = Series(w->PlotPlanName, "U,В");
+    DATA* u = PlanSeries(w->PlotPlanName, "U,В");
     EXPECT_EQ(Points(u), (std::vector<std::pair<float, float>>{{0, 3}, {1, 4}, {2, 5}}));
     EXPECT_EQ(u->GetStartIndex(), static_cast<long double>(t0) / 60);
-    EXPECT_EQ(Points(Series(w->PlotPlanName, "Время")),
+    EXPECT_EQ(Points(PlanSeries(w->PlotPlanName, "Время")),
               (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 2}}));
     EXPECT_EQ(std::string(u->TypeIndex()), "время");
     // КЕБ6 surveys opened from a file cannot be depth-linked or written as LAS.
@@ -202,12 +185,12 @@ TEST_F(ReadFromFile, VeronCoilRowsOfAllOnesAreSkipped) {
     TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
     ASSERT_FALSE(w->DecayPlanName.empty());
     EXPECT_TRUE(w->SAVE2DAT->isVisibleTo(w));
-    auto* coil = static_cast<DATAFLOATDIM*>(Series(w->DecayPlanName, "ЛМкатушка"));
+    auto* coil = static_cast<DATAFLOATDIM*>(PlanSeries(w->DecayPlanName, "ЛМкатушка"));
     ASSERT_NE(coil, nullptr);
     ASSERT_EQ(coil->NumbElements(), 3u);  // the null record and rows 0 and 2
     EXPECT_EQ(coil->GetIndex(2UL, 1), 2.0f);
     EXPECT_EQ(static_cast<float*>(coil->GetData(2UL, 1))[26], 226.0f);
-    EXPECT_EQ(Points(Series(w->PlotPlanName, "U,В")),
+    EXPECT_EQ(Points(PlanSeries(w->PlotPlanName, "U,В")),
               (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 2}}));
     EXPECT_EQ(DeviceModelName, "ВЕРОН");
 }
@@ -273,7 +256,7 @@ TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
         EXPECT_NE(script.messages[0].find(file.string()), std::string::npos) << c.what;
     }
     EXPECT_EQ(converted, 0);
-    EXPECT_TRUE(WindowsTitled(dir_.path().string()).empty());
+    EXPECT_TRUE(SurveyWindows(dir_.path().string()).empty());
 
     // Another format is the record dialog's: nothing here, and no message.
     DialogScript script;
@@ -308,12 +291,12 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
     EXPECT_EQ(RecordSource, 2);
     EXPECT_EQ(SAVEDATSETUP, nullptr);
     EXPECT_EQ(DeviceModelName, "ДИЭЛЬКОМЕТР");
-    ASSERT_EQ(WindowsTitled(file.string()).size(), 1u);
+    ASSERT_EQ(SurveyWindows(file.string()).size(), 1u);
     {
         DialogScript script({Press("CancelBtn")});
         ReadRecordFromFile(nullptr);
     }
-    EXPECT_EQ(WindowsTitled(file.string()).size(), 1u);
+    EXPECT_EQ(SurveyWindows(file.string()).size(), 1u);
     RecordDialogStartDelayMs = delay;
     DataFolder = data;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "../survey/survey_support.h"
 #include "devlink/dielectricdump.h"
 #include "devlink/dumpconverters.h"
 #include "devlink/globals.h"
@@ -28,30 +29,11 @@ using namespace verontest;
 
 namespace {
 
+using surveytest::PlanSeries;
+using surveytest::Root;
+using surveytest::SurveyWindows;
+
 using P = std::vector<std::pair<float, float>>;
-
-OBJ* Root() {
-    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    return GetHeadObj();
-}
-
-std::vector<TREALTIME_SURVEY_TOOL*> SurveyWindows(const std::string& base) {
-    std::vector<TREALTIME_SURVEY_TOOL*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w))
-            if (s->windowTitle().startsWith(QString::fromStdString(base))) out.push_back(s);
-    std::sort(out.begin(), out.end(),
-              [](auto* a, auto* b) { return a->windowTitle() < b->windowTitle(); });
-    return out;
-}
-
-DATA* Series(const std::string& plan, const std::string& caption) {
-    for (OBJ* o : Root()->SearchAll(plan.c_str(), "DATAFLOAT DATAFLOATDIM", 3)) {
-        const std::string n = o->Name();
-        if (n.substr(0, n.find('&')) == caption) return static_cast<DATA*>(o);
-    }
-    return nullptr;
-}
 
 P Points(DATA* c) {
     P out;
@@ -124,24 +106,24 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
     EXPECT_EQ(FindNamedAs<DATAFLOAT>(first->KolibrPlanName + "&GKKOLIBR"), nullptr);
 
     const float half = 1.0f / 120;
-    ASSERT_NE(Series(first->PlotPlanName, "P,МПа"), nullptr);
-    const P pressure = Points(Series(first->PlotPlanName, "P,МПа"));
+    ASSERT_NE(PlanSeries(first->PlotPlanName, "P,МПа"), nullptr);
+    const P pressure = Points(PlanSeries(first->PlotPlanName, "P,МПа"));
     ASSERT_EQ(pressure.size(), 2u);
     EXPECT_NEAR(pressure[0].second, 0.75f, 1e-5f);  // Tp 150: midway
     EXPECT_NEAR(pressure[1].second, 1.0f, 1e-5f);   // Tp 200: exactly the curve
     EXPECT_EQ(pressure[1].first, half);
-    const P beyond = Points(Series(windows[1]->PlotPlanName, "P,МПа"));
+    const P beyond = Points(PlanSeries(windows[1]->PlotPlanName, "P,МПа"));
     ASSERT_EQ(beyond.size(), 1u);
     EXPECT_NEAR(beyond[0].second, 1.75f, 1e-5f);  // Tp 350: along the last two
-    ASSERT_NE(Series(first->PlotPlanName, "Tp,ед.ацп"), nullptr);
-    EXPECT_EQ(Points(Series(first->PlotPlanName, "Tp,ед.ацп")), (P{{0, 150}, {half, 200}}));
-    EXPECT_EQ(Points(Series(first->PlotPlanName, "T,C")), (P{{0, 70}, {half, 70.1f}}));
-    EXPECT_EQ(Points(Series(first->PlotPlanName, "Время")), (P{{0, 0}, {half, half}}));
+    ASSERT_NE(PlanSeries(first->PlotPlanName, "Tp,ед.ацп"), nullptr);
+    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName, "Tp,ед.ацп")), (P{{0, 150}, {half, 200}}));
+    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName, "T,C")), (P{{0, 70}, {half, 70.1f}}));
+    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName, "Время")), (P{{0, 0}, {half, half}}));
     // No gamma table: its converted curve got nothing and is gone.
-    EXPECT_EQ(Series(first->PlotPlanName, "ГК,мкР/ч"), nullptr);
-    EXPECT_NE(Series(first->PlotPlanName, "ГК,ед"), nullptr);
+    EXPECT_EQ(PlanSeries(first->PlotPlanName, "ГК,мкР/ч"), nullptr);
+    EXPECT_NE(PlanSeries(first->PlotPlanName, "ГК,ед"), nullptr);
 
-    auto* coil = dynamic_cast<DATAFLOATDIM*>(Series(first->DecayPlanName, "ЛМкатушка"));
+    auto* coil = dynamic_cast<DATAFLOATDIM*>(PlanSeries(first->DecayPlanName, "ЛМкатушка"));
     ASSERT_NE(coil, nullptr);
     ASSERT_EQ(coil->NumbElements(), 3u);
     const float* row = static_cast<const float*>(coil->GetData(half, 0));
@@ -165,7 +147,7 @@ TEST(VeronDumpWindows, ReadOutHandsTheImageToTheConverter) {
     CommandLineOptions.clear();
     const auto windows = SurveyWindows("/tmp/ВЕРОН read-out");
     ASSERT_EQ(windows.size(), 1u);
-    const P pressure = Points(Series(windows[0]->PlotPlanName, "P,МПа"));
+    const P pressure = Points(PlanSeries(windows[0]->PlotPlanName, "P,МПа"));
     ASSERT_EQ(pressure.size(), 3u);
     EXPECT_EQ(pressure[2].first, 2.0f / 120);
     EXPECT_NEAR(pressure[2].second, 1.75f, 1e-5f);
@@ -183,7 +165,7 @@ TEST(VeronDumpWindows, AHeaderAloneLeavesAnEmptyWindowAndNoTables) {
     EXPECT_TRUE(windows[0]->isVisible());
     EXPECT_TRUE(
         Root()->SearchAll(windows[0]->PlotPlanName.c_str(), "DATAFLOAT DATAFLOATDIM", 3).empty());
-    EXPECT_EQ(Series(windows[0]->DecayPlanName, "ЛМкатушка"), nullptr);
+    EXPECT_EQ(PlanSeries(windows[0]->DecayPlanName, "ЛМкатушка"), nullptr);
     EXPECT_EQ(FindPressureCurveSet(windows[0]->KolibrPlanName), nullptr);
     for (auto* w : windows) delete w;
 }

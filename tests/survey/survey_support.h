@@ -1,12 +1,17 @@
 #pragma once
 // Helpers shared by the survey window tests.
 
+#include <QApplication>
 #include <QImage>
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
+#include "survey/realtime_survey_tool.h"
 
 namespace surveytest {
 
@@ -42,6 +47,39 @@ inline int CountColour(const QImage& image, unsigned rgb) {
         for (int x = 0; x < image.width(); ++x)
             if ((image.pixel(x, y) & 0xFFFFFF) == rgb) ++n;
     return n;
+}
+
+// The open survey windows whose title starts with prefix, in title order.
+inline std::vector<TREALTIME_SURVEY_TOOL*> SurveyWindows(const std::string& prefix) {
+    std::vector<TREALTIME_SURVEY_TOOL*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w))
+            if (s->windowTitle().startsWith(QString::fromStdString(prefix))) out.push_back(s);
+    std::sort(out.begin(), out.end(),
+              [](auto* a, auto* b) { return a->windowTitle() < b->windowTitle(); });
+    return out;
+}
+
+// The float curve of a plan with this caption.
+inline DATAFLOAT* PlanCurve(const std::string& plan, const std::string& caption) {
+    for (OBJ* o : Root()->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2))
+        if (Caption(o) == caption) return static_cast<DATAFLOAT*>(o);
+    return nullptr;
+}
+
+// The float or multi-channel series of a plan with this caption.
+inline DATA* PlanSeries(const std::string& plan, const std::string& caption) {
+    for (OBJ* o : Root()->SearchAll(plan.c_str(), "DATAFLOAT DATAFLOATDIM", 3))
+        if (Caption(o) == caption) return static_cast<DATA*>(o);
+    return nullptr;
+}
+
+// The (index, value) points of a float curve, the null record left out.
+inline std::vector<std::pair<float, float>> CurvePoints(DATAFLOAT* c) {
+    std::vector<std::pair<float, float>> out;
+    for (unsigned long i = 1; i < c->NumbElements(); ++i)
+        out.emplace_back(c->GetIndex(i, 1), *static_cast<float*>(c->GetData(i, 1)));
+    return out;
 }
 
 }  // namespace surveytest
