@@ -4,7 +4,7 @@
 set -euo pipefail
 
 ORVIK_PACKAGES=(qt6-base-dev libslang2-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
-                cmake ninja-build g++ pkg-config python3-openpyxl)
+                cmake ninja-build g++ pkg-config python3-openpyxl ccache)
 
 orvik_install_packages() {
   local missing=()
