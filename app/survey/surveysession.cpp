@@ -161,6 +161,7 @@ struct SurveyPollSession::Shared {
     std::mutex mutex;
     std::condition_variable_any tablesArrived;
     std::vector<SurveySample> samples;
+    size_t delivered = 0;
     bool tablesWanted = false;
     std::shared_ptr<const SurveyTables> tables;
     uint64_t tablesGeneration = 0;
@@ -174,6 +175,11 @@ SurveyPollSession::SurveyPollSession(TREALTIME_SURVEY_TOOL* window)
 
 SurveyPollSession::~SurveyPollSession() {
     Stop();
+}
+
+size_t SurveyPollSession::SamplesDelivered() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->delivered;
 }
 
 void SurveyPollSession::HandOver() {
@@ -213,6 +219,7 @@ void SurveyPollSession::Start() {
     setup.deliver = [shared = shared_](SurveySample s) {
         std::lock_guard lock(shared->mutex);
         shared->samples.push_back(std::move(s));
+        ++shared->delivered;
     };
     setup.tables = [shared = shared_](std::stop_token stop) {
         std::unique_lock lock(shared->mutex);

@@ -40,6 +40,8 @@ class SurveyPollSession : public QObject {
     bool Running() const { return thread_.joinable(); }
     // Samples applied so far.
     size_t SamplesApplied() const { return applied_; }
+    // Samples the thread has queued so far (applied or still waiting).
+    size_t SamplesDelivered() const;
 
     // How long the thread waits for a table snapshot from the window's thread.
     static inline std::chrono::milliseconds TablesBound{2000};

@@ -164,9 +164,10 @@ TEST(TextEditor, ShowingWithoutWaitLeavesAWindowThatDeletesItself) {
     EXPECT_FALSE(e->isModal());
     EXPECT_EQ(e->Editor->toPlainText(), QString("line\n"));
     e->close();
-    QTest::qWait(20);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(e.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return e.isNull();
+    }));
 }
 
 TEST(TextEditor, UnreadableFileIsReported) {

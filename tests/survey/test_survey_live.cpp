@@ -219,6 +219,7 @@ struct StuckCase {
     SurveyFamily family;
     bool silent;  // no answer at all; otherwise busy forever
     int closeAfterMs;
+    bool afterBusyNotice = false;  // closed once ВЕРОН's busy notice shows instead
 };
 
 class LiveSurveyClosing : public LiveSurvey, public ::testing::WithParamInterface<StuckCase> {};
@@ -233,16 +234,18 @@ TEST_P(LiveSurveyClosing, ReturnsWithinABound) {
     if (c.silent) port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
     VeronReadyBound = std::chrono::milliseconds(400);
     auto w = Start(c.family);
-    QTest::qWait(c.closeAfterMs);
-    EXPECT_LT(Close(w.get()), 800);
-    if (c.family == SurveyFamily::Veron && !c.silent && c.closeAfterMs > 1000) {
-        EXPECT_EQ(w->SBRT->currentMessage().toStdString(), kVeronBusyNotice);
+    if (c.afterBusyNotice) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return w->SBRT->currentMessage().toStdString() == kVeronBusyNotice; }, 10000));
+    } else {
+        QTest::qWait(c.closeAfterMs);
     }
+    EXPECT_LT(Close(w.get()), 800);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, LiveSurveyClosing,
-    ::testing::Values(StuckCase{"veron-live", SurveyFamily::Veron, false, 1500},
+    ::testing::Values(StuckCase{"veron-live", SurveyFamily::Veron, false, 0, true},
                       StuckCase{"veron-live", SurveyFamily::Veron, true, 700},
                       StuckCase{"keb6-live", SurveyFamily::Keb6, true, 500},
                       StuckCase{"lof3t-live", SurveyFamily::Lof3T, true, 0},
@@ -357,15 +360,15 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
             << "between samples " << i << " and " << i + 1;
 
     // New tables during a pause are used from the next cycle on.
+    size_t beforePause = 0;
     {
         SurveyPauseScope pause;
         EXPECT_TRUE(pause.Acknowledged());
         MakeVeronTables(*w, 100);
+        beforePause = w->PollSession()->SamplesDelivered();
     }
-    // A sample the thread queued just before the pause still has the old tables.
-    QTest::qWait(100);
-    const size_t before = w->PollSession()->SamplesApplied();
-    ASSERT_TRUE(WaitSamples(w.get(), before + 1, 4000));
+    // Samples the thread queued before the pause still have the old tables.
+    ASSERT_TRUE(WaitSamples(w.get(), beforePause + 1, 4000));
     const float m = float(w->PollSession()->SamplesApplied());
     EXPECT_NEAR(Last(w.get(), "Tp,C"), 110 + 0.02f * m, 1e-3);
 
