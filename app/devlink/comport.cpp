@@ -325,6 +325,7 @@ int ComWrite(const void* data, size_t count, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     const auto* p = static_cast<const uint8_t*>(data);
     size_t done = 0;
+    if (PortFarEnd* farEnd = g_farEnd.load()) farEnd->Writing(fd, count);
     while (done < count) {
         ssize_t n = write(fd, p + done, count - done);
         if (n > 0) {
@@ -368,6 +369,7 @@ int ComRead(void* buffer, size_t count, int timeoutMs) {
     auto* p = static_cast<uint8_t*>(buffer);
     size_t got = 0;
     PortFarEnd* farEnd = g_farEnd.load();
+    const bool watchQuiet = farEnd && farEnd->TellsQuiet();
     auto take = [&](ssize_t n) {
         if (n <= 0) return;
         got += size_t(n);
@@ -378,12 +380,12 @@ int ComRead(void* buffer, size_t count, int timeoutMs) {
     while (got < count) {
         pollfd pfd{fd, POLLIN, 0};
         const int left = RemainingMs(deadline);
-        int r = poll(&pfd, 1, farEnd ? std::min(left, kFarEndSliceMs) : left);
+        int r = poll(&pfd, 1, watchQuiet ? std::min(left, kFarEndSliceMs) : left);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) break;
         if (r == 0) {
             if (Clock::now() >= deadline) break;  // time-out
-            if (farEnd && farEnd->Quiet(fd)) break;
+            if (watchQuiet && farEnd->Quiet(fd)) break;
             continue;
         }
         ssize_t n = read(fd, p + got, count - got);

@@ -158,6 +158,8 @@ inline int ComWriteNoTimeoutLimitMs = 5000;
 class PortFarEnd {
   public:
     virtual ~PortFarEnd() = default;
+    // count bytes are about to be written to the open port (descriptor fd).
+    virtual void Writing(int /*fd*/, size_t /*count*/) {}
     // count bytes were written to the open port (descriptor fd); returns once
     // the far end has them, or at deadline.
     virtual void Written(int fd, size_t count, std::chrono::steady_clock::time_point deadline) = 0;
@@ -167,6 +169,9 @@ class PortFarEnd {
     virtual void Read(int fd, size_t count) = 0;
     // Whether nothing more will arrive at the port until something is written.
     virtual bool Quiet(int fd) = 0;
+    // False for a far end that only watches: reads then wait as they would
+    // without it, and Quiet is never asked.
+    virtual bool TellsQuiet() const { return true; }
 };
 // Attaches a far end (nullptr detaches it); the caller keeps it alive while attached.
 void SetPortFarEnd(PortFarEnd* farEnd);

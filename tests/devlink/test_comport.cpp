@@ -112,6 +112,7 @@ TEST(ComPort, FailedOpeningLeavesThePortClosedAndTheNextOpeningWorks) {
     // Closing released the device: it opens again.
     EXPECT_TRUE(PortOpen());
     PortClose();
+    PortName.clear();  // the terminal goes with the simulator
 }
 
 TEST(ComPort, SetupOnAPseudoTerminalTakesWhatItCan) {
@@ -216,6 +217,7 @@ TEST(ComPort, WritesToAStalledLineEndAtTheirTimeOut) {
     PortBaud = savedBaud;
     ComWriteNoTimeoutLimitMs = savedLimit;
     PortClose();
+    PortName.clear();
     close(slave);
     close(master);
 }
