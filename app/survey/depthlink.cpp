@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "devlink/progressform.h"
+#include "base/progressform.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <functional>
 
-#include "survey/surveyfamily.h"
+#include "base/surveyfamily.h"
 
 class TREALTIME_SURVEY_TOOL;
 

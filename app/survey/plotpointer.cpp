@@ -13,7 +13,7 @@
 #include <ctime>
 #include <optional>
 
-#include "devlink/userio.h"
+#include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"

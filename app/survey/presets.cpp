@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "devlink/globals.h"
+#include "base/globals.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "devlink/globals.h"
-#include "devlink/inputnumber.h"
-#include "devlink/userio.h"
+#include "base/globals.h"
+#include "base/inputnumber.h"
+#include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/legendflt.h"

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "base/surveyfamily.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/planshet.h"
 #include "survey/objref.h"
-#include "survey/surveyfamily.h"
 
 class OBJ;
 class SurveyPollSession;

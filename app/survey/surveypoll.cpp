@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "devlink/comport.h"
-#include "devlink/modbus.h"
-#include "devlink/surveyflags.h"
+#include "link/comport.h"
+#include "link/modbus.h"
+#include "link/surveyflags.h"
 
 namespace {
 

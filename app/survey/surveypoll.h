@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "survey/surveyfamily.h"
+#include "base/surveyfamily.h"
 
 // A calibration table as the thread converts through it: the records of a
 // float series (index = code, value = physical value) in index order and the

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/globals.h"
 #include "common/support.h"
-#include "devlink/globals.h"
 #include "float_series.h"
 #include "grafon/data.h"
 #include "grafon/link.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "devlink/dialog_script.h"
+#include "base/aglfile.h"
+#include "base/dialog_script.h"
 #include "grafon/cp1251.h"
 #include "save_support.h"
-#include "survey/aglfile.h"
 #include "viewers/savagldlg.h"
 
 using namespace savetest;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../devlink/dialog_script.h"
+#include "../base/dialog_script.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/link.h"

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "devlink/comport.h"
-#include "devlink/globals.h"
-#include "devlink/memoryreadout.h"
-#include "devlink/modbus.h"
-#include "devlink/simulated_port.h"
-#include "devlink/surveyflags.h"
+#include "base/globals.h"
+#include "base/pressurecurves.h"
 #include "devsim/models_live.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
-#include "livetest/pressurecurves.h"
+#include "link/comport.h"
+#include "link/modbus.h"
+#include "link/simulated_port.h"
+#include "link/surveyflags.h"
+#include "mainwindow/memoryreadout.h"
 #include "survey/livesurvey.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/surveypoll.h"

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <memory>
 
-#include "devlink/surveyflags.h"
 #include "grafon/datafloat.h"
+#include "link/surveyflags.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey_support.h"

@@ -1,0 +1,383 @@
+#include "mainwindow/devicesearch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "base/globals.h"
+#include "grafon/scenarios.h"
+#include "link/comport.h"
+#include "link/modbus.h"
+
+namespace {
+
+constexpr const char* kChapter = "Параметры связи";
+constexpr const char* kParagraph = "Порт и параметры";
+constexpr const char* kDefaultDcbText = "baud=460800 parity=N data=8 stop=1";
+// The line of the settings file was read into 128 bytes with its zero.
+constexpr size_t kMaxSettingsLine = 127;
+
+constexpr uint32_t kMemory2M = 2162688;
+constexpr uint32_t kMemory17M = 17825792;
+
+// Replies to 'V': exact length, and the identification text at its start.
+struct IdentRow {
+    std::string_view prefix;
+    size_t length;
+    const char* model;
+    uint32_t recordSize;
+    uint32_t memorySize;
+};
+constexpr IdentRow kIdentRows[] = {
+    {"VYRV1", 7, "ДИЭЛЬКОМЕТР", 8, kMemory2M},
+    {"FEL-NM-AS", 10, "ФЕЛ-НМ-АС", 152, kMemory17M},
+    {"DONK-3V1", 8, "ДОНК-3", 10, kMemory2M},
+    {"FEL-NM-AD-01", 13, "ФЕЛ-НМ-АД", 0, 35651584},
+    {"FEL-NM-AD-02", 13, "ФЕЛ-НМ-АД", 0, 35651584},
+    {"GOZV1", 6, "ГОЗ", 3, kMemory2M},
+    {"DONK-5V1", 8, "ДОНК-5", 10, kMemory2M},
+    {"DONK-5V2", 8, "ДОНК-5.2", 0, kMemory2M},
+    {"PEL32V1", 8, "ПЕЛ-32", 5, kMemory2M},
+    {"PEL32V2", 8, "ПЕЛ-32М", 5, kMemory2M},
+    {"FELAV1", 7, "ФЕЛ-ОРП1", 170, kMemory17M},
+    // Only the first six characters of "KEB-4V2": every version of the tool.
+    {"KEB-4V", 8, "КЕБ4", 8, kMemory2M},
+    {"TEVO42V1", 10, "ТЕВО-42", 22, kMemory2M},
+    {"HOX00", 7, "РАСХОДОМЕР", 6, kMemory2M},
+    {"LOFI2", 7, "ЛОФ-И2", 8, kMemory2M},
+};
+
+// Modbus identification: 16 registers at 0x1015 compared by their first bytes.
+struct ModbusRow {
+    const char* lineFormat;
+    int baud;
+    std::string_view ident;
+    const char* model;
+    uint32_t recordSize;
+    uint32_t memorySize;
+};
+constexpr ModbusRow kModbusRows[] = {
+    {"baud=460800 parity=E data=8 stop=1", 460800, "VERON_V1", "ВЕРОН", 128, 17297280},
+    // The zero byte keeps the later "LOF3T" from passing for this one.
+    {"baud=460800 parity=E data=8 stop=1", 460800, std::string_view("LOF3\0", 5), "ЛОФ3-С", 10,
+     8388608},
+    {"baud=1500000 parity=E data=8 stop=1", 1500000, "LOF3T", "ЛОФ3-Т", 16, 8388608},
+    {"baud=1500000 parity=E data=8 stop=1", 1500000, "KEB6_V1", "КЕБ6", 16, 8650752},
+    {"baud=1500000 parity=E data=8 stop=1", 1500000, "KEB7", "КЕБ7", 18, 8650752},
+};
+constexpr uint16_t kIdentRegister = 0x1015;
+constexpr uint16_t kIdentRegisters = 16;
+constexpr uint16_t kNumberRegister = 0x0001;
+
+DeviceIdentity Identity(const char* model, std::optional<uint32_t> record = std::nullopt,
+                        std::optional<uint32_t> memory = std::nullopt) {
+    DeviceIdentity id;
+    id.model = model;
+    id.recordSize = record;
+    id.memorySize = memory;
+    return id;
+}
+
+bool StartsWith(const std::vector<uint8_t>& reply, int count, std::string_view prefix) {
+    return size_t(count) >= prefix.size() &&
+           std::memcmp(reply.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// One probe sequence on the open port. Every step's wait is bounded, and the
+// stop request is looked at between steps, so a stop takes effect within one
+// step's time-out.
+class Prober {
+  public:
+    Prober(std::stop_token stop, std::vector<std::string>* problems)
+        : stop_(std::move(stop)), problems_(problems) {}
+
+    std::optional<DeviceIdentity> Run() {
+        const SearchTimings& t = DeviceSearchTimings;
+        ComSetup(PortDcbText, 1);
+        std::vector<uint8_t> reply;
+        int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
+        for (const IdentRow& row : kIdentRows)
+            if (size_t(n) == row.length && StartsWith(reply, n, row.prefix))
+                return Identity(row.model, row.recordSize, row.memorySize);
+        if (Stopped()) return std::nullopt;
+
+        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 24)
+            return Identity("ФЕЛ-А", 152, kMemory17M);
+        if (Stopped()) return std::nullopt;
+        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 69)
+            return Identity("ФЕЛ-ОРП1", 170, kMemory17M);
+        if (Stopped()) return std::nullopt;
+
+        if (Ask(0x18, t.writeMs, 7, t.shortReadMs) == 2) {
+            if (Stopped()) return std::nullopt;
+            if (Ask(0x16, t.writeMs, 17, t.shortReadMs) == 9)
+                return Identity("КЕБ3-150", 8, kMemory2M);
+        } else if (!Reopen()) {
+            return std::nullopt;
+        }
+        if (Stopped()) return std::nullopt;
+
+        if (Ask('t', t.writeMs, 10, t.readMs) == 7) return Identity("ЛОФ-И2", 8, kMemory2M);
+        if (!Reopen() || Stopped()) return std::nullopt;
+
+        const int c = Ask(0x01, t.writeMs, 4, t.readMs);
+        if (Stopped()) return std::nullopt;
+        if (c == 1 || c == 2) {
+            if (Ask(0x07, t.writeMs, 4, t.readMs) != 2) {
+                if (!Reopen()) return std::nullopt;
+                return ModbusProbes();
+            }
+            if (Stopped()) return std::nullopt;
+            if (Ask(0x06, t.writeMs, 4, t.readMs) != 2) return ModbusProbes();
+            return c == 2 ? Identity("КЕБ3", 8, kMemory2M) : Identity("ЛОФ-И", 8, kMemory2M);
+        }
+
+        if (!Reopen()) return std::nullopt;
+        if (WakeUp()) {
+            n = Ask('V', t.writeMs, 10, t.shortReadMs, &reply);
+            if (n == 7 && StartsWith(reply, n, "DEPTH2")) return Identity("БИХ");
+            return ModbusProbes();
+        }
+        if (!Reopen()) return std::nullopt;
+        if (WakeUp()) {
+            const uint8_t one = 0x01;
+            ComWrite(&one, 1, t.writeMs);
+            return Identity("ПРИВЯЗЧИК");
+        }
+        if (!Reopen()) return std::nullopt;
+        if (Ask('U', t.writeMs, 8, t.readMs) == 7) return Identity("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
+        return ModbusProbes();
+    }
+
+  private:
+    bool Stopped() const { return lost_ || stop_.stop_requested(); }
+
+    // Sends one command byte and reads up to want bytes; the count read.
+    int Ask(uint8_t command, int writeMs, size_t want, int readMs,
+            std::vector<uint8_t>* reply = nullptr) {
+        if (Stopped()) return 0;
+        ComWrite(&command, 1, writeMs);
+        std::vector<uint8_t> local;
+        std::vector<uint8_t>& buffer = reply ? *reply : local;
+        buffer.assign(want, 0);
+        return ComRead(buffer.data(), want, readMs);
+    }
+
+    // Opens the port again; a port that cannot be (unplugged in the middle
+    // of its probes) ends the sequence and is reported, instead of running
+    // the remaining probes into time-outs.
+    bool OpenAgain() {
+        if (PortOpen()) return true;
+        if (!lost_ && problems_) problems_->push_back(PortHandle.LastError());
+        lost_ = true;
+        return false;
+    }
+
+    // Drops RTS, closes and opens the port again in the command format:
+    // instruments that hang in a half-read command start afresh.
+    bool Reopen() {
+        if (stop_.stop_requested()) return false;
+        if (PortHandle.IsOpen()) {
+            ComSetup(PortDcbText, 0);
+            PortClose();
+        }
+        if (!OpenAgain()) return false;
+        ComSetup(PortDcbText, 1);
+        return true;
+    }
+
+    // The depth instruments' wake-up: 'd', 'e', 'p' each on a freshly opened
+    // port, then 't'; answered by exactly one '"'.
+    bool WakeUp() {
+        const SearchTimings& t = DeviceSearchTimings;
+        for (uint8_t letter : {'d', 'e', 'p'}) {
+            if (Stopped()) return false;
+            ComWrite(&letter, 1, t.writeMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(t.wakeGapMs));
+            PortClose();
+            if (!OpenAgain()) return false;
+            ComSetup(PortDcbText, 1);
+        }
+        std::vector<uint8_t> reply;
+        const int n = Ask('t', t.writeMs, 2, t.shortReadMs, &reply);
+        return n == 1 && reply[0] == '"';
+    }
+
+    std::optional<DeviceIdentity> ModbusProbes() {
+        if (Stopped()) return std::nullopt;
+        PortClose();
+        if (!OpenAgain()) return std::nullopt;
+        std::vector<uint8_t> data;
+        for (const ModbusRow& row : kModbusRows) {
+            if (Stopped()) return std::nullopt;
+            // A rate this port cannot take cannot be the instrument's.
+            if (ComSetup(row.lineFormat, 0) != 0) continue;
+            if (ModbusReadRegisters(1, kIdentRegister, kIdentRegisters, data, ModbusTriesFew) != 0)
+                continue;
+            if (!StartsWith(data, int(data.size()), row.ident)) continue;
+            DeviceIdentity id = Identity(row.model, row.recordSize, row.memorySize);
+            id.modbus = true;
+            id.baud = row.baud;
+            if (ModbusReadRegisters(1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
+                data.size() == 2)
+                id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
+            return id;
+        }
+        return std::nullopt;
+    }
+
+    std::stop_token stop_;
+    std::vector<std::string>* problems_;
+    bool lost_ = false;
+};
+
+// Present: an opening that is closed again at once, then a second one that
+// succeeds (and stays open for the probes).
+bool OpenIfPresent(const std::string& port) {
+    PortName = port;
+    if (!PortOpen()) return false;
+    PortClose();
+    return PortOpen();
+}
+
+}  // namespace
+
+std::optional<PortSettingsLine> ParsePortSettingsLine(std::string_view text) {
+    text = text.substr(0, text.find_first_of("\r\n"));
+    if (text.size() > kMaxSettingsLine) return std::nullopt;
+    const size_t eq = text.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    auto trim = [](std::string_view s) {
+        const size_t b = s.find_first_not_of(" \t");
+        if (b == std::string_view::npos) return std::string_view{};
+        return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+    };
+    const std::string_view name = trim(text.substr(0, eq));
+    const std::string_view format = trim(text.substr(eq + 1));
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (name.empty() || format.empty() || std::any_of(name.begin(), name.end(), blank) ||
+        std::any_of(format.begin(), format.end(), blank))
+        return std::nullopt;
+    PortSettingsLine line{std::string(name), std::string(format)};
+    std::replace(line.dcbText.begin(), line.dcbText.end(), ',', ' ');
+    if (!BuildLineSettings(LineSettings{}, line.dcbText, 1)) return std::nullopt;
+    return line;
+}
+
+std::string FormatPortSettingsLine(const std::string& portName, const std::string& dcbText) {
+    std::string line = portName + "=" + dcbText;
+    std::replace(line.begin(), line.end(), ' ', ',');
+    return line;
+}
+
+std::string PortSettingsFile() {
+    return (SettingsFolder / "orvik.ini").string();
+}
+
+std::string ReadPortSettings() {
+    const std::string file = PortSettingsFile();
+    SCENARIOS* store = new_SCENARIOS(("filestat&" + file).c_str(), 0, nullptr, nullptr);
+    if (store->SearchChapter(kChapter, nullptr)) {
+        if (store->SearchParagraph(kParagraph, nullptr)) {
+            const char* text = store->ReadParagraph();
+            std::optional<PortSettingsLine> line =
+                text ? ParsePortSettingsLine(text) : std::nullopt;
+            if (line) {
+                PortName = line->portName;
+                PortDcbText = line->dcbText;
+            } else {
+                PortDcbText = kDefaultDcbText;
+            }
+        }
+    } else {
+        PortDcbText = kDefaultDcbText;
+    }
+    std::string problem;
+    if (store->IoFailed()) problem = "Не удалось прочитать файл " + file;
+    delete_SCENARIOS(store);
+    return problem;
+}
+
+std::string SavePortSettings() {
+    const std::string file = PortSettingsFile();
+    SCENARIOS* store = new_SCENARIOS(("filestat&" + file).c_str(), 0, nullptr, nullptr);
+    if (store->SearchChapter(kChapter, nullptr)) store->DeleteChapter(kChapter);
+    store->AddChapter(kChapter);
+    store->AddParagraph(kParagraph);
+    store->AddSymbols(FormatPortSettingsLine(PortName, PortDcbText).c_str());
+    store->AddSymbols("\r\n");
+    std::string problem;
+    if (!store->HasFile() || store->IoFailed()) problem = "Не удалось записать файл " + file;
+    delete_SCENARIOS(store);
+    return problem;
+}
+
+std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
+                                            std::vector<std::string>* problems) {
+    auto lock = LockPort();
+    return Prober(std::move(stop), problems).Run();
+}
+
+DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::stop_token stop,
+                                 const std::function<void(const std::string&, int)>& status) {
+    auto lock = LockPort();
+    DeviceSearchOutcome outcome;
+    const std::string remembered = PortName;
+    PortClose();
+    const size_t total = ports.size() + 1;
+    size_t tried = 0;
+    auto probe = [&](const std::string& port) {
+        const int percent = int(100 * tried++ / total);
+        if (!OpenIfPresent(port)) return false;  // absent or busy: skipped
+        if (status) status("Поиск прибора на порте " + port, percent);
+        outcome.found = ProbeOpenPort(stop, &outcome.problems);
+        if (outcome.found) {
+            outcome.port = port;
+            PortClose();
+            return true;
+        }
+        if (PortHandle.IsOpen()) ComSetup(PortDcbText, 0);
+        PortClose();
+        return false;
+    };
+    bool found = !remembered.empty() && probe(remembered);
+    for (const std::string& port : ports) {
+        if (found || stop.stop_requested()) break;
+        // The remembered port has had its turn already.
+        if (port == remembered) continue;
+        found = probe(port);
+    }
+    outcome.interrupted = !found && stop.stop_requested();
+    // Nothing found: the remembered port stays the one to offer, not the
+    // last one tried.
+    PortName = found ? outcome.port : remembered;
+    PortClose();
+    return outcome;
+}
+
+std::string TakeOverIdentity(const DeviceIdentity& identity, const std::string& port) {
+    DeviceModelName = identity.model;
+    if (identity.recordSize) DeviceRecordSize = *identity.recordSize;
+    if (identity.memorySize) DeviceMemorySize = *identity.memorySize;
+    PortClose();
+    PortName = port;
+    PortUsbAdapter = identity.modbus ? 0 : 1;
+    PortBaud = identity.baud;
+    if (identity.modbus) return identity.model + " №" + identity.deviceNumber + " найден";
+    return identity.model + " найден";
+}
+
+std::vector<std::string> OpenablePorts(const std::vector<std::string>& ports) {
+    auto lock = LockPort();
+    const std::string keep = PortName;
+    std::vector<std::string> openable;
+    for (const std::string& port : ports) {
+        PortName = port;
+        if (PortOpen()) openable.push_back(port);
+        PortClose();
+    }
+    PortName = keep;
+    return openable;
+}
