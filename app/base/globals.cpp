@@ -12,7 +12,6 @@ std::filesystem::path DataFolder;
 std::filesystem::path SetupIniFolder;
 std::filesystem::path KlbBaseFolder;
 std::filesystem::path SettingsFolder;
-TZULTMAIN* ZULTMAIN = nullptr;
 
 bool HasOption(std::string_view option) {
     return CommandLineOptions.find(option) != std::string::npos;

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-class TZULTMAIN;
-
 // The command line as received, without the program's own path.
 extern std::string CommandLineOptions;
 // The current device type (UTF-8); empty at start.
@@ -24,8 +22,6 @@ extern std::filesystem::path DataFolder;
 extern std::filesystem::path SetupIniFolder;
 extern std::filesystem::path KlbBaseFolder;
 extern std::filesystem::path SettingsFolder;
-
-extern TZULTMAIN* ZULTMAIN;
 
 // Options are found anywhere in the command line, as substrings.
 bool HasOption(std::string_view option);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/instruments.h"
+
 // The device types whose records are read here.
 bool IsRecordFileDeviceType(const std::string& type);
 
@@ -48,7 +50,7 @@ inline constexpr size_t kMaxSurveyChannels = 100;
 // Bytes of the ВЕРОН calibration image.
 inline constexpr size_t kRecordCalibrationBytes = 1024;
 // Bytes of the multi-channel coil row of a ВЕРОН survey.
-inline constexpr size_t kCoilRowBytes = 27 * 4;
+inline constexpr size_t kCoilRowBytes = kVeronCoilChannels * 4;
 
 // Bytes one row of a survey file holds for the names of a file of that
 // device type: 4 per name, the coil series of ВЕРОН 108.

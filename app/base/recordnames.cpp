@@ -39,6 +39,12 @@ std::string CurrentDateStamp() {
     return FormatDateStamp(local);
 }
 
+std::string ReadoutDateStamp(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return FormatDateStamp(local);
+}
+
 std::string ProposedRecordName(std::string_view model, std::string_view numberText,
                                std::string_view dateStamp) {
     std::string name;
@@ -47,6 +53,11 @@ std::string ProposedRecordName(std::string_view model, std::string_view numberTe
     for (char& c : name)
         if (c == ':') c = '_';
     return name;
+}
+
+std::string ProposedRecordName(const std::string& deviceModel, uint16_t deviceNumber,
+                               std::time_t t) {
+    return deviceModel + "№" + std::to_string(deviceNumber) + "(" + ReadoutDateStamp(t) + ")";
 }
 
 std::string RecordNameFault(std::string_view name) {

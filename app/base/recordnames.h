@@ -1,8 +1,9 @@
 #pragma once
-// The texts the record dialog makes: the date stamp, the proposed record
-// name, the checks on names typed for the record database, and the record
-// file's extension.
+// The texts of record names, as the record dialog and the read-out make them:
+// the date stamp, the proposed record name, the checks on names typed for the
+// record database, and the record file's extension.
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -17,10 +18,18 @@ std::string FormatDateStamp(const std::tm& t);
 // The same of the local time now.
 std::string CurrentDateStamp();
 
+// The date stamp of t in local time.
+std::string ReadoutDateStamp(std::time_t t);
+
 // "%s%s(%s)" of model, number text and date stamp, the first line feed made a
 // space and every ':' made '_'.
 std::string ProposedRecordName(std::string_view model, std::string_view numberText,
                                std::string_view dateStamp);
+
+// "%s№%d(%s)": the record name proposed for a read-out of the instrument
+// numbered deviceNumber at t.
+std::string ProposedRecordName(const std::string& deviceModel, uint16_t deviceNumber,
+                               std::time_t t);
 
 // Why a name typed for the record database cannot name a folder or file
 // inside its parent folder; empty when it can. An empty name is allowed (it

@@ -1,36 +1,18 @@
 #include "mainwindow/memoryreadout.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <map>
 #include <mutex>
 
-#include "base/progressform.h"
 #include "base/recordfile3.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "link/modbus.h"
-#include "link/surveyflags.h"
+#include "link/progresschannel.h"
 
 namespace {
 
-// Memory limits of the instruments, in bytes.
-constexpr uint32_t kVeronLimit = 17297280;  // 135,135 blocks of 128
-constexpr uint32_t kLofLimit = 8388608;
-constexpr uint32_t kKebLimit = 8650752;
-
-constexpr std::array<ReadoutProfile, 6> kProfiles = {{
-    {"ВЕРОН", ReadoutLink::Modbus, 64, 128, kVeronLimit, true},
-    {"ДИЭЛЬКОМЕТР", ReadoutLink::Dielectric, 0, 0, kDielectricBufferLimit, false},
-    {"ЛОФ3-Т", ReadoutLink::Modbus, 64, 8, kLofLimit, false},
-    {"ЛОФ3-С", ReadoutLink::Modbus, 64, 8, kLofLimit, false},
-    {"КЕБ6", ReadoutLink::Modbus, 64, 16, kKebLimit, false},
-    {"КЕБ7", ReadoutLink::Modbus, 63, 18, kKebLimit, false},
-}};
-
-constexpr uint16_t kCalibrationPageRegisters = 64;
-constexpr int kCalibrationPages = 8;
 // The progress text is also refreshed at this step of bytes.
 constexpr uint32_t kProgressTextStep = 12800;
 // Slices of the long wait for the dielectric length, so a stop ends it early.
@@ -154,6 +136,23 @@ MemoryReadout ReadDielectricMemory(const ReadoutProfile& p, const ReadoutStep& s
     return r;
 }
 
+// The models the instrument table says are read here.
+const std::vector<ReadoutProfile>& Profiles() {
+    static const std::vector<ReadoutProfile> profiles = [] {
+        std::vector<ReadoutProfile> v;
+        for (const Instrument& i : Instruments()) {
+            if (i.readout.kind == ReadoutKind::None) continue;
+            const ReadoutLink link = i.readout.kind == ReadoutKind::ModbusMemory
+                                         ? ReadoutLink::Modbus
+                                         : ReadoutLink::Dielectric;
+            v.push_back({i.name, link, i.readout.blockRegisters, i.readout.markerLength,
+                         i.memorySize.value_or(0), i.readout.calibration});
+        }
+        return v;
+    }();
+    return profiles;
+}
+
 std::mutex& ConvertersMutex() {
     static std::mutex m;
     return m;
@@ -172,7 +171,7 @@ std::string Format(const char* format, unsigned a, unsigned b = 0) {
 }  // namespace
 
 const ReadoutProfile* FindReadoutProfile(std::string_view deviceModel) {
-    for (const ReadoutProfile& p : kProfiles)
+    for (const ReadoutProfile& p : Profiles())
         if (p.model == deviceModel) return &p;
     return nullptr;
 }
@@ -203,27 +202,6 @@ uint16_t ReadReadoutDeviceNumber(const ReadoutProfile& profile) {
         data.size() != 2)
         return 0;
     return uint16_t(data[0] << 8 | data[1]);
-}
-
-CalibrationRead ReadCalibrationImage() {
-    CalibrationRead c;
-    c.image.assign(kCalibrationImageSize, 0);
-    // A live survey polling the same instrument idles while the image is read.
-    SurveyPauseScope pause;
-    auto lock = LockPort();
-    std::vector<uint8_t> data;
-    for (int i = 0; i < kCalibrationPages; ++i) {
-        const auto first = uint16_t(kCalibrationRegister + kCalibrationPageRegisters * i);
-        // A failed page stays zero rather than take the bytes of a broken answer.
-        if (ModbusReadRegisters(kReadoutSlave, first, kCalibrationPageRegisters, data,
-                                ModbusTriesFew) != 0) {
-            ++c.failedPages;
-            continue;
-        }
-        std::copy_n(data.begin(), std::min<size_t>(data.size(), 128), c.image.begin() + 128 * i);
-    }
-    for (size_t k = 0; k + 1 < c.image.size(); k += 2) std::swap(c.image[k], c.image[k + 1]);
-    return c;
 }
 
 ReadoutStep ChannelReadoutStep(ProgressChannel& channel) {
@@ -332,20 +310,4 @@ bool ConvertReadout(const std::filesystem::path& recordPath, const MemoryReadout
     request.complete = readout.IsComplete();
     converter(request);
     return true;
-}
-
-std::string ReadoutDateStamp(std::time_t t) {
-    static constexpr const char* kMonths[12] = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн",
-                                                "Июл", "Авг", "Сен", "Окт", "Ноя", "Дек"};
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d%s%d %d_%d_%d", tm.tm_mday, kMonths[tm.tm_mon],
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return text;
-}
-
-std::string ProposedRecordName(const std::string& deviceModel, uint16_t deviceNumber,
-                               std::time_t t) {
-    return deviceModel + "№" + std::to_string(deviceNumber) + "(" + ReadoutDateStamp(t) + ")";
 }

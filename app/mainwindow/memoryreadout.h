@@ -18,7 +18,6 @@
 // polling the same port waits until the read-out is done.
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,11 +25,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/instruments.h"
+#include "link/calibrationread.h"
+
 class ProgressChannel;
 
 enum class ReadoutLink { Modbus, Dielectric };
 
-// How one instrument type keeps its memory.
+// How one instrument type keeps its memory, as the instrument table gives it.
 struct ReadoutProfile {
     std::string_view model;  // DeviceModelName
     ReadoutLink link;
@@ -40,7 +42,7 @@ struct ReadoutProfile {
     bool calibration;         // ВЕРОН: the calibration image goes into the record
 };
 
-// The six types read here; nothing for any other.
+// The types the instrument table has read here; nothing for any other.
 const ReadoutProfile* FindReadoutProfile(std::string_view deviceModel);
 
 // Registers and commands of the read-out.
@@ -48,11 +50,10 @@ inline constexpr uint8_t kReadoutSlave = 1;
 inline constexpr uint16_t kDeviceNumberRegister = 0x0001;
 inline constexpr uint16_t kMemoryAddressRegister = 0x1029;  // 2 registers: 32-bit byte address
 inline constexpr uint16_t kMemoryWindowRegister = 0x1100;
-inline constexpr uint16_t kCalibrationRegister = 0x1200;  // 8 pages of 64 registers
-inline constexpr size_t kCalibrationImageSize = 1024;
 inline constexpr uint8_t kDielectricStreamCommand = 4;
 inline constexpr size_t kDielectricChunk = 250;
-inline constexpr uint32_t kDielectricBufferLimit = 2162688;
+// The most the dielectric meter may announce: its memory.
+inline constexpr uint32_t kDielectricBufferLimit = *FindInstrument("ДИЭЛЬКОМЕТР")->memorySize;
 
 // Waits of the dielectric stream. Variables only so that tests run quickly.
 struct DielectricTimeouts {
@@ -71,13 +72,6 @@ void ClosePortAfterReadout();
 // Register 0x0001 (3 tries), or command 19 of the dielectric meter; 0 when
 // the instrument does not answer.
 uint16_t ReadReadoutDeviceNumber(const ReadoutProfile& profile);
-
-struct CalibrationRead {
-    std::vector<uint8_t> image;  // 1024 bytes, words swapped; failed pages stay zero
-    int failedPages = 0;
-};
-// The ВЕРОН calibration image: pages of 64 registers from 0x1200.
-CalibrationRead ReadCalibrationImage();
 
 // Progress of a read-out: bytes so far, and the total when known (the
 // dielectric meter's announced length; the memory limit for Modbus). Returns
@@ -138,8 +132,8 @@ struct ReadoutSave {
 ReadoutSave SaveReadoutRecord(const std::filesystem::path& recordPath,
                               const std::string& deviceModel, const MemoryReadout& readout);
 
-// The dump converters of the six types, once they exist, register here. The
-// converter gets the record path as the dialog returned it (without ".dev"),
+// The dump converters register here by device type (the main window
+// registers those the instrument table names at start-up). The converter gets the record path as the dialog returned it (without ".dev"),
 // the dump and its length, the device number and, for ВЕРОН, the image.
 struct ConvertRequest {
     std::filesystem::path recordPath;
@@ -154,10 +148,3 @@ void SetReadoutConverter(std::string_view deviceModel, ReadoutConverter converte
 // Calls the converter of the read-out's type; false when none is registered
 // or there is nothing to convert.
 bool ConvertReadout(const std::filesystem::path& recordPath, const MemoryReadout& readout);
-
-// "%d%s%d %d_%d_%d": day, Russian month abbreviation, year, hours, minutes,
-// seconds of t in local time.
-std::string ReadoutDateStamp(std::time_t t);
-// "%s№%d(%s)": the record name proposed for a read-out.
-std::string ProposedRecordName(const std::string& deviceModel, uint16_t deviceNumber,
-                               std::time_t t);

@@ -5,6 +5,7 @@
 
 #include "base/globals.h"
 #include "base/progressform.h"
+#include "base/recordnames.h"
 #include "base/userio.h"
 #include "mainwindow/memoryreadout.h"
 #include "mainwindow/zultmain.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/calibrationimage.h"
+#include "base/instruments.h"
 #include "mainwindow/dumpconverters.h"
 #include "mainwindow/memoryreadout.h"
 
@@ -21,7 +22,6 @@ class TZULTMAIN;
 
 inline constexpr size_t kVeronItemBytes = 128;
 inline constexpr size_t kVeronMarkerBytes = 126;
-inline constexpr int kVeronCoilChannels = 27;
 
 // One data record, decoded and converted; x is minutes since the start of
 // its window (k / 120 for the window's k-th record).

@@ -17,6 +17,8 @@
 #include "mainwindow/readdatadev.h"
 #include "mainwindow/readfromfile.h"
 
+TZULTMAIN* ZULTMAIN = nullptr;
+
 TZULTMAIN::TZULTMAIN(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

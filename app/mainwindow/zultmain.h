@@ -31,3 +31,6 @@ protected:
     void FormCreate();
     void FormActivate();
 };
+
+// The main window while it exists.
+extern TZULTMAIN* ZULTMAIN;

@@ -23,7 +23,6 @@
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/obj.h"
-#include "mainwindow/memoryreadout.h"
 #include "records/recorddialogs.h"
 #include "records/recordglobals.h"
 #include "survey/realtime_survey_tool.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/recordfile3.h"
+#include "base/recordnames.h"
 #include "common/support.h"
 #include "devsim/models_memory.h"
 #include "grafon/cp1251.h"

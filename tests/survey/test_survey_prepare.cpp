@@ -1,4 +1,5 @@
 // labels: thread
+// links: orvik_mainwindow
 // Preparing the tool for a new run from a live survey, and the live survey as
 // the main window's "Прибор" runs it.
 
