@@ -1,7 +1,6 @@
 #include "base/recordfileread.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -9,9 +8,6 @@
 #include "grafon/cp1251.h"
 
 namespace {
-
-constexpr std::array<std::string_view, 6> kTypes = {"ЛОФ3-Т", "ЛОФ3-С", "ДИЭЛЬКОМЕТР",
-                                                    "ВЕРОН",  "КЕБ6",   "КЕБ7"};
 
 // Reads forward through the file; every read checks what is left.
 class Reader {
@@ -79,7 +75,8 @@ RecordFileParse Refuse(RecordFileParse p, const std::string& why) {
 }  // namespace
 
 bool IsRecordFileDeviceType(const std::string& type) {
-    return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
+    const Instrument* i = FindInstrument(type);
+    return i && i->readout.kind != ReadoutKind::None;
 }
 
 bool IsSurveyTimeName(const std::string& name) {
@@ -165,7 +162,9 @@ RecordFileParse ParseRecordFile3(std::span<const uint8_t> bytes) {
                              "\" не является ни записью памяти, "
                              "ни списком каналов");
     c.kind = RecordFileContent::Kind::Memory;
-    const bool dielectric = c.deviceType == "ДИЭЛЬКОМЕТР";
+    // The record holds what the read-out of the type keeps (the instrument table).
+    const ReadoutBlocks& readout = FindInstrument(c.deviceType)->readout;
+    const bool dielectric = readout.kind == ReadoutKind::DielectricStream;
     if (first.payload > r.Left()) return Refuse(p, "файл обрезан: памяти меньше, чем указано");
     if (dielectric) {
         if (first.payload < 1) return Refuse(p, "запись пуста");
@@ -174,7 +173,7 @@ RecordFileParse ParseRecordFile3(std::span<const uint8_t> bytes) {
     const size_t dumpLength = first.payload - (dielectric ? 1 : 0);
     if (dumpLength == 0) return Refuse(p, "запись пуста");
     r.Bytes(c.dump, dumpLength);
-    if (c.deviceType == "ВЕРОН") {
+    if (readout.calibration) {
         Section cal;
         if (!ReadSection(r, cal) || cal.name != kCalibrationSection)
             return Refuse(p, "нет раздела калибровки");

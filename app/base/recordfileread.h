@@ -12,7 +12,8 @@
 
 #include "base/instruments.h"
 
-// The device types whose records are read here.
+// The device types whose records are read here: those the instrument table
+// has the read-out read.
 bool IsRecordFileDeviceType(const std::string& type);
 
 struct RecordFileContent {

@@ -16,6 +16,7 @@
 #include "base/clearmemoryyesno.h"
 #include "base/globals.h"
 #include "base/inputnumber.h"
+#include "base/instruments.h"
 #include "base/progressform.h"
 #include "base/timedev.h"
 #include "base/userio.h"
@@ -31,18 +32,18 @@ struct BranchNames {
     std::vector<std::string_view> names;
 };
 
-// In the order they are compared. The Latin names come from loaded records.
+// In the order they are compared. A Latin spelling, as loaded records carry
+// it, takes the branch of its twin (the instrument table pairs them).
 const BranchNames kBranches[] = {
     {DeviceBranch::InfraredReader, {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"}},
     {DeviceBranch::Gauge,
      {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "КЕБ4", "ДОНК-5", "ДОНК-5.2", "ГОЗ", "ДОНК-3"}},
-    {DeviceBranch::DepthRecorder, {"БИХ", "BIH"}},
+    {DeviceBranch::DepthRecorder, {"БИХ"}},
     {DeviceBranch::Flowmeter, {"РАСХОДОМЕР"}},
     {DeviceBranch::Tevo42, {"ТЕВО-42"}},
-    {DeviceBranch::FelA, {"ФЕЛ-А", "FEL-A"}},
-    {DeviceBranch::FelNmAd, {"ФЕЛ-НМ-АД", "FEL-NM-AD"}},
-    {DeviceBranch::Defectoscope,
-     {"ФЕЛ-ОРП", "ФЕЛ-ОРП1", "ФЕЛ-НМ-АС", "FEL-ORP", "FEL-ORP1", "FEL-NM-AS"}},
+    {DeviceBranch::FelA, {"ФЕЛ-А"}},
+    {DeviceBranch::FelNmAd, {"ФЕЛ-НМ-АД"}},
+    {DeviceBranch::Defectoscope, {"ФЕЛ-ОРП", "ФЕЛ-ОРП1", "ФЕЛ-НМ-АС"}},
     {DeviceBranch::Gamma, {"ПЕЛ-32", "ПЕЛ-32М", "ГК"}},
     {DeviceBranch::Lof3T, {"ЛОФ3-Т"}},
     {DeviceBranch::Lof3S, {"ЛОФ3-С"}},
@@ -66,8 +67,8 @@ ClearTiming DefectoscopeClearTiming() {
 }
 
 // Memory sizes the defectoscope set-up windows compute free memory from.
-constexpr uint32_t kFelAMemorySize = 17825792;
-constexpr uint32_t kFelNmAdMemorySize = 35651584;
+constexpr uint32_t kFelAMemorySize = *FindInstrument("ФЕЛ-А")->memorySize;
+constexpr uint32_t kFelNmAdMemorySize = *FindInstrument("ФЕЛ-НМ-АД")->memorySize;
 
 constexpr const char* kNoLink = "Нет связи с прибором";
 constexpr const char* kClearing = "Очистка памяти . . .";
@@ -136,6 +137,7 @@ std::tm LocalNow() {
 }  // namespace
 
 DeviceBranch ChooseDeviceBranch(std::string_view model) {
+    if (const Instrument* twin = FindInstrument(model)) model = twin->name;
     for (const BranchNames& b : kBranches)
         if (std::find(b.names.begin(), b.names.end(), model) != b.names.end()) return b.branch;
     return DeviceBranch::None;

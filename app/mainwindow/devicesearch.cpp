@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "grafon/scenarios.h"
 #include "link/comport.h"
 #include "link/modbus.h"
@@ -19,64 +20,69 @@ constexpr const char* kDefaultDcbText = "baud=460800 parity=N data=8 stop=1";
 // The line of the settings file was read into 128 bytes with its zero.
 constexpr size_t kMaxSettingsLine = 127;
 
-constexpr uint32_t kMemory2M = 2162688;
-constexpr uint32_t kMemory17M = 17825792;
-
 // Replies to 'V': exact length, and the identification text at its start.
 struct IdentRow {
     std::string_view prefix;
     size_t length;
-    const char* model;
-    uint32_t recordSize;
-    uint32_t memorySize;
+    std::string_view model;
 };
 constexpr IdentRow kIdentRows[] = {
-    {"VYRV1", 7, "ДИЭЛЬКОМЕТР", 8, kMemory2M},
-    {"FEL-NM-AS", 10, "ФЕЛ-НМ-АС", 152, kMemory17M},
-    {"DONK-3V1", 8, "ДОНК-3", 10, kMemory2M},
-    {"FEL-NM-AD-01", 13, "ФЕЛ-НМ-АД", 0, 35651584},
-    {"FEL-NM-AD-02", 13, "ФЕЛ-НМ-АД", 0, 35651584},
-    {"GOZV1", 6, "ГОЗ", 3, kMemory2M},
-    {"DONK-5V1", 8, "ДОНК-5", 10, kMemory2M},
-    {"DONK-5V2", 8, "ДОНК-5.2", 0, kMemory2M},
-    {"PEL32V1", 8, "ПЕЛ-32", 5, kMemory2M},
-    {"PEL32V2", 8, "ПЕЛ-32М", 5, kMemory2M},
-    {"FELAV1", 7, "ФЕЛ-ОРП1", 170, kMemory17M},
+    {"VYRV1", 7, "ДИЭЛЬКОМЕТР"},
+    {"FEL-NM-AS", 10, "ФЕЛ-НМ-АС"},
+    {"DONK-3V1", 8, "ДОНК-3"},
+    {"FEL-NM-AD-01", 13, "ФЕЛ-НМ-АД"},
+    {"FEL-NM-AD-02", 13, "ФЕЛ-НМ-АД"},
+    {"GOZV1", 6, "ГОЗ"},
+    {"DONK-5V1", 8, "ДОНК-5"},
+    {"DONK-5V2", 8, "ДОНК-5.2"},
+    {"PEL32V1", 8, "ПЕЛ-32"},
+    {"PEL32V2", 8, "ПЕЛ-32М"},
+    {"FELAV1", 7, "ФЕЛ-ОРП1"},
     // Only the first six characters of "KEB-4V2": every version of the tool.
-    {"KEB-4V", 8, "КЕБ4", 8, kMemory2M},
-    {"TEVO42V1", 10, "ТЕВО-42", 22, kMemory2M},
-    {"HOX00", 7, "РАСХОДОМЕР", 6, kMemory2M},
-    {"LOFI2", 7, "ЛОФ-И2", 8, kMemory2M},
+    {"KEB-4V", 8, "КЕБ4"},
+    {"TEVO42V1", 10, "ТЕВО-42"},
+    {"HOX00", 7, "РАСХОДОМЕР"},
+    {"LOFI2", 7, "ЛОФ-И2"},
 };
 
-// Modbus identification: 16 registers at 0x1015 compared by their first bytes.
+// Modbus identification: 16 registers at 0x1015 compared by their first
+// bytes, at the rate the instrument table gives the model, in this order.
 struct ModbusRow {
-    const char* lineFormat;
-    int baud;
     std::string_view ident;
-    const char* model;
-    uint32_t recordSize;
-    uint32_t memorySize;
+    std::string_view model;
 };
 constexpr ModbusRow kModbusRows[] = {
-    {"baud=460800 parity=E data=8 stop=1", 460800, "VERON_V1", "ВЕРОН", 128, 17297280},
+    {"VERON_V1", "ВЕРОН"},
     // The zero byte keeps the later "LOF3T" from passing for this one.
-    {"baud=460800 parity=E data=8 stop=1", 460800, std::string_view("LOF3\0", 5), "ЛОФ3-С", 10,
-     8388608},
-    {"baud=1500000 parity=E data=8 stop=1", 1500000, "LOF3T", "ЛОФ3-Т", 16, 8388608},
-    {"baud=1500000 parity=E data=8 stop=1", 1500000, "KEB6_V1", "КЕБ6", 16, 8650752},
-    {"baud=1500000 parity=E data=8 stop=1", 1500000, "KEB7", "КЕБ7", 18, 8650752},
+    {std::string_view("LOF3\0", 5), "ЛОФ3-С"},
+    {"LOF3T", "ЛОФ3-Т"},
+    {"KEB6_V1", "КЕБ6"},
+    {"KEB7", "КЕБ7"},
 };
 constexpr uint16_t kIdentRegister = 0x1015;
 constexpr uint16_t kIdentRegisters = 16;
 constexpr uint16_t kNumberRegister = 0x0001;
 
-DeviceIdentity Identity(const char* model, std::optional<uint32_t> record = std::nullopt,
-                        std::optional<uint32_t> memory = std::nullopt) {
+static_assert(std::ranges::all_of(kIdentRows, [](const IdentRow& r) {
+    return FindInstrument(r.model) != nullptr;
+}));
+static_assert(std::ranges::all_of(kModbusRows, [](const ModbusRow& r) {
+    const Instrument* i = FindInstrument(r.model);
+    return i && i->link == InstrumentLink::Modbus;
+}));
+
+// A found model with the sizes the instrument table gives it (none where it
+// gives none, so the current sizes stay).
+DeviceIdentity Identity(std::string_view model) {
+    const Instrument& i = *FindInstrument(model);
     DeviceIdentity id;
-    id.model = model;
-    id.recordSize = record;
-    id.memorySize = memory;
+    id.model = std::string(i.name);
+    id.recordSize = i.recordSize;
+    id.memorySize = i.memorySize;
+    if (i.link == InstrumentLink::Modbus) {
+        id.modbus = true;
+        id.baud = i.baud;
+    }
     return id;
 }
 
@@ -100,26 +106,26 @@ class Prober {
         int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
         for (const IdentRow& row : kIdentRows)
             if (size_t(n) == row.length && StartsWith(reply, n, row.prefix))
-                return Identity(row.model, row.recordSize, row.memorySize);
+                return Identity(row.model);
         if (Stopped()) return std::nullopt;
 
         if (Ask('5', t.writeMs, 100, t.streamReadMs) == 24)
-            return Identity("ФЕЛ-А", 152, kMemory17M);
+            return Identity("ФЕЛ-А");
         if (Stopped()) return std::nullopt;
         if (Ask('5', t.writeMs, 100, t.streamReadMs) == 69)
-            return Identity("ФЕЛ-ОРП1", 170, kMemory17M);
+            return Identity("ФЕЛ-ОРП1");
         if (Stopped()) return std::nullopt;
 
         if (Ask(0x18, t.writeMs, 7, t.shortReadMs) == 2) {
             if (Stopped()) return std::nullopt;
             if (Ask(0x16, t.writeMs, 17, t.shortReadMs) == 9)
-                return Identity("КЕБ3-150", 8, kMemory2M);
+                return Identity("КЕБ3-150");
         } else if (!Reopen()) {
             return std::nullopt;
         }
         if (Stopped()) return std::nullopt;
 
-        if (Ask('t', t.writeMs, 10, t.readMs) == 7) return Identity("ЛОФ-И2", 8, kMemory2M);
+        if (Ask('t', t.writeMs, 10, t.readMs) == 7) return Identity("ЛОФ-И2");
         if (!Reopen() || Stopped()) return std::nullopt;
 
         const int c = Ask(0x01, t.writeMs, 4, t.readMs);
@@ -131,7 +137,7 @@ class Prober {
             }
             if (Stopped()) return std::nullopt;
             if (Ask(0x06, t.writeMs, 4, t.readMs) != 2) return ModbusProbes();
-            return c == 2 ? Identity("КЕБ3", 8, kMemory2M) : Identity("ЛОФ-И", 8, kMemory2M);
+            return c == 2 ? Identity("КЕБ3") : Identity("ЛОФ-И");
         }
 
         if (!Reopen()) return std::nullopt;
@@ -213,13 +219,12 @@ class Prober {
         for (const ModbusRow& row : kModbusRows) {
             if (Stopped()) return std::nullopt;
             // A rate this port cannot take cannot be the instrument's.
-            if (ComSetup(row.lineFormat, 0) != 0) continue;
+            const Instrument& model = *FindInstrument(row.model);
+            if (ComSetup(LineFormatText(LineFormatOf(model.link), model.baud), 0) != 0) continue;
             if (ModbusReadRegisters(1, kIdentRegister, kIdentRegisters, data, ModbusTriesFew) != 0)
                 continue;
             if (!StartsWith(data, int(data.size()), row.ident)) continue;
-            DeviceIdentity id = Identity(row.model, row.recordSize, row.memorySize);
-            id.modbus = true;
-            id.baud = row.baud;
+            DeviceIdentity id = Identity(row.model);
             if (ModbusReadRegisters(1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
                 data.size() == 2)
                 id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));

@@ -10,6 +10,7 @@
 
 #include "base/bigendian.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "mainwindow/dielectricdump.h"
@@ -322,31 +323,50 @@ void ConvertKeb7Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
     Convert(main, DumpFamily::Keb7, CreateKeb7SurveyWindow, dump, length, caption);
 }
 
-void RegisterDumpConverters() {
-    using Fn = void (*)(TZULTMAIN*, const uint8_t*, uint32_t, const std::string&, uint16_t);
-    const std::pair<const char*, Fn> table[] = {{"ЛОФ3-С", ConvertLof3SDump},
-                                                {"ЛОФ3-Т", ConvertLof3TDump},
-                                                {"КЕБ6", ConvertKeb6Dump},
-                                                {"КЕБ7", ConvertKeb7Dump}};
-    for (const auto& [model, fn] : table) {
-        SetReadoutConverter(model, [fn](const ConvertRequest& r) {
-            if (!r.dump) return;
-            const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
-            fn(ZULTMAIN, r.dump->data(), length, r.recordPath.string(), r.deviceNumber);
-        });
+namespace {
+
+// A converter of the walked tools as the read-out calls it.
+ReadoutConverter DumpConverter(void (*convert)(TZULTMAIN*, const uint8_t*, uint32_t,
+                                               const std::string&, uint16_t)) {
+    return [convert](const ConvertRequest& r) {
+        if (!r.dump) return;
+        const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
+        convert(ZULTMAIN, r.dump->data(), length, r.recordPath.string(), r.deviceNumber);
+    };
+}
+
+// The function behind each converter the instrument table names.
+ReadoutConverter ConverterOf(RecordConverter converter) {
+    switch (converter) {
+        case RecordConverter::None:
+            return {};
+        case RecordConverter::Lof3SDump:
+            return DumpConverter(ConvertLof3SDump);
+        case RecordConverter::Lof3TDump:
+            return DumpConverter(ConvertLof3TDump);
+        case RecordConverter::Keb6Dump:
+            return DumpConverter(ConvertKeb6Dump);
+        case RecordConverter::Keb7Dump:
+            return DumpConverter(ConvertKeb7Dump);
+        case RecordConverter::DielectricDump:
+            return DumpConverter(ConvertDielectricDump);
+        case RecordConverter::VeronDump:
+            return [](const ConvertRequest& r) {
+                if (!r.dump) return;
+                const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
+                const uint8_t* image = r.calibration ? r.calibration->data() : nullptr;
+                const size_t imageLength = r.calibration ? r.calibration->size() : 0;
+                ConvertVeronDump(ZULTMAIN, r.dump->data(), length, r.recordPath.string(),
+                                 r.deviceNumber, image, imageLength);
+            };
     }
-    SetReadoutConverter("ДИЭЛЬКОМЕТР", [](const ConvertRequest& r) {
-        if (!r.dump) return;
-        const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
-        ConvertDielectricDump(ZULTMAIN, r.dump->data(), length, r.recordPath.string(),
-                              r.deviceNumber);
-    });
-    SetReadoutConverter("ВЕРОН", [](const ConvertRequest& r) {
-        if (!r.dump) return;
-        const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
-        const uint8_t* image = r.calibration ? r.calibration->data() : nullptr;
-        const size_t imageLength = r.calibration ? r.calibration->size() : 0;
-        ConvertVeronDump(ZULTMAIN, r.dump->data(), length, r.recordPath.string(), r.deviceNumber,
-                         image, imageLength);
-    });
+    return {};
+}
+
+}  // namespace
+
+void RegisterDumpConverters() {
+    for (const Instrument& model : Instruments())
+        if (ReadoutConverter converter = ConverterOf(model.converter))
+            SetReadoutConverter(model.name, std::move(converter));
 }

@@ -68,6 +68,6 @@ void ConvertKeb6Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
 void ConvertKeb7Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
                      const std::string& caption, uint16_t deviceNumber);
 
-// Makes the read-out call the converters of the six tools (these four,
-// ВЕРОН's and the dielectric meter's).
+// Makes the read-out call, for every type the instrument table gives a
+// converter, that converter (these four, ВЕРОН's and the dielectric meter's).
 void RegisterDumpConverters();

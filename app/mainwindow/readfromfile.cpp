@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfileread.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
@@ -30,39 +31,21 @@ namespace {
 // A record file larger than this is not a record of these instruments.
 constexpr uintmax_t kMaxRecordFileBytes = uintmax_t(1) << 30;
 
-struct TypeSizes {
-    const char* type;
-    uint32_t recordSize;
-    uint32_t memorySize;
-};
-constexpr TypeSizes kSizes[] = {
-    {"ДИЭЛЬКОМЕТР", 8, 2162688}, {"КЕБ7", 18, 8650752},   {"КЕБ6", 16, 8650752},
-    {"ЛОФ3-С", 10, 8388608},     {"ЛОФ3-Т", 16, 8388608}, {"ВЕРОН", 128, 17297280},
-};
-
+// The record's type becomes the current one, with the sizes the instrument
+// table gives it.
 void SetDeviceType(TZULTMAIN* main, const std::string& type) {
     DeviceModelName = type;
     if (main) main->TYPEDEV->setCurrentText(QString::fromStdString(type));
-    for (const TypeSizes& s : kSizes)
-        if (type == s.type) {
-            DeviceRecordSize = s.recordSize;
-            DeviceMemorySize = s.memorySize;
-        }
+    if (const Instrument* i = FindInstrument(type); i && i->recordSize && i->memorySize) {
+        DeviceRecordSize = *i->recordSize;
+        DeviceMemorySize = *i->memorySize;
+    }
 }
 
 int32_t I32At(const std::vector<uint8_t>& b, size_t p) {
     int32_t v = 0;
     std::memcpy(&v, b.data() + p, 4);
     return v;
-}
-
-SurveyFamily FamilyOf(const std::string& type) {
-    if (type == "ВЕРОН") return SurveyFamily::Veron;
-    if (type == "КЕБ6") return SurveyFamily::Keb6;
-    if (type == "КЕБ7") return SurveyFamily::Keb7;
-    if (type == "ЛОФ3-Т") return SurveyFamily::Lof3T;
-    if (type == "ДИЭЛЬКОМЕТР") return SurveyFamily::Dielectric;
-    return SurveyFamily::Lof3S;
 }
 
 bool ConvertMemoryRecord(TZULTMAIN* main, RecordFileContent& c, const std::string& caption) {
@@ -121,11 +104,14 @@ bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
 TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& c,
                                       const std::string& caption) {
     if (!GetHeadObj()) new_OBJ("PARENT", nullptr);
-    const bool veron = c.deviceType == "ВЕРОН";
+    // What the instrument table says of the type; nothing for any other.
+    const Instrument* model = FindInstrument(c.deviceType);
+    auto family = [model](SurveyFamily f) { return model && model->family == f; };
+    const bool veron = family(SurveyFamily::Veron);
     const std::string number = std::to_string(NextSurveyPlanNumber());
     auto* w = new TREALTIME_SURVEY_TOOL(nullptr);
     REALTIME_SURVEY_TOOL = w;
-    w->SetFamily(FamilyOf(c.deviceType));
+    w->SetFamily(model && model->family ? *model->family : SurveyFamily::Lof3S);
     w->SurveyStartMinutes = static_cast<long double>(std::time(nullptr)) / 60.0L;
     w->setWindowTitle(QString::fromStdString(caption));
     w->PlotPlanName = caption + "(" + number + ")";
@@ -135,7 +121,7 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
             x->setVisible(true);
             x->setEnabled(true);
         }
-        SetDeviceType(main, "ВЕРОН");
+        SetDeviceType(main, c.deviceType);
     }
     const make_plan plan = SurveyPlanRecord(w->PlotPlanName);
     if (PLANSHETWINDOWS98HND* s = Make_Plan(&plan)) w->PlotPlanName = s->Name();
@@ -239,7 +225,8 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
     w->Paint();
 
     const std::string& type = c.deviceType;
-    if (type == "КЕБ7" || type == "КЕБ6" || type == "ЛОФ3-С" || type == "ЛОФ3-Т") {
+    if (family(SurveyFamily::Keb7) || family(SurveyFamily::Keb6) ||
+        family(SurveyFamily::Lof3S) || family(SurveyFamily::Lof3T)) {
         SetDeviceType(main, type);
         for (QWidget* x2 :
              {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
@@ -247,7 +234,7 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
             x2->setEnabled(false);
             x2->hide();
         }
-    } else if (type == "ДИЭЛЬКОМЕТР") {
+    } else if (family(SurveyFamily::Dielectric)) {
         SetDeviceType(main, type);
     } else if (veron && column && coil) {
         const unsigned long n = column->NumbElements();

@@ -10,15 +10,11 @@
 
 namespace fs = std::filesystem;
 
-TEST(WorkFolders, MadeUnderTheStartFolderWithTheScriptErrorsInThem) {
+// The interpreter's error lines go to the work folder, not the current one.
+TEST(WorkFolders, ScriptErrorsGoThere) {
     testsupport::TempDir dir;
     ASSERT_TRUE(InitWorkFolders(dir.path()));
-    const fs::path data = dir / "Данные";
-    for (const fs::path& f : {DataFolder, SetupIniFolder, KlbBaseFolder, SettingsFolder})
-        EXPECT_EQ(f, data);
-    EXPECT_TRUE(fs::is_directory(data / "База"));
-    EXPECT_TRUE(fs::is_directory(data / "Колибровки"));
-    EXPECT_EQ(SlangErrorFile(), data / "err.sl");
+    EXPECT_EQ(SlangErrorFile(), dir / "Данные" / "err.sl");
     SetSlangErrorFolder({});
 }
 

@@ -3,9 +3,13 @@
 #include <QComboBox>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "common/support.h"
 #include "grafon/obj.h"
 #include "mainwindow/devicetypes.h"
@@ -34,6 +38,16 @@ TEST(MainWindow, CaptionButtonsAndTypeList) {
     EXPECT_EQ(w.TYPEDEV->itemText(29), QString("ЛОФ3-Т"));
     EXPECT_EQ(w.TYPEDEV->itemText(30), QString("КЕБ7"));
     EXPECT_NE(GetHeadObj()->SearchObj("PARENT", "OBJ", 0), nullptr);
+}
+
+// The instrument table lists the models in the order of the type box.
+TEST(MainWindow, TypeListIsTheInstrumentTable) {
+    std::vector<std::string_view> box(kDeviceTypes.begin(), kDeviceTypes.end());
+    for (std::string_view t : kAppendedDeviceTypes)
+        if (std::find(box.begin(), box.end(), t) == box.end()) box.push_back(t);
+    std::vector<std::string_view> table;
+    for (const Instrument& i : Instruments()) table.push_back(i.name);
+    EXPECT_EQ(table, box);
 }
 
 TEST(MainWindow, BothLof3SItemsSetTheSameType) {
