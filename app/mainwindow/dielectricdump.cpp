@@ -128,6 +128,6 @@ void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length
     w->show();
     QApplication::processEvents();
     w->Paint();
-    PlanCommand(21, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
     w->Paint();
 }

@@ -243,7 +243,7 @@ void FinishWindow(TREALTIME_SURVEY_TOOL* w, std::vector<DATA*>& series) {
     w->show();
     w->Paint();
     QApplication::processEvents();
-    PlanCommand(21, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
     w->Paint();
     QApplication::processEvents();
 }

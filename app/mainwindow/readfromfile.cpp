@@ -221,7 +221,7 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
     w->show();
     QApplication::processEvents();
     w->Paint();
-    PlanCommand(21, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
     w->Paint();
 
     const std::string& type = c.deviceType;

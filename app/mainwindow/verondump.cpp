@@ -206,7 +206,7 @@ void Fill(const VeronRun& run, const std::vector<DATA*>& plot, const std::vector
 void CloseRun(TREALTIME_SURVEY_TOOL* w) {
     w->show();
     w->Paint();
-    PlanCommand(21, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
     w->Paint();
     QApplication::processEvents();
 }
