@@ -4,9 +4,8 @@
 
 namespace {
 
-// None of these windows exists yet but the survey window: the live-test
-// windows and the defectoscope set-up and scenario windows are set here when
-// their subsystems are built.
+// Only the live survey opens a window; the live-test, set-up and scenario
+// entries do nothing.
 DeviceActionWindows ProgramWindows() {
     DeviceActionWindows w;
     w.gaugeLiveTest = [](const std::vector<std::string>&) {};

@@ -1,10 +1,9 @@
 #pragma once
-// The windows of other subsystems that the device actions open: the live-test
-// windows, the defectoscopes' set-up and scenario windows and the live
-// survey. Each is reached through one named entry here; an entry whose window
-// is not part of the program yet does nothing, and the subsystem that builds
-// the window sets its entry. Tests replace entries to see which window an
-// action opened.
+// The windows that the device actions open: the live-test windows, the
+// defectoscopes' set-up and scenario windows and the live survey. Each is
+// reached through one named entry here. The program's live-survey entry opens
+// the survey window; its other entries open nothing. Tests replace entries to
+// see which window an action opened.
 
 #include <functional>
 #include <string>

@@ -141,7 +141,7 @@ void TZULTMAIN::TUNECOMBTNClick() {
     TYPEDEV->show();
 }
 
-// The device actions are joined here as their subsystems are built.
+// "Прибор": the service action of the current device type.
 void TZULTMAIN::TESTDEVBTNClick() {
     DeviceActionContext ctx;
     ctx.parent = this;

@@ -165,8 +165,7 @@ void TREALTIME_SURVEY_TOOL::FormKeyDown(int16_t key) {
 
 void TREALTIME_SURVEY_TOOL::FormKeyUp(int16_t key) {
     if (key == kKeyP) PressureVerificationReport(*this);
-    // 'K' starts the calibration procedure of the calibration subsystem,
-    // which is not part of this program yet.
+    // 'K' (the calibration procedure) does nothing here.
     ToolKey = 0;
 }
 

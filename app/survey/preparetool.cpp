@@ -53,7 +53,7 @@ bool WaitReady(ProgressChannel* progress) {
 }
 
 ToolSetupWindows ProgramSetupWindows() {
-    // Neither window is part of the program yet.
+    // Neither entry opens a window.
     return {[] {}, [] {}};
 }
 
