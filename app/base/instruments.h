@@ -6,6 +6,7 @@
 // record files look a model up here; a fact left out of a row is one the
 // program does not use for that model.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -141,12 +142,23 @@ constexpr std::span<const Instrument> Instruments() {
     return instrumentfacts::kInstruments;
 }
 
+// Whether name is the model's name or its Latin spelling.
+constexpr bool Spells(const Instrument& model, std::string_view name) {
+    return !name.empty() && (model.name == name || model.latin == name);
+}
+
 // The row of a model name or of its Latin spelling; null for any other text.
 constexpr const Instrument* FindInstrument(std::string_view name) {
-    if (name.empty()) return nullptr;
     for (const Instrument& i : Instruments())
-        if (i.name == name || i.latin == name) return &i;
+        if (Spells(i, name)) return &i;
     return nullptr;
+}
+
+// Whether a row carries the name: for checks at compile time, where the
+// sanitizer builds cannot compare FindInstrument's answer with null.
+constexpr bool IsInstrument(std::string_view name) {
+    return std::ranges::any_of(Instruments(),
+                               [name](const Instrument& i) { return Spells(i, name); });
 }
 
 // The line format of a link: kLineFormat8N1 or kLineFormat8E1.

@@ -63,12 +63,10 @@ constexpr uint16_t kIdentRegister = 0x1015;
 constexpr uint16_t kIdentRegisters = 16;
 constexpr uint16_t kNumberRegister = 0x0001;
 
-static_assert(std::ranges::all_of(kIdentRows, [](const IdentRow& r) {
-    return FindInstrument(r.model) != nullptr;
-}));
+static_assert(std::ranges::all_of(kIdentRows,
+                                  [](const IdentRow& r) { return IsInstrument(r.model); }));
 static_assert(std::ranges::all_of(kModbusRows, [](const ModbusRow& r) {
-    const Instrument* i = FindInstrument(r.model);
-    return i && i->link == InstrumentLink::Modbus;
+    return IsInstrument(r.model) && FindInstrument(r.model)->link == InstrumentLink::Modbus;
 }));
 
 // A found model with the sizes the instrument table gives it (none where it
