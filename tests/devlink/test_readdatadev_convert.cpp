@@ -42,7 +42,7 @@ class ReadAndConvertTest : public ::testing::Test {
         CommandLineOptions = "/all";
     }
     void TearDown() override {
-        for (auto* w : Windows("")) delete w;
+        surveytest::CloseSurveyWindows("");
         window_.reset();
         RecordDialogStartDelayMs = savedDelay_;
         ModbusReplyTimeoutMs = savedTimeout_;
