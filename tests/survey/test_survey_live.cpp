@@ -273,7 +273,7 @@ TEST_F(LiveSurvey, CalibrationReadPausesTheSurvey) {
     auto w = Start(SurveyFamily::Veron);
     ASSERT_TRUE(WaitSamples(w.get(), 1, 4000));
     const CalibrationRead c = ReadCalibrationImage();
-    EXPECT_EQ(c.failedPages, 0);
+    EXPECT_TRUE(c.failedPages.empty());
     ASSERT_EQ(c.image.size(), 1024u);
     for (size_t i = 0; i < c.image.size(); ++i)
         ASSERT_EQ(c.image[i], uint8_t((i ^ 1) * 7 + 3)) << "byte " << i;
