@@ -13,14 +13,18 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "survey/surveypoll.h"
 
 class TREALTIME_SURVEY_TOOL;
 
-// Appends a sample to the series of the window's plans and writes its rows
-// into the value list. Runs on the window's thread.
+// Appends samples to the series of the window's plans and writes their rows
+// into the value list. The series are looked up in the object tree once, at
+// the first sample, and each is checked once per call. Runs on the window's
+// thread.
+void ApplySurveySamples(TREALTIME_SURVEY_TOOL& window, std::span<const SurveySample> samples);
 void ApplySurveySample(TREALTIME_SURVEY_TOOL& window, const SurveySample& sample);
 
 // A snapshot of ВЕРОН's calibration tables of the window (those it has).
