@@ -199,12 +199,26 @@ SurveyPollSession::~SurveyPollSession() {
     Stop();
 }
 
+SurveyPollSession::Hold::Hold(SurveyPollSession& session) : session_(&session) {
+    ++session.holds_;
+}
+
+SurveyPollSession::Hold::~Hold() {
+    if (session_) --session_->holds_;
+}
+
+size_t SurveyPollSession::SamplesWaiting() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->samples.size();
+}
+
 void SurveyPollSession::HandOver() {
+    ++handOvers_;
     std::vector<SurveySample> samples;
     bool wanted = false;
     {
         std::lock_guard lock(shared_->mutex);
-        samples.swap(shared_->samples);
+        if (holds_ == 0) samples.swap(shared_->samples);
         wanted = shared_->tablesWanted;
     }
     ApplySurveySamples(*window_, samples);
