@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr uint16_t kCalibrationRegister = 0x1200;  // 8 pages of 64 registers
@@ -12,7 +13,12 @@ inline constexpr size_t kCalibrationImageSize = 1024;
 
 struct CalibrationRead {
     std::vector<uint8_t> image;  // 1024 bytes, words swapped; failed pages stay zero
-    int failedPages = 0;
+    // Numbers (1 to 8, in order) of the pages that did not come.
+    std::vector<int> failedPages;
 };
 // The image, page by page, from slave 1 on the open port.
 CalibrationRead ReadCalibrationImage();
+// What the user is told before a conversion uses an image with failed pages
+// ("Калибровка прочитана не полностью" and their numbers); empty when every
+// page came.
+std::string CalibrationReadMessage(const CalibrationRead& read);

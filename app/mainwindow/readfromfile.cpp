@@ -110,6 +110,8 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
     const bool veron = family(SurveyFamily::Veron);
     const std::string number = std::to_string(NextSurveyPlanNumber());
     auto* w = new TREALTIME_SURVEY_TOOL(nullptr);
+    // Nobody waits for the window: it is the user's, and closing deletes it.
+    w->setAttribute(Qt::WA_DeleteOnClose);
     REALTIME_SURVEY_TOOL = w;
     w->SetFamily(model && model->family ? *model->family : SurveyFamily::Lof3S);
     w->SurveyStartMinutes = static_cast<long double>(std::time(nullptr)) / 60.0L;
