@@ -10,12 +10,12 @@
 #include <system_error>
 #include <thread>
 
-#include "devlink/comport.h"
-#include "devlink/globals.h"
-#include "devlink/userio.h"
+#include "base/globals.h"
+#include "base/recordnames.h"
+#include "base/userio.h"
+#include "link/comport.h"
 #include "records/recordglobals.h"
 #include "records/recordmodes.h"
-#include "records/recordnames.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devlink/modaldialog.h"
+#include "base/modaldialog.h"
 #include "records/recordtree.h"
 #include "ui_savedatsetup.h"
 
