@@ -157,14 +157,33 @@ void TZULTMAIN::TUNECOMBTNClick() {
     ShowTypeListAfterDialog();
 }
 
+namespace {
+
+constexpr const char* kNoDeviceType =
+    "Тип прибора не известен: нажмите \"Поиск прибора\" или выберите тип в списке";
+
+}  // namespace
+
+// The instrument actions need a type: found by the search, chosen in the
+// list or taken from a record read from a file. Without one the user is told.
+bool TZULTMAIN::DeviceTypeKnown() {
+    if (!DeviceModelName.empty()) return true;
+    SetStatus(kNoDeviceType);
+    ShowWarning(this, kNoDeviceType);
+    return false;
+}
+
 // "Прибор": the service action of the current device type.
 void TZULTMAIN::TESTDEVBTNClick() {
+    if (!DeviceTypeKnown()) return;
     DeviceActionContext ctx;
     ctx.parent = this;
     ctx.status = [this](const std::string& text) { SetStatus(text); };
     RunDeviceAction(ctx, DeviceModelName);
 }
-void TZULTMAIN::READDATADEVClick() { ReadDeviceMemory(*this); }
+void TZULTMAIN::READDATADEVClick() {
+    if (DeviceTypeKnown()) ReadDeviceMemory(*this);
+}
 void TZULTMAIN::ReadFromFileClick() {
     ReadRecordFromFile(this);
 }

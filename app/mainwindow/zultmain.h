@@ -32,6 +32,8 @@ protected:
     void FormActivate();
 
 private:
+    // Whether a device type is set; tells the user when none is.
+    bool DeviceTypeKnown();
     // Shows the type list after the port dialog has closed. A window manager
     // activates this window only after the dialog's exec() has returned, and
     // that activation hides the list: the list is shown again once it comes.
