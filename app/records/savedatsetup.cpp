@@ -210,6 +210,14 @@ void TSAVEDATSETUP::OKBtnClick() {
                 return;
             }
         }
+        // An empty borehole adds no folder: the record would sit in the area's
+        // folder, where the tree takes the area for its borehole. Yes goes on
+        // and files it there; No goes back to the dialog to fill the borehole.
+        if (!area.empty() && borehole.empty() && !RecordModeOf(mode_).readsPlace &&
+            !Io().askYesNo(this, "Предупреждение", kNoBoreholeQuestion)) {
+            BOREHOLE->setFocus();
+            return;
+        }
         RecordArea = area;
         RecordBorehole = borehole;
         RecordName = record;
