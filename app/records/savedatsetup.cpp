@@ -12,6 +12,7 @@
 
 #include "base/globals.h"
 #include "base/recordnames.h"
+#include "base/textfit.h"
 #include "base/userio.h"
 #include "link/comport.h"
 #include "records/recordglobals.h"
@@ -173,6 +174,8 @@ void TSAVEDATSETUP::ShowTree() {
     TREEBASE->clear();
     for (const auto& root : tree_.Roots()) AddItems(nullptr, *root);
     TREEBASE->expandToDepth(1);
+    // Record names differ at their ends (number, date): none is elided.
+    FitTreeColumn(TREEBASE);
 }
 
 void TSAVEDATSETUP::AddItems(QTreeWidgetItem* parent, const RecordNode& node) {
