@@ -31,7 +31,7 @@ protected:
     void FormCreate();
     void FormActivate();
 
-private:
+  private:
     // Whether a device type is set; tells the user when none is.
     bool DeviceTypeKnown();
     // Shows the type list after the port dialog has closed. A window manager

@@ -92,7 +92,8 @@ TEST_F(ReadDataDevTest, NoDeviceTypeYetIsSaid) {
         DeviceModelName.clear();
         DialogScript script;  // no dialog may open
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(script.messages, std::vector<std::string>{said}) << button->objectName().toStdString();
+        EXPECT_EQ(script.messages, std::vector<std::string>{said})
+            << button->objectName().toStdString();
         EXPECT_EQ(window_->SBMAIN->currentMessage().toStdString(), said);
         window_->SBMAIN->clearMessage();
     }

@@ -226,9 +226,9 @@ TEST_F(SurveySave, NoFormatTickedIsSaid) {
     Check(w, {});
     DialogScript script;  // no dialog may open
     w->SAVEDATA->click();
-    EXPECT_EQ(script.messages,
-              std::vector<std::string>{
-                  "Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT"});
+    EXPECT_EQ(
+        script.messages,
+        std::vector<std::string>{"Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT"});
     EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
 }
 
