@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <thread>
+#include <utility>
 
 TProgressForm* ProgressForm = nullptr;
 
@@ -36,8 +37,43 @@ std::string ProgressChannel::Text() const {
     return text_;
 }
 
+void ProgressChannel::OnWindowThread(const std::function<void()>& f) {
+    QObject* form = form_;
+    if (!form || QThread::currentThread() == form->thread()) {
+        f();
+        return;
+    }
+    std::unique_lock lock(callMutex_);
+    call_ = &f;
+    called_ = false;
+    callFailure_ = nullptr;
+    QMetaObject::invokeMethod(form, "ServeWindowThreadCall", Qt::QueuedConnection);
+    callDone_.wait(lock, [this] { return called_; });
+    call_ = nullptr;
+    if (std::exception_ptr failure = std::exchange(callFailure_, nullptr))
+        std::rethrow_exception(failure);
+}
+
+void ProgressChannel::ServeCall() {
+    std::unique_lock lock(callMutex_);
+    if (!call_ || called_) return;
+    const std::function<void()>* f = call_;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+        (*f)();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    called_ = true;
+    callFailure_ = failure;
+    callDone_.notify_all();
+}
+
 TProgressForm::TProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    channel_->form_ = this;
     setupUi(this);
     connect(ButtonBreak, &QPushButton::clicked, this, &TProgressForm::ButtonBreakClick);
     connect(&refreshTimer_, &QTimer::timeout, this, &TProgressForm::Refresh);

@@ -13,7 +13,9 @@
 #include <QDialog>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,7 +43,26 @@ class ProgressChannel {
     // Grows with every change, so the window redraws only when needed.
     uint64_t Version() const { return version_.load(); }
 
+    // Runs f on the thread of the progress window and waits for it to
+    // return, for work that hands a worker's results over piece by piece
+    // (makes a window, appends to its series). Everything the worker wrote
+    // before the call is seen by f, and what f wrote by the worker after it.
+    // An exception f throws is thrown again here. On the window's thread,
+    // and for a channel without a window, f runs at once.
+    void OnWindowThread(const std::function<void()>& f);
+
   private:
+    friend class TProgressForm;
+    // Runs the call waiting in OnWindowThread; on the window's thread.
+    void ServeCall();
+
+    QObject* form_ = nullptr;  // set by the form, before any worker starts
+    std::mutex callMutex_;
+    std::condition_variable callDone_;
+    const std::function<void()>* call_ = nullptr;
+    bool called_ = false;
+    std::exception_ptr callFailure_;
+
     std::atomic<int> position_{0};
     std::atomic<uint64_t> version_{0};
     std::stop_source stop_;
@@ -67,6 +88,11 @@ class TProgressForm : public QDialog, public Ui::TProgressForm {
   public slots:
     void ButtonBreakClick();
 
+  private slots:
+    // Invoked by name from a worker, so that nothing the worker allocates
+    // is handed to this thread outside the channel's own lock.
+    void ServeWindowThreadCall() { channel_->ServeCall(); }
+
   protected:
     // Neither Esc nor the window manager closes it: only its caller does.
     void reject() override {}
@@ -89,7 +115,8 @@ extern TProgressForm* ProgressForm;
 // what the worker reports; the window's thread keeps processing events, so
 // every window keeps painting. work must not touch widgets or ask the user
 // anything: it reports through the channel and leaves its results in what it
-// captured. Without canBreak the window has no "Прервать". Returns once work
+// captured, or hands them over through ProgressChannel::OnWindowThread.
+// Without canBreak the window has no "Прервать". Returns once work
 // has returned, with the window gone; true when "Прервать" was pressed. An
 // exception thrown by work is thrown again here.
 bool RunWithProgress(QWidget* parent, const std::string& caption,

@@ -86,12 +86,6 @@ constexpr const char* kReadingCaption = "Чтение данных";
 // one turn of the window's thread, short enough to keep it answering.
 constexpr size_t kPieceBytes = size_t(256) << 10;
 
-// Runs f on the window's thread and waits for it; for a worker thread only.
-template <class F>
-void OnWindowThread(F&& f) {
-    QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
-
 // The survey window of a survey data file: made hidden before the rows are
 // read, filled by bulk appends of the decoded records, then finished and
 // shown. A window that is not shown is closed and deleted with its plans and
@@ -306,7 +300,7 @@ bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
             return;
         const RecordFileContent& c = parse.content;
         const SurveyFileLayout layout = SurveyFileLayoutOf(c.names, c.deviceType);
-        OnWindowThread(
+        progress.OnWindowThread(
             [&] { window = std::make_unique<SurveyFileWindow>(c, layout, file.string()); });
         SurveyRowDecoder decoder(layout);
         const size_t piece = std::max<size_t>(1, kPieceBytes / c.rowSize) * c.rowSize;
@@ -318,7 +312,7 @@ bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
             decoder.Decode(c.rows.subspan(done, n), records);
             done += n;
             map.Release(offset + done);
-            OnWindowThread([&] { window->Append(records); });
+            progress.OnWindowThread([&] { window->Append(records); });
             progress.SetPosition(int(uint64_t(done) * 100 / c.rows.size()));
         }
         started = decoder.Started();

@@ -1,3 +1,4 @@
+// labels: thread
 // "Чтение из файла": memory records back to their converters, survey data
 // files back into survey windows, and damaged files refused with the reason.
 
