@@ -217,7 +217,6 @@ void TSAVEDATSETUP::FormStartUp() {
     }
     startUp_.reset();
     OKBtn->setEnabled(true);
-    emit StartUpFinished();
 }
 
 void TSAVEDATSETUP::ProposeRecordName() {

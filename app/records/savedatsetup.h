@@ -7,16 +7,16 @@
 //
 // Use: create it with the mode (the start-up already depends on it), set the
 // caption, the RECORD text or the members below as the mode needs, run
-// ShowModal, read ResultPath and Cancelled, delete it.
-//
-// A start-up that talks to the instrument (the link test, the number query)
-// runs once the dialog is shown: the start-up wait first, the exchange behind
-// the progress window, so every window keeps painting; "Продолжить" is
-// disabled until it has finished, "Закрыть" works throughout and ends it.
-// A RECORD text that the caller (or the user) has put in meanwhile is kept. A caller of mode 0
+// ShowModal, read ResultPath and Cancelled, delete it. A caller of mode 0
 // that writes the record itself writes WithRecordExtension(ResultPath): the
 // place may already name a record file, and the question before replacing
 // one was asked about that same path.
+//
+// A start-up that talks to the instrument (the link test, the number query)
+// runs once the dialog is shown: the start-up wait first, then the exchange
+// behind the progress window, so every window keeps painting; "Продолжить"
+// is disabled until it has finished, "Закрыть" works throughout and ends it.
+// A RECORD text that the caller (or the user) has put in meanwhile is kept.
 
 #include <QTimer>
 #include <array>
@@ -89,17 +89,10 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     // Esc and the close box end the dialog as "Закрыть" does.
     void reject() override;
 
-    // False while the start-up has yet to talk to the instrument or is doing so.
+    // False while the start-up has yet to talk to the instrument or is
+    // doing so.
     bool StartUpDone() const { return !startUp_; }
 
-  signals:
-    void StartUpFinished();
-
-  protected:
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-
-  public:
     // What the start-up asks the instrument, decided at creation.
     struct StartUpExchange {
         bool linkTest = false;
@@ -107,6 +100,10 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
         bool fel = false;                 // the number query of the ФЕЛ-НМ-АД tools
         bool shortAnswerAllowed = false;  // a short calibration answer is a link too
     };
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
   private:
     void FormCreate();
