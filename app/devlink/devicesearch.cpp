@@ -9,6 +9,7 @@
 #include "devlink/comport.h"
 #include "devlink/globals.h"
 #include "devlink/modbus.h"
+#include "grafon/filereplace.h"
 #include "grafon/scenarios.h"
 
 namespace {
@@ -278,7 +279,7 @@ std::string PortSettingsFile() {
 
 std::string ReadPortSettings() {
     const std::string file = PortSettingsFile();
-    SCENARIOS* store = new_SCENARIOS(("filestat&" + file).c_str(), 0, nullptr, nullptr);
+    const StoreOwner<> store = OwnStore("filestat&" + file);
     if (store->SearchChapter(kChapter, nullptr)) {
         if (store->SearchParagraph(kParagraph, nullptr)) {
             const char* text = store->ReadParagraph();
@@ -294,24 +295,30 @@ std::string ReadPortSettings() {
     } else {
         PortDcbText = kDefaultDcbText;
     }
-    std::string problem;
-    if (store->IoFailed()) problem = "Не удалось прочитать файл " + file;
-    delete_SCENARIOS(store);
-    return problem;
+    if (store->IoFailed()) return "Не удалось прочитать файл " + file;
+    return {};
 }
 
 std::string SavePortSettings() {
     const std::string file = PortSettingsFile();
-    SCENARIOS* store = new_SCENARIOS(("filestat&" + file).c_str(), 0, nullptr, nullptr);
+    const std::string problem = "Не удалось записать файл " + file;
+    // The settings are rebuilt in memory and replace the file whole, so a
+    // failed save leaves the old ones.
+    std::string bytes;
+    {
+        const StoreOwner<> stored = OwnStore("filestat&" + file);
+        if (!stored->HasFile()) return problem;
+        bytes = StoreContent(*stored);
+        if (stored->IoFailed()) return problem;
+    }
+    const StoreOwner<> store = OwnStore("settings");
+    store->WriteNSymbol(bytes.data(), bytes.size());
     if (store->SearchChapter(kChapter, nullptr)) store->DeleteChapter(kChapter);
     store->AddChapter(kChapter);
     store->AddParagraph(kParagraph);
     store->AddSymbols(FormatPortSettingsLine(PortName, PortDcbText).c_str());
     store->AddSymbols("\r\n");
-    std::string problem;
-    if (!store->HasFile() || store->IoFailed()) problem = "Не удалось записать файл " + file;
-    delete_SCENARIOS(store);
-    return problem;
+    return grafon::SaveWholeFile(file, StoreContent(*store)) ? std::string() : problem;
 }
 
 std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,

@@ -1,9 +1,7 @@
 #include "devlink/recordfile3.h"
 
-#include <system_error>
-
 #include "grafon/cp1251.h"
-#include "grafon/scenarios.h"
+#include "grafon/filereplace.h"
 
 namespace {
 
@@ -61,24 +59,8 @@ RecordWriteResult WriteRecordFile(const std::filesystem::path& recordPath,
                                   std::span<const uint8_t> bytes) {
     RecordWriteResult r;
     r.file = RecordFilePath(recordPath);
-    std::filesystem::path temp = r.file;
-    temp += ".tmp";
-    const std::string storeName = "filenew&" + temp.string();
-    SCENARIOS* store = new_SCENARIOS(storeName.c_str(), 0, nullptr, nullptr);
-    const bool hasFile = store->HasFile();
-    if (hasFile && !bytes.empty())
-        store->WriteNSymbol(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const bool failed = store->IoFailed();
-    delete_SCENARIOS(store);  // flushes and closes the file
-    std::error_code ec;
-    if (!hasFile || failed || std::filesystem::file_size(temp, ec) != bytes.size() || ec) {
-        std::filesystem::remove(temp, ec);
-        r.error = "Не удалось записать файл " + r.file.string();
-        return r;
-    }
-    std::filesystem::rename(temp, r.file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!grafon::SaveWholeFile(r.file, content)) {
         r.error = "Не удалось записать файл " + r.file.string();
         return r;
     }

@@ -46,8 +46,9 @@ struct RecordWriteResult {
     std::string error;           // why not, for the user; empty when ok
 };
 
-// Writes the bytes to RecordFilePath(recordPath) through the text store: a
-// temporary file beside it is written and then renamed over the target, so
-// a failed write never leaves a cut record in place of an old one.
+// Writes the bytes to RecordFilePath(recordPath) as a whole file
+// (grafon::SaveWholeFile): a failed write never leaves a cut record in place
+// of an old one, and a written record is on disk before this returns — the
+// record of a read-out may be the only copy once the instrument is cleared.
 RecordWriteResult WriteRecordFile(const std::filesystem::path& recordPath,
                                   std::span<const uint8_t> bytes);

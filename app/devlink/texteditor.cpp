@@ -8,6 +8,7 @@
 
 #include "devlink/userio.h"
 #include "grafon/cp1251.h"
+#include "grafon/filereplace.h"
 
 namespace {
 
@@ -68,19 +69,7 @@ bool TTextEditor::SaveFile() {
     std::string bytes = grafon::ToCp1251(raw.toStdString());
     if (crlf_) bytes = ReplaceAll(std::move(bytes), "\n", "\r\n");
 
-    std::filesystem::path tmp = file_;
-    tmp += ".tmp";
-    bool ok = false;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        ok = bool(out.write(bytes.data(), std::streamsize(bytes.size())));
-        out.close();
-        ok = ok && !out.fail();
-    }
-    std::error_code ec;
-    if (ok) std::filesystem::rename(tmp, file_, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(tmp, ec);
+    if (!grafon::SaveWholeFile(file_, bytes)) {
         ShowError(this, "Не удалось сохранить файл " + PathText(file_));
         return false;
     }

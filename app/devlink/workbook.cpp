@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "devlink/userio.h"
+#include "grafon/filereplace.h"
 
 // ---------------------------------------------------------------- numbers ---
 
@@ -529,18 +530,13 @@ bool ExcelWorkbook::SaveAs(const std::filesystem::path& file) {
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (ext != ".xlsx") target += ".xlsx";
 
-    std::filesystem::path tmp = target;
-    tmp += ".saving";
-    std::error_code ec;
-    if (!WriteXlsx(*this, tmp, app_->TempFolder())) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    std::filesystem::rename(tmp, target, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
+    // The library writes the workbook by name: into the temporary file that
+    // then replaces the target.
+    const bool saved =
+        grafon::SaveWholeFile(target, [this](int, const std::filesystem::path& temporary) {
+            return WriteXlsx(*this, temporary, app_->TempFolder());
+        });
+    if (!saved) return false;
     savedAs_ = target;
     shown_ = false;
     app_->ShowSaved(*this);

@@ -1,7 +1,5 @@
 #include "livetest/klbfile.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,7 +11,6 @@
 
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
-#include "grafon/memory.h"
 #include "grafon/obj.h"
 #include "grafon/scenarios.h"
 #include "livetest/calibration_series.h"
@@ -26,16 +23,6 @@ namespace {
 constexpr std::string_view kExtension = ".klb";
 // Room for the initial points of a series read from a file.
 constexpr unsigned long kSeriesCapacity = 1600;
-
-// A text store in memory, deleted with the holder.
-struct MemoryStore {
-    MemoryStore() = default;
-    MemoryStore(const MemoryStore&) = delete;
-    MemoryStore& operator=(const MemoryStore&) = delete;
-    SCENARIOS* store = new_SCENARIOS("klb", 0, nullptr, nullptr);
-    ~MemoryStore() { delete_SCENARIOS(store); }
-    SCENARIOS* operator->() const { return store; }
-};
 
 enum class FileRead { Read, Missing, Failed };
 
@@ -51,15 +38,6 @@ FileRead ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
     if (!in) return FileRead::Failed;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return in.bad() ? FileRead::Failed : FileRead::Read;
-}
-
-std::string StoreBytes(SCENARIOS* store) {
-    store->ResetRead();
-    char* block = nullptr;
-    const unsigned long n = store->ReadNSymbol(block, 0);
-    std::string bytes(block ? block : "", n);
-    if (block) mem_free(block);
-    return bytes;
 }
 
 bool IsCalibrationSeries(OBJ* object) {
@@ -96,14 +74,13 @@ bool SaveCalibrationsToKlb(const std::filesystem::path& path) {
 bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string& chapterName) {
     if (path.empty()) return false;
     const std::filesystem::path file = KlbSavePath(path);
-    if (file.string().find('&') != std::string::npos) return false;
     std::string bytes;
     if (ReadWholeFile(file, bytes) == FileRead::Failed) return false;
 
     // The new content is built in memory and replaces the file in one step.
-    MemoryStore klb;
+    const StoreOwner<> klb = OwnStore("klb");
     klb->WriteNSymbol(bytes.data(), bytes.size());
-    MemoryStore taken;
+    const StoreOwner<> taken = OwnStore("klb");
     std::string takenName;
     if (klb->SearchChapter(nullptr, &takenName)) {
         if (const char* text = klb->ReadChapter()) taken->AddSymbols(text);
@@ -140,16 +117,7 @@ bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string&
         if (const char* text = taken->ReadParagraph()) klb->AddSymbols(text);
     }
 
-    const std::string content = StoreBytes(klb.store);
-    // A file that exists keeps its permissions.
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    const mode_t mode = !error && std::filesystem::exists(status)
-                            ? mode_t(status.permissions()) & 07777
-                            : mode_t(0644);
-    const int fd = grafon::ReplaceFile(file, content, mode);
-    if (fd < 0) return false;
-    return ::close(fd) == 0;
+    return grafon::SaveWholeFile(file, StoreContent(*klb));
 }
 
 bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count) {
@@ -159,7 +127,7 @@ bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count) {
 
     std::string bytes;
     if (ReadWholeFile(path, bytes) != FileRead::Read) return false;
-    MemoryStore klb;
+    const StoreOwner<> klb = OwnStore("klb");
     klb->WriteNSymbol(bytes.data(), bytes.size());
 
     std::string chapter;

@@ -29,8 +29,7 @@ std::string KlbDateStamp(std::time_t when);
 // going on with the series' points in code order; the replaced chapter's
 // other paragraphs follow unchanged. A missing file is created. The file is
 // replaced whole, so a failed save leaves the old file as it was. False when
-// the file could not be read or written (or its path holds '&', which no
-// store name can carry).
+// the file could not be read or written.
 bool SaveCalibrationsToKlb(const std::filesystem::path& path);
 bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string& chapterName);
 

@@ -19,7 +19,7 @@ KlbReadStatus ReadKlbParagraphs(const std::filesystem::path& path, const KlbPara
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) return KlbReadStatus::Failed;
 
-    SCENARIOS* store = new_SCENARIOS("klb", 0, nullptr, nullptr);
+    const StoreOwner<> store = OwnStore("klb");
     store->WriteNSymbol(bytes.data(), bytes.size());
     std::string chapter;
     std::string paragraph;
@@ -29,7 +29,6 @@ KlbReadStatus ReadKlbParagraphs(const std::filesystem::path& path, const KlbPara
             visit(chapter, paragraph, text ? std::string_view(text) : std::string_view());
         }
     }
-    delete_SCENARIOS(store);
     return KlbReadStatus::Read;
 }
 

@@ -8,6 +8,7 @@
 
 #include "grafon/cp1251.h"
 #include "grafon/data.h"
+#include "grafon/filereplace.h"
 #include "grafon/obj.h"
 #include "grafon/planshet.h"
 #include "grafon/scenarios.h"
@@ -23,6 +24,8 @@ bool Holds(const std::string& name, const char* part) {
 
 // How many names are tried before the export gives up on finding a free one.
 constexpr int kNameTries = 1000;
+// Samples written to the data file at a time.
+constexpr size_t kPieceSamples = 65536;
 
 }  // namespace
 
@@ -97,8 +100,18 @@ AglPlan PlanAglCurve(DATA& s) {
     const double n = p.step > 0 ? std::trunc((p.end - p.begin) / p.step) : -1;
     // A curve whose points all sit at one index, or whose range no count of
     // samples can cover, has no step to sample at.
-    if (!(n >= 1) || n > 1e9) {
+    if (!(n >= 1) || !std::isfinite(n)) {
         p.error = "нет шага для выборки";
+        return p;
+    }
+    // A few points far apart would have the file filled with samples that
+    // only repeat what lies between them.
+    if (n + 1 > double(kAglMaxSamples)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "слишком много точек выборки (%.0f), допустимо не более %lld", n + 1,
+                      kAglMaxSamples);
+        p.error = text;
         return p;
     }
     p.count = static_cast<long long>(n);
@@ -153,27 +166,30 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     const bool time = p.kind == kAglTimeKind;
     const double b = time ? p.begin / 60.0 : p.begin;
     const double st = time ? p.step / 60.0 : p.step;
-    std::string bytes;
-    bytes.reserve(size_t(p.count + 1) * 4);
-    int shown = -1;
-    for (long long c = 0; c <= p.count; ++c) {
-        float v = 0;
-        if (const void* d = series.GetData(static_cast<float>(b + double(c) * st), 1))
-            std::memcpy(&v, d, 4);
-        char le[4];
-        std::memcpy(le, &v, 4);
-        bytes.append(le, 4);
-        if (progress) {
-            const int pct = int(c * 100 / p.count);
-            if (pct != shown) progress(shown = pct);
+    // The samples go to the file a piece at a time, never all in memory.
+    const bool written = grafon::SaveWholeFile(w.dataFile, [&](int fd, const fs::path&) {
+        std::string piece;
+        piece.reserve(kPieceSamples * 4);
+        int shown = -1;
+        for (long long c = 0; c <= p.count; ++c) {
+            float v = 0;
+            if (const void* d = series.GetData(static_cast<float>(b + double(c) * st), 1))
+                std::memcpy(&v, d, 4);
+            char le[4];
+            std::memcpy(le, &v, 4);
+            piece.append(le, 4);
+            if (piece.size() == kPieceSamples * 4 || c == p.count) {
+                if (!grafon::WriteAll(fd, piece)) return false;
+                piece.clear();
+            }
+            if (progress) {
+                const int pct = int(c * 100 / p.count);
+                if (pct != shown) progress(shown = pct);
+            }
         }
-    }
-    DOCUMENT* data = new_DOCUMENT(("filenew&" + w.dataFile.string()).c_str());
-    const bool hasFile = data->HasFile();
-    if (hasFile) data->WriteNSymbol(bytes.data(), bytes.size());
-    const bool failed = !hasFile || data->IoFailed();
-    delete_DOCUMENT(data);
-    if (failed) {
+        return true;
+    });
+    if (!written) {
         w.error = "Не удалось записать файл " + w.dataFile.string();
         return w;
     }
@@ -183,11 +199,13 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     std::snprintf(numbers[1], sizeof numbers[1], " %d %.2f %d\r\n", p.kind, p.step,
                   AglCurveType(series.NameStr()));
     w.indexLine = curveName + numbers[0] + name + numbers[1];
-    DOCUMENT* index = new_DOCUMENT(("filestat&" + (folder / "agl").string()).c_str());
-    const bool indexFile = index->HasFile() && !index->ReadOnly();
-    if (indexFile) index->AddSymbols(w.indexLine.c_str());
-    const bool indexFailed = !indexFile || index->IoFailed();
-    delete_DOCUMENT(index);
+    bool indexFailed = true;
+    {
+        const StoreOwner<DOCUMENT> index = OwnDocument("filestat&" + (folder / "agl").string());
+        const bool indexFile = index->HasFile() && !index->ReadOnly();
+        if (indexFile) index->AddSymbols(w.indexLine.c_str());
+        indexFailed = !indexFile || index->IoFailed();
+    }
     if (indexFailed) w.error = "Не удалось дописать файл " + (folder / "agl").string();
     return w;
 }

@@ -16,6 +16,9 @@ class DATA;
 inline constexpr int kAglTimeKind = 44;
 inline constexpr int kAglDepthKind = 11;
 inline constexpr double kAglDepthStep = 0.1;
+// The most samples one curve's data file may hold (40 MB of float32):
+// 1,000 km of depth at 0.1 m, or 115 days at one second.
+inline constexpr long long kAglMaxSamples = 10'000'000;
 
 // "температура", "давление", "локатор", "гк" or "другое" by the curve's
 // name, and the matching curve type code 2, 3, 5, 6 or 0.

@@ -1,5 +1,6 @@
 #include "survey/lasfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -41,7 +42,30 @@ bool Number(const std::string& text, double& v) {
     return errno == 0 && end && *end == '\0';
 }
 
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    for (size_t at = 0;;) {
+        const size_t next = text.find(from, at);
+        out.append(text.substr(at, next - at));
+        if (next == std::string_view::npos) return out;
+        out.append(to);
+        at = next + from.size();
+    }
+}
+
+constexpr std::string_view kMiddleDot = "\u00B7";
+
 }  // namespace
+
+std::string LasMnemonic(std::string_view name) {
+    std::string out = ReplaceAll(name, ".", kMiddleDot);
+    std::replace(out.begin(), out.end(), ' ', '_');
+    return out;
+}
+
+std::string NameOfLasMnemonic(std::string_view mnemonic) {
+    return ReplaceAll(mnemonic, kMiddleDot, ".");
+}
 
 LasLog ParseLas(std::string_view bytes) {
     LasLog log;
@@ -58,6 +82,13 @@ LasLog ParseLas(std::string_view bytes) {
         const std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         if (trimmed[0] == '~') {
+            // A section after the data would change the curves or the header
+            // its rows were read by.
+            if (section == 'A') {
+                log.error = "раздел после раздела данных ~A";
+                log.rows.clear();
+                return log;
+            }
             section = trimmed.size() > 1 ? char(trimmed[1] & ~0x20) : 0;
             continue;
         }
@@ -80,7 +111,7 @@ LasLog ParseLas(std::string_view bytes) {
                 }
                 break;
             case 'C':
-                if (SplitHeader(trimmed, h)) log.curves.push_back(h.mnemonic);
+                if (SplitHeader(trimmed, h)) log.curves.push_back(NameOfLasMnemonic(h.mnemonic));
                 break;
             case 'A': {
                 std::vector<double> row;

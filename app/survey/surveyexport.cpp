@@ -15,6 +15,7 @@
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/obj.h"
+#include "survey/lasfile.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         // A blank would split the name when the file is read back.
         std::replace(piece.begin(), piece.end(), ' ', '_');
         names += piece + " ";
-        if (IsSingle(*s)) curveLines += piece + ".:\r\n";
+        if (IsSingle(*s)) curveLines += LasMnemonic(piece) + ".:\r\n";
     }
 
     const long double startMinutes = ref.GetStartIndex();
@@ -345,7 +346,10 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
             for (size_t c = 0; c < n && (row || out.las); ++c) {
                 float f1 = 0;
                 std::memcpy(&f1, value.data() + 4 * c, 4);
-                if (row) row->push_back(Format("%f ", double(f1)));
+                // A gap is an empty cell, never the no-value marker's number.
+                if (row)
+                    row->push_back(IsNullValue(*series, &f1) ? std::string()
+                                                             : Format("%f ", double(f1)));
                 if (out.las && IsSingle(*series))
                     lasRows += Format("%f ", IsNullValue(*series, &f1) ? nullValue : double(f1));
             }

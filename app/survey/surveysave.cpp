@@ -1,7 +1,5 @@
 #include "survey/surveysave.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <algorithm>
 #include <cmath>
@@ -85,13 +83,6 @@ bool FileExists(const fs::path& path) {
 
 std::string WithExtensionUnlessContained(const std::string& path, const char* ext) {
     return path.find(ext) == std::string::npos ? path + ext : path;
-}
-
-bool WriteLas(const fs::path& file, const std::string& bytes) {
-    const int fd = grafon::ReplaceFile(file, bytes, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
 }
 
 }  // namespace
@@ -247,7 +238,7 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
             RecordWriteResult r = WriteRecordFile(devFile, x.dev);
             if (!r.ok) problems.push_back(r.error);
         }
-        if (outputs.las && !WriteLas(lasFile, x.las))
+        if (outputs.las && !grafon::SaveWholeFile(lasFile, x.las))
             problems.push_back("Не удалось записать файл " + lasFile.string());
         if (outputs.excel && !x.table.empty()) WriteSurveyWorkbook(x.table, excelFile);
         if (!problems.empty()) {

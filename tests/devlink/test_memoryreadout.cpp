@@ -339,6 +339,44 @@ TEST(RecordFile, DevIsAddedOnceAndAFailedWriteLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
+// The record file replaces an old one through a temporary of its own: the
+// old file's permissions stay, a file that happens to bear a temporary-looking
+// name is left alone, nothing stray remains, a failed write leaves the old
+// record whole, and a name holding '&' is the file's whole name.
+TEST(RecordFile, ReplacedDurablyKeepingPermissionsAndTheOldFileOnFailure) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const std::string old = "older record";
+    testsupport::WriteFileBytes(dir / "rec.dev", old);
+    fs::permissions(dir / "rec.dev", fs::perms::owner_read | fs::perms::owner_write);
+    testsupport::WriteFileBytes(dir / "rec.dev.tmp", "the user's own file");
+    testsupport::WriteFileBytes(dir / "A", "unrelated");
+    const std::vector<std::string> before = testsupport::FolderEntries(dir.path());
+
+    Bytes big = BuildMemoryRecord("КЕБ6", Bytes(4096, 7));
+    {
+        testsupport::FileSizeLimit limit(1000);
+        RecordWriteResult failed = WriteRecordFile(dir / "rec", big);
+        EXPECT_FALSE(failed.ok);
+        EXPECT_NE(failed.error, "");
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "rec.dev"), old);
+    EXPECT_EQ(testsupport::FolderEntries(dir.path()), before);
+
+    ASSERT_TRUE(WriteRecordFile(dir / "rec", big).ok);
+    EXPECT_EQ(FileBytes(dir / "rec.dev"), big);
+    EXPECT_EQ(fs::status(dir / "rec.dev").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "rec.dev.tmp"), "the user's own file");
+    EXPECT_EQ(testsupport::FolderEntries(dir.path()), before);
+
+    RecordWriteResult amp = WriteRecordFile(dir / "A&B", big);
+    ASSERT_TRUE(amp.ok) << amp.error;
+    EXPECT_EQ(amp.file, dir / "A&B.dev");
+    EXPECT_EQ(FileBytes(dir / "A&B.dev"), big);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "A"), "unrelated");
+}
+
 TEST(RecordFile, ProposedNameCarriesNumberAndRussianDate) {
     const char* oldTz = std::getenv("TZ");
     const std::string saved = oldTz ? oldTz : "";

@@ -205,7 +205,9 @@ TEST(Workbook, WrittenWorkbookReadsBackWithCellsFormatsSheetsAndChart) {
     const fs::path saved = dir / "Прибор(12)_P.xlsx";
     EXPECT_EQ(book->FullName(), saved);
     ASSERT_TRUE(fs::exists(saved));
-    EXPECT_FALSE(fs::exists(dir / "Прибор(12)_P.xlsx.saving"));
+    // Written through a temporary beside it that leaves nothing behind.
+    EXPECT_EQ(testsupport::FolderEntries(dir.path()),
+              std::vector<std::string>{"Прибор(12)_P.xlsx"});
     ASSERT_EQ(io.opened.size(), 1u);  // made visible: shown once saved
     EXPECT_EQ(io.opened[0], saved);
     ExcelSheet.reset();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "livetest/calibration_series.h"
 #include "livetest/comparefloatkeys.h"
 #include "livetest/klbfile.h"
+#include "livetest/klbread.h"
 #include "livetest/pressurecurves.h"
 
 namespace fs = std::filesystem;
@@ -245,9 +247,9 @@ TEST_F(Calibration, SaveReplacesOnlyTheFirstChapterAndATrailingExtension) {
               other + kHashes + "new" + kHashes + "\r\n[y]\r\n5.000 6\r\n8.000 7\r\n");
     EXPECT_FALSE(fs::exists(dir / "cal.klb"));
 
-    // A path that no store name can carry is refused, and nothing is written.
-    EXPECT_FALSE(SaveCalibrationsToKlb(dir / "a&b", "x"));
-    EXPECT_FALSE(fs::exists(dir / "a&b.klb"));
+    // A path holding '&' is the file's whole name.
+    ASSERT_TRUE(SaveCalibrationsToKlb(dir / "a&b", "x"));
+    EXPECT_TRUE(fs::exists(dir / "a&b.klb"));
     EXPECT_FALSE(fs::exists(dir / "a"));
     // Neither is a save without a chosen file, nor one over a folder.
     EXPECT_FALSE(SaveCalibrationsToKlb("", "x"));
@@ -300,6 +302,19 @@ TEST_F(Calibration, LoadBuildsSeriesAndPressureList) {
     ASSERT_TRUE(LoadCalibrationsFromKlb(file, count));
     EXPECT_EQ(KlbRawTemperatureFlag, 0);
     EXPECT_EQ(count, 1u);
+}
+
+// The store a reading works on goes with the reading, also when the
+// paragraph's reader gives up with an exception.
+TEST_F(Calibration, ReadingThatThrowsLeavesNoStoreBehind) {
+    const fs::path file = dir / "tool.klb";
+    WriteFileBytes(file, kHashes + "c" + kHashes + "\r\n[p]\r\n1 2\r\n");
+    const long before = GetHeadObj() ? GetHeadObj()->NumbObject() : 0;
+    EXPECT_THROW(
+        ReadKlbParagraphs(file, [](const std::string&, const std::string&,
+                                   std::string_view) { throw std::runtime_error("stop"); }),
+        std::runtime_error);
+    EXPECT_EQ(GetHeadObj() ? GetHeadObj()->NumbObject() : 0, before);
 }
 
 TEST_F(Calibration, LoadingAMissingFileCreatesNothing) {

@@ -311,3 +311,27 @@ TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
     EXPECT_EQ(column->NumbElements(), coil2->NumbElements());
     EXPECT_EQ(*static_cast<float*>(column->GetData(13UL, 1)), 12000.0f);
 }
+
+// A depth curve of a few points kilometres apart: the user is told why it
+// is not exported, and no file is made.
+TEST_F(SurveySave, AglPastTheSampleLimitIsToldAndWritesNothing) {
+    DeviceModelName = "КЕБ6";
+    auto* w = Keep(CreateKeb6SurveyWindow("агл-предел", 0));
+    DATAFLOAT* gk = NewCurve(w->PlotPlanName, "ГК", "глубина");
+    for (float at : {0.0f, 1.0f, float(2147483647.0 / 60.0)}) Put(gk, at, 1.0f);
+    Check(w, {w->SAVE2AGL});
+    auto pick = [](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QString::fromUtf8("ГК ")))
+                list->item(i)->setCheckState(Qt::Checked);
+        Click(d, "OKBtn");
+    };
+    DialogScript script({pick});
+    w->SAVEDATA->click();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0],
+              "Кривая ГК: слишком много точек выборки (357913961), допустимо не более 10000000");
+    EXPECT_EQ(testsupport::FolderEntries(DataFolder), std::vector<std::string>{"База"});
+}
