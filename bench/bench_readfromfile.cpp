@@ -3,6 +3,9 @@
 // (the longest gap between the ticks of a 1 ms timer, counting the stretch
 // before the first tick and after the last), the total time, and the peak
 // resident memory of the opening (the high-water mark reset before it).
+// The gaps are also given apart for the reading (while the progress window
+// is up) and for the showing after it, whose last step repaints the window
+// fitted to every sample.
 //
 // Two files: ten float channels (26 million values) and a ВЕРОН survey whose
 // rows carry the 27-channel coil row (624 thousand rows).
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "../tests/devlink/record_files.h"
+#include "devlink/progressform.h"
 #include "devlink/readfromfile.h"
 #include "devlink/userio.h"
 #include "grafon/obj.h"
@@ -73,24 +77,45 @@ void CloseWindows() {
     QApplication::processEvents();
 }
 
+// Tells when the progress window has gone: the reading is over then.
+class ProgressGone : public QObject {
+  public:
+    ProgressGone() { qApp->installEventFilter(this); }
+    ~ProgressGone() override { qApp->removeEventFilter(this); }
+    bool gone = false;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && qobject_cast<TProgressForm*>(o))
+            connect(o, &QObject::destroyed, this, [this] { gone = true; });
+        return false;
+    }
+};
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
 void Open(benchmark::State& state, const fs::path& file) {
     Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
-    double worstGap = 0, peak = 0;
+    double worstGap = 0, worstReading = 0, worstShowing = 0, peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CloseWindows();
         ResetPeakRss();
         const double before = PeakRssMiB();
+        ProgressGone progress;
         Clock::time_point last = Clock::now();
-        double gap = 0;
+        double reading = 0, showing = 0;
+        auto note = [&](Clock::time_point now) {
+            (progress.gone ? showing : reading) =
+                std::max(progress.gone ? showing : reading, Ms(now - last));
+            last = now;
+        };
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const Clock::time_point now = Clock::now();
-            gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-        });
+        QObject::connect(&tick, &QTimer::timeout, [&] { note(Clock::now()); });
         tick.start();
         state.ResumeTiming();
         last = Clock::now();
@@ -98,8 +123,10 @@ void Open(benchmark::State& state, const fs::path& file) {
         const Clock::time_point end = Clock::now();
         state.PauseTiming();
         tick.stop();
-        gap = std::max(gap, std::chrono::duration<double, std::milli>(end - last).count());
-        worstGap = std::max(worstGap, gap);
+        note(end);
+        worstReading = std::max(worstReading, reading);
+        worstShowing = std::max(worstShowing, showing);
+        worstGap = std::max({worstGap, reading, showing});
         peak = std::max(peak, PeakRssMiB() - before);
         if (!opened) state.SkipWithError("the file did not open");
         state.ResumeTiming();
@@ -107,6 +134,8 @@ void Open(benchmark::State& state, const fs::path& file) {
     CloseWindows();
     ResetIo();
     state.counters["longest_gap_ms"] = worstGap;
+    state.counters["reading_gap_ms"] = worstReading;
+    state.counters["showing_gap_ms"] = worstShowing;
     state.counters["peak_rss_growth_MiB"] = peak;
     state.counters["file_MiB"] = double(fs::file_size(file)) / (1 << 20);
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -86,6 +87,19 @@ constexpr const char* kReadingCaption = "Чтение данных";
 // one turn of the window's thread, short enough to keep it answering.
 constexpr size_t kPieceBytes = size_t(256) << 10;
 
+// Bytes for series k of the layout that hold every record the rows can give,
+// and at least least: taken when the series is made, so that appending the
+// pieces never moves its buffer. (A series grows as usual past the most a
+// capacity can say.)
+uint32_t RoomFor(const SurveyFileLayout& layout, const RecordFileContent& c, size_t k,
+                 uint32_t least) {
+    const uint64_t rows = c.rowSize ? c.rows.size() / c.rowSize : 0;
+    uint64_t perRow = 0;
+    for (const SurveyFileLayout::Channel& ch : layout.channels) perRow += ch.series == k;
+    const uint64_t bytes = (1 + rows * perRow) * layout.recordBytes[k];
+    return uint32_t(std::clamp<uint64_t>(bytes, least, UINT32_MAX));
+}
+
 // The survey window of a survey data file: made hidden before the rows are
 // read, filled by bulk appends of the decoded records, then finished and
 // shown. A window that is not shown is closed and deleted with its plans and
@@ -149,7 +163,7 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
     r.SCALEO = 1.0f;
     const std::string indexName = kind == "глубина" ? "Глубина" : "Время";
     r.series = indexName;
-    r.capacity = 3000000;
+    r.capacity = RoomFor(layout, c, kSurveyIndexSeries, 3000000);
     r.penCOLOR = 255;
     r.TYPEDRAW = 2;
     r.TITLEA = indexName;
@@ -165,11 +179,15 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
         fed_[k] = true;
         if (k == kSurveyIndexSeries) continue;
         if (layout.channels[i].entry == SurveyFileLayout::Entry::Coil) {
-            if (!coil_) series_[k] = coil_ = MakeSurveyCoilSeries(w_->DecayPlanName);
+            if (!coil_) {
+                series_[k] = coil_ = MakeSurveyCoilSeries(w_->DecayPlanName);
+                const uint32_t room = RoomFor(layout, c, k, 0);
+                if (coil_ && room > coil_->Capacity()) coil_->ReallocDataBuffer(room);
+            }
             continue;
         }
         r.series = name;
-        r.capacity = 5242880;
+        r.capacity = RoomFor(layout, c, k, 5242880);
         r.TYPEDRAW = 7;
         r.TITLEA = "~ ";
         r.TITLEO = " Давление, ед.ацп";
@@ -179,18 +197,6 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
         DATAFLOAT* curve = Make_DataFloatVis(&r);
         series_[k] = curve;
         if (veron && name == "ЛМ") column_ = curve;
-    }
-
-    // Room for every record the rows can give, taken at once: the pieces
-    // then never move a series' buffer.
-    const unsigned long rows = c.rowSize ? c.rows.size() / c.rowSize : 0;
-    std::vector<unsigned long> perRow(series_.size(), 0);
-    for (const SurveyFileLayout::Channel& ch : layout.channels) ++perRow[ch.series];
-    for (size_t k = 0; k < series_.size(); ++k) {
-        DATA* s = series_[k];
-        if (!s || perRow[k] == 0) continue;
-        const unsigned long bytes = (s->NumbElements() + rows * perRow[k]) * s->SizeOfElement();
-        if (bytes > s->Capacity()) s->ReallocDataBuffer(bytes);
     }
 }
 
@@ -245,6 +251,9 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(TZULTMAIN* main) {
     w->show();
     QApplication::processEvents();
     w->Paint();
+    // Events again before the repaint fitted to every sample, the longest
+    // step of the opening.
+    QApplication::processEvents();
     PlanCommand(21, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
     w->Paint();
 
@@ -258,7 +267,8 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(TZULTMAIN* main) {
         }
     } else if (type == "ДИЭЛЬКОМЕТР") {
         SetDeviceType(main, type);
-    } else if (type == "ВЕРОН" && column_ && coil_) {
+    } else if (type == "ВЕРОН" && column_ && coil_ && w->isVisible()) {
+        // (A window closed while events ran has deleted its series.)
         const unsigned long n = column_->NumbElements();
         if (n > 1) column_->DelData(1UL, n - 1);
         InstallCoilColumn(column_, coil_);
