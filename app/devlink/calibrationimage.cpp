@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "devlink/bigendian.h"
+#include "grafon/data.h"
 #include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
 #include "livetest/pressurecurves.h"
 
@@ -147,6 +149,19 @@ std::string CalibrationTableName(const std::string& prefix, const char* table) {
 
 namespace {
 
+// A table under prefix: a float curve or multi-channel series, or the
+// ordering series of the pressure curves (class DATA), which holds their
+// addresses. Classes are compared whole: the library's class-list search
+// takes any class whose name occurs inside the list.
+OBJ* TableUnder(OBJ* root, const std::string& prefix) {
+    for (OBJ* o = root->FirstChild(); o; o = o->NextSibling()) {
+        if (o->NameStr().find(prefix) == std::string::npos) continue;
+        for (const char* c : {DATAFLOAT::kClassName, DATAFLOATDIM::kClassName, DATA::kClassName})
+            if (std::strcmp(o->TypeObj(), c) == 0) return o;
+    }
+    return nullptr;
+}
+
 void FillCurve(DATAFLOAT* curve, const CalibrationPoints& points) {
     for (const CalibrationPoint& p : points) {
         float value = p.Value;
@@ -161,11 +176,7 @@ void BuildCalibrationTables(const std::string& prefix, const VeronCalibration& c
     OBJ* root = GetHeadObj();
     if (!root || prefix.empty()) return;
     // Deleting a series deletes what it owns, so search again after each.
-    for (;;) {
-        OBJ* stale = root->SearchObj(prefix.c_str(), "DATAFLOAT DATAFLOATDIM", 3);
-        if (!stale) break;
-        delete_OBJ(stale);
-    }
+    while (OBJ* stale = TableUnder(root, prefix)) delete_OBJ(stale);
     const struct {
         bool present;
         const char* table;

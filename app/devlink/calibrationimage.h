@@ -58,8 +58,9 @@ inline constexpr const char* kTemperatureTable = "&TKOLIBR";
 inline constexpr const char* kGammaTable = "&GKKOLIBR";
 inline constexpr const char* kDielectricTable = "&DIELKOLIBR";
 
-// Deletes the float tables left under prefix and builds the tables of
-// calibration there: float curves "<prefix>&TPKOLIBR", "&TKOLIBR",
+// Deletes the tables left under prefix (their float curves and the ordering
+// series of their pressure curves) and builds the tables of calibration
+// there: float curves "<prefix>&TPKOLIBR", "&TKOLIBR",
 // "&GKKOLIBR", "&DIELKOLIBR" for the tables present, and the pressure curves
 // "<prefix>&PKOLIBRNEXT&<key>" ordered by "<prefix>&PRESSESKOLIBR".
 // User-interface thread only (the object tree has no locks).

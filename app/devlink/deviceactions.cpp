@@ -166,10 +166,10 @@ void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
 }
 
 bool ClearDefectoscope(const DeviceActionContext& ctx) {
-    auto* dialog = new TCLEARMEMORYYESNO(nullptr);
-    CLEARMEMORYYESNO = dialog;
+    auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
+    CLEARMEMORYYESNO = dialog.get();
     const bool yes = dialog->ShowModal() == kModalOk;
-    delete dialog;
+    dialog.reset();
     if (!yes) return false;
 
     std::string result = kNoLink;
@@ -262,8 +262,8 @@ void SetUpDepthRecorder(const DeviceActionContext& ctx) {
     DepthClearOutcome outcome = DepthClearOutcome::NoAnswer;
     if (Io().askYesNo(ctx.parent, "Сообщение", "Установить глубину ?")) {
         const std::optional<uint8_t> step = ReadQuantisationStep();
-        auto* dialog = new TSETDEPTH(nullptr);
-        SETDEPTH = dialog;
+        auto dialog = std::make_unique<TSETDEPTH>(nullptr);
+        SETDEPTH = dialog.get();
         if (step) {
             char text[32];
             std::snprintf(text, sizeof text, "%5.1f", *step * 0.1);
@@ -272,7 +272,7 @@ void SetUpDepthRecorder(const DeviceActionContext& ctx) {
         dialog->ShowModal();
         const std::string depthText = dialog->DEPTH->text().left(127).toStdString();
         const std::string stepText = dialog->SENS->text().left(127).toStdString();
-        delete dialog;
+        dialog.reset();
         const std::optional<DepthSetting> setting = ParseDepthSetting(depthText, stepText);
         if (!setting) {
             PortClose();
@@ -323,8 +323,8 @@ bool ProgramDielectricNumber(const DeviceActionContext& ctx) {
         ctx.status(kNoLink);
         return false;
     }
-    auto* dialog = new TInputNumber(nullptr);
-    InputNumber = dialog;
+    auto dialog = std::make_unique<TInputNumber>(nullptr);
+    InputNumber = dialog.get();
     uint8_t current = ReadDielectricNumber(kDielectricFirstReadMs);
     for (;;) {
         dialog->NUMBER->setText(QString::number(current));
@@ -340,7 +340,6 @@ bool ProgramDielectricNumber(const DeviceActionContext& ctx) {
         if (current == *typed) break;
     }
     PortClose();
-    delete dialog;
     return true;
 }
 

@@ -84,6 +84,8 @@ std::filesystem::path DielectricKlbFile(uint16_t deviceNumber) {
 void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
                            const std::string& caption, uint16_t deviceNumber) {
     TREALTIME_SURVEY_TOOL* w = CreateDielectricSurveyWindow(caption);
+    // Nobody waits for the window: it is the user's, and closing deletes it.
+    w->setAttribute(Qt::WA_DeleteOnClose);
     SetSurveyRow(w, "Номер прибора", std::to_string(deviceNumber));
     w->WindowDeviceNumber = deviceNumber;
     w->TIMER_REDRAW_GRAPH_BOX->stop();

@@ -292,6 +292,8 @@ void Convert(TZULTMAIN* main, DumpFamily family, Preset preset, const uint8_t* d
         char title[16];
         std::snprintf(title, sizeof title, " (%u)", unsigned(counter));
         TREALTIME_SURVEY_TOOL* w = preset(caption + title, run.startSeconds);
+        // Nobody waits for the window: it is the user's, and closing deletes it.
+        w->setAttribute(Qt::WA_DeleteOnClose);
         SetSurveyRow(w, "Номер прибора", std::to_string(run.deviceNumber));
         w->WindowDeviceNumber = run.deviceNumber;
         if (run.hasRunTime) SetSurveyRow(w, "Время наработки прибора", run.runTimeText);

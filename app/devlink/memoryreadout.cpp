@@ -217,13 +217,23 @@ CalibrationRead ReadCalibrationImage() {
         // A failed page stays zero rather than take the bytes of a broken answer.
         if (ModbusReadRegisters(kReadoutSlave, first, kCalibrationPageRegisters, data,
                                 ModbusTriesFew) != 0) {
-            ++c.failedPages;
+            c.failedPages.push_back(i + 1);
             continue;
         }
         std::copy_n(data.begin(), std::min<size_t>(data.size(), 128), c.image.begin() + 128 * i);
     }
     for (size_t k = 0; k + 1 < c.image.size(); k += 2) std::swap(c.image[k], c.image[k + 1]);
     return c;
+}
+
+std::string CalibrationReadMessage(const CalibrationRead& read) {
+    if (read.failedPages.empty()) return {};
+    std::string pages;
+    for (int page : read.failedPages) pages += (pages.empty() ? "" : ", ") + std::to_string(page);
+    const bool one = read.failedPages.size() == 1;
+    return "Калибровка прочитана не полностью: " + std::string(one ? "страница " : "страницы ") +
+           pages + " из " + std::to_string(kCalibrationPages) +
+           (one ? " не прочитана, в ней нули" : " не прочитаны, в них нули");
 }
 
 ReadoutStep ChannelReadoutStep(ProgressChannel& channel) {

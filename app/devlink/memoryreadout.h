@@ -74,10 +74,15 @@ uint16_t ReadReadoutDeviceNumber(const ReadoutProfile& profile);
 
 struct CalibrationRead {
     std::vector<uint8_t> image;  // 1024 bytes, words swapped; failed pages stay zero
-    int failedPages = 0;
+    // Numbers (1 to 8, in order) of the pages that did not come.
+    std::vector<int> failedPages;
 };
 // The ВЕРОН calibration image: pages of 64 registers from 0x1200.
 CalibrationRead ReadCalibrationImage();
+// What the user is told before a conversion uses an image with failed pages
+// ("Калибровка прочитана не полностью" and their numbers); empty when every
+// page came.
+std::string CalibrationReadMessage(const CalibrationRead& read);
 
 // Progress of a read-out: bytes so far, and the total when known (the
 // dielectric meter's announced length; the memory limit for Modbus). Returns

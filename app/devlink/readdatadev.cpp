@@ -79,5 +79,10 @@ void ReadDeviceMemory(TZULTMAIN& window) {
         window.SetStatus(message);
         ShowWarning(&window, message);
     }
+    // The record keeps the image as read; the user learns which pages are
+    // zeros before the conversion works them into the curves.
+    if (const std::string message = CalibrationReadMessage(image);
+        readout.HasRecord() && !message.empty())
+        ShowWarning(&window, message);
     ConvertReadout(place.path, readout);
 }

@@ -137,6 +137,8 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
     const bool veron = type_ == "ВЕРОН";
     const std::string number = std::to_string(NextSurveyPlanNumber());
     w_ = new TREALTIME_SURVEY_TOOL(nullptr);
+    // Nobody waits for the window: it is the user's, and closing deletes it.
+    w_->setAttribute(Qt::WA_DeleteOnClose);
     w_->SetFamily(FamilyOf(type_));
     w_->SurveyStartMinutes = static_cast<long double>(std::time(nullptr)) / 60.0L;
     w_->setWindowTitle(QString::fromStdString(caption));

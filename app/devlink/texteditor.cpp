@@ -4,6 +4,7 @@
 #include <QShortcut>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 #include "devlink/userio.h"
@@ -89,18 +90,18 @@ void TTextEditor::done(int r) {
 }
 
 bool EditTextFile(QWidget* parent, const std::filesystem::path& file, bool wait) {
-    auto* editor = new TTextEditor(parent);
+    auto editor = std::make_unique<TTextEditor>(parent);
     if (!editor->LoadFile(file)) {
-        delete editor;
+        editor.reset();
         ShowError(parent, "Не удалось открыть файл " + PathText(file));
         return false;
     }
     if (wait) {
         editor->exec();
-        delete editor;
     } else {
+        // Nobody waits for the editor: it is the user's, and closing deletes it.
         editor->setAttribute(Qt::WA_DeleteOnClose);
-        editor->show();
+        editor.release()->show();
     }
     return true;
 }

@@ -236,6 +236,8 @@ void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
         char number[16];
         std::snprintf(number, sizeof number, " (%u)", unsigned(counter));
         TREALTIME_SURVEY_TOOL* w = CreateVeronSurveyWindow(caption + number, 0);
+        // Nobody waits for the window: it is the user's, and closing deletes it.
+        w->setAttribute(Qt::WA_DeleteOnClose);
         SetSurveyRow(w, "Номер прибора", std::to_string(parsed.deviceNumber));
         w->WindowDeviceNumber = parsed.deviceNumber;
         SetUpViewerWindow(w, true);

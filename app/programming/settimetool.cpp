@@ -140,8 +140,7 @@ void TSetTimeTool::CloseSetTimeWindowClick() {
 }
 
 void ShowToolClockDialog() {
-    auto* dialog = new TSetTimeTool(nullptr);
-    SetTimeTool = dialog;
-    dialog->ShowModal();
-    delete dialog;
+    TSetTimeTool dialog(nullptr);
+    SetTimeTool = &dialog;
+    dialog.ShowModal();
 }

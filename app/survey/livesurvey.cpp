@@ -1,5 +1,6 @@
 #include "survey/livesurvey.h"
 
+#include <memory>
 #include <vector>
 
 #include "devlink/comport.h"
@@ -82,13 +83,13 @@ TREALTIME_SURVEY_TOOL* StartLiveSurvey(SurveyFamily family) {
 }
 
 void RunLiveSurvey(SurveyFamily family) {
-    TREALTIME_SURVEY_TOOL* w = StartLiveSurvey(family);
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(StartLiveSurvey(family));
     if (!w) return;
     w->exec();
     // Closing stopped and joined the thread; a window ended some other way
-    // is stopped here, before anything of it is deleted.
+    // is stopped here, before anything of it is deleted. The window forgets
+    // itself as the latest one when it is deleted.
     w->FormClose();
-    if (REALTIME_SURVEY_TOOL == w) REALTIME_SURVEY_TOOL = nullptr;
-    delete w;
+    w.reset();
     PortClose();
 }

@@ -1,6 +1,7 @@
 #include "survey/preparetool.h"
 
 #include <QApplication>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -92,8 +93,8 @@ void PrepareToolForRun(TREALTIME_SURVEY_TOOL& w) {
     // Nobody touches the command register before the poll thread has gone.
     if (SurveyPollSession* session = w.PollSession()) session->Stop();
 
-    auto* dialog = new TCLEARMEMORYYESNO(nullptr);
-    CLEARMEMORYYESNO = dialog;
+    auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
+    CLEARMEMORYYESNO = dialog.get();
     if (dialog->ShowModal() == kModalOk) {
         // A port the survey left open is used as it is.
         PortOpenLazily(kLineFormat8E1, 0);
@@ -112,7 +113,7 @@ void PrepareToolForRun(TREALTIME_SURVEY_TOOL& w) {
             if (outcome == ToolClearOutcome::NotReady) ShowWarning(nullptr, kNotReady);
         }
     }
-    delete dialog;
+    dialog.reset();
 
     if (DeviceModelName == "ЛОФ3-С" || DeviceModelName == "ЛОФ3-Т")
         SetupWindows().pollingPeriod();

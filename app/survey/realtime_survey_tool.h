@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     ObjRef DecayPickedObject;
     ObjRef DecayHoverSeries;
     ObjRef DecayMovedSeries;
+    // The series of the plans that live samples go to, found at the first
+    // sample, oldest first; each reads as null once its series is deleted.
+    std::optional<std::vector<ObjRef>> LiveSeries;
     int16_t ToolKey = 0;
     float PlotXMin = 3.4e38f, PlotXMax = -3.4e38f;
     float DecayXMin = 0.0f, DecayXMax = 27.0f;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "devlink/globals.h"
@@ -25,6 +26,7 @@
 #include "survey/aglfile.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/surveyexport.h"
+#include "survey/surveysession.h"
 #include "viewers/savagldlg.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +56,29 @@ class SaveProgress {
 
   private:
     std::unique_ptr<TProgressForm> form_;
+};
+
+// The moment a save reads a live survey at: from the collection of its
+// series until the save has read them, the samples that arrive wait and so
+// does the redraw tick (which moves the time series' newest point), while
+// the progress window keeps the events flowing.
+class SurveyMoment {
+  public:
+    explicit SurveyMoment(TREALTIME_SURVEY_TOOL& w)
+        : w_(w), ticking_(w.TIMER_REDRAW_GRAPH_BOX->isActive()) {
+        if (SurveyPollSession* s = w.PollSession()) hold_.emplace(*s);
+        w.TIMER_REDRAW_GRAPH_BOX->stop();
+    }
+    ~SurveyMoment() {
+        if (ticking_) w_.TIMER_REDRAW_GRAPH_BOX->start();
+    }
+    SurveyMoment(const SurveyMoment&) = delete;
+    SurveyMoment& operator=(const SurveyMoment&) = delete;
+
+  private:
+    TREALTIME_SURVEY_TOOL& w_;
+    bool ticking_;
+    std::optional<SurveyPollSession::Hold> hold_;
 };
 
 std::string RecordNameFor(uint16_t number) {
@@ -142,7 +167,8 @@ void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
     if (dialog.ShowModal() != kModalOk) return;
 
     // The curves are looked up again: the dialog ran an event loop, in which
-    // a curve may have gone.
+    // a curve may have gone. They are read at that moment.
+    std::optional<SurveyMoment> moment(std::in_place, w);
     const std::vector<AglCandidate> now = AglCandidates(w.PlotPlanName);
     std::vector<std::string> problems;
     SaveProgress progress(&w);
@@ -162,6 +188,7 @@ void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
             [&progress](int pct) { progress.Position(pct); });
         if (!r.error.empty()) problems.push_back(r.error);
     }
+    moment.reset();
     if (!problems.empty()) {
         std::string text;
         for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
@@ -220,10 +247,12 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
         if (exists && !Io().askYesNo(&w, "Предупреждение", "Файл уже существует. Продолжить ?"))
             continue;
 
-        // The series are collected again: the dialog ran an event loop.
-        const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
+        // The series are collected again, the dialog having run an event
+        // loop, and read at that moment.
         SurveyExport x;
         {
+            const SurveyMoment moment(w);
+            const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
             SaveProgress progress(&w);
             x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
                                   [&progress](int pct) { progress.Position(pct); });

@@ -2,7 +2,9 @@
 
 #include <QStatusBar>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "devlink/globals.h"
 #include "devlink/surveyflags.h"
@@ -40,20 +42,33 @@ bool IsTimeSeries(const char* name) {
     return Contains(name, kTimeChannel) && !Contains(name, kDeviceTimeChannel);
 }
 
-// The objects under the root whose names contain one of the pieces.
-std::vector<OBJ*> ObjectsOf(std::initializer_list<const std::string*> pieces) {
-    std::vector<OBJ*> out;
+// The float curves and multi-channel series whose names carry one of the
+// window's plan names, oldest first.
+std::vector<ObjRef> FindLiveSeries(const TREALTIME_SURVEY_TOOL& w) {
+    std::vector<ObjRef> out;
     OBJ* root = GetHeadObj();
     if (!root) return out;
-    for (long i = 0;; ++i) {
-        OBJ* o = root->SearchObj(i);
-        if (!o) break;
-        for (const std::string* p : pieces)
+    const std::string* plans[] = {&w.PlotPlanName, &w.DecayPlanName};
+    for (OBJ* o = root->FirstChild(); o; o = o->NextSibling()) {
+        if (!IsClass(o, DATAFLOAT::kClassName) && !IsClass(o, DATAFLOATDIM::kClassName)) continue;
+        for (const std::string* p : plans)
             if (!p->empty() && Contains(o->Name(), p->c_str())) {
-                out.push_back(o);
+                out.emplace_back(o);
                 break;
             }
     }
+    // The root lists its newest child first.
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// The window's series that are still alive, each checked once.
+std::vector<DATA*> LiveSeriesOf(TREALTIME_SURVEY_TOOL& w) {
+    if (!w.LiveSeries) w.LiveSeries = FindLiveSeries(w);
+    std::vector<DATA*> out;
+    out.reserve(w.LiveSeries->size());
+    for (const ObjRef& r : *w.LiveSeries)
+        if (OBJ* o = r.get()) out.push_back(static_cast<DATA*>(o));
     return out;
 }
 
@@ -65,14 +80,11 @@ const char* VeronClass(OBJ* o) {
     return nullptr;
 }
 
-void ApplyVeron(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
-    for (OBJ* o : ObjectsOf({&w.PlotPlanName, &w.DecayPlanName})) {
-        const bool flt = IsClass(o, DATAFLOAT::kClassName);
-        const bool dim = IsClass(o, DATAFLOATDIM::kClassName);
-        if (!flt && !dim) continue;
-        const char* c = VeronClass(o);
+void ApplyVeron(const std::vector<DATA*>& live, const SurveySample& s) {
+    for (DATA* series : live) {
+        const bool dim = IsClass(series, DATAFLOATDIM::kClassName);
+        const char* c = VeronClass(series);
         if (!c) continue;
-        auto* series = static_cast<DATA*>(o);
         const float x = MinutesOf(s.time, series);
         if (dim) {
             if (std::strcmp(c, "ЛМкатушка") == 0 && !s.coil.empty())
@@ -92,17 +104,19 @@ void ApplyVeron(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
     }
 }
 
-void ApplyPressureTool(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
-    for (OBJ* o : ObjectsOf({&w.PlotPlanName})) {
-        if (!IsClass(o, DATAFLOAT::kClassName)) continue;
-        auto* series = static_cast<DATA*>(o);
+void ApplyPressureTool(const TREALTIME_SURVEY_TOOL& w, const std::vector<DATA*>& live,
+                       const SurveySample& s) {
+    for (DATA* series : live) {
+        if (!IsClass(series, DATAFLOAT::kClassName) ||
+            !Contains(series->Name(), w.PlotPlanName.c_str()))
+            continue;
         const float x = MinutesOf(s.time, series);
         for (const auto& [channel, value] : s.values)
-            if (Contains(o->Name(), channel)) {
+            if (Contains(series->Name(), channel)) {
                 float v = value;
                 series->SetData(&v, x);
             }
-        if (IsTimeSeries(o->Name())) AppendTime(series, x);
+        if (IsTimeSeries(series->Name())) AppendTime(series, x);
     }
 }
 
@@ -120,17 +134,26 @@ std::optional<SurveyTable> TableOf(DATA* series) {
 
 }  // namespace
 
-void ApplySurveySample(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
-    if (!s.notice.empty()) {
-        w.SBRT->showMessage(QString::fromUtf8(s.notice));
-        return;
+void ApplySurveySamples(TREALTIME_SURVEY_TOOL& w, std::span<const SurveySample> samples) {
+    std::optional<std::vector<DATA*>> live;
+    for (const SurveySample& s : samples) {
+        if (!s.notice.empty()) {
+            w.SBRT->showMessage(QString::fromUtf8(s.notice));
+            continue;
+        }
+        // Nothing that runs between two samples of one call deletes a series.
+        if (!live) live = LiveSeriesOf(w);
+        if (w.Family() == SurveyFamily::Veron)
+            ApplyVeron(*live, s);
+        else
+            ApplyPressureTool(w, *live, s);
+        for (const auto& [key, text] : s.rows)
+            SetRowValue(w.ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(text));
     }
-    if (w.Family() == SurveyFamily::Veron)
-        ApplyVeron(w, s);
-    else
-        ApplyPressureTool(w, s);
-    for (const auto& [key, text] : s.rows)
-        SetRowValue(w.ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(text));
+}
+
+void ApplySurveySample(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
+    ApplySurveySamples(w, std::span<const SurveySample>(&s, 1));
 }
 
 std::shared_ptr<const SurveyTables> TakeSurveyTables(const TREALTIME_SURVEY_TOOL& w) {
@@ -176,18 +199,30 @@ SurveyPollSession::~SurveyPollSession() {
     Stop();
 }
 
+SurveyPollSession::Hold::Hold(SurveyPollSession& session) : session_(&session) {
+    ++session.holds_;
+}
+
+SurveyPollSession::Hold::~Hold() {
+    if (session_) --session_->holds_;
+}
+
+size_t SurveyPollSession::SamplesWaiting() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->samples.size();
+}
+
 void SurveyPollSession::HandOver() {
+    ++handOvers_;
     std::vector<SurveySample> samples;
     bool wanted = false;
     {
         std::lock_guard lock(shared_->mutex);
-        samples.swap(shared_->samples);
+        if (holds_ == 0) samples.swap(shared_->samples);
         wanted = shared_->tablesWanted;
     }
-    for (const SurveySample& s : samples) {
-        ApplySurveySample(*window_, s);
-        ++applied_;
-    }
+    ApplySurveySamples(*window_, samples);
+    applied_ += samples.size();
     if (wanted) {
         std::shared_ptr<const SurveyTables> tables = TakeSurveyTables(*window_);
         {

@@ -164,7 +164,6 @@ TEST(TextEditor, ShowingWithoutWaitLeavesAWindowThatDeletesItself) {
     EXPECT_FALSE(e->isModal());
     EXPECT_EQ(e->Editor->toPlainText(), QString("line\n"));
     e->close();
-    QTest::qWait(20);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(e.isNull());
 }

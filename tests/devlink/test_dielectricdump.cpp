@@ -137,8 +137,7 @@ struct DielectricWindow : ::testing::Test {
         ResetIo();
         KlbBaseFolder = oldBase;
         DeviceModelName = oldModel;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<TREALTIME_SURVEY_TOOL*>(w)) delete w;
+        surveytest::CloseSurveyWindows("");
     }
 };
 

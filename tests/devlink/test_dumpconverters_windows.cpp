@@ -1,25 +1,39 @@
-// The converters open one survey window per run and fill its curves.
+// labels: memory
+// The converters open one survey window per run and fill its curves; the
+// windows they and "Чтение из файла" open belong to the user.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../survey/survey_support.h"
+#include "common/support.h"
+#include "devlink/dielectricdump.h"
 #include "devlink/globals.h"
 #include "devlink/memoryreadout.h"
+#include "devlink/readfromfile.h"
+#include "devlink/userio.h"
+#include "devlink/verondump.h"
 #include "dump_fixture.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
+#include "record_files.h"
 #include "survey/realtime_survey_tool.h"
+#include "veron_fixture.h"
 
 using namespace dumptest;
 
 namespace {
 
+using surveytest::CloseSurveyWindows;
 using surveytest::CurvePoints;
 using surveytest::PlanCurve;
 using surveytest::Root;
@@ -80,7 +94,7 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     // in both windows.
     EXPECT_EQ(PlanCurve(windows[0]->PlotPlanName, "\u0422p,\u0421"), nullptr);
     EXPECT_EQ(PlanCurve(windows[1]->PlotPlanName, "\u0422p,\u0421"), nullptr);
-    for (auto* w : windows) delete w;
+    CloseSurveyWindows(base);
 }
 
 TEST(DumpConverterWindows, ReadOutOfARegisteredToolOpensItsWindow) {
@@ -102,5 +116,68 @@ TEST(DumpConverterWindows, ReadOutOfARegisteredToolOpensItsWindow) {
     ASSERT_NE(PlanCurve(windows[0]->PlotPlanName, "ЛМ"), nullptr);
     EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "ЛМ")),
               (std::vector<std::pair<float, float>>{{0, 503}, {1, 504}}));
-    for (auto* w : windows) delete w;
+    CloseSurveyWindows("/tmp/КЕБ7 read-out");
+}
+
+// A survey window the program opens without waiting for it is the user's:
+// closing it deletes it, and the program forgets it as its latest window.
+// Each opener runs from an event, as a click runs it, so that under the leak
+// checker a window left alive is reported with Qt's frames on the stack of
+// its allocation.
+TEST(DumpConverterWindows, ClosingAWindowOpenedFromAnEventDeletesIt) {
+    Root();
+    testsupport::TempDir dir;
+    std::vector<std::string> messages;
+    Io().message = [&](QWidget*, const std::string&, const std::string& text, MessageKind) {
+        messages.push_back(text);
+    };
+    std::vector<uint8_t> keb6;
+    AppendHeader(keb6, DumpFamily::Keb6, Header{});
+    AppendRecord(keb6, DumpFamily::Keb6, Numbered(1));
+    std::vector<uint8_t> veron;
+    verontest::AppendHeader(veron, 7);
+    verontest::AppendRecord(veron, verontest::Numbered(1));
+    const std::vector<uint8_t> meter = {0, 0, 0, 0, 0, 5, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::vector<uint8_t> file = recordtest::SurveyFile(
+        "КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", recordtest::ThreeRows(100));
+    testsupport::WriteFileBytes(dir / "survey.dev", std::string(file.begin(), file.end()));
+
+    const struct {
+        const char* what;
+        std::string caption;
+        std::function<void(const std::string&)> open;
+    } cases[] = {
+        {"КЕБ6 dump", "/tmp/owned КЕБ6",
+         [&](const std::string& c) {
+             ConvertKeb6Dump(nullptr, keb6.data(), uint32_t(keb6.size()), c, 0);
+         }},
+        {"ВЕРОН dump", "/tmp/owned ВЕРОН",
+         [&](const std::string& c) {
+             ConvertVeronDump(nullptr, veron.data(), uint32_t(veron.size()), c, 0, nullptr, 0);
+         }},
+        {"dielectric dump", "/tmp/owned meter",
+         [&](const std::string& c) {
+             ConvertDielectricDump(nullptr, meter.data(), uint32_t(meter.size()), c, 0);
+         }},
+        {"survey data file", (dir / "survey.dev").string(),
+         [&](const std::string& c) { EXPECT_TRUE(OpenRecordFile(nullptr, c)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool opened = false;
+        QTimer::singleShot(0, qApp, [&] {
+            c.open(c.caption);
+            opened = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }));
+        const auto windows = SurveyWindows(c.caption);
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(REALTIME_SURVEY_TOOL, windows[0]);
+        const QPointer<TREALTIME_SURVEY_TOOL> window = windows[0];
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << "closed, hidden and alive";
+        EXPECT_EQ(REALTIME_SURVEY_TOOL, nullptr);
+    }
+    ResetIo();
 }

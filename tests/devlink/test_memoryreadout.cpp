@@ -108,7 +108,7 @@ TEST_F(MemoryReadoutTest, EachTypeReadsItsWholeMemoryIntoAnExactRecordFile) {
         Bytes calibration;
         if (profile.calibration) {
             CalibrationRead cal = ReadCalibrationImage();
-            EXPECT_EQ(cal.failedPages, 0);
+            EXPECT_TRUE(cal.failedPages.empty());
             calibration = cal.image;
         }
         MemoryReadout m = ReadInstrumentMemory(profile);
@@ -300,14 +300,16 @@ TEST_F(MemoryReadoutTest, StopEndsTheReadWithinOneBlock) {
     EXPECT_LT(ms, 1000);
 }
 
-// A calibration page that does not come stays zero and is counted; the other
+// A calibration page that does not come stays zero and is named; the other
 // pages arrive with their words swapped.
 TEST_F(MemoryReadoutTest, FailedCalibrationPageStaysZero) {
     Start("veron-memory", devsim::SignalImage(256));
     Sim().AddFault(Fault{
         .kind = FaultKind::NoReply, .code = 0x03, .firstRegister = 0x1200 + 64 * 3, .times = -1});
     CalibrationRead cal = ReadCalibrationImage();
-    EXPECT_EQ(cal.failedPages, 1);
+    EXPECT_EQ(cal.failedPages, std::vector<int>{4});
+    EXPECT_EQ(CalibrationReadMessage(cal),
+              "Калибровка прочитана не полностью: страница 4 из 8 не прочитана, в ней нули");
     Bytes stored = Sim().WithModel(
         [](devsim::Model& model) { return static_cast<MemoryModel&>(model).calibration; });
     for (size_t k = 0; k < 1024; ++k) {

@@ -42,7 +42,7 @@ class ReadAndConvertTest : public ::testing::Test {
         CommandLineOptions = "/all";
     }
     void TearDown() override {
-        for (auto* w : Windows("")) delete w;
+        surveytest::CloseSurveyWindows("");
         window_.reset();
         RecordDialogStartDelayMs = savedDelay_;
         ModbusReplyTimeoutMs = savedTimeout_;
@@ -115,6 +115,40 @@ TEST_F(ReadAndConvertTest, VeronMemoryAndCalibrationBecomeItsSurveyWindows) {
         EXPECT_NEAR(pressure[k].second, expected[k], 1e-5f);
     }
     EXPECT_EQ(Curve(windows[1], "Nизм"), (P{{0, 4}}));
+}
+
+// Calibration pages that do not come are named to the user before the
+// conversion uses their zeros; the record is written all the same.
+TEST_F(ReadAndConvertTest, FailedCalibrationPagesAreNamedBeforeTheConversion) {
+    using namespace verontest;
+    std::vector<uint8_t> memory;
+    AppendHeader(memory, 55);
+    AppendRecord(memory, Numbered(0));
+    std::vector<uint8_t> words = PressureImage({100, 200}).Bytes();
+    for (size_t k = 0; k + 1 < words.size(); k += 2) std::swap(words[k], words[k + 1]);
+    auto model = devsim::MakeMemoryModel("veron-memory", memory);
+    model->registers.DefineBytes(0x1200, words);
+    SimulatedPort port(std::move(model));
+    for (int page : {1, 5})
+        port.sim().AddFault(devsim::Fault{.kind = devsim::FaultKind::NoReply,
+                                          .code = 0x03,
+                                          .firstRegister = uint16_t(0x1200 + 64 * page),
+                                          .times = -1});
+    DeviceModelName = "ВЕРОН";
+    DialogScript script({PlaceAt("в2"), kSurveyWindow});
+    size_t windowsBeforeMessage = 0;
+    auto told = Io().message;
+    Io().message = [&](QWidget* w, const std::string& c, const std::string& t, MessageKind k) {
+        windowsBeforeMessage = Windows(RecordPath("в2")).size();
+        told(w, c, t, k);
+    };
+    window_->READDATADEVClick();
+    EXPECT_EQ(script.messages,
+              std::vector<std::string>{"Калибровка прочитана не полностью: страницы 2, 6 из 8 "
+                                       "не прочитаны, в них нули"});
+    EXPECT_EQ(windowsBeforeMessage, 0u);
+    EXPECT_TRUE(fs::exists(RecordPath("в2") + ".dev"));
+    EXPECT_EQ(Windows(RecordPath("в2")).size(), 1u);
 }
 
 TEST_F(ReadAndConvertTest, DielectricStreamIsReadThroughTheMetersCalibration) {

@@ -41,6 +41,7 @@ using namespace recordtest;
 
 namespace {
 
+using surveytest::CloseSurveyWindows;
 using surveytest::PlanSeries;
 using surveytest::Root;
 using surveytest::SurveyWindows;
@@ -138,7 +139,7 @@ class ReadFromFile : public ::testing::Test {
     }
     void TearDown() override {
         DeviceModelName = model_;
-        for (auto* w : SurveyWindows(dir_.path().string())) delete w;
+        CloseSurveyWindows(dir_.path().string());
     }
     fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const fs::path p = dir_ / name;

@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "devlink/calibrationimage.h"
 #include "devlink/dielectricdump.h"
 #include "devlink/verondump.h"
+#include "grafon/data.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
+#include "livetest/pressurecurves.h"
 #include "veron_fixture.h"
 
 using namespace verontest;
@@ -95,6 +102,43 @@ TEST(CalibrationImage, CurvesWithoutATemperatureAndCutPointsAreDropped) {
         std::vector<uint8_t> part(whole.begin(), whole.end() - long(drop));
         EXPECT_EQ(PairsOf(Parse(part).temperature), (Pairs{{10, 1}})) << drop;
     }
+}
+
+// Building the tables again under the same prefix replaces every one of
+// them, the ordering series of the pressure curves (class DATA) included,
+// whose addresses would otherwise dangle; objects of other classes stay.
+TEST(CalibrationImage, TablesBuiltAgainReplaceTheOldOnesAndTheirOrdering) {
+    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+    const std::string prefix = "rebuilt_kolibr_(1)";
+    auto under = [&] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (OBJ* o = GetHeadObj()->FirstChild(); o; o = o->NextSibling())
+            if (o->NameStr().find(prefix) != std::string::npos)
+                out.emplace_back(o->TypeObj(), o->NameStr());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    OBJ* note = new_OBJ(prefix + "&note", nullptr);
+    const VeronCalibration c = Parse(PressureImage({100, 200}).Bytes());
+    BuildCalibrationTables(prefix, c);
+    const auto first = under();
+    BuildCalibrationTables(prefix, c);
+    EXPECT_EQ(under(), first);
+    EXPECT_EQ(
+        std::count(first.begin(), first.end(),
+                   std::make_pair(std::string(DATA::kClassName), PressureCurveSetName(prefix))),
+        1);
+    DATA* set = FindPressureCurveSet(prefix);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->NumbElements(), 3u);
+    for (unsigned long i = 1; i < set->NumbElements(); ++i)
+        EXPECT_EQ(FindNamed(PressureCurveName(prefix, set->GetIndex(i, 1))),
+                  static_cast<OBJ*>(PressureCurveAt(*set, i)));
+    EXPECT_EQ(FindNamed(prefix + "&note"), note);
+    BuildCalibrationTables(prefix, VeronCalibration{});
+    EXPECT_EQ(under(),
+              (std::vector<std::pair<std::string, std::string>>{{"OBJ", prefix + "&note"}}));
+    delete_OBJ(note);
 }
 
 TEST(VeronDumpWalk, RunsRecordBoundsAndTimeAxis) {

@@ -29,6 +29,7 @@ using namespace verontest;
 
 namespace {
 
+using surveytest::CloseSurveyWindows;
 using surveytest::PlanSeries;
 using surveytest::Root;
 using surveytest::SurveyWindows;
@@ -130,7 +131,7 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row[0], -2.0f);
     EXPECT_EQ(row[26], 1013.0f);
-    for (auto* w : windows) delete w;
+    CloseSurveyWindows(base);
 }
 
 TEST(VeronDumpWindows, ReadOutHandsTheImageToTheConverter) {
@@ -151,7 +152,7 @@ TEST(VeronDumpWindows, ReadOutHandsTheImageToTheConverter) {
     ASSERT_EQ(pressure.size(), 3u);
     EXPECT_EQ(pressure[2].first, 2.0f / 120);
     EXPECT_NEAR(pressure[2].second, 1.75f, 1e-5f);
-    for (auto* w : windows) delete w;
+    CloseSurveyWindows("/tmp/ВЕРОН read-out");
 }
 
 TEST(VeronDumpWindows, AHeaderAloneLeavesAnEmptyWindowAndNoTables) {
@@ -167,7 +168,7 @@ TEST(VeronDumpWindows, AHeaderAloneLeavesAnEmptyWindowAndNoTables) {
         Root()->SearchAll(windows[0]->PlotPlanName.c_str(), "DATAFLOAT DATAFLOATDIM", 3).empty());
     EXPECT_EQ(PlanSeries(windows[0]->DecayPlanName, "ЛМкатушка"), nullptr);
     EXPECT_EQ(FindPressureCurveSet(windows[0]->KolibrPlanName), nullptr);
-    for (auto* w : windows) delete w;
+    CloseSurveyWindows(base);
 }
 
 namespace {
@@ -244,7 +245,7 @@ TEST(DumpConversionProgress, EveryConverterWalksBehindTheProgressWindow) {
         EXPECT_FALSE(watch.shown[0].breakVisible);
         const auto windows = SurveyWindows(caption);
         EXPECT_EQ(windows.size(), std::string(model) == "ВЕРОН" ? 2u : 1u);  // two runs
-        for (auto* w : windows) delete w;
+        CloseSurveyWindows(caption);
     }
     ResetIo();
 }

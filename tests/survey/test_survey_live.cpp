@@ -5,16 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/support.h"
 #include "devlink/comport.h"
+#include "devlink/dialog_script.h"
 #include "devlink/globals.h"
 #include "devlink/memoryreadout.h"
 #include "devlink/modbus.h"
@@ -24,6 +33,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "livetest/pressurecurves.h"
+#include "records/savedatsetup.h"
 #include "survey/livesurvey.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/surveypoll.h"
@@ -266,6 +276,81 @@ TEST_F(LiveSurvey, PauseKeepsTheThreadOffThePort) {
     Close(w.get());
 }
 
+namespace {
+
+// Runs a check once, from the event loop, when a progress window with this
+// caption has been shown.
+class WhenProgressShown : public QObject {
+  public:
+    WhenProgressShown(const char* caption, std::function<void()> check)
+        : caption_(caption), check_(std::move(check)) {
+        qApp->installEventFilter(this);
+    }
+    ~WhenProgressShown() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* form = qobject_cast<TProgressForm*>(o);
+        if (e->type() == QEvent::Show && form && form->windowTitle() == caption_ && check_)
+            QTimer::singleShot(0, form, std::exchange(check_, nullptr));
+        return false;
+    }
+
+  private:
+    QString caption_;
+    std::function<void()> check_;
+};
+
+}  // namespace
+
+// A save during a live survey reads the series at the moment it collected
+// them: the samples that arrive while it writes wait, and go in afterwards.
+TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    testsupport::TempDir dir;
+    const std::filesystem::path data = DataFolder;
+    DataFolder = dir / "Данные";
+    std::filesystem::create_directories(DataFolder / "База");
+    const int delay = RecordDialogStartDelayMs;
+    RecordDialogStartDelayMs = 0;
+    auto w = Start(SurveyFamily::Keb6);
+    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
+    for (QCheckBox* b : {w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
+        b->setChecked(false);
+    w->SAVE2DEV->setChecked(true);
+    w->STEPSAVE->setText("1");
+
+    SurveyPollSession* session = w->PollSession();
+    size_t appliedAtSave = 0;
+    bool checked = false;
+    WhenProgressShown watch("Запись файла", [&] {
+        appliedAtSave = session->SamplesApplied();
+        // A sample comes, and the window's thread looks for samples after it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() > 0; }, 5000));
+        const size_t looks = session->HandOvers();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        EXPECT_EQ(session->SamplesApplied(), appliedAtSave) << "a sample went in during the save";
+        checked = true;
+    });
+    {
+        const std::filesystem::path file = dir / "live";
+        DialogScript script({[file](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(file.string()));
+            Click(d, "OKBtn");
+        }});
+        w->SAVEDATA->click();
+        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+    }
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(std::filesystem::exists(dir / "live.dev"));
+    EXPECT_TRUE(WaitSamples(w.get(), appliedAtSave + 1, 5000)) << "held samples go in afterwards";
+    EXPECT_TRUE(w->TIMER_REDRAW_GRAPH_BOX->isActive());
+    RecordDialogStartDelayMs = delay;
+    DataFolder = data;
+    Close(w.get());
+}
+
 // The calibration image is read while ВЕРОН's survey idles; the survey goes
 // on afterwards.
 TEST_F(LiveSurvey, CalibrationReadPausesTheSurvey) {
@@ -273,7 +358,7 @@ TEST_F(LiveSurvey, CalibrationReadPausesTheSurvey) {
     auto w = Start(SurveyFamily::Veron);
     ASSERT_TRUE(WaitSamples(w.get(), 1, 4000));
     const CalibrationRead c = ReadCalibrationImage();
-    EXPECT_EQ(c.failedPages, 0);
+    EXPECT_TRUE(c.failedPages.empty());
     ASSERT_EQ(c.image.size(), 1024u);
     for (size_t i = 0; i < c.image.size(); ++i)
         ASSERT_EQ(c.image[i], uint8_t((i ^ 1) * 7 + 3)) << "byte " << i;

@@ -44,10 +44,9 @@ class SurveySave : public ::testing::Test {
         RecordDialogStartDelayMs = delay_;
         DataFolder = folder_;
         DeviceModelName = model_;
-        for (auto* w : windows_) delete w;
     }
     TREALTIME_SURVEY_TOOL* Keep(TREALTIME_SURVEY_TOOL* w) {
-        windows_.push_back(w);
+        windows_.emplace_back(w);
         return w;
     }
     // The curves of a ЛОФ3-С survey window: minute indices 0..points-1
@@ -88,7 +87,8 @@ class SurveySave : public ::testing::Test {
     }
 
     testsupport::TempDir dir_;
-    std::vector<TREALTIME_SURVEY_TOOL*> windows_;
+    // The windows the tests build are theirs.
+    std::vector<std::unique_ptr<TREALTIME_SURVEY_TOOL>> windows_;
 
   private:
     int delay_ = 0;
