@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "devlink/globals.h"
-#include "devlink/userio.h"
-#include "devlink/zultmain.h"
+#include "base/globals.h"
+#include "base/userio.h"
+#include "mainwindow/zultmain.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/devlink/veron_fixture.h"
-#include "devlink/dielectricdump.h"
-#include "devlink/globals.h"
-#include "devlink/userio.h"
-#include "devlink/verondump.h"
+#include "../tests/mainwindow/veron_fixture.h"
+#include "base/globals.h"
+#include "base/userio.h"
 #include "grafon/obj.h"
+#include "mainwindow/dielectricdump.h"
+#include "mainwindow/verondump.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace {

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "../tests/devlink/record_files.h"
-#include "devlink/progressform.h"
-#include "devlink/readfromfile.h"
-#include "devlink/userio.h"
+#include "../tests/mainwindow/record_files.h"
+#include "base/progressform.h"
+#include "base/userio.h"
 #include "grafon/obj.h"
+#include "mainwindow/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace fs = std::filesystem;

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <memory>
 
-#include "devlink/comport.h"
-#include "devlink/memoryreadout.h"
 #include "devsim/models_memory.h"
 #include "devsim/simulator.h"
+#include "link/comport.h"
+#include "mainwindow/memoryreadout.h"
 
 namespace {
 

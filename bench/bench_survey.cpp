@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "devlink/globals.h"
+#include "base/globals.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/pencil.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <ctime>
 
-#include "devlink/progressform.h"
+#include "base/progressform.h"
 #include "ui_settimetool.h"
 
 TSetTimeTool* SetTimeTool = nullptr;

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <system_error>
 
-#include "devlink/comport.h"
-#include "devlink/globals.h"
-#include "devlink/progressform.h"
-#include "devlink/userio.h"
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/recordnames.h"
+#include "base/userio.h"
+#include "link/comport.h"
 #include "records/recordglobals.h"
 #include "records/recordmodes.h"
-#include "records/recordnames.h"
 
 namespace fs = std::filesystem;
 

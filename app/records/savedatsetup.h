@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "devlink/modaldialog.h"
+#include "base/modaldialog.h"
 #include "records/recordtree.h"
 #include "ui_savedatsetup.h"
 

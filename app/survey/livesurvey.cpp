@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "devlink/comport.h"
-#include "devlink/globals.h"
-#include "devlink/modbus.h"
+#include "base/globals.h"
+#include "link/comport.h"
+#include "link/modbus.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <vector>
 
-#include "devlink/globals.h"
+#include "base/globals.h"
+#include "base/instruments.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
@@ -157,12 +158,12 @@ make_font CourierSmall() {
     return {"courier new cyr", 14, 7, 0, 0};
 }
 
-// The coil series of the decay panel: 27 channels of one row per sample.
+// The coil series of the decay panel: ВЕРОН's coil channels in one row per sample.
 DATAFLOATDIM* MakeCoilSeries(const std::string& decayPlan) {
     make_datafloatdim r;
     r.series = "ЛМкатушка";
     r.planshet = decayPlan;
-    r.channels = 27;
+    r.channels = kVeronCoilChannels;
     r.packs = 1;
     r.capacity = 10485760;
     r.growth = 1048576;

@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "base/instruments.h"
+#include "base/surveyfamily.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/planshet.h"
 #include "survey/objref.h"
-#include "survey/surveyfamily.h"
 
 class OBJ;
 class SurveyPollSession;
@@ -128,7 +129,7 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     std::optional<std::vector<ObjRef>> LiveSeries;
     int16_t ToolKey = 0;
     float PlotXMin = 3.4e38f, PlotXMax = -3.4e38f;
-    float DecayXMin = 0.0f, DecayXMax = 27.0f;
+    float DecayXMin = 0.0f, DecayXMax = float(kVeronCoilChannels);
     uint16_t WindowDeviceNumber = 0;
     int32_t ShownDecayRow = 1;
     uint8_t PickedKind = 0;
@@ -232,4 +233,4 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
 extern TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL;
 
 // Channels of one coil row.
-inline constexpr int kCoilChannels = 27;
+inline constexpr int kCoilChannels = kVeronCoilChannels;

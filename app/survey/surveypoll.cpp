@@ -9,9 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "devlink/comport.h"
-#include "devlink/modbus.h"
-#include "devlink/surveyflags.h"
+#include "base/instruments.h"
+#include "link/comport.h"
+#include "link/modbus.h"
+#include "link/surveyflags.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ constexpr uint16_t kOperatingCount = 2;
 constexpr uint16_t kVeronRegister = 0x1186;
 constexpr uint16_t kVeronCount = 18;
 constexpr uint16_t kCoilRegister = 0x1150;
-constexpr uint16_t kCoilCount = 54;
-constexpr int kCoilValues = 27;
+constexpr int kCoilValues = kVeronCoilChannels;
+constexpr uint16_t kCoilCount = 2 * kCoilValues;  // two registers a value
 constexpr uint8_t kVeronBusyMask = 0x17;
 constexpr uint8_t kVeronMeasuringBit = 0x10;
 constexpr uint16_t kVeronMeasureCommand = 0x0010;

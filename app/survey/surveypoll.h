@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "survey/surveyfamily.h"
+#include "base/surveyfamily.h"
 
 // A calibration table as the thread converts through it: the records of a
 // float series (index = code, value = physical value) in index order and the
@@ -58,7 +58,7 @@ struct SurveySample {
     int64_t time = 0;  // seconds since 1970: the sample's place on the time axis
     // Channel test and value, in the family's order.
     std::vector<std::pair<const char*, float>> values;
-    // ВЕРОН: the 27 coil-decay values of this cycle.
+    // ВЕРОН: the coil-decay values of this cycle, one a channel.
     std::vector<float> coil;
     // Value-list rows (key, text).
     std::vector<std::pair<std::string, std::string>> rows;

@@ -9,12 +9,14 @@
 #include <optional>
 #include <system_error>
 
-#include "devlink/globals.h"
-#include "devlink/memoryreadout.h"
-#include "devlink/modaldialog.h"
-#include "devlink/progressform.h"
-#include "devlink/recordfile3.h"
-#include "devlink/userio.h"
+#include "base/aglfile.h"
+#include "base/globals.h"
+#include "base/modaldialog.h"
+#include "base/progressform.h"
+#include "base/recordfile3.h"
+#include "base/recordnames.h"
+#include "base/surveyexport.h"
+#include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
 #include "grafon/label.h"
@@ -22,10 +24,7 @@
 #include "grafon/obj.h"
 #include "records/recorddialogs.h"
 #include "records/recordglobals.h"
-#include "records/recordnames.h"
-#include "survey/aglfile.h"
 #include "survey/realtime_survey_tool.h"
-#include "survey/surveyexport.h"
 #include "survey/surveysession.h"
 #include "viewers/savagldlg.h"
 

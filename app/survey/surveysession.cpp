@@ -6,12 +6,12 @@
 #include <cstring>
 #include <optional>
 
-#include "devlink/globals.h"
-#include "devlink/surveyflags.h"
+#include "base/globals.h"
+#include "base/pressurecurves.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "livetest/pressurecurves.h"
+#include "link/surveyflags.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/valuelist.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "devlink/comport.h"
-#include "devlink/simulated_port.h"
+#include "link/comport.h"
+#include "link/simulated_port.h"
 
 namespace {
 

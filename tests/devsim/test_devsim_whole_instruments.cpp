@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "devlink/calibrationimage.h"
-#include "devlink/dumpconverters.h"
-#include "devlink/memoryreadout.h"
-#include "devlink/search_fixture.h"
-#include "devlink/simulated_port.h"
-#include "devlink/verondump.h"
+#include "base/calibrationimage.h"
 #include "devsim/guide.h"
 #include "devsim/memory_images.h"
 #include "devsim/models_live.h"
 #include "devsim/models_memory.h"
+#include "link/simulated_port.h"
+#include "mainwindow/dumpconverters.h"
+#include "mainwindow/memoryreadout.h"
+#include "mainwindow/search_fixture.h"
+#include "mainwindow/verondump.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST_F(WholeInstrument, PressureTemperatureMemoryConvertsToTheRunsOfItsSignal) {
 TEST_F(WholeInstrument, VeronMemoryConvertsToItsPassesInUnits) {
     SimulatedPort port(devsim::MakeModel("veron-memory"));
     const CalibrationRead image = ReadCalibrationImage();
-    EXPECT_EQ(image.failedPages, 0);
+    EXPECT_TRUE(image.failedPages.empty());
     EXPECT_EQ(image.image, devsim::VeronCalibrationTables());
     const MemoryReadout m = ReadInstrumentMemory(*FindReadoutProfile("ВЕРОН"));
     ASSERT_EQ(m.status, ReadoutStatus::Complete);

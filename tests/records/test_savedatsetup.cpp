@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/recordnames.h"
+#include "base/userio.h"
 #include "common/support.h"
-#include "devlink/comport.h"
-#include "devlink/globals.h"
-#include "devlink/progressform.h"
-#include "devlink/simulated_port.h"
-#include "devlink/userio.h"
+#include "link/comport.h"
+#include "link/simulated_port.h"
 #include "records/recordglobals.h"
-#include "records/recordnames.h"
 #include "records/savedatsetup.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/recordnames.h"
 #include "common/support.h"
-#include "records/recordnames.h"
 #include "records/recordtree.h"
 
 namespace fs = std::filesystem;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/aglfile.h"
+#include "base/dialog_script.h"
 #include "common/support.h"
-#include "devlink/dialog_script.h"
 #include "grafon/cp1251.h"
 #include "save_support.h"
-#include "survey/aglfile.h"
 #include "viewers/savagldlg.h"
 
 using namespace savetest;

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "base/excel.h"
+#include "base/lasfile.h"
+#include "base/surveyexport.h"
+#include "base/userio.h"
 #include "common/support.h"
-#include "devlink/excel.h"
-#include "devlink/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/link.h"
 #include "save_support.h"
-#include "survey/lasfile.h"
-#include "survey/surveyexport.h"
 
 using namespace savetest;
 

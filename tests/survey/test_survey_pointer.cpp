@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <cmath>
 
-#include "../devlink/dialog_script.h"
+#include "../base/dialog_script.h"
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/pencil.h"

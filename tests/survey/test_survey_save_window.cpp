@@ -1,3 +1,4 @@
+// links: orvik_mainwindow
 // The save button of the survey window: what it asks, what files it leaves,
 // and that a saved survey opened again shows the same curves.
 
@@ -12,16 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "base/dialog_script.h"
+#include "base/globals.h"
+#include "base/surveyexport.h"
 #include "common/support.h"
-#include "devlink/dialog_script.h"
-#include "devlink/globals.h"
-#include "devlink/readfromfile.h"
 #include "grafon/cp1251.h"
+#include "mainwindow/readfromfile.h"
 #include "records/recordglobals.h"
 #include "records/savedatsetup.h"
 #include "save_support.h"
 #include "survey/realtime_survey_tool.h"
-#include "survey/surveyexport.h"
 
 namespace fs = std::filesystem;
 using namespace savetest;

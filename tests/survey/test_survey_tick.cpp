@@ -8,9 +8,9 @@
 #include <QScrollBar>
 #include <memory>
 
-#include "devlink/surveyflags.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
+#include "link/surveyflags.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/surveysession.h"

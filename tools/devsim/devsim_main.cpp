@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "devlink/comport.h"
-#include "devlink/devicesearch.h"
-#include "devlink/globals.h"
+#include "base/globals.h"
 #include "devsim/guide.h"
 #include "devsim/simulator.h"
+#include "link/comport.h"
+#include "mainwindow/devicesearch.h"
 
 namespace {
 

@@ -1,0 +1,68 @@
+// labels: thread
+// The read-out on a worker thread under the progress window: the window
+// shows what has come, and "Прервать" stops the read within one block.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include "base/progressform.h"
+#include "devsim/models_memory.h"
+#include "link/simulated_port.h"
+#include "mainwindow/memoryreadout.h"
+
+namespace {
+
+TProgressForm* VisibleProgressForm() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TProgressForm*>(w); f && f->isVisible()) return f;
+    return nullptr;
+}
+
+TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
+    const std::vector<uint8_t> image = devsim::SignalImage(128 * 1024);
+    SimulatedPort port(devsim::MakeMemoryModel("lof3t-memory", image));
+    port.sim().SetPacing(460800, 11);  // about four seconds for the whole image
+    const ReadoutProfile& profile = *FindReadoutProfile("ЛОФ3-Т");
+    ASSERT_TRUE(OpenReadoutPort(profile));
+
+    QString textSeen;
+    QElapsedTimer sinceClick;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        TProgressForm* f = VisibleProgressForm();
+        if (!f || !f->TextProgBar->text().startsWith("Принято ") ||
+            f->TextProgBar->text() == "Принято 0 байт")
+            return;
+        timer.stop();
+        textSeen = f->TextProgBar->text();
+        sinceClick.start();
+        QTest::mouseClick(f->ButtonBreak, Qt::LeftButton);
+    });
+    timer.start(2);
+
+    MemoryReadout r;
+    const bool interrupted = RunWithProgress(
+        nullptr, "Чтение данных из прибора",
+        [&](ProgressChannel& ch) { r = ReadInstrumentMemory(profile, ChannelReadoutStep(ch)); });
+    const qint64 afterClick = sinceClick.elapsed();
+    EXPECT_TRUE(interrupted);
+    // The text follows every 12,800 bytes while the bar, measured against the
+    // whole memory the instrument could hold, still stands at 0.
+    const QStringList words = textSeen.split(' ');
+    ASSERT_EQ(words.size(), 3) << textSeen.toStdString();
+    EXPECT_EQ(words[2], "байт");
+    EXPECT_EQ(words[1].toUInt() % 12800, 0u) << textSeen.toStdString();
+    EXPECT_EQ(r.status, ReadoutStatus::Stopped);
+    ASSERT_GE(r.dump.size(), 12800u);
+    EXPECT_LT(r.dump.size(), image.size());
+    EXPECT_EQ(r.dump.size() % 128, 0u);
+    EXPECT_TRUE(std::equal(r.dump.begin(), r.dump.end(), image.begin()));
+    // A block takes about 4 ms on this line; the rest is slack for a loaded
+    // (or sanitized) machine. The whole image would take seconds more.
+    EXPECT_LT(afterClick, 1000);
+}
+
+}  // namespace
