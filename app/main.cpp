@@ -8,6 +8,7 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "mainwindow/zultmain.h"
+#include "viewers/datadevvis.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int main(int argc, char* argv[]) {
     OrvikApplication app(argc, argv);
     // The user's locale would write and read numbers with ','; files use '.'.
     std::setlocale(LC_NUMERIC, "C");
+    // The windows converted records open in.
+    RegisterDeviceDataViewer();
 
     TZULTMAIN window;
     window.show();
