@@ -37,9 +37,9 @@ TDATADEVVIS* MakeFilledViewer() {
         float lo = 3.4e38f, hi = -3.4e38f;
         for (int i = 0; i < kPoints; ++i) {
             const float minutes = float(i / 60.0);
-            float value = k == 0 ? minutes
-                                 : float(100 * (k + 1) * (1 + std::sin(i * 0.001 + k)) +
-                                         (i * 7919 % 13));
+            float value =
+                k == 0 ? minutes
+                       : float(100 * (k + 1) * (1 + std::sin(i * 0.001 + k)) + (i * 7919 % 13));
             c->SetData(&value, minutes);
             lo = std::min(lo, value);
             hi = std::max(hi, value);

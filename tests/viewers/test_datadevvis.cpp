@@ -1,9 +1,11 @@
+// labels: memory
 // The device-data viewer: the curves of each model, naming, ownership of
 // objects by suffix, closing, and the maker the conversion calls.
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <memory>
 
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
@@ -187,6 +189,17 @@ TEST(DeviceDataViewer, ClosingKeepsTheRecordInHand) {
     CloseViewer(v);
     EXPECT_EQ(RecordDump, (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(RecordDumpLength, 3u);
+}
+
+// A viewer that goes with its owner, never closed, still takes its objects.
+TEST(DeviceDataViewer, DeletedWithItsOwnerTakesItsObjects) {
+    auto owner = std::make_unique<QWidget>();
+    QPointer<TDATADEVVIS> v = MakeViewer("ГОЗ", true, "X", owner.get());
+    const std::string prefix = v->ViewPrefix;
+    owner.reset();
+    EXPECT_TRUE(v.isNull());
+    EXPECT_EQ(FindNamedAs<DATAFLOAT>("T&" + prefix), nullptr);
+    EXPECT_EQ(FindNamed(prefix, PLANSHETWINDOWS98HND::kClassName), nullptr);
 }
 
 // The conversion makes its viewer through the registry; DATADEVVIS names the

@@ -20,12 +20,13 @@ inline OBJ* Root() {
 }
 
 // A viewer built for a record of the model titled title.
-inline TDATADEVVIS* MakeViewer(const std::string& model, bool all, const std::string& title = "X") {
+inline TDATADEVVIS* MakeViewer(const std::string& model, bool all, const std::string& title = "X",
+                               QWidget* owner = nullptr) {
     Root();
     DeviceModelName = model;
     CommandLineOptions = all ? "/all" : "";
     RecordTitle = title;
-    return new TDATADEVVIS;
+    return new TDATADEVVIS(owner);
 }
 
 // Closes the viewer and lets it go as the event loop would.
