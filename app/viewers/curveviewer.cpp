@@ -250,6 +250,11 @@ void CurveViewer::paintEvent(QPaintEvent* event) {
     FormPaint();
 }
 
+void CurveViewer::keyReleaseEvent(QKeyEvent* event) {
+    FormKeyUp();
+    QWidget::keyReleaseEvent(event);
+}
+
 void CurveViewer::closeEvent(QCloseEvent* event) {
     FormClose();
     QWidget::closeEvent(event);

@@ -124,6 +124,7 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
 
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
     void DeleteOwnObjects();
