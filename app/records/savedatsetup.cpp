@@ -12,6 +12,7 @@
 
 #include "base/globals.h"
 #include "base/recordnames.h"
+#include "base/textfit.h"
 #include "base/userio.h"
 #include "link/comport.h"
 #include "records/recordglobals.h"
@@ -173,6 +174,8 @@ void TSAVEDATSETUP::ShowTree() {
     TREEBASE->clear();
     for (const auto& root : tree_.Roots()) AddItems(nullptr, *root);
     TREEBASE->expandToDepth(1);
+    // Record names differ at their ends (number, date): none is elided.
+    FitTreeColumn(TREEBASE);
 }
 
 void TSAVEDATSETUP::AddItems(QTreeWidgetItem* parent, const RecordNode& node) {
@@ -209,6 +212,14 @@ void TSAVEDATSETUP::OKBtnClick() {
                 ShowWarning(this, fault);
                 return;
             }
+        }
+        // An empty borehole adds no folder: the record would sit in the area's
+        // folder, where the tree takes the area for its borehole. Yes goes on
+        // and files it there; No goes back to the dialog to fill the borehole.
+        if (!area.empty() && borehole.empty() && !RecordModeOf(mode_).readsPlace &&
+            !Io().askYesNo(this, "Предупреждение", kNoBoreholeQuestion)) {
+            BOREHOLE->setFocus();
+            return;
         }
         RecordArea = area;
         RecordBorehole = borehole;

@@ -31,6 +31,8 @@ inline constexpr int kLinkTestWriteMs = 500;
 inline constexpr int kLinkTestReadMs = 3000;
 inline constexpr int kNumberWriteMs = 500;
 inline constexpr int kNumberReadMs = 1000;
+// Asked before a record is written under an area with no borehole.
+inline constexpr const char* kNoBoreholeQuestion = "Не указана скважина. Продолжить ?";
 
 class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     Q_OBJECT

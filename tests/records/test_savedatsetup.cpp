@@ -193,6 +193,46 @@ TEST_F(RecordDialog, AsksBeforeTheFileActuallyWrittenIsReplaced) {
     }
 }
 
+// An area without a borehole would file the record in the area's folder:
+// the dialog asks first when it writes; No goes back to fill the borehole,
+// Yes files it there as before.
+TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
+    const std::string question = "Предупреждение: Не указана скважина. Продолжить ?";
+    struct Case {
+        uint8_t mode;
+        const char* area;
+        bool answer;
+        bool asked;
+        const char* path;  // under "База"; empty when the dialog stays
+    };
+    const Case cases[] = {
+        {0, "Тест101", false, true, ""},
+        {0, "Тест102", true, true, "Тест102/Р1"},
+        {4, "Тест101", false, true, ""},
+        {0, "", false, false, "Р1"},               // no area: nothing is filed one level up
+        {2, "А1", false, false, "А1/direct.dev"},  // loading reads a place that exists
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " '" + c.area + (c.answer ? "' yes" : "' no"));
+        questions.clear();
+        answer = c.answer;
+        TSAVEDATSETUP d(c.mode);
+        Show(d);
+        Place(d, c.area, "", c.mode == 2 ? "direct.dev" : "Р1");
+        EXPECT_EQ(questions,
+                  c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+        const bool stays = *c.path == 0;
+        EXPECT_EQ(d.isVisible(), stays);
+        if (stays) {
+            EXPECT_TRUE(d.ResultPath.empty());
+            EXPECT_EQ(d.focusWidget(), d.BOREHOLE) << "the borehole is to be filled";
+            EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
+        } else {
+            EXPECT_EQ(d.ResultPath, (data_ / "База" / c.path).string());
+        }
+    }
+}
+
 TEST_F(RecordDialog, FreePathAsksAboutTheFileWrittenAndBrowseKeepsItOnCancel) {
     Touch(data_ / "free.dev");
     answer = false;
