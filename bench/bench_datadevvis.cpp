@@ -14,6 +14,7 @@
 #include "grafon/planshetwindows98hnd.h"
 #include "records/recordglobals.h"
 #include "viewers/datadevvis.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -86,15 +87,10 @@ BENCHMARK(BM_ViewerScrollStep)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (TDATADEVVIS* v = Viewer()) {
-        v->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv, [] {
+        if (TDATADEVVIS* v = Viewer()) {
+            v->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    });
 }
