@@ -70,7 +70,14 @@ void ReadRecordFromFile(TZULTMAIN* main) {
     std::string path = LoadRecordThroughDialog(nullptr);
     const std::string stat = "filestat&";
     if (path.rfind(stat, 0) == 0) path.erase(0, stat.size());
-    if (path.empty() || path.find(".dev") == std::string::npos) return;
+    if (path.empty()) return;
+    if (path.find(".dev") == std::string::npos) {
+        const std::string kind = fs::path(path).extension().string();
+        ShowWarning(main, "Файл " + path + " не прочитан: файлы этого вида" +
+                              (kind.empty() ? "" : " (" + kind + ")") +
+                              " программа не читает, только записи прибора .dev");
+        return;
+    }
     OpenRecordFile(main, path);
 }
 
@@ -91,7 +98,12 @@ bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
     }
     RecordFileParse parse = ParseRecordFile3(bytes);
     bytes = {};
-    if (parse.status == RecordFileParse::Status::NotVersion3) return false;
+    if (parse.status == RecordFileParse::Status::NotVersion3) {
+        ShowWarning(main, "Файл " + file.string() +
+                              " не прочитан: записи других форматов, кроме Version3.0, "
+                              "программа не читает");
+        return false;
+    }
     if (parse.status == RecordFileParse::Status::Refused) {
         ShowWarning(main, "Файл " + file.string() + " не прочитан: " + parse.error);
         return false;

@@ -259,11 +259,13 @@ TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
     EXPECT_EQ(converted, 0);
     EXPECT_TRUE(SurveyWindows(dir_.path().string()).empty());
 
-    // Another format is the record dialog's: nothing here, and no message.
+    // Another format is not read, and the user is told so.
     DialogScript script;
-    EXPECT_FALSE(
-        OpenRecordFile(nullptr, Write("old.dev", Bytes(std::string("Version2.0") + '\0'))));
-    EXPECT_TRUE(script.messages.empty());
+    const fs::path old = Write("old.dev", Bytes(std::string("Version2.0") + '\0'));
+    EXPECT_FALSE(OpenRecordFile(nullptr, old));
+    EXPECT_EQ(script.messages, std::vector<std::string>{"Файл " + old.string() +
+                                                        " не прочитан: записи других форматов, "
+                                                        "кроме Version3.0, программа не читает"});
 }
 
 TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
@@ -298,6 +300,21 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
         ReadRecordFromFile(nullptr);
     }
     EXPECT_EQ(SurveyWindows(file.string()).size(), 1u);
+    {
+        // A file of a kind the program does not read.
+        const fs::path las = Write("кривые.las", Bytes("~Version information\r\n"));
+        DialogScript script({[las](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(las.string()));
+            Click(d, "OKBtn");
+        }});
+        ReadRecordFromFile(nullptr);
+        EXPECT_EQ(script.messages,
+                  std::vector<std::string>{"Файл " + las.string() +
+                                           " не прочитан: файлы этого вида (.las) программа не "
+                                           "читает, только записи прибора .dev"});
+        EXPECT_TRUE(SurveyWindows(las.string()).empty());
+    }
     RecordDialogStartDelayMs = delay;
     DataFolder = data;
 }
