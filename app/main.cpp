@@ -11,6 +11,7 @@
 #include "base/userio.h"
 #include "link/systemerrors.h"
 #include "mainwindow/zultmain.h"
+#include "viewers/datadevvis.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
     // Qt's buttons and file dialogs speak Russian as the program does.
     if (const std::string problem = InstallQtRussian(app); !problem.empty())
         std::fprintf(stderr, "orvik: %s\n", problem.c_str());
+    // The windows converted records open in.
+    RegisterDeviceDataViewer();
 
     TZULTMAIN window;
     window.show();

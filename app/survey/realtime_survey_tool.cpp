@@ -21,7 +21,7 @@
 #include "survey/coilcolumn.h"
 #include "survey/mouseforward.h"
 #include "survey/numberdialog.h"
-#include "survey/paintplan.h"
+#include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/preparetool.h"
 #include "survey/surveysave.h"
@@ -260,7 +260,7 @@ void TREALTIME_SURVEY_TOOL::FormPaint() {
         st.indexMin = &DecayXMin;
         st.indexMax = &DecayXMax;
         st.element = static_cast<unsigned long>(std::max(ShownDecayRow, 0));
-        st.keepIndexRange = true;
+        st.indexRange = IndexRangeRule::Keep;
         st.page = 10;
         PaintPlan(SPAD_GRAPH_BOX->Canvas(), box, st);
         DecayPainted = 1;

@@ -406,6 +406,10 @@ bool PLANSHETWINDOWS98HND::CopyPath(unsigned long rop, unsigned char save, unsig
     return true;
 }
 
+QImage PLANSHETWINDOWS98HND::Snapshot(unsigned short slot) const {
+    return slot < kSnapshotSlots ? snapshots_[slot] : QImage();
+}
+
 PLANSHETWINDOWS98HND* new_PLANSHETWINDOWS98HND(const char* name, const REGIONPOINT* region,
                                                const REGIONPOINT* absciss,
                                                const REGIONPOINT* ordinat, float resolutionA,

@@ -61,6 +61,9 @@ public:
                      const uint32_t* colours, PENCIL* pen, int rop) override;
 
     grafon::WindowCanvas* Window() const;
+    // The picture a snapshot slot holds (null when empty or outside 0 to 9),
+    // as a copy to the clipboard hands it on.
+    QImage Snapshot(unsigned short slot) const;
 
 private:
     // The image drawing lands in now (the window or the off-screen copy),

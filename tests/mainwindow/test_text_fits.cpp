@@ -24,9 +24,11 @@
 #include "common/support.h"
 #include "grafon/obj.h"
 #include "mainwindow/zultmain.h"
+#include "records/recordglobals.h"
 #include "records/savedatsetup.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
+#include "viewers/datadevvis.h"
 #include "survey/valuelist.h"
 
 namespace fs = std::filesystem;
@@ -211,6 +213,13 @@ TEST(TextFits, WindowsFitA1366By768Screen) {
     {
         TProgressForm p;
         check(p, "progress");
+    }
+    {
+        // The device-data viewer with the longest tool bar it has.
+        DeviceModelName = "ТЕВО-42";
+        RecordTitle = "экран";
+        auto v = std::make_unique<TDATADEVVIS>();
+        check(*v, "viewer");
     }
     {
         TTextEditor e;
