@@ -171,8 +171,8 @@ void LEGENDFLT::DrawAbscissStrip(DataFloatLegParams& p, PLANSHET* s, int dx) {
         t.x = x;
         t.k = k;
         t.at = p.WIDTHA + int(x) + g;
-        t.shown = AbscissTickText(p.TYPEDRAWA, k * step + va, Curve->GetStartIndex(), t.first,
-                                  t.second);
+        t.shown =
+            AbscissTickText(p.TYPEDRAWA, k * step + va, Curve->GetStartIndex(), t.first, t.second);
         ticks.push_back(std::move(t));
     }
     const int every = legendfit::ThinLabels(s, ticks, font, big, p.WIDTHA, w);
@@ -255,8 +255,7 @@ void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
         s->PrintText(t.upper.c_str(), g, t.upperAt, colour, font, p.BGCOLORO, 0);
     } else {
         for (const legendfit::Placed* v : {&plan.lower, &plan.upper})
-            if (v->shown)
-                s->PrintText(v->text.c_str(), g, v->at, colour, &v->font, p.BGCOLORO, 0);
+            if (v->shown) s->PrintText(v->text.c_str(), g, v->at, colour, &v->font, p.BGCOLORO, 0);
     }
     LowerValue = lower;
     UpperValue = upper;

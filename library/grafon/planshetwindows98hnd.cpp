@@ -341,11 +341,12 @@ void PLANSHETWINDOWS98HND::PrintText(const char* text, int a, int o, int colour,
     if (textLog_) {
         const QString trimmed = s.trimmed();
         const int lead = trimmed.isEmpty() ? 0 : fm.horizontalAdvance(s.left(s.indexOf(trimmed)));
-        const QRect ink =
-            trimmed.isEmpty() ? QRect() : QRect(lead, 0, fm.horizontalAdvance(trimmed), fm.height());
+        const QRect ink = trimmed.isEmpty()
+                              ? QRect()
+                              : QRect(lead, 0, fm.horizontalAdvance(trimmed), fm.height());
         const QTransform t = painter.transform();
-        textLog_->push_back({text, t.mapRect(box), trimmed.isEmpty() ? QRect() : t.mapRect(ink),
-                             opaque});
+        textLog_->push_back(
+            {text, t.mapRect(box), trimmed.isEmpty() ? QRect() : t.mapRect(ink), opaque});
     }
     painter.setPen(grafon::ColorFromRef(colour));
     painter.drawText(0, fm.ascent(), s);

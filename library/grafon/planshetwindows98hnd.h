@@ -76,7 +76,7 @@ public:
     // While log is set, every text printed is appended to it.
     void RecordTexts(std::vector<PrintedText>* log) { textLog_ = log; }
 
-private:
+  private:
     // The image drawing lands in now (the window or the off-screen copy),
     // null when there is none.
     QImage* Target();
