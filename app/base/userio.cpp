@@ -57,7 +57,8 @@ UserIo RealIo() {
         return EditTextFile(parent, file, wait);
     };
     io.openWithDesktop = [](const std::filesystem::path& file) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        return QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(file.string())));
     };
     return io;
 }

@@ -107,7 +107,10 @@ TEST_F(SurveySave, SavedSurveyOpensAgainWithTheSameCurves) {
     Check(w, {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL});
     w->STEPSAVE->setText("20");
     std::vector<fs::path> opened;
-    Io().openWithDesktop = [&opened](const fs::path& f) { opened.push_back(f); };
+    Io().openWithDesktop = [&opened](const fs::path& f) {
+        opened.push_back(f);
+        return true;
+    };
     {
         DialogScript script({ChooseFile(dir_ / "s1")});
         w->SAVEDATA->click();
@@ -201,12 +204,31 @@ TEST_F(SurveySave, RecordPlaceComesBackInTheRecordDialog) {
 TEST_F(SurveySave, StepMustBeAPositiveWholeNumber) {
     TREALTIME_SURVEY_TOOL* w = Survey(10, 1.0f, 0);
     Check(w, {w->SAVE2DEV});
-    for (const char* step : {"0", "-5", "1.5", "шаг"}) {
-        w->STEPSAVE->setText(step);
+    struct Case {
+        const char* step;
+        const char* message;
+    };
+    const Case cases[] = {{"0", "Шаг сохранения должен быть больше нуля"},
+                          {"-5", "Шаг сохранения должен быть больше нуля"},
+                          {"1.5", "Шаг должен быть целым числом"},
+                          {"шаг", "Шаг должен быть целым числом"}};
+    for (const Case& c : cases) {
+        w->STEPSAVE->setText(c.step);
         DialogScript script;  // no record dialog may open
         w->SAVEDATA->click();
-        EXPECT_EQ(script.messages.size(), 1u) << step;
+        EXPECT_EQ(script.messages, std::vector<std::string>{c.message}) << c.step;
     }
+    EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
+}
+
+TEST_F(SurveySave, NoFormatTickedIsSaid) {
+    TREALTIME_SURVEY_TOOL* w = Survey(10, 1.0f, 0);
+    Check(w, {});
+    DialogScript script;  // no dialog may open
+    w->SAVEDATA->click();
+    EXPECT_EQ(
+        script.messages,
+        std::vector<std::string>{"Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT"});
     EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
 }
 
