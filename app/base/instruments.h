@@ -50,6 +50,20 @@ enum class RecordConverter {
 // The window a converted record or a survey data file of the model opens in.
 enum class RecordViewer { None, SurveyWindow };
 
+// The blocks a "Version2.0" record file of the model holds after its
+// information text (base/recordfile2.h lists each layout's blocks).
+enum class Version2Layout : uint8_t {
+    None,             // not kept in "Version2.0" files
+    Schedule,         // time, calibration, periods, counts, dump
+    ScheduleExtra,    // time, calibration, periods, counts, extra byte, dump
+    CountsWithFlags,  // time, calibration, counts with the flags byte, dump
+    Setup,            // time, defectoscope setup, dump
+    DumpOnly,         // time, dump
+    RawTime,          // the four time bytes with no length word, then dump
+    ReaderMemory,     // time, the infrared reader's memory
+    PulseStep,        // time, depth-pulse step (float32), dump
+};
+
 struct Instrument {
     std::string_view name{};   // as DeviceModelName holds it and the type box lists it
     std::string_view latin{};  // the Latin spelling records may carry, alike in every way
@@ -62,6 +76,7 @@ struct Instrument {
     int channels = 0;  // channels of its multi-channel series; 0 when it has none
     RecordConverter converter = RecordConverter::None;
     RecordViewer viewer = RecordViewer::None;
+    Version2Layout version2 = Version2Layout::None;
 };
 
 // ВЕРОН's coil-decay channels: the width of its coil rows everywhere.
@@ -78,44 +93,55 @@ using F = SurveyFamily;
 using L = InstrumentLink;
 using C = RecordConverter;
 using V = RecordViewer;
+using R2 = Version2Layout;
 
 // clang-format off
 inline constexpr std::array kInstruments = {
-    Instrument{.name = "КЕБ"},
-    Instrument{.name = "КЕБ3", .recordSize = 8, .memorySize = kMemory2M},
-    Instrument{.name = "КЕБ4", .recordSize = 8, .memorySize = kMemory2M},
+    Instrument{.name = "КЕБ", .version2 = R2::Schedule},
+    Instrument{.name = "КЕБ3", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule},
+    Instrument{.name = "КЕБ4", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule},
     Instrument{.name = "КЕБ6", .family = F::Keb6, .link = L::Modbus, .baud = 1500000,
                .recordSize = 16, .memorySize = kKebMemory,
                .readout = {ReadoutKind::ModbusMemory, 64, 16, false},
                .converter = C::Keb6Dump, .viewer = V::SurveyWindow},
-    Instrument{.name = "КЕБ3-150", .recordSize = 8, .memorySize = kMemory2M},
-    Instrument{.name = "ЛОФ"},
-    Instrument{.name = "ЛОФ-И", .recordSize = 8, .memorySize = kMemory2M},
-    Instrument{.name = "ЛОФ-И2", .recordSize = 8, .memorySize = kMemory2M},
+    Instrument{.name = "КЕБ3-150", .recordSize = 8, .memorySize = kMemory2M,
+               .version2 = R2::Schedule},
+    Instrument{.name = "ЛОФ", .version2 = R2::Schedule},
+    Instrument{.name = "ЛОФ-И", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule},
+    Instrument{.name = "ЛОФ-И2", .recordSize = 8, .memorySize = kMemory2M,
+               .version2 = R2::Schedule},
     Instrument{.name = "ЛОФ3-С", .family = F::Lof3S, .link = L::Modbus, .baud = 460800,
                .recordSize = 10, .memorySize = kLof3Memory,
                .readout = {ReadoutKind::ModbusMemory, 64, 8, false},
                .converter = C::Lof3SDump, .viewer = V::SurveyWindow},
-    Instrument{.name = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"},
-    Instrument{.name = "ПРИВЯЗЧИК"},
-    Instrument{.name = "БИХ", .latin = "BIH"},
-    Instrument{.name = "РАСХОДОМЕР", .recordSize = 6, .memorySize = kMemory2M},
-    Instrument{.name = "ТЕВО-42", .recordSize = 22, .memorySize = kMemory2M},
-    Instrument{.name = "ФЕЛ-А", .latin = "FEL-A", .recordSize = 152, .memorySize = kMemory17M},
-    Instrument{.name = "ФЕЛ-ОРП", .latin = "FEL-ORP"},
+    Instrument{.name = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", .version2 = R2::ReaderMemory},
+    Instrument{.name = "ПРИВЯЗЧИК", .version2 = R2::PulseStep},
+    Instrument{.name = "БИХ", .latin = "BIH", .version2 = R2::PulseStep},
+    Instrument{.name = "РАСХОДОМЕР", .recordSize = 6, .memorySize = kMemory2M,
+               .version2 = R2::Schedule},
+    Instrument{.name = "ТЕВО-42", .recordSize = 22, .memorySize = kMemory2M,
+               .version2 = R2::Schedule},
+    Instrument{.name = "ФЕЛ-А", .latin = "FEL-A", .recordSize = 152, .memorySize = kMemory17M,
+               .version2 = R2::Setup},
+    Instrument{.name = "ФЕЛ-ОРП", .latin = "FEL-ORP", .version2 = R2::Setup},
     Instrument{.name = "ФЕЛ-ОРП1", .latin = "FEL-ORP1", .recordSize = 170,
-               .memorySize = kMemory17M},
+               .memorySize = kMemory17M, .version2 = R2::DumpOnly},
     Instrument{.name = "ФЕЛ-НМ-АС", .latin = "FEL-NM-AS", .recordSize = 152,
-               .memorySize = kMemory17M},
+               .memorySize = kMemory17M, .version2 = R2::Setup},
     Instrument{.name = "ФЕЛ-НМ-АД", .latin = "FEL-NM-AD", .recordSize = 0,
-               .memorySize = 35651584},
-    Instrument{.name = "ГК"},
-    Instrument{.name = "ПЕЛ-32", .recordSize = 5, .memorySize = kMemory2M},
-    Instrument{.name = "ПЕЛ-32М", .recordSize = 5, .memorySize = kMemory2M},
-    Instrument{.name = "ДОНК-3", .recordSize = 10, .memorySize = kMemory2M},
-    Instrument{.name = "ДОНК-5", .recordSize = 10, .memorySize = kMemory2M},
-    Instrument{.name = "ДОНК-5.2", .recordSize = 0, .memorySize = kMemory2M},
-    Instrument{.name = "ГОЗ", .recordSize = 3, .memorySize = kMemory2M},
+               .memorySize = 35651584, .version2 = R2::DumpOnly},
+    Instrument{.name = "ГК", .version2 = R2::CountsWithFlags},
+    Instrument{.name = "ПЕЛ-32", .recordSize = 5, .memorySize = kMemory2M,
+               .version2 = R2::CountsWithFlags},
+    Instrument{.name = "ПЕЛ-32М", .recordSize = 5, .memorySize = kMemory2M,
+               .version2 = R2::CountsWithFlags},
+    Instrument{.name = "ДОНК-3", .recordSize = 10, .memorySize = kMemory2M,
+               .version2 = R2::ScheduleExtra},
+    Instrument{.name = "ДОНК-5", .recordSize = 10, .memorySize = kMemory2M,
+               .version2 = R2::ScheduleExtra},
+    Instrument{.name = "ДОНК-5.2", .recordSize = 0, .memorySize = kMemory2M,
+               .version2 = R2::RawTime},
+    Instrument{.name = "ГОЗ", .recordSize = 3, .memorySize = kMemory2M, .version2 = R2::Schedule},
     Instrument{.name = "ДИЭЛЬКОМЕТР", .family = F::Dielectric, .recordSize = 8,
                .memorySize = kMemory2M, .readout = {ReadoutKind::DielectricStream},
                .converter = C::DielectricDump, .viewer = V::SurveyWindow},
@@ -132,6 +158,10 @@ inline constexpr std::array kInstruments = {
                .recordSize = 18, .memorySize = kKebMemory,
                .readout = {ReadoutKind::ModbusMemory, 63, 18, false},
                .converter = C::Keb7Dump, .viewer = V::SurveyWindow},
+    // Models the type box does not list, met in record files.
+    Instrument{.name = "ШУМОМЕР", .version2 = R2::Schedule},
+    Instrument{.name = "ДОНК", .version2 = R2::ScheduleExtra},
+    Instrument{.name = "ЗЫВ", .version2 = R2::PulseStep},
 };
 // clang-format on
 
