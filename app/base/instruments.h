@@ -97,6 +97,7 @@ struct Instrument {
     uint8_t numberOffset = 7;  // the dump byte holding the instrument number
     uint8_t headerExtra = 0;   // bytes between the header record and the first record
     std::optional<GaugeFacts> gauge{};  // the gauges' record walk
+    bool typeBox = true;  // listed in the main window's type box (the others come in records)
 };
 
 // ВЕРОН's coil-decay channels: the width of its coil rows everywhere.
@@ -187,16 +188,17 @@ inline constexpr std::array kInstruments = {
                .readout = {ReadoutKind::ModbusMemory, 63, 18, false},
                .converter = C::Keb7Dump, .viewer = V::SurveyWindow},
     // Models the type box does not list, met in record files.
-    Instrument{.name = "ШУМОМЕР", .version2 = R2::Schedule},
+    Instrument{.name = "ШУМОМЕР", .version2 = R2::Schedule, .typeBox = false},
     Instrument{.name = "ДОНК", .version2 = R2::ScheduleExtra, .numberOffset = 9,
-               .gauge = GaugeFacts{G::Donk, 0.04f, 0, true}},
-    Instrument{.name = "ЗЫВ", .version2 = R2::PulseStep},
+               .gauge = GaugeFacts{G::Donk, 0.04f, 0, true}, .typeBox = false},
+    Instrument{.name = "ЗЫВ", .version2 = R2::PulseStep, .typeBox = false},
 };
 // clang-format on
 
 }  // namespace instrumentfacts
 
-// Every model, in the order of the type box.
+// Every model: those of the type box in its order, then those met only in
+// records.
 constexpr std::span<const Instrument> Instruments() {
     return instrumentfacts::kInstruments;
 }
