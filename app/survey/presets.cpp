@@ -5,6 +5,7 @@
 
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/textfit.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
@@ -289,6 +290,7 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
         w->ValueListEditor->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(f.rows[i])));
         w->ValueListEditor->setItem(i, 1, new QTableWidgetItem(QString()));
     }
+    FitKeyValueList(w->ValueListEditor);
     if (veron) {
         w->DecayPlanName = decayPlan;
         w->KolibrPlanName = title + "_kolibr_(" + number + ")";
