@@ -16,10 +16,10 @@
 
 #include <vector>
 
-#include "../tests/devlink/dump_fixture.h"
-#include "../tests/devlink/veron_fixture.h"
-#include "devlink/dielectricdump.h"
-#include "devlink/verondump.h"
+#include "../tests/mainwindow/dump_fixture.h"
+#include "../tests/mainwindow/veron_fixture.h"
+#include "mainwindow/dielectricdump.h"
+#include "mainwindow/verondump.h"
 
 using namespace dumptest;
 

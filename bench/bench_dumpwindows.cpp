@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/devlink/veron_fixture.h"
-#include "devlink/dielectricdump.h"
-#include "devlink/globals.h"
-#include "devlink/userio.h"
-#include "devlink/verondump.h"
+#include "../tests/mainwindow/veron_fixture.h"
+#include "base/globals.h"
+#include "base/userio.h"
 #include "grafon/obj.h"
+#include "mainwindow/dielectricdump.h"
+#include "mainwindow/verondump.h"
 #include "survey/realtime_survey_tool.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -80,12 +81,5 @@ BENCHMARK(BM_ConvertDielectricDump)->Unit(benchmark::kMillisecond)->Iterations(5
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "devlink/comport.h"
-#include "devlink/modbus.h"
 #include "devsim/simulator.h"
+#include "link/comport.h"
+#include "link/modbus.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <memory>
 #include <string>
 
-#include "devlink/comport.h"
-#include "devlink/memoryreadout.h"
 #include "devsim/models_memory.h"
 #include "devsim/simulator.h"
+#include "link/comport.h"
+#include "mainwindow/memoryreadout.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/surveyexport.h"
 #include "survey/presets.h"
-#include "survey/surveyexport.h"
 
 namespace {
 

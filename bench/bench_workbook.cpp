@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devlink/workbook.h"
+#include "base/workbook.h"
 
 namespace {
 

@@ -3,12 +3,14 @@
 # ones) and configures a build folder. Sourced by run.sh and test.sh.
 set -euo pipefail
 
-ORVIK_PACKAGES=(qt6-base-dev libslang2-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
+ORVIK_PACKAGES=(qt6-base-dev qt6-translations-l10n libslang2-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
                 cmake ninja-build g++ pkg-config python3-openpyxl ccache)
 
+# orvik_install_packages [more packages...]: those of the build and the given
+# ones, each only when it is missing.
 orvik_install_packages() {
   local missing=()
-  for p in "${ORVIK_PACKAGES[@]}"; do
+  for p in "${ORVIK_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -26,4 +28,5 @@ orvik_configure() {
 }
 
 ORVIK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-ORVIK_JOBS=$(nproc)
+# Parallel build and test jobs; a value the caller set is kept.
+ORVIK_JOBS=${ORVIK_JOBS:-$(nproc)}

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <ctime>
 
-#include "devlink/progressform.h"
+#include "base/progressform.h"
 #include "ui_settimetool.h"
 
 TSetTimeTool* SetTimeTool = nullptr;
@@ -140,8 +140,7 @@ void TSetTimeTool::CloseSetTimeWindowClick() {
 }
 
 void ShowToolClockDialog() {
-    auto* dialog = new TSetTimeTool(nullptr);
-    SetTimeTool = dialog;
-    dialog->ShowModal();
-    delete dialog;
+    TSetTimeTool dialog(nullptr);
+    SetTimeTool = &dialog;
+    dialog.ShowModal();
 }

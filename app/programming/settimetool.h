@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "devlink/modaldialog.h"
+#include "base/modaldialog.h"
 #include "programming/toolclock.h"
 
 namespace Ui {

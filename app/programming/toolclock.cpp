@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "devlink/comport.h"
-#include "devlink/modbus.h"
-#include "devlink/progressform.h"
+#include "base/progressform.h"
+#include "link/comport.h"
+#include "link/modbus.h"
 
 namespace {
 

@@ -19,6 +19,9 @@ extern uint8_t DialogMode;
 inline constexpr uint8_t kRecordModePlace = 0;       // choose a place only
 inline constexpr uint8_t kRecordModeReadDevice = 1;  // read the instrument's memory
 inline constexpr uint8_t kRecordModeLoadFile = 2;    // load a record or data file
+inline constexpr uint8_t kRecordModeTextExport = 3;  // text export of the record
+inline constexpr uint8_t kRecordModeExcerpt = 4;     // excerpt into a new record
+inline constexpr uint8_t kRecordModeLasExport = 8;   // LAS 2.0 export of the record
 inline constexpr uint8_t kRecordModeDatExport = 19;  // DAT export of a window's plans
 inline constexpr uint8_t kRecordModeDepthLoad = 7;   // load a depth table
 

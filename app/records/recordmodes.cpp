@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "records/recordglobals.h"
+
 namespace {
 
 constexpr std::array<uint8_t, 19> kPartKinds = {5,  6,  9,  10, 11, 12, 13, 14, 15, 16,
@@ -27,14 +29,14 @@ bool IsRecordPartKind(uint8_t mode) {
 
 const RecordMode& RecordModeOf(uint8_t mode) {
     static const std::array<std::pair<uint8_t, const RecordMode*>, 8> kModes = {{
-        {0, &kChoosePlace},
-        {1, &kDeviceRead},
-        {2, &kFileLoad},
-        {3, &kTextExport},
-        {4, &kExcerpt},
-        {7, &kDepthLoad},
-        {8, &kLasExport},
-        {19, &kDatExport},
+        {kRecordModePlace, &kChoosePlace},
+        {kRecordModeReadDevice, &kDeviceRead},
+        {kRecordModeLoadFile, &kFileLoad},
+        {kRecordModeTextExport, &kTextExport},
+        {kRecordModeExcerpt, &kExcerpt},
+        {kRecordModeDepthLoad, &kDepthLoad},
+        {kRecordModeLasExport, &kLasExport},
+        {kRecordModeDatExport, &kDatExport},
     }};
     for (const auto& [value, entry] : kModes)
         if (value == mode) return *entry;

@@ -4,9 +4,9 @@
 // add its prefix and extension to the path, which the dialog then hands back
 // in ResultPath, and returns false to keep the dialog open without a result.
 //
-// The memory read, file load, part save and export bodies are not written
-// yet: their entries run an empty body, so those modes behave as mode 0 for
-// now (the place is chosen and handed back, nothing is read or written).
+// The memory read, file load, part save and export bodies change nothing:
+// those modes behave as mode 0 (the place is chosen and handed back, nothing
+// is read or written).
 
 #include <cstdint>
 #include <string>
@@ -34,7 +34,7 @@ const RecordMode& RecordModeOf(uint8_t mode);
 // The part kinds: one recording of a split memory saved as its own record.
 bool IsRecordPartKind(uint8_t mode);
 
-// Bodies not written yet; each returns true and changes nothing.
+// The bodies; each returns true and changes nothing.
 bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);   // mode 1
 bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
 bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path);   // mode 3

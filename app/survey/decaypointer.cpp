@@ -31,6 +31,7 @@ void TREALTIME_SURVEY_TOOL::DecayMoveCurve(Qt::MouseButtons buttons) {
     }
     PointQuad quad{DecayMoveLastPoint.x, DecayMoveLastPoint.y, DecayPointerPoint.x,
                    DecayPointerPoint.y};
-    PlanCommand(27, DecayPlanName, &DecayPlanMode, DecayMovedSeries.get(), &quad);
+    PlanCommand(PlotCommand::MoveCurve, DecayPlanName, &DecayPlanMode, DecayMovedSeries.get(),
+                &quad);
     DecayMoveLastPoint = DecayPointerPoint;
 }

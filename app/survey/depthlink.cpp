@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "devlink/progressform.h"
+#include "base/progressform.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"
@@ -138,7 +138,7 @@ void TREALTIME_SURVEY_TOOL::AddDepthActionClick() {
     LoadDepthTable(this, PlotPlanName);
     PlotPlanMode = 1;
     Paint();
-    PlanCommand(22, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
+    PlanCommand(PlotCommand::AlignIndex, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
     Paint();
 }
 
@@ -206,7 +206,7 @@ void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
         if (LINK* link = time->LinkCurrent(); link && link->NumbElements() > 1)
             link->DelLabel(1UL, link->NumbElements() - 1);
         Paint();
-        PlanCommand(21, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
+        PlanCommand(PlotCommand::FitIndexCommon, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
         Paint();
         for (const char* row : {"Время", "Время прибора", "Время записи"})
             RemoveRow(ValueListEditor, row);

@@ -1,10 +1,11 @@
 #include "survey/livesurvey.h"
 
+#include <memory>
 #include <vector>
 
-#include "devlink/comport.h"
-#include "devlink/globals.h"
-#include "devlink/modbus.h"
+#include "base/globals.h"
+#include "link/comport.h"
+#include "link/modbus.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 
@@ -82,13 +83,13 @@ TREALTIME_SURVEY_TOOL* StartLiveSurvey(SurveyFamily family) {
 }
 
 void RunLiveSurvey(SurveyFamily family) {
-    TREALTIME_SURVEY_TOOL* w = StartLiveSurvey(family);
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(StartLiveSurvey(family));
     if (!w) return;
     w->exec();
     // Closing stopped and joined the thread; a window ended some other way
-    // is stopped here, before anything of it is deleted.
+    // is stopped here, before anything of it is deleted. The window forgets
+    // itself as the latest one when it is deleted.
     w->FormClose();
-    if (REALTIME_SURVEY_TOOL == w) REALTIME_SURVEY_TOOL = nullptr;
-    delete w;
+    w.reset();
     PortClose();
 }

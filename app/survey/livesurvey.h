@@ -8,16 +8,16 @@
 #include <ctime>
 #include <functional>
 
-#include "survey/surveyfamily.h"
+#include "base/surveyfamily.h"
 
 class TREALTIME_SURVEY_TOOL;
 
 // The window caption of a live survey.
 inline constexpr const char* kLiveSurveyTitle = "Опрос прибора в реальном времени";
 
-// The calibration read of the survey window ("ЧК"), which the calibration
-// subsystem provides; empty while it is not part of the program. When set, a
-// ВЕРОН survey always runs it before polling starts, the others only with "/klb".
+// The calibration read of the survey window ("ЧК"); empty unless set. When
+// set, a ВЕРОН survey always runs it before polling starts, the others only
+// with "/klb".
 inline std::function<void(TREALTIME_SURVEY_TOOL&)> SurveyCalibrationRead;
 
 // The start time of a survey: the ЛОФ3 tools' clock when it can be read (3

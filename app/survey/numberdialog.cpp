@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "devlink/inputnumber.h"
-#include "devlink/userio.h"
+#include "base/inputnumber.h"
+#include "base/userio.h"
 
 std::optional<float> ParseUserNumber(const QString& text) {
     QString t = text.trimmed();

@@ -171,7 +171,7 @@ bool IsIntervalLabel(OBJ** entry) {
 
 // Removes the interval labels within two points of p (every one when all);
 // true when one was removed.
-bool RemoveLabels(DATA* c, int p, bool all) {
+bool RemoveIntervalLabels(DATA* c, int p, bool all) {
     LINK* link = c->LinkCurrent();
     if (!link) return false;
     bool removed = false;
@@ -203,7 +203,7 @@ bool LabelNear(DATA* c, int p) {
     return false;
 }
 
-void AddLabel(DATA* c, const LabelBundle& b) {
+void AddIntervalLabel(DATA* c, const LabelBundle& b) {
     Make_LabX(b.name ? b.name : "", c, b.colour, b.width, b.style, b.position, char(b.drawType),
               b.text, b.font, b.textColour, 0.0f);
 }
@@ -274,10 +274,12 @@ float IndexUnderPoint(DATA* series, int x, int y) {
     return series ? IndexAtWindow(series, x, y) : 0.0f;
 }
 
-void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* object, void* param,
-                 const float* xWindow) {
+void PlanCommand(PlotCommand command, const std::string& planName, uint8_t* mode, OBJ* object,
+                 void* param, const float* xWindow) {
+    using Cmd = PlotCommand;
     OBJ* root = GetHeadObj();
-    if (!root || command < 1 || command > 29) return;
+    const int number = static_cast<int>(command);
+    if (!root || number < 1 || number > 29) return;
     unsigned long count = 0;
     OBJ** list = root->SearchObj(planName.c_str(), "DATAFLOAT DATAFLOATDIM", 3, &count, nullptr);
     if (count == 0) return;
@@ -289,39 +291,41 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
     DATA* curve = IsSeries(object) ? static_cast<DATA*>(object) : nullptr;
     bool changed = true;
     switch (command) {
-        case 1:
-        case 2:
-        case 3:
-        case 4: {
-            const float factor = (command % 2) ? 0.5f : 2.0f;
+        case Cmd::IndexScalesHalve:
+        case Cmd::IndexScalesDouble:
+        case Cmd::ValueScalesHalve:
+        case Cmd::ValueScalesDouble: {
+            const bool halve = command == Cmd::IndexScalesHalve || command == Cmd::ValueScalesHalve;
+            const bool index =
+                command == Cmd::IndexScalesHalve || command == Cmd::IndexScalesDouble;
             for (DATA* c : curves)
-                if (auto b = BlockOf(c)) (command <= 2 ? b->SCALEA : b->SCALEO) *= factor;
+                if (auto b = BlockOf(c)) (index ? b->SCALEA : b->SCALEO) *= halve ? 0.5f : 2.0f;
             break;
         }
-        case 5:
-        case 6: {
+        case Cmd::ValueScaleHalve:
+        case Cmd::ValueScaleDouble: {
             DATA* c = owner ? owner : (IsClass(object, DATAFLOAT::kClassName) ? curve : nullptr);
-            if (auto b = BlockOf(c)) b->SCALEO *= command == 5 ? 0.5f : 2.0f;
+            if (auto b = BlockOf(c)) b->SCALEO *= command == Cmd::ValueScaleHalve ? 0.5f : 2.0f;
             break;
         }
-        case 7:
-        case 8:
+        case Cmd::ValueAxisUp:
+        case Cmd::ValueAxisDown:
             if (auto b = BlockOf(owner)) {
                 PLANSHET* s = owner->PlanshetCurrent();
                 const double span =
                     s ? double(ValueAt(owner, s->LengthOrdinat())) - ValueAt(owner, 0) : 0.0;
-                b->BEGGRENO += float(span * (command == 7 ? 0.25 : -0.25));
+                b->BEGGRENO += float(span * (command == Cmd::ValueAxisUp ? 0.25 : -0.25));
             }
             break;
-        case 9:
-        case 10:
+        case Cmd::ValueAxisLow:
+        case Cmd::ValueAxisHigh:
             if (auto b = BlockOf(owner); b && param) {
                 float v;
                 std::memcpy(&v, param, sizeof v);
                 PLANSHET* s = owner->PlanshetCurrent();
                 const double top = s ? ValueAt(owner, s->LengthOrdinat()) : 0.0;
                 const double l = LengthO(owner);
-                if (command == 9) {
+                if (command == Cmd::ValueAxisLow) {
                     b->BEGGRENO = v;
                     if (l != 0) SetScale(b->SCALEO, (top - v) / l);
                 } else if (l != 0) {
@@ -329,7 +333,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                 }
             }
             break;
-        case 11: {
+        case Cmd::FitCurveValues: {
             float lo, hi;
             if (owner && ValueRange(owner, lo, hi)) {
                 if (lo != hi)
@@ -339,18 +343,18 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             }
             break;
         }
-        case 12:
-        case 14:
+        case Cmd::ShowCurve:
+        case Cmd::ToggleHidden:
             if (auto b = BlockOf(owner)) {
-                if (command == 12)
+                if (command == Cmd::ShowCurve)
                     b->TYPEDRAW &= 0x7FFF;
                 else
                     b->TYPEDRAW ^= kHiddenBit;
             }
             break;
-        case 13:
+        case Cmd::Repaint:
             break;
-        case 15:
+        case Cmd::CurveColour:
             if (owner && param && owner->PencilCurrent()) {
                 int32_t colour;
                 std::memcpy(&colour, param, sizeof colour);
@@ -361,38 +365,38 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                     static_cast<DATAFLOATDIM*>(owner)->LegParam().COLORO = colour;
             }
             break;
-        case 16:
-        case 17:
-        case 18:
-        case 28:
+        case Cmd::AddLabel:
+        case Cmd::RemoveLabels:
+        case Cmd::ToggleLabel:
+        case Cmd::ReplaceLabels:
             if (curve && param) {
                 LabelBundle bundle;
                 std::memcpy(&bundle, param, sizeof bundle);
                 const int p = PointOf(curve, bundle.position);
-                if (command == 16) {
-                    if (!LabelNear(curve, p)) AddLabel(curve, bundle);
-                } else if (command == 17) {
-                    RemoveLabels(curve, p, false);
-                } else if (command == 18) {
-                    if (!RemoveLabels(curve, p, false)) AddLabel(curve, bundle);
+                if (command == Cmd::AddLabel) {
+                    if (!LabelNear(curve, p)) AddIntervalLabel(curve, bundle);
+                } else if (command == Cmd::RemoveLabels) {
+                    RemoveIntervalLabels(curve, p, false);
+                } else if (command == Cmd::ToggleLabel) {
+                    if (!RemoveIntervalLabels(curve, p, false)) AddIntervalLabel(curve, bundle);
                 } else {
-                    RemoveLabels(curve, p, true);
-                    AddLabel(curve, bundle);
+                    RemoveIntervalLabels(curve, p, true);
+                    AddIntervalLabel(curve, bundle);
                 }
             }
             break;
-        case 19:
+        case Cmd::FitValues:
             for (size_t i = 0; i < curves.size(); ++i) AutoscaleValues(curves[i], i);
             break;
-        case 20:
+        case Cmd::FitIndexEach:
             for (DATA* c : curves)
                 if (HasRecords(c))
                     FitIndex(c, *c->MinIndex(), *c->MaxIndex(), xWindow, DeltabOf(c));
             break;
-        case 21:
-        case 29: {
+        case Cmd::FitIndexCommon:
+        case Cmd::FitIndexRange: {
             double lo = kEmpty, hi = -double(kEmpty);
-            if (command == 21) {
+            if (command == Cmd::FitIndexCommon) {
                 for (DATA* c : curves) {
                     if (!HasRecords(c)) continue;
                     lo = std::min(lo, double(*c->MinIndex()));
@@ -411,7 +415,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
             }
             break;
         }
-        case 22: {
+        case Cmd::AlignIndex: {
             double lo = kEmpty, s = -double(kEmpty);
             for (size_t i = 0; i < curves.size(); ++i) {
                 DATA* c = curves[i];
@@ -431,7 +435,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                 }
             break;
         }
-        case 23:
+        case Cmd::StretchIndices:
             if (curve && param) {
                 StretchRecord r;
                 std::memcpy(&r, param, sizeof r);
@@ -440,15 +444,15 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                 changed = false;
             }
             break;
-        case 24:
+        case Cmd::ZoomValues:
             if (param) {
                 PointQuad q;
                 std::memcpy(&q, param, sizeof q);
                 for (DATA* c : curves) ValueBand(c, q, true);
             }
             break;
-        case 25:
-        case 26:
+        case Cmd::ZoomIndex:
+        case Cmd::ZoomIndexAndValues:
             if (param) {
                 auto* z = static_cast<ZoomRecord*>(param);
                 const double range = double(z->indexMax) - z->indexMin;
@@ -461,7 +465,8 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                         offset = o;
                         any = true;
                     }
-                    if (command == 26) ValueBand(c, PointQuad{z->x1, z->y1, z->x2, z->y2}, false);
+                    if (command == Cmd::ZoomIndexAndValues)
+                        ValueBand(c, PointQuad{z->x1, z->y1, z->x2, z->y2}, false);
                 }
                 // A zero-width band moves nothing.
                 if (any)
@@ -470,7 +475,7 @@ void PlanCommand(int command, const std::string& planName, uint8_t* mode, OBJ* o
                 z->outScroll = out;
             }
             break;
-        case 27:
+        case Cmd::MoveCurve:
             if (auto b = BlockOf(curve); b && param) {
                 PointQuad q;
                 std::memcpy(&q, param, sizeof q);

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <optional>
 
-#include "devlink/userio.h"
+#include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"
@@ -22,7 +22,7 @@
 #include "grafon/pencil.h"
 #include "survey/mouseforward.h"
 #include "survey/numberdialog.h"
-#include "survey/paintplan.h"
+#include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/plotkeys.h"
 #include "survey/realtime_survey_tool.h"
@@ -165,8 +165,7 @@ void TREALTIME_SURVEY_TOOL::FormKeyDown(int16_t key) {
 
 void TREALTIME_SURVEY_TOOL::FormKeyUp(int16_t key) {
     if (key == kKeyP) PressureVerificationReport(*this);
-    // 'K' starts the calibration procedure of the calibration subsystem,
-    // which is not part of this program yet.
+    // 'K' (the calibration procedure) does nothing here.
     ToolKey = 0;
 }
 
@@ -178,7 +177,8 @@ void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::Keybo
     const bool hasShift = shift & Qt::ShiftModifier, ctrl = shift & Qt::ControlModifier;
     if (IndexZoomMode && (left || right)) {
         PlotPainted = 0;
-        PlanCommand(left ? 1 : 2, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
+        PlanCommand(left ? PlotCommand::IndexScalesHalve : PlotCommand::IndexScalesDouble,
+                    PlotPlanName, &PlotPlanMode, nullptr, nullptr);
         Paint();
         return;
     }
@@ -189,7 +189,7 @@ void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::Keybo
     const std::vector<PickEntry> picks = PickPlanObject(PlotPlanName, true, q);
     PickedKind = picks.empty() ? 0 : picks.front().kind;
     PickedObject = picks.empty() ? nullptr : picks.front().object;
-    auto run = [&](int command, OBJ* object, void* param = nullptr) {
+    auto run = [&](PlotCommand command, OBJ* object, void* param = nullptr) {
         PlanCommand(command, PlotPlanName, &PlotPlanMode, object, param);
         Paint();
     };
@@ -212,7 +212,7 @@ void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::Keybo
             }
             if (axis && ToolKey == 0) {
                 LabelBundle b = IntervalLabel(axis, 1, 2, Abscissa(axis, PressPoint));
-                run(18, axis, &b);
+                run(PlotCommand::ToggleLabel, axis, &b);
             }
         } else if (kind == kPickCurve && !hasShift && (right || (left && ValueZoomMode))) {
             OBJ* curve = nullptr;
@@ -224,25 +224,26 @@ void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::Keybo
             if (curve && !ValueZoomMode) {
                 auto* d = static_cast<DATA*>(curve);
                 LabelBundle b = IntervalLabel(d, 2, 1, Abscissa(d, PressPoint));
-                run(18, curve, &b);
+                run(PlotCommand::ToggleLabel, curve, &b);
             } else if (curve) {
-                run(right ? 6 : 5, curve);
+                run(right ? PlotCommand::ValueScaleDouble : PlotCommand::ValueScaleHalve, curve);
             }
         } else if (kind == kPickLegend || kind == kPickDimLegend) {
             if (part == 3 && !ctrl && (left || right)) {
-                run(left ? 5 : 6, first);
+                run(left ? PlotCommand::ValueScaleHalve : PlotCommand::ValueScaleDouble, first);
             } else if (part == 2 && left && !ctrl) {
-                run(7, first);
+                run(PlotCommand::ValueAxisUp, first);
             } else if (part == 2 && right) {
-                run(8, first);
+                run(PlotCommand::ValueAxisDown, first);
             } else if ((part == 2 || part == 3) && left && ctrl) {
                 if (std::optional<float> bound =
                         AskNumber(this, part == 2 ? "Левая граница" : "Правая граница"))
-                    run(part == 2 ? 9 : 10, first, &*bound);
+                    run(part == 2 ? PlotCommand::ValueAxisLow : PlotCommand::ValueAxisHigh, first,
+                        &*bound);
             } else if (part == 3 && right && ctrl) {
-                run(11, first);
+                run(PlotCommand::FitCurveValues, first);
             } else if (part == 1 && right && !ctrl) {
-                run(14, first);
+                run(PlotCommand::ToggleHidden, first);
             } else if (part == 1 && left && !ctrl) {
                 auto* owner = static_cast<DATA*>(nullptr);
                 if (IsClass(first, LEGENDFLT::kClassName))
@@ -252,7 +253,8 @@ void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::Keybo
                 if (std::optional<uint32_t> colour = Io().pickColor(this, initial)) {
                     int32_t c = static_cast<int32_t>(*colour);
                     // The legend may have gone while the dialog was open.
-                    if (OBJ* legend = PickedObject.get(); legend == first) run(15, legend, &c);
+                    if (OBJ* legend = PickedObject.get(); legend == first)
+                        run(PlotCommand::CurveColour, legend, &c);
                 }
             }
         }
@@ -281,7 +283,7 @@ void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, 
             MoveLastPoint = PressPoint;
         }
         PointQuad quad{MoveLastPoint.x, MoveLastPoint.y, PointerPoint.x, PointerPoint.y};
-        PlanCommand(27, PlotPlanName, &PlotPlanMode, MovedSeries.get(), &quad);
+        PlanCommand(PlotCommand::MoveCurve, PlotPlanName, &PlotPlanMode, MovedSeries.get(), &quad);
         MoveLastPoint = PointerPoint;
     }
     PointerReadOut();
@@ -401,14 +403,14 @@ void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseUp(Qt::MouseButton button, Qt::Keyboar
         r.kind = button == Qt::LeftButton ? 1 : 2;
         r.b = static_cast<int32_t>(Abscissa(series, PressPoint));
         r.c = static_cast<int32_t>(Abscissa(series, release));
-        PlanCommand(23, PlotPlanName, &PlotPlanMode, series, &r);
+        PlanCommand(PlotCommand::StretchIndices, PlotPlanName, &PlotPlanMode, series, &r);
         Paint();
         PickedObject.reset();
         return;
     }
     if (ToolKey == kKeyA) {
         PointQuad quad{PressPoint.x, PressPoint.y, x, y};
-        PlanCommand(24, PlotPlanName, &PlotPlanMode, nullptr, &quad);
+        PlanCommand(PlotCommand::ZoomValues, PlotPlanName, &PlotPlanMode, nullptr, &quad);
         Paint();
         ToolKey = 0;
     } else if (ToolKey == kKeyI || ToolKey == kKeyZ) {
@@ -418,7 +420,8 @@ void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseUp(Qt::MouseButton button, Qt::Keyboar
         z.scrollMin = PlotScrollMin;
         z.indexMax = PlotXMax;
         z.indexMin = PlotXMin;
-        PlanCommand(ToolKey == kKeyI ? 25 : 26, PlotPlanName, &PlotPlanMode, nullptr, &z);
+        PlanCommand(ToolKey == kKeyI ? PlotCommand::ZoomIndex : PlotCommand::ZoomIndexAndValues,
+                    PlotPlanName, &PlotPlanMode, nullptr, &z);
         // The command scrolled the surfaces itself: the position it returns
         // is where the picture stands now, so the paint scrolls no further.
         const int pos = std::clamp(z.outScroll, PlotScrollMin, PlotScrollMax);

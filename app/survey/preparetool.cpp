@@ -1,17 +1,18 @@
 #include "survey/preparetool.h"
 
 #include <QApplication>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#include "devlink/clearmemoryyesno.h"
-#include "devlink/comport.h"
-#include "devlink/globals.h"
-#include "devlink/modbus.h"
-#include "devlink/progressform.h"
-#include "devlink/surveyflags.h"
-#include "devlink/userio.h"
-#include "devlink/zultmain.h"
+#include "base/clearmemoryyesno.h"
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/statusline.h"
+#include "base/userio.h"
+#include "link/comport.h"
+#include "link/modbus.h"
+#include "link/surveyflags.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/surveysession.h"
 
@@ -52,14 +53,8 @@ bool WaitReady(ProgressChannel* progress) {
     }
 }
 
-void ShowStatus(const char* text) {
-    if (!ZULTMAIN) return;
-    ZULTMAIN->SetStatus(text);
-    ZULTMAIN->SBMAIN->repaint();
-}
-
 ToolSetupWindows ProgramSetupWindows() {
-    // Neither window is part of the program yet.
+    // Neither entry opens a window.
     return {[] {}, [] {}};
 }
 
@@ -92,12 +87,12 @@ void PrepareToolForRun(TREALTIME_SURVEY_TOOL& w) {
     // Nobody touches the command register before the poll thread has gone.
     if (SurveyPollSession* session = w.PollSession()) session->Stop();
 
-    auto* dialog = new TCLEARMEMORYYESNO(nullptr);
-    CLEARMEMORYYESNO = dialog;
+    auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
+    CLEARMEMORYYESNO = dialog.get();
     if (dialog->ShowModal() == kModalOk) {
         // A port the survey left open is used as it is.
         PortOpenLazily(kLineFormat8E1, 0);
-        ShowStatus(kClearing);
+        ShowStatusLine(kClearing);
         QApplication::processEvents();
         ToolClearOutcome outcome = ToolClearOutcome::NotReady;
         RunWithProgress(nullptr, kClearing, [&](ProgressChannel& p) {
@@ -105,14 +100,14 @@ void PrepareToolForRun(TREALTIME_SURVEY_TOOL& w) {
             outcome = ClearToolMemory(&p);
         });
         if (outcome == ToolClearOutcome::Cleared) {
-            ShowStatus(kCleared);
+            ShowStatusLine(kCleared);
             QApplication::processEvents();
         } else {
-            ShowStatus(kClearFailed);
+            ShowStatusLine(kClearFailed);
             if (outcome == ToolClearOutcome::NotReady) ShowWarning(nullptr, kNotReady);
         }
     }
-    delete dialog;
+    dialog.reset();
 
     if (DeviceModelName == "ЛОФ3-С" || DeviceModelName == "ЛОФ3-Т")
         SetupWindows().pollingPeriod();

@@ -12,8 +12,8 @@ class ProgressChannel;
 
 // The set-up windows the preparation ends in. Each entry makes its window,
 // lets it read the instrument's current setting, shows it modally and
-// destroys it again; an entry whose window is not part of the program yet
-// does nothing. Tests replace entries to see which window was reached.
+// destroys it again. The program's entries open nothing. Tests replace
+// entries to see which window was reached.
 struct ToolSetupWindows {
     std::function<void()> pollingPeriod;  // ЛОФ3-С, ЛОФ3-Т
     std::function<void()> schedule;       // КЕБ6, КЕБ7

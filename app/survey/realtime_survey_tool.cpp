@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "devlink/globals.h"
-#include "devlink/inputnumber.h"
-#include "devlink/userio.h"
+#include "base/globals.h"
+#include "base/inputnumber.h"
+#include "base/textfit.h"
+#include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/legendflt.h"
@@ -20,7 +21,7 @@
 #include "survey/coilcolumn.h"
 #include "survey/mouseforward.h"
 #include "survey/numberdialog.h"
-#include "survey/paintplan.h"
+#include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/preparetool.h"
 #include "survey/surveysave.h"
@@ -135,6 +136,10 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     CalibrArray = ui_->CalibrArray;
     SCROLL_GRAPH_BOX = ui_->SCROLL_GRAPH_BOX;
     SBRT = ui_->SBRT;
+    // Room for the widest values from the start (the clock row and a coil
+    // count), so that the lists do not widen as a survey fills them.
+    FitKeyValueList(ValueListEditor, "00:00:00 00.00.0000 ");
+    FitKeyValueList(SPAD_ValueListEditor, "-2147483648");
     TIMER_REDRAW_GRAPH_BOX = new QTimer(this);
     TIMER_REDRAW_GRAPH_BOX->setObjectName("TIMER_REDRAW_GRAPH_BOX");
     TIMER_REDRAW_GRAPH_BOX->setInterval(800);
@@ -255,7 +260,7 @@ void TREALTIME_SURVEY_TOOL::FormPaint() {
         st.indexMin = &DecayXMin;
         st.indexMax = &DecayXMax;
         st.element = static_cast<unsigned long>(std::max(ShownDecayRow, 0));
-        st.keepIndexRange = true;
+        st.indexRange = IndexRangeRule::Keep;
         st.page = 10;
         PaintPlan(SPAD_GRAPH_BOX->Canvas(), box, st);
         DecayPainted = 1;
@@ -266,16 +271,18 @@ void TREALTIME_SURVEY_TOOL::ManualClick() {
     const bool veron = family_ == SurveyFamily::Veron;
     if (veron) {
         const float window = 10.0f;
-        PlanCommand(20, PlotPlanName, &PlotPlanMode, nullptr, nullptr, &window);
+        PlanCommand(PlotCommand::FitIndexEach, PlotPlanName, &PlotPlanMode, nullptr, nullptr,
+                    &window);
     } else {
-        PlanCommand(21, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
+        PlanCommand(PlotCommand::FitIndexCommon, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
     }
     SCROLL_GRAPH_BOX->setValue(0);
     PlotScrollPos = 0;
     if (veron) {
         IndexRange range{DecayXMin, DecayXMax};
         const float window = 2.0f;
-        PlanCommand(29, DecayPlanName, &DecayPlanMode, nullptr, &range, &window);
+        PlanCommand(PlotCommand::FitIndexRange, DecayPlanName, &DecayPlanMode, nullptr, &range,
+                    &window);
         SBSPAD->setValue(0);
         DecayScrollPos = 0;
     }
@@ -377,7 +384,8 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
     const bool left = button == Qt::LeftButton, right = button == Qt::RightButton;
     const bool hasShift = shift & Qt::ShiftModifier, ctrl = shift & Qt::ControlModifier;
     if (IndexZoomMode && (left || right)) {
-        PlanCommand(left ? 1 : 2, DecayPlanName, &DecayPlanMode, nullptr, nullptr);
+        PlanCommand(left ? PlotCommand::IndexScalesHalve : PlotCommand::IndexScalesDouble,
+                    DecayPlanName, &DecayPlanMode, nullptr, nullptr);
         Paint();
         return;
     }
@@ -394,7 +402,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
             if (e.kind == kPickDimSeries && Drawn(e.object)) return e.object;
         return nullptr;
     };
-    auto run = [&](int command, OBJ* object, void* param = nullptr) {
+    auto run = [&](PlotCommand command, OBJ* object, void* param = nullptr) {
         PlanCommand(command, DecayPlanName, &DecayPlanMode, object, param);
         Paint();
     };
@@ -407,7 +415,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
         // nearest channel rather than wrapping to a channel that does not exist.
         SetSurveyChannel(static_cast<int>(
             std::clamp(std::strtol(label.text, nullptr, 10), -1L, long(kCoilChannels))));
-        PlanCommand(28, DecayPlanName, &DecayPlanMode, s, &label.bundle);
+        PlanCommand(PlotCommand::ReplaceLabels, DecayPlanName, &DecayPlanMode, s, &label.bundle);
         PlotPlanMode = 1;
         Paint();
     } else if (kind == kPickDimSeries && !hasShift && (right || (left && ValueZoomMode))) {
@@ -421,30 +429,31 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
             b.style = 1;
             b.position = AbscissaAt(curve, DecayPressPoint);
             b.drawType = 3;
-            run(18, curve, &b);
+            run(PlotCommand::ToggleLabel, curve, &b);
         } else {
-            run(right ? 6 : 5, curve);
+            run(right ? PlotCommand::ValueScaleDouble : PlotCommand::ValueScaleHalve, curve);
         }
     } else if (kind == kPickDimLegend) {
         if (part == 3 && !ctrl)
-            run(left ? 5 : 6, first);
+            run(left ? PlotCommand::ValueScaleHalve : PlotCommand::ValueScaleDouble, first);
         else if (part == 2 && left && !ctrl)
-            run(7, first);
+            run(PlotCommand::ValueAxisUp, first);
         else if (part == 2 && right)
-            run(8, first);
+            run(PlotCommand::ValueAxisDown, first);
         else if (part == 3 && right && ctrl)
-            run(11, first);
+            run(PlotCommand::FitCurveValues, first);
         else if (part == 1 && right && !ctrl)
-            run(14, first);
+            run(PlotCommand::ToggleHidden, first);
         else if (part == 1 && left && !ctrl) {
             if (std::optional<uint32_t> colour = Io().pickColor(this, 0)) {
                 int32_t c = static_cast<int32_t>(*colour);
-                run(15, first, &c);
+                run(PlotCommand::CurveColour, first, &c);
             }
         } else if ((part == 2 || part == 3) && left && ctrl) {
             if (std::optional<float> bound =
                     AskNumber(this, part == 2 ? "Левая граница" : "Правая граница"))
-                run(part == 2 ? 9 : 10, first, &*bound);
+                run(part == 2 ? PlotCommand::ValueAxisLow : PlotCommand::ValueAxisHigh, first,
+                    &*bound);
         }
     }
 }
@@ -474,7 +483,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
         r.a = minIndex ? *minIndex : 0.0f;
         r.b = static_cast<int32_t>(AbscissaAt(picked, DecayPressPoint));
         r.c = static_cast<int32_t>(AbscissaAt(picked, release));
-        PlanCommand(23, DecayPlanName, &DecayPlanMode, picked, &r);
+        PlanCommand(PlotCommand::StretchIndices, DecayPlanName, &DecayPlanMode, picked, &r);
         Paint();
         DecayPickedObject = nullptr;
         return;
@@ -482,7 +491,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
     DecayPickedObject = nullptr;
     if (ToolKey == 'A') {
         PointQuad quad{DecayPressPoint.x, DecayPressPoint.y, x, y};
-        PlanCommand(24, DecayPlanName, &DecayPlanMode, nullptr, &quad);
+        PlanCommand(PlotCommand::ZoomValues, DecayPlanName, &DecayPlanMode, nullptr, &quad);
         Paint();
         ToolKey = 0;
     } else if (ToolKey == 'I' || ToolKey == 'Z') {
@@ -492,7 +501,8 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
         z.scrollMin = DecayScrollMin;
         z.indexMax = DecayXMax;
         z.indexMin = DecayXMin;
-        PlanCommand(ToolKey == 'I' ? 25 : 26, DecayPlanName, &DecayPlanMode, nullptr, &z);
+        PlanCommand(ToolKey == 'I' ? PlotCommand::ZoomIndex : PlotCommand::ZoomIndexAndValues,
+                    DecayPlanName, &DecayPlanMode, nullptr, &z);
         DecayScrollPos = DecayScrollDrawn = z.outScroll;
         SBSPAD->setValue(z.outScroll);
         Paint();
@@ -519,7 +529,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_ValueListEditorClick() {
     SetSurveyChannel(channel);
     if (OBJ* s = FirstDecaySeries()) {
         ChannelLabel label(static_cast<float>(SurveyChannel()));
-        PlanCommand(28, DecayPlanName, &DecayPlanMode, s, &label.bundle);
+        PlanCommand(PlotCommand::ReplaceLabels, DecayPlanName, &DecayPlanMode, s, &label.bundle);
     }
     PlotPlanMode = 1;
     Paint();

@@ -18,13 +18,15 @@
 #include <QToolButton>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/instruments.h"
+#include "base/surveyfamily.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/planshet.h"
 #include "survey/objref.h"
-#include "survey/surveyfamily.h"
 
 class OBJ;
 class SurveyPollSession;
@@ -122,9 +124,12 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
     ObjRef DecayPickedObject;
     ObjRef DecayHoverSeries;
     ObjRef DecayMovedSeries;
+    // The series of the plans that live samples go to, found at the first
+    // sample, oldest first; each reads as null once its series is deleted.
+    std::optional<std::vector<ObjRef>> LiveSeries;
     int16_t ToolKey = 0;
     float PlotXMin = 3.4e38f, PlotXMax = -3.4e38f;
-    float DecayXMin = 0.0f, DecayXMax = 27.0f;
+    float DecayXMin = 0.0f, DecayXMax = float(kVeronCoilChannels);
     uint16_t WindowDeviceNumber = 0;
     int32_t ShownDecayRow = 1;
     uint8_t PickedKind = 0;
@@ -228,4 +233,4 @@ class TREALTIME_SURVEY_TOOL : public QDialog {
 extern TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL;
 
 // Channels of one coil row.
-inline constexpr int kCoilChannels = 27;
+inline constexpr int kCoilChannels = kVeronCoilChannels;

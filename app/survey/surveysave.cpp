@@ -1,21 +1,22 @@
 #include "survey/surveysave.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <system_error>
 
-#include "devlink/globals.h"
-#include "devlink/memoryreadout.h"
-#include "devlink/modaldialog.h"
-#include "devlink/progressform.h"
-#include "devlink/recordfile3.h"
-#include "devlink/userio.h"
+#include "base/aglfile.h"
+#include "base/globals.h"
+#include "base/modaldialog.h"
+#include "base/progressform.h"
+#include "base/recordfile3.h"
+#include "base/recordnames.h"
+#include "base/surveyexport.h"
+#include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
 #include "grafon/label.h"
@@ -23,15 +24,16 @@
 #include "grafon/obj.h"
 #include "records/recorddialogs.h"
 #include "records/recordglobals.h"
-#include "records/recordnames.h"
-#include "survey/aglfile.h"
 #include "survey/realtime_survey_tool.h"
-#include "survey/surveyexport.h"
+#include "survey/surveysession.h"
 #include "viewers/savagldlg.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kNoFormatChosen =
+    "Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT";
 
 // The modeless "Запись файла" window of a save; it cannot be stopped.
 class SaveProgress {
@@ -56,6 +58,29 @@ class SaveProgress {
 
   private:
     std::unique_ptr<TProgressForm> form_;
+};
+
+// The moment a save reads a live survey at: from the collection of its
+// series until the save has read them, the samples that arrive wait and so
+// does the redraw tick (which moves the time series' newest point), while
+// the progress window keeps the events flowing.
+class SurveyMoment {
+  public:
+    explicit SurveyMoment(TREALTIME_SURVEY_TOOL& w)
+        : w_(w), ticking_(w.TIMER_REDRAW_GRAPH_BOX->isActive()) {
+        if (SurveyPollSession* s = w.PollSession()) hold_.emplace(*s);
+        w.TIMER_REDRAW_GRAPH_BOX->stop();
+    }
+    ~SurveyMoment() {
+        if (ticking_) w_.TIMER_REDRAW_GRAPH_BOX->start();
+    }
+    SurveyMoment(const SurveyMoment&) = delete;
+    SurveyMoment& operator=(const SurveyMoment&) = delete;
+
+  private:
+    TREALTIME_SURVEY_TOOL& w_;
+    bool ticking_;
+    std::optional<SurveyPollSession::Hold> hold_;
 };
 
 std::string RecordNameFor(uint16_t number) {
@@ -87,16 +112,16 @@ std::string WithExtensionUnlessContained(const std::string& path, const char* ex
     return path.find(ext) == std::string::npos ? path + ext : path;
 }
 
-bool WriteLas(const fs::path& file, const std::string& bytes) {
-    const int fd = grafon::ReplaceFile(file, bytes, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
 }  // namespace
 
 void SaveSurveyClick(TREALTIME_SURVEY_TOOL& w) {
+    const bool any = w.SAVE2DAT->isChecked() || w.SAVE2AGL->isChecked() ||
+                     w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() ||
+                     w.SAVETOEXCEL->isChecked();
+    if (!any) {
+        ShowWarning(&w, kNoFormatChosen);
+        return;
+    }
     if (w.SAVE2DAT->isChecked()) ExportSurveyDat(w);
     if (w.SAVE2AGL->isChecked()) ExportSurveyAgl(w);
     if (w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() || w.SAVETOEXCEL->isChecked())
@@ -151,7 +176,8 @@ void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
     if (dialog.ShowModal() != kModalOk) return;
 
     // The curves are looked up again: the dialog ran an event loop, in which
-    // a curve may have gone.
+    // a curve may have gone. They are read at that moment.
+    std::optional<SurveyMoment> moment(std::in_place, w);
     const std::vector<AglCandidate> now = AglCandidates(w.PlotPlanName);
     std::vector<std::string> problems;
     SaveProgress progress(&w);
@@ -171,6 +197,7 @@ void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
             [&progress](int pct) { progress.Position(pct); });
         if (!r.error.empty()) problems.push_back(r.error);
     }
+    moment.reset();
     if (!problems.empty()) {
         std::string text;
         for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
@@ -194,7 +221,7 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
     bool stepOk = false;
     const long step = stepText.toLong(&stepOk);
     if (!stepOk) {
-        ShowError(&w, "'" + w.STEPSAVE->text().toStdString() + "' is not a valid integer value");
+        ShowError(&w, "Шаг должен быть целым числом");
         return;
     }
     if (step <= 0) {
@@ -229,10 +256,12 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
         if (exists && !Io().askYesNo(&w, "Предупреждение", "Файл уже существует. Продолжить ?"))
             continue;
 
-        // The series are collected again: the dialog ran an event loop.
-        const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
+        // The series are collected again, the dialog having run an event
+        // loop, and read at that moment.
         SurveyExport x;
         {
+            const SurveyMoment moment(w);
+            const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
             SaveProgress progress(&w);
             x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
                                   [&progress](int pct) { progress.Position(pct); });
@@ -247,7 +276,7 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
             RecordWriteResult r = WriteRecordFile(devFile, x.dev);
             if (!r.ok) problems.push_back(r.error);
         }
-        if (outputs.las && !WriteLas(lasFile, x.las))
+        if (outputs.las && !grafon::SaveWholeFile(lasFile, x.las))
             problems.push_back("Не удалось записать файл " + lasFile.string());
         if (outputs.excel && !x.table.empty()) WriteSurveyWorkbook(x.table, excelFile);
         if (!problems.empty()) {

@@ -2,14 +2,16 @@
 
 #include <QStatusBar>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
-#include "devlink/globals.h"
-#include "devlink/surveyflags.h"
+#include "base/globals.h"
+#include "base/pressurecurves.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "livetest/pressurecurves.h"
+#include "link/surveyflags.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/valuelist.h"
 
@@ -40,20 +42,33 @@ bool IsTimeSeries(const char* name) {
     return Contains(name, kTimeChannel) && !Contains(name, kDeviceTimeChannel);
 }
 
-// The objects under the root whose names contain one of the pieces.
-std::vector<OBJ*> ObjectsOf(std::initializer_list<const std::string*> pieces) {
-    std::vector<OBJ*> out;
+// The float curves and multi-channel series whose names carry one of the
+// window's plan names, oldest first.
+std::vector<ObjRef> FindLiveSeries(const TREALTIME_SURVEY_TOOL& w) {
+    std::vector<ObjRef> out;
     OBJ* root = GetHeadObj();
     if (!root) return out;
-    for (long i = 0;; ++i) {
-        OBJ* o = root->SearchObj(i);
-        if (!o) break;
-        for (const std::string* p : pieces)
+    const std::string* plans[] = {&w.PlotPlanName, &w.DecayPlanName};
+    for (OBJ* o = root->FirstChild(); o; o = o->NextSibling()) {
+        if (!IsClass(o, DATAFLOAT::kClassName) && !IsClass(o, DATAFLOATDIM::kClassName)) continue;
+        for (const std::string* p : plans)
             if (!p->empty() && Contains(o->Name(), p->c_str())) {
-                out.push_back(o);
+                out.emplace_back(o);
                 break;
             }
     }
+    // The root lists its newest child first.
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// The window's series that are still alive, each checked once.
+std::vector<DATA*> LiveSeriesOf(TREALTIME_SURVEY_TOOL& w) {
+    if (!w.LiveSeries) w.LiveSeries = FindLiveSeries(w);
+    std::vector<DATA*> out;
+    out.reserve(w.LiveSeries->size());
+    for (const ObjRef& r : *w.LiveSeries)
+        if (OBJ* o = r.get()) out.push_back(static_cast<DATA*>(o));
     return out;
 }
 
@@ -65,14 +80,11 @@ const char* VeronClass(OBJ* o) {
     return nullptr;
 }
 
-void ApplyVeron(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
-    for (OBJ* o : ObjectsOf({&w.PlotPlanName, &w.DecayPlanName})) {
-        const bool flt = IsClass(o, DATAFLOAT::kClassName);
-        const bool dim = IsClass(o, DATAFLOATDIM::kClassName);
-        if (!flt && !dim) continue;
-        const char* c = VeronClass(o);
+void ApplyVeron(const std::vector<DATA*>& live, const SurveySample& s) {
+    for (DATA* series : live) {
+        const bool dim = IsClass(series, DATAFLOATDIM::kClassName);
+        const char* c = VeronClass(series);
         if (!c) continue;
-        auto* series = static_cast<DATA*>(o);
         const float x = MinutesOf(s.time, series);
         if (dim) {
             if (std::strcmp(c, "ЛМкатушка") == 0 && !s.coil.empty())
@@ -92,17 +104,19 @@ void ApplyVeron(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
     }
 }
 
-void ApplyPressureTool(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
-    for (OBJ* o : ObjectsOf({&w.PlotPlanName})) {
-        if (!IsClass(o, DATAFLOAT::kClassName)) continue;
-        auto* series = static_cast<DATA*>(o);
+void ApplyPressureTool(const TREALTIME_SURVEY_TOOL& w, const std::vector<DATA*>& live,
+                       const SurveySample& s) {
+    for (DATA* series : live) {
+        if (!IsClass(series, DATAFLOAT::kClassName) ||
+            !Contains(series->Name(), w.PlotPlanName.c_str()))
+            continue;
         const float x = MinutesOf(s.time, series);
         for (const auto& [channel, value] : s.values)
-            if (Contains(o->Name(), channel)) {
+            if (Contains(series->Name(), channel)) {
                 float v = value;
                 series->SetData(&v, x);
             }
-        if (IsTimeSeries(o->Name())) AppendTime(series, x);
+        if (IsTimeSeries(series->Name())) AppendTime(series, x);
     }
 }
 
@@ -120,17 +134,28 @@ std::optional<SurveyTable> TableOf(DATA* series) {
 
 }  // namespace
 
-void ApplySurveySample(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
-    if (!s.notice.empty()) {
-        w.SBRT->showMessage(QString::fromUtf8(s.notice));
-        return;
+void ApplySurveySamples(TREALTIME_SURVEY_TOOL& w, std::span<const SurveySample> samples) {
+    std::optional<std::vector<DATA*>> live;
+    for (const SurveySample& s : samples) {
+        if (!s.notice.empty()) {
+            w.SBRT->showMessage(QString::fromUtf8(s.notice));
+            continue;
+        }
+        // The link is back.
+        if (w.SBRT->currentMessage() == QString::fromUtf8(kNoLinkNotice)) w.SBRT->clearMessage();
+        // Nothing that runs between two samples of one call deletes a series.
+        if (!live) live = LiveSeriesOf(w);
+        if (w.Family() == SurveyFamily::Veron)
+            ApplyVeron(*live, s);
+        else
+            ApplyPressureTool(w, *live, s);
+        for (const auto& [key, text] : s.rows)
+            SetRowValue(w.ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(text));
     }
-    if (w.Family() == SurveyFamily::Veron)
-        ApplyVeron(w, s);
-    else
-        ApplyPressureTool(w, s);
-    for (const auto& [key, text] : s.rows)
-        SetRowValue(w.ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(text));
+}
+
+void ApplySurveySample(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
+    ApplySurveySamples(w, std::span<const SurveySample>(&s, 1));
 }
 
 std::shared_ptr<const SurveyTables> TakeSurveyTables(const TREALTIME_SURVEY_TOOL& w) {
@@ -161,7 +186,6 @@ struct SurveyPollSession::Shared {
     std::mutex mutex;
     std::condition_variable_any tablesArrived;
     std::vector<SurveySample> samples;
-    size_t delivered = 0;
     bool tablesWanted = false;
     std::shared_ptr<const SurveyTables> tables;
     uint64_t tablesGeneration = 0;
@@ -177,23 +201,30 @@ SurveyPollSession::~SurveyPollSession() {
     Stop();
 }
 
-size_t SurveyPollSession::SamplesDelivered() const {
+SurveyPollSession::Hold::Hold(SurveyPollSession& session) : session_(&session) {
+    ++session.holds_;
+}
+
+SurveyPollSession::Hold::~Hold() {
+    if (session_) --session_->holds_;
+}
+
+size_t SurveyPollSession::SamplesWaiting() const {
     std::lock_guard lock(shared_->mutex);
-    return shared_->delivered;
+    return shared_->samples.size();
 }
 
 void SurveyPollSession::HandOver() {
+    ++handOvers_;
     std::vector<SurveySample> samples;
     bool wanted = false;
     {
         std::lock_guard lock(shared_->mutex);
-        samples.swap(shared_->samples);
+        if (holds_ == 0) samples.swap(shared_->samples);
         wanted = shared_->tablesWanted;
     }
-    for (const SurveySample& s : samples) {
-        ApplySurveySample(*window_, s);
-        ++applied_;
-    }
+    ApplySurveySamples(*window_, samples);
+    applied_ += samples.size();
     if (wanted) {
         std::shared_ptr<const SurveyTables> tables = TakeSurveyTables(*window_);
         {
@@ -219,7 +250,6 @@ void SurveyPollSession::Start() {
     setup.deliver = [shared = shared_](SurveySample s) {
         std::lock_guard lock(shared->mutex);
         shared->samples.push_back(std::move(s));
-        ++shared->delivered;
     };
     setup.tables = [shared = shared_](std::stop_token stop) {
         std::unique_lock lock(shared->mutex);
@@ -230,6 +260,9 @@ void SurveyPollSession::Start() {
         return shared->tables;
     };
     SurveyStop = 0;
+    // Until this instrument answers, no number is known: a silent one never
+    // shows (nor saves) the number of the one polled before.
+    SurveyDeviceNumber = 0;
     handOver_.start();
     thread_ =
         std::jthread([setup = std::move(setup)](std::stop_token stop) { PollSurvey(stop, setup); });

@@ -8,19 +8,24 @@
 // dropped.
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "survey/surveypoll.h"
 
 class TREALTIME_SURVEY_TOOL;
 
-// Appends a sample to the series of the window's plans and writes its rows
-// into the value list. Runs on the window's thread.
+// Appends samples to the series of the window's plans and writes their rows
+// into the value list. The series are looked up in the object tree once, at
+// the first sample, and each is checked once per call. Runs on the window's
+// thread.
+void ApplySurveySamples(TREALTIME_SURVEY_TOOL& window, std::span<const SurveySample> samples);
 void ApplySurveySample(TREALTIME_SURVEY_TOOL& window, const SurveySample& sample);
 
 // A snapshot of ВЕРОН's calibration tables of the window (those it has).
@@ -40,8 +45,26 @@ class SurveyPollSession : public QObject {
     bool Running() const { return thread_.joinable(); }
     // Samples applied so far.
     size_t SamplesApplied() const { return applied_; }
-    // Samples the thread has queued so far (applied or still waiting).
-    size_t SamplesDelivered() const;
+    // Samples the thread queued that the window's thread has not taken yet.
+    size_t SamplesWaiting() const;
+    // Times the window's thread has looked for what the thread queued.
+    size_t HandOvers() const { return handOvers_; }
+
+    // While a hold lives, the hand-over leaves the thread's samples queued
+    // (requests for tables are still answered), so the window's series stay
+    // as they were when the hold began: a save reads them at one moment,
+    // however many events it processes. The samples go in at the first
+    // hand-over after the last hold has ended.
+    class Hold {
+      public:
+        explicit Hold(SurveyPollSession& session);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        QPointer<SurveyPollSession> session_;
+    };
 
     // How long the thread waits for a table snapshot from the window's thread.
     static inline std::chrono::milliseconds TablesBound{2000};
@@ -58,4 +81,6 @@ class SurveyPollSession : public QObject {
     QTimer handOver_;
     std::jthread thread_;
     size_t applied_ = 0;
+    size_t handOvers_ = 0;
+    int holds_ = 0;
 };

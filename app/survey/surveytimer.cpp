@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "devlink/surveyflags.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/legendflt.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "link/surveyflags.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/valuelist.h"
 

@@ -1,8 +1,7 @@
 #pragma once
-// The pressure verification report of a survey window: the calibration and
-// verification subsystem writes it. Until that subsystem is built the entry
-// does nothing; the window calls it where the report belongs (Shift and a
-// right click on the plot, the key 'P').
+// The pressure verification report of a survey window. It does nothing; the
+// window calls it where the report belongs (Shift and a right click on the
+// plot, the key 'P').
 
 class TREALTIME_SURVEY_TOOL;
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "survey/aglfile.h"
+#include "base/aglfile.h"
 #include "ui_rencurvagl.h"
 #include "ui_savagldlg.h"
 

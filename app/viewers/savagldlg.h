@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "devlink/modaldialog.h"
+#include "base/modaldialog.h"
 
 namespace Ui {
 class TSAVAGLDLG;

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <memory>
 
-#include "devlink/modaldialog.h"
+#include "base/modaldialog.h"
 
 namespace Ui {
 class TSETDEPTH;

@@ -29,15 +29,11 @@ SCENARIOS::SCENARIOS(const std::string& name, unsigned long prefillSize, const c
     : OBJ(name, parent), prefillSize_(prefillSize) {
     TypeObj(kClassName);
 
-    // The kind is the name up to the first '&', the path the piece after it.
+    // The kind is the name up to the first '&', the path everything after
+    // it: a path may hold '&' itself (a record "A&B" is the file "A&B").
     const size_t amp = name.find('&');
     const std::string kind = name.substr(0, amp);
-    std::string path;
-    if (amp != std::string::npos) {
-        const size_t pathEnd = name.find('&', amp + 1);
-        path = name.substr(amp + 1,
-                           pathEnd == std::string::npos ? std::string::npos : pathEnd - amp - 1);
-    }
+    const std::string path = amp == std::string::npos ? std::string() : name.substr(amp + 1);
     if (kind == "filestat")
         kind_ = Kind::FileStat;
     else if (kind == "filenew")
@@ -164,6 +160,14 @@ void SCENARIOS::Write(std::string_view bytes) {
         if (std::fflush(file_) != 0) {
             ioFailed_ = true;
             streamAt_ = -1;
+        }
+        // An empty write past the end moves the end there, as in memory: a
+        // file shorter than that grows by zero bytes to match.
+        if (bytes.empty() && write_ > end_) {
+            struct stat st {};
+            if (::fstat(::fileno(file_), &st) != 0 ||
+                (st.st_size < write_ && ::ftruncate(::fileno(file_), write_) != 0))
+                ioFailed_ = true;
         }
         write_ += long(written);
         end_ = std::max(end_, write_);
@@ -458,4 +462,23 @@ DOCUMENT* new_DOCUMENT(const char* name) {
 
 void delete_DOCUMENT(DOCUMENT* document) {
     delete document;
+}
+
+StoreOwner<SCENARIOS> OwnStore(const std::string& name) {
+    return StoreOwner<SCENARIOS>(new_SCENARIOS(name.c_str(), 0, nullptr, nullptr));
+}
+
+StoreOwner<DOCUMENT> OwnDocument(const std::string& name) {
+    return StoreOwner<DOCUMENT>(new_DOCUMENT(name.c_str()));
+}
+
+std::string StoreContent(SCENARIOS& store) {
+    const long keep = store.PosRead();
+    store.ResetRead();
+    char* block = nullptr;
+    const unsigned long n = store.ReadNSymbol(block, 0);
+    std::string bytes(block ? block : "", n);
+    mem_free(block);
+    store.PosRead(keep);
+    return bytes;
 }

@@ -5,7 +5,8 @@
 // The object name selects where the bytes live: "filestat&<path>" opens or
 // creates a file and keeps it (writes start at its end), "filenew&<path>"
 // creates the file anew, "filetmp&<path>" does the same and deletes the file
-// with the store, and any other name is a buffer in memory. On top of the
+// with the store, and any other name is a buffer in memory. The path is
+// everything after the kind's '&', further '&' included. On top of the
 // bytes sit chapters (a line of sixteen '#', the name, sixteen '#', CR LF)
 // holding paragraphs (a line "[name]" CR LF), and binary blocks read and
 // written by count.
@@ -164,3 +165,18 @@ SCENARIOS* new_SCENARIOS(const char* name, unsigned long prefillSize, const char
 void delete_SCENARIOS(SCENARIOS* store);
 DOCUMENT* new_DOCUMENT(const char* name);
 void delete_DOCUMENT(DOCUMENT* document);
+
+// Every byte of the store, from its start; its read position is kept.
+std::string StoreContent(SCENARIOS& store);
+
+// The owner of a store made by new_SCENARIOS or new_DOCUMENT: deletes it
+// (closing its file) on every way out of the owner's scope, an exception's
+// too.
+struct StoreDeleter {
+    void operator()(SCENARIOS* store) const { delete_SCENARIOS(store); }
+};
+template <class Store = SCENARIOS>
+using StoreOwner = std::unique_ptr<Store, StoreDeleter>;
+// new_SCENARIOS(name, 0, nullptr, nullptr) and new_DOCUMENT(name), owned.
+StoreOwner<SCENARIOS> OwnStore(const std::string& name);
+StoreOwner<DOCUMENT> OwnDocument(const std::string& name);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "devlink/comport.h"
-#include "devlink/simulated_port.h"
+#include "link/comport.h"
+#include "link/simulated_port.h"
 
 namespace {
 

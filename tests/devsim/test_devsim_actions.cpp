@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "devlink/comport.h"
-#include "devlink/simulated_port.h"
 #include "devsim/models_actions.h"
+#include "link/comport.h"
+#include "link/simulated_port.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/support.h"
-#include "devlink/globals.h"
 #include "float_series.h"
 #include "grafon/data.h"
 #include "grafon/link.h"
@@ -102,11 +102,13 @@ TEST_F(Interp, ScriptErrorWritesOneLineAndTheInterpreterGoesOn) {
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2);
     EXPECT_EQ(after.substr(after.size() - 2), "\r\n");
 
-    // The program sends the lines to its work folder.
-    ASSERT_TRUE(InitWorkFolders(dir.path()));
-    EXPECT_EQ(SlangErrorFile(), DataFolder / "err.sl");
+    // Another folder takes the lines from then on.
+    const std::filesystem::path work = dir / "work";
+    std::filesystem::create_directory(work);
+    SetSlangErrorFolder(work);
+    EXPECT_EQ(SlangErrorFile(), work / "err.sl");
     EXPECT_EQ(Load("throw RunTimeError, \"in the work folder\";"), -1);
-    EXPECT_EQ(testsupport::ReadFileBytes(DataFolder / "err.sl"), "in the work folder\r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(work / "err.sl"), "in the work folder\r\n");
 
     // No folder to write into: the message is dropped.
     SetSlangErrorFolder(dir / "no" / "such" / "folder");

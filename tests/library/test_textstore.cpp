@@ -1,20 +1,21 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/support.h"
+#include "grafon/filereplace.h"
 #include "grafon/memory.h"
 #include "grafon/scenarios.h"
 
 namespace fs = std::filesystem;
+using testsupport::FileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
@@ -88,6 +89,12 @@ TEST(TextStore, EachKindGivesTheExpectedBytes) {
              s.WriteNSymbol("Z", 1);
          },
          std::string("0123456789\0\0Z", 13), -1},
+        {"an empty text past the end fills zeros too", "01",
+         [](SCENARIOS& s) {
+             s.PosWrite(5);
+             s.AddSymbols("");
+         },
+         std::string("01\0\0\0", 5), -1},
         {"binary passes untouched, text is converted", "",
          [](SCENARIOS& s) {
              s.WriteNSymbol("\xC3\0\xFF\r", 4);
@@ -196,6 +203,22 @@ TEST(TextStore, OpeningFiles) {
     delete_DOCUMENT(nullptr);
 }
 
+TEST(TextStore, PathIsEverythingAfterTheKind) {
+    TempDir dir;
+    WriteFileBytes(dir / "A", "unrelated");
+    for (const char* kind : {"filenew", "filestat"}) {
+        SCOPED_TRACE(kind);
+        SCENARIOS* s = new_SCENARIOS((std::string(kind) + "&" + (dir / "A&B&C").string()).c_str(),
+                                     0, nullptr, nullptr);
+        ASSERT_TRUE(s->HasFile());
+        s->AddSymbols(kind);
+        delete_SCENARIOS(s);
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "A&B&C"), "filenewfilestat");
+    EXPECT_EQ(ReadFileBytes(dir / "A"), "unrelated");
+    EXPECT_EQ(testsupport::FolderEntries(dir.path()), (std::vector<std::string>{"A", "A&B&C"}));
+}
+
 TEST(TextStore, PrefilledFileIsOverwrittenAndCutToTheEnd) {
     TempDir dir;
     const fs::path file = dir / "pre.bin";
@@ -224,29 +247,6 @@ TEST(TextStore, FileThatCannotBeCreatedIsReported) {
         EXPECT_FALSE(fs::exists(file.parent_path()));
     }
 }
-
-namespace {
-// Caps the size of files this process may write, so that writes fail for
-// real even when the tests run as root.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-}  // namespace
 
 TEST(TextStore, FailedRewriteKeepsTheOldFile) {
     TempDir dir;
@@ -412,4 +412,95 @@ TEST(TextStore, Reads) {
         EXPECT_EQ(s->PosRead(), 11);
         delete_SCENARIOS(s);
     }
+}
+
+// Whole files are replaced through a temporary of their own beside them:
+// permissions of an existing file stay, a new file gets the umask's, a link
+// is followed, and whatever fails leaves the old file and no temporary.
+TEST(FileReplace, WholeFileKeepsPermissionsAndTheOldFileOnFailure) {
+    TempDir dir;
+    const fs::path file = dir / "f.txt";
+    using grafon::SaveWholeFile;
+    const mode_t oldMask = ::umask(027);
+    EXPECT_TRUE(SaveWholeFile(file, "new"));
+    ::umask(oldMask);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::create_symlink("f.txt", dir / "link");
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        bool ok;
+        std::string content;
+    } cases[] = {
+        {"bytes", [&] { return SaveWholeFile(file, "bytes"); }, true, "bytes"},
+        {"through the link", [&] { return SaveWholeFile(dir / "link", "linked"); }, true, "linked"},
+        {"in pieces through the descriptor",
+         [&] {
+             return SaveWholeFile(file, [](int fd, const fs::path&) {
+                 return grafon::WriteAll(fd, "one ") && grafon::WriteAll(fd, "two");
+             });
+         },
+         true, "one two"},
+        {"by name, as a library writes",
+         [&] {
+             return SaveWholeFile(file, [](int, const fs::path& temporary) {
+                 std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+                 return bool(out << "named");
+             });
+         },
+         true, "named"},
+        {"by a new file under the name",
+         [&] {
+             return SaveWholeFile(file, [](int, const fs::path& temporary) {
+                 fs::remove(temporary);
+                 std::ofstream out(temporary, std::ios::binary);
+                 return bool(out << "renewed");
+             });
+         },
+         true, "renewed"},
+        {"a fill that fails",
+         [&] { return SaveWholeFile(file, [](int, const fs::path&) { return false; }); }, false,
+         "renewed"},
+        {"a disk that fills up",
+         [&] {
+             FileSizeLimit limit(4);
+             return SaveWholeFile(file, "far too long");
+         },
+         false, "renewed"},
+        {"a missing folder", [&] { return SaveWholeFile(dir / "no" / "f.txt", "x"); }, false,
+         "renewed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.write(), c.ok);
+        EXPECT_EQ(ReadFileBytes(file), c.content);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        EXPECT_TRUE(fs::is_symlink(dir / "link"));
+        EXPECT_EQ(testsupport::FolderEntries(dir.path()),
+                  (std::vector<std::string>{"f.txt", "link"}));
+    }
+}
+
+TEST(FileReplace, FileTheUserMayNotWriteIsNotReplaced) {
+    TempDir dir;
+    const fs::path file = dir / "ro.txt";
+    WriteFileBytes(file, "old");
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Root may write anything: the check runs in a child that gives root up.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) _exit(100);
+            const bool replaced = grafon::SaveWholeFile(file, "new");
+            _exit(!replaced && ReadFileBytes(file) == "old" &&
+                          testsupport::FolderEntries(dir.path()) ==
+                              std::vector<std::string>{"ro.txt"}
+                      ? 0
+                      : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -8,10 +8,10 @@
 #include <ctime>
 
 #include "common/support.h"
-#include "devlink/comport.h"
-#include "devlink/modbus.h"
-#include "devlink/simulated_port.h"
 #include "devsim/models_actions.h"
+#include "link/comport.h"
+#include "link/modbus.h"
+#include "link/simulated_port.h"
 #include "programming/settimetool.h"
 #include "programming/toolclock.h"
 

@@ -1,8 +1,11 @@
 #pragma once
 // Helpers shared by the survey window tests.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -58,6 +61,23 @@ inline std::vector<TREALTIME_SURVEY_TOOL*> SurveyWindows(const std::string& pref
     std::sort(out.begin(), out.end(),
               [](auto* a, auto* b) { return a->windowTitle() < b->windowTitle(); });
     return out;
+}
+
+// Closes the survey windows whose title starts with prefix, as the user
+// does. A window the program opened without waiting for it belongs to the
+// user: closing deletes it, which this checks.
+inline void CloseSurveyWindows(const std::string& prefix) {
+    std::vector<QPointer<TREALTIME_SURVEY_TOOL>> closed;
+    for (TREALTIME_SURVEY_TOOL* w : SurveyWindows(prefix)) {
+        closed.emplace_back(w);
+        w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& w : closed)
+        if (w) {
+            ADD_FAILURE() << "closed survey window still alive: " << w->windowTitle().toStdString();
+            delete w.data();
+        }
 }
 
 // The float curve of a plan with this caption.

@@ -4,14 +4,16 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "devlink/dialog_script.h"
+#include "base/aglfile.h"
+#include "base/dialog_script.h"
+#include "common/support.h"
 #include "grafon/cp1251.h"
 #include "save_support.h"
-#include "survey/aglfile.h"
 #include "viewers/savagldlg.h"
 
 using namespace savetest;
@@ -105,4 +107,65 @@ TEST(SurveyAgl, DoubleClickOnACheckedLineRenamesIt) {
               (std::vector<std::string>{"Давление_2", "другое", "время"}));
     EXPECT_TRUE(dialog.Checked(0));
     EXPECT_FALSE(dialog.Checked(1));
+}
+
+// Rows at 0, 1 and 35,791,396 m (t = 0, 60 and 2^31 - 1 seconds taken for
+// metres per minute) would plan 357,913,961 samples at 0.1 m: refused before
+// a file is made.
+TEST(SurveyAgl, ExportPastTheSampleLimitIsRefusedBeforeAnythingIsWritten) {
+    const std::string plan = NewPlan("agl-huge");
+    DATAFLOAT* d = NewCurve(plan, "ГК", "глубина");
+    for (float at : {0.0f, 1.0f, float(2147483647.0 / 60.0)}) Put(d, at, 1.0f);
+    const AglPlan p = PlanAglCurve(*d);
+    ASSERT_NE(p.error, "");
+    EXPECT_NE(p.error.find("10000000"), std::string::npos) << p.error;
+    testsupport::TempDir dir;
+    const AglWrite w = WriteAglCurve(*d, "ГК", dir.path());
+    EXPECT_NE(w.error.find("Кривая ГК: "), std::string::npos) << w.error;
+    EXPECT_TRUE(testsupport::FolderEntries(dir.path()).empty());
+
+    // At the limit itself the export goes ahead.
+    const std::string fits = NewPlan("agl-limit");
+    DATAFLOAT* e = NewCurve(fits, "ГК", "глубина");
+    for (float at : {0.0f, 1.0f, float(kAglMaxSamples - 1) / 10.0f}) Put(e, at, 1.0f);
+    EXPECT_EQ(PlanAglCurve(*e).error, "");
+    EXPECT_LE(PlanAglCurve(*e).count + 1, kAglMaxSamples);
+}
+
+// A long curve is written piece by piece: every sample lands where it
+// belongs, across the pieces' seams.
+TEST(SurveyAgl, LongCurveIsWrittenWholeInPieces) {
+    const std::string plan = NewPlan("agl-long");
+    DATAFLOAT* d = NewCurve(plan, "ГК", "глубина");
+    for (float at : {0.0f, 5000.0f, 20000.0f}) Put(d, at, at);
+    testsupport::TempDir dir;
+    const AglWrite w = WriteAglCurve(*d, "ГК", dir.path());
+    ASSERT_EQ(w.error, "");
+    const AglPlan p = PlanAglCurve(*d);
+    ASSERT_GE(p.count, 199999);
+    const std::string bytes = testsupport::ReadFileBytes(w.dataFile);
+    ASSERT_EQ(bytes.size(), size_t(p.count + 1) * 4);
+    for (size_t c :
+         {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(131072), size_t(p.count)}) {
+        float v = 0;
+        std::memcpy(&v, bytes.data() + 4 * c, 4);
+        EXPECT_NEAR(v, 0.1 * double(c), 0.01) << c;
+    }
+}
+
+// A curve named with '&' gets a data file of exactly that name, and the
+// index file "agl" only its line.
+TEST(SurveyAgl, CurveNameHoldingAnAmpersandWritesItsOwnFile) {
+    const std::string plan = NewPlan("agl-amp");
+    DATAFLOAT* d = NewCurve(plan, "ГК", "глубина");
+    for (int i = 0; i <= 20; ++i) Put(d, float(i) * 0.1f, float(i));
+    testsupport::TempDir dir;
+    const AglWrite w = WriteAglCurve(*d, "agl&1", dir.path());
+    ASSERT_EQ(w.error, "");
+    const std::string name = w.dataFile.filename().string();
+    EXPECT_EQ(name.substr(0, 5), "agl&1");
+    EXPECT_EQ(testsupport::FolderEntries(dir.path()), (std::vector<std::string>{"agl", name}));
+    EXPECT_EQ(testsupport::ReadFileBytes(w.dataFile).size(), 21u * 4);
+    EXPECT_EQ(grafon::FromCp1251(testsupport::ReadFileBytes(dir / "agl")), w.indexLine);
+    EXPECT_EQ(w.indexLine.substr(0, 6), "agl&1 ");
 }

@@ -1,4 +1,4 @@
-// The numbered plot commands on a laid-out plan.
+// The plot commands on a laid-out plan.
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ class Plan {
             if (std::string((*link->GetLabel(i))->TypeObj()) == LABELINTERV::kClassName) ++n;
         return n;
     }
-    void Run(int command, OBJ* object, void* param, const float* xWindow = nullptr) {
+    void Run(PlotCommand command, OBJ* object, void* param, const float* xWindow = nullptr) {
         mode = 0;
         PlanCommand(command, name, &mode, object, param, xWindow);
     }
@@ -108,20 +108,20 @@ struct CommandCase {
 };
 
 const std::vector<CommandCase> kCases = {
-    {"11 on a flat curve widens its axis by 10 either side",
+    {"FitCurveValues on a flat curve widens its axis by 10 either side",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("F", Flat(5.0f));
-         p.Run(11, c->LegendFlt(), nullptr);
+         p.Run(PlotCommand::FitCurveValues, c->LegendFlt(), nullptr);
          auto [lo, hi] = p.Axis(c);
          EXPECT_NEAR(lo, -5.0f, 1e-4);
          EXPECT_NEAR(hi - lo, 20.0f, 1e-3);
      }},
-    {"19 staggers three flat curves",
+    {"FitValues staggers three flat curves",
      [](Plan& p) {
          DATAFLOAT* a = p.Curve("A", Flat(1.0f));
          DATAFLOAT* b = p.Curve("B", Flat(2.0f));
          DATAFLOAT* c = p.Curve("C", Flat(3.0f));
-         p.Run(19, nullptr, nullptr);
+         p.Run(PlotCommand::FitValues, nullptr, nullptr);
          std::vector<float> spans;
          for (DATAFLOAT* d : {a, b, c}) {
              auto [lo, hi] = p.Axis(d);
@@ -131,121 +131,122 @@ const std::vector<CommandCase> kCases = {
          std::sort(spans.begin(), spans.end());
          EXPECT_EQ(spans, (std::vector<float>{20, 30, 40}));
      }},
-    {"9 moves the low end and keeps the high end",
+    {"ValueAxisLow moves the low end and keeps the high end",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("L", Flat(1.0f));
          c->Block()->BEGGRENO = 0;
          c->Block()->SCALEO = float(10.0 / p.LengthO());
          float v = 2;
-         p.Run(9, c->LegendFlt(), &v);
+         p.Run(PlotCommand::ValueAxisLow, c->LegendFlt(), &v);
          auto [lo, hi] = p.Axis(c);
          EXPECT_NEAR(lo, 2.0f, 1e-4);
          EXPECT_NEAR(hi, 10.0f, 1e-3);
      }},
-    {"18 twice at one index adds a label and takes it away",
+    {"ToggleLabel twice at one index adds a label and takes it away",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("M", Flat(1.0f, 100));
          LabelBundle b = Bundle(40);
-         p.Run(18, c, &b);
+         p.Run(PlotCommand::ToggleLabel, c, &b);
          EXPECT_EQ(p.Labels(c), 1);
          EXPECT_EQ(p.mode, 1);
-         p.Run(18, c, &b);
+         p.Run(PlotCommand::ToggleLabel, c, &b);
          EXPECT_EQ(p.Labels(c), 0);
      }},
-    {"28 leaves one label at the bundle's position",
+    {"ReplaceLabels leaves one label at the bundle's position",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("N", Flat(1.0f, 100));
          for (float x : {10.0f, 30.0f, 60.0f}) {
              LabelBundle b = Bundle(x);
-             p.Run(16, c, &b);
+             p.Run(PlotCommand::AddLabel, c, &b);
          }
          ASSERT_EQ(p.Labels(c), 3);
          LabelBundle b = Bundle(45);
-         p.Run(28, c, &b);
+         p.Run(PlotCommand::ReplaceLabels, c, &b);
          ASSERT_EQ(p.Labels(c), 1);
          auto* label = static_cast<LABELINTERV*>(*c->LinkCurrent()->GetLabel(1UL));
          EXPECT_FLOAT_EQ(label->First, 45.0f);
      }},
-    {"23 stretch with b = a changes no index",
+    {"StretchIndices with b = a changes no index",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("S", {{3, 1}, {1, 2}, {2, 3}});
          StretchRecord r{1, 1.0f, 1, 7};
-         p.Run(23, c, &r);
+         p.Run(PlotCommand::StretchIndices, c, &r);
          EXPECT_EQ(p.mode, 1);
          ASSERT_EQ(c->NumbElements(), 4u);
          for (unsigned long i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(c->GetIndex(i, 1), float(i));
      }},
-    {"23 shift moves the indices from a on by c - b",
+    {"StretchIndices as a shift moves the indices from a on by c - b",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("T", {{1, 1}, {2, 2}, {3, 3}});
          StretchRecord r{2, 2.0f, 4, 6};
-         p.Run(23, c, &r);
+         p.Run(PlotCommand::StretchIndices, c, &r);
          EXPECT_FLOAT_EQ(c->GetIndex(1UL, 1), 1.0f);
          EXPECT_FLOAT_EQ(c->GetIndex(2UL, 1), 4.0f);
          EXPECT_FLOAT_EQ(c->GetIndex(3UL, 1), 5.0f);
-         p.Run(23, p.curves[0]->LegendFlt(), &r);  // not a curve: the mode stays
+         p.Run(PlotCommand::StretchIndices, p.curves[0]->LegendFlt(),
+               &r);  // not a curve: the mode stays
          EXPECT_EQ(p.mode, 0);
      }},
-    {"21 with curves without records changes no scale",
+    {"FitIndexCommon with curves without records changes no scale",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("O", {});
          const float a = c->Block()->SCALEA, o = c->Block()->SCALEO;
-         p.Run(21, nullptr, nullptr);
+         p.Run(PlotCommand::FitIndexCommon, nullptr, nullptr);
          EXPECT_EQ(c->Block()->SCALEA, a);
          EXPECT_EQ(c->Block()->SCALEO, o);
          EXPECT_EQ(p.mode, 1);
      }},
-    {"21 with a single record keeps a usable index scale",
+    {"FitIndexCommon with a single record keeps a usable index scale",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("Q", {{1, 5}});
-         p.Run(21, nullptr, nullptr);
+         p.Run(PlotCommand::FitIndexCommon, nullptr, nullptr);
          EXPECT_EQ(c->Block()->SCALEA, 1.0f);
      }},
-    {"21 with an empty curve fits the index to the other curves",
+    {"FitIndexCommon with an empty curve fits the index to the other curves",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("R", {{10, 1}, {50, 2}});
          p.Curve("E", {});
-         p.Run(21, nullptr, nullptr);
+         p.Run(PlotCommand::FitIndexCommon, nullptr, nullptr);
          EXPECT_FLOAT_EQ(c->Block()->BEGGRENA, 10.0f);
          EXPECT_NEAR(c->Point2PhysA(p.curves[0]->PlanshetCurrent()->LengthAbsciss(),
                                     c->PlanshetCurrent(), 0),
                      50.0f, 0.1f);
      }},
-    {"25 with a zero-width drag keeps the index scale",
+    {"ZoomIndex with a zero-width drag keeps the index scale",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("Z", Flat(1.0f, 50));
          const float a = c->Block()->SCALEA;
          ZoomRecord z{100, 50, 100, 200, 32000, 0, -1, 49, 0};
-         p.Run(25, nullptr, &z);
+         p.Run(PlotCommand::ZoomIndex, nullptr, &z);
          EXPECT_EQ(c->Block()->SCALEA, a);
          EXPECT_NE(c->Block()->SCALEA, 0.0f);
          EXPECT_EQ(c->PlanshetCurrent()->ScrollOffsetA(), 0);
      }},
-    {"22 without any index length leaves the scale finite",
+    {"AlignIndex without any index length leaves the scale finite",
      [](Plan& p) {
          DATAFLOAT* c = p.Curve("D", Flat(1.0f));
          c->PlanshetCurrent()->Absciss(0, 0, 0, 0);
-         p.Run(22, nullptr, nullptr);
+         p.Run(PlotCommand::AlignIndex, nullptr, nullptr);
          EXPECT_GT(c->Block()->SCALEA, 0.0f);
      }},
     {"a plan without curves runs nothing and keeps the mode",
      [](Plan& p) {
          p.mode = 7;
-         PlanCommand(13, p.name, &p.mode, nullptr, nullptr);
+         PlanCommand(PlotCommand::Repaint, p.name, &p.mode, nullptr, nullptr);
          EXPECT_EQ(p.mode, 7);
      }},
-    {"1 and 2 halve and double every index scale; 14 toggles the hidden bit",
+    {"IndexScales halve and double every index scale; ToggleHidden toggles the hidden bit",
      [](Plan& p) {
          DATAFLOAT* a = p.Curve("H1", Flat(1));
          DATAFLOAT* b = p.Curve("H2", Flat(1));
-         p.Run(1, nullptr, nullptr);
+         p.Run(PlotCommand::IndexScalesHalve, nullptr, nullptr);
          EXPECT_FLOAT_EQ(a->Block()->SCALEA, 0.5f);
          EXPECT_FLOAT_EQ(b->Block()->SCALEA, 0.5f);
-         p.Run(2, nullptr, nullptr);
+         p.Run(PlotCommand::IndexScalesDouble, nullptr, nullptr);
          EXPECT_FLOAT_EQ(a->Block()->SCALEA, 1.0f);
-         p.Run(14, a->LegendFlt(), nullptr);
+         p.Run(PlotCommand::ToggleHidden, a->LegendFlt(), nullptr);
          EXPECT_EQ(a->Block()->TYPEDRAW, 7 | 0x8000);
-         p.Run(14, a->LegendFlt(), nullptr);
+         p.Run(PlotCommand::ToggleHidden, a->LegendFlt(), nullptr);
          EXPECT_EQ(a->Block()->TYPEDRAW, 7);
      }},
 };
@@ -267,7 +268,7 @@ TEST(PlanCommands, PlansWhoseNamesShareAPrefixStaySeparate) {
     DATAFLOAT* ca = a.Curve("X", Flat(5.0f));
     DATAFLOAT* cb = b.Curve("X", Flat(5.0f));
     const float before = cb->Block()->BEGGRENO;
-    a.Run(19, nullptr, nullptr);
+    a.Run(PlotCommand::FitValues, nullptr, nullptr);
     EXPECT_NE(ca->Block()->BEGGRENO, before);
     EXPECT_EQ(cb->Block()->BEGGRENO, before);
     const auto picks = PlanCurves("X&" + a.name);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../devlink/dialog_script.h"
+#include "../base/dialog_script.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/link.h"
@@ -58,7 +58,7 @@ class DecayScales : public ::testing::Test {
 // big tick.
 TEST_F(DecayScales, FitToWindowSetsTheChannelAxis) {
     IndexRange band{5, 7};
-    PlanCommand(29, w->DecayPlanName, &w->DecayPlanMode, nullptr, &band);
+    PlanCommand(PlotCommand::FitIndexRange, w->DecayPlanName, &w->DecayPlanMode, nullptr, &band);
     w->ManualClick();
     const DrawBlockFltDim* b = DrawBlockDimOf(coil->PencilCurrent());
     ASSERT_NE(b, nullptr);

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <functional>
 
-#include "../devlink/dialog_script.h"
+#include "../base/dialog_script.h"
+#include "base/globals.h"
 #include "common/support.h"
-#include "devlink/globals.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"
 #include "grafon/link.h"

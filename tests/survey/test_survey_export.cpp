@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "base/excel.h"
+#include "base/lasfile.h"
+#include "base/surveyexport.h"
+#include "base/userio.h"
 #include "common/support.h"
-#include "devlink/excel.h"
-#include "devlink/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/link.h"
 #include "save_support.h"
-#include "survey/lasfile.h"
-#include "survey/surveyexport.h"
 
 using namespace savetest;
 
@@ -226,6 +226,78 @@ TEST(SurveyExport, DepthLasWritesTheDeclaredNullForMissingValues) {
     EXPECT_EQ(own.rows.back()[2], own.null);
     EXPECT_EQ(x.table[0][0], "Глубина, м");
     EXPECT_EQ(x.table[1][0], "100.00 ");
+    // The workbook leaves a missing value's cell empty: ГК has every value,
+    // Глубина none past 105 m. Cells with a value, of the third column:
+    ASSERT_EQ(x.table.size(), 22u);
+    EXPECT_EQ(x.table[0], (std::vector<std::string>{"Глубина, м", "ГК", "Глубина"}));
+    for (size_t r = 1; r < x.table.size(); ++r) {
+        EXPECT_NE(x.table[r][1], "") << r;
+        EXPECT_EQ(x.table[r][2] == "", r > 11) << r << " " << x.table[r][2];
+    }
+    Io().openWithDesktop = [](const std::filesystem::path&) { return true; };
+    ASSERT_TRUE(WriteSurveyWorkbook(x.table, dir / "d"));
+    ResetIo();
+    const std::string cmd =
+        "python3 -c \"import zipfile,re,sys;z=zipfile.ZipFile(sys.argv[1]);"
+        "s=z.read('xl/worksheets/sheet1.xml').decode();"
+        "print(' '.join(re.findall(r'<c r=\\\"(C\\d+)\\\"[^>]*[^/]>',s)))\" '" +
+        (dir / "d.xlsx").string() + "'";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[1024] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    EXPECT_EQ(std::string(line), "C1 C2 C3 C4 C5 C6 C7 C8 C9 C10 C11 C12\n");
+}
+
+// A name holding a dot ("P,ед.ацп" of the raw-code presets) would end its
+// LAS mnemonic at the dot: the file writes the dot as a middle dot '·',
+// which every LAS reader keeps inside the mnemonic, and the program's own
+// reader turns back into the dot.
+TEST(SurveyExport, LasNameWithADotIsReadBackWhole) {
+    const std::string plan = NewPlan("export-dot");
+    DATAFLOAT* time = NewCurve(plan, "Время", "время");
+    DATAFLOAT* p = NewCurve(plan, "P,ед.ацп", "время");
+    DATAFLOAT* t = NewCurve(plan, "T ед.ацп", "время");
+    for (int i = 0; i <= 6; ++i) {
+        const float x = float(i) / 6.0f;
+        Put(time, x, x);
+        Put(p, x, float(i));
+        Put(t, x, float(2 * i));
+    }
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, ""), {}, 10, "КЕБ6", {true, true, false});
+    ASSERT_EQ(x.error, "");
+    EXPECT_NE(x.las.find(grafon::ToCp1251("\r\nT_ед·ацп.:\r\nP,ед·ацп.:\r\n")), std::string::npos);
+    // The survey data file keeps the names as they are.
+    const std::string dev = grafon::FromCp1251(std::string(x.dev.begin(), x.dev.end()));
+    EXPECT_NE(dev.find("ВремяДата T_ед.ацп P,ед.ацп "), std::string::npos);
+
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir / "p.las", x.las);
+    auto facts = RunPythonLasReader(dir / "p.las");
+    EXPECT_EQ(facts["CURVES"], "TIME.S|T_ед·ацп.|P,ед·ацп.");
+    EXPECT_EQ(facts["BADROWS"], "0");
+    const LasLog own = ReadLasFile(dir / "p.las");
+    ASSERT_EQ(own.error, "");
+    EXPECT_EQ(own.curves, (std::vector<std::string>{"TIME", "T_ед.ацп", "P,ед.ацп"}));
+    ASSERT_EQ(own.rows.size(), 7u);
+    EXPECT_EQ(own.rows[6], (std::vector<double>{60, 12, 6}));
+}
+
+// LAS sections after the data section are refused: they would change the
+// curves or the header the rows were already read by.
+TEST(SurveyExport, LasSectionAfterTheDataIsAnError) {
+    const std::string head =
+        "~V\r\n VERS. 2.0 :\r\n~W\r\n STRT.S 0 :\r\n STOP.S 10 :\r\n STEP.S 10 :\r\n"
+        " NULL. -999 :\r\n~C\r\n TIME.S :\r\n A. :\r\n~A\r\n0 1\r\n";
+    EXPECT_EQ(ParseLas(head + "10 2\r\n").error, "");
+    for (const char* tail :
+         {"~C\r\n B. :\r\n10 2 3\r\n", "~Curve\r\n", "~W\r\n NULL. 1 :\r\n", "~A\r\n10 2\r\n"}) {
+        const LasLog log = ParseLas(head + tail);
+        EXPECT_NE(log.error, "") << tail;
+        EXPECT_TRUE(log.rows.empty()) << tail;
+    }
 }
 
 TEST(SurveyExport, MultiChannelSeriesGoesToTheDataFileAndTableButNotLas) {
@@ -328,7 +400,7 @@ TEST(SurveyExport, LongTablesSpreadOverSheetsOf65536Rows) {
     table.push_back({"Время", "U,В"});
     for (int i = 1; i <= 70000; ++i) table.push_back({std::to_string(i), "1.5"});
     testsupport::TempDir dir;
-    Io().openWithDesktop = [](const std::filesystem::path&) {};
+    Io().openWithDesktop = [](const std::filesystem::path&) { return true; };
     ASSERT_TRUE(WriteSurveyWorkbook(table, dir / "long"));
     ResetIo();
     ASSERT_TRUE(std::filesystem::exists(dir / "long.xlsx"));

@@ -5,25 +5,35 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "devlink/comport.h"
-#include "devlink/globals.h"
-#include "devlink/memoryreadout.h"
-#include "devlink/modbus.h"
-#include "devlink/simulated_port.h"
-#include "devlink/surveyflags.h"
+#include "base/dialog_script.h"
+#include "base/globals.h"
+#include "base/pressurecurves.h"
+#include "common/support.h"
 #include "devsim/models_live.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
-#include "livetest/pressurecurves.h"
+#include "link/calibrationread.h"
+#include "link/comport.h"
+#include "link/modbus.h"
+#include "link/simulated_port.h"
+#include "link/surveyflags.h"
+#include "records/savedatsetup.h"
 #include "survey/livesurvey.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/surveypoll.h"
@@ -252,6 +262,68 @@ INSTANTIATE_TEST_SUITE_P(
                       StuckCase{"lof3s-live", SurveyFamily::Lof3S, false, 0},
                       StuckCase{"keb7-live", SurveyFamily::Keb7, false, 1100}));
 
+class LiveSurveyLostLink : public LiveSurvey, public ::testing::WithParamInterface<FamilyCase> {};
+
+// A cycle whose reads fail measures nothing: no point on the curves, no
+// count in "Измерений", and the status line says the link is gone until the
+// instrument answers again; the survey then goes on by itself.
+TEST_P(LiveSurveyLostLink, AddsNoPointAndGoesOnWhenTheLinkReturns) {
+    const FamilyCase& c = GetParam();
+    // A silent try ends at once (the simulator is the port's far end); the
+    // time-out is slack for a busy machine.
+    ModbusReplyTimeoutMs = 2000;
+    SimulatedPort port(devsim::MakeLiveModel(c.model));
+    auto w = Start(c.family);
+    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
+    QStatusBar* status = w->SBRT;
+    const QString noLink = QString::fromUtf8(kNoLinkNotice);
+    port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->currentMessage() == noLink; }, 5000));
+
+    DATAFLOAT* pressure = Curve(w.get(), "P,МПа");
+    ASSERT_NE(pressure, nullptr);
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    const size_t points = Values(pressure).size();
+    EXPECT_EQ(Row(w->ValueListEditor, "Измерений"), QString::number(points));
+    // Two more cycles without a link.
+    const size_t applied = w->PollSession()->SamplesApplied();
+    ASSERT_TRUE(WaitSamples(w.get(), applied + 2, 6000));
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    EXPECT_EQ(Values(pressure).size(), points) << "a cycle without a link added a point";
+    EXPECT_EQ(Values(Curve(w.get(), "U,В")).size(), points);
+    EXPECT_EQ(Row(w->ValueListEditor, "Измерений"), QString::number(points));
+    EXPECT_EQ(status->currentMessage(), noLink);
+
+    port.sim().ClearFaults();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Values(pressure).size() > points; }, 5000))
+        << "the survey did not go on when the link returned";
+    EXPECT_TRUE(status->currentMessage().isEmpty()) << status->currentMessage().toStdString();
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    EXPECT_EQ(Row(w->ValueListEditor, "Измерений"), QString::number(Values(pressure).size()));
+    Close(w.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, LiveSurveyLostLink,
+    ::testing::Values(FamilyCase{"lof3t-live", SurveyFamily::Lof3T, "", "T,C", true},
+                      FamilyCase{"keb7-live", SurveyFamily::Keb7, "", "\u0422,\u0421", true}),
+    [](const auto& info) { return std::string(info.param.model).substr(0, 4); });
+
+// A survey starts knowing no instrument number: a silent instrument never
+// shows, nor gives a saved survey, the number of the one polled before.
+TEST_F(LiveSurvey, SilentInstrumentCarriesNoPreviousNumber) {
+    ModbusReplyTimeoutMs = 2000;
+    SurveyDeviceNumber = 4321;
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
+    auto w = Start(SurveyFamily::Keb6);
+    ASSERT_TRUE(WaitSamples(w.get(), 1, 5000));
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    EXPECT_EQ(Row(w->ValueListEditor, "Номер прибора"), "0");
+    EXPECT_EQ(w->WindowDeviceNumber, 0);
+    Close(w.get());
+}
+
 // A pause keeps the thread off the line until it ends; polling then resumes.
 TEST_F(LiveSurvey, PauseKeepsTheThreadOffThePort) {
     SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
@@ -269,6 +341,81 @@ TEST_F(LiveSurvey, PauseKeepsTheThreadOffThePort) {
     Close(w.get());
 }
 
+namespace {
+
+// Runs a check once, from the event loop, when a progress window with this
+// caption has been shown.
+class WhenProgressShown : public QObject {
+  public:
+    WhenProgressShown(const char* caption, std::function<void()> check)
+        : caption_(caption), check_(std::move(check)) {
+        qApp->installEventFilter(this);
+    }
+    ~WhenProgressShown() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* form = qobject_cast<TProgressForm*>(o);
+        if (e->type() == QEvent::Show && form && form->windowTitle() == caption_ && check_)
+            QTimer::singleShot(0, form, std::exchange(check_, nullptr));
+        return false;
+    }
+
+  private:
+    QString caption_;
+    std::function<void()> check_;
+};
+
+}  // namespace
+
+// A save during a live survey reads the series at the moment it collected
+// them: the samples that arrive while it writes wait, and go in afterwards.
+TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    testsupport::TempDir dir;
+    const std::filesystem::path data = DataFolder;
+    DataFolder = dir / "Данные";
+    std::filesystem::create_directories(DataFolder / "База");
+    const int delay = RecordDialogStartDelayMs;
+    RecordDialogStartDelayMs = 0;
+    auto w = Start(SurveyFamily::Keb6);
+    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
+    for (QCheckBox* b : {w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
+        b->setChecked(false);
+    w->SAVE2DEV->setChecked(true);
+    w->STEPSAVE->setText("1");
+
+    SurveyPollSession* session = w->PollSession();
+    size_t appliedAtSave = 0;
+    bool checked = false;
+    WhenProgressShown watch("Запись файла", [&] {
+        appliedAtSave = session->SamplesApplied();
+        // A sample comes, and the window's thread looks for samples after it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() > 0; }, 5000));
+        const size_t looks = session->HandOvers();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        EXPECT_EQ(session->SamplesApplied(), appliedAtSave) << "a sample went in during the save";
+        checked = true;
+    });
+    {
+        const std::filesystem::path file = dir / "live";
+        DialogScript script({[file](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(file.string()));
+            Click(d, "OKBtn");
+        }});
+        w->SAVEDATA->click();
+        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+    }
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(std::filesystem::exists(dir / "live.dev"));
+    EXPECT_TRUE(WaitSamples(w.get(), appliedAtSave + 1, 5000)) << "held samples go in afterwards";
+    EXPECT_TRUE(w->TIMER_REDRAW_GRAPH_BOX->isActive());
+    RecordDialogStartDelayMs = delay;
+    DataFolder = data;
+    Close(w.get());
+}
+
 // The calibration image is read while ВЕРОН's survey idles; the survey goes
 // on afterwards.
 TEST_F(LiveSurvey, CalibrationReadPausesTheSurvey) {
@@ -276,7 +423,7 @@ TEST_F(LiveSurvey, CalibrationReadPausesTheSurvey) {
     auto w = Start(SurveyFamily::Veron);
     ASSERT_TRUE(WaitSamples(w.get(), 1, 4000));
     const CalibrationRead c = ReadCalibrationImage();
-    EXPECT_EQ(c.failedPages, 0);
+    EXPECT_TRUE(c.failedPages.empty());
     ASSERT_EQ(c.image.size(), 1024u);
     for (size_t i = 0; i < c.image.size(); ++i)
         ASSERT_EQ(c.image[i], uint8_t((i ^ 1) * 7 + 3)) << "byte " << i;
@@ -359,16 +506,17 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
         EXPECT_EQ(std::lround((x[i] - x[i - 1]) * 60.0), 1)
             << "between samples " << i << " and " << i + 1;
 
-    // New tables during a pause are used from the next cycle on.
-    size_t beforePause = 0;
+    // New tables during a pause are used from the next cycle on. Samples the
+    // thread queued before the pause still have the old tables: they are in
+    // before the count is taken.
     {
         SurveyPauseScope pause;
         EXPECT_TRUE(pause.Acknowledged());
         MakeVeronTables(*w, 100);
-        beforePause = w->PollSession()->SamplesDelivered();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->PollSession()->SamplesWaiting() == 0; }));
     }
-    // Samples the thread queued before the pause still have the old tables.
-    ASSERT_TRUE(WaitSamples(w.get(), beforePause + 1, 4000));
+    const size_t before = w->PollSession()->SamplesApplied();
+    ASSERT_TRUE(WaitSamples(w.get(), before + 1, 4000));
     const float m = float(w->PollSession()->SamplesApplied());
     EXPECT_NEAR(Last(w.get(), "Tp,C"), 110 + 0.02f * m, 1e-3);
 

@@ -6,12 +6,12 @@
 #include <QApplication>
 #include <cmath>
 
-#include "../devlink/dialog_script.h"
+#include "../base/dialog_script.h"
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/pencil.h"
 #include "pointer_support.h"
-#include "survey/paintplan.h"
+#include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/plotkeys.h"
 #include "survey/presets.h"

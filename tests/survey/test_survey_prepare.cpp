@@ -1,4 +1,5 @@
 // labels: thread
+// links: orvik_mainwindow
 // Preparing the tool for a new run from a live survey, and the live survey as
 // the main window's "Прибор" runs it.
 
@@ -11,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "base/dialog_script.h"
+#include "base/globals.h"
 #include "common/support.h"
-#include "devlink/comport.h"
-#include "devlink/deviceactions.h"
-#include "devlink/dialog_script.h"
-#include "devlink/globals.h"
-#include "devlink/simulated_port.h"
-#include "devlink/surveyflags.h"
-#include "devlink/zultmain.h"
 #include "devsim/models_live.h"
+#include "link/comport.h"
+#include "link/simulated_port.h"
+#include "link/surveyflags.h"
+#include "mainwindow/deviceactions.h"
+#include "mainwindow/zultmain.h"
 #include "survey/livesurvey.h"
 #include "survey/preparetool.h"
 #include "survey/realtime_survey_tool.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "devlink/globals.h"
+#include "base/globals.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/pencil.h"
 #include "survey/presets.h"

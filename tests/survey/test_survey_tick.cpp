@@ -1,5 +1,6 @@
 // The live survey's redraw tick: the view is extended past the newest sample
 // and scrolled to it while "Авто" is checked; the read-outs follow only then.
+// The hand-over of samples to the window's series.
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,12 @@
 #include <QScrollBar>
 #include <memory>
 
-#include "devlink/surveyflags.h"
 #include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "link/surveyflags.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
+#include "survey/surveysession.h"
 #include "survey_support.h"
 
 using namespace surveytest;
@@ -91,6 +94,72 @@ TEST(SurveyTick, ExtendsTheViewAndScrollsWhileAuto) {
         EXPECT_FLOAT_EQ(time->GetIndex(2UL, 1), index);
         w->FormClose();
         EXPECT_TRUE(PlanCurves(w->PlotPlanName).empty());
+    }
+}
+
+// The object tree's root, counting the searches that walk it.
+class CountingRoot : public OBJ {
+  public:
+    explicit CountingRoot(OBJ* outside) : OBJ("HeadObj", outside) {}
+    using OBJ::SearchObj;
+    OBJ* SearchObj(long i) override {
+        ++searches;
+        return OBJ::SearchObj(i);
+    }
+    OBJ* SearchObj(const char* name, const char* type, short mode) override {
+        ++searches;
+        return OBJ::SearchObj(name, type, mode);
+    }
+    long searches = 0;
+};
+
+// The hand-over finds the window's series once: later samples go to them
+// without searching the object tree, and a series deleted meanwhile is
+// passed over.
+TEST(SurveyHandOver, SamplesGoToTheSeriesFoundOnce) {
+    struct Case {
+        const char* what;
+        TREALTIME_SURVEY_TOOL* (*create)(const std::string&, long double);
+        const char* gone;  // deleted after the first sample
+    };
+    const Case cases[] = {{"КЕБ6", CreateKeb6SurveyWindow, "U,В"},
+                          {"ВЕРОН", CreateVeronSurveyWindow, "T,C"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OBJ* const outer = Root();
+        CountingRoot root(outer);
+        SetHeadObj(&root);
+        // Other windows' objects make the tree long.
+        for (int i = 0; i < 200; ++i) new_OBJ("other&" + std::to_string(i), nullptr);
+        std::unique_ptr<TREALTIME_SURVEY_TOOL> w(c.create("Передача", 0));
+        auto sample = [](int k) {
+            SurveySample s;
+            s.time = 60 * k;
+            s.values = {{"P,МПа", 10.0f + float(k)}, {"U,В", 3.0f}, {"T,C", 20.0f}};
+            s.coil.assign(27, float(k));
+            return s;
+        };
+        ApplySurveySample(*w, sample(0));
+        OBJ* gone = FindNamed(std::string(c.gone) + "&" + w->PlotPlanName);
+        ASSERT_NE(gone, nullptr);
+        delete_OBJ(gone);
+        const long before = root.searches;
+        for (int k = 1; k < 20; ++k) ApplySurveySample(*w, sample(k));
+        EXPECT_EQ(root.searches, before);
+        DATAFLOAT* pressure = FindNamedAs<DATAFLOAT>("P,МПа&" + w->PlotPlanName);
+        ASSERT_NE(pressure, nullptr);
+        const auto points = CurvePoints(pressure);
+        ASSERT_EQ(points.size(), 20u);
+        EXPECT_EQ(points.back(), std::make_pair(19.0f, 29.0f));
+        if (!w->DecayPlanName.empty()) {
+            OBJ* coil = FindNamed("ЛМкатушка&" + w->DecayPlanName, DATAFLOATDIM::kClassName);
+            ASSERT_NE(coil, nullptr);
+            EXPECT_EQ(static_cast<DATAFLOATDIM*>(coil)->NumbElements(), 21u);
+        }
+        w->FormClose();
+        w.reset();
+        for (int i = 0; i < 200; ++i) delete_OBJ(FindNamed("other&" + std::to_string(i)));
+        SetHeadObj(outer);
     }
 }
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "devlink/globals.h"
-#include "devlink/userio.h"
+#include "base/globals.h"
+#include "base/userio.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"

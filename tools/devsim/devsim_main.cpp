@@ -1,25 +1,64 @@
-// devsim --model NAME [--pace BAUD[:BITS]]: serves a simulated instrument on
-// a pseudo-terminal and prints the port path to give the program; runs until
-// interrupted. devsim --list prints the model names.
+// devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]: serves a
+// simulated instrument on a pseudo-terminal and prints the port path to give
+// the program; runs until interrupted. With --orvik-folder, orvik started in
+// DIR remembers that port (its work folder's orvik.ini, written by the
+// program's own settings code), so that "Поиск прибора" tries it first.
+// devsim --list prints the model names; devsim --guide the models that play
+// a whole instrument, with what to press in orvik.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "base/globals.h"
+#include "devsim/guide.h"
 #include "devsim/simulator.h"
+#include "link/comport.h"
+#include "mainwindow/devicesearch.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: devsim --model NAME [--pace BAUD[:BITS]] | devsim --list\n");
+    std::fprintf(stderr,
+                 "usage: devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]\n"
+                 "       devsim --list | --guide\n");
     return 2;
+}
+
+// text padded with blanks to width characters (UTF-8 counted by characters).
+std::string Padded(const std::string& text, size_t width) {
+    size_t characters = 0;
+    for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    return text + std::string(width > characters ? width - characters : 1, ' ');
+}
+
+void PrintGuide() {
+    std::printf("%s%s%s\n", Padded("model", 14).c_str(), Padded("plays", 8).c_str(),
+                "press \"Поиск прибора\", then");
+    for (const devsim::GuideEntry& e : devsim::Guide())
+        std::printf("%s%s%s\n", Padded(e.model, 14).c_str(), Padded(e.instrument, 8).c_str(),
+                    e.press);
+}
+
+// Makes the port the one orvik started in folder remembers, in its work
+// folder's settings, keeping the line format stored there.
+bool PointOrvikAt(const std::string& folder, const std::string& port) {
+    if (!InitWorkFolders(folder)) {
+        std::fprintf(stderr, "devsim: cannot make the work folder under %s\n", folder.c_str());
+        return false;
+    }
+    std::string problem = ReadPortSettings();
+    PortName = port;
+    if (problem.empty()) problem = SavePortSettings();
+    if (!problem.empty()) std::fprintf(stderr, "devsim: %s\n", problem.c_str());
+    return problem.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string model;
+    std::string model, orvikFolder;
     int baud = 0, bits = 11;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -27,10 +66,16 @@ int main(int argc, char** argv) {
             for (const std::string& name : devsim::ModelNames()) std::printf("%s\n", name.c_str());
             return 0;
         }
+        if (arg == "--guide") {
+            PrintGuide();
+            return 0;
+        }
         if (arg == "--model" && i + 1 < argc) {
             model = argv[++i];
         } else if (arg == "--pace" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%d:%d", &baud, &bits) < 1 || baud <= 0) return Usage();
+        } else if (arg == "--orvik-folder" && i + 1 < argc) {
+            orvikFolder = argv[++i];
         } else {
             return Usage();
         }
@@ -56,6 +101,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "devsim: %s\n", sim.Error().c_str());
         return 1;
     }
+    if (!orvikFolder.empty() && !PointOrvikAt(orvikFolder, sim.SlavePath())) return 1;
     std::printf("%s\n", sim.SlavePath().c_str());
     std::fflush(stdout);
     int signal = 0;

@@ -68,20 +68,43 @@ ModelFactory WakeUpProfile(std::string name, int answeredFrom, bool tellsName) {
     };
 }
 
-ModelFactory ModbusProfile(std::string name, std::vector<uint8_t> identification, int baud) {
+constexpr uint16_t kIdentificationRegister = 0x1015;
+constexpr size_t kIdentificationBytes = 32;
+
+std::vector<uint8_t> IdentificationText(ModbusTool tool) {
+    switch (tool) {
+        case ModbusTool::Veron:
+            return Bytes("VERON_V1.2");
+        case ModbusTool::Lof3S:
+            return Bytes(std::string_view("LOF3\0S", 6));
+        case ModbusTool::Lof3T:
+            return Bytes("LOF3T");
+        case ModbusTool::Keb6:
+            return Bytes("KEB6_V1.0");
+        case ModbusTool::Keb7:
+            break;
+    }
+    return Bytes("KEB7_V2");
+}
+
+ModelFactory ModbusProfile(std::string name, ModbusTool tool, int baud) {
     return [=] {
         auto m = std::make_unique<Model>(name);
         m->modbus = true;
         m->lineBaud = baud;
-        std::vector<uint8_t> text = identification;
-        text.resize(32, 0);
-        m->registers.DefineBytes(0x1015, text);
+        DefineIdentification(*m, tool);
         m->registers.Define(0x0001, 1, kIdentificationDeviceNumber);
         return m;
     };
 }
 
 }  // namespace
+
+void DefineIdentification(Model& model, ModbusTool tool) {
+    std::vector<uint8_t> text = IdentificationText(tool);
+    text.resize(kIdentificationBytes, 0);
+    model.registers.DefineBytes(kIdentificationRegister, text);
+}
 
 void AddIdentificationModels(std::map<std::string, ModelFactory, std::less<>>& r) {
     // Replies to 'V': the identification text and as many further bytes as
@@ -109,11 +132,11 @@ void AddIdentificationModels(std::map<std::string, ModelFactory, std::less<>>& r
     r["id-privyazchik"] = WakeUpProfile("id-privyazchik", 2, false);
     r["id-ir-reader"] = CommandProfile("id-ir-reader", {{'U', Filler(7)}});
 
-    r["id-veron"] = ModbusProfile("id-veron", Bytes("VERON_V1.2"), 460800);
-    r["id-lof3-s"] = ModbusProfile("id-lof3-s", Bytes(std::string_view("LOF3\0S", 6)), 460800);
-    r["id-lof3-t"] = ModbusProfile("id-lof3-t", Bytes("LOF3T"), 1500000);
-    r["id-keb6"] = ModbusProfile("id-keb6", Bytes("KEB6_V1.0"), 1500000);
-    r["id-keb7"] = ModbusProfile("id-keb7", Bytes("KEB7_V2"), 1500000);
+    r["id-veron"] = ModbusProfile("id-veron", ModbusTool::Veron, 460800);
+    r["id-lof3-s"] = ModbusProfile("id-lof3-s", ModbusTool::Lof3S, 460800);
+    r["id-lof3-t"] = ModbusProfile("id-lof3-t", ModbusTool::Lof3T, 1500000);
+    r["id-keb6"] = ModbusProfile("id-keb6", ModbusTool::Keb6, 1500000);
+    r["id-keb7"] = ModbusProfile("id-keb7", ModbusTool::Keb7, 1500000);
 }
 
 }  // namespace devsim

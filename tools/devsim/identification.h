@@ -31,6 +31,12 @@ namespace devsim {
 // The device number the Modbus profiles keep in register 0x0001.
 inline constexpr uint16_t kIdentificationDeviceNumber = 40961;
 
+// The Modbus-generation tools. Each keeps its identification text in the 16
+// registers from 0x1015 (zeros after the text); the live and memory models
+// of a tool answer the search with it too.
+enum class ModbusTool { Veron, Lof3S, Lof3T, Keb6, Keb7 };
+void DefineIdentification(Model& model, ModbusTool tool);
+
 // Adds the profiles to a registry under construction.
 void AddIdentificationModels(std::map<std::string, ModelFactory, std::less<>>& registry);
 

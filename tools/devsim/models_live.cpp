@@ -5,6 +5,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "devsim/identification.h"
+
 namespace devsim {
 
 namespace {
@@ -80,10 +82,12 @@ uint16_t NextStatus(LiveModel& m) {
     return m.status;
 }
 
-std::unique_ptr<Model> Make(const char* name, uint16_t sampleRegister, bool veron) {
+std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t sampleRegister) {
+    const bool veron = tool == ModbusTool::Veron;
     auto m = std::make_unique<LiveModel>(name);
     m->modbus = true;
     m->sampleRegister = sampleRegister;
+    DefineIdentification(*m, tool);
     m->registers.Define(0x0001, 1, kSimulatedDeviceNumber);
     m->registers.Define(kStatusRegister, 1, 0);
     m->registers.Define(kClockRegister, 4, 0);
@@ -157,11 +161,15 @@ LiveSignal LiveSignalAt(uint32_t k) {
 void RegisterLiveModels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterModel("lof3s-live", [] { return Make("lof3s-live", kCodesRegister, false); });
-        RegisterModel("lof3t-live", [] { return Make("lof3t-live", kCodesRegister, false); });
-        RegisterModel("keb6-live", [] { return Make("keb6-live", kMeasuredRegister, false); });
-        RegisterModel("keb7-live", [] { return Make("keb7-live", kMeasuredRegister, false); });
-        RegisterModel("veron-live", [] { return Make("veron-live", 0xFFFF, true); });
+        RegisterModel("lof3s-live",
+                      [] { return Make("lof3s-live", ModbusTool::Lof3S, kCodesRegister); });
+        RegisterModel("lof3t-live",
+                      [] { return Make("lof3t-live", ModbusTool::Lof3T, kCodesRegister); });
+        RegisterModel("keb6-live",
+                      [] { return Make("keb6-live", ModbusTool::Keb6, kMeasuredRegister); });
+        RegisterModel("keb7-live",
+                      [] { return Make("keb7-live", ModbusTool::Keb7, kMeasuredRegister); });
+        RegisterModel("veron-live", [] { return Make("veron-live", ModbusTool::Veron, 0xFFFF); });
     });
 }
 

@@ -3,7 +3,8 @@
 // them: the measured values from 0x1008 (ЛОФ3 and КЕБ tools; ЛОФ3 reads its
 // codes from 0x100E first), ВЕРОН's block at 0x1186 and coil decay at
 // 0x1150, the clock at 0x1025 (BCD, the computer's local time plus an
-// offset), the operating time at 0x102B and the device number at 0x0001.
+// offset), the operating time at 0x102B, the device number at 0x0001 and the
+// identification the device search reads at 0x1015.
 // The status/command register 0x0600 runs ВЕРОН's measurement handshake
 // (command 0x0010) and the memory clear (command 0x0001) with settable busy
 // spells and failure. ВЕРОН also keeps its calibration image at 0x1200.

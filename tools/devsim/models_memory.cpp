@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "devsim/memory_images.h"
+
 namespace devsim {
 
 namespace {
@@ -18,17 +20,20 @@ MemoryModel& State(Model& m) {
     return static_cast<MemoryModel&>(m);
 }
 
-std::unique_ptr<Model> Make(const char* name, uint16_t window, bool calibration) {
+std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t window) {
     auto m = std::make_unique<MemoryModel>(name);
     m->modbus = true;
     m->windowRegisters = window;
-    m->memory = SignalImage(65536);
+    m->memory = MemoryImage(tool);
+    DefineIdentification(*m, tool);
     m->registers.Define(kNumberRegister, 1, kSimulatedDeviceNumber);
     m->registers.Define(kAddressRegister, 2, 0);
     m->registers.Define(kWindowRegister, window, 0xFFFF);
-    if (calibration) {
-        m->calibration.resize(kCalibrationBytes);
-        for (size_t i = 0; i < kCalibrationBytes; ++i) m->calibration[i] = uint8_t(i * 7 + 3);
+    if (tool == ModbusTool::Veron) {
+        m->calibration = VeronCalibrationTables();
+        m->calibration.resize(kCalibrationBytes, 0);
+        for (size_t i = 0; i + 1 < kCalibrationBytes; i += 2)
+            std::swap(m->calibration[i], m->calibration[i + 1]);
         m->registers.DefineBytes(kCalibrationRegister, m->calibration);
     }
     m->afterWrite = [](Model& model, uint16_t first, uint16_t count) -> uint8_t {
@@ -76,11 +81,11 @@ std::vector<uint8_t> SignalImage(size_t bytes, uint32_t seed) {
 void RegisterMemoryModels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterModel("veron-memory", [] { return Make("veron-memory", 64, true); });
-        RegisterModel("lof3t-memory", [] { return Make("lof3t-memory", 64, false); });
-        RegisterModel("lof3s-memory", [] { return Make("lof3s-memory", 64, false); });
-        RegisterModel("keb6-memory", [] { return Make("keb6-memory", 64, false); });
-        RegisterModel("keb7-memory", [] { return Make("keb7-memory", 63, false); });
+        RegisterModel("veron-memory", [] { return Make("veron-memory", ModbusTool::Veron, 64); });
+        RegisterModel("lof3t-memory", [] { return Make("lof3t-memory", ModbusTool::Lof3T, 64); });
+        RegisterModel("lof3s-memory", [] { return Make("lof3s-memory", ModbusTool::Lof3S, 64); });
+        RegisterModel("keb6-memory", [] { return Make("keb6-memory", ModbusTool::Keb6, 64); });
+        RegisterModel("keb7-memory", [] { return Make("keb7-memory", ModbusTool::Keb7, 63); });
     });
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The Modbus-generation instruments whose memory is read out: a byte address
 // written to registers 0x1029..0x102A selects what the window at 0x1100
-// shows; the device number sits at 0x0001 and ВЕРОН's calibration image at
-// 0x1200..0x13FF. Memory past the end of the image reads as erased flash
-// (0xFF), so the image is always followed by an end marker.
+// shows; the device number sits at 0x0001, the identification the device
+// search reads at 0x1015, and ВЕРОН's calibration image at 0x1200..0x13FF.
+// Memory past the end of the image reads as erased flash (0xFF), so the
+// image is always followed by an end marker. Unless given another image, a
+// model holds its tool's runs and ВЕРОН its calibration tables
+// (memory_images.h).
 //
 // Registered names: "veron-memory", "lof3t-memory", "lof3s-memory",
 // "keb6-memory", "keb7-memory" (the window holds 64 registers, КЕБ7's 63).

@@ -1,0 +1,211 @@
+#include "base/aglfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "base/surveyexport.h"
+#include "grafon/cp1251.h"
+#include "grafon/data.h"
+#include "grafon/filereplace.h"
+#include "grafon/obj.h"
+#include "grafon/planshet.h"
+#include "grafon/scenarios.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Holds(const std::string& name, const char* part) {
+    return name.find(part) != std::string::npos;
+}
+
+// How many names are tried before the export gives up on finding a free one.
+constexpr int kNameTries = 1000;
+// Samples written to the data file at a time.
+constexpr size_t kPieceSamples = 65536;
+
+}  // namespace
+
+const char* AglTypeWord(const std::string& n) {
+    if (Holds(n, "TPАЦП") || Holds(n, "Температура") || Holds(n, "T&") || Holds(n, "TP&"))
+        return "температура";
+    if (Holds(n, "Давление") || Holds(n, "P&")) return "давление";
+    if (Holds(n, "Локатор&")) return "локатор";
+    if (Holds(n, "ГК&")) return "гк";
+    return "другое";
+}
+
+int AglCurveType(const std::string& n) {
+    const std::string w = AglTypeWord(n);
+    if (w == "температура") return 2;
+    if (w == "давление") return 3;
+    if (w == "локатор") return 5;
+    if (w == "гк") return 6;
+    return 0;
+}
+
+std::string AglField(const std::string& text) {
+    std::string s = grafon::Utf8Left(text, 20);
+    const size_t n = grafon::Utf8Length(s);
+    if (n < 20) s.append(20 - n, ' ');
+    return s;
+}
+
+std::string AglListLine(const std::string& name, const std::string& typeWord,
+                        const std::string& kind) {
+    return AglField(name) + " " + AglField(typeWord) + " " + AglField(kind);
+}
+
+std::vector<AglCandidate> AglCandidates(const std::string& plotPlan) {
+    std::vector<AglCandidate> out;
+    OBJ* root = GetHeadObj();
+    if (!root || plotPlan.empty()) return out;
+    for (long i = 0;; ++i) {
+        OBJ* o = root->SearchObj(i);
+        if (!o) break;
+        if (!Holds(o->TypeObj(), "DATAFLOAT")) continue;
+        auto* s = static_cast<DATA*>(o);
+        PLANSHET* surface = s->PlanshetCurrent();
+        const std::string& name = s->NameStr();
+        if (!surface || !Holds(surface->NameStr(), plotPlan.c_str())) continue;
+        if (Holds(name, "Время") || Holds(name, "Глубина")) continue;
+        out.push_back({s, AglListLine(NamePiece(*s), AglTypeWord(name), s->TypeIndex())});
+    }
+    return out;
+}
+
+AglPlan PlanAglCurve(DATA& s) {
+    AglPlan p;
+    const unsigned long records = s.NumbElements();
+    if (records < 3) {
+        p.error = "слишком мало точек";
+        return p;
+    }
+    const double minIndex = *s.MinIndex(), maxIndex = *s.MaxIndex();
+    if (IsTimeKind(IndexKindOf(s))) {
+        p.kind = kAglTimeKind;
+        p.begin = minIndex * 60.0;
+        p.end = maxIndex * 60.0;
+        const double step = (p.end - p.begin) / double(records - 1);
+        p.step = step > 1.0 ? std::trunc(step + 0.5) : std::trunc((step + 0.05) * 10.0) * 0.1;
+    } else {
+        p.kind = kAglDepthKind;
+        p.begin = minIndex;
+        p.end = maxIndex;
+        p.step = kAglDepthStep;
+    }
+    const double n = p.step > 0 ? std::trunc((p.end - p.begin) / p.step) : -1;
+    // A curve whose points all sit at one index, or whose range no count of
+    // samples can cover, has no step to sample at.
+    if (!(n >= 1) || !std::isfinite(n)) {
+        p.error = "нет шага для выборки";
+        return p;
+    }
+    // A few points far apart would have the file filled with samples that
+    // only repeat what lies between them.
+    if (n + 1 > double(kAglMaxSamples)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "слишком много точек выборки (%.0f), допустимо не более %lld", n + 1,
+                      kAglMaxSamples);
+        p.error = text;
+        return p;
+    }
+    p.count = static_cast<long long>(n);
+    p.end = p.begin + double(p.count) * p.step;
+    return p;
+}
+
+std::string AglDataFileName(const std::string& curveName, std::time_t when) {
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    std::string prefix = grafon::Utf8Left(curveName, 5);
+    // The name stays inside the folder it is written to.
+    std::replace(prefix.begin(), prefix.end(), '/', '_');
+    std::replace(prefix.begin(), prefix.end(), '\\', '_');
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%03d%02d%02d", tm.tm_yday, tm.tm_hour, tm.tm_min);
+    return prefix + digits;
+}
+
+uint16_t NextAglNameOffset() {
+    static uint16_t offset = 0;
+    const uint16_t now = offset;
+    offset = uint16_t(offset + 60);
+    return now;
+}
+
+AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::path& folder,
+                       const std::function<void(const std::string&)>& started,
+                       const std::function<void(int)>& progress) {
+    AglWrite w;
+    const AglPlan p = PlanAglCurve(series);
+    if (!p.error.empty()) {
+        w.error = "Кривая " + curveName + ": " + p.error;
+        return w;
+    }
+    // Every export gets a file of its own: an existing file is never
+    // appended to, whatever the clock and the counter give.
+    std::string name;
+    std::error_code ec;
+    for (int i = 0; i < kNameTries && name.empty(); ++i) {
+        std::string candidate =
+            AglDataFileName(curveName, std::time(nullptr) + NextAglNameOffset());
+        if (!fs::exists(folder / candidate, ec) && !ec) name = candidate;
+    }
+    if (name.empty()) {
+        w.error = "Не удалось подобрать имя файла для кривой " + curveName;
+        return w;
+    }
+    w.dataFile = folder / name;
+    if (started) started(name);
+
+    const bool time = p.kind == kAglTimeKind;
+    const double b = time ? p.begin / 60.0 : p.begin;
+    const double st = time ? p.step / 60.0 : p.step;
+    // The samples go to the file a piece at a time, never all in memory.
+    const bool written = grafon::SaveWholeFile(w.dataFile, [&](int fd, const fs::path&) {
+        std::string piece;
+        piece.reserve(kPieceSamples * 4);
+        int shown = -1;
+        for (long long c = 0; c <= p.count; ++c) {
+            float v = 0;
+            if (const void* d = series.GetData(static_cast<float>(b + double(c) * st), 1))
+                std::memcpy(&v, d, 4);
+            char le[4];
+            std::memcpy(le, &v, 4);
+            piece.append(le, 4);
+            if (piece.size() == kPieceSamples * 4 || c == p.count) {
+                if (!grafon::WriteAll(fd, piece)) return false;
+                piece.clear();
+            }
+            if (progress) {
+                const int pct = int(c * 100 / p.count);
+                if (pct != shown) progress(shown = pct);
+            }
+        }
+        return true;
+    });
+    if (!written) {
+        w.error = "Не удалось записать файл " + w.dataFile.string();
+        return w;
+    }
+
+    char numbers[2][128];
+    std::snprintf(numbers[0], sizeof numbers[0], " %0.2f %0.2f ", p.begin, p.end);
+    std::snprintf(numbers[1], sizeof numbers[1], " %d %.2f %d\r\n", p.kind, p.step,
+                  AglCurveType(series.NameStr()));
+    w.indexLine = curveName + numbers[0] + name + numbers[1];
+    bool indexFailed = true;
+    {
+        const StoreOwner<DOCUMENT> index = OwnDocument("filestat&" + (folder / "agl").string());
+        const bool indexFile = index->HasFile() && !index->ReadOnly();
+        if (indexFile) index->AddSymbols(w.indexLine.c_str());
+        indexFailed = !indexFile || index->IoFailed();
+    }
+    if (indexFailed) w.error = "Не удалось дописать файл " + (folder / "agl").string();
+    return w;
+}

@@ -1,0 +1,19 @@
+#include "base/clearmemoryyesno.h"
+
+TCLEARMEMORYYESNO* CLEARMEMORYYESNO = nullptr;
+
+TCLEARMEMORYYESNO::TCLEARMEMORYYESNO(QWidget* parent) : TModalDialog(parent) {
+    setupUi(this);
+    QFont f = StaticText1->font();
+    f.setPixelSize(15);
+    StaticText1->setFont(f);
+    QPalette p = StaticText1->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    StaticText1->setPalette(p);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TCLEARMEMORYYESNO::~TCLEARMEMORYYESNO() {
+    if (CLEARMEMORYYESNO == this) CLEARMEMORYYESNO = nullptr;
+}

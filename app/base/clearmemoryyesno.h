@@ -1,0 +1,15 @@
+#pragma once
+// "Очистка памяти": the red warning before an instrument's memory is erased;
+// result 1 ("Да") means go ahead.
+
+#include "base/modaldialog.h"
+#include "ui_clearmemoryyesno.h"
+
+class TCLEARMEMORYYESNO : public TModalDialog, public Ui::TCLEARMEMORYYESNO {
+    Q_OBJECT
+  public:
+    explicit TCLEARMEMORYYESNO(QWidget* parent = nullptr);
+    ~TCLEARMEMORYYESNO() override;
+};
+
+extern TCLEARMEMORYYESNO* CLEARMEMORYYESNO;

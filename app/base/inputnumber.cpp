@@ -1,0 +1,13 @@
+#include "base/inputnumber.h"
+
+TInputNumber* InputNumber = nullptr;
+
+TInputNumber::TInputNumber(QWidget* parent) : TModalDialog(parent) {
+    setupUi(this);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TInputNumber::~TInputNumber() {
+    if (InputNumber == this) InputNumber = nullptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// "Введите число": one edit for a number and "Применить"/"Отменить". The caller
+// may replace the caption with its question, puts a starting text into NUMBER,
+// and on result 1 reads and converts the text itself.
+
+#include "base/modaldialog.h"
+#include "ui_inputnumber.h"
+
+class TInputNumber : public TModalDialog, public Ui::TInputNumber {
+    Q_OBJECT
+  public:
+    explicit TInputNumber(QWidget* parent = nullptr);
+    ~TInputNumber() override;
+};
+
+// The form a caller made, for code that reaches it by name; cleared when that
+// form is destroyed.
+extern TInputNumber* InputNumber;

@@ -1,0 +1,168 @@
+#include "base/klbfile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "base/calibration_series.h"
+#include "base/recordnames.h"
+#include "grafon/datafloat.h"
+#include "grafon/filereplace.h"
+#include "grafon/obj.h"
+#include "grafon/scenarios.h"
+
+std::filesystem::path KlbFilePath;
+
+namespace {
+
+constexpr std::string_view kExtension = ".klb";
+// Room for the initial points of a series read from a file.
+constexpr unsigned long kSeriesCapacity = 1600;
+
+enum class FileRead { Read, Missing, Failed };
+
+// The whole file into bytes; nothing on disk is created or changed.
+FileRead ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return error && error != std::errc::no_such_file_or_directory ? FileRead::Failed
+                                                                      : FileRead::Missing;
+    if (!std::filesystem::is_regular_file(status)) return FileRead::Failed;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FileRead::Failed;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? FileRead::Failed : FileRead::Read;
+}
+
+bool IsCalibrationSeries(OBJ* object) {
+    return object->NameStr().find(kKolibrSuffix) != std::string::npos &&
+           std::string_view(object->TypeObj()).find("DATAFLOAT") != std::string_view::npos;
+}
+
+std::string PointLine(const CalibrationPoint& point) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%.3f %.0f\r\n", double(point.Value), double(point.Code));
+    return line;
+}
+
+}  // namespace
+
+std::filesystem::path KlbSavePath(const std::filesystem::path& path) {
+    std::string text = path.string();
+    if (text.size() >= kExtension.size() &&
+        std::string_view(text).substr(text.size() - kExtension.size()) == kExtension)
+        text.resize(text.size() - kExtension.size());
+    return std::filesystem::path(text + std::string(kExtension));
+}
+
+std::string KlbDateStamp(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    return FormatDateStamp(local);
+}
+
+bool SaveCalibrationsToKlb(const std::filesystem::path& path) {
+    return SaveCalibrationsToKlb(path, KlbDateStamp(std::time(nullptr)));
+}
+
+bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string& chapterName) {
+    if (path.empty()) return false;
+    const std::filesystem::path file = KlbSavePath(path);
+    std::string bytes;
+    if (ReadWholeFile(file, bytes) == FileRead::Failed) return false;
+
+    // The new content is built in memory and replaces the file in one step.
+    const StoreOwner<> klb = OwnStore("klb");
+    klb->WriteNSymbol(bytes.data(), bytes.size());
+    const StoreOwner<> taken = OwnStore("klb");
+    std::string takenName;
+    if (klb->SearchChapter(nullptr, &takenName)) {
+        if (const char* text = klb->ReadChapter()) taken->AddSymbols(text);
+        klb->DeleteChapter(takenName.c_str());
+    }
+    klb->AddChapter(chapterName.c_str());
+
+    // The root keeps its newest child first; paragraphs go oldest first.
+    std::vector<OBJ*> series;
+    if (OBJ* root = GetHeadObj())
+        for (OBJ* object = root->FirstChild(); object; object = object->NextSibling())
+            if (IsCalibrationSeries(object)) series.push_back(object);
+    std::set<std::string> written;
+    for (auto it = series.rbegin(); it != series.rend(); ++it) {
+        OBJ* object = *it;
+        const std::string sensor = object->NameStr().substr(0, object->NameStr().find('&'));
+        klb->AddParagraph(sensor.c_str());
+        if (taken->SearchParagraph(sensor.c_str(), nullptr))
+            if (const char* text = taken->ReadParagraph()) klb->AddSymbols(text);
+        if (DATA* series = dynamic_cast<DATA*>(object))
+            for (const CalibrationPoint& point : CalibrationPointsOf(*series))
+                klb->AddSymbols(PointLine(point).c_str());
+        written.insert(sensor);
+    }
+
+    // Paragraphs of the replaced chapter that no series took stay in the file.
+    taken->ResetSrch();
+    std::set<std::string> seen;
+    std::string paragraph;
+    while (taken->SearchParagraph(nullptr, &paragraph)) {
+        const bool first = seen.insert(paragraph).second;
+        if (first && written.count(paragraph)) continue;
+        klb->AddParagraph(paragraph.c_str());
+        if (const char* text = taken->ReadParagraph()) klb->AddSymbols(text);
+    }
+
+    return grafon::SaveWholeFile(file, StoreContent(*klb));
+}
+
+bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count) {
+    DeleteCalibrationSeries();
+    KlbRawTemperatureFlag = 0;
+    count = 0;
+
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) != FileRead::Read) return false;
+    const StoreOwner<> klb = OwnStore("klb");
+    klb->WriteNSymbol(bytes.data(), bytes.size());
+
+    std::string chapter;
+    std::string paragraph;
+    while (klb->SearchChapter(nullptr, &chapter)) {
+        while (klb->SearchParagraph(nullptr, &paragraph)) {
+            const std::string name = paragraph + std::string(kKolibrSuffix);
+            DATAFLOAT* series = new_DATAFLOAT(name, kSeriesCapacity, nullptr);
+            if (paragraph.find("Давление") != std::string::npos) {
+                if (const std::optional<float> key = PressureTableKey(paragraph)) {
+                    if (count < PressureTableList.size())
+                        PressureTableList[count] = {*key, name};
+                    else
+                        PressureTableList.push_back({*key, name});
+                    ++count;
+                    if (paragraph.find("ед") != std::string::npos) KlbRawTemperatureFlag = 1;
+                }
+            }
+            if (const char* text = klb->ReadParagraph()) {
+                std::string_view rest(text);
+                while (!rest.empty()) {
+                    const size_t end = rest.find('\n');
+                    const std::string line(rest.substr(0, end));
+                    rest =
+                        end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+                    float value = 0;
+                    float code = 0;
+                    if (std::sscanf(line.c_str(), "%f %f", &value, &code) != 2) continue;
+                    if (!std::isfinite(value) || !std::isfinite(code)) continue;
+                    series->SetData(&value, code);
+                }
+            }
+            series->Sorting(nullptr);
+        }
+    }
+    if (count > 0) SortPressureTables(count);
+    return true;
+}

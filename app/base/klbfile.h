@@ -1,0 +1,43 @@
+#pragma once
+// The ".klb" calibration file: chapters named by the date of a save, one
+// paragraph per calibration series named by its sensor, and point lines of
+// the value with three decimals and the code without decimals
+// ("%.3f %.0f" CR LF), in Windows-1251 on disk.
+
+#include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+// The calibration file last chosen in the calibration file dialog; the save
+// and load flows of the live-test windows hand it to the routines below.
+extern std::filesystem::path KlbFilePath;
+
+// The file a save writes: the path with one trailing ".klb" removed, and
+// ".klb" appended ("a.klb" and "a" both give "a.klb"; a ".klb" inside a folder
+// name stays).
+std::filesystem::path KlbSavePath(const std::filesystem::path& path);
+
+// The date-and-time text of a chapter name, "%d%s%d %d_%d_%d" of day, Russian
+// month abbreviation, year, hours, minutes and seconds of local time.
+std::string KlbDateStamp(std::time_t when);
+
+// Replaces the first chapter of the file with a new chapter named chapterName
+// (by default the date stamp of now) at the end of the file. It holds one
+// paragraph per calibration series, oldest series first, each beginning with
+// the lines of the first paragraph of that name in the replaced chapter and
+// going on with the series' points in code order; the replaced chapter's
+// other paragraphs follow unchanged. A missing file is created. The file is
+// replaced whole, so a failed save leaves the old file as it was. False when
+// the file could not be read or written.
+bool SaveCalibrationsToKlb(const std::filesystem::path& path);
+bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string& chapterName);
+
+// Deletes every calibration series, then makes one new series per paragraph
+// of every chapter ("<paragraph>&KOLIBR", points from the lines that hold two
+// finite numbers, value first, sorted by code). Each "Давление" paragraph
+// whose name carries a key enters PressureTableList; one whose name holds
+// "ед" sets KlbRawTemperatureFlag. The list's first count entries are then
+// sorted by key. The file is only read: a missing file is not created, and
+// leaves no series, a count of 0 and the answer false.
+bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count);

@@ -1,0 +1,96 @@
+#include "base/progressform.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+TProgressForm* ProgressForm = nullptr;
+
+namespace {
+// How often the window picks up what a worker thread reported.
+constexpr int kRefreshMs = 50;
+
+bool OnGuiThread(const QObject* o) {
+    return QThread::currentThread() == o->thread();
+}
+}  // namespace
+
+TProgressForm::TProgressForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setupUi(this);
+    channel_->ServeCallsOn(std::this_thread::get_id(), [this] {
+        QMetaObject::invokeMethod(this, "ServeWindowThreadCall", Qt::QueuedConnection);
+    });
+    connect(ButtonBreak, &QPushButton::clicked, this, &TProgressForm::ButtonBreakClick);
+    connect(&refreshTimer_, &QTimer::timeout, this, &TProgressForm::Refresh);
+    refreshTimer_.start(kRefreshMs);
+}
+
+TProgressForm::~TProgressForm() {
+    // No worker is left to call; the channel may outlive the window.
+    channel_->ServeCallsOn({}, nullptr);
+    if (ProgressForm == this) ProgressForm = nullptr;
+}
+
+void TProgressForm::SetPosition(int percent) {
+    channel_->SetPosition(percent);
+    if (OnGuiThread(this)) Refresh();
+}
+
+void TProgressForm::SetText(const std::string& text) {
+    channel_->SetText(text);
+    if (OnGuiThread(this)) Refresh();
+}
+
+void TProgressForm::ButtonBreakClick() {
+    channel_->RequestBreak();
+}
+
+void TProgressForm::closeEvent(QCloseEvent* e) {
+    // The window manager's close is refused; the caller's close() hides it.
+    // (QDialog's own handler would go through reject(), which does nothing.)
+    if (e->spontaneous())
+        e->ignore();
+    else
+        e->accept();
+}
+
+void TProgressForm::Refresh() {
+    const uint64_t v = channel_->Version();
+    if (v == shownVersion_) return;
+    shownVersion_ = v;
+    ProgressBar->setValue(channel_->Position());
+    const std::string text = channel_->Text();
+    TextProgBar->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+bool RunWithProgress(QWidget* parent, const std::string& caption,
+                     const std::function<void(ProgressChannel&)>& work, bool canBreak) {
+    TProgressForm form(parent);
+    form.setWindowTitle(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    form.setWindowModality(Qt::ApplicationModal);
+    form.ProgressBar->setRange(0, 100);
+    form.ButtonBreak->setVisible(canBreak);
+    form.ButtonBreak->setEnabled(canBreak);
+    form.show();
+
+    std::shared_ptr<ProgressChannel> channel = form.Channel();
+    QEventLoop loop;
+    std::exception_ptr failure;
+    {
+        std::jthread worker([&] {
+            try {
+                work(*channel);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return channel->BreakRequested();
+}

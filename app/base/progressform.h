@@ -1,0 +1,73 @@
+#pragma once
+// "Чтение данных": the modeless progress window of long transfers, with a
+// bar, a line of text and "Прервать".
+//
+// Two ways to use it:
+// - on the window's thread: show it, set ProgressBar/TextProgBar (or
+//   SetPosition/SetText) in the loop, let events run, stop when
+//   BreakRequested() is true, delete the window;
+// - with the exchange on a worker thread: RunWithProgress below, where the
+//   worker reports through a ProgressChannel and polls its break flag, and the
+//   window's thread stays free to paint and take the click.
+
+#include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/progresschannel.h"
+#include "ui_progressform.h"
+
+class TProgressForm : public QDialog, public Ui::TProgressForm {
+    Q_OBJECT
+  public:
+    explicit TProgressForm(QWidget* parent = nullptr);
+    ~TProgressForm() override;
+
+    // True once "Прервать" was pressed; the window itself never resets it.
+    bool BreakRequested() const { return channel_->BreakRequested(); }
+    std::shared_ptr<ProgressChannel> Channel() const { return channel_; }
+
+    // From any thread; on the window's thread the window shows the value at
+    // once, from another thread within one refresh period.
+    void SetPosition(int percent);
+    void SetText(const std::string& text);
+
+  public slots:
+    void ButtonBreakClick();
+
+  private slots:
+    // Invoked by name from a worker, so that nothing the worker allocates
+    // is handed to this thread outside the channel's own lock.
+    void ServeWindowThreadCall() { channel_->ServeCall(); }
+
+  protected:
+    // Neither Esc nor the window manager closes it: only its caller does.
+    void reject() override {}
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void Refresh();
+
+    std::shared_ptr<ProgressChannel> channel_ = std::make_shared<ProgressChannel>();
+    QTimer refreshTimer_;
+    uint64_t shownVersion_ = 0;
+};
+
+// The form a caller made, for code that reaches it by name; cleared when that
+// form is destroyed.
+extern TProgressForm* ProgressForm;
+
+// Runs work on a worker thread while a progress window (caption as given,
+// modal to the application so no second exchange can start meanwhile) shows
+// what the worker reports; the window's thread keeps processing events, so
+// every window keeps painting. work must not touch widgets or ask the user
+// anything: it reports through the channel and leaves its results in what it
+// captured, or hands them over through ProgressChannel::OnWindowThread.
+// Without canBreak the window has no "Прервать". Returns once work has
+// returned, with the window gone; true when "Прервать" was pressed. An
+// exception thrown by work is thrown again here.
+bool RunWithProgress(QWidget* parent, const std::string& caption,
+                     const std::function<void(ProgressChannel&)>& work, bool canBreak = true);

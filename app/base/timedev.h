@@ -1,0 +1,16 @@
+#pragma once
+// "Время": the instrument's clock as read (editable) above the computer's clock
+// (read-only); "Установить" (result 1) or "Пропустить" (result 2). The clock
+// procedure of the device actions fills and reads it.
+
+#include "base/modaldialog.h"
+#include "ui_timedev.h"
+
+class TTIMEDEV : public TModalDialog, public Ui::TTIMEDEV {
+    Q_OBJECT
+  public:
+    explicit TTIMEDEV(QWidget* parent = nullptr);
+    ~TTIMEDEV() override;
+};
+
+extern TTIMEDEV* TIMEDEV;

@@ -1,0 +1,75 @@
+#include "base/userio.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "base/texteditor.h"
+#include "base/textfit.h"
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::filesystem::path P(const QString& s) {
+    const QByteArray utf8 = s.toUtf8();
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+UserIo RealIo() {
+    UserIo io;
+    io.message = [](QWidget* parent, const std::string& caption, const std::string& text,
+                    MessageKind kind) {
+        const QMessageBox::Icon icon = kind == MessageKind::Information ? QMessageBox::Information
+                                       : kind == MessageKind::Warning   ? QMessageBox::Warning
+                                                                        : QMessageBox::Critical;
+        QMessageBox box(icon, Q(caption), Q(text), QMessageBox::Ok, parent);
+        FitCaption(box);
+        box.exec();
+    };
+    io.askYesNo = [](QWidget* parent, const std::string& caption, const std::string& text) {
+        QMessageBox box(QMessageBox::Question, Q(caption), Q(text),
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        FitCaption(box);
+        return box.exec() == QMessageBox::Yes;
+    };
+    io.openFile = [](QWidget* parent, const std::string& caption,
+                     const std::filesystem::path& start, const std::string& filter) {
+        return P(QFileDialog::getOpenFileName(parent, Q(caption),
+                                              QString::fromStdString(start.string()), Q(filter)));
+    };
+    io.saveFile = [](QWidget* parent, const std::string& caption,
+                     const std::filesystem::path& start, const std::string& filter) {
+        return P(QFileDialog::getSaveFileName(parent, Q(caption),
+                                              QString::fromStdString(start.string()), Q(filter)));
+    };
+    io.pickColor = [](QWidget* parent, uint32_t initial) -> std::optional<uint32_t> {
+        const QColor c = QColorDialog::getColor(
+            QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
+        if (!c.isValid()) return std::nullopt;
+        return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+    };
+    io.editText = [](QWidget* parent, const std::filesystem::path& file, bool wait) {
+        return EditTextFile(parent, file, wait);
+    };
+    io.openWithDesktop = [](const std::filesystem::path& file) {
+        return QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    };
+    return io;
+}
+
+}  // namespace
+
+UserIo& Io() {
+    static UserIo io = RealIo();
+    return io;
+}
+
+void ResetIo() {
+    Io() = RealIo();
+}

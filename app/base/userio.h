@@ -1,0 +1,55 @@
+#pragma once
+// Every question, message, file or colour choice, text editing and desktop
+// opening of the program goes through here, so a test can answer them
+// without a modal loop: replace the member functions of Io().
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+enum class MessageKind { Information, Warning, Error };
+
+struct UserIo {
+    // A message box with one "OK".
+    std::function<void(QWidget* parent, const std::string& caption, const std::string& text,
+                       MessageKind kind)>
+        message;
+    // A Yes/No question; true for Yes.
+    std::function<bool(QWidget* parent, const std::string& caption, const std::string& text)>
+        askYesNo;
+    // File dialogs; an empty path when cancelled. filter is a Qt name filter.
+    std::function<std::filesystem::path(QWidget* parent, const std::string& caption,
+                                        const std::filesystem::path& start,
+                                        const std::string& filter)>
+        openFile;
+    std::function<std::filesystem::path(QWidget* parent, const std::string& caption,
+                                        const std::filesystem::path& start,
+                                        const std::string& filter)>
+        saveFile;
+    // A colour dialog: 0x00BBGGRR, nothing when cancelled.
+    std::function<std::optional<uint32_t>(QWidget* parent, uint32_t initial)> pickColor;
+    // The program's text editor on a Windows-1251 file: with wait, modal until
+    // the user closes it; without, left open for showing. False when the file
+    // cannot be read.
+    std::function<bool(QWidget* parent, const std::filesystem::path& file, bool wait)> editText;
+    // Opens a file with the desktop's handler (a saved workbook, say); false
+    // when the desktop has none or it could not be started.
+    std::function<bool(const std::filesystem::path& file)> openWithDesktop;
+};
+
+// The one app-wide instance, holding the real dialogs until a test replaces them.
+UserIo& Io();
+// Puts the real dialogs back.
+void ResetIo();
+
+// Shorthands with the program's captions.
+inline void ShowWarning(QWidget* parent, const std::string& text) {
+    Io().message(parent, "Предупреждение", text, MessageKind::Warning);
+}
+inline void ShowError(QWidget* parent, const std::string& text) {
+    Io().message(parent, "Ошибка", text, MessageKind::Error);
+}

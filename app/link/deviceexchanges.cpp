@@ -1,0 +1,190 @@
+#include "link/deviceexchanges.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "link/progresschannel.h"
+#include "link/comport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A long wait is read in slices this long, so that a break is noticed soon.
+constexpr int kReadSliceMs = 100;
+
+// The gauges' clock: 't' answers seven bytes within a second.
+constexpr uint8_t kClockRead = 't';
+constexpr uint8_t kClockWrite = 'T';
+constexpr int kClockWriteMs = 500;
+constexpr int kClockReadMs = 1000;
+constexpr int kClockAnswerMs = 1000;
+constexpr int kClockBytePauseMs = 100;
+
+// Depth recorder.
+constexpr uint8_t kWakeUp[] = {'d', 'e', 'p', 't'};
+constexpr uint8_t kWakeAnswer = '"';
+constexpr int kWakeWriteMs = 500;
+constexpr int kWakeLetterPauseMs = 1;
+constexpr int kWakeAnswerMs = 100;
+constexpr uint8_t kStepRead = 'S';
+constexpr uint8_t kStepWrite = 'T';
+constexpr uint8_t kDepthWrite = 'Q';
+constexpr uint8_t kPlainClear = 'U';
+constexpr uint8_t kClearDone = 'U';
+constexpr int kRecorderWriteMs = 500;
+constexpr int kStepWriteMs = 100;
+constexpr int kEchoMs = 100;
+constexpr int kStepByteMs = 1000;
+
+// Dielectric meter number.
+constexpr uint8_t kNumberRead = 19;
+constexpr uint8_t kNumberWrite = 20;
+constexpr int kNumberWriteMs = 100;
+constexpr int kNumberAnswerMs = 100;
+constexpr int kNumberPauseMs = 100;
+
+void Sleep(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool WriteByte(uint8_t b, int timeoutMs) {
+    return ComWrite(&b, 1, timeoutMs) == 1;
+}
+
+}  // namespace
+
+DeviceActionTimeouts& ActionTimeouts() {
+    static DeviceActionTimeouts timeouts;
+    return timeouts;
+}
+
+std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress) {
+    auto lock = LockPort();
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto now = Clock::now();
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+        if (progress) {
+            if (progress->BreakRequested()) return std::nullopt;
+            if (timeoutMs > 0)
+                progress->SetPosition(
+                    int(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count() *
+                        100 / timeoutMs));
+        }
+        uint8_t b = 0;
+        const int slice = progress ? std::clamp(left, 0, kReadSliceMs) : std::max(left, 0);
+        if (ComRead(&b, 1, slice) == 1) return b;
+        if (left <= slice) return std::nullopt;
+    }
+}
+
+ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
+                                 ProgressChannel* progress) {
+    auto lock = LockPort();
+    WriteByte(command, timing.writeMs);
+    std::optional<uint8_t> echo = ReadOneByte(timing.echoMs);
+    const bool echoed = echo == command;
+    if (!echoed && !timing.repeatWithoutEcho) return ClearOutcome::NoEcho;
+    WriteByte(command, timing.writeMs);
+    if (!echoed) return ClearOutcome::NoEcho;
+    std::optional<uint8_t> result = ReadOneByte(timing.finalMs, progress);
+    return result == 0 ? ClearOutcome::Cleared : ClearOutcome::Failed;
+}
+
+uint8_t ToBcd(int value) {
+    return uint8_t(value % 10 + 16 * (value / 10));
+}
+
+int FromBcd(uint8_t bcd) {
+    return (bcd & 0x0F) + 10 * (bcd >> 4);
+}
+
+std::optional<GaugeClock> ReadGaugeClock() {
+    auto lock = LockPort();
+    WriteByte(kClockRead, kClockWriteMs);
+    std::array<uint8_t, 7> b{};
+    if (ComRead(b.data(), b.size(), kClockReadMs) != int(b.size())) return std::nullopt;
+    // The hour's tens fit two bits and the month's one; the clock chip keeps
+    // other flags above them.
+    return GaugeClock{FromBcd(b[2] & 0x3F), FromBcd(b[1]),        FromBcd(b[0]),
+                      FromBcd(b[4]),        FromBcd(b[5] & 0x1F), FromBcd(b[6]) + 2000};
+}
+
+std::optional<uint8_t> WriteGaugeClock(const std::tm& t) {
+    auto lock = LockPort();
+    WriteByte(kClockWrite, kClockWriteMs);
+    Sleep(kClockBytePauseMs);
+    const uint8_t bytes[7] = {ToBcd(t.tm_sec),  ToBcd(t.tm_min),     ToBcd(t.tm_hour),      0,
+                              ToBcd(t.tm_mday), ToBcd(t.tm_mon + 1), ToBcd(t.tm_year - 100)};
+    for (uint8_t b : bytes) {
+        WriteByte(b, kClockWriteMs);
+        Sleep(kClockBytePauseMs);
+    }
+    uint8_t ack = 0;
+    if (ComRead(&ack, 1, kClockAnswerMs) != 1) return std::nullopt;
+    return ack;
+}
+
+bool DepthRecorderWakeUp() {
+    auto lock = LockPort();
+    for (size_t i = 0; i < std::size(kWakeUp); ++i) {
+        WriteByte(kWakeUp[i], kWakeWriteMs);
+        if (i + 1 < std::size(kWakeUp)) Sleep(kWakeLetterPauseMs);
+    }
+    return ReadOneByte(kWakeAnswerMs) == kWakeAnswer;
+}
+
+std::optional<uint8_t> ReadQuantisationStep() {
+    auto lock = LockPort();
+    if (!DepthRecorderWakeUp()) return std::nullopt;
+    WriteByte(kStepRead, kRecorderWriteMs);
+    if (ReadOneByte(kEchoMs) != kStepRead) return std::nullopt;
+    return ReadOneByte(kStepByteMs);
+}
+
+bool SendQuantisationStep(uint8_t tenthsOfCm) {
+    auto lock = LockPort();
+    if (!DepthRecorderWakeUp()) return false;
+    WriteByte(kStepWrite, kStepWriteMs);
+    WriteByte(tenthsOfCm, kStepWriteMs);
+    return true;
+}
+
+DepthClearOutcome SendDepthAndClear(uint32_t steps, ProgressChannel* progress) {
+    auto lock = LockPort();
+    if (!DepthRecorderWakeUp()) return DepthClearOutcome::NoAnswer;
+    WriteByte(kDepthWrite, kRecorderWriteMs);
+    if (ReadOneByte(kEchoMs) != kDepthWrite) return DepthClearOutcome::NoAnswer;
+    const uint8_t bytes[3] = {uint8_t(steps >> 16), uint8_t(steps >> 8), uint8_t(steps)};
+    ComWrite(bytes, sizeof bytes, kRecorderWriteMs);
+    return ReadOneByte(ActionTimeouts().depthRecorderClearMs, progress) == kClearDone
+               ? DepthClearOutcome::Cleared
+               : DepthClearOutcome::Failed;
+}
+
+DepthClearOutcome ClearDepthRecorder(ProgressChannel* progress) {
+    auto lock = LockPort();
+    if (!DepthRecorderWakeUp()) return DepthClearOutcome::NoAnswer;
+    WriteByte(kPlainClear, kRecorderWriteMs);
+    return ReadOneByte(ActionTimeouts().depthRecorderClearMs, progress) == kClearDone
+               ? DepthClearOutcome::Cleared
+               : DepthClearOutcome::Failed;
+}
+
+uint8_t ReadDielectricNumber(int answerMs) {
+    auto lock = LockPort();
+    WriteByte(kNumberRead, kNumberWriteMs);
+    return ReadOneByte(answerMs).value_or(0);
+}
+
+void WriteDielectricNumber(uint8_t number) {
+    auto lock = LockPort();
+    const uint8_t bytes[2] = {kNumberWrite, number};
+    ComWrite(bytes, sizeof bytes, kNumberWriteMs);
+    ReadOneByte(kNumberAnswerMs);
+    Sleep(kNumberPauseMs);
+}

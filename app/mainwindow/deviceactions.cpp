@@ -1,0 +1,413 @@
+#include "mainwindow/deviceactions.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "base/clearmemoryyesno.h"
+#include "base/globals.h"
+#include "base/inputnumber.h"
+#include "base/instruments.h"
+#include "base/progressform.h"
+#include "base/timedev.h"
+#include "base/userio.h"
+#include "link/comport.h"
+#include "link/deviceexchanges.h"
+#include "programming/settimetool.h"
+#include "viewers/setdepth.h"
+
+namespace {
+
+struct BranchNames {
+    DeviceBranch branch;
+    std::vector<std::string_view> names;
+};
+
+// In the order they are compared. A Latin spelling, as loaded records carry
+// it, takes the branch of its twin (the instrument table pairs them).
+const BranchNames kBranches[] = {
+    {DeviceBranch::InfraredReader, {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"}},
+    {DeviceBranch::Gauge,
+     {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "КЕБ4", "ДОНК-5", "ДОНК-5.2", "ГОЗ", "ДОНК-3"}},
+    {DeviceBranch::DepthRecorder, {"БИХ"}},
+    {DeviceBranch::Flowmeter, {"РАСХОДОМЕР"}},
+    {DeviceBranch::Tevo42, {"ТЕВО-42"}},
+    {DeviceBranch::FelA, {"ФЕЛ-А"}},
+    {DeviceBranch::FelNmAd, {"ФЕЛ-НМ-АД"}},
+    {DeviceBranch::Defectoscope, {"ФЕЛ-ОРП", "ФЕЛ-ОРП1", "ФЕЛ-НМ-АС"}},
+    {DeviceBranch::Gamma, {"ПЕЛ-32", "ПЕЛ-32М", "ГК"}},
+    {DeviceBranch::Lof3T, {"ЛОФ3-Т"}},
+    {DeviceBranch::Lof3S, {"ЛОФ3-С"}},
+    {DeviceBranch::Veron, {"ВЕРОН"}},
+    {DeviceBranch::DielectricMeter, {"ДИЭЛЬКОМЕТР"}},
+    {DeviceBranch::Keb6, {"КЕБ6"}},
+    {DeviceBranch::Keb7, {"КЕБ7"}},
+};
+
+// Command bytes of the memory clears.
+constexpr uint8_t kInfraredClear = 'E';
+constexpr uint8_t kTwoStepClear = 2;
+
+// The simple recorders: every write and the echo within 500 ms.
+ClearTiming SimpleClearTiming() {
+    return {500, 500, ActionTimeouts().simpleClearFinalMs, true};
+}
+// The defectoscopes: a quicker write, a longer echo and a far longer erase.
+ClearTiming DefectoscopeClearTiming() {
+    return {100, 1000, ActionTimeouts().defectoscopeClearFinalMs, false};
+}
+
+// Memory sizes the defectoscope set-up windows compute free memory from.
+constexpr uint32_t kFelAMemorySize = *FindInstrument("ФЕЛ-А")->memorySize;
+constexpr uint32_t kFelNmAdMemorySize = *FindInstrument("ФЕЛ-НМ-АД")->memorySize;
+
+constexpr const char* kNoLink = "Нет связи с прибором";
+constexpr const char* kClearing = "Очистка памяти . . .";
+constexpr const char* kRecorderClearing = "Очистка памяти . . . ";
+constexpr const char* kExchangeCaption = "Обмен с прибором";
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string Trimmed(std::string s) {
+    for (char& c : s)
+        if (c == ',') c = '.';
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    const size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+std::optional<double> Number(const std::string& text) {
+    const std::string t = Trimmed(text);
+    double v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// The single-byte protocol's port: opened afresh with its line format and
+// handshake. A port still open from elsewhere is closed first, never just
+// forgotten, so the action neither leaks it nor talks with stale settings.
+bool OpenCommandPort(const char* lineFormat, uint8_t handshake) {
+    auto lock = LockPort();
+    PortClose();
+    if (!PortOpen()) return false;
+    PortDcbText = LineFormatText(lineFormat, PortBaud);
+    ComSetup(PortDcbText, handshake);
+    return true;
+}
+
+bool ConfirmMemoryClear(const DeviceActionContext& ctx) {
+    return Io().askYesNo(ctx.parent, "Предупреждение",
+                         "Память будет очищена, данные потеряны. Продолжить ?");
+}
+
+// Runs an exchange on a worker under the progress window.
+template <class Work>
+void Exchange(const DeviceActionContext& ctx, const std::string& text, Work&& work) {
+    RunWithProgress(ctx.parent, kExchangeCaption, [&](ProgressChannel& p) {
+        p.SetText(text);
+        work(p);
+    });
+}
+
+std::string Decimal(int v) {
+    return std::to_string(v);
+}
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return t;
+}
+
+}  // namespace
+
+DeviceBranch ChooseDeviceBranch(std::string_view model) {
+    if (const Instrument* twin = FindInstrument(model)) model = twin->name;
+    for (const BranchNames& b : kBranches)
+        if (std::find(b.names.begin(), b.names.end(), model) != b.names.end()) return b.branch;
+    return DeviceBranch::None;
+}
+
+std::vector<std::string> HiddenGaugeControls(std::string_view model) {
+    if (model == "ГОЗ")
+        return {"MIDVALP", "MIDVALTP", "VALP", "VALTP", "VALLM",       "PHVALP",      "PHVALTP",
+                "ADDP",    "ADDTP",    "PHP",  "PHTP",  "StaticText2", "StaticText3", "Label1"};
+    if (model == "ДОНК-5" || model == "ДОНК-3" || model == "ДОНК-5.2") return {"VALLM", "Label1"};
+    return {};
+}
+
+void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
+    if (!ConfirmMemoryClear(ctx)) return;
+    if (!OpenCommandPort(kLineFormat8N1, 1)) {
+        PortClose();
+        ctx.status(kNoLink);
+        return;
+    }
+    ctx.status(kClearing);
+    ClearOutcome outcome = ClearOutcome::Failed;
+    Exchange(ctx, kClearing, [&](ProgressChannel& p) {
+        outcome = ClearMemoryExchange(command, SimpleClearTiming(), &p);
+    });
+    ctx.status(outcome == ClearOutcome::Cleared ? "Память стерта" : "Ошибка очистки памяти");
+    PortClose();
+}
+
+bool ClearDefectoscope(const DeviceActionContext& ctx) {
+    auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
+    CLEARMEMORYYESNO = dialog.get();
+    const bool yes = dialog->ShowModal() == kModalOk;
+    dialog.reset();
+    if (!yes) return false;
+
+    std::string result = kNoLink;
+    if (OpenCommandPort(kLineFormat8N1, 1)) {
+        ctx.status("Очистка памяти... ");
+        ClearOutcome outcome = ClearOutcome::NoEcho;
+        Exchange(ctx, "Очистка памяти... ", [&](ProgressChannel& p) {
+            outcome = ClearMemoryExchange(kTwoStepClear, DefectoscopeClearTiming(), &p);
+        });
+        if (outcome == ClearOutcome::Cleared) result = "Память очищена";
+        if (outcome == ClearOutcome::Failed) result = "Ошибка в очистке памяти";
+        PortClose();
+    }
+    ctx.status(result);
+    return true;
+}
+
+bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
+    auto* dialog = new TTIMEDEV(nullptr);
+    TIMEDEV = dialog;
+    std::unique_ptr<TTIMEDEV> owner(dialog);
+
+    bool opened = false;
+    std::optional<GaugeClock> device;
+    Exchange(ctx, "Чтение времени прибора", [&](ProgressChannel&) {
+        // The gauge needs a moment after the port settles before it answers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(ActionTimeouts().clockSettleMs));
+        opened = OpenCommandPort(kLineFormat8N1, 1);
+        if (opened) device = ReadGaugeClock();
+        PortClose();
+    });
+    if (!opened) ctx.status(kNoLink);
+    if (device) {
+        dialog->DH->setText(Q(Decimal(device->hour)));
+        dialog->DM->setText(Q(Decimal(device->minute)));
+        dialog->DS->setText(Q(Decimal(device->second)));
+        dialog->DD->setText(Q(Decimal(device->day)));
+        dialog->DMO->setText(Q(Decimal(device->month)));
+        dialog->DY->setText(Q(Decimal(device->year)));
+    }
+    const std::tm now = LocalNow();
+    dialog->CH->setText(Q(Decimal(now.tm_hour)));
+    dialog->CM->setText(Q(Decimal(now.tm_min)));
+    dialog->CS->setText(Q(Decimal(now.tm_sec)));
+    dialog->CD->setText(Q(Decimal(now.tm_mday)));
+    dialog->CMO->setText(Q(Decimal(now.tm_mon + 1)));
+    dialog->CY->setText(Q(Decimal(now.tm_year + 1900)));
+
+    if (dialog->ShowModal() != kModalOk) return true;
+    if (!OpenCommandPort(kLineFormat8N1, 1)) {
+        PortClose();
+        ctx.status(kNoLink);
+        return true;
+    }
+    std::optional<uint8_t> ack;
+    Exchange(ctx, "Установка времени прибора", [&](ProgressChannel&) {
+        // The instrument is set from the computer's clock at this moment,
+        // not from the fields the user may have edited.
+        ack = WriteGaugeClock(LocalNow());
+    });
+    PortClose();
+    if (refusalStops && ack && *ack != 0) {
+        ctx.status("Ошибка установки времени прибора");
+        return false;
+    }
+    return true;
+}
+
+std::optional<DepthSetting> ParseDepthSetting(const std::string& depthText,
+                                              const std::string& stepText) {
+    const std::optional<double> depth = Number(depthText), step = Number(stepText);
+    if (!depth || !step || *depth < 0 || *step <= 0) return std::nullopt;
+    // Whole tenths of a centimetre for the step and millimetres for the
+    // depth, so that 10 m in steps of 1.0 cm are exactly 1000 steps.
+    const long long tenths = std::llround(*step * 10);
+    if (tenths < 1 || tenths > 255) return std::nullopt;
+    if (*depth > 1e7) return std::nullopt;
+    const long long steps = std::llround(*depth * 1000) / tenths;
+    if (steps > 0xFFFFFF) return std::nullopt;  // three bytes on the line
+    return DepthSetting{uint8_t(tenths), uint32_t(steps)};
+}
+
+void SetUpDepthRecorder(const DeviceActionContext& ctx) {
+    if (!ConfirmMemoryClear(ctx)) return;
+    if (!OpenCommandPort(kLineFormat8N1, 1)) {
+        PortClose();
+        ctx.status(kNoLink);
+        return;
+    }
+    DepthClearOutcome outcome = DepthClearOutcome::NoAnswer;
+    if (Io().askYesNo(ctx.parent, "Сообщение", "Установить глубину ?")) {
+        const std::optional<uint8_t> step = ReadQuantisationStep();
+        auto dialog = std::make_unique<TSETDEPTH>(nullptr);
+        SETDEPTH = dialog.get();
+        if (step) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%5.1f", *step * 0.1);
+            dialog->SENS->setText(text);
+        }
+        dialog->ShowModal();
+        const std::string depthText = dialog->DEPTH->text().left(127).toStdString();
+        const std::string stepText = dialog->SENS->text().left(127).toStdString();
+        dialog.reset();
+        const std::optional<DepthSetting> setting = ParseDepthSetting(depthText, stepText);
+        if (!setting) {
+            PortClose();
+            ShowWarning(ctx.parent,
+                        "Глубина должна быть числом метров не меньше 0, шаг квантования - "
+                        "числом сантиметров от 0.1 до 25.5");
+            return;
+        }
+        if (SendQuantisationStep(setting->stepTenths)) {
+            ctx.status(kRecorderClearing);
+            Exchange(ctx, kRecorderClearing, [&](ProgressChannel& p) {
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(ActionTimeouts().depthRecorderPauseMs));
+                outcome = SendDepthAndClear(setting->steps, &p);
+            });
+        }
+    } else {
+        ctx.status(kRecorderClearing);
+        Exchange(ctx, kRecorderClearing,
+                 [&](ProgressChannel& p) { outcome = ClearDepthRecorder(&p); });
+    }
+    PortClose();
+    switch (outcome) {
+        case DepthClearOutcome::Cleared:
+            ctx.status("Память очищена");
+            break;
+        case DepthClearOutcome::Failed:
+            ctx.status("Ошибка очистки памяти");
+            break;
+        case DepthClearOutcome::NoAnswer:
+            ctx.status(kNoLink);
+            break;
+    }
+}
+
+std::optional<uint8_t> ParseDielectricNumber(const std::string& text) {
+    const std::string t = Trimmed(text);
+    int v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || v < 0 || v > 255)
+        return std::nullopt;
+    return uint8_t(v);
+}
+
+bool ProgramDielectricNumber(const DeviceActionContext& ctx) {
+    if (!OpenCommandPort(kLineFormat8E1, uint8_t(PortUsbAdapter))) {
+        PortClose();
+        ctx.status(kNoLink);
+        return false;
+    }
+    auto dialog = std::make_unique<TInputNumber>(nullptr);
+    InputNumber = dialog.get();
+    uint8_t current = ReadDielectricNumber(kDielectricFirstReadMs);
+    for (;;) {
+        dialog->NUMBER->setText(QString::number(current));
+        if (dialog->ShowModal() != kModalOk) break;
+        const std::optional<uint8_t> typed =
+            ParseDielectricNumber(dialog->NUMBER->text().left(127).toStdString());
+        if (!typed) {
+            ShowWarning(ctx.parent, "Номер прибора - целое число от 0 до 255");
+            continue;
+        }
+        WriteDielectricNumber(*typed);
+        current = ReadDielectricNumber(kDielectricCheckReadMs);
+        if (current == *typed) break;
+    }
+    PortClose();
+    return true;
+}
+
+void RunSurvey(const DeviceActionContext&, SurveyFamily family) {
+    if (family == SurveyFamily::Lof3T || family == SurveyFamily::Lof3S) ShowToolClockDialog();
+    ActionWindows().liveSurvey(family);
+}
+
+void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
+    DeviceActionWindows& windows = ActionWindows();
+    switch (ChooseDeviceBranch(model)) {
+        case DeviceBranch::None:
+            break;
+        case DeviceBranch::InfraredReader:
+            ClearSimpleRecorder(ctx, kInfraredClear);
+            break;
+        case DeviceBranch::Gauge:
+            if (model == "ЛОФ-И2" && !SetGaugeClock(ctx, true)) break;
+            windows.gaugeLiveTest(HiddenGaugeControls(model));
+            break;
+        case DeviceBranch::DepthRecorder:
+            SetUpDepthRecorder(ctx);
+            break;
+        case DeviceBranch::Flowmeter:
+            windows.flowmeterLiveTest();
+            break;
+        case DeviceBranch::Tevo42:
+            SetGaugeClock(ctx, false);
+            windows.tevo42LiveTest();
+            break;
+        case DeviceBranch::FelA:
+            ClearDefectoscope(ctx);
+            DeviceMemorySize = kFelAMemorySize;
+            DeviceRecordSize = 0;
+            windows.felaSetup();
+            break;
+        case DeviceBranch::FelNmAd:
+            ClearDefectoscope(ctx);
+            DeviceMemorySize = kFelNmAdMemorySize;
+            DeviceRecordSize = 0;
+            windows.scenarioEditor();
+            break;
+        case DeviceBranch::Defectoscope:
+            ClearDefectoscope(ctx);
+            break;
+        case DeviceBranch::Gamma:
+            windows.gammaLiveTest(model == "ПЕЛ-32М" && HasOption("/pel32m-feu"));
+            break;
+        case DeviceBranch::Lof3T:
+            RunSurvey(ctx, SurveyFamily::Lof3T);
+            break;
+        case DeviceBranch::Lof3S:
+            RunSurvey(ctx, SurveyFamily::Lof3S);
+            break;
+        case DeviceBranch::Veron:
+            RunSurvey(ctx, SurveyFamily::Veron);
+            break;
+        case DeviceBranch::DielectricMeter:
+            if (HasOption("/pnd") && !ProgramDielectricNumber(ctx)) break;
+            ClearSimpleRecorder(ctx, kTwoStepClear);
+            break;
+        case DeviceBranch::Keb6:
+            RunSurvey(ctx, SurveyFamily::Keb6);
+            break;
+        case DeviceBranch::Keb7:
+            RunSurvey(ctx, SurveyFamily::Keb7);
+            break;
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// "Прибор": the one service action of the current device type. The type is
+// compared exactly with the names of each branch, in order; a type no branch
+// names does nothing.
+//
+// The procedures ask their questions on the caller's thread; exchanges that
+// can take longer than about a second run on a worker under a progress window.
+// Each leaves the port closed.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mainwindow/deviceactionwindows.h"
+
+class QWidget;
+
+enum class DeviceBranch {
+    None,
+    InfraredReader,  // memory clear with 'E'
+    Gauge,           // (ЛОФ-И2: clock first) live-test window
+    DepthRecorder,   // depth set-up and memory clear
+    Flowmeter,       // flowmeter live-test window
+    Tevo42,          // clock, then its live-test window
+    FelA,            // defectoscope clear, then its set-up window
+    FelNmAd,         // defectoscope clear, then the scenario editor
+    Defectoscope,    // defectoscope clear only
+    Gamma,           // gamma live-test window
+    Lof3T,           // live survey
+    Lof3S,
+    Veron,
+    DielectricMeter,  // ("/pnd": number first) memory clear with 2
+    Keb6,
+    Keb7,
+};
+
+// The branch of a device type.
+DeviceBranch ChooseDeviceBranch(std::string_view model);
+
+// Where a procedure shows its outcome and whom its windows belong to.
+struct DeviceActionContext {
+    QWidget* parent = nullptr;
+    // The main window's status bar.
+    std::function<void(const std::string&)> status = [](const std::string&) {};
+};
+
+// Runs the branch of model.
+void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model);
+
+// The controls of "Проверка и калибровка прибора" hidden for a gauge type.
+std::vector<std::string> HiddenGaugeControls(std::string_view model);
+
+// Memory clear of the simple recorders with a command byte, after "Предупреждение".
+void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command);
+// Memory clear of the defectoscopes after "Очистка памяти"; false when the
+// user did not answer "Да".
+bool ClearDefectoscope(const DeviceActionContext& ctx);
+// The older gauges' clock in "Время"; false when the tool refused the new
+// time and refusals count (ЛОФ-И2), so the live test must not follow.
+bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops);
+// The depth recorder: depth and quantisation step, or only a memory clear.
+void SetUpDepthRecorder(const DeviceActionContext& ctx);
+// The dielectric meter's number in "Введите число"; false when the port
+// could not be opened.
+bool ProgramDielectricNumber(const DeviceActionContext& ctx);
+// The live survey of a family: for the ЛОФ3 tools the clock dialog first.
+void RunSurvey(const DeviceActionContext& ctx, SurveyFamily family);
+
+// The step count of a typed depth (m) and quantisation step (cm) and the step
+// byte (0.1 cm), or nothing when the texts are not such values ('.' or ','
+// as the decimal mark).
+struct DepthSetting {
+    uint8_t stepTenths;
+    uint32_t steps;
+};
+std::optional<DepthSetting> ParseDepthSetting(const std::string& depthText,
+                                              const std::string& stepText);
+// A dielectric meter number typed by the user: a whole number 0..255.
+std::optional<uint8_t> ParseDielectricNumber(const std::string& text);

@@ -1,0 +1,77 @@
+#include "mainwindow/portdialog.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <utility>
+
+#include "link/comport.h"
+
+std::string TuneComName;
+int TuneComUsbAdapter = 0;
+int TuneComBaud = 0;
+
+namespace {
+
+std::vector<std::pair<QRadioButton*, int>> RateButtons(TTUNECOMWND& d) {
+    return {{d.BODE1500000, 1500000}, {d.BODE460800, 460800}, {d.BODE230400, 230400},
+            {d.BODE57600, 57600},     {d.BODE10472, 10472},   {d.BODE9600, 9600},
+            {d.BODE115200, 115200}};
+}
+
+}  // namespace
+
+TTUNECOMWND::TTUNECOMWND(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    connect(APPLYTYNECOM, &QPushButton::clicked, this, &TTUNECOMWND::APPLYTYNECOMClick);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TTUNECOMWND::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TTUNECOMWND::FillFromPort(const std::vector<std::string>& portNames) {
+    NAMECOM->clear();
+    for (const std::string& name : portNames) NAMECOM->addItem(QString::fromStdString(name));
+    NAMECOM->setEditText(QString::fromUtf8("Выбирите порт"));
+    USBONOFF->setChecked(PortUsbAdapter != 0);
+    // 115200 is selected too: with no button selected, "Применить" would
+    // hand back no rate at all.
+    for (auto [button, rate] : RateButtons(*this))
+        if (rate == PortBaud) button->setChecked(true);
+}
+
+void TTUNECOMWND::APPLYTYNECOMClick() {
+    TuneComName = NAMECOM->currentText().toStdString();
+    if (USBONOFF->checkState() == Qt::Checked) TuneComUsbAdapter = 1;
+    if (USBONOFF->checkState() == Qt::Unchecked) TuneComUsbAdapter = 0;
+    bool chosen = false;
+    for (auto [button, rate] : RateButtons(*this))
+        if (button->isChecked()) {
+            TuneComBaud = rate;
+            chosen = true;
+        }
+    // A rate never chosen in this run would be 0: keep the current one then.
+    if (!chosen && TuneComBaud == 0) TuneComBaud = PortBaud;
+    // The new rate takes effect at the next opening, which writes the line
+    // format again from PortBaud.
+    PortDcbText = LineFormatText(kLineFormat8N1, PortBaud);
+    // The settings change under the open port: close it, so the next user
+    // opens the chosen one (a forgotten descriptor would keep the device
+    // locked against that opening).
+    PortClose();
+    applied_ = true;
+    accept();
+}
+
+bool TTUNECOMWND::TakeChoice() const {
+    if (!applied_) return false;
+    PortName = TuneComName;
+    PortUsbAdapter = TuneComUsbAdapter;
+    PortBaud = TuneComBaud;
+    return true;
+}

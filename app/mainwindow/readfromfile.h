@@ -1,0 +1,19 @@
+#pragma once
+// "Чтение из файла": a stored record opened again. The record dialog picks
+// the file and shows what it converts itself; a "Version3.0" memory record
+// then goes to the converter of its device type as after a read-out, and a
+// survey data file becomes a survey window showing the saved curves.
+
+#include <filesystem>
+#include <string>
+
+class TZULTMAIN;
+
+// The whole button: dialog, then OpenRecordFile on the chosen ".dev" file.
+void ReadRecordFromFile(TZULTMAIN* main);
+
+// Reads the file and converts or shows it. A file in another format is left
+// alone; a "Version3.0" file that cannot be read is refused with a message
+// saying why. The file is read behind the progress window "Чтение данных";
+// its "Прервать" opens nothing. True when something was converted or shown.
+bool OpenRecordFile(TZULTMAIN* main, const std::filesystem::path& file);

@@ -1,0 +1,189 @@
+#include "mainwindow/zultmain.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <filesystem>
+
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/statusline.h"
+#include "base/userio.h"
+#include "grafon/obj.h"
+#include "mainwindow/deviceactions.h"
+#include "mainwindow/devicesearch.h"
+#include "mainwindow/devicetypes.h"
+#include "mainwindow/dumpconverters.h"
+#include "mainwindow/portdialog.h"
+#include "mainwindow/readdatadev.h"
+#include "mainwindow/readfromfile.h"
+
+TZULTMAIN* ZULTMAIN = nullptr;
+
+TZULTMAIN::TZULTMAIN(QWidget* parent) : QMainWindow(parent) {
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    ZULTMAIN = this;
+    // Windows beneath the main window report in its status line, shown at once.
+    SetStatusWriter([this](const std::string& text) {
+        SetStatus(text);
+        SBMAIN->repaint();
+    });
+
+    new OBJ("PARENT", nullptr);
+    InitWorkFolders(std::filesystem::current_path());
+    RegisterDumpConverters();
+
+    connect(TUNECOMBTN, &QToolButton::clicked, this, &TZULTMAIN::TUNECOMBTNClick);
+    connect(TESTDEVBTN, &QToolButton::clicked, this, &TZULTMAIN::TESTDEVBTNClick);
+    connect(READDATADEV, &QToolButton::clicked, this, &TZULTMAIN::READDATADEVClick);
+    connect(ReadFromFile, &QToolButton::clicked, this, &TZULTMAIN::ReadFromFileClick);
+    connect(TYPEDEV, &QComboBox::activated, this, &TZULTMAIN::TYPEDEVChange);
+
+    FormCreate();
+}
+
+TZULTMAIN::~TZULTMAIN() {
+    if (ZULTMAIN == this) {
+        ZULTMAIN = nullptr;
+        SetStatusWriter({});
+    }
+}
+
+void TZULTMAIN::FormCreate() {
+    for (std::string_view name : kAppendedDeviceTypes)
+        TYPEDEV->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
+}
+
+void TZULTMAIN::FormActivate() {
+    TYPEDEV->hide();
+}
+
+bool TZULTMAIN::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        FormActivate();
+        // Activation hides, then the search shows: in that order as the user
+        // sees it, however late the window manager's activation arrives.
+        if (typeListAwaitsActivation_) TYPEDEV->show();
+        typeListAwaitsActivation_ = false;
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        // The window was active when the dialog closed, so no activation of
+        // it is coming: the next one is the user's and hides the list.
+        typeListAwaitsActivation_ = false;
+    }
+    return QMainWindow::event(e);
+}
+
+void TZULTMAIN::ShowTypeListAfterDialog() {
+    TYPEDEV->show();
+    typeListAwaitsActivation_ = true;
+}
+
+void TZULTMAIN::TYPEDEVChange(int) {
+    DeviceModelName = TYPEDEV->currentText().toStdString();
+}
+
+void TZULTMAIN::SetStatus(const std::string& text) {
+    SBMAIN->showMessage(QString::fromStdString(text));
+}
+
+void TZULTMAIN::SetButtonsEnabled(bool enabled) {
+    for (QWidget* w : {static_cast<QWidget*>(TUNECOMBTN), static_cast<QWidget*>(TESTDEVBTN),
+                       static_cast<QWidget*>(READDATADEV), static_cast<QWidget*>(ReadFromFile)})
+        w->setEnabled(enabled);
+}
+
+namespace {
+
+// The user picks the port, the adapter flag and the rate when no instrument
+// answered; an applied choice becomes the port settings.
+void RunPortDialog(TZULTMAIN& w) {
+    TTUNECOMWND dialog(&w);
+    dialog.FillFromPort(OpenablePorts(DeviceSearchPorts()));
+    dialog.exec();
+    dialog.TakeChoice();
+}
+
+}  // namespace
+
+void TZULTMAIN::TUNECOMBTNClick() {
+    if (HasOption("/modbus")) {
+        SetStatus("Прибор не найден");
+        RunPortDialog(*this);
+        ShowTypeListAfterDialog();
+        return;
+    }
+    TYPEDEV->hide();
+    typeListAwaitsActivation_ = false;
+    std::vector<std::string> problems;
+    if (std::string p = ReadPortSettings(); !p.empty()) problems.push_back(p);
+    PortClose();
+    const std::vector<std::string> ports = DeviceSearchPorts();
+
+    // The probing takes seconds per silent port: it runs on a worker while
+    // the progress window offers "Прервать" and every window keeps painting.
+    DeviceSearchOutcome outcome;
+    SetButtonsEnabled(false);
+    RunWithProgress(this, "Поиск прибора", [&](ProgressChannel& channel) {
+        outcome =
+            SearchDevice(ports, channel.StopToken(), [&](const std::string& text, int percent) {
+                channel.SetPosition(percent);
+                channel.SetText(text);
+                // The window outlives the worker: this handler waits for it.
+                QMetaObject::invokeMethod(
+                    this, [this, text] { SetStatus(text); }, Qt::QueuedConnection);
+            });
+    });
+    // Status texts the worker posted last must not land after the result.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    SetButtonsEnabled(true);
+    for (const std::string& p : outcome.problems)
+        problems.push_back("Порт потерян во время поиска: " + p);
+
+    if (outcome.found) {
+        SetStatus(TakeOverIdentity(*outcome.found, outcome.port));
+        TYPEDEV->setCurrentText(QString::fromStdString(DeviceModelName));
+        if (std::string p = SavePortSettings(); !p.empty()) problems.push_back(p);
+    }
+    if (!problems.empty()) {
+        std::string text;
+        for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+        ShowWarning(this, text);
+    }
+    if (outcome.found) return;
+    SetStatus("Прибор не найден");
+    RunPortDialog(*this);
+    ShowTypeListAfterDialog();
+}
+
+namespace {
+
+constexpr const char* kNoDeviceType =
+    "Тип прибора не известен: нажмите \"Поиск прибора\" или выберите тип в списке";
+
+}  // namespace
+
+// The instrument actions need a type: found by the search, chosen in the
+// list or taken from a record read from a file. Without one the user is told.
+bool TZULTMAIN::DeviceTypeKnown() {
+    if (!DeviceModelName.empty()) return true;
+    SetStatus(kNoDeviceType);
+    ShowWarning(this, kNoDeviceType);
+    return false;
+}
+
+// "Прибор": the service action of the current device type.
+void TZULTMAIN::TESTDEVBTNClick() {
+    if (!DeviceTypeKnown()) return;
+    DeviceActionContext ctx;
+    ctx.parent = this;
+    ctx.status = [this](const std::string& text) { SetStatus(text); };
+    RunDeviceAction(ctx, DeviceModelName);
+}
+void TZULTMAIN::READDATADEVClick() {
+    if (DeviceTypeKnown()) ReadDeviceMemory(*this);
+}
+void TZULTMAIN::ReadFromFileClick() {
+    ReadRecordFromFile(this);
+}

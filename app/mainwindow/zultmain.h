@@ -1,0 +1,46 @@
+#pragma once
+// The main window "Автономные приборы": four buttons, the device-type box and
+// the status bar. It is the only window made at start and lives until exit.
+
+#include <QMainWindow>
+#include <string>
+
+#include "ui_zultmain.h"
+
+class TZULTMAIN : public QMainWindow, public Ui::TZULTMAIN {
+    Q_OBJECT
+public:
+    // Creates the object "PARENT" and the work folders under the current folder.
+    explicit TZULTMAIN(QWidget* parent = nullptr);
+    ~TZULTMAIN() override;
+
+    // Writes a UTF-8 text into the status bar.
+    void SetStatus(const std::string& text);
+    // Turns the four buttons off while a long exchange holds the port.
+    void SetButtonsEnabled(bool enabled);
+
+public slots:
+    void TUNECOMBTNClick();
+    void TESTDEVBTNClick();
+    void READDATADEVClick();
+    void ReadFromFileClick();
+    void TYPEDEVChange(int index);
+
+protected:
+    bool event(QEvent* e) override;
+    void FormCreate();
+    void FormActivate();
+
+  private:
+    // Whether a device type is set; tells the user when none is.
+    bool DeviceTypeKnown();
+    // Shows the type list after the port dialog has closed. A window manager
+    // activates this window only after the dialog's exec() has returned, and
+    // that activation hides the list: the list is shown again once it comes.
+    void ShowTypeListAfterDialog();
+    // The activation that closing the port dialog causes is still to come.
+    bool typeListAwaitsActivation_ = false;
+};
+
+// The main window while it exists.
+extern TZULTMAIN* ZULTMAIN;

@@ -1,1 +1,0 @@
-// A subsystem folder without sources yet still builds a library.

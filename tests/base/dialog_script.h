@@ -1,0 +1,102 @@
+#pragma once
+// Plays the user at the modal dialogs an action opens: each dialog that is
+// shown (progress windows aside) gets the next step of the script once it is
+// on screen. Message boxes and questions go through Io(), answered here too.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/progressform.h"
+#include "base/userio.h"
+
+class DialogScript : public QObject {
+  public:
+    using Step = std::function<void(QDialog&)>;
+
+    explicit DialogScript(std::vector<Step> steps = {}, std::deque<bool> answers = {})
+        : steps_(steps.begin(), steps.end()), answers_(std::move(answers)) {
+        qApp->installEventFilter(this);
+        Io().askYesNo = [this](QWidget*, const std::string& caption, const std::string& text) {
+            questions.push_back(caption + ": " + text);
+            if (answers_.empty()) {
+                ADD_FAILURE() << "unexpected question " << text;
+                return false;
+            }
+            bool a = answers_.front();
+            answers_.pop_front();
+            return a;
+        };
+        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
+            messages.push_back(text);
+        };
+    }
+    ~DialogScript() override {
+        qApp->removeEventFilter(this);
+        ResetIo();
+        EXPECT_TRUE(steps_.empty()) << steps_.size() << " dialog steps not used";
+        EXPECT_TRUE(answers_.empty()) << answers_.size() << " answers not used";
+    }
+
+    // Captions of the dialogs shown, in order.
+    std::vector<std::string> shown;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show) return false;
+        auto* d = qobject_cast<QDialog*>(o);
+        if (!d || qobject_cast<TProgressForm*>(d)) return false;
+        shown.push_back(d->windowTitle().toStdString());
+        Step step;
+        if (steps_.empty()) {
+            ADD_FAILURE() << "unexpected dialog " << shown.back();
+            step = [](QDialog& dialog) { dialog.reject(); };
+        } else {
+            step = std::move(steps_.front());
+            steps_.pop_front();
+        }
+        QTimer::singleShot(0, d, [d, step] { step(*d); });
+        return false;
+    }
+
+  private:
+    std::deque<Step> steps_;
+    std::deque<bool> answers_;
+};
+
+inline QLineEdit* Edit(QDialog& d, const char* name) {
+    auto* e = d.findChild<QLineEdit*>(name);
+    EXPECT_NE(e, nullptr) << name;
+    return e;
+}
+
+inline void Click(QDialog& d, const char* button) {
+    auto* b = d.findChild<QPushButton*>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+// Types the texts into the named edits, then clicks the button.
+inline DialogScript::Step Fill(std::vector<std::pair<const char*, QString>> texts,
+                               const char* button) {
+    return [texts, button](QDialog& d) {
+        for (const auto& [name, text] : texts)
+            if (QLineEdit* e = Edit(d, name)) e->setText(text);
+        Click(d, button);
+    };
+}
+
+inline DialogScript::Step Press(const char* button) {
+    return Fill({}, button);
+}

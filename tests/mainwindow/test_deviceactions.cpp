@@ -1,0 +1,659 @@
+// "Прибор" against simulated instruments: which branch each type takes, the
+// bytes each procedure sends, and what the user is told.
+#include <gtest/gtest.h>
+
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "base/dialog_script.h"
+#include "base/globals.h"
+#include "common/support.h"
+#include "devsim/models_actions.h"
+#include "link/comport.h"
+#include "link/deviceexchanges.h"
+#include "link/modbus.h"
+#include "link/simulated_port.h"
+#include "mainwindow/deviceactions.h"
+#include "mainwindow/devicetypes.h"
+#include "mainwindow/zultmain.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using devsim::ActionModel;
+
+Bytes Text(const char* s) {
+    return Bytes(s, s + std::strlen(s));
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the windows of other subsystems were asked to show.
+struct OpenedWindows {
+    std::vector<std::string> opened;
+    std::vector<std::string> hidden;
+    std::optional<bool> photomultiplierButtons;
+    std::optional<SurveyFamily> survey;
+};
+
+class DeviceActions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = ActionTimeouts();
+        // Slack for a busy machine: an erase the simulator never confirms
+        // ends at once, as it is the port's far end.
+        ActionTimeouts().simpleClearFinalMs = 5000;
+        ActionTimeouts().defectoscopeClearFinalMs = 5000;
+        ActionTimeouts().depthRecorderClearMs = 5000;
+        ActionTimeouts().clockSettleMs = 0;
+        ActionTimeouts().depthRecorderPauseMs = 0;
+        DeviceActionWindows& w = ActionWindows();
+        w.gaugeLiveTest = [this](const std::vector<std::string>& hidden) {
+            windows.opened.push_back("gauge");
+            windows.hidden = hidden;
+        };
+        w.flowmeterLiveTest = [this] { windows.opened.push_back("flowmeter"); };
+        w.tevo42LiveTest = [this] { windows.opened.push_back("tevo42"); };
+        w.gammaLiveTest = [this](bool feu) {
+            windows.opened.push_back("gamma");
+            windows.photomultiplierButtons = feu;
+        };
+        w.felaSetup = [this] { windows.opened.push_back("fela"); };
+        w.scenarioEditor = [this] { windows.opened.push_back("scenario"); };
+        w.liveSurvey = [this](SurveyFamily f) {
+            windows.opened.push_back("survey");
+            windows.survey = f;
+        };
+        ctx.status = [this](const std::string& s) { status.push_back(s); };
+    }
+    void TearDown() override {
+        ActionTimeouts() = saved_;
+        ResetActionWindows();
+        CommandLineOptions.clear();
+        PortClose();
+    }
+
+    std::string LastStatus() const { return status.empty() ? "" : status.back(); }
+
+    OpenedWindows windows;
+    std::vector<std::string> status;
+    DeviceActionContext ctx;
+
+  private:
+    DeviceActionTimeouts saved_;
+};
+
+// What the instrument received: every write returns once the simulator, the
+// port's far end, has its bytes.
+Bytes Settled(devsim::Simulator& sim) {
+    return sim.Received();
+}
+
+int ClearsDone(devsim::Simulator& sim) {
+    return sim.WithModel([](devsim::Model& m) { return static_cast<ActionModel&>(m).clearsDone; });
+}
+
+TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
+    using B = DeviceBranch;
+    const std::pair<const char*, B> cases[] = {
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", B::InfraredReader},
+        {"КЕБ3-150", B::Gauge},
+        {"КЕБ3", B::Gauge},
+        {"ЛОФ-И", B::Gauge},
+        {"ЛОФ-И2", B::Gauge},
+        {"КЕБ4", B::Gauge},
+        {"ДОНК-5", B::Gauge},
+        {"ДОНК-5.2", B::Gauge},
+        {"ГОЗ", B::Gauge},
+        {"ДОНК-3", B::Gauge},
+        {"БИХ", B::DepthRecorder},
+        {"BIH", B::DepthRecorder},
+        {"РАСХОДОМЕР", B::Flowmeter},
+        {"ТЕВО-42", B::Tevo42},
+        {"ФЕЛ-А", B::FelA},
+        {"FEL-A", B::FelA},
+        {"ФЕЛ-НМ-АД", B::FelNmAd},
+        {"FEL-NM-AD", B::FelNmAd},
+        {"ФЕЛ-ОРП", B::Defectoscope},
+        {"ФЕЛ-ОРП1", B::Defectoscope},
+        {"ФЕЛ-НМ-АС", B::Defectoscope},
+        {"FEL-ORP", B::Defectoscope},
+        {"FEL-ORP1", B::Defectoscope},
+        {"FEL-NM-AS", B::Defectoscope},
+        {"ПЕЛ-32", B::Gamma},
+        {"ПЕЛ-32М", B::Gamma},
+        {"ГК", B::Gamma},
+        {"ЛОФ3-Т", B::Lof3T},
+        {"ЛОФ3-С", B::Lof3S},
+        {"ВЕРОН", B::Veron},
+        {"ДИЭЛЬКОМЕТР", B::DielectricMeter},
+        {"КЕБ6", B::Keb6},
+        {"КЕБ7", B::Keb7},
+        {"КЕБ", B::None},
+        {"ЛОФ", B::None},
+        {"ПРИВЯЗЧИК", B::None},
+        {"", B::None},
+        {"КЕБ3 ", B::None},  // exact comparison
+        {"ЛОФ3", B::None},
+    };
+    for (const auto& [name, branch] : cases) EXPECT_EQ(ChooseDeviceBranch(name), branch) << name;
+
+    // Every entry of the type box, both ЛОФ3-С among them, reaches the same branch.
+    testsupport::TempDir dir;
+    testsupport::ChangeDir cd(dir.path());
+    TZULTMAIN w;
+    for (int i = 0; i < w.TYPEDEV->count(); ++i) {
+        w.TYPEDEV->setCurrentIndex(i);
+        emit w.TYPEDEV->activated(i);
+        if (DeviceModelName == "ЛОФ3-С") {
+            EXPECT_EQ(ChooseDeviceBranch(DeviceModelName), B::Lof3S);
+        }
+        if (DeviceModelName == "КЕБ" || DeviceModelName == "ЛОФ" || DeviceModelName == "ПРИВЯЗЧИК")
+            continue;
+        EXPECT_NE(ChooseDeviceBranch(DeviceModelName), B::None) << DeviceModelName;
+    }
+    EXPECT_EQ(w.TYPEDEV->itemText(8), w.TYPEDEV->itemText(28));
+    DeviceModelName.clear();
+}
+
+TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
+    struct Case {
+        const char* what;
+        const char* model;      // device type
+        const char* simulated;  // simulator model
+        bool confirm;           // the answer to the question or dialog
+        std::optional<devsim::Fault> fault;
+        uint8_t finalByte;
+        Bytes sent;
+        const char* status;  // "" when nothing is shown
+        int clears;
+        bool finalNeverComes = false;
+    };
+    const devsim::Fault noEcho{.kind = devsim::FaultKind::NoReply};
+    const devsim::Fault noFinal{.kind = devsim::FaultKind::NoReply, .skip = 1};
+    const Case cases[] = {
+        {"infrared reader",
+         "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+         "infrared-clear",
+         true,
+         {},
+         0,
+         Text("EE"),
+         "Память стерта",
+         1},
+        {"infrared reader, not confirmed",
+         "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+         "infrared-clear",
+         false,
+         {},
+         0,
+         {},
+         "",
+         0},
+        {"infrared reader without echo still gets the second byte", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+         "infrared-clear", true, noEcho, 0, Text("EE"), "Ошибка очистки памяти", 1},
+        {"infrared reader silent at the end", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", true,
+         noFinal, 0, Text("EE"), "Ошибка очистки памяти", 1, true},
+        {"infrared reader reports a failed erase",
+         "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+         "infrared-clear",
+         true,
+         {},
+         7,
+         Text("EE"),
+         "Ошибка очистки памяти",
+         0},
+        {"dielectric meter",
+         "ДИЭЛЬКОМЕТР",
+         "dielectric-actions",
+         true,
+         {},
+         0,
+         Bytes{2, 2},
+         "Память стерта",
+         1},
+        {"defectoscope",
+         "ФЕЛ-ОРП",
+         "defectoscope-clear",
+         true,
+         {},
+         0,
+         Bytes{2, 2},
+         "Память очищена",
+         1},
+        {"defectoscope, Нет", "FEL-NM-AS", "defectoscope-clear", false, {}, 0, {}, "", 0},
+        {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2},
+         "Нет связи с прибором", 0},
+        {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
+         Bytes{2, 2}, "Ошибка в очистке памяти", 1, true},
+        {"defectoscope reports a failed erase",
+         "ФЕЛ-НМ-АС",
+         "defectoscope-clear",
+         true,
+         {},
+         1,
+         Bytes{2, 2},
+         "Ошибка в очистке памяти",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        status.clear();
+        SimulatedPort port(devsim::MakeActionModel(c.simulated));
+        // The simulated port is open when the action starts: the action must
+        // take it over, not give up.
+        ASSERT_TRUE(PortHandle.IsOpen());
+        port.sim().WithModel(
+            [&](devsim::Model& m) { static_cast<ActionModel&>(m).clearResult = c.finalByte; });
+        if (c.fault) port.sim().AddFault(*c.fault);
+        // The erase's wait is read in slices, each ended by the simulator's
+        // silence, until its time is up: an answer that never comes costs the
+        // whole wait, one that comes has all the slack.
+        const int finalMs = c.finalNeverComes ? 300 : 5000;
+        ActionTimeouts().simpleClearFinalMs = finalMs;
+        ActionTimeouts().defectoscopeClearFinalMs = finalMs;
+        const bool defectoscope = ChooseDeviceBranch(c.model) == DeviceBranch::Defectoscope;
+        std::vector<DialogScript::Step> steps;
+        std::deque<bool> answers;
+        if (defectoscope)
+            steps.push_back(Press(c.confirm ? "OKBtn" : "CancelBtn"));
+        else
+            answers.push_back(c.confirm);
+        {
+            DialogScript user(steps, answers);
+            RunDeviceAction(ctx, c.model);
+            if (defectoscope) {
+                EXPECT_EQ(user.shown, std::vector<std::string>{"Очистка памяти"});
+            }
+        }
+        EXPECT_EQ(Settled(port.sim()), c.sent);
+        EXPECT_EQ(LastStatus(), c.status);
+        EXPECT_EQ(ClearsDone(port.sim()), c.clears);
+        if (!c.sent.empty()) {
+            EXPECT_FALSE(PortHandle.IsOpen());
+        }
+    }
+}
+
+// The erase wait runs on a worker under the progress window: the window
+// stays responsive and "Прервать" ends the wait.
+TEST_F(DeviceActions, LongEraseWaitCanBeBrokenOff) {
+    ActionTimeouts().simpleClearFinalMs = 20000;
+    SimulatedPort port(devsim::MakeActionModel("infrared-clear"));
+    port.sim().WithModel([](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = 20000; });
+    int progressShown = 0;
+    QTimer breaker;
+    breaker.setInterval(100);
+    QObject::connect(&breaker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TProgressForm*>(w); p && p->isVisible()) {
+                ++progressShown;
+                if (progressShown == 3) p->ButtonBreak->click();
+            }
+    });
+    breaker.start();
+    DialogScript user({}, {true});
+    const long long ms = ElapsedMs([&] { RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"); });
+    EXPECT_GE(progressShown, 3);
+    EXPECT_LT(ms, 3000);
+    EXPECT_EQ(LastStatus(), "Ошибка очистки памяти");
+    EXPECT_FALSE(PortHandle.IsOpen());
+}
+
+TEST_F(DeviceActions, DefectoscopeSetUpWindowsFollowWhateverTheAnswer) {
+    struct Case {
+        const char* model;
+        const char* window;
+        uint32_t memory;
+    };
+    const Case cases[] = {
+        {"ФЕЛ-А", "fela", 17825792},
+        {"FEL-NM-AD", "scenario", 35651584},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        windows = {};
+        SimulatedPort port(devsim::MakeActionModel("defectoscope-clear"));
+        DeviceMemorySize = 1;
+        DeviceRecordSize = 16;
+        {
+            DialogScript user({Press("CancelBtn")});
+            RunDeviceAction(ctx, c.model);
+        }
+        EXPECT_TRUE(Settled(port.sim()).empty());
+        EXPECT_EQ(windows.opened, std::vector<std::string>{c.window});
+        EXPECT_EQ(DeviceMemorySize, c.memory);
+        EXPECT_EQ(DeviceRecordSize, 0u);
+    }
+}
+
+TEST_F(DeviceActions, AnUnopenablePortIsReported) {
+    struct Case {
+        const char* model;
+        const char* options;
+        std::vector<DialogScript::Step> steps;
+        std::deque<bool> answers;
+    };
+    const Case cases[] = {
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "", {}, {true}},
+        {"ФЕЛ-ОРП", "", {Press("OKBtn")}, {}},
+        {"БИХ", "", {}, {true}},
+        {"ДИЭЛЬКОМЕТР", "/pnd", {}, {}},
+        {"ЛОФ-И2", "", {Press("OKBtn")}, {}},
+    };
+    testsupport::TempDir dir;
+    PortClose();
+    PortName = (dir.path() / "no-such-port").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        status.clear();
+        CommandLineOptions = c.options;
+        {
+            DialogScript user(c.steps, c.answers);
+            RunDeviceAction(ctx, c.model);
+        }
+        EXPECT_EQ(LastStatus(), "Нет связи с прибором");
+        EXPECT_FALSE(PortHandle.IsOpen());
+    }
+}
+
+// The BCD clock the gauge answers with: flags above the hour's and the
+// month's tens are not part of them.
+TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
+    struct Case {
+        const char* model;
+        uint8_t ack;
+        const char* button;
+        bool liveTest;
+    };
+    const Case cases[] = {
+        {"ЛОФ-И2", 0, "OKBtn", true},
+        {"ЛОФ-И2", 1, "OKBtn", false},  // refused: no live test
+        {"ТЕВО-42", 1, "OKBtn", true},  // its answer is not looked at
+        {"ЛОФ-И2", 1, "CancelBtn", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " ack " + std::to_string(c.ack) + " " + c.button);
+        windows = {};
+        status.clear();
+        SimulatedPort port(devsim::MakeActionModel("gauge-clock"), kLineFormat8N1, 1);
+        port.sim().WithModel([&](devsim::Model& m) {
+            auto& s = static_cast<ActionModel&>(m);
+            s.clock = {0x59, 0x58, 0x80 | 0x23, 0x01, 0x31, 0x80 | 0x12, 0x99};
+            s.clockAck = c.ack;
+        });
+        std::vector<std::string> device;
+        std::vector<std::string> computer;
+        {
+            DialogScript user({[&](QDialog& d) {
+                for (const char* f : {"DH", "DM", "DS", "DD", "DMO", "DY"})
+                    device.push_back(Edit(d, f)->text().toStdString());
+                for (const char* f : {"CH", "CM", "CS", "CD", "CMO", "CY"})
+                    computer.push_back(Edit(d, f)->text().toStdString());
+                Click(d, c.button);
+            }});
+            RunDeviceAction(ctx, c.model);
+            EXPECT_EQ(user.shown, std::vector<std::string>{"Время"});
+        }
+        EXPECT_EQ(device, (std::vector<std::string>{"23", "58", "59", "31", "12", "2099"}));
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        EXPECT_EQ(computer[5], std::to_string(local.tm_year + 1900));
+
+        const Bytes sent = Settled(port.sim());
+        if (std::string(c.button) == "CancelBtn") {
+            EXPECT_EQ(sent, Text("t"));
+        } else {
+            ASSERT_EQ(sent.size(), 9u);
+            EXPECT_EQ(sent[0], 't');
+            EXPECT_EQ(sent[1], 'T');
+            EXPECT_EQ(sent[5], 0);
+            // Seconds .. year of the computer's clock in BCD, taken a moment ago.
+            std::tm written{};
+            auto bcd = [](uint8_t b) { return (b >> 4) * 10 + (b & 15); };
+            written.tm_sec = bcd(sent[2]);
+            written.tm_min = bcd(sent[3]);
+            written.tm_hour = bcd(sent[4]);
+            written.tm_mday = bcd(sent[6]);
+            written.tm_mon = bcd(sent[7]) - 1;
+            written.tm_year = bcd(sent[8]) + 100;
+            written.tm_isdst = -1;
+            EXPECT_LE(std::abs(std::difftime(now, std::mktime(&written))), 10.0);
+        }
+        EXPECT_EQ(windows.opened,
+                  c.liveTest ? std::vector<std::string>{std::string(c.model) == "ТЕВО-42" ? "tevo42"
+                                                                                          : "gauge"}
+                             : std::vector<std::string>{});
+        EXPECT_FALSE(PortHandle.IsOpen());
+    }
+}
+
+TEST_F(DeviceActions, DepthRecorderGetsTheTypedDepthAsWholeSteps) {
+    struct Case {
+        const char* what;
+        QString depth, step;
+        Bytes afterStepRead;  // what follows the wake-up and 'S'
+        uint32_t steps;
+        const char* status;
+    };
+    const Bytes wake = Text("dept");
+    const Case cases[] = {
+        {"10 m in 1.0 cm", "10", " 1.0",
+         wake + Bytes{'T', 10} + wake + Bytes{'Q', 0x00, 0x03, 0xE8}, 1000, "Память очищена"},
+        {"decimal commas", "10,5", "0,5", wake + Bytes{'T', 5} + wake + Bytes{'Q', 0, 0x08, 0x34},
+         2100, "Память очищена"},
+        // 0.3 m / 0.1 cm is 299.99... through floats: still 300 steps.
+        {"no float truncation", "0.3", "0.1", wake + Bytes{'T', 1} + wake + Bytes{'Q', 0, 1, 0x2C},
+         300, "Память очищена"},
+        {"depth not a number", "abc", "1.0", {}, 0, ""},
+        {"step of 0", "10", "0", {}, 0, ""},
+        {"step above a byte", "10", "30", {}, 0, ""},
+        {"negative depth", "-1", "1.0", {}, 0, ""},
+        {"more steps than three bytes hold", "200000", "0.1", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        status.clear();
+        SimulatedPort port(devsim::MakeActionModel("depth-recorder"), kLineFormat8N1, 1);
+        QString offered, depthShown;
+        {
+            DialogScript user({[&](QDialog& d) {
+                                  offered = Edit(d, "SENS")->text();
+                                  depthShown = Edit(d, "DEPTH")->text();
+                                  Fill({{"DEPTH", c.depth}, {"SENS", c.step}}, "OKBtn")(d);
+                              }},
+                              {true, true});
+            RunDeviceAction(ctx, "БИХ");
+            EXPECT_EQ(user.shown, std::vector<std::string>{"Установка параметров"});
+            EXPECT_EQ(user.messages.size(), c.afterStepRead.empty() ? 1u : 0u);
+        }
+        EXPECT_EQ(offered, QString("  1.0"));
+        EXPECT_EQ(depthShown, QString("0"));
+        EXPECT_EQ(Settled(port.sim()), wake + Text("S") + c.afterStepRead);
+        EXPECT_EQ(LastStatus(), c.status);
+        port.sim().WithModel([&](devsim::Model& m) {
+            auto& s = static_cast<ActionModel&>(m);
+            EXPECT_EQ(s.depthSet, !c.afterStepRead.empty());
+            if (s.depthSet) {
+                EXPECT_EQ(s.depthSteps, c.steps);
+            }
+        });
+        EXPECT_FALSE(PortHandle.IsOpen());
+    }
+}
+
+TEST_F(DeviceActions, DepthRecorderClearWithoutDepthAndSilentRecorder) {
+    const Bytes wake = Text("dept");
+    {
+        SCOPED_TRACE("clear only");
+        SimulatedPort port(devsim::MakeActionModel("depth-recorder"), kLineFormat8N1, 1);
+        {
+            DialogScript user({}, {true, false});
+            RunDeviceAction(ctx, "BIH");
+        }
+        EXPECT_EQ(Settled(port.sim()), wake + Text("U"));
+        EXPECT_EQ(LastStatus(), "Память очищена");
+        EXPECT_EQ(ClearsDone(port.sim()), 1);
+    }
+    {
+        SCOPED_TRACE("asleep");
+        status.clear();
+        SimulatedPort port(devsim::MakeActionModel("depth-recorder"), kLineFormat8N1, 1);
+        port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
+        {
+            DialogScript user({}, {true, false});
+            RunDeviceAction(ctx, "БИХ");
+        }
+        EXPECT_EQ(Settled(port.sim()), wake);
+        EXPECT_EQ(LastStatus(), "Нет связи с прибором");
+    }
+}
+
+TEST_F(DeviceActions, DielectricNumberAcceptsOnlyAByte) {
+    SimulatedPort port(devsim::MakeActionModel("dielectric-actions"));
+    port.sim().WithModel([](devsim::Model& m) { static_cast<ActionModel&>(m).number = 200; });
+    CommandLineOptions = "/pnd";
+    std::vector<QString> offered;
+    auto answer = [&](QString typed) {
+        return [&offered, typed](QDialog& d) {
+            offered.push_back(Edit(d, "NUMBER")->text());
+            Fill({{"NUMBER", typed}}, "OKBtn")(d);
+        };
+    };
+    {
+        DialogScript user({answer("300"), answer("-1"), answer("4x"), answer(" 45 ")}, {false});
+        RunDeviceAction(ctx, "ДИЭЛЬКОМЕТР");
+        EXPECT_EQ(user.shown.size(), 4u);
+        EXPECT_EQ(user.messages.size(), 3u);
+        // The memory clear follows and asks first; "No" ends it.
+        EXPECT_EQ(user.questions.size(), 1u);
+    }
+    EXPECT_EQ(offered, (std::vector<QString>{"200", "200", "200", "200"}));
+    EXPECT_EQ(Settled(port.sim()), (Bytes{19, 20, 45, 19}));
+    port.sim().WithModel(
+        [](devsim::Model& m) { EXPECT_EQ(static_cast<ActionModel&>(m).number, 45); });
+    EXPECT_FALSE(PortHandle.IsOpen());
+}
+
+TEST_F(DeviceActions, DielectricNumberIsOfferedAgainUntilTheMeterTakesIt) {
+    SimulatedPort port(devsim::MakeActionModel("dielectric-actions"));
+    // The first write is lost on the way: the meter still says 17.
+    port.sim().WithModel([](devsim::Model& m) {
+        auto& s = static_cast<ActionModel&>(m);
+        auto store = s.commands[20];
+        auto lost = std::make_shared<bool>(false);
+        s.commands[20] =
+            devsim::Command{1, [store, lost](devsim::Model& model, std::span<const uint8_t> a) {
+                                if (!*lost) {
+                                    *lost = true;
+                                    return devsim::Reply{{0}, 0};
+                                }
+                                return store.handler(model, a);
+                            }};
+    });
+    CommandLineOptions = "/pnd";
+    std::vector<QString> offered;
+    auto answer = [&](QString typed, const char* button = "OKBtn") {
+        return [&offered, typed, button](QDialog& d) {
+            offered.push_back(Edit(d, "NUMBER")->text());
+            Fill({{"NUMBER", typed}}, button)(d);
+        };
+    };
+    {
+        DialogScript user({answer("5"), answer("5")}, {false});
+        RunDeviceAction(ctx, "ДИЭЛЬКОМЕТР");
+    }
+    EXPECT_EQ(offered, (std::vector<QString>{"17", "17"}));
+    EXPECT_EQ(Settled(port.sim()), (Bytes{19, 20, 5, 19, 20, 5, 19}));
+}
+
+TEST_F(DeviceActions, WindowsOfOtherSubsystemsAreAskedFor) {
+    struct Case {
+        const char* model;
+        const char* options;
+        std::vector<std::string> opened;
+        std::vector<std::string> hidden;
+        std::optional<bool> feu;
+        std::optional<SurveyFamily> survey;
+    };
+    const std::vector<std::string> goz = {"MIDVALP", "MIDVALTP",    "VALP",        "VALTP", "VALLM",
+                                          "PHVALP",  "PHVALTP",     "ADDP",        "ADDTP", "PHP",
+                                          "PHTP",    "StaticText2", "StaticText3", "Label1"};
+    const Case cases[] = {
+        {"КЕБ3", "", {"gauge"}, {}, {}, {}},
+        {"ГОЗ", "", {"gauge"}, goz, {}, {}},
+        {"ДОНК-5.2", "", {"gauge"}, {"VALLM", "Label1"}, {}, {}},
+        {"РАСХОДОМЕР", "", {"flowmeter"}, {}, {}, {}},
+        {"ПЕЛ-32", "/pel32m-feu", {"gamma"}, {}, false, {}},
+        {"ПЕЛ-32М", "", {"gamma"}, {}, false, {}},
+        {"ПЕЛ-32М", "x /pel32m-feu", {"gamma"}, {}, true, {}},
+        {"ВЕРОН", "", {"survey"}, {}, {}, SurveyFamily::Veron},
+        {"КЕБ6", "", {"survey"}, {}, {}, SurveyFamily::Keb6},
+        {"КЕБ7", "", {"survey"}, {}, {}, SurveyFamily::Keb7},
+        {"ЛОФ", "", {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        windows = {};
+        CommandLineOptions = c.options;
+        {
+            DialogScript user;
+            RunDeviceAction(ctx, c.model);
+        }
+        EXPECT_EQ(windows.opened, c.opened);
+        EXPECT_EQ(windows.hidden, c.hidden);
+        EXPECT_EQ(windows.photomultiplierButtons, c.feu);
+        EXPECT_EQ(windows.survey, c.survey);
+    }
+}
+
+TEST_F(DeviceActions, Lof3SurveyStartsWithTheToolClock) {
+    const int tries = ModbusTriesMany;
+    ModbusTriesMany = 2;
+    for (auto [model, family] :
+         {std::pair{"ЛОФ3-Т", SurveyFamily::Lof3T}, std::pair{"ЛОФ3-С", SurveyFamily::Lof3S}}) {
+        SCOPED_TRACE(model);
+        windows = {};
+        SimulatedPort port(devsim::MakeActionModel("tool-clock"));
+        PortClose();
+        QString hour;
+        {
+            DialogScript user({[&](QDialog& d) {
+                hour = Edit(d, "HourTool")->text();
+                Click(d, "CloseSetTimeWindow");
+            }});
+            RunDeviceAction(ctx, model);
+            EXPECT_EQ(user.shown, std::vector<std::string>{"Установка времени прибора"});
+        }
+        EXPECT_EQ(hour, QString("13"));
+        EXPECT_EQ(windows.opened, std::vector<std::string>{"survey"});
+        EXPECT_EQ(windows.survey, family);
+    }
+    ModbusTriesMany = tries;
+}
+
+TEST_F(DeviceActions, MainWindowButtonShowsTheOutcomeInItsStatusBar) {
+    testsupport::TempDir dir;
+    testsupport::ChangeDir cd(dir.path());
+    TZULTMAIN w;
+    SimulatedPort port(devsim::MakeActionModel("infrared-clear"));
+    DeviceModelName = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ";
+    {
+        DialogScript user({}, {true});
+        QTest::mouseClick(w.TESTDEVBTN, Qt::LeftButton);
+    }
+    EXPECT_EQ(w.SBMAIN->currentMessage(), QString("Память стерта"));
+    EXPECT_EQ(Settled(port.sim()), Text("EE"));
+    DeviceModelName.clear();
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// labels: thread
+// "Поиск прибора" pressed in the main window: the probing runs on a worker
+// behind the progress window, the main window keeps running its events, and
+// the result lands in the status bar, the type box, the port settings and
+// orvik.ini.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "common/support.h"
+#include "grafon/cp1251.h"
+#include "mainwindow/portdialog.h"
+#include "mainwindow/search_fixture.h"
+#include "mainwindow/zultmain.h"
+
+namespace {
+
+using testsupport::ChangeDir;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+template <class T>
+T* Visible() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+// Runs act on the window's thread once a visible T satisfies check.
+template <class T>
+void WhenShown(std::function<bool(T&)> check, std::function<void(T&)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        T* w = Visible<T>();
+        if (!w || !check(*w)) return;
+        timer->stop();
+        timer->deleteLater();
+        act(*w);
+    });
+    timer->start(5);
+}
+
+class SearchWindow : public SearchTest {
+  protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        window_ = std::make_unique<TZULTMAIN>();
+        window_->show();
+        Io().message = [this](QWidget*, const std::string& caption, const std::string& text,
+                              MessageKind) { messages_.push_back(caption + ": " + text); };
+    }
+    void TearDown() override {
+        window_.reset();
+        ResetIo();
+        SearchTest::TearDown();
+    }
+    std::string Ini() const { return (SettingsFolder / "orvik.ini").string(); }
+    static std::string Cp(const std::string& utf8) { return grafon::ToCp1251(utf8); }
+    std::string Status() const { return window_->SBMAIN->currentMessage().toStdString(); }
+    // Presses the button; returns once the search and any dialog are over.
+    void Press() {
+        QTest::mouseClick(window_->TUNECOMBTN, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // The port dialog, when it comes, lists its ports and is closed with the
+    // given button.
+    void AnswerPortDialog(bool apply, std::function<void(TTUNECOMWND&)> fill = {}) {
+        WhenShown<TTUNECOMWND>([](TTUNECOMWND&) { return true; },
+                               [=, this](TTUNECOMWND& d) {
+                                   dialogShown_ = true;
+                                   for (int i = 0; i < d.NAMECOM->count(); ++i)
+                                       dialogPorts_.push_back(d.NAMECOM->itemText(i).toStdString());
+                                   if (fill) fill(d);
+                                   QTest::mouseClick(apply ? d.APPLYTYNECOM : d.Button1,
+                                                     Qt::LeftButton);
+                               });
+    }
+
+    TempDir dir_;
+    ChangeDir cd_{dir_.path()};
+    std::unique_ptr<TZULTMAIN> window_;
+    std::vector<std::string> messages_;
+    bool dialogShown_ = false;
+    std::vector<std::string> dialogPorts_;
+};
+
+// A Modbus instrument on the remembered port: found while the main window
+// goes on with its events, and the command-protocol format of the file, not
+// the probe's 8E1, is written back.
+TEST_F(SearchWindow, ModbusInstrumentOnTheRememberedPort) {
+    AddSilent();
+    devsim::Simulator& sim = Add("id-lof3-t");
+    // Its identification waits until the window has shown what it shows
+    // during a search and has gone on with its events meanwhile.
+    sim.AddFault({.kind = devsim::FaultKind::Hold, .code = 0x03, .firstRegister = 0x1015});
+    const std::string chapter =
+        "################Параметры связи################\r\n"
+        "[Порт и параметры]\r\n";
+    WriteFileBytes(Ini(),
+                   Cp(chapter + sim.SlavePath() + "=baud=460800,parity=N,data=8,stop=1\r\n"));
+    DeviceRecordSize = 1;
+
+    int ticks = 0;
+    bool seen = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks >= 20 && seen) sim.Release();
+    });
+    ticker.start(10);
+    std::string statusWhileSearching, caption;
+    bool buttonsOff = false;
+    WhenShown<TProgressForm>([](TProgressForm& f) { return !f.TextProgBar->text().isEmpty(); },
+                             [&](TProgressForm& f) {
+                                 caption = f.windowTitle().toStdString();
+                                 buttonsOff = !window_->TUNECOMBTN->isEnabled();
+                                 QApplication::processEvents();
+                                 statusWhileSearching = Status();
+                                 seen = true;
+                             });
+    Press();
+
+    EXPECT_EQ(caption, "Поиск прибора");
+    EXPECT_TRUE(buttonsOff);
+    EXPECT_EQ(statusWhileSearching, "Поиск прибора на порте " + sim.SlavePath());
+    // Released only by the window's own timer: a blocked window would have
+    // left the identification unanswered.
+    EXPECT_GE(ticks, 20);
+    EXPECT_EQ(Status(), "ЛОФ3-Т №40961 найден");
+    EXPECT_EQ(window_->TYPEDEV->currentText(), QString("ЛОФ3-Т"));
+    EXPECT_EQ(DeviceModelName, "ЛОФ3-Т");
+    EXPECT_EQ(DeviceRecordSize, 16u);
+    EXPECT_EQ(DeviceMemorySize, 8388608u);
+    EXPECT_EQ(PortName, sim.SlavePath());
+    EXPECT_EQ(PortBaud, 1500000);
+    EXPECT_EQ(PortUsbAdapter, 0);
+    EXPECT_FALSE(PortHandle.IsOpen());
+    EXPECT_TRUE(window_->TUNECOMBTN->isEnabled());
+    EXPECT_TRUE(sims_[0]->Received().empty());
+    EXPECT_FALSE(dialogShown_);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(ReadFileBytes(Ini()),
+              Cp(chapter + sim.SlavePath() + "=baud=460800,parity=N,data=8,stop=1\r\n"));
+}
+
+TEST_F(SearchWindow, NothingAnswersEndsInThePortDialogAndTheTypeBox) {
+    AddSilent();
+    AddSilent();
+    DeviceModelName = "ГОЗ";
+    AnswerPortDialog(false);
+    Press();
+    EXPECT_TRUE(dialogShown_);
+    EXPECT_EQ(dialogPorts_, ports_);
+    EXPECT_EQ(Status(), "Прибор не найден");
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+    EXPECT_EQ(DeviceModelName, "ГОЗ");
+    EXPECT_TRUE(PortName.empty());
+    EXPECT_EQ(ReadFileBytes(Ini()), "");  // made empty on reading, never written
+    EXPECT_TRUE(messages_.empty());
+}
+
+// Under a window manager the main window is activated only after the port
+// dialog's exec() has returned and the search has shown the type list; the
+// activation, delivered here as the window system delivers it then, hides
+// the list and the list comes back. A later activation (the user returning
+// from another program) hides it for good.
+TEST_F(SearchWindow, TypeListStaysAfterTheActivationThatClosingTheDialogCauses) {
+    AddSilent();
+    AnswerPortDialog(false);
+    Press();
+    ASSERT_TRUE(dialogShown_);
+    // Offscreen, as under a window manager, nothing is active right after
+    // the dialog closed; the activation comes through the window system.
+    ASSERT_FALSE(window_->isActiveWindow());
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    EXPECT_FALSE(window_->TYPEDEV->isVisible());
+}
+
+TEST_F(SearchWindow, ModbusOptionGoesStraightToThePortDialog) {
+    devsim::Simulator& sim = Add("id-pel-32m");
+    CommandLineOptions = "orvik /modbus";
+    AnswerPortDialog(true, [&](TTUNECOMWND& d) {
+        d.NAMECOM->setEditText(QString::fromStdString(sim.SlavePath()));
+        d.BODE1500000->setChecked(true);
+        d.USBONOFF->setChecked(false);
+    });
+    Press();
+    EXPECT_TRUE(dialogShown_);
+    EXPECT_EQ(Status(), "Прибор не найден");
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+    EXPECT_TRUE(sim.Received().empty());
+    EXPECT_FALSE(std::filesystem::exists(Ini()));
+    EXPECT_EQ(PortName, sim.SlavePath());
+    EXPECT_EQ(PortBaud, 1500000);
+    EXPECT_EQ(PortUsbAdapter, 0);
+}
+
+TEST_F(SearchWindow, BreakStopsWithinOneProbe) {
+    // The first port's instrument keeps its answer to '5' back: the break
+    // comes while the search waits in that probe.
+    auto model = std::make_unique<devsim::Model>("slow");
+    model->AddFixedReply('5', {1});
+    devsim::Simulator& first = Add(std::move(model));
+    first.AddFault({.kind = devsim::FaultKind::Hold, .code = uint8_t('5'), .times = -1});
+    AddSilent();
+    AddSilent();
+    DeviceSearchTimings.streamReadMs = 300;
+    QElapsedTimer sinceBreak;
+    qint64 breakToDialog = -1;
+    WhenShown<TProgressForm>([&](TProgressForm&) { return first.Line().received >= 2; },
+                             [&](TProgressForm& f) {
+                                 sinceBreak.start();
+                                 QTest::mouseClick(f.ButtonBreak, Qt::LeftButton);
+                             });
+    WhenShown<TTUNECOMWND>([](TTUNECOMWND&) { return true; },
+                           [&](TTUNECOMWND& d) {
+                               breakToDialog = sinceBreak.elapsed();
+                               QTest::mouseClick(d.Button1, Qt::LeftButton);
+                           });
+    Press();
+    EXPECT_EQ(first.Received(), (std::vector<uint8_t>{'V', '5'}));
+    EXPECT_TRUE(sims_[1]->Received().empty());
+    EXPECT_TRUE(sims_[2]->Received().empty());
+    // The waiting probe ends at its time-out; slack for a busy machine.
+    EXPECT_GE(breakToDialog, 0);
+    EXPECT_LT(breakToDialog, DeviceSearchTimings.streamReadMs + 2000);
+    EXPECT_EQ(Status(), "Прибор не найден");
+}
+
+// The instrument's port disappears in the middle of its probes: the search
+// stops probing it and tells the user, instead of timing out probe by probe.
+// The terminal stays allocated throughout, so its number cannot go to
+// another test's instrument meanwhile.
+TEST_F(SearchWindow, PortLostDuringTheProbesIsReported) {
+    devsim::Simulator& sim = AddSilent();
+    sim.AddFault({.kind = devsim::FaultKind::Unplug, .code = uint8_t('5')});
+    AnswerPortDialog(false);
+    Press();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].starts_with("Предупреждение: Порт потерян во время поиска: Порт " +
+                                         sim.SlavePath() + " "))
+        << messages_[0];
+    EXPECT_EQ(Status(), "Прибор не найден");
+    // Nothing is sent once the port could not be opened again: the probes
+    // before the loss ('V', '5' twice and the first of the single bytes) only.
+    EXPECT_EQ(sim.Received(), (std::vector<uint8_t>{'V', '5', '5', 0x18}));
+}
+
+}  // namespace

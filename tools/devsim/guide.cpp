@@ -1,0 +1,28 @@
+#include "devsim/guide.h"
+
+namespace devsim {
+
+namespace {
+
+constexpr const char* kLive = "\"Прибор\": a live survey";
+constexpr const char* kLof3Live = "\"Прибор\", \"Продолжить\" in the clock window: a live survey";
+constexpr const char* kRuns =
+    "\"Чтение из прибора\", a place, \"Продолжить\": two runs, a survey window each";
+constexpr const char* kPasses =
+    "\"Чтение из прибора\", a place, \"Продолжить\": two logging passes, a window each";
+
+constexpr GuideEntry kGuide[] = {
+    {"lof3t-live", "ЛОФ3-Т", kLof3Live}, {"lof3s-live", "ЛОФ3-С", kLof3Live},
+    {"keb6-live", "КЕБ6", kLive},        {"keb7-live", "КЕБ7", kLive},
+    {"veron-live", "ВЕРОН", kLive},      {"lof3t-memory", "ЛОФ3-Т", kRuns},
+    {"lof3s-memory", "ЛОФ3-С", kRuns},   {"keb6-memory", "КЕБ6", kRuns},
+    {"keb7-memory", "КЕБ7", kRuns},      {"veron-memory", "ВЕРОН", kPasses},
+};
+
+}  // namespace
+
+std::span<const GuideEntry> Guide() {
+    return kGuide;
+}
+
+}  // namespace devsim
