@@ -13,8 +13,8 @@
 #include <mutex>
 #include <string>
 
-#include "link/comport.h"
 #include "devsim/simulator.h"
+#include "link/comport.h"
 
 class SimulatedLines final : public PortFarEnd {
   public:
