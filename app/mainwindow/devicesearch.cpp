@@ -13,6 +13,7 @@
 #include "grafon/scenarios.h"
 #include "link/comport.h"
 #include "link/modbus.h"
+#include "link/systemerrors.h"
 
 namespace {
 
@@ -178,11 +179,11 @@ class Prober {
     // another device (the number of an unplugged terminal given to a new
     // one), which is never written to.
     bool OpenAgain() {
-        if (device_.Gone()) return Lost(PortName + ": " + std::strerror(ENODEV));
+        if (device_.Gone()) return Lost(PortOpenErrorText(PortName, ENODEV));
         if (!PortOpen()) return Lost(PortHandle.LastError());
         if (device_.IsOpenPort()) return true;
         PortClose();
-        return Lost(PortName + ": " + std::strerror(ENODEV));
+        return Lost(PortOpenErrorText(PortName, ENODEV));
     }
 
     bool Lost(const std::string& problem) {

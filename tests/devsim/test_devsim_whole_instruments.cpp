@@ -44,7 +44,7 @@ TEST_F(WholeInstrument, SearchFindsEachAsTheInstrumentItPlays) {
         EXPECT_EQ(out.found->model, e.instrument);
         EXPECT_TRUE(out.found->modbus);
         EXPECT_EQ(out.found->deviceNumber, std::to_string(devsim::kSimulatedDeviceNumber));
-        sim.Stop();
+        Stop(sim);
     }
 }
 

@@ -77,6 +77,19 @@ class SearchTest : public ::testing::Test {
     // A port with nothing that answers behind it.
     devsim::Simulator& AddSilent() { return Add(std::make_unique<devsim::Model>("silent")); }
 
+    // Stops one of the simulators before the test ends. Its terminal's number
+    // may then go to a pair of another process, so its path leaves the port
+    // list and the remembered port, and no search of this test reaches it.
+    void Stop(devsim::Simulator& sim) {
+        const std::string path = sim.SlavePath();
+        for (size_t i = 0; i < sims_.size(); ++i)
+            if (sims_[i].get() == &sim) farEnds_[i]->Detach();
+        PortClose();
+        sim.Stop();
+        std::erase(ports_, path);
+        if (PortName == path) PortName.clear();
+    }
+
     std::vector<std::string> ports_;
     std::vector<std::unique_ptr<devsim::Simulator>> sims_;
     std::vector<std::unique_ptr<FarEnd>> farEnds_;

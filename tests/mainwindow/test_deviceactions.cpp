@@ -413,7 +413,7 @@ TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
         if (std::string(c.button) == "CancelBtn") {
             EXPECT_EQ(sent, Text("t"));
         } else {
-            ASSERT_EQ(sent.size(), 9u);
+            ASSERT_EQ(sent.size(), 9u) << ::testing::PrintToString(sent);
             EXPECT_EQ(sent[0], 't');
             EXPECT_EQ(sent[1], 'T');
             EXPECT_EQ(sent[5], 0);

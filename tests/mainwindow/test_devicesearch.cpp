@@ -118,7 +118,7 @@ TEST_F(SearchTest, WrongLengthOrShiftedTextIsNoHit) {
         DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
         EXPECT_FALSE(out.found) << reply << " taken as " << out.found->model;
         EXPECT_FALSE(out.interrupted);
-        sim.Stop();
+        Stop(sim);
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(SearchTest, PathLeadingToAnotherDeviceIsNotOpenedAgain) {
     repoint.join();
     EXPECT_FALSE(out.found);
     ASSERT_EQ(out.problems.size(), 1u);
-    EXPECT_TRUE(out.problems[0].starts_with(link.string() + ": ")) << out.problems[0];
+    EXPECT_EQ(out.problems[0], "Порт " + link.string() + " не отвечает: устройство отключено");
     EXPECT_TRUE(other.Received().empty());
     EXPECT_FALSE(PortHandle.IsOpen());
 }
