@@ -1,13 +1,27 @@
-// A 2 MiB memory read-out against a simulated ЛОФ3-Т paced at 460800 baud
-// 8E1: bytes per second against the line's limit. Each 128-byte block costs
-// the address write (13-byte request, 8-byte echo) and the window read
-// (8-byte request, 133-byte answer), each exchange with its two 3.5-character
-// silences; "read_only_limit_Bps" counts the window read alone (36.2 kB/s),
-// "line_limit_Bps" the whole block as it must go over the wire (30.5 kB/s).
+// Memory read-outs against simulated instruments paced at their line rate
+// (8E1): bytes per second against the line's limit, and where the time of an
+// exchange goes, all on one clock.
+//
+// Each block costs the address write (13-byte request, 8-byte echo) and the
+// window read (8-byte request, 2q + 5-byte answer), each exchange with the
+// 3.5-character silences after the request and after the answer: that is
+// the wire ("wire_us" per exchange). Beyond it an exchange takes
+//   sim_us       the simulator sending its answer after its line time: its
+//                own turnaround;
+//   terminal_us  the answer's way through the pseudo-terminal to the program
+//                (with the program's thread waking up), and the request's
+//                way back to the simulator (the terminal's write, and the
+//                simulator's waking up);
+//   program_us   the program itself, from the answer's last bytes read to
+//                the next request handed to the terminal.
+// The silence after an answer hides a turnaround shorter than it. The rate
+// is given against the wire ("of_wire_pct") and against the wire with the
+// simulator's turnaround counted as line time ("of_line_pct").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "devsim/models_memory.h"
 #include "devsim/simulator.h"
@@ -16,63 +30,123 @@
 
 namespace {
 
-constexpr int kBaud = 460800;
+using Clock = std::chrono::steady_clock;
 constexpr int kBitsPerByte = 11;  // 8E1
-constexpr size_t kMemoryBytes = 2 * 1024 * 1024;
-constexpr double kBlock = 128;
 
-double CharsToSeconds(double chars) {
-    return chars * kBitsPerByte / kBaud;
+struct Case {
+    const char* model;
+    const char* profile;
+    int baud;
+    size_t kib;
+};
+constexpr Case kCases[] = {
+    {"lof3t-memory", "ЛОФ3-Т", 460800, 256},
+    {"keb6-memory", "КЕБ6", 1500000, 1024},
+    {"keb7-memory", "КЕБ7", 1500000, 1024},
+};
+
+double Us(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
 }
 
+// Times the program's own stretch of each exchange, from the last bytes of
+// an answer read to the next request handed to the terminal. It only
+// watches: it never tells the port layer the line is quiet.
+class Stopwatch final : public PortFarEnd {
+  public:
+    void Writing(int, size_t) override {
+        const Clock::time_point now = Clock::now();
+        if (answered_) {
+            total += now - lastRead_;
+            ++count;
+        }
+        answered_ = false;
+    }
+    void Written(int, size_t, Clock::time_point) override {}
+    void Purging(int) override {}
+    void Read(int, size_t) override {
+        lastRead_ = Clock::now();
+        answered_ = true;
+    }
+    bool Quiet(int) override { return false; }
+    bool TellsQuiet() const override { return false; }
+
+    Clock::duration total{};
+    size_t count = 0;
+
+  private:
+    Clock::time_point lastRead_{};
+    bool answered_ = false;
+};
+
 void BM_MemoryReadoutPaced(benchmark::State& state) {
-    devsim::Simulator sim(
-        devsim::MakeMemoryModel("lof3t-memory", devsim::SignalImage(kMemoryBytes)));
-    sim.SetPacing(kBaud, kBitsPerByte);
+    const Case& c = kCases[state.range(0)];
+    const size_t memoryBytes = c.kib * 1024;
+    state.SetLabel(std::string(c.profile) + " " + std::to_string(c.baud));
+    devsim::Simulator sim(devsim::MakeMemoryModel(c.model, devsim::SignalImage(memoryBytes)));
+    sim.SetPacing(c.baud, kBitsPerByte);
     if (!sim.Start()) {
         state.SkipWithError("no simulated port");
         return;
     }
     PortName = sim.SlavePath();
-    PortBaud = kBaud;
-    const ReadoutProfile& profile = *FindReadoutProfile("ЛОФ3-Т");
+    PortBaud = c.baud;
+    const ReadoutProfile& profile = *FindReadoutProfile(c.profile);
     if (!OpenReadoutPort(profile)) {
         state.SkipWithError("port not opened");
         return;
     }
+    Stopwatch program;
+    SetPortFarEnd(&program);
     size_t bytes = 0;
     double seconds = 0;
+    devsim::Simulator::PacingTally tally;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        sim.ResetTally();
+        const auto start = Clock::now();
         MemoryReadout r = ReadInstrumentMemory(profile);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (r.status != ReadoutStatus::Complete || r.dump.size() != kMemoryBytes) {
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (r.status != ReadoutStatus::Complete || r.dump.size() != memoryBytes) {
             state.SkipWithError("read-out incomplete");
             break;
         }
         bytes += r.dump.size();
+        const devsim::Simulator::PacingTally t = sim.Tally();
+        tally.answers += t.answers;
+        tally.wire += t.wire;
+        tally.late += t.late;
+        tally.masterTurnaround += t.masterTurnaround;
     }
+    SetPortFarEnd(nullptr);
     ClosePortAfterReadout();
-    const double simLate = std::chrono::duration<double>(sim.AveragePacingLateness()).count();
     sim.Stop();
+    if (tally.answers == 0 || program.count == 0) return;
+
+    const double exchanges = double(tally.answers);
+    const double wireUs = Us(tally.wire) / exchanges;
+    const double simUs = Us(tally.late) / exchanges;
+    const double programUs = Us(program.total) / double(program.count);
+    const double terminalUs = Us(tally.masterTurnaround) / exchanges - programUs;
+    const double block = 2.0 * profile.blockRegisters;
     const double rate = double(bytes) / seconds;
-    const double readOnly = kBlock / CharsToSeconds(8 + 133 + 7);
-    const double line = kBlock / CharsToSeconds(13 + 8 + 7 + 8 + 133 + 7);
+    const double wireLimit = block / (2 * wireUs * 1e-6);
+    const double lineLimit = block / (2 * (wireUs + simUs) * 1e-6);
     state.SetBytesProcessed(int64_t(bytes));
     state.counters["Bps"] = rate;
-    state.counters["read_only_limit_Bps"] = readOnly;
-    state.counters["of_read_only_limit_pct"] = rate / readOnly * 100;
-    state.counters["line_limit_Bps"] = line;
-    state.counters["of_line_limit_pct"] = rate / line * 100;
-    // Per block: time beyond the wire, and how late the simulator's paced
-    // answers went out on average (two answers a block), the rest being the
-    // master's and the terminal's share.
-    const double blocks = double(bytes) / kBlock;
-    state.counters["beyond_wire_us_per_block"] = (seconds / blocks - kBlock / line) * 1e6;
-    state.counters["sim_late_us_per_answer"] = simLate * 1e6;
+    state.counters["wire_limit_Bps"] = wireLimit;
+    state.counters["of_wire_pct"] = rate / wireLimit * 100;
+    state.counters["of_line_pct"] = rate / lineLimit * 100;
+    state.counters["wire_us"] = wireUs;
+    state.counters["sim_us"] = simUs;
+    state.counters["terminal_us"] = terminalUs;
+    state.counters["program_us"] = programUs;
 }
 
-BENCHMARK(BM_MemoryReadoutPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MemoryReadoutPaced)
+    ->DenseRange(0, std::size(kCases) - 1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

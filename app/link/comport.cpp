@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "link/systemerrors.h"
 
@@ -34,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 // The error text is written under the port lock; LastError may be read by
 // another thread, so it is copied under the same lock.
 std::recursive_mutex g_portMutex;
+
+std::atomic<PortFarEnd*> g_farEnd{nullptr};
+// With a far end attached, a read looks this often whether it has gone quiet.
+constexpr int kFarEndSliceMs = 1;
 
 struct RateCode {
     uint32_t rate;
@@ -89,6 +95,10 @@ int RemainingMs(Clock::time_point deadline) {
     return left.count() < 0 ? 0 : int(left.count()) + 1;
 }
 
+bool SameNode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
 // Bytes still in the driver's transmit queue, 0 when it cannot tell.
 int OutputQueued(int fd) {
     int queued = 0;
@@ -101,6 +111,61 @@ int OutputQueued(int fd) {
 std::string SerialPortHandle::LastError() const {
     std::lock_guard lock(g_portMutex);
     return error_;
+}
+
+std::string SerialPortHandle::Path() const {
+    std::lock_guard lock(g_portMutex);
+    return path_;
+}
+
+PortDeviceMark::~PortDeviceMark() {
+    if (fd_ >= 0) close(fd_);
+}
+
+PortDeviceMark::PortDeviceMark(PortDeviceMark&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
+
+PortDeviceMark& PortDeviceMark::operator=(PortDeviceMark&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+PortDeviceMark PortDeviceMark::OfOpenPort() {
+    auto lock = LockPort();
+    PortDeviceMark mark;
+    if (!PortHandle.IsOpen()) return mark;
+    // A path only, not an opening of the device: nothing reaches the driver.
+    const int fd = open(PortHandle.Path().c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return mark;
+    struct stat marked {};
+    struct stat port {};
+    if (fstat(fd, &marked) == 0 && fstat(PortHandle.Fd(), &port) == 0 && SameNode(marked, port))
+        mark.fd_ = fd;
+    else
+        close(fd);
+    return mark;
+}
+
+bool PortDeviceMark::Gone() const {
+    struct stat marked {};
+    return fd_ < 0 || fstat(fd_, &marked) != 0 || marked.st_nlink == 0;
+}
+
+bool PortDeviceMark::IsOpenPort() const {
+    auto lock = LockPort();
+    struct stat port {};
+    struct stat marked {};
+    if (!PortHandle.IsOpen() || fstat(PortHandle.Fd(), &port) != 0) return false;
+    // Still linked after the opening: the path led to it when it was opened.
+    return fd_ >= 0 && fstat(fd_, &marked) == 0 && marked.st_nlink > 0 && SameNode(marked, port);
+}
+
+void SetPortFarEnd(PortFarEnd* farEnd) {
+    auto lock = LockPort();
+    g_farEnd = farEnd;
 }
 
 std::recursive_mutex& PortMutex() {
@@ -123,6 +188,7 @@ bool PortOpen() {
         PortHandle.state_ = PortState::Failed;
         return false;
     }
+    PortHandle.path_ = PortName;
     PortHandle.error_.clear();
     PortHandle.fd_ = fd;
     PortHandle.state_ = PortState::Open;
@@ -242,6 +308,7 @@ int ComSetup(const std::string& text, uint8_t handshake) {
         int rts = TIOCM_RTS;
         ioctl(fd, TIOCMBIC, &rts);
     }
+    if (PortFarEnd* farEnd = g_farEnd.load()) farEnd->Purging(PortHandle.Fd());
     ioctl(fd, TCFLSH, TCIOFLUSH);
     return 0;
 }
@@ -260,6 +327,7 @@ int ComWrite(const void* data, size_t count, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     const auto* p = static_cast<const uint8_t*>(data);
     size_t done = 0;
+    if (PortFarEnd* farEnd = g_farEnd.load()) farEnd->Writing(fd, count);
     while (done < count) {
         ssize_t n = write(fd, p + done, count - done);
         if (n > 0) {
@@ -290,6 +358,8 @@ int ComWrite(const void* data, size_t count, int timeoutMs) {
         ioctl(fd, TCFLSH, TCOFLUSH);
         done -= std::min(done, size_t(queued));
     }
+    if (PortFarEnd* farEnd = g_farEnd.load(); farEnd && done > 0)
+        farEnd->Written(fd, done, deadline);
     return int(done);
 }
 
@@ -300,16 +370,29 @@ int ComRead(void* buffer, size_t count, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     auto* p = static_cast<uint8_t*>(buffer);
     size_t got = 0;
+    PortFarEnd* farEnd = g_farEnd.load();
+    const bool watchQuiet = farEnd && farEnd->TellsQuiet();
+    auto take = [&](ssize_t n) {
+        if (n <= 0) return;
+        got += size_t(n);
+        if (farEnd) farEnd->Read(fd, size_t(n));
+    };
     // With VMIN and VTIME 0 a read never blocks and returns 0 when nothing
     // waits, so poll() does the waiting and tells a hang-up from silence.
     while (got < count) {
         pollfd pfd{fd, POLLIN, 0};
-        int r = poll(&pfd, 1, RemainingMs(deadline));
+        const int left = RemainingMs(deadline);
+        int r = poll(&pfd, 1, watchQuiet ? std::min(left, kFarEndSliceMs) : left);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;  // time-out or failure
+        if (r < 0) break;
+        if (r == 0) {
+            if (Clock::now() >= deadline) break;  // time-out
+            if (watchQuiet && farEnd->Quiet(fd)) break;
+            continue;
+        }
         ssize_t n = read(fd, p + got, count - got);
         if (n > 0) {
-            got += size_t(n);
+            take(n);
         } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             // spurious wake-up
         } else {
@@ -317,8 +400,7 @@ int ComRead(void* buffer, size_t count, int timeoutMs) {
         }
         if (Clock::now() >= deadline && got < count) {
             // One last look without waiting: bytes may have come meanwhile.
-            n = read(fd, p + got, count - got);
-            if (n > 0) got += size_t(n);
+            take(read(fd, p + got, count - got));
             break;
         }
     }
@@ -327,7 +409,9 @@ int ComRead(void* buffer, size_t count, int timeoutMs) {
 
 void ComPurge() {
     auto lock = LockPort();
-    if (PortHandle.IsOpen()) ioctl(PortHandle.Fd(), TCFLSH, TCIOFLUSH);
+    if (!PortHandle.IsOpen()) return;
+    if (PortFarEnd* farEnd = g_farEnd.load()) farEnd->Purging(PortHandle.Fd());
+    ioctl(PortHandle.Fd(), TCFLSH, TCIOFLUSH);
 }
 
 void ComPause(int) {}

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -34,6 +35,8 @@ class SerialPortHandle {
     int Fd() const { return fd_.load(); }
     // Why the last opening failed (empty when it did not).
     std::string LastError() const;
+    // The path of the last successful opening.
+    std::string Path() const;
 
   private:
     friend bool PortOpen();
@@ -41,6 +44,31 @@ class SerialPortHandle {
     std::atomic<PortState> state_{PortState::Closed};
     std::atomic<int> fd_{-1};
     std::string error_;
+    std::string path_;
+};
+
+// Holds on to the device node the open port reached, so that a later opening
+// of the same path can tell whether it still leads there. A path can lead to
+// another device later with the same device number (a pseudo-terminal's
+// number given to a new pair, an adapter plugged in again) or to another one
+// (a link pointed elsewhere); a node that was removed stays unlinked here.
+class PortDeviceMark {
+  public:
+    PortDeviceMark() = default;
+    ~PortDeviceMark();
+    PortDeviceMark(PortDeviceMark&& other) noexcept;
+    PortDeviceMark& operator=(PortDeviceMark&& other) noexcept;
+
+    // Marks the device of the open port; nothing is marked when no port is
+    // open or its path already leads elsewhere.
+    static PortDeviceMark OfOpenPort();
+    // Whether the marked node has been removed (or nothing is marked).
+    bool Gone() const;
+    // Whether the open port is the marked device, still in place.
+    bool IsOpenPort() const;
+
+  private:
+    int fd_ = -1;
 };
 
 // Device path of the port (a tty or a pseudo-terminal); empty at start.
@@ -118,6 +146,35 @@ void ComPause(int ms);
 
 // The bound of a write without a time-out of its own. Settable for tests.
 inline int ComWriteNoTimeoutLimitMs = 5000;
+
+// The far end of a pseudo-terminal, for tests. A serial port tells by its
+// transmit queue when the bytes written have left, and an instrument that has
+// said all it will leaves the line silent; a pseudo-terminal served by a
+// simulated instrument shows neither. A test attaches its simulator here, so
+// that a write returns once the instrument has the bytes, and a read that is
+// still short ends as soon as the instrument has answered everything and all
+// of it has been read, instead of waiting out its time-out. The program never
+// attaches one; the bytes on the line are the same either way.
+class PortFarEnd {
+  public:
+    virtual ~PortFarEnd() = default;
+    // count bytes are about to be written to the open port (descriptor fd).
+    virtual void Writing(int /*fd*/, size_t /*count*/) {}
+    // count bytes were written to the open port (descriptor fd); returns once
+    // the far end has them, or at deadline.
+    virtual void Written(int fd, size_t count, std::chrono::steady_clock::time_point deadline) = 0;
+    // The port is about to be purged in both directions.
+    virtual void Purging(int fd) = 0;
+    // count bytes were read from the port.
+    virtual void Read(int fd, size_t count) = 0;
+    // Whether nothing more will arrive at the port until something is written.
+    virtual bool Quiet(int fd) = 0;
+    // False for a far end that only watches: reads then wait as they would
+    // without it, and Quiet is never asked.
+    virtual bool TellsQuiet() const { return true; }
+};
+// Attaches a far end (nullptr detaches it); the caller keeps it alive while attached.
+void SetPortFarEnd(PortFarEnd* farEnd);
 
 // Serial devices that exist on this machine (ttyS, ttyUSB, ttyACM), sorted,
 // followed by PortName when it is set and not among them.

@@ -1,6 +1,7 @@
 #include "mainwindow/devicesearch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +101,7 @@ class Prober {
 
     std::optional<DeviceIdentity> Run() {
         const SearchTimings& t = DeviceSearchTimings;
+        device_ = PortDeviceMark::OfOpenPort();
         ComSetup(PortDcbText, 1);
         std::vector<uint8_t> reply;
         int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
@@ -170,12 +172,21 @@ class Prober {
         return ComRead(buffer.data(), want, readMs);
     }
 
-    // Opens the port again; a port that cannot be (unplugged in the middle
+    // Opens the port again. A port that cannot be (unplugged in the middle
     // of its probes) ends the sequence and is reported, instead of running
-    // the remaining probes into time-outs.
+    // the remaining probes into time-outs; so does a path that now leads to
+    // another device (the number of an unplugged terminal given to a new
+    // one), which is never written to.
     bool OpenAgain() {
-        if (PortOpen()) return true;
-        if (!lost_ && problems_) problems_->push_back(PortHandle.LastError());
+        if (device_.Gone()) return Lost(PortName + ": " + std::strerror(ENODEV));
+        if (!PortOpen()) return Lost(PortHandle.LastError());
+        if (device_.IsOpenPort()) return true;
+        PortClose();
+        return Lost(PortName + ": " + std::strerror(ENODEV));
+    }
+
+    bool Lost(const std::string& problem) {
+        if (!lost_ && problems_) problems_->push_back(problem);
         lost_ = true;
         return false;
     }
@@ -234,16 +245,21 @@ class Prober {
 
     std::stop_token stop_;
     std::vector<std::string>* problems_;
+    PortDeviceMark device_;  // what the port led to when the probes began
     bool lost_ = false;
 };
 
 // Present: an opening that is closed again at once, then a second one that
-// succeeds (and stays open for the probes).
+// succeeds (and stays open for the probes) on the same device.
 bool OpenIfPresent(const std::string& port) {
     PortName = port;
     if (!PortOpen()) return false;
+    const PortDeviceMark first = PortDeviceMark::OfOpenPort();
     PortClose();
-    return PortOpen();
+    if (first.Gone() || !PortOpen()) return false;
+    if (first.IsOpenPort()) return true;
+    PortClose();
+    return false;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -44,7 +43,7 @@ void WhenShown(std::function<bool(TProgressForm&)> check, std::function<void(TPr
 TEST(ProgressWithWorker, BreakStopsTheWorkerWithinOneStep) {
     constexpr auto kStep = 100ms;
     std::atomic<int> steps{0};
-    QElapsedTimer sinceClick;
+    int stepsAtClick = -1;
     QString textSeen;
     int barSeen = -1;
     bool modal = false;
@@ -53,7 +52,7 @@ TEST(ProgressWithWorker, BreakStopsTheWorkerWithinOneStep) {
                   textSeen = f.TextProgBar->text();
                   barSeen = f.ProgressBar->value();
                   modal = f.windowModality() == Qt::ApplicationModal;
-                  sinceClick.start();
+                  stepsAtClick = steps;
                   QTest::mouseClick(f.ButtonBreak, Qt::LeftButton);
               });
     const bool interrupted = RunWithProgress(nullptr, "Поиск прибора", [&](ProgressChannel& ch) {
@@ -64,15 +63,14 @@ TEST(ProgressWithWorker, BreakStopsTheWorkerWithinOneStep) {
             steps = i;
         }
     });
-    const qint64 afterClick = sinceClick.elapsed();
     EXPECT_TRUE(interrupted);
     EXPECT_TRUE(modal);
     EXPECT_GE(barSeen, 3);
     EXPECT_TRUE(textSeen.startsWith("Принято ")) << textSeen.toStdString();
-    EXPECT_LT(steps.load(), 100);
-    // One step to notice the flag, plus slack for a loaded (or sanitized) machine;
-    // without the break the worker would run for ten seconds.
-    EXPECT_LT(afterClick, 1000);
+    // The step under way when the break came is the last one; without the
+    // break the worker would run for ten seconds.
+    EXPECT_GE(stepsAtClick, 0);
+    EXPECT_LE(steps.load(), stepsAtClick + 1);
     EXPECT_EQ(VisibleProgressForm(), nullptr);
 }
 

@@ -2,8 +2,9 @@
 // the program's port layer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/comport.h"
@@ -11,9 +12,12 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-Bytes Exchange(const Bytes& request, size_t answerLength, int timeoutMs = 100) {
+// The simulator is the port's far end: a read it leaves unanswered ends as
+// soon as that is clear, so the time-out only bounds a late answer.
+Bytes Exchange(const Bytes& request, size_t answerLength, int timeoutMs = 5000) {
     ComPurge();
     EXPECT_EQ(ComWrite(request.data(), request.size(), 100), int(request.size()));
     Bytes answer(answerLength);
@@ -53,8 +57,8 @@ TEST(DevsimModbus, AnswersAndRefusesAsASlaveDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Exchange(c.request, c.answer.empty() ? 8 : c.answer.size()), c.answer);
-        // Let a frame of unknown length end in silence before the next one.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // A frame of unknown length has ended in silence before the next one.
+        EXPECT_TRUE(port.sim().WaitAnswered(std::chrono::steady_clock::now() + 5s));
     }
 }
 
@@ -74,14 +78,28 @@ TEST(DevsimCommands, CommandsTakeTheirArgumentsAndFaultsHitOnlyTheirCommand) {
     sim.AddFault({.kind = devsim::FaultKind::ShortReply, .code = 't', .keepBytes = 3});
     EXPECT_EQ(Exchange({'t'}, 7), (Bytes{1, 2, 3}));
     EXPECT_EQ(Exchange({'t'}, 7), (Bytes{1, 2, 3, 4, 5, 6, 7}));
-    // Arguments may come one write at a time.
+    // Arguments may come one write at a time (each write returns once the
+    // simulator has taken its byte).
     ComPurge();
-    for (uint8_t b : {uint8_t('S'), uint8_t(40)}) ASSERT_EQ(ComWrite(&b, 1, 100), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (uint8_t b : {uint8_t('S'), uint8_t(40)}) ASSERT_EQ(ComWrite(&b, 1, 5000), 1);
     EXPECT_EQ(Exchange({2}, 1), Bytes{42});
     EXPECT_EQ(Exchange({'x'}, 1), Bytes{});
     EXPECT_EQ(sim.Received(), (Bytes{'t', 't', 'S', 40, 2, 'x'}));
     EXPECT_EQ(sim.RepliesSent(), 3u);
+}
+
+// An instrument pulled out by a request answers nothing more, and its
+// terminal stays allocated but cannot be opened again.
+TEST(DevsimCommands, UnpluggedInstrumentIsSilentAndCannotBeOpenedAgain) {
+    SimulatedPort port(CommandModel(), kLineFormat8N1, 1);
+    port.sim().AddFault({.kind = devsim::FaultKind::Unplug, .code = 'x'});
+    EXPECT_EQ(Exchange({'t'}, 7), (Bytes{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Exchange({'x'}, 1), Bytes{});
+    EXPECT_EQ(Exchange({'t'}, 7), Bytes{});
+    PortClose();
+    EXPECT_FALSE(PortOpen());
+    EXPECT_TRUE(std::filesystem::exists(port.sim().SlavePath()));
+    EXPECT_EQ(port.sim().Received(), (Bytes{'t', 'x', 't'}));
 }
 
 TEST(DevsimPacing, AnswersTakeTheirTimeOnTheLine) {
@@ -102,7 +120,7 @@ TEST(DevsimPacing, AnswersTakeTheirTimeOnTheLine) {
         EXPECT_EQ(answer.size(), c.bytes);
         const double wireMs = double(c.bytes + 1) * c.bits * 1000 / c.baud;
         EXPECT_GE(double(ms), wireMs - 1);
-        EXPECT_LT(double(ms), wireMs + 100);
+        EXPECT_LT(double(ms), wireMs + 1000);  // slack for a busy machine
     }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "devsim/models_actions.h"
 #include "link/comport.h"
@@ -14,7 +13,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Exchange(const Bytes& request, size_t answerLength, int timeoutMs = 150) {
+// The simulator is the port's far end: a read it leaves short ends as soon as
+// that is clear, so the time-out only bounds a late answer.
+Bytes Exchange(const Bytes& request, size_t answerLength, int timeoutMs = 5000) {
     ComPurge();
     for (uint8_t b : request) EXPECT_EQ(ComWrite(&b, 1, 100), 1);
     Bytes answer(answerLength);

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QTest>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/comport.h"
@@ -111,6 +112,7 @@ TEST(ComPort, FailedOpeningLeavesThePortClosedAndTheNextOpeningWorks) {
     // Closing released the device: it opens again.
     EXPECT_TRUE(PortOpen());
     PortClose();
+    PortName.clear();  // the terminal goes with the simulator
 }
 
 TEST(ComPort, SetupOnAPseudoTerminalTakesWhatItCan) {
@@ -141,6 +143,8 @@ std::unique_ptr<devsim::Model> CommandModel() {
 
 TEST(ComPort, ReadReturnsWhatArrivedWithinItsTimeOut) {
     SimulatedPort port(CommandModel(), kLineFormat8N1, 1);
+    // The time-outs themselves are under test: nothing ends a read early.
+    port.DetachFarEnd();
     uint8_t buf[8] = {};
     struct Case {
         const char* send;
@@ -176,7 +180,10 @@ TEST(ComPort, ReadReturnsWhatArrivedWithinItsTimeOut) {
 TEST(ComPort, PurgeDiscardsAnAnswerThatWaits) {
     SimulatedPort port(CommandModel(), kLineFormat8N1, 1);
     ASSERT_EQ(ComWrite("A", 1, 100), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The whole answer waits at the port.
+    int waiting = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ioctl(PortHandle.Fd(), FIONREAD, &waiting) == 0 && waiting == 3; }));
     ComPurge();
     uint8_t buf[3];
     EXPECT_EQ(ComRead(buf, 3, 100), 0);
@@ -210,6 +217,7 @@ TEST(ComPort, WritesToAStalledLineEndAtTheirTimeOut) {
     PortBaud = savedBaud;
     ComWriteNoTimeoutLimitMs = savedLimit;
     PortClose();
+    PortName.clear();
     close(slave);
     close(master);
 }

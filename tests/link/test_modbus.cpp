@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/modbus.h"
@@ -9,6 +9,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 TEST(ModbusCrc16, KnownVectors) {
@@ -47,9 +48,11 @@ Bytes Frame(Bytes head) {
     return head;
 }
 
+// The simulator is the port's far end, so a try it leaves unanswered ends at
+// once; only an answer it holds back waits out the time-out.
 class ModbusMaster : public ::testing::Test {
   protected:
-    void SetUp() override { ModbusReplyTimeoutMs = 100; }
+    void SetUp() override { ModbusReplyTimeoutMs = 500; }
     void TearDown() override { ModbusReplyTimeoutMs = 300; }
     SimulatedPort port_{Slave()};
     devsim::Simulator& sim() { return port_.sim(); }
@@ -79,8 +82,9 @@ TEST_F(ModbusMaster, RequestsThatCannotSucceedSendNothing) {
     EXPECT_EQ(ModbusWriteRegisters(1, 0, 124, big, 3, &failures), 1);
     EXPECT_EQ(ModbusWriteRegisters(1, 0, 1, Bytes{1, 2}, 0, &failures), 1);
     EXPECT_EQ(failures, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_TRUE(sim().Received().empty());
+    // The next request is the first thing the instrument hears.
+    EXPECT_EQ(ModbusReadRegisters(1, 0x0001, 1, data, 1), 0);
+    EXPECT_EQ(sim().Received(), Frame({0x01, 0x03, 0x00, 0x01, 0x00, 0x01}));
 }
 
 TEST_F(ModbusMaster, SpoiledReadAnswersAreCountedAndRetried) {
@@ -105,7 +109,8 @@ TEST_F(ModbusMaster, SpoiledReadAnswersAreCountedAndRetried) {
         {"flipped bit in the CRC", {.kind = FaultKind::FlipBit, .bitIndex = 8 * 7 + 3}, 2, 0, 0, 1},
         {"bad CRC every time", {.kind = FaultKind::BadCrc, .times = -1}, 2, 1, 0, 2},
         {"short answer", {.kind = FaultKind::ShortReply}, 2, 0, 1, 0},
-        {"late answer", {.kind = FaultKind::Delay, .delayMs = 250}, 1, 1, 1, 0},
+        // Held back until the try has timed out.
+        {"late answer", {.kind = FaultKind::Hold}, 1, 1, 1, 0},
         {"a Modbus exception in place of the data",
          {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x83, 0x02})},
          2,
@@ -128,8 +133,9 @@ TEST_F(ModbusMaster, SpoiledReadAnswersAreCountedAndRetried) {
         EXPECT_EQ(timeouts, c.timeouts);
         EXPECT_EQ(crcErrors, c.crcErrors);
         const size_t sentTries = size_t(c.timeouts + c.crcErrors + (c.result == 0 ? 1 : 0));
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.fault.delayMs + 20));
         EXPECT_EQ(sim().Received().size(), 8 * sentTries);
+        sim().Release();
+        ASSERT_TRUE(sim().WaitAnswered(std::chrono::steady_clock::now() + 5s));
         if (c.result == 0) {
             EXPECT_EQ(data, Expected(0x20, 2));
         }
@@ -185,7 +191,7 @@ TEST_F(ModbusMaster, OnlyTheExactEchoAcknowledgesAWrite) {
         {"echo of another function",
          {.kind = FaultKind::Replace, .bytes = Frame({0x01, 0x06, 0x00, 0x40, 0x00, 0x01})},
          0x40},
-        {"late echo", {.kind = FaultKind::Delay, .delayMs = 250}, 0x40},
+        {"late echo", {.kind = FaultKind::Hold}, 0x40},
         // Nothing spoiled: the instrument's own exception answer.
         {"register the instrument lacks", {.kind = FaultKind::NoReply, .times = 0}, 0x0100},
     };
@@ -202,7 +208,9 @@ TEST_F(ModbusMaster, OnlyTheExactEchoAcknowledgesAWrite) {
             // A second try gets a clean echo, unless the register is missing.
             EXPECT_EQ(result, tries == 2 && !lacking ? 0 : 1) << tries << " tries";
             EXPECT_EQ(failures, tries == 2 && !lacking ? 1 : tries);
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.fault.delayMs + 20));
+            // A late echo arrives before the next write, which purges it.
+            sim().Release();
+            ASSERT_TRUE(sim().WaitAnswered(std::chrono::steady_clock::now() + 5s));
         }
     }
     // The clean echo itself is what the master expects.

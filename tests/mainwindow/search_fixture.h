@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up of the device search tests: short probe waits, the port list
+// Shared set-up of the device search tests: generous probe waits, the port list
 // limited to the simulators of the test, and the process-wide settings put
 // back afterwards.
 
@@ -14,20 +14,23 @@
 #include "devsim/simulator.h"
 #include "link/comport.h"
 #include "link/modbus.h"
+#include "link/simulated_line.h"
 #include "mainwindow/devicesearch.h"
 
-// Waits a tenth or so of the real ones: the simulator answers at once, so
-// only silence costs time.
+// The program's own waits and more. With the simulators as the far ends of
+// their terminals a read ends once the instrument has answered all it will,
+// so a long wait costs nothing unless an answer really is late, and a busy
+// machine has the slack it needs.
 inline constexpr SearchTimings kTestTimings{
-    .identWriteMs = 10,
-    .identReadMs = 100,
-    .writeMs = 100,
-    .streamReadMs = 150,
-    .shortReadMs = 60,
-    .readMs = 80,
-    .wakeGapMs = 20,  // lets the simulator take a wake-up letter before the port is reset
+    .identWriteMs = 1000,
+    .identReadMs = 5000,
+    .writeMs = 1000,
+    .streamReadMs = 5000,
+    .shortReadMs = 5000,
+    .readMs = 5000,
+    .wakeGapMs = 1,
 };
-inline constexpr int kTestModbusReplyMs = 80;
+inline constexpr int kTestModbusReplyMs = 5000;
 
 class SearchTest : public ::testing::Test {
   protected:
@@ -47,7 +50,11 @@ class SearchTest : public ::testing::Test {
     }
     void TearDown() override {
         PortClose();
-        for (auto& s : sims_) s->Stop();
+        farEnds_.clear();
+        for (auto& s : sims_) {
+            if (PortName == s->SlavePath()) PortName.clear();
+            s->Stop();
+        }
         DeviceSearchTimings = SearchTimings{};
         ModbusReplyTimeoutMs = 300;
         DeviceSearchPorts = [] { return ListSerialPorts(); };
@@ -58,6 +65,7 @@ class SearchTest : public ::testing::Test {
     devsim::Simulator& Add(std::unique_ptr<devsim::Model> model) {
         sims_.push_back(std::make_unique<devsim::Simulator>(std::move(model)));
         EXPECT_TRUE(sims_.back()->Start()) << sims_.back()->Error();
+        farEnds_.push_back(std::make_unique<FarEnd>(*sims_.back()));
         ports_.push_back(sims_.back()->SlavePath());
         return *sims_.back();
     }
@@ -71,4 +79,5 @@ class SearchTest : public ::testing::Test {
 
     std::vector<std::string> ports_;
     std::vector<std::unique_ptr<devsim::Simulator>> sims_;
+    std::vector<std::unique_ptr<FarEnd>> farEnds_;
 };

@@ -5,13 +5,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "base/dialog_script.h"
 #include "base/globals.h"
@@ -50,9 +48,11 @@ class DeviceActions : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_ = ActionTimeouts();
-        ActionTimeouts().simpleClearFinalMs = 600;
-        ActionTimeouts().defectoscopeClearFinalMs = 600;
-        ActionTimeouts().depthRecorderClearMs = 600;
+        // Slack for a busy machine: an erase the simulator never confirms
+        // ends at once, as it is the port's far end.
+        ActionTimeouts().simpleClearFinalMs = 5000;
+        ActionTimeouts().defectoscopeClearFinalMs = 5000;
+        ActionTimeouts().depthRecorderClearMs = 5000;
         ActionTimeouts().clockSettleMs = 0;
         ActionTimeouts().depthRecorderPauseMs = 0;
         DeviceActionWindows& w = ActionWindows();
@@ -91,9 +91,9 @@ class DeviceActions : public ::testing::Test {
     DeviceActionTimeouts saved_;
 };
 
-// What the instrument received, once the last bytes written had time to arrive.
+// What the instrument received: every write returns once the simulator, the
+// port's far end, has its bytes.
 Bytes Settled(devsim::Simulator& sim) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return sim.Received();
 }
 
@@ -175,6 +175,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         Bytes sent;
         const char* status;  // "" when nothing is shown
         int clears;
+        bool finalNeverComes = false;
     };
     const devsim::Fault noEcho{.kind = devsim::FaultKind::NoReply};
     const devsim::Fault noFinal{.kind = devsim::FaultKind::NoReply, .skip = 1};
@@ -200,7 +201,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         {"infrared reader without echo still gets the second byte", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear", true, noEcho, 0, Text("EE"), "Ошибка очистки памяти", 1},
         {"infrared reader silent at the end", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", true,
-         noFinal, 0, Text("EE"), "Ошибка очистки памяти", 1},
+         noFinal, 0, Text("EE"), "Ошибка очистки памяти", 1, true},
         {"infrared reader reports a failed erase",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
@@ -232,7 +233,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2},
          "Нет связи с прибором", 0},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
-         Bytes{2, 2}, "Ошибка в очистке памяти", 1},
+         Bytes{2, 2}, "Ошибка в очистке памяти", 1, true},
         {"defectoscope reports a failed erase",
          "ФЕЛ-НМ-АС",
          "defectoscope-clear",
@@ -253,6 +254,12 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         port.sim().WithModel(
             [&](devsim::Model& m) { static_cast<ActionModel&>(m).clearResult = c.finalByte; });
         if (c.fault) port.sim().AddFault(*c.fault);
+        // The erase's wait is read in slices, each ended by the simulator's
+        // silence, until its time is up: an answer that never comes costs the
+        // whole wait, one that comes has all the slack.
+        const int finalMs = c.finalNeverComes ? 300 : 5000;
+        ActionTimeouts().simpleClearFinalMs = finalMs;
+        ActionTimeouts().defectoscopeClearFinalMs = finalMs;
         const bool defectoscope = ChooseDeviceBranch(c.model) == DeviceBranch::Defectoscope;
         std::vector<DialogScript::Step> steps;
         std::deque<bool> answers;

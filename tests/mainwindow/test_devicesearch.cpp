@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
@@ -167,25 +168,64 @@ TEST_F(SearchTest, PortThatCannotBeOpenedIsSkipped) {
     EXPECT_EQ(said, std::vector<std::string>{"Поиск прибора на порте " + sim.SlavePath()});
 }
 
+// Between probes the search opens the port again by its path. When the path
+// has come to lead to another device meanwhile (a link pointed elsewhere; a
+// terminal's number given to a new pair is the same case, with the same
+// device number), that device is never written to, and the loss is told.
+TEST_F(SearchTest, PathLeadingToAnotherDeviceIsNotOpenedAgain) {
+    auto model = std::make_unique<devsim::Model>("slow");
+    model->AddFixedReply('5', {1});
+    devsim::Simulator& first = Add(std::move(model));
+    first.AddFault({.kind = devsim::FaultKind::Hold, .code = uint8_t('5')});
+    devsim::Simulator& other = Add("id-goz");
+    TempDir dir;
+    const std::filesystem::path link = dir / "port";
+    std::filesystem::create_symlink(first.SlavePath(), link);
+    std::jthread repoint([&] {
+        // In the probe of '5': the port is open, its next opening is to come.
+        EXPECT_TRUE(first.WaitReceived(2, std::chrono::steady_clock::now() + 20s));
+        std::filesystem::create_symlink(other.SlavePath(), dir / "next");
+        std::filesystem::rename(dir / "next", link);
+        first.Release();
+    });
+    DeviceSearchOutcome out = SearchDevice({link.string()}, std::stop_token{}, {});
+    repoint.join();
+    EXPECT_FALSE(out.found);
+    ASSERT_EQ(out.problems.size(), 1u);
+    EXPECT_TRUE(out.problems[0].starts_with(link.string() + ": ")) << out.problems[0];
+    EXPECT_TRUE(other.Received().empty());
+    EXPECT_FALSE(PortHandle.IsOpen());
+}
+
 TEST_F(SearchTest, StopEndsTheSearchWithinOneProbe) {
-    for (int i = 0; i < 3; ++i) AddSilent();
+    // The first port's instrument keeps its answer to '5' back, so the search
+    // is waiting in that probe when the stop comes.
+    auto model = std::make_unique<devsim::Model>("slow");
+    model->AddFixedReply('5', {1});
+    devsim::Simulator& first = Add(std::move(model));
+    first.AddFault({.kind = devsim::FaultKind::Hold, .code = uint8_t('5'), .times = -1});
+    AddSilent();
+    AddSilent();
+    DeviceSearchTimings.streamReadMs = 300;
     std::stop_source stop;
-    std::vector<long long> stoppedAfter;
-    auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point stopped{};
     std::jthread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // 'V' and then '5': the probe of '5' is waiting.
+        EXPECT_TRUE(first.WaitReceived(2, std::chrono::steady_clock::now() + 20s));
+        stopped = std::chrono::steady_clock::now();
         stop.request_stop();
     });
     DeviceSearchOutcome out = SearchDevice(ports_, stop.get_token(), {});
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start)
-                  .count();
+    const auto end = std::chrono::steady_clock::now();
+    stopper.join();
     EXPECT_FALSE(out.found);
     EXPECT_TRUE(out.interrupted);
-    // The longest single wait is a '5' reply or one Modbus read with its tries.
-    const int longest = std::max(kTestTimings.streamReadMs, 3 * kTestModbusReplyMs);
-    EXPECT_LT(ms, 400 + longest + 300);
+    // Nothing is asked after the probe that was waiting, here or elsewhere.
+    EXPECT_EQ(first.Received(), (std::vector<uint8_t>{'V', '5'}));
     EXPECT_TRUE(sims_[1]->Received().empty());
+    EXPECT_TRUE(sims_[2]->Received().empty());
+    // That probe ends at its time-out; slack for a busy machine.
+    EXPECT_LT(end - stopped, std::chrono::milliseconds(DeviceSearchTimings.streamReadMs) + 2s);
     EXPECT_FALSE(PortHandle.IsOpen());
 }
 

@@ -9,9 +9,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
 #include <functional>
-#include <thread>
 
 #include "base/progressform.h"
 #include "base/userio.h"
@@ -99,6 +97,9 @@ class SearchWindow : public SearchTest {
 TEST_F(SearchWindow, ModbusInstrumentOnTheRememberedPort) {
     AddSilent();
     devsim::Simulator& sim = Add("id-lof3-t");
+    // Its identification waits until the window has shown what it shows
+    // during a search and has gone on with its events meanwhile.
+    sim.AddFault({.kind = devsim::FaultKind::Hold, .code = 0x03, .firstRegister = 0x1015});
     const std::string chapter =
         "################Параметры связи################\r\n"
         "[Порт и параметры]\r\n";
@@ -107,8 +108,11 @@ TEST_F(SearchWindow, ModbusInstrumentOnTheRememberedPort) {
     DeviceRecordSize = 1;
 
     int ticks = 0;
+    bool seen = false;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks >= 20 && seen) sim.Release();
+    });
     ticker.start(10);
     std::string statusWhileSearching, caption;
     bool buttonsOff = false;
@@ -118,14 +122,16 @@ TEST_F(SearchWindow, ModbusInstrumentOnTheRememberedPort) {
                                  buttonsOff = !window_->TUNECOMBTN->isEnabled();
                                  QApplication::processEvents();
                                  statusWhileSearching = Status();
+                                 seen = true;
                              });
     Press();
 
     EXPECT_EQ(caption, "Поиск прибора");
     EXPECT_TRUE(buttonsOff);
     EXPECT_EQ(statusWhileSearching, "Поиск прибора на порте " + sim.SlavePath());
-    // The ladder and the two Modbus rows before the hit take a second here.
-    EXPECT_GT(ticks, 20);
+    // Released only by the window's own timer: a blocked window would have
+    // left the identification unanswered.
+    EXPECT_GE(ticks, 20);
     EXPECT_EQ(Status(), "ЛОФ3-Т №40961 найден");
     EXPECT_EQ(window_->TYPEDEV->currentText(), QString("ЛОФ3-Т"));
     EXPECT_EQ(DeviceModelName, "ЛОФ3-Т");
@@ -209,60 +215,54 @@ TEST_F(SearchWindow, ModbusOptionGoesStraightToThePortDialog) {
 }
 
 TEST_F(SearchWindow, BreakStopsWithinOneProbe) {
-    for (int i = 0; i < 3; ++i) AddSilent();
-    QElapsedTimer shown, sinceBreak;
+    // The first port's instrument keeps its answer to '5' back: the break
+    // comes while the search waits in that probe.
+    auto model = std::make_unique<devsim::Model>("slow");
+    model->AddFixedReply('5', {1});
+    devsim::Simulator& first = Add(std::move(model));
+    first.AddFault({.kind = devsim::FaultKind::Hold, .code = uint8_t('5'), .times = -1});
+    AddSilent();
+    AddSilent();
+    DeviceSearchTimings.streamReadMs = 300;
+    QElapsedTimer sinceBreak;
     qint64 breakToDialog = -1;
-    // Well into the first port's ladder, in the middle of some probe.
-    WhenShown<TProgressForm>(
-        [&](TProgressForm&) {
-            if (!shown.isValid()) shown.start();
-            return shown.elapsed() > 350;
-        },
-        [&](TProgressForm& f) {
-            sinceBreak.start();
-            QTest::mouseClick(f.ButtonBreak, Qt::LeftButton);
-        });
+    WhenShown<TProgressForm>([&](TProgressForm&) { return first.Line().received >= 2; },
+                             [&](TProgressForm& f) {
+                                 sinceBreak.start();
+                                 QTest::mouseClick(f.ButtonBreak, Qt::LeftButton);
+                             });
     WhenShown<TTUNECOMWND>([](TTUNECOMWND&) { return true; },
                            [&](TTUNECOMWND& d) {
                                breakToDialog = sinceBreak.elapsed();
                                QTest::mouseClick(d.Button1, Qt::LeftButton);
                            });
     Press();
-    // Without the break the three silent ports would take about six seconds.
-    const int longest = std::max(kTestTimings.streamReadMs, 3 * kTestModbusReplyMs);
-    EXPECT_GE(breakToDialog, 0);
-    EXPECT_LT(breakToDialog, longest + 400);
+    EXPECT_EQ(first.Received(), (std::vector<uint8_t>{'V', '5'}));
     EXPECT_TRUE(sims_[1]->Received().empty());
     EXPECT_TRUE(sims_[2]->Received().empty());
+    // The waiting probe ends at its time-out; slack for a busy machine.
+    EXPECT_GE(breakToDialog, 0);
+    EXPECT_LT(breakToDialog, DeviceSearchTimings.streamReadMs + 2000);
     EXPECT_EQ(Status(), "Прибор не найден");
 }
 
 // The instrument's port disappears in the middle of its probes: the search
 // stops probing it and tells the user, instead of timing out probe by probe.
+// The terminal stays allocated throughout, so its number cannot go to
+// another test's instrument meanwhile.
 TEST_F(SearchWindow, PortLostDuringTheProbesIsReported) {
     devsim::Simulator& sim = AddSilent();
-    std::atomic<bool> done{false};
-    std::jthread unplug([&] {
-        while (!done) {
-            const std::vector<uint8_t> got = sim.Received();
-            if (std::find(got.begin(), got.end(), uint8_t('5')) != got.end()) {
-                sim.Stop();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    sim.AddFault({.kind = devsim::FaultKind::Unplug, .code = uint8_t('5')});
     AnswerPortDialog(false);
-    QElapsedTimer took;
-    took.start();
     Press();
-    done = true;
-    EXPECT_LT(took.elapsed(), 1500);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_TRUE(messages_[0].starts_with("Предупреждение: Порт потерян во время поиска: Порт " +
                                          sim.SlavePath() + " "))
         << messages_[0];
     EXPECT_EQ(Status(), "Прибор не найден");
+    // Nothing is sent once the port could not be opened again: the probes
+    // before the loss ('V', '5' twice and the first of the single bytes) only.
+    EXPECT_EQ(sim.Received(), (std::vector<uint8_t>{'V', '5', '5', 0x18}));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // stopped read keeps and says.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -55,7 +54,9 @@ class MemoryReadoutTest : public ::testing::Test {
     void SetUp() override {
         savedTimeout_ = ModbusReplyTimeoutMs;
         savedMany_ = ModbusTriesMany;
-        ModbusReplyTimeoutMs = 60;
+        // Slack for a busy machine: a try the simulator leaves unanswered
+        // ends at once, as it is the port's far end.
+        ModbusReplyTimeoutMs = 2000;
         ModbusTriesMany = 4;
     }
     void TearDown() override {
@@ -287,18 +288,18 @@ TEST_F(MemoryReadoutTest, StopEndsTheReadWithinOneBlock) {
     EXPECT_EQ(ReadoutMessage(m),
               "Чтение прервано: принято 640 байт, конец памяти не достигнут. Запись неполная");
 
+    // A dead link: the stop comes after the third try of the window read
+    // (the address write before it is answered) and no fourth try follows.
     ModbusTriesMany = 300;
     Sim().ClearFaults();
     Sim().AddFault(Fault{.kind = FaultKind::NoReply, .code = 0x03, .times = -1});
-    auto start = std::chrono::steady_clock::now();
+    Sim().ClearReceived();
+    constexpr size_t kAddressWrite = 13, kWindowRead = 8;
     MemoryReadout dead = ReadInstrumentMemory(*FindReadoutProfile("КЕБ6"), [&](uint32_t, uint32_t) {
-        return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300);
+        return Sim().Received().size() < kAddressWrite + 3 * kWindowRead;
     });
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
     EXPECT_EQ(dead.status, ReadoutStatus::Stopped);
-    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(Sim().Received().size(), kAddressWrite + 3 * kWindowRead);
 }
 
 // A calibration page that does not come stays zero and is named; the other

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -31,7 +30,7 @@ TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
     ASSERT_TRUE(OpenReadoutPort(profile));
 
     QString textSeen;
-    QElapsedTimer sinceClick;
+    size_t servedAtClick = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         TProgressForm* f = VisibleProgressForm();
@@ -40,7 +39,8 @@ TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
             return;
         timer.stop();
         textSeen = f->TextProgBar->text();
-        sinceClick.start();
+        servedAtClick = port.sim().WithModel(
+            [](devsim::Model& m) { return static_cast<devsim::MemoryModel&>(m).blocksServed; });
         QTest::mouseClick(f->ButtonBreak, Qt::LeftButton);
     });
     timer.start(2);
@@ -49,7 +49,6 @@ TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
     const bool interrupted = RunWithProgress(
         nullptr, "Чтение данных из прибора",
         [&](ProgressChannel& ch) { r = ReadInstrumentMemory(profile, ChannelReadoutStep(ch)); });
-    const qint64 afterClick = sinceClick.elapsed();
     EXPECT_TRUE(interrupted);
     // The text follows every 12,800 bytes while the bar, measured against the
     // whole memory the instrument could hold, still stands at 0.
@@ -62,9 +61,8 @@ TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
     EXPECT_LT(r.dump.size(), image.size());
     EXPECT_EQ(r.dump.size() % 128, 0u);
     EXPECT_TRUE(std::equal(r.dump.begin(), r.dump.end(), image.begin()));
-    // A block takes about 4 ms on this line; the rest is slack for a loaded
-    // (or sanitized) machine. The whole image would take seconds more.
-    EXPECT_LT(afterClick, 1000);
+    // The block on its way when the break came is the last one read.
+    EXPECT_LE(r.dump.size(), (servedAtClick + 1) * 128);
 }
 
 // A silent instrument: the tries go on, and the window says that the
@@ -73,6 +71,8 @@ TEST(MemoryReadoutProgress, SilentInstrumentShowsTheTryUntilBreak) {
     const int timeout = ModbusReplyTimeoutMs;
     ModbusReplyTimeoutMs = 20;
     SimulatedPort port(devsim::MakeModel("modbus"));
+    // Each try waits out its time-out, as against a real silent line.
+    port.DetachFarEnd();
     devsim::Fault silence;
     silence.times = -1;
     port.sim().AddFault(silence);

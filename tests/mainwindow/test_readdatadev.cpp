@@ -30,7 +30,9 @@ class ReadDataDevTest : public ::testing::Test {
         RecordDialogStartDelayMs = 0;
         savedTimeout_ = ModbusReplyTimeoutMs;
         savedMany_ = ModbusTriesMany;
-        ModbusReplyTimeoutMs = 30;
+        // A try the simulator leaves unanswered ends at once (it is the
+        // port's far end): the time-out is slack for a busy machine.
+        ModbusReplyTimeoutMs = 2000;
         ModbusTriesMany = 3;
     }
     void TearDown() override {

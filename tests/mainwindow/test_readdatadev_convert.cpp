@@ -38,7 +38,9 @@ class ReadAndConvertTest : public ::testing::Test {
         savedDelay_ = RecordDialogStartDelayMs;
         RecordDialogStartDelayMs = 0;
         savedTimeout_ = ModbusReplyTimeoutMs;
-        ModbusReplyTimeoutMs = 30;
+        // Slack for a busy machine: a try the simulator leaves unanswered
+        // ends at once, as it is the port's far end.
+        ModbusReplyTimeoutMs = 2000;
         CommandLineOptions = "/all";
     }
     void TearDown() override {

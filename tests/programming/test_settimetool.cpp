@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "common/support.h"
 #include "devsim/models_actions.h"
@@ -25,8 +24,10 @@ class ToolClockDialog : public ::testing::Test {
     void SetUp() override {
         tries_ = ModbusTriesMany;
         timeout_ = ModbusReplyTimeoutMs;
+        // The simulator is the port's far end: a try it leaves unanswered
+        // ends at once, so the time-out is slack for a busy machine.
         ModbusTriesMany = 2;
-        ModbusReplyTimeoutMs = 100;
+        ModbusReplyTimeoutMs = 2000;
     }
     void TearDown() override {
         ModbusTriesMany = tries_;
@@ -138,7 +139,7 @@ TEST_F(ToolClockDialog, ManualFieldsOutsideARealDateAreRefusedBeforeAnythingIsSe
         port.sim().ClearReceived();
         QTest::mouseClick(d.SetManualTime, Qt::LeftButton);
         EXPECT_EQ(d.StatusText->text(), QString("Неверное значение: ") + c.field);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A write returns once the instrument has the bytes: none came.
         EXPECT_TRUE(port.sim().Received().empty());
     }
 }

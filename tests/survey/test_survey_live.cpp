@@ -229,6 +229,7 @@ struct StuckCase {
     SurveyFamily family;
     bool silent;  // no answer at all; otherwise busy forever
     int closeAfterMs;
+    bool afterBusyNotice = false;  // closed once ВЕРОН's busy notice shows instead
 };
 
 class LiveSurveyClosing : public LiveSurvey, public ::testing::WithParamInterface<StuckCase> {};
@@ -243,16 +244,18 @@ TEST_P(LiveSurveyClosing, ReturnsWithinABound) {
     if (c.silent) port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
     VeronReadyBound = std::chrono::milliseconds(400);
     auto w = Start(c.family);
-    QTest::qWait(c.closeAfterMs);
-    EXPECT_LT(Close(w.get()), 800);
-    if (c.family == SurveyFamily::Veron && !c.silent && c.closeAfterMs > 1000) {
-        EXPECT_EQ(w->SBRT->currentMessage().toStdString(), kVeronBusyNotice);
+    if (c.afterBusyNotice) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return w->SBRT->currentMessage().toStdString() == kVeronBusyNotice; }, 10000));
+    } else {
+        QTest::qWait(c.closeAfterMs);
     }
+    EXPECT_LT(Close(w.get()), 800);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, LiveSurveyClosing,
-    ::testing::Values(StuckCase{"veron-live", SurveyFamily::Veron, false, 1500},
+    ::testing::Values(StuckCase{"veron-live", SurveyFamily::Veron, false, 0, true},
                       StuckCase{"veron-live", SurveyFamily::Veron, true, 700},
                       StuckCase{"keb6-live", SurveyFamily::Keb6, true, 500},
                       StuckCase{"lof3t-live", SurveyFamily::Lof3T, true, 0},
@@ -266,7 +269,9 @@ class LiveSurveyLostLink : public LiveSurvey, public ::testing::WithParamInterfa
 // instrument answers again; the survey then goes on by itself.
 TEST_P(LiveSurveyLostLink, AddsNoPointAndGoesOnWhenTheLinkReturns) {
     const FamilyCase& c = GetParam();
-    ModbusReplyTimeoutMs = 100;
+    // A silent try ends at once (the simulator is the port's far end); the
+    // time-out is slack for a busy machine.
+    ModbusReplyTimeoutMs = 2000;
     SimulatedPort port(devsim::MakeLiveModel(c.model));
     auto w = Start(c.family);
     ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
@@ -307,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A survey starts knowing no instrument number: a silent instrument never
 // shows, nor gives a saved survey, the number of the one polled before.
 TEST_F(LiveSurvey, SilentInstrumentCarriesNoPreviousNumber) {
-    ModbusReplyTimeoutMs = 100;
+    ModbusReplyTimeoutMs = 2000;
     SurveyDeviceNumber = 4321;
     SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
     port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
@@ -501,14 +506,15 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
         EXPECT_EQ(std::lround((x[i] - x[i - 1]) * 60.0), 1)
             << "between samples " << i << " and " << i + 1;
 
-    // New tables during a pause are used from the next cycle on.
+    // New tables during a pause are used from the next cycle on. Samples the
+    // thread queued before the pause still have the old tables: they are in
+    // before the count is taken.
     {
         SurveyPauseScope pause;
         EXPECT_TRUE(pause.Acknowledged());
         MakeVeronTables(*w, 100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->PollSession()->SamplesWaiting() == 0; }));
     }
-    // A sample the thread queued just before the pause still has the old tables.
-    QTest::qWait(100);
     const size_t before = w->PollSession()->SamplesApplied();
     ASSERT_TRUE(WaitSamples(w.get(), before + 1, 4000));
     const float m = float(w->PollSession()->SamplesApplied());

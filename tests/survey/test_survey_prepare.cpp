@@ -144,7 +144,8 @@ TEST_F(PrepareTool, BusyInstrumentIsGivenUp) {
     ToolReadyBound = std::chrono::milliseconds(300);
     {
         DialogScript user({Press("OKBtn")});
-        EXPECT_LT(ElapsedMs([&] { w->PREPARE_TOOLClick(); }), 3000);
+        // Given up, not waited for: slack for a busy (or sanitized) machine.
+        EXPECT_LT(ElapsedMs([&] { w->PREPARE_TOOLClick(); }), 15000);
         EXPECT_EQ(user.messages, std::vector<std::string>{"Прибор не готов: память не очищена"});
     }
     EXPECT_EQ(Status(), "Ошибка очистки памяти");

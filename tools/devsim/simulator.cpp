@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -113,6 +114,73 @@ void Simulator::ClearFaults() {
     faults_.clear();
 }
 
+void Simulator::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        const Clock::time_point now = Clock::now();
+        for (Chunk& c : output_)
+            if (c.held) {
+                c.held = false;
+                c.due = std::max(c.due, now);
+            }
+    }
+    char b = 0;
+    [[maybe_unused]] ssize_t n = write(wake_[1], &b, 1);
+}
+
+void Simulator::Unplug() {
+    std::lock_guard lock(mutex_);
+    UnplugLocked();
+}
+
+void Simulator::UnplugLocked() {
+    unplugged_ = true;
+    output_.clear();
+    frame_.clear();
+    pendingCommand_.reset();
+    arguments_.clear();
+    // A locked pair refuses every new opening of its terminal.
+    int lockIt = 1;
+    if (master_ >= 0) ioctl(master_, TIOCSPTLCK, &lockIt);
+    lineChanged_.notify_all();
+}
+
+bool Simulator::UnplugRequested(uint8_t code, std::optional<uint16_t> firstRegister) {
+    for (Fault& f : faults_) {
+        if (f.kind != FaultKind::Unplug) continue;
+        if (f.code && *f.code != code) continue;
+        if (f.firstRegister && firstRegister != f.firstRegister) continue;
+        if (f.skip > 0) {
+            --f.skip;
+            continue;
+        }
+        if (f.times == 0) continue;
+        if (f.times > 0) --f.times;
+        UnplugLocked();
+        return true;
+    }
+    return false;
+}
+
+Simulator::LineState Simulator::Line() const {
+    std::lock_guard lock(mutex_);
+    return {bytesReceived_, bytesSent_, AnsweredLocked()};
+}
+
+bool Simulator::AnsweredLocked() const {
+    return output_.empty() && frame_.empty();
+}
+
+bool Simulator::WaitReceived(uint64_t total, Clock::time_point deadline) const {
+    std::unique_lock lock(mutex_);
+    return lineChanged_.wait_until(lock, deadline, [&] { return bytesReceived_ >= total; });
+}
+
+bool Simulator::WaitAnswered(Clock::time_point deadline) const {
+    std::unique_lock lock(mutex_);
+    return lineChanged_.wait_until(lock, deadline, [&] { return AnsweredLocked(); });
+}
+
 std::vector<uint8_t> Simulator::Received() const {
     std::lock_guard lock(mutex_);
     return received_;
@@ -135,6 +203,17 @@ std::chrono::nanoseconds Simulator::AveragePacingLateness() const {
            int64_t(latenessCount_);
 }
 
+Simulator::PacingTally Simulator::Tally() const {
+    std::lock_guard lock(mutex_);
+    return tally_;
+}
+
+void Simulator::ResetTally() {
+    std::lock_guard lock(mutex_);
+    tally_ = PacingTally{};
+    lastAnswerSent_.reset();
+}
+
 Simulator::Clock::duration Simulator::CharTime() const {
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::nanoseconds(int64_t(pacingBits_) * 1000000000 / pacingBaud_));
@@ -152,7 +231,12 @@ void Simulator::Run(std::stop_token stop) {
             auto consider = [&](Clock::time_point t) {
                 if (!next || t < *next) next = t;
             };
-            if (!output_.empty() && !blocked) consider(output_.front().due);
+            if (!blocked)
+                for (const Chunk& c : output_)
+                    if (!c.held) {
+                        consider(c.due);
+                        break;
+                    }
             if (model_->modbus && !frame_.empty()) consider(lastByte_ + kFrameGap);
             if (!model_->modbus && pendingCommand_) consider(lastByte_ + kArgumentGap);
         }
@@ -194,31 +278,48 @@ void Simulator::Run(std::stop_token stop) {
             pendingCommand_.reset();
             arguments_.clear();
         }
-        while (!output_.empty() && output_.front().due <= now) {
-            Chunk& c = output_.front();
+        // A held answer does not hold back the answers to later requests.
+        for (auto it = output_.begin(); it != output_.end();) {
+            Chunk& c = *it;
+            if (c.held) {
+                ++it;
+                continue;
+            }
+            if (c.due > now) break;
             ssize_t n = write(master_, c.bytes.data(), c.bytes.size());
             if (n < 0) {
                 if (errno == EAGAIN) blocked = true;
                 if (errno == EAGAIN || errno == EINTR) break;
-                output_.pop_front();  // the terminal is gone; drop the answer
+                it = output_.erase(it);  // the terminal is gone; drop the answer
                 continue;
             }
+            bytesSent_ += uint64_t(n);
             c.bytes.erase(c.bytes.begin(), c.bytes.begin() + n);
             if (!c.bytes.empty()) {
                 blocked = true;
                 break;
             }
             if (c.lastOfPacedReply) {
-                latenessSum_ += Clock::now() - c.due;
+                const Clock::time_point sent = Clock::now();
+                const Clock::duration late = sent - c.due;
+                latenessSum_ += late;
                 ++latenessCount_;
+                tally_.late += late;
+                // A late answer keeps the line busy that much longer.
+                lineFree_ = std::max(lineFree_, sent + c.silenceAfter);
+                lastAnswerSent_ = sent;
             }
-            output_.pop_front();
+            it = output_.erase(it);
         }
+        lineChanged_.notify_all();
     }
 }
 
 void Simulator::OnBytes(const uint8_t* data, size_t n, Clock::time_point now) {
     received_.insert(received_.end(), data, data + n);
+    bytesReceived_ += n;
+    // Pulled out: the bytes go nowhere.
+    if (unplugged_) return;
     // Sent at a rate the instrument does not listen at: garbage on its side.
     if (model_->lineBaud > 0 && SlaveLineRate(slave_) != model_->lineBaud) return;
     if (model_->modbus) {
@@ -260,8 +361,10 @@ void Simulator::ParseModbus(Clock::time_point now, bool gapPassed) {
 
 void Simulator::OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point now) {
     Model& m = *model_;
-    if (!CrcMatches(frame) || frame[0] != m.slaveAddress) return;
+    if (unplugged_ || !CrcMatches(frame) || frame[0] != m.slaveAddress) return;
     const uint8_t function = frame[1];
+    if (UnplugRequested(function, frame.size() >= 4 ? std::optional(Word(frame, 2)) : std::nullopt))
+        return;
     std::optional<uint16_t> first;
     std::vector<uint8_t> reply;
     if (function == kReadHolding) {
@@ -310,6 +413,7 @@ void Simulator::OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point 
 }
 
 void Simulator::OnCommandByte(uint8_t byte, Clock::time_point now) {
+    if (unplugged_ || (!pendingCommand_ && UnplugRequested(byte, std::nullopt))) return;
     uint8_t code = byte;
     if (pendingCommand_) {
         arguments_.push_back(byte);
@@ -333,7 +437,9 @@ void Simulator::OnCommandByte(uint8_t byte, Clock::time_point now) {
 
 void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegister,
                      size_t requestBytes, Clock::time_point requestStart, Clock::time_point now) {
+    bool hold = false;
     for (Fault& f : faults_) {
+        if (f.kind == FaultKind::Unplug) continue;
         if (f.code && *f.code != code) continue;
         if (f.firstRegister && firstRegister != f.firstRegister) continue;
         if (f.skip > 0) {
@@ -365,6 +471,11 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
             case FaultKind::Replace:
                 b = f.bytes;
                 break;
+            case FaultKind::Hold:
+                hold = true;
+                break;
+            case FaultKind::Unplug:
+                break;
         }
         break;
     }
@@ -374,6 +485,7 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
     if (pacingBaud_ <= 0) {
         // A late answer does not hold back the answers to later requests.
         Chunk chunk{now + delay, std::move(reply.bytes)};
+        chunk.held = hold;
         auto at = std::upper_bound(output_.begin(), output_.end(), chunk.due,
                                    [](Clock::time_point t, const Chunk& c) { return t < c.due; });
         output_.insert(at, std::move(chunk));
@@ -384,6 +496,10 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
     // after the silence that ends it.
     const Clock::duration ct = CharTime();
     const Clock::duration silence = model_->modbus ? ct * 7 / 2 : Clock::duration::zero();
+    if (lastAnswerSent_) {
+        tally_.masterTurnaround += requestStart - *lastAnswerSent_;
+        if (requestStart > lineFree_) tally_.waitingForMaster += requestStart - lineFree_;
+    }
     Clock::time_point requestEnd = std::max(requestStart, lineFree_) + ct * int64_t(requestBytes);
     Clock::time_point start = std::max(requestEnd + silence, now) + delay;
     if (!output_.empty()) start = std::max(start, lineFree_);
@@ -394,9 +510,11 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
         output_.push_back(
             Chunk{start + ct * int64_t(end),
                   std::vector<uint8_t>(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(end)),
-                  end == b.size()});
+                  end == b.size(), silence, hold});
     }
     lineFree_ = start + ct * int64_t(b.size()) + silence;
+    ++tally_.answers;
+    tally_.wire += ct * int64_t(requestBytes + b.size()) + 2 * silence;
 }
 
 }  // namespace devsim

@@ -6,6 +6,7 @@
 // received.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -26,6 +27,8 @@ enum class FaultKind {
     BadCrc,      // the last byte (the CRC's high byte) is inverted
     Delay,       // the answer is sent delayMs later
     Replace,     // bytes are sent in place of the answer
+    Hold,        // the answer waits until Release()
+    Unplug,      // the request pulls the instrument out (see Unplug())
 };
 
 // Spoils the answers that match: a Modbus function code or a command byte
@@ -44,6 +47,8 @@ struct Fault {
 
 class Simulator {
   public:
+    using Clock = std::chrono::steady_clock;
+
     explicit Simulator(std::unique_ptr<Model> model);
     ~Simulator();
     Simulator(const Simulator&) = delete;
@@ -63,15 +68,55 @@ class Simulator {
 
     void AddFault(Fault fault);
     void ClearFaults();
+    // Sends the answers held by Hold faults.
+    void Release();
+    // Pulls the instrument out while its terminal stays allocated, so that
+    // its number cannot go to another pair meanwhile: nothing is answered any
+    // more, and the terminal cannot be opened again (a descriptor already
+    // open stays usable, as a driver's does until it is closed).
+    void Unplug();
 
     // Every byte received, in order.
     std::vector<uint8_t> Received() const;
     void ClearReceived();
     // Answers sent (spoiled ones included, dropped ones not).
     size_t RepliesSent() const;
+
+    // The line as the simulator sees it: bytes taken from the terminal and
+    // written to it since the start (ClearReceived does not count), and
+    // whether everything received is answered (no answer waiting to go out,
+    // no frame waiting for the silence that ends it).
+    struct LineState {
+        uint64_t received = 0;
+        uint64_t sent = 0;
+        bool answered = true;
+    };
+    LineState Line() const;
+    // Waits until a condition on the line holds, or until deadline; whether it held.
+    bool WaitReceived(uint64_t total, Clock::time_point deadline) const;
+    bool WaitAnswered(Clock::time_point deadline) const;
+
     // How late, on average, the last bytes of paced answers went out: the
     // simulator's own share of an exchange's time beyond the line's.
     std::chrono::nanoseconds AveragePacingLateness() const;
+
+    // Where the time of paced exchanges went, since the last reset.
+    struct PacingTally {
+        size_t answers = 0;
+        // The line busy: requests, answers and the silences around them.
+        std::chrono::nanoseconds wire{};
+        // The simulator late with its answers (its own turnaround).
+        std::chrono::nanoseconds late{};
+        // From an answer's last byte sent to the next request's arrival:
+        // the terminal's transfer both ways and the master's own time.
+        std::chrono::nanoseconds masterTurnaround{};
+        // The part of it beyond the silence after the answer, when the line
+        // sat free waiting for the master.
+        std::chrono::nanoseconds waitingForMaster{};
+    };
+    PacingTally Tally() const;
+    // Starts a new tally; the wait before the first request after it is not counted.
+    void ResetTally();
 
     // Runs f on the model while the simulator does not touch it.
     template <class F>
@@ -81,11 +126,12 @@ class Simulator {
     }
 
   private:
-    using Clock = std::chrono::steady_clock;
     struct Chunk {
         Clock::time_point due;
         std::vector<uint8_t> bytes;
         bool lastOfPacedReply = false;
+        Clock::duration silenceAfter{};
+        bool held = false;
     };
 
     void Run(std::stop_token stop);
@@ -93,6 +139,9 @@ class Simulator {
     void ParseModbus(Clock::time_point now, bool gapPassed);
     void OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point now);
     void OnCommandByte(uint8_t byte, Clock::time_point now);
+    bool UnplugRequested(uint8_t code, std::optional<uint16_t> firstRegister);
+    void UnplugLocked();
+    bool AnsweredLocked() const;
     void Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegister, size_t requestBytes,
               Clock::time_point requestStart, Clock::time_point now);
     void SendDue(Clock::time_point now);
@@ -100,6 +149,7 @@ class Simulator {
 
     std::unique_ptr<Model> model_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable lineChanged_;
     std::string slavePath_;
     std::string error_;
     int master_ = -1;
@@ -113,8 +163,13 @@ class Simulator {
     std::vector<Fault> faults_;
     std::vector<uint8_t> received_;
     size_t repliesSent_ = 0;
+    uint64_t bytesReceived_ = 0;
+    uint64_t bytesSent_ = 0;
+    bool unplugged_ = false;
     Clock::duration latenessSum_{};
     size_t latenessCount_ = 0;
+    PacingTally tally_;
+    std::optional<Clock::time_point> lastAnswerSent_;
 
     // Thread only.
     std::vector<uint8_t> frame_;
