@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "base/globals.h"
+#include "base/qttranslation.h"
 #include "base/userio.h"
+#include "link/systemerrors.h"
 #include "mainwindow/zultmain.h"
+#include "viewers/datadevvis.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            ShowError(nullptr, e.what());
+            ShowError(nullptr, ExceptionText(e));
         }
         return false;
     }
@@ -39,6 +43,11 @@ int main(int argc, char* argv[]) {
     OrvikApplication app(argc, argv);
     // The user's locale would write and read numbers with ','; files use '.'.
     std::setlocale(LC_NUMERIC, "C");
+    // Qt's buttons and file dialogs speak Russian as the program does.
+    if (const std::string problem = InstallQtRussian(app); !problem.empty())
+        std::fprintf(stderr, "orvik: %s\n", problem.c_str());
+    // The windows converted records open in.
+    RegisterDeviceDataViewer();
 
     TZULTMAIN window;
     window.show();

@@ -15,6 +15,7 @@
 #include "mainwindow/dielectricdump.h"
 #include "mainwindow/verondump.h"
 #include "survey/realtime_survey_tool.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -80,12 +81,5 @@ BENCHMARK(BM_ConvertDielectricDump)->Unit(benchmark::kMillisecond)->Iterations(5
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

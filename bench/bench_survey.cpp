@@ -15,6 +15,7 @@
 #include "grafon/pencil.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -94,11 +95,5 @@ BENCHMARK(BM_TimerTick)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -3,7 +3,7 @@
 # ones) and configures a build folder. Sourced by run.sh and test.sh.
 set -euo pipefail
 
-ORVIK_PACKAGES=(qt6-base-dev libslang2-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
+ORVIK_PACKAGES=(qt6-base-dev qt6-translations-l10n libslang2-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
                 cmake ninja-build g++ pkg-config python3-openpyxl ccache)
 
 # orvik_install_packages [more packages...]: those of the build and the given

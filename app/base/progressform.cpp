@@ -21,12 +21,17 @@ bool OnGuiThread(const QObject* o) {
 TProgressForm::TProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setupUi(this);
+    channel_->ServeCallsOn(std::this_thread::get_id(), [this] {
+        QMetaObject::invokeMethod(this, "ServeWindowThreadCall", Qt::QueuedConnection);
+    });
     connect(ButtonBreak, &QPushButton::clicked, this, &TProgressForm::ButtonBreakClick);
     connect(&refreshTimer_, &QTimer::timeout, this, &TProgressForm::Refresh);
     refreshTimer_.start(kRefreshMs);
 }
 
 TProgressForm::~TProgressForm() {
+    // No worker is left to call; the channel may outlive the window.
+    channel_->ServeCallsOn({}, nullptr);
     if (ProgressForm == this) ProgressForm = nullptr;
 }
 

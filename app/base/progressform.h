@@ -38,6 +38,11 @@ class TProgressForm : public QDialog, public Ui::TProgressForm {
   public slots:
     void ButtonBreakClick();
 
+  private slots:
+    // Invoked by name from a worker, so that nothing the worker allocates
+    // is handed to this thread outside the channel's own lock.
+    void ServeWindowThreadCall() { channel_->ServeCall(); }
+
   protected:
     // Neither Esc nor the window manager closes it: only its caller does.
     void reject() override {}
@@ -60,8 +65,9 @@ extern TProgressForm* ProgressForm;
 // what the worker reports; the window's thread keeps processing events, so
 // every window keeps painting. work must not touch widgets or ask the user
 // anything: it reports through the channel and leaves its results in what it
-// captured. Without canBreak the window has no "Прервать". Returns once work
-// has returned, with the window gone; true when "Прервать" was pressed. An
+// captured, or hands them over through ProgressChannel::OnWindowThread.
+// Without canBreak the window has no "Прервать". Returns once work has
+// returned, with the window gone; true when "Прервать" was pressed. An
 // exception thrown by work is thrown again here.
 bool RunWithProgress(QWidget* parent, const std::string& caption,
                      const std::function<void(ProgressChannel&)>& work, bool canBreak = true);

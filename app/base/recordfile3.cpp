@@ -1,5 +1,7 @@
 #include "base/recordfile3.h"
 
+#include "base/recordnames.h"
+
 #include "grafon/cp1251.h"
 #include "grafon/filereplace.h"
 
@@ -48,11 +50,7 @@ std::vector<uint8_t> BuildDielectricRecord(const std::string& deviceModel, uint8
 }
 
 std::filesystem::path RecordFilePath(const std::filesystem::path& recordPath) {
-    std::string s = recordPath.string();
-    constexpr std::string_view kExt = ".dev";
-    if (s.size() >= kExt.size() && s.compare(s.size() - kExt.size(), kExt.size(), kExt) == 0)
-        return recordPath;
-    return std::filesystem::path(s + std::string(kExt));
+    return std::filesystem::path(WithRecordExtension(recordPath.string()));
 }
 
 RecordWriteResult WriteRecordFile(const std::filesystem::path& recordPath,

@@ -36,8 +36,7 @@ std::vector<uint8_t> BuildMemoryRecord(const std::string& deviceModel,
 std::vector<uint8_t> BuildDielectricRecord(const std::string& deviceModel, uint8_t number,
                                            std::span<const uint8_t> received);
 
-// The file a record path is stored in: the path with ".dev" appended unless
-// it already ends in ".dev".
+// The file a record path is stored in: WithRecordExtension of the path.
 std::filesystem::path RecordFilePath(const std::filesystem::path& recordPath);
 
 struct RecordWriteResult {

@@ -40,6 +40,12 @@ class Reader {
         p_ += n;
         return true;
     }
+    // The next n bytes where they lie; the caller has checked Left().
+    std::span<const uint8_t> View(size_t n) {
+        std::span<const uint8_t> v = b_.subspan(p_, n);
+        p_ += n;
+        return v;
+    }
     bool Byte(uint8_t& v) {
         if (Left() < 1) return false;
         v = b_[p_++];
@@ -152,7 +158,7 @@ RecordFileParse ParseRecordFile3(std::span<const uint8_t> bytes) {
         c.rowSize = SurveyRowBytes(c.names, c.deviceType);
         if (data.payload % c.rowSize != 0)
             return Refuse(p, "данные не делятся на целое число строк");
-        r.Bytes(c.rows, data.payload);
+        c.rows = r.View(data.payload);
         p.status = RecordFileParse::Status::Read;
         return p;
     }

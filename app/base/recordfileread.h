@@ -29,7 +29,9 @@ struct RecordFileContent {
     // Survey data file.
     std::vector<std::string> names;  // UTF-8, the first the time entry
     std::string indexKind;           // "время", "дата" or "глубина"
-    std::vector<uint8_t> rows;
+    // The rows where they lie in the bytes given to ParseRecordFile3: valid
+    // as long as those are.
+    std::span<const uint8_t> rows;
     size_t rowSize = 0;  // bytes of one row
 };
 

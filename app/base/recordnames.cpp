@@ -10,16 +10,16 @@ namespace {
 constexpr std::array<const char*, 12> kMonths = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн",
                                                  "Июл", "Авг", "Сен", "Окт", "Ноя", "Дек"};
 
-bool EndsWithNoCase(std::string_view text, std::string_view tail) {
-    if (text.size() < tail.size()) return false;
-    text = text.substr(text.size() - tail.size());
-    for (size_t i = 0; i < tail.size(); ++i) {
-        char a = text[i], b = tail[i];
-        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-        if (a != b) return false;
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    if (text.size() < part.size()) return false;
+    for (size_t at = 0; at + part.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < part.size() && LowerAscii(text[at + i]) == LowerAscii(part[i])) ++i;
+        if (i == part.size()) return true;
     }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -73,6 +73,9 @@ std::string RecordNameFault(std::string_view name) {
 
 std::string WithRecordExtension(std::string_view path) {
     std::string result(path);
-    if (!EndsWithNoCase(result, kRecordExtension)) result += kRecordExtension;
+    const size_t slash = result.find_last_of('/');
+    const std::string_view fileName =
+        slash == std::string::npos ? std::string_view(result) : std::string_view(result).substr(slash + 1);
+    if (!ContainsNoCase(fileName, kRecordExtension)) result += kRecordExtension;
     return result;
 }

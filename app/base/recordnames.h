@@ -36,7 +36,9 @@ std::string ProposedRecordName(const std::string& deviceModel, uint16_t deviceNu
 // leaves its level out of the path).
 std::string RecordNameFault(std::string_view name);
 
-// The record file extension, and a path with it added unless it already ends
-// with it (in any letter case), so it is never added twice.
+// The record file extension, and a path with it added unless the file name
+// (the part after the last '/') already contains it in any letter case:
+// "x.dev.old" stays as it is, and a folder named "a.dev" does not count. Every
+// writer of a record file and every question about overwriting one use this.
 inline constexpr const char* kRecordExtension = ".dev";
 std::string WithRecordExtension(std::string_view path);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "base/texteditor.h"
+#include "base/textfit.h"
 
 namespace {
 
@@ -23,21 +24,18 @@ UserIo RealIo() {
     UserIo io;
     io.message = [](QWidget* parent, const std::string& caption, const std::string& text,
                     MessageKind kind) {
-        switch (kind) {
-            case MessageKind::Information:
-                QMessageBox::information(parent, Q(caption), Q(text));
-                break;
-            case MessageKind::Warning:
-                QMessageBox::warning(parent, Q(caption), Q(text));
-                break;
-            case MessageKind::Error:
-                QMessageBox::critical(parent, Q(caption), Q(text));
-                break;
-        }
+        const QMessageBox::Icon icon = kind == MessageKind::Information ? QMessageBox::Information
+                                       : kind == MessageKind::Warning   ? QMessageBox::Warning
+                                                                        : QMessageBox::Critical;
+        QMessageBox box(icon, Q(caption), Q(text), QMessageBox::Ok, parent);
+        FitCaption(box);
+        box.exec();
     };
     io.askYesNo = [](QWidget* parent, const std::string& caption, const std::string& text) {
-        return QMessageBox::question(parent, Q(caption), Q(text),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, Q(caption), Q(text),
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        FitCaption(box);
+        return box.exec() == QMessageBox::Yes;
     };
     io.openFile = [](QWidget* parent, const std::string& caption,
                      const std::filesystem::path& start, const std::string& filter) {
@@ -59,7 +57,8 @@ UserIo RealIo() {
         return EditTextFile(parent, file, wait);
     };
     io.openWithDesktop = [](const std::filesystem::path& file) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        return QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(file.string())));
     };
     return io;
 }

@@ -36,8 +36,9 @@ struct UserIo {
     // the user closes it; without, left open for showing. False when the file
     // cannot be read.
     std::function<bool(QWidget* parent, const std::filesystem::path& file, bool wait)> editText;
-    // Opens a file with the desktop's handler (a saved workbook, say).
-    std::function<void(const std::filesystem::path& file)> openWithDesktop;
+    // Opens a file with the desktop's handler (a saved workbook, say); false
+    // when the desktop has none or it could not be started.
+    std::function<bool(const std::filesystem::path& file)> openWithDesktop;
 };
 
 // The one app-wide instance, holding the real dialogs until a test replaces them.

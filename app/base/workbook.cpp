@@ -590,5 +590,8 @@ void ExcelApplication::SetVisible(bool on) {
 void ExcelApplication::ShowSaved(ExcelWorkbook& book) {
     if (!visible_ || book.shown_ || book.savedAs_.empty()) return;
     book.shown_ = true;
-    Io().openWithDesktop(book.savedAs_);
+    if (!Io().openWithDesktop(book.savedAs_))
+        ShowWarning(nullptr, "Книга записана в файл " + book.savedAs_.string() +
+                                 ", но показать её не удалось: нет программы, открывающей "
+                                 "файлы .xlsx");
 }

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "link/systemerrors.h"
+
 std::string PortName;
 int PortBaud = 460800;
 int PortUsbAdapter = 1;
@@ -110,13 +112,13 @@ bool PortOpen() {
     PortClose();
     int fd = open(PortName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        PortHandle.error_ = PortName + ": " + std::strerror(errno);
+        PortHandle.error_ = PortOpenErrorText(PortName, errno);
         PortHandle.state_ = PortState::Failed;
         return false;
     }
     // No sharing: a second opening of the device fails while we hold it.
     if (ioctl(fd, TIOCEXCL) != 0) {
-        PortHandle.error_ = PortName + ": " + std::strerror(errno);
+        PortHandle.error_ = PortOpenErrorText(PortName, errno);
         close(fd);
         PortHandle.state_ = PortState::Failed;
         return false;

@@ -304,6 +304,7 @@ void Convert(TZULTMAIN* main, DumpFamily family, Preset preset, const uint8_t* d
         previous = w;
     }
     if (previous) FinishWindow(previous, previousSeries);
+    if (runs.empty()) TellNoRuns(main);
 }
 
 }  // namespace

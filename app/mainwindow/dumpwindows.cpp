@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "base/progressform.h"
+#include "base/statusline.h"
+#include "base/userio.h"
 #include "grafon/data.h"
 #include "grafon/obj.h"
 #include "survey/realtime_survey_tool.h"
@@ -87,4 +89,10 @@ void SetUpViewerWindow(TREALTIME_SURVEY_TOOL* w, bool depthActions) {
     }
     w->SAVE2LAS->setEnabled(true);
     w->SAVE2LAS->setVisible(true);
+}
+
+void TellNoRuns(QWidget* parent) {
+    constexpr const char* kNoRuns = "В памяти прибора нет записей";
+    ShowStatusLine(kNoRuns);
+    ShowWarning(parent, kNoRuns);
 }

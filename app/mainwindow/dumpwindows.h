@@ -61,3 +61,7 @@ std::string SeriesCaption(const DATA* series);
 // A converted dump is only viewed: no redraw timer, no instrument buttons, no
 // auto-scroll; the depth buttons as the tool allows; LAS saving on.
 void SetUpViewerWindow(TREALTIME_SURVEY_TOOL* w, bool depthActions);
+
+// A dump that holds no run opens no window: the user is told so in the status
+// line and a message ("В памяти прибора нет записей"); the record stays saved.
+void TellNoRuns(QWidget* parent);

@@ -205,9 +205,22 @@ uint16_t ReadReadoutDeviceNumber(const ReadoutProfile& profile) {
 }
 
 ReadoutStep ChannelReadoutStep(ProgressChannel& channel) {
-    return [&channel, shown = -1](uint32_t received, uint32_t total) mutable {
+    return [&channel, shown = -1, last = ~0u, tries = 0](uint32_t received,
+                                                          uint32_t total) mutable {
         const int percent = total ? int(uint64_t(received) * 100 / total) : 0;
-        if (percent != shown || received % kProgressTextStep == 0) {
+        // The Modbus loop asks again at the same count only before another
+        // try of a request that got no answer (the dielectric meter's wait
+        // for its length, with no total yet, is not a try).
+        tries = total && received == last ? tries + 1 : 1;
+        last = received;
+        if (tries > 1) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Прибор не отвечает: попытка %d из %d. Принято %u байт",
+                          std::min(tries, ModbusTriesMany), ModbusTriesMany, received);
+            channel.SetPosition(percent);
+            channel.SetText(text);
+        } else if (percent != shown || received % kProgressTextStep == 0) {
             shown = percent;
             channel.SetPosition(percent);
             channel.SetText(Format("Принято %u байт", received));

@@ -1,21 +1,27 @@
 #include "mainwindow/readfromfile.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/mappedfile.h"
+#include "base/progressform.h"
 #include "base/recordfileread.h"
+#include "base/surveyfilerows.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
+#include "grafon/pencil.h"
 #include "mainwindow/memoryreadout.h"
 #include "mainwindow/zultmain.h"
 #include "records/recorddialogs.h"
@@ -42,12 +48,6 @@ void SetDeviceType(TZULTMAIN* main, const std::string& type) {
     }
 }
 
-int32_t I32At(const std::vector<uint8_t>& b, size_t p) {
-    int32_t v = 0;
-    std::memcpy(&v, b.data() + p, 4);
-    return v;
-}
-
 bool ConvertMemoryRecord(TZULTMAIN* main, RecordFileContent& c, const std::string& caption) {
     MemoryReadout readout;
     readout.profile = FindReadoutProfile(c.deviceType);
@@ -64,152 +64,169 @@ bool ConvertMemoryRecord(TZULTMAIN* main, RecordFileContent& c, const std::strin
     return converted;
 }
 
-}  // namespace
+// Caption of the progress window while a file is read.
+constexpr const char* kReadingCaption = "Чтение данных";
+// Bytes of rows decoded at a time: each piece is appended to the series in
+// one turn of the window's thread, short enough to keep it answering.
+constexpr size_t kPieceBytes = size_t(256) << 10;
 
-void ReadRecordFromFile(TZULTMAIN* main) {
-    std::string path = LoadRecordThroughDialog(nullptr);
-    const std::string stat = "filestat&";
-    if (path.rfind(stat, 0) == 0) path.erase(0, stat.size());
-    if (path.empty() || path.find(".dev") == std::string::npos) return;
-    OpenRecordFile(main, path);
+// Bytes for series k of the layout that hold every record the rows can give,
+// and at least least: taken when the series is made, so that appending the
+// pieces never moves its buffer. (A series grows as usual past the most a
+// capacity can say.)
+uint32_t RoomFor(const SurveyFileLayout& layout, const RecordFileContent& c, size_t k,
+                 uint32_t least) {
+    const uint64_t rows = c.rowSize ? c.rows.size() / c.rowSize : 0;
+    uint64_t perRow = 0;
+    for (const SurveyFileLayout::Channel& ch : layout.channels) perRow += ch.series == k;
+    const uint64_t bytes = (1 + rows * perRow) * layout.recordBytes[k];
+    return uint32_t(std::clamp<uint64_t>(bytes, least, UINT32_MAX));
 }
 
-bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > kMaxRecordFileBytes) {
-        ShowWarning(main, "Файл " + file.string() + " не читается");
-        return false;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
-            ShowWarning(main, "Файл " + file.string() + " не читается");
-            return false;
-        }
-    }
-    RecordFileParse parse = ParseRecordFile3(bytes);
-    bytes = {};
-    if (parse.status == RecordFileParse::Status::NotVersion3) return false;
-    if (parse.status == RecordFileParse::Status::Refused) {
-        ShowWarning(main, "Файл " + file.string() + " не прочитан: " + parse.error);
-        return false;
-    }
-    if (parse.content.kind == RecordFileContent::Kind::Memory)
-        return ConvertMemoryRecord(main, parse.content, file.string());
-    return ShowSurveyFile(main, parse.content, file.string()) != nullptr;
-}
+// The survey window of a survey data file: made hidden before the rows are
+// read, filled by bulk appends of the decoded records, then finished and
+// shown. A window that is not shown is closed and deleted with its plans and
+// series. Every member runs on the window's thread.
+class SurveyFileWindow {
+  public:
+    SurveyFileWindow(const RecordFileContent& c, const SurveyFileLayout& layout,
+                     const std::string& caption);
+    ~SurveyFileWindow();
+    SurveyFileWindow(const SurveyFileWindow&) = delete;
+    SurveyFileWindow& operator=(const SurveyFileWindow&) = delete;
 
-TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& c,
-                                      const std::string& caption) {
+    // Appends the records of every series, as storing them one at a time
+    // would have, and empties the arrays.
+    void Append(std::vector<std::vector<uint8_t>>& records);
+    // Every series a channel goes to starts at the first time of the rows.
+    void SetStart(int32_t seconds);
+    // Finishes and shows the window, which is from then on its own.
+    TREALTIME_SURVEY_TOOL* Show(TZULTMAIN* main);
+
+  private:
+    // Whether the instrument table puts the type in that family.
+    bool Family(SurveyFamily f) const { return model_ && model_->family == f; }
+
+    TREALTIME_SURVEY_TOOL* w_;
+    std::string type_;
+    const Instrument* model_;  // what the instrument table says of the type
+    // By the layout's numbering; null where a series could not be made.
+    std::vector<DATA*> series_;
+    std::vector<bool> fed_;  // series that a channel goes to
+    DATAFLOATDIM* coil_ = nullptr;
+    DATAFLOAT* column_ = nullptr;  // ВЕРОН: the curve "ЛМ"
+};
+
+SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileLayout& layout,
+                                   const std::string& caption)
+    : type_(c.deviceType), model_(FindInstrument(c.deviceType)) {
     if (!GetHeadObj()) new_OBJ("PARENT", nullptr);
-    // What the instrument table says of the type; nothing for any other.
-    const Instrument* model = FindInstrument(c.deviceType);
-    auto family = [model](SurveyFamily f) { return model && model->family == f; };
-    const bool veron = family(SurveyFamily::Veron);
+    const bool veron = Family(SurveyFamily::Veron);
     const std::string number = std::to_string(NextSurveyPlanNumber());
-    auto* w = new TREALTIME_SURVEY_TOOL(nullptr);
+    w_ = new TREALTIME_SURVEY_TOOL(nullptr);
     // Nobody waits for the window: it is the user's, and closing deletes it.
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    REALTIME_SURVEY_TOOL = w;
-    w->SetFamily(model && model->family ? *model->family : SurveyFamily::Lof3S);
-    w->SurveyStartMinutes = static_cast<long double>(std::time(nullptr)) / 60.0L;
-    w->setWindowTitle(QString::fromStdString(caption));
-    w->PlotPlanName = caption + "(" + number + ")";
+    w_->setAttribute(Qt::WA_DeleteOnClose);
+    w_->SetFamily(model_ && model_->family ? *model_->family : SurveyFamily::Lof3S);
+    w_->SurveyStartMinutes = static_cast<long double>(std::time(nullptr)) / 60.0L;
+    w_->setWindowTitle(QString::fromStdString(caption));
+    w_->PlotPlanName = caption + "(" + number + ")";
     if (veron) {
-        for (QWidget* x : {w->SPAD_GroupBox, static_cast<QWidget*>(w->SAVE2AGL),
-                           static_cast<QWidget*>(w->SAVE2DAT)}) {
+        for (QWidget* x : {w_->SPAD_GroupBox, static_cast<QWidget*>(w_->SAVE2AGL),
+                           static_cast<QWidget*>(w_->SAVE2DAT)}) {
             x->setVisible(true);
             x->setEnabled(true);
         }
-        SetDeviceType(main, c.deviceType);
     }
-    const make_plan plan = SurveyPlanRecord(w->PlotPlanName);
-    if (PLANSHETWINDOWS98HND* s = Make_Plan(&plan)) w->PlotPlanName = s->Name();
+    const make_plan plan = SurveyPlanRecord(w_->PlotPlanName);
+    if (PLANSHETWINDOWS98HND* s = Make_Plan(&plan)) w_->PlotPlanName = s->Name();
     if (veron) {
-        w->DecayPlanName = caption + "_planlm_(" + number + ")_planlm_";
-        const make_plan decay = SurveyPlanRecord(w->DecayPlanName);
-        if (PLANSHETWINDOWS98HND* s = Make_Plan(&decay)) w->DecayPlanName = s->Name();
+        w_->DecayPlanName = caption + "_planlm_(" + number + ")_planlm_";
+        const make_plan decay = SurveyPlanRecord(w_->DecayPlanName);
+        if (PLANSHETWINDOWS98HND* s = Make_Plan(&decay)) w_->DecayPlanName = s->Name();
     }
 
     const std::string& kind = c.indexKind;
     const int32_t typeDrawA = kind == "дата" ? 2 : kind == "время" ? 1 : 3;
-    make_datafloat r = SurveyCurveRecord(w->PlotPlanName, kind, 0.02f, typeDrawA, 2);
+    make_datafloat r = SurveyCurveRecord(w_->PlotPlanName, kind, 0.02f, typeDrawA, 2);
     r.pencilPrefix = "Pen";
     r.SCALEO = 1.0f;
     const std::string indexName = kind == "глубина" ? "Глубина" : "Время";
     r.series = indexName;
-    r.capacity = 3000000;
+    r.capacity = RoomFor(layout, c, kSurveyIndexSeries, 3000000);
     r.penCOLOR = 255;
     r.TYPEDRAW = 2;
     r.TITLEA = indexName;
     r.TITLEO = "~";
-    DATAFLOAT* index = Make_DataFloatVis(&r);
+    series_.assign(layout.recordBytes.size(), nullptr);
+    fed_.assign(layout.recordBytes.size(), false);
+    series_[kSurveyIndexSeries] = Make_DataFloatVis(&r);
 
-    std::vector<DATA*> series(c.names.size(), nullptr);
-    DATAFLOATDIM* coil = nullptr;
-    DATAFLOAT* column = nullptr;
     int colour = std::rand();
     for (size_t i = 0; i < c.names.size(); ++i) {
         const std::string& name = c.names[i];
-        if (name.find("Время") != std::string::npos && name.find("Дата") != std::string::npos) {
-            series[i] = index;
-        } else if (IsSurveyCoilName(name, c.deviceType)) {
-            if (!coil) coil = MakeSurveyCoilSeries(w->DecayPlanName);
-            series[i] = coil;
-        } else {
-            r.series = name;
-            r.capacity = 5242880;
-            r.TYPEDRAW = 7;
-            r.TITLEA = "~ ";
-            r.TITLEO = " Давление, ед.ацп";
-            std::srand(unsigned(colour));
-            colour = std::rand();
-            r.penCOLOR = colour;
-            DATAFLOAT* curve = Make_DataFloatVis(&r);
-            series[i] = curve;
-            if (veron && name == "ЛМ") column = curve;
+        const size_t k = layout.channels[i].series;
+        fed_[k] = true;
+        if (k == kSurveyIndexSeries) continue;
+        if (layout.channels[i].entry == SurveyFileLayout::Entry::Coil) {
+            if (!coil_) {
+                series_[k] = coil_ = MakeSurveyCoilSeries(w_->DecayPlanName);
+                const uint32_t room = RoomFor(layout, c, k, 0);
+                if (coil_ && room > coil_->Capacity()) coil_->ReallocDataBuffer(room);
+            }
+            continue;
         }
+        r.series = name;
+        r.capacity = RoomFor(layout, c, k, 5242880);
+        r.TYPEDRAW = 7;
+        r.TITLEA = "~ ";
+        r.TITLEO = " Давление, ед.ацп";
+        std::srand(unsigned(colour));
+        colour = std::rand();
+        r.penCOLOR = colour;
+        DATAFLOAT* curve = Make_DataFloatVis(&r);
+        series_[k] = curve;
+        if (veron && name == "ЛМ") column_ = curve;
     }
+}
 
-    // Rows: the time entry sets the abscissa (minutes from the first row)
-    // that the values after it are stored at.
-    const std::vector<uint8_t>& d = c.rows;
-    int32_t start = 0;
-    float x = 0;
-    for (size_t p = 0; p + c.rowSize <= d.size();) {
-        for (size_t i = 0; i < c.names.size(); ++i) {
-            DATA* s = series[i];
-            const long double startIndex = static_cast<long double>(start) / 60.0L;
-            if (IsSurveyTimeName(c.names[i])) {
-                if (p == 0) start = I32At(d, p);
-                x = static_cast<float>((double(I32At(d, p)) - double(start)) / 60.0);
-                if (s) {
-                    s->SetStartIndex(static_cast<long double>(start) / 60.0L);
-                    float v = x;
-                    s->SetData(&v, x);
-                }
-                p += 4;
-            } else if (IsSurveyCoilName(c.names[i], c.deviceType)) {
-                // A row of all ones is a coil read that did not come.
-                if (s) {
-                    s->SetStartIndex(startIndex);
-                    if (I32At(d, p) != -1) s->SetData(d.data() + p, x);
-                }
-                p += kCoilRowBytes;
-            } else {
-                if (s) {
-                    s->SetStartIndex(startIndex);
-                    float v = 0;
-                    std::memcpy(&v, d.data() + p, 4);
-                    s->SetData(&v, x);
-                }
-                p += 4;
+SurveyFileWindow::~SurveyFileWindow() {
+    if (!w_) return;
+    w_->close();
+    delete w_;
+}
+
+void SurveyFileWindow::Append(std::vector<std::vector<uint8_t>>& records) {
+    for (size_t k = 0; k < records.size() && k < series_.size(); ++k) {
+        std::vector<uint8_t>& r = records[k];
+        DATA* s = series_[k];
+        if (s && !r.empty()) {
+            const unsigned long from = s->NumbElements();
+            s->AddDataBuf(r.data(), r.size() / s->SizeOfElement());
+            // A coil row stored on its own takes the look of the series' pen.
+            PENCIL* pen = s == coil_ ? coil_->PencilCurrent() : nullptr;
+            for (unsigned long row = from; pen && row < coil_->NumbElements(); ++row) {
+                DimRowLook look = coil_->RowLook(row);
+                look.colour = static_cast<uint32_t>(pen->COLOR);
+                look.width = static_cast<uint8_t>(pen->WIDTH);
+                look.style = static_cast<uint8_t>(pen->STYLE);
+                coil_->RowLook(row, look);
             }
         }
+        r.clear();
     }
+}
 
+void SurveyFileWindow::SetStart(int32_t seconds) {
+    for (size_t k = 0; k < series_.size(); ++k)
+        if (series_[k] && fed_[k])
+            series_[k]->SetStartIndex(static_cast<long double>(seconds) / 60.0L);
+}
+
+TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(TZULTMAIN* main) {
+    TREALTIME_SURVEY_TOOL* w = std::exchange(w_, nullptr);
+    REALTIME_SURVEY_TOOL = w;
+    const std::string& type = type_;
+    if (Family(SurveyFamily::Veron)) SetDeviceType(main, type);
     w->TIMER_REDRAW_GRAPH_BOX->stop();
     for (QWidget* x2 :
          {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
@@ -223,12 +240,14 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
     w->show();
     QApplication::processEvents();
     w->Paint();
+    // Events again before the repaint fitted to every sample, the longest
+    // step of the opening.
+    QApplication::processEvents();
     PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
     w->Paint();
 
-    const std::string& type = c.deviceType;
-    if (family(SurveyFamily::Keb7) || family(SurveyFamily::Keb6) ||
-        family(SurveyFamily::Lof3S) || family(SurveyFamily::Lof3T)) {
+    if (Family(SurveyFamily::Keb7) || Family(SurveyFamily::Keb6) || Family(SurveyFamily::Lof3S) ||
+        Family(SurveyFamily::Lof3T)) {
         SetDeviceType(main, type);
         for (QWidget* x2 :
              {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
@@ -236,13 +255,90 @@ TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& 
             x2->setEnabled(false);
             x2->hide();
         }
-    } else if (family(SurveyFamily::Dielectric)) {
+    } else if (Family(SurveyFamily::Dielectric)) {
         SetDeviceType(main, type);
-    } else if (veron && column && coil) {
-        const unsigned long n = column->NumbElements();
-        if (n > 1) column->DelData(1UL, n - 1);
-        InstallCoilColumn(column, coil);
+    } else if (Family(SurveyFamily::Veron) && column_ && coil_ && w->isVisible()) {
+        // (A window closed while events ran has deleted its series.)
+        const unsigned long n = column_->NumbElements();
+        if (n > 1) column_->DelData(1UL, n - 1);
+        InstallCoilColumn(column_, coil_);
         w->SetSurveyChannel(0);
     }
     return w;
+}
+
+}  // namespace
+
+void ReadRecordFromFile(TZULTMAIN* main) {
+    std::string path = LoadRecordThroughDialog(nullptr);
+    const std::string stat = "filestat&";
+    if (path.rfind(stat, 0) == 0) path.erase(0, stat.size());
+    if (path.empty()) return;
+    if (path.find(".dev") == std::string::npos) {
+        const std::string kind = fs::path(path).extension().string();
+        ShowWarning(main, "Файл " + path + " не прочитан: файлы этого вида" +
+                              (kind.empty() ? "" : " (" + kind + ")") +
+                              " программа не читает, только записи прибора .dev");
+        return;
+    }
+    OpenRecordFile(main, path);
+}
+
+bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file, ec);
+    MappedFile map;
+    if (ec || size > kMaxRecordFileBytes || !map.Open(file) ||
+        map.Bytes().size() > kMaxRecordFileBytes) {
+        ShowWarning(main, "Файл " + file.string() + " не читается");
+        return false;
+    }
+    // The file is read and its rows decoded on a worker; the survey window is
+    // made and filled on the window's thread, a piece at a time, so every
+    // window keeps painting and "Прервать" is answered.
+    RecordFileParse parse;
+    std::unique_ptr<SurveyFileWindow> window;
+    int32_t startSeconds = 0;
+    bool started = false;
+    const bool broken = RunWithProgress(main, kReadingCaption, [&](ProgressChannel& progress) {
+        parse = ParseRecordFile3(map.Bytes());
+        if (parse.status != RecordFileParse::Status::Read ||
+            parse.content.kind != RecordFileContent::Kind::Survey || progress.BreakRequested())
+            return;
+        const RecordFileContent& c = parse.content;
+        const SurveyFileLayout layout = SurveyFileLayoutOf(c.names, c.deviceType);
+        progress.OnWindowThread(
+            [&] { window = std::make_unique<SurveyFileWindow>(c, layout, file.string()); });
+        SurveyRowDecoder decoder(layout);
+        const size_t piece = std::max<size_t>(1, kPieceBytes / c.rowSize) * c.rowSize;
+        const size_t offset = size_t(c.rows.data() - map.Bytes().data());
+        std::vector<std::vector<uint8_t>> records;
+        for (size_t done = 0; done < c.rows.size();) {
+            if (progress.BreakRequested()) return;
+            const size_t n = std::min(piece, c.rows.size() - done);
+            decoder.Decode(c.rows.subspan(done, n), records);
+            done += n;
+            map.Release(offset + done);
+            progress.OnWindowThread([&] { window->Append(records); });
+            progress.SetPosition(int(uint64_t(done) * 100 / c.rows.size()));
+        }
+        started = decoder.Started();
+        startSeconds = decoder.Start();
+    });
+    // Stopped: nothing is opened (an unfinished window goes with its series).
+    if (broken) return false;
+    if (parse.status == RecordFileParse::Status::NotVersion3) {
+        ShowWarning(main, "Файл " + file.string() +
+                              " не прочитан: записи других форматов, кроме Version3.0, "
+                              "программа не читает");
+        return false;
+    }
+    if (parse.status == RecordFileParse::Status::Refused) {
+        ShowWarning(main, "Файл " + file.string() + " не прочитан: " + parse.error);
+        return false;
+    }
+    if (parse.content.kind == RecordFileContent::Kind::Memory)
+        return ConvertMemoryRecord(main, parse.content, file.string());
+    if (started) window->SetStart(startSeconds);
+    return window->Show(main) != nullptr;
 }

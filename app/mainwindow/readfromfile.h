@@ -8,17 +8,12 @@
 #include <string>
 
 class TZULTMAIN;
-class TREALTIME_SURVEY_TOOL;
-struct RecordFileContent;
 
 // The whole button: dialog, then OpenRecordFile on the chosen ".dev" file.
 void ReadRecordFromFile(TZULTMAIN* main);
 
 // Reads the file and converts or shows it. A file in another format is left
 // alone; a "Version3.0" file that cannot be read is refused with a message
-// saying why. True when something was converted or shown.
+// saying why. The file is read behind the progress window "Чтение данных";
+// its "Прервать" opens nothing. True when something was converted or shown.
 bool OpenRecordFile(TZULTMAIN* main, const std::filesystem::path& file);
-
-// The survey window of a survey data file, captioned caption.
-TREALTIME_SURVEY_TOOL* ShowSurveyFile(TZULTMAIN* main, const RecordFileContent& content,
-                                      const std::string& caption);

@@ -252,7 +252,10 @@ void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
     }
     DeleteEmptySeries(plot);
     DeleteEmptySeries(decay);
-    if (!previous) return;
+    if (!previous) {
+        TellNoRuns(main);
+        return;
+    }
     previous->show();
     QApplication::processEvents();
     previous->ManualClick();

@@ -61,8 +61,23 @@ void TZULTMAIN::FormActivate() {
 }
 
 bool TZULTMAIN::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate) {
+        FormActivate();
+        // Activation hides, then the search shows: in that order as the user
+        // sees it, however late the window manager's activation arrives.
+        if (typeListAwaitsActivation_) TYPEDEV->show();
+        typeListAwaitsActivation_ = false;
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        // The window was active when the dialog closed, so no activation of
+        // it is coming: the next one is the user's and hides the list.
+        typeListAwaitsActivation_ = false;
+    }
     return QMainWindow::event(e);
+}
+
+void TZULTMAIN::ShowTypeListAfterDialog() {
+    TYPEDEV->show();
+    typeListAwaitsActivation_ = true;
 }
 
 void TZULTMAIN::TYPEDEVChange(int) {
@@ -96,10 +111,11 @@ void TZULTMAIN::TUNECOMBTNClick() {
     if (HasOption("/modbus")) {
         SetStatus("Прибор не найден");
         RunPortDialog(*this);
-        TYPEDEV->show();
+        ShowTypeListAfterDialog();
         return;
     }
     TYPEDEV->hide();
+    typeListAwaitsActivation_ = false;
     std::vector<std::string> problems;
     if (std::string p = ReadPortSettings(); !p.empty()) problems.push_back(p);
     PortClose();
@@ -138,17 +154,36 @@ void TZULTMAIN::TUNECOMBTNClick() {
     if (outcome.found) return;
     SetStatus("Прибор не найден");
     RunPortDialog(*this);
-    TYPEDEV->show();
+    ShowTypeListAfterDialog();
+}
+
+namespace {
+
+constexpr const char* kNoDeviceType =
+    "Тип прибора не известен: нажмите \"Поиск прибора\" или выберите тип в списке";
+
+}  // namespace
+
+// The instrument actions need a type: found by the search, chosen in the
+// list or taken from a record read from a file. Without one the user is told.
+bool TZULTMAIN::DeviceTypeKnown() {
+    if (!DeviceModelName.empty()) return true;
+    SetStatus(kNoDeviceType);
+    ShowWarning(this, kNoDeviceType);
+    return false;
 }
 
 // "Прибор": the service action of the current device type.
 void TZULTMAIN::TESTDEVBTNClick() {
+    if (!DeviceTypeKnown()) return;
     DeviceActionContext ctx;
     ctx.parent = this;
     ctx.status = [this](const std::string& text) { SetStatus(text); };
     RunDeviceAction(ctx, DeviceModelName);
 }
-void TZULTMAIN::READDATADEVClick() { ReadDeviceMemory(*this); }
+void TZULTMAIN::READDATADEVClick() {
+    if (DeviceTypeKnown()) ReadDeviceMemory(*this);
+}
 void TZULTMAIN::ReadFromFileClick() {
     ReadRecordFromFile(this);
 }

@@ -30,6 +30,16 @@ protected:
     bool event(QEvent* e) override;
     void FormCreate();
     void FormActivate();
+
+  private:
+    // Whether a device type is set; tells the user when none is.
+    bool DeviceTypeKnown();
+    // Shows the type list after the port dialog has closed. A window manager
+    // activates this window only after the dialog's exec() has returned, and
+    // that activation hides the list: the list is shown again once it comes.
+    void ShowTypeListAfterDialog();
+    // The activation that closing the port dialog causes is still to come.
+    bool typeListAwaitsActivation_ = false;
 };
 
 // The main window while it exists.

@@ -4,14 +4,14 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "base/globals.h"
+#include "base/progressform.h"
 #include "base/recordnames.h"
+#include "base/textfit.h"
 #include "base/userio.h"
 #include "link/comport.h"
 #include "records/recordglobals.h"
@@ -44,6 +44,17 @@ constexpr std::array<std::string_view, 8> kShortCalibrationModels = {
     "ФЕЛ", "FEL", "ПРИВЯЗЧИК", "DEPTH RECORDER", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "INFRARED READER",
     "БИХ", "BIH"};
 
+// Caption of the progress window while the start-up talks to the instrument.
+constexpr const char* kExchangeCaption = "Обмен с прибором";
+
+struct StartUpAnswer {
+    enum class Link { NotTested, NoPort, Lost, Linked };
+    Link link = Link::NotTested;
+    bool numberPortOpen = false;
+    int numberBytes = 0;
+    std::array<uint8_t, 4> number{};
+};
+
 template <class List, class Value>
 bool Contains(const List& list, const Value& v) {
     return std::find(list.begin(), list.end(), v) != list.end();
@@ -70,6 +81,40 @@ QIcon ImageIcon(const QStyle* style, int image) {
     }
 }
 
+// The link test (command 17, a full calibration table expected) and the
+// number query (command 19, or 110), each holding the port for its own
+// exchange. Runs on a worker: touches the port only, and reports.
+StartUpAnswer TalkAtStartUp(const TSAVEDATSETUP::StartUpExchange& e, uint8_t handshake) {
+    StartUpAnswer a;
+    if (e.linkTest) {
+        PortLock lock = LockPort();
+        if (!PortOpenLazily(kLineFormat8N1, handshake)) {
+            a.link = StartUpAnswer::Link::NoPort;
+            return a;
+        }
+        std::array<uint8_t, 256> scratch{};
+        uint8_t command = kCommandCalibration;
+        ComWrite(&command, 1, kLinkTestWriteMs);
+        const int got = ComRead(scratch.data(), scratch.size(), kLinkTestReadMs);
+        PortClose();
+        if (got < int(scratch.size()) && !e.shortAnswerAllowed) {
+            a.link = StartUpAnswer::Link::Lost;
+            return a;
+        }
+        a.link = StartUpAnswer::Link::Linked;
+    }
+    if (e.asksNumber) {
+        PortLock lock = LockPort();
+        if (!PortOpenLazily(kLineFormat8N1, handshake)) return a;
+        a.numberPortOpen = true;
+        uint8_t command = e.fel ? kCommandNumberFel : kCommandNumber;
+        ComWrite(&command, 1, kNumberWriteMs);
+        a.numberBytes = ComRead(a.number.data(), a.number.size(), kNumberReadMs);
+        PortClose();
+    }
+    return a;
+}
+
 }  // namespace
 
 TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent) : TModalDialog(parent), mode_(mode) {
@@ -91,6 +136,8 @@ TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent) : TModalDialog(paren
     connect(RadioButtonFile, &QRadioButton::clicked, this, &TSAVEDATSETUP::RadioButtonFileClick);
     connect(UPDOWNSTEPUp, &QToolButton::clicked, this, [this] { UPDOWNSTEPClick(true); });
     connect(UPDOWNSTEPDown, &QToolButton::clicked, this, [this] { UPDOWNSTEPClick(false); });
+    startUpTimer_.setSingleShot(true);
+    connect(&startUpTimer_, &QTimer::timeout, this, &TSAVEDATSETUP::FormStartUp);
 
     FormCreate();
 }
@@ -101,9 +148,6 @@ TSAVEDATSETUP::~TSAVEDATSETUP() {
 }
 
 void TSAVEDATSETUP::FormCreate() {
-    if (RecordDialogStartDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(RecordDialogStartDelayMs));
-
     tree_.Clear();
     FillRecordTree(DataFolder, tree_, nullptr);
     ShowTree();
@@ -113,66 +157,80 @@ void TSAVEDATSETUP::FormCreate() {
         RECORD->clear();
         return;
     }
-    if (RecordSource == kRecordFromDevice && !LinkTest()) return;
-
-    bool asksNumber = Contains(kNumberModes, mode_) ||
-                      (mode_ == 10 && Contains(kNumberModelsOfMode10, DeviceModelName));
-    if (asksNumber)
-        ReadInstrumentNumber();
-    else
+    StartUpExchange e;
+    e.linkTest = RecordSource == kRecordFromDevice;
+    e.asksNumber = Contains(kNumberModes, mode_) ||
+                   (mode_ == 10 && Contains(kNumberModelsOfMode10, DeviceModelName));
+    if (!e.linkTest && !e.asksNumber) {
         RecordNumberText = NumberText(RecordSerialNumber);
-
-    RECORD->setText(
-        QString::fromStdString(ProposedRecordName(DeviceModelName, RecordNumberText, DateStamp)));
-}
-
-bool TSAVEDATSETUP::LinkTest() {
-    PortLock lock = LockPort();
-    if (!PortOpenLazily(kLineFormat8N1, uint8_t(PortUsbAdapter))) {
-        ShowError(this, "Ошибка связи");
-        return false;
-    }
-    DeviceCalibrationBlock[0] = 0;
-    std::array<uint8_t, 256> scratch{};
-    uint8_t command = kCommandCalibration;
-    ComWrite(&command, 1, kLinkTestWriteMs);
-    int got = ComRead(scratch.data(), scratch.size(), kLinkTestReadMs);
-    bool shortAnswerAllowed = std::any_of(
-        kShortCalibrationModels.begin(), kShortCalibrationModels.end(),
-        [](std::string_view m) { return DeviceModelName.find(m) != std::string::npos; });
-    PortClose();
-    if (got < int(scratch.size()) && !shortAnswerAllowed) {
-        ShowError(this, "Ошибка связи");
-        return false;
-    }
-    return true;
-}
-
-void TSAVEDATSETUP::ReadInstrumentNumber() {
-    PortLock lock = LockPort();
-    if (!PortOpenLazily(kLineFormat8N1, uint8_t(PortUsbAdapter))) {
-        RecordNumberText = NumberText(RecordSerialNumber);
+        ProposeRecordName();
         return;
     }
-    RecordSerialNumber = 0;
-    bool fel = DeviceModelName == "ФЕЛ-НМ-АД" || DeviceModelName == "FEL-NM-AD";
-    uint8_t command = fel ? kCommandNumberFel : kCommandNumber;
-    ComWrite(&command, 1, kNumberWriteMs);
-    std::array<uint8_t, 4> answer{};
-    int got = ComRead(answer.data(), answer.size(), kNumberReadMs);
-    PortClose();
-    // The instruments of this protocol answer with one byte; any other count
-    // is no answer and leaves the previous text.
-    if (got == 1) {
-        RecordSerialNumber = answer[0];
-        RecordNumberText = NumberText(RecordSerialNumber);
+    e.fel = DeviceModelName == "ФЕЛ-НМ-АД" || DeviceModelName == "FEL-NM-AD";
+    e.shortAnswerAllowed = std::any_of(
+        kShortCalibrationModels.begin(), kShortCalibrationModels.end(),
+        [](std::string_view m) { return DeviceModelName.find(m) != std::string::npos; });
+    // The link test clears the first calibration byte. Cleared now, while
+    // the dialog is made, so that a caller that puts its record back after
+    // making the dialog keeps it.
+    if (e.linkTest) DeviceCalibrationBlock[0] = 0;
+    startUp_ = e;
+    recordAtCreation_ = RECORD->text();
+    OKBtn->setEnabled(false);
+}
+
+void TSAVEDATSETUP::showEvent(QShowEvent* e) {
+    TModalDialog::showEvent(e);
+    if (startUp_ && !startUpRunning_ && !startUpTimer_.isActive())
+        startUpTimer_.start(std::max(0, RecordDialogStartDelayMs));
+}
+
+void TSAVEDATSETUP::hideEvent(QHideEvent* e) {
+    // A dialog closed during the wait never talks to the instrument.
+    startUpTimer_.stop();
+    TModalDialog::hideEvent(e);
+}
+
+void TSAVEDATSETUP::FormStartUp() {
+    if (!startUp_ || startUpRunning_) return;
+    startUpRunning_ = true;
+    const StartUpExchange e = *startUp_;
+    const uint8_t handshake = uint8_t(PortUsbAdapter);
+    StartUpAnswer a;
+    RunWithProgress(
+        this, kExchangeCaption, [&](ProgressChannel&) { a = TalkAtStartUp(e, handshake); }, false);
+    startUpRunning_ = false;
+
+    // Told only now, with the port free again.
+    if (a.link == StartUpAnswer::Link::NoPort || a.link == StartUpAnswer::Link::Lost) {
+        ShowError(this, "Ошибка связи");
+    } else {
+        if (!e.asksNumber || !a.numberPortOpen) {
+            RecordNumberText = NumberText(RecordSerialNumber);
+        } else {
+            RecordSerialNumber = uint32_t(a.number[0]) | uint32_t(a.number[1]) << 8 |
+                                 uint32_t(a.number[2]) << 16 | uint32_t(a.number[3]) << 24;
+            // The instruments of this protocol answer with one byte; any
+            // other count is no answer and leaves the previous text.
+            if (a.numberBytes == 1) RecordNumberText = NumberText(RecordSerialNumber);
+        }
+        if (RECORD->text() == recordAtCreation_) ProposeRecordName();
     }
+    startUp_.reset();
+    OKBtn->setEnabled(true);
+}
+
+void TSAVEDATSETUP::ProposeRecordName() {
+    RECORD->setText(
+        QString::fromStdString(ProposedRecordName(DeviceModelName, RecordNumberText, DateStamp)));
 }
 
 void TSAVEDATSETUP::ShowTree() {
     TREEBASE->clear();
     for (const auto& root : tree_.Roots()) AddItems(nullptr, *root);
     TREEBASE->expandToDepth(1);
+    // Record names differ at their ends (number, date): none is elided.
+    FitTreeColumn(TREEBASE);
 }
 
 void TSAVEDATSETUP::AddItems(QTreeWidgetItem* parent, const RecordNode& node) {
@@ -209,6 +267,14 @@ void TSAVEDATSETUP::OKBtnClick() {
                 ShowWarning(this, fault);
                 return;
             }
+        }
+        // An empty borehole adds no folder: the record would sit in the area's
+        // folder, where the tree takes the area for its borehole. Yes goes on
+        // and files it there; No goes back to the dialog to fill the borehole.
+        if (!area.empty() && borehole.empty() && !RecordModeOf(mode_).readsPlace &&
+            !Io().askYesNo(this, "Предупреждение", kNoBoreholeQuestion)) {
+            BOREHOLE->setFocus();
+            return;
         }
         RecordArea = area;
         RecordBorehole = borehole;

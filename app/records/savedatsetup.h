@@ -11,9 +11,17 @@
 // that writes the record itself writes WithRecordExtension(ResultPath): the
 // place may already name a record file, and the question before replacing
 // one was asked about that same path.
+//
+// A start-up that talks to the instrument (the link test, the number query)
+// runs once the dialog is shown: the start-up wait first, then the exchange
+// behind the progress window, so every window keeps painting; "Продолжить"
+// is disabled until it has finished, "Закрыть" works throughout and ends it.
+// A RECORD text that the caller (or the user) has put in meanwhile is kept.
 
+#include <QTimer>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/modaldialog.h"
@@ -23,7 +31,8 @@
 class DATAFLOAT;
 class QTreeWidgetItem;
 
-// The explicit wait at the start of the dialog; settable for tests.
+// The wait at the start of the dialog before it talks to the instrument;
+// settable for tests.
 inline int RecordDialogStartDelayMs = 1500;
 // Time-outs of the link test (command 17) and of the number query (command
 // 19, or 110 for the ФЕЛ-НМ-АД tools).
@@ -31,6 +40,8 @@ inline constexpr int kLinkTestWriteMs = 500;
 inline constexpr int kLinkTestReadMs = 3000;
 inline constexpr int kNumberWriteMs = 500;
 inline constexpr int kNumberReadMs = 1000;
+// Asked before a record is written under an area with no borehole.
+inline constexpr const char* kNoBoreholeQuestion = "Не указана скважина. Продолжить ?";
 
 class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     Q_OBJECT
@@ -80,10 +91,27 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     // Esc and the close box end the dialog as "Закрыть" does.
     void reject() override;
 
+    // False while the start-up has yet to talk to the instrument or is
+    // doing so.
+    bool StartUpDone() const { return !startUp_; }
+
+    // What the start-up asks the instrument, decided at creation.
+    struct StartUpExchange {
+        bool linkTest = false;
+        bool asksNumber = false;
+        bool fel = false;                 // the number query of the ФЕЛ-НМ-АД tools
+        bool shortAnswerAllowed = false;  // a short calibration answer is a link too
+    };
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
   private:
     void FormCreate();
-    bool LinkTest();
-    void ReadInstrumentNumber();
+    // The start-up's talk to the instrument and the proposed name.
+    void FormStartUp();
+    void ProposeRecordName();
     void ShowTree();
     void AddItems(QTreeWidgetItem* parent, const RecordNode& node);
     // The path of the file a mode writes at path; asks before it is replaced.
@@ -91,4 +119,8 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
 
     uint8_t mode_;
     RecordTree tree_;
+    std::optional<StartUpExchange> startUp_;
+    bool startUpRunning_ = false;
+    QTimer startUpTimer_;
+    QString recordAtCreation_;
 };

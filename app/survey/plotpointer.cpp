@@ -22,7 +22,7 @@
 #include "grafon/pencil.h"
 #include "survey/mouseforward.h"
 #include "survey/numberdialog.h"
-#include "survey/paintplan.h"
+#include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/plotkeys.h"
 #include "survey/realtime_survey_tool.h"

@@ -5,12 +5,14 @@
 
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/textfit.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "survey/coilcolumn.h"
 #include "survey/realtime_survey_tool.h"
+#include "viewers/curverecord.h"
 
 namespace {
 
@@ -222,19 +224,9 @@ make_datafloat CommonCurveRecord(const Family& f, const std::string& plan) {
     r.penSTYLE = 1;
     r.BEGGRENA = 0.0f;
     r.SCALEA = f.scaleA;
-    r.valueFont = {"courier new cyr", 21, 7, 0, 0};
-    r.COLORA = 0x000000;
-    r.COLORO = 0x0000FF;
-    r.BGCOLORO = 0xC8C8C8;
-    r.COLORAS = r.COLOROS = r.COLORAB = r.COLOROB = 0x7F7F7F;
-    r.WIDTHA = 2, r.WIDTHO = 2, r.WIDTHAS = 1, r.WIDTHOS = 1, r.WIDTHAB = 2, r.WIDTHOB = 2;
-    r.TYPEA = r.TYPEO = r.TYPEAS = r.TYPEOS = r.TYPEAB = r.TYPEOB = 1;
-    r.DELTAB = 25.0f, r.DELTAS = 5.0f, r.DELTOB = 25.0f, r.DELTOS = 5.0f;
+    SetSharedCurveLegend(r);
     r.TYPEDRAWA = f.typeDrawA;
     r.TYPEDRAWO = f.typeDrawO;
-    r.fontTITLEO = {"courier new cyr", 14, 7, 0, 0};
-    r.fontTITLEA = {"courier new cyr", 21, 7, 0, 0};
-    r.COLORFRAME = 0x000000, r.TYPEFRAME = 1, r.WIDTHFRAME = 1;
     return r;
 }
 
@@ -289,6 +281,7 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
         w->ValueListEditor->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(f.rows[i])));
         w->ValueListEditor->setItem(i, 1, new QTableWidgetItem(QString()));
     }
+    FitKeyValueList(w->ValueListEditor);
     if (veron) {
         w->DecayPlanName = decayPlan;
         w->KolibrPlanName = title + "_kolibr_(" + number + ")";

@@ -10,6 +10,7 @@
 
 #include "base/globals.h"
 #include "base/inputnumber.h"
+#include "base/textfit.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -20,7 +21,7 @@
 #include "survey/coilcolumn.h"
 #include "survey/mouseforward.h"
 #include "survey/numberdialog.h"
-#include "survey/paintplan.h"
+#include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/preparetool.h"
 #include "survey/surveysave.h"
@@ -135,6 +136,10 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     CalibrArray = ui_->CalibrArray;
     SCROLL_GRAPH_BOX = ui_->SCROLL_GRAPH_BOX;
     SBRT = ui_->SBRT;
+    // Room for the widest values from the start (the clock row and a coil
+    // count), so that the lists do not widen as a survey fills them.
+    FitKeyValueList(ValueListEditor, "00:00:00 00.00.0000 ");
+    FitKeyValueList(SPAD_ValueListEditor, "-2147483648");
     TIMER_REDRAW_GRAPH_BOX = new QTimer(this);
     TIMER_REDRAW_GRAPH_BOX->setObjectName("TIMER_REDRAW_GRAPH_BOX");
     TIMER_REDRAW_GRAPH_BOX->setInterval(800);
@@ -255,7 +260,7 @@ void TREALTIME_SURVEY_TOOL::FormPaint() {
         st.indexMin = &DecayXMin;
         st.indexMax = &DecayXMax;
         st.element = static_cast<unsigned long>(std::max(ShownDecayRow, 0));
-        st.keepIndexRange = true;
+        st.indexRange = IndexRangeRule::Keep;
         st.page = 10;
         PaintPlan(SPAD_GRAPH_BOX->Canvas(), box, st);
         DecayPainted = 1;

@@ -139,19 +139,30 @@ void PollPressureTool(std::stop_token stop, const SurveyPollSetup& setup, Kind k
         if (pausesSeen != before) continue;
         OpenPortIfClosed();
         SurveySample s;
+        // The values come from these blocks; a cycle that could not read them
+        // measured nothing, and the reads after them would fail the same way.
+        bool measured = false;
         bool clockRead = false, numberRead = false, operatingRead = false;
         if (lof3) {
-            ReadBlock(stop, kCodesRegister, kCodesCount, kept.codes);
-            ReadBlock(stop, kMeasuredRegister, kLof3MeasuredCount, kept.measured);
-            clockRead = ReadBlock(stop, kClockRegister, kClockCount, kept.clock);
-            numberRead = ReadBlock(stop, kNumberRegister, 1, kept.number);
+            measured = ReadBlock(stop, kCodesRegister, kCodesCount, kept.codes) &&
+                       ReadBlock(stop, kMeasuredRegister, kLof3MeasuredCount, kept.measured);
+            if (measured) {
+                clockRead = ReadBlock(stop, kClockRegister, kClockCount, kept.clock);
+                numberRead = ReadBlock(stop, kNumberRegister, 1, kept.number);
+            }
         } else {
-            ReadBlock(stop, kMeasuredRegister, kKebMeasuredCount, kept.measured);
-            numberRead = ReadBlock(stop, kNumberRegister, 1, kept.number);
+            measured = ReadBlock(stop, kMeasuredRegister, kKebMeasuredCount, kept.measured);
+            if (measured) numberRead = ReadBlock(stop, kNumberRegister, 1, kept.number);
         }
-        if (operating)
+        if (operating && measured)
             operatingRead = ReadBlock(stop, kOperatingRegister, kOperatingCount, kept.operating);
         if (Stopped(stop)) break;
+        if (!measured) {
+            s.notice = kNoLinkNotice;
+            setup.deliver(std::move(s));
+            previous = t;
+            continue;
+        }
 
         if (clockRead) {
             const std::vector<uint8_t>& c = kept.clock;
@@ -348,10 +359,16 @@ void PollVeron(std::stop_token stop, const SurveyPollSetup& setup) {
             setup.deliver(std::move(s));
             continue;
         }
-        ReadBlock(stop, kVeronRegister, kVeronCount, block);
-        ReadBlock(stop, kCoilRegister, kCoilCount, coil);
-        if (ReadBlock(stop, kNumberRegister, 1, number)) SurveyDeviceNumber = U16(number, 0);
+        const bool measured = ReadBlock(stop, kVeronRegister, kVeronCount, block) &&
+                              ReadBlock(stop, kCoilRegister, kCoilCount, coil);
+        if (measured && ReadBlock(stop, kNumberRegister, 1, number))
+            SurveyDeviceNumber = U16(number, 0);
         if (Stopped(stop)) break;
+        if (!measured) {
+            s.notice = kNoLinkNotice;
+            setup.deliver(std::move(s));
+            continue;
+        }
 
         const float tCode = float(U16(block, 32)), tpCode = float(U16(block, 34));
         const float pCode = float(U32(block, 28));

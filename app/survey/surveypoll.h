@@ -53,7 +53,8 @@ std::optional<float> VeronPressure(const SurveyTables& tables, float k, float c)
 // Negative or not-a-number pressure becomes 0 unless all is set ("/all").
 float ClampPressure(float p, bool all);
 
-// One cycle's outcome.
+// One cycle's outcome: a measurement, or only a notice when the cycle
+// measured nothing (no point is added then).
 struct SurveySample {
     int64_t time = 0;  // seconds since 1970: the sample's place on the time axis
     // Channel test and value, in the family's order.
@@ -91,6 +92,9 @@ inline std::chrono::milliseconds VeronMeasureSleep{600};
 
 // The status line text when ВЕРОН stays busy past the bound.
 inline constexpr const char* kVeronBusyNotice = "Прибор не готов к измерению";
+// The status line text of a cycle whose reads failed: it adds no point, and
+// the next cycle that reads again takes the text away.
+inline constexpr const char* kNoLinkNotice = "Нет связи с прибором";
 
 // ВЕРОН's channel tests, in the order a series is classified by its name.
 // "ЛМкатушка" names only a multi-channel series.

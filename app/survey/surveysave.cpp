@@ -32,6 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kNoFormatChosen =
+    "Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT";
+
 // The modeless "Запись файла" window of a save; it cannot be stopped.
 class SaveProgress {
   public:
@@ -112,6 +115,13 @@ std::string WithExtensionUnlessContained(const std::string& path, const char* ex
 }  // namespace
 
 void SaveSurveyClick(TREALTIME_SURVEY_TOOL& w) {
+    const bool any = w.SAVE2DAT->isChecked() || w.SAVE2AGL->isChecked() ||
+                     w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() ||
+                     w.SAVETOEXCEL->isChecked();
+    if (!any) {
+        ShowWarning(&w, kNoFormatChosen);
+        return;
+    }
     if (w.SAVE2DAT->isChecked()) ExportSurveyDat(w);
     if (w.SAVE2AGL->isChecked()) ExportSurveyAgl(w);
     if (w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() || w.SAVETOEXCEL->isChecked())
@@ -211,7 +221,7 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
     bool stepOk = false;
     const long step = stepText.toLong(&stepOk);
     if (!stepOk) {
-        ShowError(&w, "'" + w.STEPSAVE->text().toStdString() + "' is not a valid integer value");
+        ShowError(&w, "Шаг должен быть целым числом");
         return;
     }
     if (step <= 0) {

@@ -141,6 +141,8 @@ void ApplySurveySamples(TREALTIME_SURVEY_TOOL& w, std::span<const SurveySample> 
             w.SBRT->showMessage(QString::fromUtf8(s.notice));
             continue;
         }
+        // The link is back.
+        if (w.SBRT->currentMessage() == QString::fromUtf8(kNoLinkNotice)) w.SBRT->clearMessage();
         // Nothing that runs between two samples of one call deletes a series.
         if (!live) live = LiveSeriesOf(w);
         if (w.Family() == SurveyFamily::Veron)
@@ -258,6 +260,9 @@ void SurveyPollSession::Start() {
         return shared->tables;
     };
     SurveyStop = 0;
+    // Until this instrument answers, no number is known: a silent one never
+    // shows (nor saves) the number of the one polled before.
+    SurveyDeviceNumber = 0;
     handOver_.start();
     thread_ =
         std::jthread([setup = std::move(setup)](std::stop_token stop) { PollSurvey(stop, setup); });

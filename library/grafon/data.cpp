@@ -532,11 +532,20 @@ void DATA::SetDataPointer(const void* src, unsigned long n) {
 
 void DATA::AddDataBuf(const void* src, unsigned long n) {
     if (elementSize_ < 4 || !src || n == 0) return;
-    std::vector<unsigned char> copy(static_cast<const unsigned char*>(src),
-                                    static_cast<const unsigned char*>(src) + n * elementSize_);
-    if (!ReallocDataBuffer((count_ + n) * elementSize_)) return;
+    if (n > std::numeric_limits<unsigned long>::max() / elementSize_ - count_) return;
+    const auto* p = static_cast<const unsigned char*>(src);
+    const unsigned long bytes = n * elementSize_;
+    // Records of this series' own buffer would move when it grows.
+    std::vector<unsigned char> keep;
+    if (buf_ && p < buf_ + capacity_ && p + bytes > buf_) {
+        keep.assign(p, p + bytes);
+        p = keep.data();
+    }
+    // Grown as storing one record at a time grows it, so that a series
+    // appended piece by piece is not copied whole for every piece.
+    if (!Grow(count_ + n)) return;
     const unsigned long from = count_;
-    std::memcpy(Record(from), copy.data(), copy.size());
+    std::memcpy(Record(from), p, bytes);
     count_ += n;
     for (unsigned long i = std::max(from, 1UL); i < count_; ++i) {
         const float x = ReadFloat(Record(i));

@@ -74,7 +74,9 @@ public:
     // Takes block (from mem_alloc) as the record buffer holding n records,
     // record 0 included; the extremes are not recomputed.
     virtual void SetDataBuf(void* block, unsigned long n);
-    // Appends n records copied from src.
+    // Appends n records copied from src (which may lie in this series' own
+    // buffer). The buffer grows as SetData grows it, by the growth step and
+    // at least half again, so appending piece by piece stays linear.
     virtual void AddDataBuf(const void* src, unsigned long n);
     void* GetDataPointer() const { return buf_; }
     // Replaces the data records by n records copied from src, after record 0.

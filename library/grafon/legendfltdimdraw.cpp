@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
+#include "grafon/legendfit.h"
 #include "grafon/legendfltdim.h"
 #include "grafon/legendparts.h"
 #include "grafon/pencil.h"
@@ -143,17 +145,40 @@ void LEGENDFLTDIM::DrawAxes(DataFloatDimLegParams& p, PLANSHET* s) {
                   {hO + g + pw / 2, oy + g},
                   {hO + g + pw / 2, h - g - pw / 2},
                   {hO / 2 + g + pw / 2, h - g - pw / 2}});
-        s->PrintText(title.c_str(), hO + pw + g + 1,
-                     h / 2 - s->WidthSymbols(title.c_str(), font) / 2, colour, font, bg, 0);
-        s->ScrollRegion(0, dO, 0, oy + pw, s->HeightSymbols("W", font), h);
+        legendfit::OrdinatTexts t;
+        t.title = title;
+        t.titleAt = h / 2 - s->WidthSymbols(title.c_str(), font) / 2;
+        t.titleBeside = true;
+        t.from = oy;
+        t.to = h;
         char text[64];
-        Blank(s, "%-10s", g, oy + pw + g, colour, font, bg);
+        std::snprintf(text, sizeof text, "%-10s", "");
+        t.lowerBlank = text;
         std::snprintf(text, sizeof text, "%-10.2f", double(lower));
-        s->PrintText(text, g, oy + pw + g, colour, font, bg, 0);
-        Blank(s, "%10s", g, oy + hp - pw - g - s->WidthSymbols("          ", font), colour, font,
-              bg);
+        t.lower = text;
+        t.lowerAt = oy + pw + g;
+        std::snprintf(text, sizeof text, "%10s", "");
+        t.upperBlank = text;
+        t.upperBlankAt = oy + hp - pw - g - s->WidthSymbols("          ", font);
         std::snprintf(text, sizeof text, "%10.2f", double(upper));
-        s->PrintText(text, g, oy + hp - pw - g - s->WidthSymbols(text, font), colour, font, bg, 0);
+        t.upper = text;
+        t.upperAt = oy + hp - pw - g - s->WidthSymbols(text, font);
+        const legendfit::OrdinatPlan plan = legendfit::FitOrdinat(s, t, *font);
+        const int titleX = hO + pw + g + 1;
+        if (plan.asLaidOut)
+            s->PrintText(title.c_str(), titleX, t.titleAt, colour, font, bg, 0);
+        else if (plan.title.shown)
+            s->PrintText(title.c_str(), titleX, plan.title.at, colour, &plan.title.font, bg, 0);
+        s->ScrollRegion(0, dO, 0, oy + pw, s->HeightSymbols("W", font), h);
+        if (plan.asLaidOut) {
+            s->PrintText(t.lowerBlank.c_str(), g, t.lowerAt, colour, font, bg, 0);
+            s->PrintText(t.lower.c_str(), g, t.lowerAt, colour, font, bg, 0);
+            s->PrintText(t.upperBlank.c_str(), g, t.upperBlankAt, colour, font, bg, 0);
+            s->PrintText(t.upper.c_str(), g, t.upperAt, colour, font, bg, 0);
+        } else {
+            for (const legendfit::Placed* v : {&plan.lower, &plan.upper})
+                if (v->shown) s->PrintText(v->text.c_str(), g, v->at, colour, &v->font, bg, 0);
+        }
         LowerValue = lower;
         UpperValue = upper;
     }
@@ -234,29 +259,50 @@ void LEGENDFLTDIM::DrawAbsciss(DataFloatDimLegParams& p, PLANSHET* s, int dA, bo
     }
     const double big = resA > 0 ? p.DELTAB / resA : 0;
     if (Drawable(big)) {
+        const char kind = p.TYPEDRAWA;
+        std::vector<legendfit::TickLabel> ticks;
         double k = std::trunc(std::ceil(scroll / big));
         for (double x = ox + Phase(scroll, big); x <= w; x += big, k += 1) {
-            const int xi = int(x), at = p.WIDTHA + xi + g;
-            Segment(s, &pen, g + xi, row / 2, g + xi, ya, kCopyPen);
+            legendfit::TickLabel t;
+            t.x = x;
+            t.k = k;
+            t.at = p.WIDTHA + int(x) + g;
             const double atStep = k * scaleA * p.DELTAB + va;
-            std::string first, second;
             if (scale) {
                 char text[64];
                 std::snprintf(text, sizeof text, "%-.2f", atStep);
-                Blank(s, "%-10s", at, 1, p.COLORA, font, kWhite);
-                s->PrintText(text, at, 1, p.COLORA, font, kWhite, 0);
+                t.first = text;
+            } else {
+                // Time labels count from the plot's start, numbers are the step values.
+                const double sinceStart = begA + (x - ox) * scaleA * resA;
+                t.shown = AbscissTickText(kind, kind == 1 || kind == 2 ? sinceStart : atStep,
+                                          Series->GetStartIndex(), t.first, t.second);
+            }
+            ticks.push_back(std::move(t));
+        }
+        const int every = legendfit::ThinLabels(s, ticks, font, big, p.WIDTHA, w);
+        // Labels wider than a step stand on every n-th tick over a cleared
+        // row; the ticks between them are short marks at the axis line.
+        if (every > 0) s->EraseRegion(ox + g, 0, w, ya - penRoom / 2, kWhite);
+        for (const legendfit::TickLabel& t : ticks) {
+            const int xi = int(t.x);
+            if (every <= 1 || int64_t(t.k) % every == 0)
+                Segment(s, &pen, g + xi, row / 2, g + xi, ya, kCopyPen);
+            if (scale) {
+                if (every == 0) Blank(s, "%-10s", t.at, 1, p.COLORA, font, kWhite);
+                if (t.shown) s->PrintText(t.first.c_str(), t.at, 1, p.COLORA, font, kWhite, 0);
                 continue;
             }
-            // Time labels count from the plot's start, numbers are the step values.
-            const double sinceStart = begA + (x - ox) * scaleA * resA;
-            const char kind = p.TYPEDRAWA;
-            if (!AbscissTickText(kind, kind == 1 || kind == 2 ? sinceStart : atStep,
-                                 Series->GetStartIndex(), first, second))
-                continue;
-            s->PrintText(first.c_str(), at, kind == 2 ? 0 : 1, p.COLORA, font, kWhite, 0);
-            if (!second.empty())
-                s->PrintText(second.c_str(), at, row / 2, p.COLORA, font, kWhite, 0);
+            if (!t.shown) continue;
+            s->PrintText(t.first.c_str(), t.at, kind == 2 ? 0 : 1, p.COLORA, font, kWhite, 0);
+            if (!t.second.empty())
+                s->PrintText(t.second.c_str(), t.at, row / 2, p.COLORA, font, kWhite, 0);
         }
+        if (every > 1)
+            for (const legendfit::TickLabel& t : ticks)
+                if (int64_t(t.k) % every != 0)
+                    Segment(s, &pen, g + int(t.x), ya - std::max(2, (ya - row / 2) / 5),
+                            g + int(t.x), ya, kCopyPen);
     }
     Use(s, plot.a, plot.o);
 }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "grafon/datafloat.h"
+#include "grafon/legendfit.h"
 #include "grafon/legendflt.h"
 #include "grafon/legendparts.h"
 #include "grafon/pencil.h"
@@ -162,17 +164,35 @@ void LEGENDFLT::DrawAbscissStrip(DataFloatLegParams& p, PLANSHET* s, int dx) {
 
     const double big = resA > 0 ? p.DELTAB / resA : 0;
     if (!Drawable(big)) return;
+    std::vector<legendfit::TickLabel> ticks;
     double k = std::trunc(std::ceil(scroll / big));
     for (double x = o.x + Phase(scroll, big); x <= w; x += big, k += 1) {
-        const int xi = int(x);
-        Segment(s, &pen, g + xi, row - TickLength, g + xi, row + 1, kCopyPen);
-        const double v = k * step + va;
-        const int at = p.WIDTHA + xi + g;
-        std::string first, second;
-        if (!AbscissTickText(p.TYPEDRAWA, v, Curve->GetStartIndex(), first, second)) continue;
-        s->PrintText(first.c_str(), at, 0, p.COLORA, font, kWhite, 0);
-        if (!second.empty()) s->PrintText(second.c_str(), at, row / 2, p.COLORA, font, kWhite, 0);
+        legendfit::TickLabel t;
+        t.x = x;
+        t.k = k;
+        t.at = p.WIDTHA + int(x) + g;
+        t.shown =
+            AbscissTickText(p.TYPEDRAWA, k * step + va, Curve->GetStartIndex(), t.first, t.second);
+        ticks.push_back(std::move(t));
     }
+    const int every = legendfit::ThinLabels(s, ticks, font, big, p.WIDTHA, w);
+    // Labels wider than a step stand on every n-th tick over a cleared row;
+    // the ticks between them are short marks at the axis line, over the labels.
+    if (every > 0) s->EraseRegion(o.x + g, 0, w, row, kWhite);
+    for (const legendfit::TickLabel& t : ticks) {
+        const int xi = int(t.x);
+        const bool full = every <= 1 || int64_t(t.k) % every == 0;
+        if (full) Segment(s, &pen, g + xi, row - TickLength, g + xi, row + 1, kCopyPen);
+        if (!t.shown) continue;
+        s->PrintText(t.first.c_str(), t.at, 0, p.COLORA, font, kWhite, 0);
+        if (!t.second.empty())
+            s->PrintText(t.second.c_str(), t.at, row / 2, p.COLORA, font, kWhite, 0);
+    }
+    if (every > 1)
+        for (const legendfit::TickLabel& t : ticks)
+            if (int64_t(t.k) % every != 0)
+                Segment(s, &pen, g + int(t.x), row + 1 - std::max(2, TickLength / 5), g + int(t.x),
+                        row + 1, kCopyPen);
 }
 
 void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
@@ -192,9 +212,34 @@ void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
     int x = g;
     if (p.TYPEDRAWO == 0) x = int((hO + penWidth + g) * 0.5);
     if (p.TYPEDRAWO == 1) x = hO + penWidth + g;
-    const int y = o.y + (h - o.y) / 2 - s->WidthSymbols(title.c_str(), font) / 2;
-    s->PrintText(title.c_str(), x, y, colour, font, p.BGCOLORO, 0);
-    if (p.TYPEDRAWO != 1 && p.TYPEDRAWO != 2) return;
+    const bool values = p.TYPEDRAWO == 1 || p.TYPEDRAWO == 2;
+    legendfit::OrdinatTexts t;
+    t.title = title;
+    t.titleAt = o.y + (h - o.y) / 2 - s->WidthSymbols(title.c_str(), font) / 2;
+    t.from = o.y;
+    t.to = h;
+    t.values = values;
+    t.titleBeside = p.TYPEDRAWO != 2;
+    char text[64];
+    if (values) {
+        std::snprintf(text, sizeof text, "%-10s", "");
+        t.lowerBlank = text;
+        std::snprintf(text, sizeof text, "%-10.2f", double(lower));
+        t.lower = text;
+        t.lowerAt = o.y + penWidth + g;
+        std::snprintf(text, sizeof text, "%10.2f", double(upper));
+        t.upper = text;
+        t.upperAt = o.y + hp - penWidth - g - s->WidthSymbols(text, font);
+        std::snprintf(text, sizeof text, "%10s", "");
+        t.upperBlank = text;
+        t.upperBlankAt = t.upperAt;
+    }
+    const legendfit::OrdinatPlan plan = legendfit::FitOrdinat(s, t, *font);
+    if (plan.asLaidOut)
+        s->PrintText(title.c_str(), x, t.titleAt, colour, font, p.BGCOLORO, 0);
+    else if (plan.title.shown)
+        s->PrintText(title.c_str(), x, plan.title.at, colour, &plan.title.font, p.BGCOLORO, 0);
+    if (!values) return;
 
     const int w = penWidth / 2;
     TempPen pen("PenO", this, colour, curvePen->STYLE, penWidth);
@@ -203,19 +248,15 @@ void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
               {hO + g + w, o.y + g + w},
               {hO + g + w, h - g - w},
               {hO / 2 + g + w, h - g - w}});
-    char text[64];
-    std::snprintf(text, sizeof text, "%-10s", "");
-    const int lowY = o.y + penWidth + g;
-    s->PrintText(text, g, lowY, colour, font, p.BGCOLORO, 0);
-    std::snprintf(text, sizeof text, "%-10.2f", double(lower));
-    s->PrintText(text, g, lowY, colour, font, p.BGCOLORO, 0);
-
-    std::snprintf(text, sizeof text, "%10.2f", double(upper));
-    const int highY = o.y + hp - penWidth - g - s->WidthSymbols(text, font);
-    char blank[64];
-    std::snprintf(blank, sizeof blank, "%10s", "");
-    s->PrintText(blank, g, highY, colour, font, p.BGCOLORO, 0);
-    s->PrintText(text, g, highY, colour, font, p.BGCOLORO, 0);
+    if (plan.asLaidOut) {
+        s->PrintText(t.lowerBlank.c_str(), g, t.lowerAt, colour, font, p.BGCOLORO, 0);
+        s->PrintText(t.lower.c_str(), g, t.lowerAt, colour, font, p.BGCOLORO, 0);
+        s->PrintText(t.upperBlank.c_str(), g, t.upperAt, colour, font, p.BGCOLORO, 0);
+        s->PrintText(t.upper.c_str(), g, t.upperAt, colour, font, p.BGCOLORO, 0);
+    } else {
+        for (const legendfit::Placed* v : {&plan.lower, &plan.upper})
+            if (v->shown) s->PrintText(v->text.c_str(), g, v->at, colour, &v->font, p.BGCOLORO, 0);
+    }
     LowerValue = lower;
     UpperValue = upper;
 }

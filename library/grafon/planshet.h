@@ -86,6 +86,9 @@ public:
     // font is an LF record (grafon/lf.h) or null for the default font.
     virtual int WidthSymbols(const char*, const void*) { return 0; }
     virtual int HeightSymbols(const char*, const void*) { return 0; }
+    // The length a printed text covers along its run, its background box
+    // included; WidthSymbols where the device cannot tell.
+    virtual int TextLength(const char* text, const void* font) { return WidthSymbols(text, font); }
     virtual void RefreshParams() {}
 
     // Physical value to axis-frame point and back, with the surface's own

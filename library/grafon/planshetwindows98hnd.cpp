@@ -166,6 +166,14 @@ int PLANSHETWINDOWS98HND::WidthSymbols(const char* text, const void* font) {
     return int(grafon::Utf8Length(text)) * fm.maxWidth();
 }
 
+int PLANSHETWINDOWS98HND::TextLength(const char* text, const void* font) {
+    QImage* img = Target();
+    if (!Device() || !text) return 0;
+    const QFont f = grafon::FontFromLF(static_cast<const LF*>(font), img);
+    const QString s = QString::fromUtf8(text);
+    return img ? QFontMetrics(f, img).horizontalAdvance(s) : QFontMetrics(f).horizontalAdvance(s);
+}
+
 int PLANSHETWINDOWS98HND::HeightSymbols(const char*, const void* font) {
     QImage* img = Target();
     if (!Device()) return 0;
@@ -328,9 +336,18 @@ void PLANSHETWINDOWS98HND::PrintText(const char* text, int a, int o, int colour,
     painter.setFont(f);
     painter.translate(anchor.x, anchor.y);
     if (lf && lf->ESCAPEMENT != 0) painter.rotate(-lf->ESCAPEMENT / 10.0);
-    if (opaque)
-        painter.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()),
-                         grafon::ColorFromRef(bkcolour));
+    const QRect box(0, 0, fm.horizontalAdvance(s), fm.height());
+    if (opaque) painter.fillRect(box, grafon::ColorFromRef(bkcolour));
+    if (textLog_) {
+        const QString trimmed = s.trimmed();
+        const int lead = trimmed.isEmpty() ? 0 : fm.horizontalAdvance(s.left(s.indexOf(trimmed)));
+        const QRect ink = trimmed.isEmpty()
+                              ? QRect()
+                              : QRect(lead, 0, fm.horizontalAdvance(trimmed), fm.height());
+        const QTransform t = painter.transform();
+        textLog_->push_back(
+            {text, t.mapRect(box), trimmed.isEmpty() ? QRect() : t.mapRect(ink), opaque});
+    }
     painter.setPen(grafon::ColorFromRef(colour));
     painter.drawText(0, fm.ascent(), s);
     painter.end();
@@ -404,6 +421,10 @@ bool PLANSHETWINDOWS98HND::CopyPath(unsigned long rop, unsigned char save, unsig
         w->Changed(QRect(r.x1, r.y1, snapshot.width(), snapshot.height()));
     }
     return true;
+}
+
+QImage PLANSHETWINDOWS98HND::Snapshot(unsigned short slot) const {
+    return slot < kSnapshotSlots ? snapshots_[slot] : QImage();
 }
 
 PLANSHETWINDOWS98HND* new_PLANSHETWINDOWS98HND(const char* name, const REGIONPOINT* region,

@@ -7,9 +7,11 @@
 // cross-hair or drag rectangle drawn over a finished plot).
 
 #include <QImage>
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "grafon/planshet.h"
 
@@ -41,6 +43,7 @@ public:
     using PLANSHET::ResolutionO;
     int WidthSymbols(const char* text, const void* font) override;
     int HeightSymbols(const char* text, const void* font) override;
+    int TextLength(const char* text, const void* font) override;
     // Converts the points in place to device points, then draws them.
     void LinePoint(POSITIONPOINT* points, int count, PENCIL* pen, int rop) override;
     void ScrollRegion(long da, long dor, long a1, long o1, long a2, long o2) override;
@@ -61,8 +64,22 @@ public:
                      const uint32_t* colours, PENCIL* pen, int rop) override;
 
     grafon::WindowCanvas* Window() const;
+    // The picture a snapshot slot holds (null when empty or outside 0 to 9),
+    // as a copy to the clipboard hands it on.
+    QImage Snapshot(unsigned short slot) const;
 
-private:
+    // A text as PrintText put it on the device, in device points: box is
+    // what its background takes, ink the part between its first and last
+    // character that is not a space (empty for a blank text).
+    struct PrintedText {
+        std::string text;
+        QRect box, ink;
+        bool opaque = false;
+    };
+    // While log is set, every text printed is appended to it.
+    void RecordTexts(std::vector<PrintedText>* log) { textLog_ = log; }
+
+  private:
     // The image drawing lands in now (the window or the off-screen copy),
     // null when there is none.
     QImage* Target();
@@ -72,6 +89,7 @@ private:
     QImage memory_;
     std::array<QImage, kSnapshotSlots> snapshots_;
     bool bkOpaque_ = true;
+    std::vector<PrintedText>* textLog_ = nullptr;
 };
 
 PLANSHETWINDOWS98HND* new_PLANSHETWINDOWS98HND(const char* name, const REGIONPOINT* region,

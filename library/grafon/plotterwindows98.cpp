@@ -83,6 +83,13 @@ int PLOTTERWINDOWS98::WidthSymbols(const char* text, const void* font) {
     return int(grafon::Utf8Length(text)) * QFontMetrics(f, p->device()).averageCharWidth();
 }
 
+int PLOTTERWINDOWS98::TextLength(const char* text, const void* font) {
+    QPainter* p = Painter();
+    if (!p || !text) return 0;
+    const QFont f = grafon::FontFromLF(static_cast<const LF*>(font), p->device());
+    return QFontMetrics(f, p->device()).horizontalAdvance(QString::fromUtf8(text));
+}
+
 int PLOTTERWINDOWS98::HeightSymbols(const char*, const void* font) {
     QPainter* p = Painter();
     if (!p) return 0;

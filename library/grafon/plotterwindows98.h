@@ -33,6 +33,7 @@ public:
     using PLANSHET::ResolutionO;
     int WidthSymbols(const char* text, const void* font) override;
     int HeightSymbols(const char* text, const void* font) override;
+    int TextLength(const char* text, const void* font) override;
     // The raster operation is not used on paper.
     void LinePoint(POSITIONPOINT* points, int count, PENCIL* pen, int rop) override;
     // mode 1 paints the text's background box, 0 leaves it transparent.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "base/progressform.h"
 
@@ -106,4 +107,33 @@ TEST(ProgressWithWorker, InstantWorkAndThrownErrorsReachTheCaller) {
                                  [](ProgressChannel&) { throw std::runtime_error("port lost"); }),
                  std::runtime_error);
     EXPECT_EQ(VisibleProgressForm(), nullptr);
+}
+
+// A worker hands its results to the window's thread piece by piece: each call
+// runs there, in order, sees what the worker wrote and is seen by it after,
+// and an exception it throws comes back to the worker.
+TEST(ProgressWithWorker, CallsOnTheWindowsThreadRunThereInOrder) {
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::vector<int> handed;  // written on the window's thread only
+    std::vector<int> pieces;  // written by the worker, read by the calls
+    bool allOnWindowThread = true, thrownBack = false;
+    RunWithProgress(nullptr, "Чтение данных", [&](ProgressChannel& ch) {
+        for (int i = 0; i < 50; ++i) {
+            pieces.push_back(i);
+            ch.OnWindowThread([&] {
+                allOnWindowThread &= std::this_thread::get_id() == windowThread;
+                handed.push_back(pieces.back());
+            });
+        }
+        try {
+            ch.OnWindowThread([] { throw std::runtime_error("no window"); });
+        } catch (const std::runtime_error&) {
+            thrownBack = true;
+        }
+    });
+    std::vector<int> expected(50);
+    for (int i = 0; i < 50; ++i) expected[size_t(i)] = i;
+    EXPECT_EQ(handed, expected);
+    EXPECT_TRUE(allOnWindowThread);
+    EXPECT_TRUE(thrownBack);
 }

@@ -68,7 +68,10 @@ struct Messages {
         Io().message = [this](QWidget*, const std::string& c, const std::string& t, MessageKind k) {
             shown.push_back({c, t, k});
         };
-        Io().openWithDesktop = [this](const fs::path& f) { opened.push_back(f); };
+        Io().openWithDesktop = [this](const fs::path& f) {
+            opened.push_back(f);
+            return true;
+        };
     }
     ~Messages() {
         ResetIo();
@@ -361,6 +364,24 @@ TEST(Workbook, FailuresAreToldAndReturned) {
         EXPECT_FALSE(fs::exists(dir / "нет"));
         EXPECT_TRUE(io.opened.empty());
         EXPECT_TRUE(ExcelBook()->FullName().empty());
+    }
+    {
+        SCOPED_TRACE("a saved workbook the desktop cannot show");
+        Messages io;
+        Io().openWithDesktop = [&io](const fs::path& f) {
+            io.opened.push_back(f);
+            return false;
+        };
+        ASSERT_TRUE(ExcelOpen(""));
+        ExcelSetCell(1, 1, "1");
+        ExcelApp->SetVisible(true);
+        ASSERT_TRUE(ExcelBook()->SaveAs(dir / "книга"));
+        ASSERT_EQ(io.opened.size(), 1u);
+        ASSERT_EQ(io.shown.size(), 1u);
+        EXPECT_EQ(io.shown[0].caption, "Предупреждение");
+        EXPECT_EQ(io.shown[0].text, "Книга записана в файл " + io.opened[0].string() +
+                                        ", но показать её не удалось: нет программы, "
+                                        "открывающей файлы .xlsx");
     }
 }
 

@@ -160,6 +160,34 @@ TEST_F(SearchWindow, NothingAnswersEndsInThePortDialogAndTheTypeBox) {
     EXPECT_TRUE(messages_.empty());
 }
 
+// Under a window manager the main window is activated only after the port
+// dialog's exec() has returned and the search has shown the type list; the
+// activation, delivered here as the window system delivers it then, hides
+// the list and the list comes back. A later activation (the user returning
+// from another program) hides it for good.
+TEST_F(SearchWindow, TypeListStaysAfterTheActivationThatClosingTheDialogCauses) {
+    AddSilent();
+    AnswerPortDialog(false);
+    Press();
+    ASSERT_TRUE(dialogShown_);
+    // Offscreen, as under a window manager, nothing is active right after
+    // the dialog closed; the activation comes through the window system.
+    ASSERT_FALSE(window_->isActiveWindow());
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    EXPECT_FALSE(window_->TYPEDEV->isVisible());
+}
+
 TEST_F(SearchWindow, ModbusOptionGoesStraightToThePortDialog) {
     devsim::Simulator& sim = Add("id-pel-32m");
     CommandLineOptions = "orvik /modbus";
@@ -231,8 +259,8 @@ TEST_F(SearchWindow, PortLostDuringTheProbesIsReported) {
     done = true;
     EXPECT_LT(took.elapsed(), 1500);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_TRUE(messages_[0].starts_with("Предупреждение: Порт потерян во время поиска: " +
-                                         sim.SlavePath()))
+    EXPECT_TRUE(messages_[0].starts_with("Предупреждение: Порт потерян во время поиска: Порт " +
+                                         sim.SlavePath() + " "))
         << messages_[0];
     EXPECT_EQ(Status(), "Прибор не найден");
 }

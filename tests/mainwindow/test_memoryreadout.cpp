@@ -324,7 +324,7 @@ TEST(RecordFile, DevIsAddedOnceAndAFailedWriteLeavesNothing) {
         {"a/rec", "a/rec.dev"},
         {"a/rec.dev", "a/rec.dev"},
         {"a.dev/rec", "a.dev/rec.dev"},
-        {"a/rec.devx", "a/rec.devx.dev"},
+        {"a/rec.devx", "a/rec.devx"},
     };
     for (auto [in, out] : paths) EXPECT_EQ(RecordFilePath(in), std::filesystem::path(out)) << in;
 

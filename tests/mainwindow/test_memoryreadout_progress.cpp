@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include "base/progressform.h"
 #include "devsim/models_memory.h"
+#include "link/modbus.h"
 #include "link/simulated_port.h"
 #include "mainwindow/memoryreadout.h"
 
@@ -63,6 +65,43 @@ TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
     // A block takes about 4 ms on this line; the rest is slack for a loaded
     // (or sanitized) machine. The whole image would take seconds more.
     EXPECT_LT(afterClick, 1000);
+}
+
+// A silent instrument: the tries go on, and the window says that the
+// instrument does not answer and which try it is, so the user knows to stop.
+TEST(MemoryReadoutProgress, SilentInstrumentShowsTheTryUntilBreak) {
+    const int timeout = ModbusReplyTimeoutMs;
+    ModbusReplyTimeoutMs = 20;
+    SimulatedPort port(devsim::MakeModel("modbus"));
+    devsim::Fault silence;
+    silence.times = -1;
+    port.sim().AddFault(silence);
+    const ReadoutProfile& profile = *FindReadoutProfile("ЛОФ3-Т");
+    ASSERT_TRUE(OpenReadoutPort(profile));
+
+    QStringList texts;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        TProgressForm* f = VisibleProgressForm();
+        if (!f) return;
+        if (texts.isEmpty() || texts.back() != f->TextProgBar->text())
+            texts << f->TextProgBar->text();
+        // The window shows the latest text when it paints: not every try.
+        const QRegularExpressionMatch m =
+            QRegularExpression("^Прибор не отвечает: попытка (\\d+) из 300. Принято 0 байт$")
+                .match(texts.back());
+        if (!m.hasMatch() || m.captured(1).toInt() < 3) return;
+        timer.stop();
+        QTest::mouseClick(f->ButtonBreak, Qt::LeftButton);
+    });
+    timer.start(2);
+
+    MemoryReadout r;
+    EXPECT_TRUE(RunWithProgress(nullptr, "Чтение данных из прибора", [&](ProgressChannel& ch) {
+        r = ReadInstrumentMemory(profile, ChannelReadoutStep(ch));
+    }));
+    ModbusReplyTimeoutMs = timeout;
+    EXPECT_EQ(r.status, ReadoutStatus::Stopped) << texts.join('|').toStdString();
 }
 
 }  // namespace

@@ -77,8 +77,27 @@ TEST_F(ReadDataDevTest, MemoryGoesIntoAVersion3RecordAtThePlaceChosen) {
     expected += std::string("FLASHMEMORY\0", 12);
     expected.append(image.begin(), image.end());
     EXPECT_EQ(bytes, expected);
-    EXPECT_TRUE(script.messages.empty());
+    // The image is a signal without start headers: the record is kept, no
+    // window opens, and the user hears why.
+    EXPECT_EQ(script.messages, std::vector<std::string>{"В памяти прибора нет записей"});
+    EXPECT_EQ(window_->SBMAIN->currentMessage(), QString("В памяти прибора нет записей"));
     EXPECT_TRUE(window_->READDATADEV->isEnabled());
+}
+
+// "Прибор" and "Чтение из прибора" before any search or choice of a type.
+TEST_F(ReadDataDevTest, NoDeviceTypeYetIsSaid) {
+    const std::string said =
+        "Тип прибора не известен: нажмите \"Поиск прибора\" или выберите тип в списке";
+    for (QToolButton* button : {window_->TESTDEVBTN, window_->READDATADEV}) {
+        DeviceModelName.clear();
+        DialogScript script;  // no dialog may open
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(script.messages, std::vector<std::string>{said})
+            << button->objectName().toStdString();
+        EXPECT_EQ(window_->SBMAIN->currentMessage().toStdString(), said);
+        window_->SBMAIN->clearMessage();
+    }
+    EXPECT_FALSE(fs::exists(DataFolder / "База" / "Куст"));
 }
 
 TEST_F(ReadDataDevTest, CloseReadsNothingAndSilenceIsReported) {

@@ -1,3 +1,4 @@
+// labels: thread
 // "Чтение из файла": memory records back to their converters, survey data
 // files back into survey windows, and damaged files refused with the reason.
 
@@ -6,26 +7,33 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "../survey/survey_support.h"
 #include "base/dialog_script.h"
 #include "base/globals.h"
+#include "base/progressform.h"
 #include "base/recordfile3.h"
 #include "base/recordfileread.h"
 #include "common/support.h"
 #include "dump_fixture.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
+#include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
+#include "grafon/planshetwindows98hnd.h"
 #include "mainwindow/dumpconverters.h"
 #include "mainwindow/memoryreadout.h"
 #include "mainwindow/readfromfile.h"
 #include "record_files.h"
 #include "records/recordglobals.h"
 #include "records/savedatsetup.h"
+#include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +63,73 @@ std::vector<std::string> Captions(const std::string& plan) {
     std::sort(out.begin(), out.end());
     return out;
 }
+
+// Objects of the tree whose name holds text.
+size_t ObjectsNaming(const std::string& text) {
+    size_t n = 0;
+    for (long i = 0;; ++i) {
+        OBJ* o = Root()->SearchObj(i);
+        if (!o) break;
+        n += std::string(o->Name()).find(text) != std::string::npos;
+    }
+    return n;
+}
+
+// The same records, extremes and start, and for a coil series the same look
+// of every row.
+void ExpectSameSeries(DATA* got, DATA* want, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(want, nullptr);
+    ASSERT_EQ(got->NumbElements(), want->NumbElements());
+    ASSERT_EQ(got->SizeOfElement(), want->SizeOfElement());
+    EXPECT_EQ(std::memcmp(got->GetDataPointer(), want->GetDataPointer(),
+                          got->NumbElements() * got->SizeOfElement()),
+              0);
+    EXPECT_EQ(got->MaxValueRecord(), want->MaxValueRecord());
+    EXPECT_EQ(got->MinValueRecord(), want->MinValueRecord());
+    EXPECT_EQ(got->MaxIndexRecord(), want->MaxIndexRecord());
+    EXPECT_EQ(got->MinIndexRecord(), want->MinIndexRecord());
+    EXPECT_EQ(got->Ordered(), want->Ordered());
+    EXPECT_EQ(got->GetStartIndex(), want->GetStartIndex());
+    auto* a = dynamic_cast<DATAFLOATDIM*>(got);
+    auto* b = dynamic_cast<DATAFLOATDIM*>(want);
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    if (!a) return;
+    EXPECT_EQ(a->ValueMaximum(), b->ValueMaximum());
+    EXPECT_EQ(a->ValueMinimum(), b->ValueMinimum());
+    EXPECT_EQ(a->RangeMaximum(), b->RangeMaximum());
+    EXPECT_EQ(a->RangeMinimum(), b->RangeMinimum());
+    EXPECT_EQ(a->PositionMaximum(), b->PositionMaximum());
+    EXPECT_EQ(a->LastChannelMaximum(), b->LastChannelMaximum());
+    EXPECT_EQ(a->FirstChannelMinimum(), b->FirstChannelMinimum());
+    for (unsigned long r = 0; r < a->NumbElements(); ++r)
+        if (!(a->RowLook(r) == b->RowLook(r))) {
+            ADD_FAILURE() << "look of row " << r;
+            break;
+        }
+}
+
+// Presses "Прервать" of every progress window as soon as it is shown: the
+// press is queued then, so it is served by the window's thread while the
+// work behind the window goes on.
+class BreakAtProgress : public QObject {
+  public:
+    BreakAtProgress() { qApp->installEventFilter(this); }
+    ~BreakAtProgress() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> shown;
+    bool couldBreak = false;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* form = qobject_cast<TProgressForm*>(o);
+        if (!form || e->type() != QEvent::Show) return false;
+        shown.push_back(form->windowTitle().toStdString());
+        couldBreak = !form->ButtonBreak->isHidden() && form->ButtonBreak->isEnabled();
+        QMetaObject::invokeMethod(form->ButtonBreak, &QPushButton::click, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 class ReadFromFile : public ::testing::Test {
   protected:
@@ -259,11 +334,13 @@ TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
     EXPECT_EQ(converted, 0);
     EXPECT_TRUE(SurveyWindows(dir_.path().string()).empty());
 
-    // Another format is the record dialog's: nothing here, and no message.
+    // Another format is not read, and the user is told so.
     DialogScript script;
-    EXPECT_FALSE(
-        OpenRecordFile(nullptr, Write("old.dev", Bytes(std::string("Version2.0") + '\0'))));
-    EXPECT_TRUE(script.messages.empty());
+    const fs::path old = Write("old.dev", Bytes(std::string("Version2.0") + '\0'));
+    EXPECT_FALSE(OpenRecordFile(nullptr, old));
+    EXPECT_EQ(script.messages, std::vector<std::string>{"Файл " + old.string() +
+                                                        " не прочитан: записи других форматов, "
+                                                        "кроме Version3.0, программа не читает"});
 }
 
 TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
@@ -298,6 +375,143 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
         ReadRecordFromFile(nullptr);
     }
     EXPECT_EQ(SurveyWindows(file.string()).size(), 1u);
+    {
+        // A file of a kind the program does not read.
+        const fs::path las = Write("кривые.las", Bytes("~Version information\r\n"));
+        DialogScript script({[las](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(las.string()));
+            Click(d, "OKBtn");
+        }});
+        ReadRecordFromFile(nullptr);
+        EXPECT_EQ(script.messages,
+                  std::vector<std::string>{"Файл " + las.string() +
+                                           " не прочитан: файлы этого вида (.las) программа не "
+                                           "читает, только записи прибора .dev"});
+        EXPECT_TRUE(SurveyWindows(las.string()).empty());
+    }
     RecordDialogStartDelayMs = delay;
     DataFolder = data;
+}
+
+TEST_F(ReadFromFile, SurveyRowsGiveTheSeriesThatStoringThemOneByOneGives) {
+    // Enough rows for several pieces; times out of order, repeated extremes,
+    // NaN, both zeros and the no-value marker among the values, a second
+    // entry of the index series, a time entry of its own and coil rows of
+    // all ones.
+    const std::string names = "ВремяДата ЛМкатушка U,В Время2 P,МПа ДатаВремя ";
+    const float special[] = {
+        std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, DATA::NoValue(), 7.0f, -7.0f};
+    struct Row {
+        int32_t t[3];
+        bool coilSkipped;
+        float coil[27];
+        float u, p;
+    };
+    std::vector<Row> rows(5000);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Row& r = rows[i];
+        const int32_t t = 1700000000 + int32_t((i * 37) % 4999) * 30;
+        r.t[0] = t;
+        r.t[1] = t + int32_t(i % 3) * 60;
+        r.t[2] = t - 120;
+        r.coilSkipped = i % 11 == 3;
+        for (int c = 0; c < 27; ++c) r.coil[c] = float((i * 13 + size_t(c) * 7) % 101) - 50.0f;
+        if (i % 17 == 0) r.coil[i % 27] = DATA::NoValue();
+        r.u = special[i % 6];
+        r.p = float((i * 7919) % 23);
+    }
+    std::vector<uint8_t> bytes;
+    for (const Row& r : rows) {
+        PutI32(bytes, r.t[0]);
+        for (int c = 0; c < 27; ++c) {
+            if (r.coilSkipped)
+                PutI32(bytes, -1);
+            else
+                PutF32(bytes, r.coil[c]);
+        }
+        PutF32(bytes, r.u);
+        PutI32(bytes, r.t[1]);
+        PutF32(bytes, r.p);
+        PutI32(bytes, r.t[2]);
+    }
+    const fs::path file =
+        Write("one-by-one.dev", SurveyFile("ВЕРОН", names, "Индекс время", bytes));
+    DialogScript script({[](QDialog&) {}});
+    ASSERT_TRUE(OpenRecordFile(nullptr, file));
+    TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+
+    // The same series made apart and filled record by record.
+    const std::string plan = "one-by-one(oracle)";
+    const make_plan planRecord = SurveyPlanRecord(plan);
+    ASSERT_NE(Make_Plan(&planRecord), nullptr);
+    auto curve = [&](const std::string& name) {
+        make_datafloat r = SurveyCurveRecord(plan, "время", 0.02f, 1, 2);
+        r.pencilPrefix = "Pen";
+        r.series = name;
+        return Make_DataFloatVis(&r);
+    };
+    DATAFLOAT* index = curve("Время");
+    DATAFLOAT* time2 = curve("Время2");
+    DATAFLOAT* u = curve("U,В");
+    DATAFLOAT* p = curve("P,МПа");
+    DATAFLOATDIM* coil = MakeSurveyCoilSeries(plan);
+    const int32_t t0 = rows[0].t[0];
+    for (const Row& r : rows) {
+        auto minutes = [t0](int32_t t) {
+            return static_cast<float>((double(t) - double(t0)) / 60.0);
+        };
+        float x = minutes(r.t[0]);
+        float v = x;
+        index->SetData(&v, x);
+        if (!r.coilSkipped) coil->SetData(r.coil, x);
+        v = r.u;
+        u->SetData(&v, x);
+        x = minutes(r.t[1]);
+        v = x;
+        time2->SetData(&v, x);
+        v = r.p;
+        p->SetData(&v, x);
+        x = minutes(r.t[2]);
+        v = x;
+        index->SetData(&v, x);
+    }
+    for (DATA* s : std::initializer_list<DATA*>{index, time2, u, p, coil})
+        s->SetStartIndex(static_cast<long double>(t0) / 60.0L);
+
+    ExpectSameSeries(PlanSeries(w->PlotPlanName, "Время"), index, "Время");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName, "Время2"), time2, "Время2");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName, "U,В"), u, "U,В");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName, "P,МПа"), p, "P,МПа");
+    ExpectSameSeries(PlanSeries(w->DecayPlanName, "ЛМкатушка"), coil, "ЛМкатушка");
+    for (DATA* s : std::initializer_list<DATA*>{index, time2, u, p, coil}) delete_OBJ(s);
+    if (OBJ* s = FindNamed(plan, PLANSHETWINDOWS98HND::kClassName)) delete_OBJ(s);
+}
+
+TEST_F(ReadFromFile, SurveyFileIsReadBehindTheProgressWindowAndBreakOpensNothing) {
+    // Several pieces of rows, so that the reading is still going on when
+    // the press is served.
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 100000; ++i) {
+        PutI32(rows, 1700000000 + 60 * i);
+        PutF32(rows, float(i));
+        PutF32(rows, float(-i));
+    }
+    const fs::path file =
+        Write("stopped.dev", SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", rows));
+    const size_t objects = ObjectsNaming("");
+    REALTIME_SURVEY_TOOL = nullptr;
+    DeviceModelName = "ВЕРОН";
+    DialogScript script;
+    BreakAtProgress press;
+    EXPECT_FALSE(OpenRecordFile(nullptr, file));
+    EXPECT_EQ(press.shown, std::vector<std::string>{"Чтение данных"});
+    EXPECT_TRUE(press.couldBreak);
+    EXPECT_TRUE(script.messages.empty());
+    QApplication::processEvents();
+    EXPECT_TRUE(SurveyWindows(file.string()).empty());
+    EXPECT_EQ(REALTIME_SURVEY_TOOL, nullptr);
+    EXPECT_EQ(ObjectsNaming(file.string()), 0u);
+    EXPECT_EQ(ObjectsNaming(""), objects);
+    EXPECT_EQ(DeviceModelName, "ВЕРОН");
 }

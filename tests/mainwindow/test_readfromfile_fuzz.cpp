@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ std::vector<std::vector<uint8_t>> Seeds() {
     };
 }
 
-void ExpectConsistent(const RecordFileParse& p, size_t fileSize) {
+void ExpectConsistent(const RecordFileParse& p, std::span<const uint8_t> file) {
+    const size_t fileSize = file.size();
     if (p.status == RecordFileParse::Status::Refused) {
         EXPECT_FALSE(p.error.empty());
         return;
@@ -51,7 +53,11 @@ void ExpectConsistent(const RecordFileParse& p, size_t fileSize) {
         ASSERT_GT(c.rowSize, 0u);
         EXPECT_EQ(c.rows.size() % c.rowSize, 0u);
         EXPECT_EQ(c.rowSize, SurveyRowBytes(c.names, c.deviceType));
-        EXPECT_LE(c.rows.size(), fileSize);
+        // The rows are where they lie in the file, not a copy.
+        if (!c.rows.empty()) {
+            EXPECT_GE(c.rows.data(), file.data());
+            EXPECT_LE(c.rows.data() + c.rows.size(), file.data() + fileSize);
+        }
     } else {
         EXPECT_FALSE(c.dump.empty());
         EXPECT_LE(c.dump.size(), fileSize);
@@ -70,7 +76,7 @@ TEST(ReadFromFileFuzz, EveryCutOfEveryGoodFileIsRefusedOrConsistent) {
             // A copy of exactly n bytes, so reading past it is caught.
             std::vector<uint8_t> cut(seed.begin(), seed.begin() + long(n));
             const RecordFileParse p = ParseRecordFile3(cut);
-            ExpectConsistent(p, n);
+            ExpectConsistent(p, cut);
             // Every length field promises the bytes that follow it, so no cut
             // of a good file passes for a whole one.
             EXPECT_NE(p.status, RecordFileParse::Status::Read) << n << " of " << seed.size();
@@ -106,7 +112,7 @@ TEST(ReadFromFileFuzz, RandomDamageNeverReadsOutsideTheFile) {
         std::vector<uint8_t> exact(f);  // no spare capacity behind the data
         exact.shrink_to_fit();
         const RecordFileParse p = ParseRecordFile3(exact);
-        ExpectConsistent(p, exact.size());
+        ExpectConsistent(p, exact);
         read += p.status == RecordFileParse::Status::Read;
         refused += p.status == RecordFileParse::Status::Refused;
     }

@@ -46,7 +46,8 @@ TEST(MainWindow, TypeListIsTheInstrumentTable) {
     for (std::string_view t : kAppendedDeviceTypes)
         if (std::find(box.begin(), box.end(), t) == box.end()) box.push_back(t);
     std::vector<std::string_view> table;
-    for (const Instrument& i : Instruments()) table.push_back(i.name);
+    for (const Instrument& i : Instruments())
+        if (i.typeBox) table.push_back(i.name);
     EXPECT_EQ(table, box);
 }
 

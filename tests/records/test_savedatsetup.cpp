@@ -4,14 +4,22 @@
 // simulated instrument.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/globals.h"
+#include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
 #include "common/support.h"
@@ -36,6 +44,35 @@ std::set<std::string> Listing(const fs::path& dir) {
 }
 
 // Types the text key by key (keyClicks knows only ASCII keys).
+// Whether another thread could take the port lock just now.
+bool PortLockFree() {
+    return std::async(std::launch::async,
+                      [] {
+                          std::unique_lock lock(PortMutex(), std::try_to_lock);
+                          return lock.owns_lock();
+                      })
+        .get();
+}
+
+bool ProgressWindowShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TProgressForm*>(w) && w->isVisible()) return true;
+    return false;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 void Type(QLineEdit* edit, const char* text) {
     edit->clear();
     for (QChar ch : QString::fromUtf8(text))
@@ -63,6 +100,7 @@ class RecordDialog : public ::testing::Test {
         };
         Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
             messages.push_back(text);
+            portFreeAtMessage.push_back(PortLockFree());
         };
     }
     void TearDown() override {
@@ -77,6 +115,12 @@ class RecordDialog : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         d.TREEBASE->expandAll();
     }
+    // Shows the dialog and waits for its start-up to have talked to the
+    // instrument.
+    void StartUp(TSAVEDATSETUP& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
+    }
     void Place(TSAVEDATSETUP& d, const char* area, const char* borehole, const char* record) {
         Type(d.AREA, area);
         Type(d.BOREHOLE, borehole);
@@ -88,6 +132,7 @@ class RecordDialog : public ::testing::Test {
     fs::path data_;
     std::vector<std::string> questions;
     std::vector<std::string> messages;
+    std::vector<bool> portFreeAtMessage;
     bool answer = true;
 
   private:
@@ -190,6 +235,46 @@ TEST_F(RecordDialog, AsksBeforeTheFileActuallyWrittenIsReplaced) {
             EXPECT_EQ(d.ResultPath, (data_ / "База" / "А1" / "С1" / c.record).string());
         }
         EXPECT_EQ(testsupport::ReadFileBytes(data_ / "База" / "А1" / "С1" / "r1.dev"), "x");
+    }
+}
+
+// An area without a borehole would file the record in the area's folder:
+// the dialog asks first when it writes; No goes back to fill the borehole,
+// Yes files it there as before.
+TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
+    const std::string question = "Предупреждение: Не указана скважина. Продолжить ?";
+    struct Case {
+        uint8_t mode;
+        const char* area;
+        bool answer;
+        bool asked;
+        const char* path;  // under "База"; empty when the dialog stays
+    };
+    const Case cases[] = {
+        {0, "Тест101", false, true, ""},
+        {0, "Тест102", true, true, "Тест102/Р1"},
+        {4, "Тест101", false, true, ""},
+        {0, "", false, false, "Р1"},               // no area: nothing is filed one level up
+        {2, "А1", false, false, "А1/direct.dev"},  // loading reads a place that exists
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " '" + c.area + (c.answer ? "' yes" : "' no"));
+        questions.clear();
+        answer = c.answer;
+        TSAVEDATSETUP d(c.mode);
+        Show(d);
+        Place(d, c.area, "", c.mode == 2 ? "direct.dev" : "Р1");
+        EXPECT_EQ(questions,
+                  c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+        const bool stays = *c.path == 0;
+        EXPECT_EQ(d.isVisible(), stays);
+        if (stays) {
+            EXPECT_TRUE(d.ResultPath.empty());
+            EXPECT_EQ(d.focusWidget(), d.BOREHOLE) << "the borehole is to be filled";
+            EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
+        } else {
+            EXPECT_EQ(d.ResultPath, (data_ / "База" / c.path).string());
+        }
     }
 }
 
@@ -321,10 +406,15 @@ TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
         RecordNumberText = "№9";
         DeviceCalibrationBlock[0] = 7;
         messages.clear();
+        portFreeAtMessage.clear();
         TSAVEDATSETUP d(1);
+        StartUp(d);
         EXPECT_EQ(port.sim().Received(), c.sent);
         EXPECT_EQ(messages, c.linkError ? std::vector<std::string>{"Ошибка связи"}
                                         : std::vector<std::string>{});
+        // The message comes once the port is free for others again.
+        EXPECT_EQ(portFreeAtMessage, c.linkError ? std::vector<bool>{true} : std::vector<bool>{});
+        EXPECT_TRUE(d.OKBtn->isEnabled());
         EXPECT_FALSE(PortHandle.IsOpen());
         if (c.linkError) {
             EXPECT_TRUE(d.RECORD->text().isEmpty());
@@ -337,13 +427,108 @@ TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
     }
 }
 
-TEST_F(RecordDialog, SilentInstrumentKeepsTheNumberTextItHad) {
-    auto model = std::make_unique<devsim::Model>("silent");
+TEST_F(RecordDialog, NumberAnswerOfOtherThanOneByteKeepsTheNumberTextItHad) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> answer;
+        uint32_t number;  // the bytes that came, little-endian
+    };
+    const Case cases[] = {{"silent", {}, 0}, {"two bytes", {0x34, 0x12}, 0x1234}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = std::make_unique<devsim::Model>("number");
+        if (!c.answer.empty()) model->AddFixedReply(19, c.answer);
+        SimulatedPort port(std::move(model), kLineFormat8N1);
+        RecordNumberText = "№9";
+        RecordSerialNumber = 77;
+        TSAVEDATSETUP d(5);
+        StartUp(d);
+        EXPECT_EQ(RecordSerialNumber, c.number);
+        EXPECT_EQ(d.RECORD->text().toStdString(), "ЛОФ№9(" + DateStamp + ")");
+    }
+}
+
+TEST_F(RecordDialog, LinkErrorIsToldWithThePortFreeAndKeepsTheCallersRecord) {
+    struct Case {
+        const char* what;
+        bool portOpens;
+    };
+    for (const Case& c : {Case{"no port", false}, Case{"no answer", true}}) {
+        SCOPED_TRACE(c.what);
+        SimulatedPort port(std::make_unique<devsim::Model>("silent"), kLineFormat8N1);
+        if (!c.portOpens) {
+            PortClose();
+            PortName = (dir_ / "no-such-port").string();
+        }
+        RecordSource = kRecordFromDevice;
+        messages.clear();
+        portFreeAtMessage.clear();
+        DeviceCalibrationBlock[0] = 7;
+        TSAVEDATSETUP d(1);
+        // A caller puts its record back after making the dialog.
+        DeviceCalibrationBlock[0] = 5;
+        StartUp(d);
+        EXPECT_EQ(messages, std::vector<std::string>{"Ошибка связи"});
+        EXPECT_EQ(portFreeAtMessage, std::vector<bool>{true});
+        EXPECT_TRUE(d.RECORD->text().isEmpty());
+        EXPECT_EQ(DeviceCalibrationBlock[0], 5);
+    }
+}
+
+TEST_F(RecordDialog, StartUpWaitsWithTheDialogShownAndClosingItTalksToNoOne) {
+    RecordDialogStartDelayMs = 60000;
+    auto model = std::make_unique<devsim::Model>("number");
+    model->AddFixedReply(17, std::vector<uint8_t>(256, 0x42));
+    model->AddFixedReply(19, {42});
     SimulatedPort port(std::move(model), kLineFormat8N1);
-    RecordNumberText = "№9";
-    TSAVEDATSETUP d(5);
-    EXPECT_EQ(RecordSerialNumber, 0u);
-    EXPECT_EQ(d.RECORD->text().toStdString(), "ЛОФ№9(" + DateStamp + ")");
+    RecordSource = kRecordFromDevice;
+    TSAVEDATSETUP d(1);
+    PaintCounter painted(&d);
+    d.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.paints > 0; }, 30000));
+    // Nothing to continue with before the start-up is done.
+    EXPECT_FALSE(d.OKBtn->isEnabled());
+    QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.Cancelled, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(port.sim().Received().empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RecordDialog, StartUpTalksBehindTheProgressWindowWhileTheWindowsAnswer) {
+    // The instrument answers the link test only once a timer of the
+    // window's thread has seen the progress window up meanwhile.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, served = false;
+    auto model = std::make_unique<devsim::Model>("number");
+    model->commands[17] = {0, [&](devsim::Model&, std::span<const uint8_t>) {
+                               std::unique_lock lock(mutex);
+                               asked = true;
+                               changed.wait_for(lock, std::chrono::seconds(20),
+                                                [&] { return served; });
+                               return devsim::Reply{std::vector<uint8_t>(256, 0x42)};
+                           }};
+    model->AddFixedReply(19, {42});
+    SimulatedPort port(std::move(model), kLineFormat8N1);
+    RecordSource = kRecordFromDevice;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        std::lock_guard lock(mutex);
+        if (asked && ProgressWindowShown()) {
+            served = true;
+            changed.notify_all();
+        }
+    });
+    watch.start(5);
+    TSAVEDATSETUP d(1);
+    d.show();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return d.RECORD->text().startsWith(QString::fromUtf8("ЛОФ№42(")); }, 30000));
+    EXPECT_TRUE(served);
+    EXPECT_EQ(port.sim().Received(), (std::vector<uint8_t>{17, 19}));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(RecordDialog, StepButtonsDivideTheRange) {

@@ -169,7 +169,8 @@ TEST(RecordNames, RecordExtensionIsAddedOnce) {
         {"/d/Р1", "/d/Р1.dev"},
         {"/d/Р1.dev", "/d/Р1.dev"},
         {"/d/Р1.DEV", "/d/Р1.DEV"},
-        {"/d/a.dev.bak", "/d/a.dev.bak.dev"},
+        {"/d/a.dev.bak", "/d/a.dev.bak"},
+        {"/d/a.dev/Р1", "/d/a.dev/Р1.dev"},
         {"", ".dev"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(WithRecordExtension(path), expected);

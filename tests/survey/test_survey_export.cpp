@@ -234,7 +234,7 @@ TEST(SurveyExport, DepthLasWritesTheDeclaredNullForMissingValues) {
         EXPECT_NE(x.table[r][1], "") << r;
         EXPECT_EQ(x.table[r][2] == "", r > 11) << r << " " << x.table[r][2];
     }
-    Io().openWithDesktop = [](const std::filesystem::path&) {};
+    Io().openWithDesktop = [](const std::filesystem::path&) { return true; };
     ASSERT_TRUE(WriteSurveyWorkbook(x.table, dir / "d"));
     ResetIo();
     const std::string cmd =
@@ -400,7 +400,7 @@ TEST(SurveyExport, LongTablesSpreadOverSheetsOf65536Rows) {
     table.push_back({"Время", "U,В"});
     for (int i = 1; i <= 70000; ++i) table.push_back({std::to_string(i), "1.5"});
     testsupport::TempDir dir;
-    Io().openWithDesktop = [](const std::filesystem::path&) {};
+    Io().openWithDesktop = [](const std::filesystem::path&) { return true; };
     ASSERT_TRUE(WriteSurveyWorkbook(table, dir / "long"));
     ResetIo();
     ASSERT_TRUE(std::filesystem::exists(dir / "long.xlsx"));

@@ -259,6 +259,66 @@ INSTANTIATE_TEST_SUITE_P(
                       StuckCase{"lof3s-live", SurveyFamily::Lof3S, false, 0},
                       StuckCase{"keb7-live", SurveyFamily::Keb7, false, 1100}));
 
+class LiveSurveyLostLink : public LiveSurvey, public ::testing::WithParamInterface<FamilyCase> {};
+
+// A cycle whose reads fail measures nothing: no point on the curves, no
+// count in "Измерений", and the status line says the link is gone until the
+// instrument answers again; the survey then goes on by itself.
+TEST_P(LiveSurveyLostLink, AddsNoPointAndGoesOnWhenTheLinkReturns) {
+    const FamilyCase& c = GetParam();
+    ModbusReplyTimeoutMs = 100;
+    SimulatedPort port(devsim::MakeLiveModel(c.model));
+    auto w = Start(c.family);
+    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
+    QStatusBar* status = w->SBRT;
+    const QString noLink = QString::fromUtf8(kNoLinkNotice);
+    port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->currentMessage() == noLink; }, 5000));
+
+    DATAFLOAT* pressure = Curve(w.get(), "P,МПа");
+    ASSERT_NE(pressure, nullptr);
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    const size_t points = Values(pressure).size();
+    EXPECT_EQ(Row(w->ValueListEditor, "Измерений"), QString::number(points));
+    // Two more cycles without a link.
+    const size_t applied = w->PollSession()->SamplesApplied();
+    ASSERT_TRUE(WaitSamples(w.get(), applied + 2, 6000));
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    EXPECT_EQ(Values(pressure).size(), points) << "a cycle without a link added a point";
+    EXPECT_EQ(Values(Curve(w.get(), "U,В")).size(), points);
+    EXPECT_EQ(Row(w->ValueListEditor, "Измерений"), QString::number(points));
+    EXPECT_EQ(status->currentMessage(), noLink);
+
+    port.sim().ClearFaults();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Values(pressure).size() > points; }, 5000))
+        << "the survey did not go on when the link returned";
+    EXPECT_TRUE(status->currentMessage().isEmpty()) << status->currentMessage().toStdString();
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    EXPECT_EQ(Row(w->ValueListEditor, "Измерений"), QString::number(Values(pressure).size()));
+    Close(w.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, LiveSurveyLostLink,
+    ::testing::Values(FamilyCase{"lof3t-live", SurveyFamily::Lof3T, "", "T,C", true},
+                      FamilyCase{"keb7-live", SurveyFamily::Keb7, "", "\u0422,\u0421", true}),
+    [](const auto& info) { return std::string(info.param.model).substr(0, 4); });
+
+// A survey starts knowing no instrument number: a silent instrument never
+// shows, nor gives a saved survey, the number of the one polled before.
+TEST_F(LiveSurvey, SilentInstrumentCarriesNoPreviousNumber) {
+    ModbusReplyTimeoutMs = 100;
+    SurveyDeviceNumber = 4321;
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .times = -1});
+    auto w = Start(SurveyFamily::Keb6);
+    ASSERT_TRUE(WaitSamples(w.get(), 1, 5000));
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    EXPECT_EQ(Row(w->ValueListEditor, "Номер прибора"), "0");
+    EXPECT_EQ(w->WindowDeviceNumber, 0);
+    Close(w.get());
+}
+
 // A pause keeps the thread off the line until it ends; polling then resumes.
 TEST_F(LiveSurvey, PauseKeepsTheThreadOffThePort) {
     SimulatedPort port(devsim::MakeLiveModel("keb6-live"));

@@ -11,7 +11,7 @@
 #include "grafon/link.h"
 #include "grafon/pencil.h"
 #include "pointer_support.h"
-#include "survey/paintplan.h"
+#include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/plotkeys.h"
 #include "survey/presets.h"

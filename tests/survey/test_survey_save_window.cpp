@@ -7,7 +7,9 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -105,7 +107,10 @@ TEST_F(SurveySave, SavedSurveyOpensAgainWithTheSameCurves) {
     Check(w, {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL});
     w->STEPSAVE->setText("20");
     std::vector<fs::path> opened;
-    Io().openWithDesktop = [&opened](const fs::path& f) { opened.push_back(f); };
+    Io().openWithDesktop = [&opened](const fs::path& f) {
+        opened.push_back(f);
+        return true;
+    };
     {
         DialogScript script({ChooseFile(dir_ / "s1")});
         w->SAVEDATA->click();
@@ -143,15 +148,87 @@ TEST_F(SurveySave, SavedSurveyOpensAgainWithTheSameCurves) {
     EXPECT_EQ(DeviceModelName, "ЛОФ3-С");
 }
 
+// A survey saved into the database comes back in the record dialog's tree
+// with the area, borehole and record it was saved with. An area without a
+// borehole is asked about; the user fills the borehole and saves.
+TEST_F(SurveySave, RecordPlaceComesBackInTheRecordDialog) {
+    struct Case {
+        const char* area;
+        const char* borehole;  // typed first
+        const char* filled;    // typed after the question, when there is one
+        const char* record;
+    };
+    const Case cases[] = {
+        {"Тест101", "Скв1", nullptr, "Р1"},
+        {"", "Скв2", nullptr, "Р2"},
+        {"Тест101", "", "Скв3", "Р3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        TREALTIME_SURVEY_TOOL* w = Survey(4, 1.0f, 29000000.0L);
+        Check(w, {w->SAVE2DEV});
+        w->STEPSAVE->setText("20");
+        const std::string borehole = c.filled ? c.filled : c.borehole;
+        {
+            DialogScript script({[&](QDialog& d) {
+                                    Edit(d, "AREA")->setText(QString::fromUtf8(c.area));
+                                    Edit(d, "BOREHOLE")->setText(QString::fromUtf8(c.borehole));
+                                    Edit(d, "RECORD")->setText(QString::fromUtf8(c.record));
+                                    Click(d, "OKBtn");
+                                    if (!c.filled) return;
+                                    ASSERT_TRUE(d.isVisible()) << "saved without a borehole";
+                                    Edit(d, "BOREHOLE")->setText(QString::fromUtf8(c.filled));
+                                    Click(d, "OKBtn");
+                                }},
+                                c.filled ? std::deque<bool>{false} : std::deque<bool>{});
+            w->SAVEDATA->click();
+            EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+        }
+        const std::string file = std::string(c.record) + ".dev";
+        EXPECT_TRUE(fs::exists(DataFolder / "База" / c.area / borehole / file));
+
+        TSAVEDATSETUP d(0);
+        d.show();
+        d.TREEBASE->expandAll();
+        const auto items = d.TREEBASE->findItems(QString::fromStdString(file),
+                                                 Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        d.TREEBASE->setCurrentItem(items[0]);
+        d.TREEBASEClick();
+        EXPECT_EQ(d.AREA->text().toStdString(), c.area);
+        EXPECT_EQ(d.BOREHOLE->text().toStdString(), borehole);
+        EXPECT_EQ(d.RECORD->text().toStdString(), file);
+    }
+}
+
 TEST_F(SurveySave, StepMustBeAPositiveWholeNumber) {
     TREALTIME_SURVEY_TOOL* w = Survey(10, 1.0f, 0);
     Check(w, {w->SAVE2DEV});
-    for (const char* step : {"0", "-5", "1.5", "шаг"}) {
-        w->STEPSAVE->setText(step);
+    struct Case {
+        const char* step;
+        const char* message;
+    };
+    const Case cases[] = {{"0", "Шаг сохранения должен быть больше нуля"},
+                          {"-5", "Шаг сохранения должен быть больше нуля"},
+                          {"1.5", "Шаг должен быть целым числом"},
+                          {"шаг", "Шаг должен быть целым числом"}};
+    for (const Case& c : cases) {
+        w->STEPSAVE->setText(c.step);
         DialogScript script;  // no record dialog may open
         w->SAVEDATA->click();
-        EXPECT_EQ(script.messages.size(), 1u) << step;
+        EXPECT_EQ(script.messages, std::vector<std::string>{c.message}) << c.step;
     }
+    EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
+}
+
+TEST_F(SurveySave, NoFormatTickedIsSaid) {
+    TREALTIME_SURVEY_TOOL* w = Survey(10, 1.0f, 0);
+    Check(w, {});
+    DialogScript script;  // no dialog may open
+    w->SAVEDATA->click();
+    EXPECT_EQ(
+        script.messages,
+        std::vector<std::string>{"Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT"});
     EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
 }
 

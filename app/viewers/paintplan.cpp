@@ -1,6 +1,8 @@
-#include "survey/paintplan.h"
+#include "viewers/paintplan.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "grafon/calccoord.h"
@@ -24,6 +26,17 @@ std::vector<OBJ*> Found(OBJ* root, const std::string& name, const char* types, s
     std::vector<OBJ*> out(list, list + count);
     mem_delete(list);
     return out;
+}
+
+// Of the objects found by substring, those the plan owns by suffix.
+std::vector<OBJ*> Owned(std::vector<OBJ*> found, const std::string& plan, bool surface) {
+    std::erase_if(found, [&](OBJ* o) {
+        const std::string_view name = o->Name();
+        if (surface) return name != plan;
+        return !(name.size() > plan.size() && name.ends_with(plan) &&
+                 name[name.size() - plan.size() - 1] == '&');
+    });
+    return found;
 }
 
 void ClearLegendLayout(DATA* series) {
@@ -76,6 +89,10 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
     }
     std::vector<OBJ*> surfaces = Found(root, st.planName, PLANSHETWINDOWS98HND::kClassName, 0);
     std::vector<OBJ*> curves = Found(root, st.planName, "DATAFLOAT DATAFLOATDIM", 3);
+    if (st.ownBySuffix) {
+        surfaces = Owned(std::move(surfaces), st.planName, true);
+        curves = Owned(std::move(curves), st.planName, false);
+    }
 
     if (mode <= kPlanRelayout) {
         bool moved = false;
@@ -84,14 +101,15 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
             mode = kPlanRelayout;
             for (int i = 0; i < 4; ++i) st.lastBox[i] = box[i];
         }
-        if (!st.keepIndexRange) {
+        if (st.indexRange == IndexRangeRule::Fresh) {
             *st.indexMin = kEmptyRange;
             *st.indexMax = -kEmptyRange;
         }
         for (OBJ* o : curves) {
             auto* series = static_cast<DATA*>(o);
             if (mode == kPlanRelayout) ClearLegendLayout(series);
-            if (!st.keepIndexRange && series->NumbElements() >= 2) {
+            if (st.indexRange != IndexRangeRule::Keep &&
+                series->NumbElements() >= std::max(st.drawnFrom, 2UL)) {
                 *st.indexMin = std::min(*st.indexMin, *series->MinIndex());
                 *st.indexMax = std::max(*st.indexMax, *series->MaxIndex());
             }
@@ -108,17 +126,27 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
                 s->Ordinat(v[4], v[5], v[6], v[7]);
                 s->AbsRegion(v[8], v[9], v[10], v[11]);
                 s->BegPath(kSrcCopy);
-                s->EraseRegion(0, 0, s->LengthAbsciss(), s->LengthOrdinat(), 0xFFFFFF);
+                s->EraseRegion(st.eraseOrigin, st.eraseOrigin, s->LengthAbsciss(),
+                               s->LengthOrdinat(), 0xFFFFFF);
             } else {
                 s->BegPath(kSrcCopy);
-                if (s->PointInRegion(st.pointer.x, st.pointer.y))
+                if (st.restoreUnderPointer && s->PointInRegion(st.pointer.x, st.pointer.y))
                     s->CopyPath(kSrcCopy, kRestore, 0);
             }
         }
         const bool haveRange =
             std::fabs(*st.indexMax) != kEmptyRange && std::fabs(*st.indexMin) != kEmptyRange;
         const int32_t span = st.scrollMax - st.scrollMin;
-        if (*st.scrollPos != *st.scrollDrawn && haveRange && span != 0) {
+        if (st.scrollIndex) {
+            const float dx = *st.scrollIndex - *st.scrollIndexDrawn;
+            for (OBJ* o : surfaces) {
+                auto* s = static_cast<PLANSHET*>(o);
+                if (dx != 0.0f) s->ScrollPhys(dx, 0.0f);
+                if (*st.scrollIndex == 0.0f)
+                    s->ScrollPoint(-s->ScrollOffsetA(), 0, 0, 0, s->LengthAbsciss(),
+                                   s->LengthOrdinat());
+            }
+        } else if (*st.scrollPos != *st.scrollDrawn && haveRange && span != 0) {
             for (OBJ* o : surfaces) {
                 auto* s = static_cast<PLANSHET*>(o);
                 const double range = double(*st.indexMax) - *st.indexMin;
@@ -134,15 +162,18 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
         // curve without records answers 0 to every Draw, so only curves that
         // hold records are waited for, and the passes are bounded anyway.
         unsigned long expected = 0;
-        for (OBJ* o : curves) expected += static_cast<DATA*>(o)->NumbElements() > 0 ? 1 : 0;
+        for (OBJ* o : curves)
+            expected += static_cast<DATA*>(o)->NumbElements() >= st.drawnFrom ? 1 : 0;
         for (int pass = 0; pass < kMaxDrawPasses; ++pass) {
             unsigned long drawn = 0;
             for (OBJ* o : curves) drawn += static_cast<DATA*>(o)->Draw(st.element, 0);
             if (drawn >= expected) break;
         }
+        const bool keep = !st.snapshotOnRelayout || mode == kPlanRelayout;
         for (OBJ* o : surfaces) {
             auto* s = static_cast<PLANSHET*>(o);
-            s->CopyPath(kSrcCopy, kSave, 0);
+            for (int slot = 0; keep && slot < st.snapshots; ++slot)
+                s->CopyPath(kSrcCopy, kSave, static_cast<unsigned short>(slot));
             s->EndPath(kSrcCopy);
         }
     } else {
@@ -162,5 +193,6 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
         }
     }
     mode = kPlanIdle;
-    *st.scrollDrawn = *st.scrollPos;
+    if (st.scrollPos) *st.scrollDrawn = *st.scrollPos;
+    if (st.scrollIndex) *st.scrollIndexDrawn = *st.scrollIndex;
 }

@@ -1,0 +1,33 @@
+#pragma once
+// A file mapped read-only into memory, so that a large file is read where it
+// lies instead of being copied into a buffer first. Pages come in as they are
+// first touched; Release lets the ones already read go again, so reading a
+// file from start to end keeps only a window of it resident.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+class MappedFile {
+  public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // False when the file cannot be opened or mapped. An empty file maps to
+    // no bytes.
+    bool Open(const std::filesystem::path& file);
+    std::span<const uint8_t> Bytes() const { return {data_, size_}; }
+
+    // Tells the system the bytes before end are not needed again: the whole
+    // pages among them stop counting as resident. Reading them again still
+    // works (they come back from the file).
+    void Release(size_t end);
+
+  private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t released_ = 0;
+};

@@ -1,0 +1,69 @@
+#include "records/devreadtables.h"
+
+#include <string_view>
+
+#include "base/devicetable.h"
+#include "base/globals.h"
+#include "base/klbread.h"
+#include "grafon/obj.h"
+#include "records/recordglobals.h"
+
+size_t DeleteDevReadTables() {
+    size_t deleted = 0;
+    for (;;) {
+        OBJ* root = GetHeadObj();
+        if (!root) break;
+        OBJ* victim = nullptr;
+        for (OBJ* object = root->FirstChild(); object; object = object->NextSibling()) {
+            if (object->NameStr().find(kDevReadSuffix) != std::string::npos &&
+                std::string_view(object->TypeObj()).find("DATAFLOAT") != std::string_view::npos) {
+                victim = object;
+                break;
+            }
+        }
+        if (!victim) break;
+        // Deleting a series deletes what it owns, so the walk starts again.
+        delete_OBJ(victim);
+        ++deleted;
+    }
+    return deleted;
+}
+
+bool CalibrationFromKlb(const std::string& model, uint8_t firstTableByte,
+                        const std::string& options) {
+    return model == "ФЕЛ-НМ-АД" || model == "FEL-NM-AD" || firstTableByte == 0x00 ||
+           firstTableByte == 0xFF || options.find("/noklbdev") != std::string::npos;
+}
+
+namespace {
+
+// One series per paragraph, in file order; a paragraph met twice makes two
+// series of the same name.
+DeviceTableContent KlbTables(unsigned instrumentNumber) {
+    DeviceTableContent content;
+    const auto path = InstrumentKlbFile(KlbBaseFolder, DeviceModelName, instrumentNumber);
+    ReadKlbParagraphs(path,
+                      [&](const std::string&, const std::string& paragraph, std::string_view body) {
+                          DeviceTableSeries s;
+                          s.name = paragraph + std::string(kDevReadSuffix);
+                          s.points = KlbBodyPoints(body);
+                          if (paragraph.find("Давление") != std::string::npos) {
+                              s.pressureKey = PressureTableKey(paragraph);
+                              if (paragraph.find("ед") != std::string::npos) content.rawKeys = true;
+                          }
+                          content.series.push_back(std::move(s));
+                      });
+    return content;
+}
+
+}  // namespace
+
+size_t BuildDevReadTables(unsigned instrumentNumber) {
+    const DeviceTableContent content =
+        CalibrationFromKlb(DeviceModelName, DeviceCalibrationBlock[0], CommandLineOptions)
+            ? KlbTables(instrumentNumber)
+            : ParseDeviceTable(DeviceCalibrationBlock, kDevReadSuffix);
+    const size_t count = MakeDeviceTableSeries(content, 0);
+    if (count != 0) SortPressureTables(count);
+    return count;
+}

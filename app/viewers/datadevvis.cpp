@@ -1,0 +1,70 @@
+#include "viewers/datadevvis.h"
+
+#include "base/globals.h"
+#include "grafon/datafloatvis.h"
+#include "grafon/legendflt.h"
+#include "ui_datadevvis.h"
+#include "viewers/datadevvischannels.h"
+
+TDATADEVVIS* DATADEVVIS = nullptr;
+
+namespace {
+
+// A float curve's element: its index and its value.
+constexpr uint32_t kElementBytes = 2 * sizeof(float);
+
+}  // namespace
+
+TDATADEVVIS::TDATADEVVIS(QWidget* owner)
+    : CurveViewer({.prefixStem = "DATADEVVIS"}, owner), ui_(std::make_unique<Ui::TDATADEVVIS>()) {
+    ui_->setupUi(this);
+    ToolBar1 = ui_->ToolBar1;
+    SBDATVIS = ui_->SBDATVIS;
+    DVBOX = ui_->DVBOX;
+    ScrollDatVis = ui_->ScrollDatVis;
+    TERM = ui_->TERM;
+    SAVEDAT = ui_->SAVEDAT;
+    COPY = ui_->COPY;
+    PRINTDAT = ui_->PRINTDAT;
+    LOADDEPTH = ui_->LOADDEPTH;
+    SETDEPTH = ui_->SETDEPTH;
+    EXPORTDAT = ui_->EXPORTDAT;
+    ZOOMO = ui_->ZOOMO;
+    ZOOMA = ui_->ZOOMA;
+    setWindowState(Qt::WindowMaximized);
+    AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
+    connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
+    if (ViewPlanshet) MakeCurves();
+    if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();
+    FinishConstruction();
+}
+
+TDATADEVVIS::~TDATADEVVIS() {
+    if (DATADEVVIS == this) DATADEVVIS = nullptr;
+}
+
+void TDATADEVVIS::MakeCurves() {
+    make_datafloat r = DefaultCurveRecord();
+    const std::string model = DeviceModelName;
+    for (const DeviceDataChannel& c : DeviceDataChannels(model, HasOption("/all"))) {
+        r.series = c.name;
+        r.capacity = c.capacity * kElementBytes;
+        r.penCOLOR = c.colour;
+        r.TYPEDRAW = c.typeDraw;
+        r.TITLEO = c.titleO;
+        r.TITLEA = c.titleA;
+        Make_DataFloatVis(&r);
+    }
+    if (DatesOnTimeAxis(model)) {
+        const char dated = 2;
+        DataFloatLegParam("Время&" + ViewPrefix, "TYPEDRAWA", &dated);
+    }
+}
+
+void RegisterDeviceDataViewer() {
+    RegisterViewerMaker(ViewerFamily::DeviceData, []() -> RecordViewerWindow* {
+        auto* viewer = new TDATADEVVIS(nullptr);
+        DATADEVVIS = viewer;
+        return viewer;
+    });
+}

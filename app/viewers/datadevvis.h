@@ -1,0 +1,55 @@
+#pragma once
+// "Данные": the viewer of a record read from an instrument of the
+// single-byte generation, its curves calibrated against time. The conversion
+// makes it through the viewer registry (RegisterDeviceDataViewer), fills the
+// curves it made, sets the record copy and shows it.
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <memory>
+
+#include "viewers/curveviewer.h"
+
+namespace Ui {
+class TDATADEVVIS;
+}
+
+class TDATADEVVIS : public CurveViewer {
+    Q_OBJECT
+  public:
+    explicit TDATADEVVIS(QWidget* owner = nullptr);
+    ~TDATADEVVIS() override;
+
+    QWidget* ToolBar1 = nullptr;
+    QStatusBar* SBDATVIS = nullptr;
+    grafon::CanvasWidget* DVBOX = nullptr;
+    QScrollBar* ScrollDatVis = nullptr;
+    QCheckBox* TERM = nullptr;
+    QPushButton* SAVEDAT = nullptr;
+    QPushButton* COPY = nullptr;
+    QPushButton* PRINTDAT = nullptr;
+    QPushButton* LOADDEPTH = nullptr;
+    QPushButton* SETDEPTH = nullptr;
+    QPushButton* EXPORTDAT = nullptr;
+    QToolButton* ZOOMO = nullptr;
+    QToolButton* ZOOMA = nullptr;
+
+    // A full redraw.
+    void DVBOXPaint() { FullRedraw(); }
+    void ScrollDatVisScroll(int position) { ScrollViewScroll(position); }
+
+  private:
+    // The time curve and the curves of the model in hand.
+    void MakeCurves();
+    std::unique_ptr<Ui::TDATADEVVIS> ui_;
+};
+
+// The newest device-data viewer the conversion made; null once it is gone.
+extern TDATADEVVIS* DATADEVVIS;
+
+// Registers the maker of the "device data" family: a new TDATADEVVIS for the
+// record in hand, which becomes DATADEVVIS.
+void RegisterDeviceDataViewer();

@@ -1,0 +1,87 @@
+// A full 2,162,688-byte КЕБ4 memory (270,336 records at one a second) with
+// "/all": the instrument's table read into calibration series, the walk into
+// plain arrays, the calibrated values, and the eight curves of the gauge
+// viewer filled and sorted. Under 250 ms on one core.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/devicetable.h"
+#include "base/globals.h"
+#include "devsim/record_images.h"
+#include "records/curvefill.h"
+#include "records/gaugerecords.h"
+
+namespace {
+
+std::vector<uint8_t> FullKeb4Dump() {
+    devsim::GaugeImage image;
+    image.layout = devsim::GaugeLayout::Keb;
+    image.number = 17;
+    const size_t records = 2162688 / 8 - 2;
+    image.samples.reserve(records);
+    for (size_t k = 0; k < records; ++k) {
+        const double t = double(k) / 3600;
+        image.samples.push_back({uint32_t(250000 + 40000 * std::sin(t)),
+                                 uint16_t(2000 + 600 * std::sin(t / 3)),
+                                 uint16_t(2000 + 600 * std::sin(t / 3 + 0.1)), 120, 0});
+    }
+    return devsim::GaugeDump(image);
+}
+
+std::array<uint8_t, 256> Table() {
+    return devsim::DeviceTable({
+        devsim::TablePoints(1, {{1000, 100}, {2000, 200}, {3000, 300}}),
+        devsim::TablePoints(3, {{1000, 100}, {2000, 200}, {3000, 300}}),
+        devsim::TablePressure(100, 0, 100, {200000, 240000, 280000, 320000}),
+        devsim::TablePressure(200, 0, 99, {200000, 240000, 280000, 320000}),
+        devsim::TablePressure(300, 0, 98, {200000, 240000, 280000, 320000}),
+    });
+}
+
+void BM_Keb4FullMemory(benchmark::State& state) {
+    CommandLineOptions = "/all";
+    const std::vector<uint8_t> dump = FullKeb4Dump();
+    const std::array<uint8_t, 256> table = Table();
+    const Instrument& keb4 = *FindInstrument("КЕБ4");
+    const std::array<uint8_t, 8> periods = {1, 1, 1, 1, 1, 1, 1, 1};
+    const std::array<uint8_t, 24> counts = {0xFF, 0xFF, 0xFF};
+    const char* names[] = {"Время", "TАЦП", "TPАЦП", "PАЦП", "TP", "T", "P", "U"};
+    std::vector<DATAFLOAT*> curves;
+    for (const char* n : names)
+        curves.push_back(new_DATAFLOAT(std::string(n) + "&DATADEVVISbench", 1024, nullptr));
+    size_t converted = 0;
+    for (auto _ : state) {
+        DeleteCalibrationSeries();
+        KlbRawTemperatureFlag = 0;
+        const size_t count = MakeDeviceTableSeries(ParseDeviceTable(table, kDevReadSuffix), 0);
+        SortPressureTables(count);
+        RecordClock clock(periods, counts, 60);
+        clock.SkipRecords(0, 0);
+        const GaugeSamples s = WalkGaugeDump(dump, 8, keb4, clock, [](size_t) {});
+        const GaugeValues v = CalibrateGauge(s, GaugeTablesOf(kDevReadSuffix, count));
+        const std::span<const float> m(s.minutes);
+        FillCurve(*curves[0], m, [&](size_t k) { return s.minutes[k]; });
+        FillCurve(*curves[1], m, [&](size_t k) { return s.temperatureCode[k]; });
+        FillCurve(*curves[2], m, [&](size_t k) { return s.pressureTemperatureCode[k]; });
+        FillCurve(*curves[3], m, [&](size_t k) { return s.pressureCode[k]; });
+        FillCurve(*curves[4], m, [&](size_t k) { return v.pressureTemperature[k]; });
+        FillCurve(*curves[5], m, [&](size_t k) { return v.temperature[k]; });
+        FillCurve(*curves[6], m, [&](size_t k) { return v.pressure[k]; });
+        FillCurve(*curves[7], m, [&](size_t k) { return s.voltage[k]; });
+        converted = s.size();
+        benchmark::DoNotOptimize(curves.data());
+    }
+    state.counters["records"] = double(converted);
+    state.counters["records/s"] =
+        benchmark::Counter(double(converted), benchmark::Counter::kIsIterationInvariantRate);
+    for (DATAFLOAT* c : curves) delete_DATAFLOAT(c);
+    DeleteCalibrationSeries();
+}
+
+BENCHMARK(BM_Keb4FullMemory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

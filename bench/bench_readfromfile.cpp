@@ -1,0 +1,172 @@
+// "Чтение из файла" of a 100 MB survey data file, the whole way to the shown
+// window: how long the window's thread went without serving its event loop
+// (the longest gap between the ticks of a 1 ms timer, counting the stretch
+// before the first tick and after the last), the total time, and the peak
+// resident memory of the opening (the high-water mark reset before it).
+// The gaps are also given apart for the reading (while the progress window
+// is up) and for the showing after it, whose last step repaints the window
+// fitted to every sample.
+//
+// Two files: ten float channels (26 million values) and a ВЕРОН survey whose
+// rows carry the 27-channel coil row (624 thousand rows).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../tests/mainwindow/record_files.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/obj.h"
+#include "mainwindow/readfromfile.h"
+#include "survey/realtime_survey_tool.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr size_t kFileBytes = 100u << 20;
+
+// Peak resident memory since the last reset, in MiB.
+double PeakRssMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+void ResetPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+fs::path WriteSurvey(const std::string& name, const std::string& type, const std::string& names,
+                     size_t coilFloats, size_t floats) {
+    const size_t rowBytes = 4 + coilFloats * 4 + floats * 4;
+    const size_t rows = kFileBytes / rowBytes;
+    std::vector<uint8_t> data;
+    data.reserve(rows * rowBytes);
+    for (size_t r = 0; r < rows; ++r) {
+        recordtest::PutI32(data, int32_t(1700000000 + r));
+        for (size_t c = 0; c < coilFloats; ++c)
+            recordtest::PutF32(data, float(1000 * std::sin(0.01 * double(r) + double(c))));
+        for (size_t c = 0; c < floats; ++c)
+            recordtest::PutF32(data, float(c * 10) + float((r * 7919 + c) % 1000) / 10.0f);
+    }
+    const std::vector<uint8_t> file = recordtest::SurveyFile(type, names, "Индекс время", data);
+    const fs::path path = fs::temp_directory_path() / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return path;
+}
+
+void CloseWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w);
+        if (!s) continue;
+        s->close();
+        delete s;
+    }
+    QApplication::processEvents();
+}
+
+// Tells when the progress window has gone: the reading is over then.
+class ProgressGone : public QObject {
+  public:
+    ProgressGone() { qApp->installEventFilter(this); }
+    ~ProgressGone() override { qApp->removeEventFilter(this); }
+    bool gone = false;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && qobject_cast<TProgressForm*>(o))
+            connect(o, &QObject::destroyed, this, [this] { gone = true; });
+        return false;
+    }
+};
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void Open(benchmark::State& state, const fs::path& file) {
+    Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
+    double worstGap = 0, worstReading = 0, worstShowing = 0, peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CloseWindows();
+        ResetPeakRss();
+        const double before = PeakRssMiB();
+        ProgressGone progress;
+        Clock::time_point last = Clock::now();
+        double reading = 0, showing = 0;
+        auto note = [&](Clock::time_point now) {
+            (progress.gone ? showing : reading) =
+                std::max(progress.gone ? showing : reading, Ms(now - last));
+            last = now;
+        };
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] { note(Clock::now()); });
+        tick.start();
+        state.ResumeTiming();
+        last = Clock::now();
+        const bool opened = OpenRecordFile(nullptr, file);
+        const Clock::time_point end = Clock::now();
+        state.PauseTiming();
+        tick.stop();
+        note(end);
+        worstReading = std::max(worstReading, reading);
+        worstShowing = std::max(worstShowing, showing);
+        worstGap = std::max({worstGap, reading, showing});
+        peak = std::max(peak, PeakRssMiB() - before);
+        if (!opened) state.SkipWithError("the file did not open");
+        state.ResumeTiming();
+    }
+    CloseWindows();
+    ResetIo();
+    state.counters["longest_gap_ms"] = worstGap;
+    state.counters["reading_gap_ms"] = worstReading;
+    state.counters["showing_gap_ms"] = worstShowing;
+    state.counters["peak_rss_growth_MiB"] = peak;
+    state.counters["file_MiB"] = double(fs::file_size(file)) / (1 << 20);
+}
+
+void BM_OpenFloatSurveyFile(benchmark::State& state) {
+    static const fs::path file = WriteSurvey(
+        "orvik-bench-float.dev", "КЕБ7", "ВремяДата P,МПа T,C U,В I,A Tp,C P1 P2 P3 P4 T1 ", 0, 10);
+    Open(state, file);
+}
+
+void BM_OpenVeronSurveyFile(benchmark::State& state) {
+    static const fs::path file = WriteSurvey("orvik-bench-veron.dev", "ВЕРОН",
+                                             "ВремяДата ЛМкатушка ЛМ P,МПа T,C U,В I,A ", 27, 5);
+    Open(state, file);
+}
+
+BENCHMARK(BM_OpenFloatSurveyFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenVeronSurveyFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    setlocale(LC_NUMERIC, "C");
+    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove(fs::temp_directory_path() / "orvik-bench-float.dev");
+    fs::remove(fs::temp_directory_path() / "orvik-bench-veron.dev");
+    return 0;
+}

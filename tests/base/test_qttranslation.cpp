@@ -1,0 +1,82 @@
+// Qt's own texts in Russian: the catalogue installed as the program installs
+// it at start-up, then the program's real message boxes and file dialog,
+// answered by clicking their buttons.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "base/qttranslation.h"
+#include "base/userio.h"
+
+namespace {
+
+// Runs act on the first visible window of type T once it is shown.
+template <class T>
+void WhenShown(std::function<void(T&)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* t = qobject_cast<T*>(w);
+            if (!t || !t->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            act(*t);
+            return;
+        }
+    });
+    timer->start(5);
+}
+
+QStringList ButtonTexts(QMessageBox& box) {
+    QStringList texts;
+    for (QAbstractButton* b : box.buttons()) texts << b->text().remove('&');
+    texts.sort();
+    return texts;
+}
+
+class QtRussian : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ASSERT_EQ(InstallQtRussian(*qApp), ""); }
+    void SetUp() override { ResetIo(); }
+    void TearDown() override { ResetIo(); }
+};
+
+TEST_F(QtRussian, TheMemoryClearQuestionOffersDaAndNet) {
+    QStringList texts;
+    QString text;
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        texts = ButtonTexts(box);
+        text = box.text();
+        box.button(QMessageBox::No)->click();
+    });
+    const bool yes = Io().askYesNo(nullptr, "Предупреждение",
+                                   "Память будет очищена, данные потеряны. Продолжить ?");
+    EXPECT_FALSE(yes);
+    EXPECT_EQ(texts, QStringList({"Да", "Нет"})) << texts.join('|').toStdString();
+    EXPECT_EQ(text, QString("Память будет очищена, данные потеряны. Продолжить ?"));
+
+    WhenShown<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+    EXPECT_TRUE(Io().askYesNo(nullptr, "Предупреждение", "Продолжить ?"));
+}
+
+// Qt's own file dialog (not the desktop's): its labels and buttons.
+TEST_F(QtRussian, TheFileDialogSpeaksRussian) {
+    QStringList labels;
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        for (QLabel* l : d.findChildren<QLabel*>()) labels << l->text().remove('&');
+        for (QPushButton* b : d.findChildren<QPushButton*>()) labels << b->text().remove('&');
+        d.reject();
+    });
+    EXPECT_TRUE(Io().openFile(nullptr, "Чтение из файла", {}, "*.dev").empty());
+    EXPECT_TRUE(labels.contains("Отмена")) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains("Открыть")) << labels.join('|').toStdString();
+}
+
+}  // namespace
