@@ -13,23 +13,19 @@ orvik_configure build
 cmake --build build -j "$ORVIK_JOBS"
 ctest --test-dir build -j "$ORVIK_JOBS" --output-on-failure
 
-# Sanitizer runs: only the labelled test programs are built there.
-san_targets() {
-  grep -rlE "^// labels: .*\b($1)\b" tests --include='test_*.cpp' | xargs -r -n1 basename |
-    sed "s/\\.cpp$//" | sort || true
-}
-memory=$(san_targets 'memory|thread')
-if [ -n "$memory" ]; then
+# Sanitizer runs. A sanitizer build holds only the test files labelled for
+# it and the layers they link (tests/CMakeLists.txt); orvik_tests builds them.
+labelled() { grep -rqE "^// labels: .*\b($1)\b" tests --include='test_*.cpp'; }
+if labelled 'memory|thread'; then
   orvik_configure build-asan -DORVIK_SANITIZE=address,undefined -DORVIK_BUILD_BENCH=OFF
-  cmake --build build-asan -j "$ORVIK_JOBS" --target $memory
+  cmake --build build-asan -j "$ORVIK_JOBS" --target orvik_tests
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$ORVIK_ROOT/tests/lsan.supp \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan -j "$ORVIK_JOBS" -L 'memory|thread' --output-on-failure
 fi
-thread=$(san_targets thread)
-if [ -n "$thread" ]; then
+if labelled thread; then
   orvik_configure build-tsan -DORVIK_SANITIZE=thread -DORVIK_BUILD_BENCH=OFF
-  cmake --build build-tsan -j "$ORVIK_JOBS" --target $thread
+  cmake --build build-tsan -j "$ORVIK_JOBS" --target orvik_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ORVIK_ROOT/tests/tsan.supp" \
     ctest --test-dir build-tsan -j "$ORVIK_JOBS" -L thread --output-on-failure
 fi

@@ -41,8 +41,10 @@ function(orvik_layer target folder)
   # A folder without forms and Qt objects (the link) needs neither.
   if(NOT _qt)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+    orvik_precompile(${target} std)
     return()
   endif()
+  orvik_precompile(${target} widgets)
   target_include_directories(${target} PUBLIC
                              ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
   set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS ${dir})

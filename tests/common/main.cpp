@@ -8,6 +8,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -27,11 +30,45 @@ int WindowsLeftAlive() {
     return alive;
 }
 
+// "--test-file=test_x.cpp": run only the tests written in that file of the
+// program, in place of any --gtest_filter. ctest runs every file of a program
+// as an entry of its own, so a crash in one file never hides the others.
+// False when the program holds no test of that file.
+bool SelectFile(int& argc, char** argv) {
+    const char* name = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--test-file=", 12) != 0) continue;
+        name = argv[i] + 12;
+        for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    if (!name) return true;
+    std::string filter;
+    const auto& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const ::testing::TestSuite* suite = unit.GetTestSuite(i);
+        for (int j = 0; j < suite->total_test_count(); ++j) {
+            const ::testing::TestInfo* test = suite->GetTestInfo(j);
+            if (std::filesystem::path(test->file()).filename() != name) continue;
+            if (!filter.empty()) filter += ':';
+            filter += std::string(suite->name()) + '.' + test->name();
+        }
+    }
+    if (filter.empty()) {
+        std::fprintf(stderr, "no tests of %s in this program\n", name);
+        return false;
+    }
+    GTEST_FLAG_SET(filter, filter);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!SelectFile(argc, argv)) return 1;
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int failed = RUN_ALL_TESTS();

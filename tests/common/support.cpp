@@ -71,4 +71,8 @@ void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+const char* FixturesFolder() {
+    return ORVIK_FIXTURES_FOLDER;
+}
+
 }  // namespace testsupport

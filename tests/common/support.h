@@ -54,4 +54,9 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& dir);
 std::string ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
 
+// The folder of the tests' small input files, tests/fixtures.
+const char* FixturesFolder();
+
 }  // namespace testsupport
+
+#define ORVIK_FIXTURES (::testsupport::FixturesFolder())
