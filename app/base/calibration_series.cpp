@@ -146,14 +146,14 @@ std::optional<float> ConvertPressure2D(float pressureCode, float key, size_t cou
     return ConvertPressure2D(PressureTablesSnapshot(count), pressureCode, key);
 }
 
-size_t DeleteCalibrationSeries() {
+size_t DeleteFloatSeriesNamed(std::string_view part) {
     size_t deleted = 0;
     for (;;) {
         OBJ* root = GetHeadObj();
         if (!root) break;
         OBJ* victim = nullptr;
         for (OBJ* object = root->FirstChild(); object; object = object->NextSibling()) {
-            if (object->NameStr().find(kKolibrSuffix) != std::string::npos &&
+            if (object->NameStr().find(part) != std::string::npos &&
                 std::string_view(object->TypeObj()).find("DATAFLOAT") != std::string_view::npos) {
                 victim = object;
                 break;
@@ -166,3 +166,5 @@ size_t DeleteCalibrationSeries() {
     }
     return deleted;
 }
+
+size_t DeleteCalibrationSeries() { return DeleteFloatSeriesNamed(kKolibrSuffix); }

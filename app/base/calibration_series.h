@@ -91,3 +91,6 @@ std::optional<float> ConvertPressure2D(float pressureCode, float key, size_t cou
 // class name contains "DATAFLOAT" (the record converter's "&KOLIBR_DEV_READ"
 // tables included). Returns how many were deleted.
 size_t DeleteCalibrationSeries();
+// Deletes every float series (one or more channels) whose name holds part;
+// returns how many went.
+size_t DeleteFloatSeriesNamed(std::string_view part);

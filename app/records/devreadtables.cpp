@@ -2,32 +2,14 @@
 
 #include <string_view>
 
+#include "base/calibration_series.h"
 #include "base/devicetable.h"
 #include "base/globals.h"
 #include "base/klbread.h"
 #include "grafon/obj.h"
 #include "records/recordglobals.h"
 
-size_t DeleteDevReadTables() {
-    size_t deleted = 0;
-    for (;;) {
-        OBJ* root = GetHeadObj();
-        if (!root) break;
-        OBJ* victim = nullptr;
-        for (OBJ* object = root->FirstChild(); object; object = object->NextSibling()) {
-            if (object->NameStr().find(kDevReadSuffix) != std::string::npos &&
-                std::string_view(object->TypeObj()).find("DATAFLOAT") != std::string_view::npos) {
-                victim = object;
-                break;
-            }
-        }
-        if (!victim) break;
-        // Deleting a series deletes what it owns, so the walk starts again.
-        delete_OBJ(victim);
-        ++deleted;
-    }
-    return deleted;
-}
+size_t DeleteDevReadTables() { return DeleteFloatSeriesNamed(kDevReadSuffix); }
 
 bool CalibrationFromKlb(const std::string& model, uint8_t firstTableByte,
                         const std::string& options) {
