@@ -443,6 +443,23 @@ TEST_F(MemoryRead, LateLengthIsWaitedFor) {
     EXPECT_TRUE(fs::exists(Record("r1")));
 }
 
+// A record file that cannot be written is told; the memory read is still
+// converted and shown.
+TEST_F(MemoryRead, UnwritableRecordIsToldAndStillShown) {
+    auto sim = devsim::MakeByteMemoryModel("keb4-memory");
+    const Bytes memory = sim->memory;
+    SimulatedPort port(std::move(sim), kLineFormat8N1);
+    {
+        testsupport::FileSizeLimit limit(100);
+        Read("КЕБ4");
+    }
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(Record("r1")));
+    const std::vector<TDATADEVVIS*> data = DataViewers();
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0]->Record.ViewerDump, memory);
+}
+
 // A short calibration table is not mixed with the previous record's.
 TEST_F(MemoryRead, ShortCalibrationIsClearedAndTold) {
     auto sim = devsim::MakeByteMemoryModel("keb4-memory");
