@@ -52,14 +52,11 @@ TEST(ByteMemoryReadRandom, RandomLengthsAndCutsKeepExactlyWhatCame) {
                     return *static_cast<devsim::ByteMemoryModel&>(m).streamStopsAfter;
                 }))
                            : size;
-            if (announced > buffer)
-                EXPECT_EQ(r.stage, ByteReadStage::LengthRefused);
-            else if (announced == 0)
-                EXPECT_EQ(r.stage, ByteReadStage::Empty);
-            else if (sent >= announced)
-                EXPECT_EQ(r.stage, ByteReadStage::Complete);
-            else
-                EXPECT_EQ(r.stage, ByteReadStage::Stream);
+            const ByteReadStage expected = announced > buffer  ? ByteReadStage::LengthRefused
+                                           : announced == 0    ? ByteReadStage::Empty
+                                           : sent >= announced ? ByteReadStage::Complete
+                                                               : ByteReadStage::Stream;
+            EXPECT_EQ(r.stage, expected);
             EXPECT_FALSE(PortHandle.IsOpen());
         }
     }

@@ -27,10 +27,11 @@ TEST(ByteMemoryTable, RowsByNameAndLatinTwin) {
                           {"ФЕЛ-ОРП", nullptr},     {"КЕБ", nullptr},   {"", nullptr}};
     for (const Case& c : cases) {
         const ByteMemoryRow* row = FindByteMemoryRow(c.name);
-        if (!c.row)
+        if (!c.row) {
             EXPECT_EQ(row, nullptr) << c.name;
-        else
+        } else {
             EXPECT_EQ(row ? row->model : "", c.row) << c.name;
+        }
     }
     EXPECT_EQ(ByteMemoryRows().size(), 18u);
     EXPECT_EQ(FindByteMemoryRow("ФЕЛ-НМ-АД")->buffer, 35651584u);

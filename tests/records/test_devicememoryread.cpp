@@ -326,13 +326,13 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
                 EXPECT_EQ(codes[k], code) << k;
             }
         }
-        if (model == "ГОЗ" || model == "КЕБ4" || model == "ДОНК-5" || model == "ГК")
-            EXPECT_EQ(RecordTitle, "Прибор " + model + " №" +
-                                       std::to_string(memory[model == "ГОЗ"    ? 7
-                                                             : model == "ГК"   ? 3
-                                                             : model == "КЕБ4" ? 7
-                                                                               : 9]));
-        if (model == "ЛОФ-И2") EXPECT_EQ(RecordTitle, "до чтения");
+        if (model == "ГОЗ" || model == "КЕБ4" || model == "ДОНК-5" || model == "ГК") {
+            const size_t byte = model == "ГК" ? 3 : model == "ДОНК-5" ? 9 : 7;
+            EXPECT_EQ(RecordTitle, "Прибор " + model + " №" + std::to_string(memory[byte]));
+        }
+        if (model == "ЛОФ-И2") {
+            EXPECT_EQ(RecordTitle, "до чтения");
+        }
         EXPECT_TRUE(RecordDump.empty());
         for (TDATADEVVIS* v : data) v->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -589,18 +589,21 @@ TEST_F(MemoryRead, GozMemoryOfTwoRecordingsIsSplitOnYes) {
             const fs::path file = Record("part" + std::to_string(k));
             const bool saved = std::count(c.saved.begin(), c.saved.end(), k) > 0;
             ASSERT_EQ(fs::exists(file), saved) << k;
-            if (saved)
+            if (saved) {
                 EXPECT_EQ(PartDump(file),
                           Bytes(memory.begin() + 300 * (k - 1), memory.begin() + 300 * k));
-            fs::remove(file);
+            }
         }
-        if (c.parts.size() == 2)
+        if (c.parts.size() == 2) {
             EXPECT_EQ(parts[1].head, Bytes({0x11, 0x11, 0x11, 0x11, 0x11, 0x2D, 0x3A, 0x47}));
+        }
         // The read memory is stored whole either way.
         EXPECT_EQ(PartDump(Record("r1")), memory);
         const std::vector<TDATADEVVIS*> viewers = DataViewers();
         ASSERT_EQ(viewers.size(), c.saved.size() + (c.parts.empty() ? 1 : 0));
-        if (c.parts.empty()) EXPECT_EQ(viewers[0]->Record.ViewerDumpLength, 600u);
+        if (c.parts.empty()) {
+            EXPECT_EQ(viewers[0]->Record.ViewerDumpLength, 600u);
+        }
         for (TDATADEVVIS* v : viewers) v->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fs::remove_all(DataFolder / "База" / "А");
