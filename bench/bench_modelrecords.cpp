@@ -1,6 +1,8 @@
 // Full 2,162,688-byte memories of ТЕВО-42, ДОНК-5.2, the flowmeter and
 // ПЕЛ-32 with "/all": the walk into plain arrays and the calibrated values
-// through the instrument's table, each under 250 ms on one core.
+// through the instrument's table (and, for ТЕВО-42, the sixteen curves of
+// "Данные" filled), each under 250 ms on one core. ДОНК-5.2 also with a
+// memory full of stuffing bytes, which are dropped in one pass.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "base/devicetable.h"
 #include "base/globals.h"
 #include "devsim/record_images.h"
+#include "records/curvefill.h"
 #include "records/donk52records.h"
 #include "records/flowrecords.h"
 #include "records/gammarecords.h"
@@ -61,27 +64,55 @@ void BM_TevoFullMemory(benchmark::State& state) {
              uint32_t(5000 + 100 * Wave(k, 90)), uint32_t(9000 + 100 * Wave(k, 80)),
              uint32_t(500 + 200 * Wave(k, 60)), uint16_t(700 + 50 * Wave(k, 50)), 120});
     const std::vector<uint8_t> dump = devsim::TevoDump(image);
+    std::vector<DATAFLOAT*> curves;
+    for (int k = 0; k < 16; ++k)
+        curves.push_back(
+            new_DATAFLOAT("C" + std::to_string(k) + "&DATADEVVISbench", 1024, nullptr));
     size_t records = 0;
     for (auto _ : state) {
         const size_t count = MakeTables();
         RecordClock clock(kOneSecond, kEndless, 60);
         const TevoSamples s = WalkTevoDump(dump, clock, [](size_t) {});
         const TevoValues v = CalibrateTevo(s, TevoTablesOf(kDevReadSuffix, count));
-        benchmark::DoNotOptimize(v.dielectric.data());
+        // The sixteen curves of "Данные" with "/all".
+        const std::span<const float> m(s.gauge.minutes);
+        const GaugeSamples& g = s.gauge;
+        FillCurve(*curves[0], m, [&](size_t k) { return g.minutes[k]; });
+        FillCurve(*curves[1], m, [&](size_t k) { return s.locator[k]; });
+        FillCurve(*curves[2], m, [&](size_t k) { return g.temperatureCode[k]; });
+        FillCurve(*curves[3], m, [&](size_t k) { return g.pressureTemperatureCode[k]; });
+        FillCurve(*curves[4], m, [&](size_t k) { return g.pressureCode[k]; });
+        FillCurve(*curves[5], m, [&](size_t k) { return v.gauge.pressureTemperature[k]; });
+        FillCurve(*curves[6], m, [&](size_t k) { return v.gauge.temperature[k]; });
+        FillCurve(*curves[7], m, [&](size_t k) { return v.gauge.pressure[k]; });
+        FillCurve(*curves[8], m, [&](size_t k) { return g.voltage[k]; });
+        FillCurve(*curves[9], m, [&](size_t k) { return s.dielectric1[k]; });
+        FillCurve(*curves[10], m, [&](size_t k) { return s.dielectric2[k]; });
+        FillCurve(*curves[11], m, [&](size_t k) { return v.dielectric[k]; });
+        FillCurve(*curves[12], m, [&](size_t k) { return s.gammaCode[k]; });
+        FillCurve(*curves[13], m, [&](size_t k) { return v.gamma[k]; });
+        FillCurve(*curves[14], m, [&](size_t k) { return s.resistivityCode[k]; });
+        FillCurve(*curves[15], m, [&](size_t k) { return v.resistivity[k]; });
+        benchmark::DoNotOptimize(curves.data());
         records = s.size();
     }
     Report(state, records);
+    for (DATAFLOAT* c : curves) delete_DATAFLOAT(c);
     DeleteCalibrationSeries();
 }
 
+// Pressure and temperature every second, the locator every 2 s, the voltage
+// every 10 s: 8.1 bytes a second, 3000 s intervals. state.range(0) 1: every
+// second's pressure and temperature are seven 0xFF, so the memory holds a
+// stuffing byte every 9 or 10 bytes.
 void BM_Donk52FullMemory(benchmark::State& state) {
     CommandLineOptions = "/all";
-    // Pressure and temperature every second, the locator every 2 s, the
-    // voltage every 10 s: 8.1 bytes a second, 3000 s intervals.
     devsim::Donk52Recording r;
     r.schedule.fill({3000, 1, 1, 2, 10});
     r.calibration = Table();
-    r.signal = [](uint32_t k) {
+    const bool stuffed = state.range(0) != 0;
+    r.signal = [stuffed](uint32_t k) {
+        if (stuffed) return devsim::GaugeSample{0xFFFFFF, 0xFFFF, 0xFFFF, 120, 300};
         return devsim::GaugeSample{
             uint32_t(250000 + 40000 * Wave(k, 3600)), uint16_t(2000 + 600 * Wave(k, 7000)),
             uint16_t(2000 + 600 * Wave(k, 7100)), 120, uint16_t(300 + 100 * Wave(k, 30))};
@@ -93,15 +124,17 @@ void BM_Donk52FullMemory(benchmark::State& state) {
     }
     dump.resize(kMemory);
     const std::array<uint8_t, 56> schedule = devsim::Donk52ScheduleBytes(r.schedule);
-    size_t seconds = 0;
+    size_t seconds = 0, stuffing = 0;
     for (auto _ : state) {
         const size_t count = MakeTables();
         const Donk52Samples s = WalkDonk52Dump(dump, schedule, {});
         const GaugeValues v = CalibrateDonk52(s, GaugeTablesOf(kDevReadSuffix, count));
         benchmark::DoNotOptimize(v.pressure.data());
         seconds = s.minutes.size();
+        stuffing = s.stuffing;
     }
     Report(state, seconds);
+    state.counters["stuffing"] = double(stuffing);
     DeleteCalibrationSeries();
 }
 
@@ -145,7 +178,7 @@ void BM_GammaFullMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TevoFullMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Donk52FullMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Donk52FullMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowmeterFullMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GammaFullMemory)->Unit(benchmark::kMillisecond);
 
