@@ -5,6 +5,7 @@
 #include "grafon/legendflt.h"
 #include "ui_datadevvis.h"
 #include "viewers/datadevvischannels.h"
+#include "viewers/viewerexport.h"
 
 TDATADEVVIS* DATADEVVIS = nullptr;
 
@@ -34,6 +35,8 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     setWindowState(Qt::WindowMaximized);
     AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
     connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
+    connect(SAVEDAT, &QPushButton::clicked, this, &TDATADEVVIS::SAVEDATClick);
+    connect(EXPORTDAT, &QPushButton::clicked, this, &TDATADEVVIS::EXPORTDATClick);
     if (ViewPlanshet) MakeCurves();
     if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();
     FinishConstruction();
@@ -41,6 +44,14 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
 
 TDATADEVVIS::~TDATADEVVIS() {
     if (DATADEVVIS == this) DATADEVVIS = nullptr;
+}
+
+void TDATADEVVIS::SAVEDATClick() {
+    SaveViewerCurves(*this);
+}
+
+void TDATADEVVIS::EXPORTDATClick() {
+    ExportViewerCurves(*this);
 }
 
 void TDATADEVVIS::MakeCurves() {

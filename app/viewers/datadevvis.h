@@ -40,6 +40,9 @@ class TDATADEVVIS : public CurveViewer {
     // A full redraw.
     void DVBOXPaint() { FullRedraw(); }
     void ScrollDatVisScroll(int position) { ScrollViewScroll(position); }
+    // "Сохранить" and "Экспорт" (viewerexport.h).
+    void SAVEDATClick();
+    void EXPORTDATClick();
 
   private:
     // The time curve and the curves of the model in hand.
