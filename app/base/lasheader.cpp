@@ -48,4 +48,3 @@ std::string FormatLasHeader(const std::string& unit, double start, double stop, 
     h += "  " + curveLines + "~A";
     return h;
 }
-

@@ -104,8 +104,12 @@ void StampExcerptClock(std::vector<uint8_t>& dump, double startMinutes) {
     const std::time_t c = std::time_t(std::trunc(startMinutes)) * 60;
     std::tm tm{};
     localtime_r(&c, &tm);
-    const uint8_t stamp[7] = {Bcd(tm.tm_sec),  Bcd(tm.tm_min),     Bcd(tm.tm_hour),
-                              0,               Bcd(tm.tm_mday),    Bcd(tm.tm_mon + 1),
+    const uint8_t stamp[7] = {Bcd(tm.tm_sec),
+                              Bcd(tm.tm_min),
+                              Bcd(tm.tm_hour),
+                              0,
+                              Bcd(tm.tm_mday),
+                              Bcd(tm.tm_mon + 1),
                               Bcd(tm.tm_year + 1900 - 2000)};
     std::copy(std::begin(stamp), std::end(stamp), dump.begin() + 345);
 }

@@ -105,11 +105,11 @@ TextExportResult DefectoscopeRows(const TextExportInput& in, bool orp, const Tex
         char head[160];
         const unsigned row = i - in.firstElement;
         const double ix = First(index.curve, i);
-        const int n = orp ? std::snprintf(head, sizeof head, "%u %.2f %.3f %.1f %.1f", row, ix,
-                                          double(First(p, i)), double(First(t, i)),
-                                          double(First(tp, i)))
-                          : std::snprintf(head, sizeof head, "%u %.2f %.1f %.1f", row, ix,
-                                          double(First(t, i)), double(First(tp, i)));
+        const int n =
+            orp ? std::snprintf(head, sizeof head, "%u %.2f %.3f %.1f %.1f", row, ix,
+                                double(First(p, i)), double(First(t, i)), double(First(tp, i)))
+                : std::snprintf(head, sizeof head, "%u %.2f %.1f %.1f", row, ix,
+                                double(First(t, i)), double(First(tp, i)));
         out.piece.append(head, size_t(n));
         // A copy of the row: the rewrite of the last channel stays here.
         std::vector<float> b = Channels(big, i, nBig);
@@ -162,16 +162,17 @@ TextExportResult GaugeRows(const TextExportInput& in, bool clock, const TextSink
             const std::time_t c = std::time_t(std::trunc((start + t) * 60.0));
             std::tm tm{};
             localtime_r(&c, &tm);
-            k = std::snprintf(line, sizeof line, "%02d:%02d:%02d %02d/%02d/%4d    %-10d %-10.3f\r\n",
-                              tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday, tm.tm_mon + 1,
-                              tm.tm_year + 1900, int(n), pv);
+            k = std::snprintf(
+                line, sizeof line, "%02d:%02d:%02d %02d/%02d/%4d    %-10d %-10.3f\r\n", tm.tm_hour,
+                tm.tm_min, tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, int(n), pv);
         } else {
             k = std::snprintf(line, sizeof line, "%-10d %-10.3f\r\n", int(n), pv);
         }
         out.piece.append(line, size_t(k));
         out.Row();
         ++r.rows;
-        if (progress) progress(int((t * 60.0 - in.rangeBegin) * 100.0 / (in.rangeEnd - in.rangeBegin)));
+        if (progress)
+            progress(int((t * 60.0 - in.rangeBegin) * 100.0 / (in.rangeEnd - in.rangeBegin)));
     }
     out.Flush();
     if (!out.ok) r.error = "Не удалось записать файл";

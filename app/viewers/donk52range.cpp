@@ -41,7 +41,8 @@ Donk52Range FindDonk52Range(std::span<const uint8_t, 56> schedule, std::span<con
     Interval intervals[8];
     for (int k = 0; k < 8; ++k) {
         const uint8_t* p = schedule.data() + 7 * k;
-        intervals[k] = {uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], {p[3], p[4], p[5], p[6]}};
+        intervals[k] = {uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2],
+                        {p[3], p[4], p[5], p[6]}};
     }
     const size_t length = dump.size();
     Donk52Range r;

@@ -19,7 +19,9 @@ TRENCURVAGL::TRENCURVAGL(QWidget* parent)
 TRENCURVAGL::~TRENCURVAGL() = default;
 
 TSAVAGLDLG::TSAVAGLDLG(bool editAllowed, QWidget* parent)
-    : TModalDialog(parent), EditAllowed(editAllowed ? 1 : 0), ui_(std::make_unique<Ui::TSAVAGLDLG>()) {
+    : TModalDialog(parent),
+      EditAllowed(editAllowed ? 1 : 0),
+      ui_(std::make_unique<Ui::TSAVAGLDLG>()) {
     ui_->setupUi(this);
     setFixedSize(512, 276);
     LISTSAVAGL = ui_->LISTSAVAGL;

@@ -37,7 +37,7 @@ class TRENCURVAGL : public TModalDialog {
 
     QLineEdit* NameCurve = nullptr;  // "Имя"
     QComboBox* TYPECURVE = nullptr;  // "Тип": the four types, or typed text
-    QComboBox* TYPEREC = nullptr;    // "Тип записи": "по глубине", "по времени"
+    QComboBox* TYPEREC = nullptr;  // "Тип записи": "по глубине", "по времени"
 
   private:
     std::unique_ptr<Ui::TRENCURVAGL> ui_;

@@ -7,11 +7,13 @@
 
 #include "base/aglfile.h"
 #include "base/globals.h"
+#include "base/progressform.h"
 #include "base/surveyexport.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/link.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "link/progresschannel.h"
 #include "records/exportindex.h"
 #include "records/lasexport.h"
 #include "records/recordglobals.h"
@@ -20,6 +22,8 @@
 #include "viewers/donk52range.h"
 #include "viewers/savagldlg.h"
 #include "viewers/selectexport.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -80,8 +84,8 @@ void SaveWindowText(CurveViewer& v) {
     ShowStepControls(d, (end - begin) * 60);
     DeviceModelName = model;
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
-    if (OneOf(model,
-              {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "ЛОФ", "КЕБ4", "ДОНК-5", "ДОНК-3", "ДОНК-5.2"}))
+    if (OneOf(model, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "ЛОФ", "КЕБ4", "ДОНК-5", "ДОНК-3",
+                      "ДОНК-5.2"}))
         d.PressureCurve = v.Curve("P");
     d.ShowModal();
 }
@@ -109,11 +113,11 @@ void SaveExcerpts(CurveViewer& v) {
         RestoreRecord(v);
         Donk52Range donk;
         if (v.Record.ViewerModelName == "ДОНК-5.2") {
-            donk = FindDonk52Range(std::span<const uint8_t, 56>(v.Record.ViewerSchedule),
-                                   std::span<const uint8_t>(RecordDump.data(),
-                                                            std::min<size_t>(RecordDump.size(),
-                                                                             RecordDumpLength)),
-                                   begin, s.marked ? s.end : *time->MaxIndex());
+            donk = FindDonk52Range(
+                std::span<const uint8_t, 56>(v.Record.ViewerSchedule),
+                std::span<const uint8_t>(RecordDump.data(),
+                                         std::min<size_t>(RecordDump.size(), RecordDumpLength)),
+                begin, s.marked ? s.end : *time->MaxIndex());
             // A stretch running to the record's end ends with its last byte.
             if (donk.last >= RecordDumpLength && RecordDumpLength > 0)
                 donk.last = RecordDumpLength - 1;
@@ -165,15 +169,32 @@ void ExportAgl(CurveViewer& v) {
     TSAVAGLDLG list(true);
     for (const AglCandidate& c : AglCandidates(v.ViewPrefix)) list.AddCurve(c.series, c.line);
     if (list.ShowModal() != kModalOk) return;
-    std::vector<std::string> problems;
+    struct Job {
+        DATA* series;
+        std::string name;
+    };
+    std::vector<Job> jobs;
     for (int i = 0; i < list.LISTSAVAGL->count(); ++i) {
         if (!list.Checked(i)) continue;
         const std::vector<std::string> words = SplitAglLine(list.LineText(i));
         DATA* series = list.ListedCurves[size_t(i)];
-        if (words.empty() || !series) continue;
-        const AglWrite w = WriteAglCurve(*series, words[0], DataFolder);
-        if (!w.error.empty()) problems.push_back(w.error);
+        if (!words.empty() && series) jobs.push_back({series, words[0]});
     }
+    if (jobs.empty()) return;
+    std::vector<std::string> problems;
+    const fs::path folder = DataFolder;
+    RunWithProgress(&v, "Экспорт в AGL", [&](ProgressChannel& channel) {
+        for (size_t j = 0; j < jobs.size() && !channel.BreakRequested(); ++j) {
+            const AglWrite w = WriteAglCurve(
+                *jobs[j].series, jobs[j].name, folder,
+                [&channel](const std::string& file) { channel.SetText(file); },
+                [&channel, j, n = jobs.size()](int pct) {
+                    channel.SetPosition(int((double(j) * 100 + pct) / double(n)));
+                },
+                [&channel] { return channel.BreakRequested(); });
+            if (!w.error.empty()) problems.push_back(w.error);
+        }
+    });
     if (!problems.empty()) {
         std::string text;
         for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;

@@ -31,19 +31,15 @@ TEST(Excerpt, HeadAndDataBytesOfEachModel) {
         const char* model;
         uint32_t size;
         double b, e;
-        size_t head;       // bytes from dump offset 0
-        size_t dataFrom;   // dump offset of the data bytes
+        size_t head;      // bytes from dump offset 0
+        size_t dataFrom;  // dump offset of the data bytes
         size_t dataBytes;
     };
     const Case cases[] = {
-        {"ТЕВО-42", 22, 5, 9, 22, 110, 110},
-        {"ГК", 6, 3, 4, 4, 4 + 18, 12},
-        {"ПЕЛ-32", 5, 3, 4, 10, 10 + 15, 10},
-        {"FEL-ORP1", 170, 10, 20, 24, 24 + 1700, 1700},
-        {"ФЕЛ-А", 152, 1, 3, 24, 24 + 152, 304},
-        {"ЛОФ-И", 8, 1, 1, 344, 344 + 8, 8},
-        {"ЛОФ-И2", 8, 2, 4, 352, 352 + 16, 16},
-        {"ДОНК-5", 10, 1, 2, 10, 10, 20},
+        {"ТЕВО-42", 22, 5, 9, 22, 110, 110},     {"ГК", 6, 3, 4, 4, 4 + 18, 12},
+        {"ПЕЛ-32", 5, 3, 4, 10, 10 + 15, 10},    {"FEL-ORP1", 170, 10, 20, 24, 24 + 1700, 1700},
+        {"ФЕЛ-А", 152, 1, 3, 24, 24 + 152, 304}, {"ЛОФ-И", 8, 1, 1, 344, 344 + 8, 8},
+        {"ЛОФ-И2", 8, 2, 4, 352, 352 + 16, 16},  {"ДОНК-5", 10, 1, 2, 10, 10, 20},
         {"ГОЗ", 3, 7.9, 8.9, 3, 21, 6},
     };
     const std::vector<uint8_t> dump = Dump(8192);

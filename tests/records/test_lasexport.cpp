@@ -126,7 +126,8 @@ TEST(LasExport, MarkedTimeExportIsTheGoldenFileAndReadsBack) {
     const fs::path file = dir / "golden.las";
     ASSERT_EQ(WriteLasExport(plan, file).error, "");
     const std::string bytes = ReadFileBytes(file);
-    EXPECT_EQ(bytes, ReadFileBytes(fs::path(testsupport::FixturesFolder()) / "las_time_export.las"));
+    EXPECT_EQ(bytes,
+              ReadFileBytes(fs::path(testsupport::FixturesFolder()) / "las_time_export.las"));
 
     const LasLog log = ReadLasFile(file);
     ASSERT_EQ(log.error, "");
@@ -189,8 +190,9 @@ TEST(LasExport, RowsOfTimeAndDepthStretches) {
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_EQ(rows.front().substr(0, rows.front().find("  ") + 2), c.first);
         EXPECT_EQ(rows.back().substr(0, rows.back().find("  ") + 2), c.last);
-        EXPECT_NE(las.find(c.depth ? "  DEPT.M\r\n   P.\r\n~A\r\n" : "  TIME.SEC\r\n   P.\r\n~A\r\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            las.find(c.depth ? "  DEPT.M\r\n   P.\r\n~A\r\n" : "  TIME.SEC\r\n   P.\r\n~A\r\n"),
+            std::string::npos);
         const LasLog log = ReadLasFile(dir / "a.las");
         EXPECT_EQ(log.error, "");
         EXPECT_EQ(log.rows.size(), c.rows);

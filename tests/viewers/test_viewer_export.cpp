@@ -73,8 +73,8 @@ struct Viewer {
     }
     void Mark(float minute) {
         DATAFLOAT* time = v->Curve("Время");
-        Make_LabX("интервал" + std::to_string(time->LinkCurrent()->NumbElements()), time, 0xFF,
-                  1, 1, minute, 3, "", nullptr, 0, 0.0f);
+        Make_LabX("интервал" + std::to_string(time->LinkCurrent()->NumbElements()), time, 0xFF, 1,
+                  1, minute, 3, "", nullptr, 0, 0.0f);
     }
     fs::path operator/(const std::string& name) const { return dir / name; }
 };
@@ -86,8 +86,7 @@ std::vector<float> Minutes(int n, float to) {
 }
 
 // Answers a record dialog with a free path; check sees it first.
-DialogScript::Step RecordTo(const fs::path& file,
-                            std::function<void(TSAVEDATSETUP&)> check = {}) {
+DialogScript::Step RecordTo(const fs::path& file, std::function<void(TSAVEDATSETUP&)> check = {}) {
     return [file, check](QDialog& d) {
         auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
         ASSERT_NE(s, nullptr);
@@ -321,7 +320,8 @@ TEST(ViewerExport, AglNamesAndTypesOfEditedLines) {
         ASSERT_NE(list, nullptr);
         for (int i = 0; i < list->count(); ++i) {
             const std::string first = SplitAglLine(list->item(i)->text().toStdString()).at(0);
-            if (first == "P" || first == "T" || first == "U") list->item(i)->setCheckState(Qt::Checked);
+            if (first == "P" || first == "T" || first == "U")
+                list->item(i)->setCheckState(Qt::Checked);
             if (first == "P") list->setCurrentRow(i);
         }
         static_cast<TSAVAGLDLG&>(d).LISTSAVAGLDblClick();
@@ -445,8 +445,8 @@ TEST(ViewerExport, CurveListHoldsAnyNumberOfCurves) {
     EXPECT_EQ(list.CancelBtn->text().toStdString(), "Отменить");
     std::vector<std::unique_ptr<DATAFLOAT>> curves;
     for (int i = 0; i < 150; ++i) {
-        curves.push_back(std::make_unique<DATAFLOAT>("C" + std::to_string(i) + "&LIST150", 64,
-                                                     nullptr));
+        curves.push_back(
+            std::make_unique<DATAFLOAT>("C" + std::to_string(i) + "&LIST150", 64, nullptr));
         list.AddCurve(curves.back().get(), AglField("C" + std::to_string(i)));
     }
     ASSERT_EQ(list.ListedCurves.size(), 150u);
