@@ -1,3 +1,4 @@
+// labels: memory
 // The excerpt of a record: the head and data bytes each model keeps, the
 // information text, the ЛОФ-И2 clock stamp, a stretch past the dump's end
 // cut to the records the dump holds, and models with no excerpt refused.

@@ -1,3 +1,4 @@
+// labels: memory
 // The LAS 2.0 export of a view's curves: the bytes of a time export against
 // a golden file, the rows of marked time and depth stretches, the null
 // value, the index a view with an unlinked depth table exports by, the file
