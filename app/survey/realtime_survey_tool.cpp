@@ -20,7 +20,7 @@
 #include "grafon/pencil.h"
 #include "survey/coilcolumn.h"
 #include "survey/mouseforward.h"
-#include "survey/numberdialog.h"
+#include "base/numberdialog.h"
 #include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/preparetool.h"

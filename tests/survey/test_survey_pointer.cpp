@@ -13,7 +13,7 @@
 #include "pointer_support.h"
 #include "viewers/paintplan.h"
 #include "survey/plancommand.h"
-#include "survey/plotkeys.h"
+#include "base/plotkeys.h"
 #include "survey/presets.h"
 #include "survey/valuelist.h"
 #include "survey_support.h"
