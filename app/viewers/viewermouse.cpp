@@ -555,7 +555,9 @@ void Band(CurveViewer& v, POSITIONPOINT a, POSITIONPOINT b) {
     }
     v.FullRedraw();
     if (v.WindowZoomed) {
-        s->ScrollPhys(xa - s->BegAGren(), 0);
+        // The paint scrolls the surface by what the position moved: the
+        // view begins at the band's left edge.
+        v.ScrollPosition = v.PaintedScrollPosition + (xa - s->BegAGren());
         v.FullRedraw();
     }
     s->EndPath(kSrcCopy);
