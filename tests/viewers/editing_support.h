@@ -107,11 +107,10 @@ inline std::vector<float> Marks(DATAFLOAT* c) {
     return out;
 }
 
-// Puts a mark at exactly the minute on the curve.
+// Adds a mark at exactly the minute on the curve, however near another.
 inline LABELINTERV* MarkAt(DATAFLOAT* c, float minute, const char* text = "") {
     static uint32_t counter = 1000000;
-    PLANSHET* s = c->PlanshetCurrent();
-    ToggleMark(*c, *s, c->Phys2PointA(minute, s, 0), true, counter);
+    ToggleMark(*c, *c->PlanshetCurrent(), -100000, true, counter);
     LINK* link = c->LinkCurrent();
     auto* m = static_cast<LABELINTERV*>(*link->GetLabel(link->NumbElements() - 1));
     m->First = m->Second = minute;
