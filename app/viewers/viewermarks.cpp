@@ -24,10 +24,6 @@ namespace {
 constexpr double kMarkReach = 4.0;
 constexpr uint32_t kMarkBlock = 1024;
 
-float IndexOf(DATAFLOAT& c, unsigned long i) {
-    return c.GetIndex(i, 1);
-}
-
 float ValueOf(DATAFLOAT& c, unsigned long i) {
     return DATAFLOAT::ReadValue(c.GetData(i, 1));
 }
@@ -118,34 +114,65 @@ bool ToggleMark(DATAFLOAT& target, PLANSHET& surface, int x, bool fallback, uint
     return true;
 }
 
+namespace {
+
+// One marked pair in the curve's own elements: the elements from first to
+// last (none when last < first) go, and the elements from first on that stay
+// move back by length.
+struct CutRange {
+    unsigned long first, last;
+    float length;
+};
+
+// Cuts the ranges out of the curve in one pass: the records that stay are
+// moved forward with their new indices, and the tail is deleted once.
+void CutRanges(DATAFLOAT& c, const std::vector<CutRange>& ranges) {
+    const unsigned long n = c.NumbElements();
+    auto* records = static_cast<float*>(c.GetDataPointer());
+    unsigned long write = 1;
+    float shift = 0;
+    size_t k = 0;
+    for (unsigned long e = 1; e < n; ++e) {
+        while (k < ranges.size() && e >= ranges[k].first) {
+            if (e <= ranges[k].last) break;
+            shift += ranges[k].length;
+            ++k;
+        }
+        if (k < ranges.size() && e >= ranges[k].first && e <= ranges[k].last) continue;
+        records[2 * write] = records[2 * e] - shift;
+        records[2 * write + 1] = records[2 * e + 1];
+        ++write;
+    }
+    if (write < n) c.DelData(write, n - 1);
+    c.Sorting(nullptr);
+}
+
+}  // namespace
+
 bool CutMarkedPairs(DATAFLOAT& axis, const std::vector<DATAFLOAT*>& curves) {
     std::vector<LABELINTERV*> marks = SortedMarks(axis);
     if (!Paired(marks)) return false;
-    float shift = 0;
-    for (size_t k = 0; k + 1 < marks.size(); k += 2) {
-        const float a = marks[k]->First + shift;
-        const float b = marks[k + 1]->First + shift;
-        marks[k]->First = marks[k]->Second = a;
-        marks[k + 1]->First = marks[k + 1]->Second = b;
-        for (DATAFLOAT* c : curves) {
-            const unsigned long n = c->NumbElements();
-            if (n < 2) continue;
+    // Every pair is taken on the data as it was: a later pair marks the same
+    // data after the earlier cuts as before them.
+    std::vector<std::pair<float, float>> pairs;
+    for (size_t k = 0; k + 1 < marks.size(); k += 2)
+        pairs.emplace_back(marks[k]->First, marks[k + 1]->First);
+    for (DATAFLOAT* c : curves) {
+        const unsigned long n = c->NumbElements();
+        if (n < 2 || c->SizeOfElement() != 2 * sizeof(float)) continue;
+        const float lo = *c->MinIndex(), hi = *c->MaxIndex();
+        std::vector<CutRange> ranges;
+        for (auto [a, b] : pairs) {
             // A curve that ends before the pair keeps everything.
-            if (a > *c->MaxIndex()) continue;
+            if (a > hi) break;
             // The stretch runs from the element at a (the one before a when
             // a falls between two) to the element at b; a curve that begins
             // or ends inside the pair loses only what it holds of it.
-            const unsigned long from = a < *c->MinIndex() ? 1 : c->GetIndex(a, 1);
-            const unsigned long to = b < *c->MinIndex()   ? 0
-                                     : b > *c->MaxIndex() ? n - 1
-                                                          : c->GetIndex(b, 1);
-            if (to >= from) c->DelData(from, to);
-            // Everything past b moves back by the pair's length.
-            const unsigned long left = c->NumbElements();
-            for (unsigned long e = from; e < left; ++e) c->SetIndex(IndexOf(*c, e) - (b - a), e);
-            c->Sorting(nullptr);
+            const unsigned long first = a < lo ? 1 : c->GetIndex(a, 1);
+            const unsigned long last = b < lo ? 0 : b > hi ? n - 1 : c->GetIndex(b, 1);
+            ranges.push_back({first, last, b - a});
         }
-        shift -= b - a;
+        if (!ranges.empty()) CutRanges(*c, ranges);
     }
     LINK* link = axis.LinkCurrent();
     link->DelLabel(1UL, link->NumbElements() - 1);
