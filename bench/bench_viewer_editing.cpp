@@ -95,20 +95,22 @@ void BM_PointerMoveHighlight(benchmark::State& state) {
     TDATADEVVIS* v = Viewer().viewer;
     DATAFLOAT* time = v->Curve("TАЦП");
     PLANSHET* s = time->PlanshetCurrent();
-    const float minute = 8000;
-    const float value = DATAFLOAT::ReadValue(time->GetData(time->GetIndex(minute, 1), 1));
-    const POSITIONPOINT on =
-        s->ConvertAO2Rel(time->Phys2PointA(minute, s, 0), time->Phys2PointO(value, s, 0));
+    const int a = s->LengthAbsciss() / 2;
+    const float value = time->Value(time->Point2PhysA(a, s, 0), 1);
+    const POSITIONPOINT on = s->ConvertAO2Rel(a, time->Phys2PointO(value, s, 0));
     const QPoint off = Place(v, 0.40, 0.97);
     bool onCurve = false;
+    int highlighted = 0;
     for (auto _ : state) {
         onCurve = !onCurve;
         if (onCurve)
             v->DVBOXMouseMove(Qt::NoModifier, on.x, on.y);
         else
             v->DVBOXMouseMove(Qt::NoModifier, off.x(), off.y());
+        highlighted += v->HighlightedCurve == time;
     }
-    state.counters["highlighted"] = v->HighlightedCurve ? 1 : 0;
+    // Every move onto the curve highlighted it.
+    state.counters["highlights"] = highlighted;
 }
 BENCHMARK(BM_PointerMoveHighlight)->Unit(benchmark::kMicrosecond);
 

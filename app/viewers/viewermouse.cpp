@@ -300,13 +300,14 @@ void Unhighlight(CurveViewer& v) {
     v.HighlightedCurve = nullptr;
 }
 
-void Highlight(CurveViewer& v, POSITIONPOINT p) {
+// True when the window now shows what slot 0 holds.
+bool Highlight(CurveViewer& v, POSITIONPOINT p) {
     DATAFLOAT* under = CurveUnder(v, p);
     DATAFLOAT* old = v.HighlightedCurve;
-    if (under == old) return;
+    if (under == old) return false;
     if (!under) {
         Unhighlight(v);
-        return;
+        return true;
     }
     if (old) {
         if (PENCIL* pen = old->PencilCurrent()) pen->WIDTH /= 2;
@@ -319,6 +320,7 @@ void Highlight(CurveViewer& v, POSITIONPOINT p) {
     if (PENCIL* pen = under->PencilCurrent()) pen->WIDTH *= 2;
     under->Draw(0, 0);
     Slot(v, kSave, 0);
+    return true;
 }
 
 // The surface takes the curve's frame: origins and scales with the
@@ -350,12 +352,13 @@ void ValueDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT p) {
     if (v.Options().edit.valueDragRedraws) v.FullRedraw();
 }
 
-void CrossHair(CurveViewer& v, POSITIONPOINT p) {
+// clean: the window shows slot 0's picture already.
+void CrossHair(CurveViewer& v, POSITIONPOINT p, bool clean) {
     PLANSHETWINDOWS98HND* s = Surface(v);
     if (!s || !s->PointInRegion(p.x, p.y)) return;
     const POSITIONPOINT ao = s->ConvertRel2AO(p.x, p.y);
     if (ao.x < 0 || ao.y < 0) return;
-    Slot(v, kRestore, 0);
+    if (!clean) Slot(v, kRestore, 0);
     const int lengthA = s->LengthAbsciss(), lengthO = s->LengthOrdinat();
     POSITIONPOINT vertical[2] = {{ao.x, 1}, {ao.x, lengthO - 1}};
     POSITIONPOINT horizontal[2] = {{1, ao.y}, {lengthA - 1, ao.y}};
@@ -627,17 +630,18 @@ void ViewerMouseMove(CurveViewer& v, Qt::KeyboardModifiers mods, int x, int y) {
     v.CursorPoint[0] = p.x;
     v.CursorPoint[1] = p.y;
     const bool follow = !v.DraggedCurve || o.highlightDuringDrags;
-    if (follow && v.PaintEnabled && GetHeadObj() && v.ViewPlanshet) Highlight(v, p);
+    bool clean = follow && v.PaintEnabled && GetHeadObj() && v.ViewPlanshet && Highlight(v, p);
     if (follow && v.ScrollPosition != v.MoveScrollPosition) {
         v.MoveScrollPosition = v.ScrollPosition;
         v.FullRedraw();
+        clean = false;
     }
     if (shift && v.ValueDragArmed && v.DraggedCurve && !ctrl)
         ValueDrag(v, *v.DraggedCurve, p);
     else if (ctrl && v.DraggedCurve)
         DragLine(v, p);
     else if (!ctrl && !shift)
-        CrossHair(v, p);
+        CrossHair(v, p, clean);
     ReadOut(v, p);
 }
 
