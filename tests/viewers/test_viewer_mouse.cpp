@@ -9,6 +9,7 @@
 
 #include "../base/dialog_script.h"
 #include "editing_support.h"
+#include "grafon/legendflt.h"
 #include "viewers/viewermouse.h"
 
 using namespace editingtest;
@@ -250,4 +251,70 @@ TEST_F(ViewerMouse, ReadOut) {
     v->FullRedraw();
     Mouse(v, QEvent::MouseMove, Empty(v, 2), Qt::NoButton);
     EXPECT_EQ(v->SBDATVIS->currentMessage().toStdString(), v->Caption());
+}
+
+// Clicks on the parts of a curve's legend: colour, range ends, visibility,
+// automatic range and scale; numbers are checked, and a scale that would be
+// 0 is refused with a message.
+TEST_F(ViewerMouse, LegendParts) {
+    auto partAt = [&](uint8_t part) -> std::optional<QPoint> {
+        for (int x = 0; x < v->DVBOX->width(); x += 2)
+            for (int y = 0; y < v->DVBOX->height(); y += 2) {
+                HitQuery q;
+                q.kind = 1;
+                q.x = x;
+                q.y = y;
+                if (p->LegendFlt()->FindObj(LEGENDFLT::kClassName, &q) && q.zone == part)
+                    return QPoint(x, y);
+            }
+        return std::nullopt;
+    };
+    const float perAxis = s->ResolutionO() * s->LengthOrdinat();
+    struct Case {
+        Qt::MouseButton button;
+        uint8_t part;
+        const char* typed;  // null: no number dialog
+        const char* caption;
+        float begO, scaleO;
+        int32_t typeDraw;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, 2, "9,5", "Левая граница", 9.5f, 0.1f, 7, 0},
+        {Qt::LeftButton, 3, "21", "Правая граница", 8, 13 / perAxis, 7, 0},
+        {Qt::LeftButton, 3, "8", "Правая граница", 8, 0.1f, 7, 1},
+        {Qt::LeftButton, 3, "двадцать", "Правая граница", 8, 0.1f, 7, 1},
+        {Qt::RightButton, 3, "0.2", "Масштаб", 8, 0.2f, 7, 0},
+        {Qt::RightButton, 3, "0", "Масштаб", 8, 0.1f, 7, 1},
+        {Qt::RightButton, 2, nullptr, "", 10, 2 / perAxis, 7, 0},
+        {Qt::RightButton, 1, nullptr, "", 8, 0.1f, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + std::to_string(c.part));
+        DrawBlockFlt* b = p->Block();
+        b->BEGGRENO = 8;
+        b->SCALEO = 0.1f;
+        b->TYPEDRAW = 7;
+        v->FullRedraw();
+        const std::optional<QPoint> at = partAt(c.part);
+        ASSERT_TRUE(at);
+        DialogScript script(c.typed ? std::vector<DialogScript::Step>{Fill({{"NUMBER", c.typed}}, "OKBtn")}
+                                    : std::vector<DialogScript::Step>{});
+        Click(v, *at, c.button);
+        EXPECT_EQ(script.shown.size(), c.typed ? 1u : 0u);
+        if (c.typed) {
+            EXPECT_EQ(script.shown[0], c.caption);
+        }
+        EXPECT_EQ(script.messages.size(), c.messages);
+        EXPECT_FLOAT_EQ(b->BEGGRENO, c.begO);
+        EXPECT_NEAR(b->SCALEO, c.scaleO, 1e-6);
+        EXPECT_EQ(b->TYPEDRAW, c.typeDraw);
+    }
+    Io().pickColor = [](QWidget*, uint32_t initial) -> std::optional<uint32_t> {
+        EXPECT_EQ(initial, 0xFF0000u);
+        return 0x00FF00u;
+    };
+    Click(v, *partAt(1), Qt::LeftButton);
+    EXPECT_EQ(p->PencilCurrent()->COLOR, 0x00FF00);
+    EXPECT_EQ(p->LegParam().COLORO, 0x00FF00);
 }
