@@ -24,13 +24,13 @@ using namespace viewertest;
 // A КЕБ viewer at 900 x 600 whose curves hold minutes 0..100: "Время" the
 // minute, P 10 + 0.02 * minute, T 20 (hidden, as a gauge record starts);
 // one minute a millimetre, P's values 8 to about 21 across the plot.
-inline QPointer<TDATADEVVIS> Shown(const std::string& title = "E") {
-    QPointer<TDATADEVVIS> v = MakeViewer("КЕБ", false, title);
+// Shows the viewer at 900 x 600 with those of its curves filled.
+inline void ShowFilled(CurveViewer* v, std::initializer_list<const char*> names) {
     v->setWindowState(Qt::WindowNoState);
     v->resize(900, 600);
     v->show();
     QApplication::processEvents();
-    for (const char* name : {"Время", "P", "T"}) {
+    for (const char* name : names) {
         DATAFLOAT* c = v->Curve(name);
         c->TypeIndex("время");
         for (int i = 0; i <= 100; ++i) {
@@ -45,6 +45,11 @@ inline QPointer<TDATADEVVIS> Shown(const std::string& title = "E") {
         b->SCALEO = 0.1f;
     }
     v->FullRedraw();
+}
+
+inline QPointer<TDATADEVVIS> Shown(const std::string& title = "E") {
+    QPointer<TDATADEVVIS> v = MakeViewer("КЕБ", false, title);
+    ShowFilled(v, {"Время", "P", "T"});
     return v;
 }
 
@@ -57,33 +62,34 @@ inline QPoint At(DATAFLOAT* c, float minute, float value) {
 }
 
 // A box point at the abscissa point a, high above every curve.
-inline QPoint Empty(TDATADEVVIS* v, int a) {
+inline QPoint Empty(CurveViewer* v, int a) {
     PLANSHET* s = v->ViewPlanshet;
     const POSITIONPOINT p = s->ConvertAO2Rel(a, s->LengthOrdinat() * 9 / 10);
     return {p.x, p.y};
 }
-inline QPoint EmptyAt(TDATADEVVIS* v, float minute) {
+inline QPoint EmptyAt(CurveViewer* v, float minute) {
     DATAFLOAT* t = v->Curve("Время");
     return Empty(v, t->Phys2PointA(minute, t->PlanshetCurrent(), 0));
 }
 
-inline void Mouse(TDATADEVVIS* v, QEvent::Type type, QPoint p, Qt::MouseButton button,
+inline void Mouse(CurveViewer* v, QEvent::Type type, QPoint p, Qt::MouseButton button,
                   Qt::KeyboardModifiers mods = Qt::NoModifier) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
                                   : type == QEvent::MouseMove        ? Qt::MouseButtons(button)
                                                                      : Qt::MouseButtons(button);
-    QMouseEvent e(type, QPointF(p), v->DVBOX->mapToGlobal(QPointF(p)),
+    QWidget* box = v->PaintBox();
+    QMouseEvent e(type, QPointF(p), box->mapToGlobal(QPointF(p)),
                   type == QEvent::MouseMove ? Qt::NoButton : button, held, mods);
-    QApplication::sendEvent(v->DVBOX, &e);
+    QApplication::sendEvent(box, &e);
 }
-inline void Click(TDATADEVVIS* v, QPoint p, Qt::MouseButton button,
+inline void Click(CurveViewer* v, QPoint p, Qt::MouseButton button,
                   Qt::KeyboardModifiers mods = Qt::NoModifier) {
     Mouse(v, QEvent::MouseButtonPress, p, button, mods);
     Mouse(v, QEvent::MouseButtonRelease, p, button, mods);
 }
 // Press at from, move to to and release there, the modifiers held throughout
 // unless the release has its own.
-inline void Drag(TDATADEVVIS* v, QPoint from, QPoint to, Qt::MouseButton button,
+inline void Drag(CurveViewer* v, QPoint from, QPoint to, Qt::MouseButton button,
                  Qt::KeyboardModifiers mods, Qt::KeyboardModifiers releaseMods) {
     Mouse(v, QEvent::MouseButtonPress, from, button, mods);
     Mouse(v, QEvent::MouseMove, (from + to) / 2, button, mods);
