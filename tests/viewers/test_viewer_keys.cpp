@@ -1,3 +1,4 @@
+// labels: memory
 // The key commands of the device-data viewer (C, S, N, K) under either
 // keyboard layout, and the "Т" switch.
 
