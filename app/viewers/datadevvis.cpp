@@ -17,7 +17,8 @@ constexpr uint32_t kElementBytes = 2 * sizeof(float);
 }  // namespace
 
 TDATADEVVIS::TDATADEVVIS(QWidget* owner)
-    : CurveViewer({.prefixStem = "DATADEVVIS", .edit = ViewerEditOptions{}}, owner), ui_(std::make_unique<Ui::TDATADEVVIS>()) {
+    : CurveViewer({.prefixStem = "DATADEVVIS", .edit = ViewerEditOptions{}}, owner),
+      ui_(std::make_unique<Ui::TDATADEVVIS>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;
     SBDATVIS = ui_->SBDATVIS;

@@ -38,8 +38,9 @@ void Smooth(CurveViewer& v) {
         if (std::optional<std::string> text = AskText(&v, "Количество точек сглаживания", "2")) {
             const std::optional<unsigned> n = SmoothingCount(*text);
             if (!n)
-                ShowWarning(&v, "Количество точек сглаживания — целое число больше 0, а введено \"" +
-                                    *text + "\"");
+                ShowWarning(&v,
+                            "Количество точек сглаживания — целое число больше 0, а введено \"" +
+                                *text + "\"");
             else if (IsOwnCurve(*curve) && v.Owns(curve))
                 SmoothMarkedPairs(*axis, *curve, *n);
         }
@@ -59,7 +60,9 @@ void MarkText(CurveViewer& v) {
                 // The first word only.
                 const size_t from = text->find_first_not_of(" \t");
                 const std::string word =
-                    from == std::string::npos ? "" : text->substr(from, text->find_first_of(" \t", from) - from);
+                    from == std::string::npos
+                        ? ""
+                        : text->substr(from, text->find_first_of(" \t", from) - from);
                 mark->SetText(word.c_str());
             }
             break;

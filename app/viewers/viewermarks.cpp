@@ -202,13 +202,13 @@ bool SmoothMarkedPairs(const DATAFLOAT& axis, DATAFLOAT& curve, unsigned n) {
         unsigned long e = ElementAt(curve, marks[k]->First);
         if (e == 0) e = 1;
         // A second mark past the curve's end smooths up to its last element.
-        const unsigned long end = marks[k + 1]->First > *curve.MaxIndex()
-                                      ? count
-                                      : ElementAt(curve, marks[k + 1]->First);
+        const unsigned long end =
+            marks[k + 1]->First > *curve.MaxIndex() ? count : ElementAt(curve, marks[k + 1]->First);
         for (; e < end; ++e) {
             float sum = 0;
             unsigned taken = 0;
-            for (unsigned long j = e; j < e + n && j < count; ++j, ++taken) sum += ValueOf(curve, j);
+            for (unsigned long j = e; j < e + n && j < count; ++j, ++taken)
+                sum += ValueOf(curve, j);
             const float mean = sum / float(taken);
             curve.SetData(&mean, e);
         }

@@ -440,8 +440,8 @@ void CtrlDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bo
     v.DragMode = 0;
     if (mode == 1 && !marks.empty()) {
         const float last = marks.back()->First;
-        const std::optional<float> typed = AskNumber(
-            &v, ShiftCaption(c, v.Options().edit.stretchCaption), Printf("%f", xb - xa));
+        const std::optional<float> typed =
+            AskNumber(&v, ShiftCaption(c, v.Options().edit.stretchCaption), Printf("%f", xb - xa));
         if (!typed || n < 2) return;
         xb = xa + *typed;
         // The elements from the one at the mark on; none when the curve
@@ -484,7 +484,8 @@ void CtrlDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bo
             last = c.GetIndex(marks.back()->First, 1);
             if (last == 0) last = n - 1;
         }
-        const std::optional<float> typed = AskNumber(&v, "Сдвиг по значениям", Printf("%f", yb - ya));
+        const std::optional<float> typed =
+            AskNumber(&v, "Сдвиг по значениям", Printf("%f", yb - ya));
         if (!typed) return;
         for (unsigned long e = first; e < last && e < n; ++e) {
             const float value = DATAFLOAT::ReadValue(c.GetData(e, 1)) + *typed;
@@ -516,8 +517,8 @@ void Band(CurveViewer& v, POSITIONPOINT a, POSITIONPOINT b) {
         float widest = -FLT_MAX;
         for (DATAFLOAT* c : curves)
             if (c->NumbElements() > 1)
-                widest = std::max(widest, float((*c->MaxIndex() - lo) /
-                                                (s->ResolutionA() * (lengthA - 5))));
+                widest = std::max(
+                    widest, float((*c->MaxIndex() - lo) / (s->ResolutionA() * (lengthA - 5))));
         v.AbscissaScale = widest == 0 ? kZeroScale : widest;
     }
     s->BegPath(kSrcCopy);

@@ -21,8 +21,8 @@ class DATAFLOAT;
 void ViewerMouseDown(CurveViewer& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                      int x, int y);
 void ViewerMouseMove(CurveViewer& viewer, Qt::KeyboardModifiers shift, int x, int y);
-void ViewerMouseUp(CurveViewer& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                   int x, int y);
+void ViewerMouseUp(CurveViewer& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                   int y);
 
 // The point the surface takes for a point of the paint box: the surface
 // draws on the box's own canvas, so the two are the same.

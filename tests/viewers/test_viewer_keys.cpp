@@ -97,10 +97,8 @@ TEST_F(ViewerKeys, SmoothingCases) {
         bool refused;
     };
     const Case cases[] = {
-        {"1", 10, 20, Qt::Key_S, false},
-        {"2", 10, 20, kYeru, false},
-        {"3", 95, 150, Qt::Key_S, false},
-        {"0", 10, 20, Qt::Key_S, true},
+        {"1", 10, 20, Qt::Key_S, false},  {"2", 10, 20, kYeru, false},
+        {"3", 95, 150, Qt::Key_S, false}, {"0", 10, 20, Qt::Key_S, true},
         {"два", 10, 20, Qt::Key_S, true},
     };
     for (const Case& c : cases) {
@@ -166,13 +164,17 @@ TEST_F(ViewerKeys, AveragesFile) {
         bool editor;
     };
     // P: 100 up to minute 30, 200 up to 60, 150 after.
-    const std::vector<Mark> steps = {{5, "a"}, {25, "a"}, {35, "b"}, {55, "b"}, {65, "c"}, {95, "c"}};
+    const std::vector<Mark> steps = {{5, "a"},  {25, "a"}, {35, "b"},
+                                     {55, "b"}, {65, "c"}, {95, "c"}};
     const Case cases[] = {
         {"three groups", steps, false, "[P]\n100\n200\n\n150\n", 0, true},
         {"with ctrl", steps, true, "[P]\n100.000\n200.000\n\n150.000\n", 0, true},
         {"A A B B A A",
          {{5, "A"}, {25, "A"}, {35, "B"}, {55, "B"}, {65, "A"}, {95, "A"}},
-         false, "[P]\n125\n200\n", 0, true},
+         false,
+         "[P]\n125\n200\n",
+         0,
+         true},
         {"an unpaired mark", {{5, "A"}, {25, "A"}, {35, "A"}}, false, "[P]\n100\n", 1, true},
         {"a pair on one element", {{5, "A"}, {5.5f, "A"}}, false, "[P]\n", 0, false},
         {"no marks", {}, false, "", 0, false},

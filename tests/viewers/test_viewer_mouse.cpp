@@ -72,8 +72,8 @@ TEST_F(ViewerMouse, RightClicksPutAndRemoveMarks) {
     Click(second, EmptyAt(second, 60), Qt::RightButton);
     Click(v, EmptyAt(v, 80), Qt::RightButton);
     ASSERT_EQ(Marks(time).size(), 2u);
-    for (auto [viewer, number] : {std::pair{v.data(), first}, {second.data(), first + 1},
-                                  {v.data(), first + 2}}) {
+    for (auto [viewer, number] :
+         {std::pair{v.data(), first}, {second.data(), first + 1}, {v.data(), first + 2}}) {
         const std::string name =
             "Время&" + viewer->ViewPrefix + "&интервал" + std::to_string(number);
         auto* m = FindNamedAs<LABELINTERV>(name);
@@ -223,7 +223,8 @@ TEST_F(ViewerMouse, HighlightDoublesThePenAndRestores) {
     auto thickness = [&](const QImage& img) {
         const QPoint at = At(p, 70, 11.4f);
         int n = 0;
-        for (int y = at.y() - 6; y <= at.y() + 6; ++y) n += (img.pixel(at.x(), y) & 0xFFFFFF) == 0x0000FF;
+        for (int y = at.y() - 6; y <= at.y() + 6; ++y)
+            n += (img.pixel(at.x(), y) & 0xFFFFFF) == 0x0000FF;
         return n;
     };
     EXPECT_GT(thickness(v->DVBOX->Canvas()->Image()), thickness(clean));
@@ -298,8 +299,9 @@ TEST_F(ViewerMouse, LegendParts) {
         v->FullRedraw();
         const std::optional<QPoint> at = partAt(c.part);
         ASSERT_TRUE(at);
-        DialogScript script(c.typed ? std::vector<DialogScript::Step>{Fill({{"NUMBER", c.typed}}, "OKBtn")}
-                                    : std::vector<DialogScript::Step>{});
+        DialogScript script(
+            c.typed ? std::vector<DialogScript::Step>{Fill({{"NUMBER", c.typed}}, "OKBtn")}
+                    : std::vector<DialogScript::Step>{});
         Click(v, *at, c.button);
         EXPECT_EQ(script.shown.size(), c.typed ? 1u : 0u);
         if (c.typed) {
