@@ -320,3 +320,18 @@ TEST_F(ViewerMouse, LegendParts) {
     EXPECT_EQ(p->PencilCurrent()->COLOR, 0x00FF00);
     EXPECT_EQ(p->LegParam().COLORO, 0x00FF00);
 }
+
+// Shift and a left drag on a curve move it up and down with the pointer;
+// only its display changes, and the release ends the drag.
+TEST_F(ViewerMouse, ValueDragMovesTheCurve) {
+    const Points before = PointsOf(p);
+    const float begin = p->Block()->BEGGRENO;
+    const QPoint from = At(p, 50, 11);
+    Drag(v, from, from + QPoint(0, -40), Qt::LeftButton, Qt::ShiftModifier, Qt::ShiftModifier);
+    // The pointer went 40 points up: the curve's value there went with it.
+    EXPECT_NEAR(At(p, 50, 11).y(), from.y() - 40, 1);
+    EXPECT_LT(p->Block()->BEGGRENO, begin);
+    EXPECT_TRUE(PointsOf(p) == before);
+    EXPECT_EQ(v->ValueDragArmed, 0);
+    EXPECT_EQ(v->DraggedCurve, nullptr);
+}
