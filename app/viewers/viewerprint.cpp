@@ -277,6 +277,7 @@ bool ViewerPrint::Progress(int page, float start) {
         progress_->setWindowTitle("Печать");
         progress_->setWindowModality(Qt::ApplicationModal);
         progress_->show();
+        ProgressForm = progress_.get();
     }
     float lo = FLT_MAX, hi = -FLT_MAX;
     for (const Printed& p : printed_)
