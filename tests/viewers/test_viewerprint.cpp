@@ -15,6 +15,8 @@
 #include "base/printjob.h"
 #include "base/progressform.h"
 #include "common/support.h"
+#include "grafon/canvaswidget.h"
+#include "grafon/datafloatvis.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
@@ -291,4 +293,67 @@ TEST_F(Print, IntoAPdfFile) {
          at = pdf.find("/Type /Page", at + 1))
         pages += pdf.compare(at, 12, "/Type /Pages") != 0;
     EXPECT_EQ(pages, 3u);
+}
+
+namespace {
+
+// A viewer whose print asks before it fits a marked interval on one page,
+// with its own document name and pen step.
+class AskingViewer : public CurveViewer {
+  public:
+    AskingViewer()
+        : CurveViewer({.prefixStem = "PRINTTEST",
+                       .print = {.document = "KOPVRT", .penStep = 1, .askInterval = true}}) {
+        auto* box = new grafon::CanvasWidget(this);
+        box->resize(800, 500);
+        AttachView(box, nullptr, nullptr, nullptr);
+        make_datafloat r = DefaultCurveRecord();
+        r.capacity = 1 << 16;
+        Make_DataFloatVis(&r);
+        r.series = "P";
+        r.TYPEDRAW = 7;
+        r.TITLEO = "P";
+        Make_DataFloatVis(&r);
+        FinishConstruction();
+    }
+};
+
+}  // namespace
+
+// "Да" fits the interval on one page; "Нет" prints it at the window's scale
+// from its begin, page after page until its end.
+TEST(PrintInterval, AskedBeforeFitting) {
+    Root();
+    RecordTitle = "X";
+    QPointer<AskingViewer> v = new AskingViewer;
+    v->resize(800, 500);
+    v->show();
+    QApplication::processEvents();
+    v->FullRedraw();
+    DATAFLOAT* time = v->Curve("Время");
+    const float span =
+        v->ViewPlanshet->LengthAbsciss() * v->ViewPlanshet->ResolutionA() * time->Block()->SCALEA;
+    for (float m = 0; m <= 4 * span; m += span / 16)
+        for (const char* name : {"Время", "P"}) v->Curve(name)->SetData(&m, m);
+    for (const char* name : {"Время", "P"}) v->Curve(name)->Sorting(nullptr);
+    Make_LabX("m1", time, 0, 1, 1, 0.5f * span, 4, "", nullptr, 0, 0);
+    Make_LabX("m2", time, 0, 1, 1, 2.7f * span, 4, "", nullptr, 0, 0);
+    for (const auto& [answer, pages] : {std::pair{"OKBtn", 1u}, std::pair{"CancelBtn", 3u}}) {
+        SCOPED_TRACE(answer);
+        Printout out;
+        int32_t widthOnPaper = 0;
+        Io().choosePrinter = [&](QWidget*) -> std::unique_ptr<PrintJob> {
+            return std::make_unique<TestJob>(
+                out, nullptr, [&] { widthOnPaper = v->Curve("P")->PencilCurrent()->WIDTH; });
+        };
+        const int32_t width = v->Curve("P")->PencilCurrent()->WIDTH;
+        DialogScript script({Press("CancelBtn"), Press(answer)});
+        PrintViewer(*v);
+        EXPECT_EQ(script.shown,
+                  (std::vector<std::string>{"Сопроводительная информация", "Печать"}));
+        EXPECT_EQ(out.document, "KOPVRT");
+        EXPECT_EQ(out.pages.size(), pages);
+        EXPECT_EQ(widthOnPaper, width + 1);
+    }
+    CloseViewer(v);
 }
