@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "grafon/cp1251.h"
@@ -39,16 +38,16 @@ unsigned long ElementAt(DATAFLOAT& c, float x) {
     return e ? e : 1;
 }
 
-void Append(std::string& out, const char* format, double a) {
-    char cell[512];
-    const int n = std::snprintf(cell, sizeof cell, format, a);
-    if (n > 0) out.append(cell, size_t(std::min(n, int(sizeof cell) - 1)));
-}
-
-void Append(std::string& out, const char* format, double a, double b) {
-    char cell[1024];
-    const int n = std::snprintf(cell, sizeof cell, format, a, b);
-    if (n > 0) out.append(cell, size_t(std::min(n, int(sizeof cell) - 1)));
+// "%-<width>.<precision>f" of v: the same digits as printf's, without its
+// cost per call.
+void AppendFixed(std::string& out, double v, int precision, int width) {
+    char cell[400];
+    const auto [end, ec] =
+        std::to_chars(cell, cell + sizeof cell, v, std::chars_format::fixed, precision);
+    if (ec != std::errc()) return;
+    const size_t n = size_t(end - cell);
+    out.append(cell, n);
+    if (n < size_t(width)) out.append(size_t(width) - n, ' ');
 }
 
 // A text of Windows-1251 bytes padded to width characters, never cut.
@@ -69,21 +68,15 @@ class AllCurvesRows {
     void ElementCell(DATAFLOAT& c, unsigned long e, bool has) {
         if (!has) return NoValue();
         any_ = true;
-        const char* format = t_.index ? (t_.integers ? "%-15.3f%-15.0f" : "%-15.3f%-15.5f")
-                                      : (t_.integers ? "%-15.0f" : "%-15.5f");
-        if (t_.index)
-            Append(out_, format, IndexOf(c, e), ValueOf(c, e));
-        else
-            Append(out_, format, ValueOf(c, e));
+        if (t_.index) AppendFixed(out_, IndexOf(c, e), 3, kCellWidth);
+        AppendFixed(out_, ValueOf(c, e), t_.integers ? 0 : 5, kCellWidth);
     }
     void SampleCell(DATAFLOAT& c, float x) {
         const bool has = Count(c) > 1 && *c.MinIndex() <= x && x <= *c.MaxIndex();
         if (!has) return NoValue();
         any_ = true;
-        if (t_.index)
-            Append(out_, "%-15.3f%-15.5f", x, c.Value(x, 1));
-        else
-            Append(out_, "%-15.5f", c.Value(x, 1));
+        if (t_.index) AppendFixed(out_, x, 3, kCellWidth);
+        AppendFixed(out_, c.Value(x, 1), 5, kCellWidth);
     }
     void NoValue() {
         out_ += kNoValue;
@@ -110,13 +103,10 @@ std::string SingleCurveText(DATAFLOAT& c, const std::string& name, const TextTab
     if (t.index) AppendPadded(out, grafon::ToCp1251("ИНДЕКС"), 20);
     AppendPadded(out, grafon::ToCp1251("ЗНАЧЕНИЕ"), 20);
     EndLine(out);
-    const char* format = t.index ? (t.integers ? "%-20.5f%-20.0f" : "%-20.5f%-20.5f")
-                                 : (t.integers ? "%-20.0f" : "%-20.5f");
+    // "%-20.5f%-20.5f", "%-20.5f%-20.0f", or the value alone.
     auto row = [&](double x, double v) {
-        if (t.index)
-            Append(out, format, x, v);
-        else
-            Append(out, format, v);
+        if (t.index) AppendFixed(out, x, 5, 20);
+        AppendFixed(out, v, t.integers ? 0 : 5, 20);
         EndLine(out);
     };
     const unsigned long n = Count(c);

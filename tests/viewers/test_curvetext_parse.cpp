@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "grafon/cp1251.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
 #include "viewers/curvetextfile.h"
 
 namespace {
@@ -88,4 +91,32 @@ TEST(CurveTextParse, RandomAndCutText) {
         EXPECT_LE(points, 2u);
         EXPECT_LE(ReadSingleCurveText(cut).size(), 2u);
     }
+}
+
+// The cells carry printf's digits, rounding included.
+TEST(CurveTextParse, CellsAsPrintfWritesThem) {
+    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+    DATAFLOAT* c = new_DATAFLOAT("cells&test", 256, GetHeadObj());
+    const float values[] = {2.5f, -0.0f, 0.000005f, 123456789.0f, -3.4e38f, 1.0f / 3, 0.125f};
+    float x = 1;
+    for (float v : values) c->SetData(&v, x++);
+    c->Sorting(nullptr);
+    for (bool integers : {false, true}) {
+        TextTable t;
+        t.begin = 1;
+        t.end = x;
+        t.index = true;
+        t.integers = integers;
+        std::string expected =
+            "v\r\n" + grafon::ToCp1251("ИНДЕКС              ЗНАЧЕНИЕ            ") + "\r\n";
+        float i = 1;
+        for (float v : values) {
+            char row[256];
+            std::snprintf(row, sizeof row, integers ? "%-20.5f%-20.0f\r\n" : "%-20.5f%-20.5f\r\n",
+                          double(i++), double(v));
+            expected += row;
+        }
+        EXPECT_EQ(SingleCurveText(*c, "v", t, TextElementRows::BelowEndElement), expected);
+    }
+    delete_DATAFLOAT(c);
 }
