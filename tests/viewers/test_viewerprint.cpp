@@ -1,3 +1,4 @@
+// labels: memory
 // Printing of the device-data viewer into page images and a PDF file: the
 // pages a record asks for, the header band, a marked interval on one page,
 // the curves' pens on paper and everything put back afterwards, a cancelled
