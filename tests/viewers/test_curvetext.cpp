@@ -267,3 +267,19 @@ TEST_F(RoundTrip, CurveFileStaysInTheWorkFolder) {
     Run(c);
     EXPECT_EQ(edited, dir / ".._up.txt");
 }
+
+// A head word that names no curve of the view leaves its column unread; the
+// columns after it still land in their own curves, and the unnamed curve
+// keeps its points.
+TEST_F(RoundTrip, HeadWordNamingNoCurve) {
+    Fill(v->Curve("P"), {{1, 5}, {2, 6}});
+    Fill(v->Curve("T"), {{1, 20}, {2, 21}});
+    edit = [](std::string s) {
+        s.replace(s.find("P "), 2, "Q ");
+        return s.replace(s.find("21.00000"), 8, "42");
+    };
+    DialogScript script({Answer({.end = "3"})}, {true});
+    Run(nullptr);
+    EXPECT_EQ(PointsOf(v->Curve("P")), (Points{{1, 5}, {2, 6}}));
+    EXPECT_EQ(PointsOf(v->Curve("T")), (Points{{1, 20}, {2, 42}}));
+}
