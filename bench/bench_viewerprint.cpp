@@ -1,14 +1,17 @@
-// Printing the device-data viewer into page images of A4 at 100 dpi, page
-// after page at the window's scale, with a КЕБ record of a million points a
-// curve: its three curves (argument 0), or the eight of "/all" (argument 1),
-// whose pens on paper widen up to 21 points. The header dialog is answered
-// at once. The figure is the time per printed page, the print's start and
-// the viewer's two redraws at its end included.
+// Printing the device-data viewer page after page at the window's scale,
+// with a КЕБ record of a million points a curve: its three curves (first
+// argument 0), or the eight of "/all" (1), whose pens on paper widen up to
+// 21 points; into page images of A4 at 100 dpi, where Qt strokes every
+// wide pen itself (second argument 0), or into a PDF file at 600 dpi, as
+// Qt's printer on Linux does (1). The header dialog is answered at once.
+// The figure is the time per printed page, the print's start and the
+// viewer's two redraws at its end included.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -84,7 +87,20 @@ void BM_PrintPageAfterPage(benchmark::State& state) {
     DialogCanceller canceller;
     qApp->installEventFilter(&canceller);
     int pages = 0;
+    const bool pdf = state.range(1) != 0;
+    QTemporaryDir dir;
     Io().choosePrinter = [&](QWidget*) -> std::unique_ptr<PrintJob> {
+        if (pdf) {
+            struct CountedPdf : PdfJob {
+                CountedPdf(const QString& file, int& pages) : PdfJob(file, 600), pages_(pages) {}
+                void End() override {
+                    PdfJob::End();
+                    pages_ = Pages();
+                }
+                int& pages_;
+            };
+            return std::make_unique<CountedPdf>(dir.filePath("print.pdf"), pages);
+        }
         struct Counted : PageImagesJob {
             explicit Counted(int& pages) : PageImagesJob(QSize(827, 1169), 100), pages_(pages) {}
             void End() override {
@@ -109,7 +125,13 @@ void BM_PrintPageAfterPage(benchmark::State& state) {
     state.counters["pages"] = pages;
     state.counters["ms_per_page"] = total ? ms / double(total) : 0;
 }
-BENCHMARK(BM_PrintPageAfterPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintPageAfterPage)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
