@@ -18,8 +18,10 @@
 
 #include "records/viewerregistry.h"
 #include "viewers/curverecord.h"
+#include "viewers/curvetext.h"
 #include "viewers/paintplan.h"
 #include "viewers/vieweroptions.h"
+#include "viewers/viewerprint.h"
 
 class QAbstractButton;
 class QScrollBar;
@@ -45,7 +47,9 @@ struct CurveViewerOptions {
     int eraseOrigin = 0;
     // A scroll redraws everything; otherwise it only moves the picture.
     bool scrollRedraws = true;
-    ViewerEditOptions edit;
+    ViewerEditOptions edit{};
+    CurveTextOptions text{};
+    ViewerPrintOptions print{};
 };
 
 class CurveViewer : public QWidget, public RecordViewerWindow {

@@ -17,7 +17,7 @@ constexpr uint32_t kElementBytes = 2 * sizeof(float);
 }  // namespace
 
 TDATADEVVIS::TDATADEVVIS(QWidget* owner)
-    : CurveViewer({.prefixStem = "DATADEVVIS", .edit = ViewerEditOptions{}}, owner),
+    : CurveViewer({.prefixStem = "DATADEVVIS"}, owner),
       ui_(std::make_unique<Ui::TDATADEVVIS>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;
@@ -36,6 +36,7 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     setWindowState(Qt::WindowMaximized);
     AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
     connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
+    connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
     connect(TERM, &QCheckBox::clicked, this, [this] { TERMClick(); });
     if (ViewPlanshet) MakeCurves();
     if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();

@@ -50,6 +50,8 @@ class TDATADEVVIS : public CurveViewer {
     // The "Т" switch of the temperature curve.
     void TERMClick();
     void ShowReadOut(const std::string& text) override;
+    // "Печать".
+    void PRINTDATClick() { PrintViewer(*this); }
 
   private:
     // The time curve and the curves of the model in hand.

@@ -335,3 +335,20 @@ TEST_F(ViewerMouse, ValueDragMovesTheCurve) {
     EXPECT_EQ(v->ValueDragArmed, 0);
     EXPECT_EQ(v->DraggedCurve, nullptr);
 }
+
+// Alt and a left click start the curve text round trip of the curve under
+// the pointer, or of every curve on an empty place.
+TEST_F(ViewerMouse, AltClickStartsTheTextRoundTrip) {
+    for (bool onCurve : {true, false}) {
+        SCOPED_TRACE(onCurve);
+        DialogScript script({[](QDialog& d) { d.reject(); }});
+        std::vector<std::string> edited;
+        Io().editText = [&](QWidget*, const std::filesystem::path& file, bool) {
+            edited.push_back(file.filename().string());
+            return false;
+        };
+        Click(v, onCurve ? At(p, 30, 10.6f) : EmptyAt(v, 30), Qt::LeftButton, Qt::AltModifier);
+        EXPECT_EQ(script.shown, std::vector<std::string>{"Шаг отбражения"});
+        EXPECT_EQ(edited, std::vector<std::string>{onCurve ? "P.txt" : "AllCurves.txt"});
+    }
+}
