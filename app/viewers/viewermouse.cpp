@@ -252,7 +252,7 @@ void LeftDown(CurveViewer& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
         if (shift && !c && o.shiftLeftEmpty) o.shiftLeftEmpty(v, ctrl);
     };
     auto textRoundTrip = [&] {
-        if (alt) CurveTextRoundTrip(v, c);
+        if (alt && o.altTextRoundTrip) CurveTextRoundTrip(v, c);
     };
     if (o.altBeforeShift) {
         textRoundTrip();
@@ -381,6 +381,10 @@ void DragLine(CurveViewer& v, POSITIONPOINT p) {
 }
 
 void ReadOut(CurveViewer& v, POSITIONPOINT p) {
+    if (const auto& own = v.Options().edit.readOutText) {
+        v.ShowReadOut(own(v, p));
+        return;
+    }
     const ReadOutRule rule = v.Options().edit.readOut;
     std::string line, position;
     bool any = false;
@@ -389,7 +393,7 @@ void ReadOut(CurveViewer& v, POSITIONPOINT p) {
         const bool timeIndex = std::strcmp(c->TypeIndex(), "время") == 0;
         const bool depthIndex = std::strcmp(c->TypeIndex(), "глубина") == 0;
         if (depthIndex && Holds(name.c_str(), "Глубина")) continue;
-        if (rule == ReadOutRule::DeviceData && Holds(name.c_str(), "Время")) continue;
+        if (rule != ReadOutRule::Converted && Holds(name.c_str(), "Время")) continue;
         if (rule == ReadOutRule::Converted && timeIndex && Holds(name.c_str(), "Время")) continue;
         PLANSHET* s = c->PlanshetCurrent();
         const unsigned long n = c->NumbElements();
@@ -637,11 +641,13 @@ void ViewerMouseMove(CurveViewer& v, Qt::KeyboardModifiers mods, int x, int y) {
         v.FullRedraw();
         clean = false;
     }
+    // Without Ctrl drags, Ctrl is not looked at.
+    const bool ctrlDrag = ctrl && o.marks;
     if (shift && v.ValueDragArmed && v.DraggedCurve && !ctrl)
         ValueDrag(v, *v.DraggedCurve, p);
-    else if (ctrl && v.DraggedCurve)
-        DragLine(v, p);
-    else if (!ctrl && !shift)
+    else if (ctrlDrag && v.DraggedCurve) {
+        if (!o.guideLineNeedsDepth || v.Curve("Глубина")) DragLine(v, p);
+    } else if (!ctrlDrag && !shift)
         CrossHair(v, p, clean);
     ReadOut(v, p);
 }

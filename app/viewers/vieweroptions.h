@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+
+#include "grafon/planshet.h"
 
 class CurveViewer;
 
@@ -21,6 +24,8 @@ enum class ReadOutRule : uint8_t {
     DeviceData,
     // A time curve over depth is listed; no range test; three decimals.
     Converted,
+    // No curve named "Время" at all; no range test; three decimals.
+    Flowmeter,
 };
 
 struct ViewerEditOptions {
@@ -36,6 +41,13 @@ struct ViewerEditOptions {
     // "Сдвиг по ...", as without marks).
     bool stretchCaption = true;
     ReadOutRule readOut = ReadOutRule::DeviceData;
+    // A read-out of the viewer's own (the depth recorder's), in place of
+    // the rule: the status text for a point of the paint box.
+    std::function<std::string(CurveViewer&, POSITIONPOINT)> readOutText;
+    // Ctrl draws the drag line only in a view with a depth curve.
+    bool guideLineNeedsDepth = false;
+    // Alt and a left click start the curve text round trip.
+    bool altTextRoundTrip = true;
     // The highlight and the repaint after a scroll follow the pointer
     // during drags too.
     bool highlightDuringDrags = false;

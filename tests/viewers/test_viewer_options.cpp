@@ -16,17 +16,18 @@ using namespace editingtest;
 namespace {
 
 // A bare viewer of its options: a paint box, a scroll bar, the time curve
-// and P.
+// and P (or the curve named), and the read-out it shows.
 class OptionViewer : public CurveViewer {
   public:
-    explicit OptionViewer(CurveViewerOptions options) : CurveViewer(std::move(options)) {
+    explicit OptionViewer(CurveViewerOptions options, const char* curve = "P")
+        : CurveViewer(std::move(options)) {
         auto* layout = new QVBoxLayout(this);
         box_ = new grafon::CanvasWidget(this);
         bar_ = new QScrollBar(Qt::Horizontal, this);
         layout->addWidget(box_, 1);
         layout->addWidget(bar_);
         AttachView(box_, bar_, nullptr, nullptr);
-        for (const char* name : {"Время", "P"}) {
+        for (const char* name : {"Время", curve}) {
             make_datafloat r = DefaultCurveRecord();
             r.series = name;
             r.capacity = 1024;
@@ -35,6 +36,8 @@ class OptionViewer : public CurveViewer {
         }
         FinishConstruction();
     }
+    void ShowReadOut(const std::string& text) override { readOut = text; }
+    std::string readOut;
 
   private:
     grafon::CanvasWidget* box_;
@@ -57,11 +60,11 @@ CurveViewerOptions Converted() {
     return o;
 }
 
-QPointer<OptionViewer> Make(CurveViewerOptions o, const char* title) {
+QPointer<OptionViewer> Make(CurveViewerOptions o, const char* title, const char* curve = "P") {
     viewertest::Root();
     RecordTitle = title;
-    QPointer<OptionViewer> v = new OptionViewer(std::move(o));
-    ShowFilled(v, {"Время", "P"});
+    QPointer<OptionViewer> v = new OptionViewer(std::move(o), curve);
+    ShowFilled(v, {"Время", curve});
     return v;
 }
 
@@ -136,4 +139,36 @@ TEST(ViewerOptions, NoMarksAndTheShiftHook) {
     EXPECT_TRUE(PointsOf(p) == before);
     EXPECT_EQ(v->WindowZoomed, 1);
     CloseViewer(v);
+}
+
+// The read-out under the pointer by each viewer's rule: an ADC curve as a
+// whole number in the device-data viewer, with decimals elsewhere, or the
+// viewer's own text.
+TEST(ViewerOptions, ReadOutRules) {
+    struct Case {
+        const char* what;
+        ReadOutRule rule;
+        bool own;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {"device data", ReadOutRule::DeviceData, false, "PАЦП=11 вр=00:00:"},
+        {"converted", ReadOutRule::Converted, false, "PАЦП=1"},
+        {"flowmeter", ReadOutRule::Flowmeter, false, "PАЦП=1"},
+        {"own", ReadOutRule::DeviceData, true, "своё"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurveViewerOptions o;
+        o.prefixStem = "R";
+        o.edit.readOut = c.rule;
+        if (c.own) o.edit.readOutText = [](CurveViewer&, POSITIONPOINT) { return "своё"; };
+        QPointer<OptionViewer> v = Make(o, "R", "PАЦП");
+        Mouse(v, QEvent::MouseMove, EmptyAt(v, 50), Qt::NoButton);
+        EXPECT_EQ(v->readOut.rfind(c.starts, 0), 0u) << v->readOut;
+        if (c.rule != ReadOutRule::DeviceData) {
+            EXPECT_NE(v->readOut.find('.'), std::string::npos) << v->readOut;
+        }
+        CloseViewer(v);
+    }
 }
