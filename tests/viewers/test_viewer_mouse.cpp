@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "../base/dialog_script.h"
+#include "common/support.h"
 #include "editing_support.h"
 #include "grafon/legendflt.h"
 #include "viewers/viewermouse.h"
@@ -339,6 +340,9 @@ TEST_F(ViewerMouse, ValueDragMovesTheCurve) {
 // Alt and a left click start the curve text round trip of the curve under
 // the pointer, or of every curve on an empty place.
 TEST_F(ViewerMouse, AltClickStartsTheTextRoundTrip) {
+    testsupport::TempDir dir;
+    const std::filesystem::path oldFolder = DataFolder;
+    DataFolder = dir.path();
     for (bool onCurve : {true, false}) {
         SCOPED_TRACE(onCurve);
         DialogScript script({[](QDialog& d) { d.reject(); }});
@@ -351,4 +355,5 @@ TEST_F(ViewerMouse, AltClickStartsTheTextRoundTrip) {
         EXPECT_EQ(script.shown, std::vector<std::string>{"Шаг отбражения"});
         EXPECT_EQ(edited, std::vector<std::string>{onCurve ? "P.txt" : "AllCurves.txt"});
     }
+    DataFolder = oldFolder;
 }
