@@ -82,8 +82,12 @@ void SetAxisKind(CurveViewer& v, DATAFLOAT& c, bool depth) {
 }  // namespace
 
 std::filesystem::path MarkAveragesFile(const CurveViewer& v, const std::string& dateStamp) {
-    return DataFolder / (v.Record.ViewerModelName + "(" + std::to_string(v.ViewerDeviceNumber) +
-                         ")(" + dateStamp + ").klb");
+    std::string name = v.Record.ViewerModelName + "(" + std::to_string(v.ViewerDeviceNumber) +
+                       ")(" + dateStamp + ").klb";
+    // A model name read from a file stays inside the work folder.
+    std::replace(name.begin(), name.end(), '/', '_');
+    if (name.starts_with('.')) name.insert(0, "_");
+    return DataFolder / name;
 }
 
 bool WriteMarkAverages(CurveViewer& v, bool threeDecimals, const std::string& dateStamp) {

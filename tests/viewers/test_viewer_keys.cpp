@@ -217,6 +217,8 @@ TEST_F(ViewerKeys, AveragesFile) {
         EXPECT_EQ(file.parent_path(), dir.path());
         std::filesystem::remove(dir.path() / files[0]);
     }
+    v->Record.ViewerModelName = "../x/y";
+    EXPECT_EQ(MarkAveragesFile(*v, "1").parent_path(), dir.path());
     DataFolder = oldFolder;
     EXPECT_EQ(AverageHeading("ГКАЦП"), "[ГК]");
     EXPECT_EQ(AverageHeading("TPАЦП"), "[ТемператураДавления]");
