@@ -36,6 +36,9 @@ Points PointsOf(DATAFLOAT* c) {
 }
 
 // The step dialog's answer; an empty text keeps the proposal.
+// Cases name only the fields they set.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct Table {
     QString begin, end, step = "0";
     bool integers = false;

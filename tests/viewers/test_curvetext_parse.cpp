@@ -65,7 +65,9 @@ TEST(CurveTextParse, NumbersAsTyped) {
         SCOPED_TRACE(c.word);
         float v = 0;
         EXPECT_EQ(ParseTextNumber(c.word, v), c.ok);
-        if (c.ok) EXPECT_EQ(v, c.value);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
     }
 }
 
