@@ -11,6 +11,7 @@
 #include "base/surveyexport.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
+#include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "link/progresschannel.h"
@@ -22,6 +23,7 @@
 #include "viewers/donk52range.h"
 #include "viewers/savagldlg.h"
 #include "viewers/selectexport.h"
+#include "viewers/viewermarks.h"
 
 namespace fs = std::filesystem;
 
@@ -204,14 +206,13 @@ void ExportAgl(CurveViewer& v) {
 
 }  // namespace
 
-std::vector<ViewerStretch> ViewerStretches(DATA& index) {
+std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index) {
     std::vector<ViewerStretch> out;
     if (index.NumbElements() < 2) return out;
     const float last = *index.MaxIndex();
-    LINK* marks = index.LinkCurrent();
-    const unsigned long n = marks ? marks->NumbElements() : 0;
-    for (unsigned long i = 1; i + 1 < n; ++i)
-        out.push_back({marks->GetIndex(i), std::min(marks->GetIndex(i + 1), last), true});
+    const std::vector<LABELINTERV*> marks = SortedMarks(index);
+    for (size_t i = 0; i + 1 < marks.size(); ++i)
+        out.push_back({marks[i]->First, std::min(marks[i + 1]->First, last), true});
     if (out.empty()) out.push_back({*index.MinIndex(), last, false});
     return out;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 class CurveViewer;
-class DATA;
+class DATAFLOAT;
 
 // A stretch of the index between two consecutive marks, its end cut to the
 // curve's last index; the curve's whole range when it has fewer than two
@@ -22,7 +22,7 @@ struct ViewerStretch {
     float end = 0;
     bool marked = false;
 };
-std::vector<ViewerStretch> ViewerStretches(DATA& index);
+std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index);
 
 // "%s(%s)" of the model and the date stamp; "БИХ(%s)" for the depth
 // recorders ПРИВЯЗЧИК, ЗЫВ and БИХ, "BIH(%s)" for BIH; ':' becomes '_'.
