@@ -1,4 +1,4 @@
-// labels: memory
+// labels: memory thread
 // "Сохранить" and "Экспорт" of the device-data viewer under the offscreen
 // platform, the dialogs answered by the test: a depth curve turns saving
 // into the export choice, marks split LAS exports and excerpts into
