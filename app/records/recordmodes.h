@@ -4,10 +4,11 @@
 // add its prefix and extension to the path, which the dialog then hands back
 // in ResultPath, and returns false to keep the dialog open without a result.
 //
-// The memory read (devicememoryread.cpp) and the part save (recordparts.cpp)
-// have their bodies; the file load and export bodies change nothing yet:
-// those modes behave as mode 0 (the place is chosen and handed back, nothing
-// is read or written).
+// The file load, depth load and DAT export bodies change nothing: those
+// modes behave as mode 0 (the place is chosen and handed back, nothing is
+// read or written). The memory read lives in devicememoryread.cpp, the part
+// save in recordparts.cpp, the text export, excerpt and LAS bodies in
+// textexport.cpp, excerpt.cpp and lasexport.cpp.
 
 #include <cstdint>
 #include <string>

@@ -326,6 +326,20 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
                 EXPECT_EQ(codes[k], code) << k;
             }
         }
+        // ТЕВО-42 converts every record; the gamma tools all but the last.
+        if (model == "ТЕВО-42" || model == "ГК" || model.starts_with("ПЕЛ-32")) {
+            ASSERT_EQ(data.size(), 1u);
+            const std::vector<float> codes = Values(data[0]->Curve("ГКАЦП"));
+            ASSERT_EQ(codes.size(), model == "ТЕВО-42" ? 100u : 199u);
+            for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 500 + k) << k;
+        }
+        // ДОНК-5.2: pressure every second of its minute.
+        if (model == "ДОНК-5.2") {
+            ASSERT_EQ(data.size(), 1u);
+            const std::vector<float> codes = Values(data[0]->Curve("PАЦП"));
+            ASSERT_EQ(codes.size(), 60u);
+            for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 20000 + k) << k;
+        }
         if (model == "ГОЗ" || model == "КЕБ4" || model == "ДОНК-5" || model == "ГК") {
             const size_t byte = model == "ГК" ? 3 : model == "ДОНК-5" ? 9 : 7;
             EXPECT_EQ(RecordTitle, "Прибор " + model + " №" + std::to_string(memory[byte]));
@@ -343,9 +357,14 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
 
 TEST_F(MemoryRead, FlowmeterCountersAreNeverWrittenBack) {
     SimulatedPort port(devsim::MakeByteMemoryModel("flowmeter-memory"), kLineFormat8N1);
+    // The total starts from 0 with every read, whatever it was.
     FlowmeterTimeTotal = 77;
     Read("РАСХОДОМЕР");
-    EXPECT_EQ(FlowmeterTimeTotal, 0u);
+    const uint32_t total = FlowmeterTimeTotal;
+    FlowmeterTimeTotal = 1000000;
+    Read("РАСХОДОМЕР");
+    EXPECT_EQ(FlowmeterTimeTotal, total);
+    EXPECT_LT(total, 1000000u);
     const Bytes sent = port.sim().Received();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 23), 0);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 21), 0);
