@@ -355,6 +355,29 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
     }
 }
 
+// The Latin spellings read as their Cyrillic twins, and keep their name.
+TEST_F(MemoryRead, LatinNamesReadLikeTheirTwins) {
+    const struct {
+        const char* profile;
+        const char* model;
+        Bytes sent;
+    } cases[] = {{"fel-a-memory", "FEL-A", {17, 19, 't', 4}},
+                 {"fel-nm-ad-memory", "FEL-NM-AD", {17, 110, 4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        SimulatedPort port(devsim::MakeByteMemoryModel(c.profile), kLineFormat8N1);
+        messages.clear();
+        Read(c.model);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(port.sim().Received(), c.sent);
+        const Version2Parse parsed = ParseVersion2Record(FileBytes(Record("r1")));
+        EXPECT_EQ(parsed.status, Version2Parse::Status::Read);
+        EXPECT_EQ(parsed.head.model, c.model);
+        fs::remove(Record("r1"));
+        keptViewers.clear();
+    }
+}
+
 TEST_F(MemoryRead, FlowmeterCountersAreNeverWrittenBack) {
     SimulatedPort port(devsim::MakeByteMemoryModel("flowmeter-memory"), kLineFormat8N1);
     // The total starts from 0 with every read, whatever it was.
