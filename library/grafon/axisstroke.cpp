@@ -74,6 +74,24 @@ void FillPixels(QImage& image, int x0, int x1, int y0, int y1, QRgb colour, bool
     const uint32_t ink = colour | kOpaque;
     const qsizetype stride = image.bytesPerLine() / 4;
     uint32_t* row = reinterpret_cast<uint32_t*>(image.bits()) + qsizetype(y0) * stride;
+    // Spans one or two pixels wide (a reduced curve's columns, grid lines)
+    // are most of what is filled: one store a pixel, no call a row.
+    if (x1 - x0 < 2) {
+        uint32_t* px = row + x0;
+        const bool two = x1 > x0;
+        if (mask) {
+            for (int y = y0; y <= y1; ++y, px += stride) {
+                px[0] = (px[0] & ink) | kOpaque;
+                if (two) px[1] = (px[1] & ink) | kOpaque;
+            }
+        } else {
+            for (int y = y0; y <= y1; ++y, px += stride) {
+                px[0] = ink;
+                if (two) px[1] = ink;
+            }
+        }
+        return;
+    }
     if (mask) {
         for (int y = y0; y <= y1; ++y, row += stride)
             for (int x = x0; x <= x1; ++x) row[x] = (row[x] & ink) | kOpaque;

@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "grafon/obj.h"
 
 class PENCIL;
+namespace grafon {
+struct OrdinateWindow;
+}
 
 struct REGIONPOINT {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -185,6 +189,11 @@ public:
     // Device points per physical unit along each axis; false when a span is 0
     // (nothing can be drawn then).
     bool PointsPerUnit(double& kA, double& kO);
+    // The polyline LinePhys hands the device for a long curve of many points
+    // a column, when every ordinate lies within [lo, hi]; false (out empty)
+    // when some does not, or the points are not of that kind.
+    bool ReduceInWindow(const POSITIONPHYS* points, int count, float lo, float hi,
+                        std::vector<POSITIONPOINT>& out);
 
 protected:
     void SetPathDepth(int depth) { pathDepth_ = depth; }
@@ -194,6 +203,9 @@ protected:
     // ConvertAO2Rel over a whole array, in place, with the segment lengths
     // worked out once.
     void ConvertAO2RelInPlace(POSITIONPOINT* points, int count);
+    // The column-by-column reduction of LinePhys, when it applies.
+    bool ReduceByColumnWalk(const POSITIONPHYS* points, int count,
+                            const grafon::OrdinateWindow* window, std::vector<POSITIONPOINT>& out);
 
 private:
     REGIONPOINT region_;

@@ -372,11 +372,19 @@ void PLANSHETWINDOWS98HND::BegPath(unsigned long rop) {
     bkOpaque_ = true;
     memory_ = QImage();
     if (r.x2 - r.x1 <= 0 || r.y2 - r.y1 <= 0) return;
-    memory_ = QImage(r.x2 - r.x1, r.y2 - r.y1, QImage::Format_RGB32);
-    memory_.fill(Qt::white);
-    if (grafon::WindowCanvas* w = Window())
-        grafon::BlitImage(memory_, QPoint(0, 0), w->Image(),
-                          QRect(r.x1, r.y1, memory_.width(), memory_.height()), rop);
+    const QRect rect(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+    if (spare_.size() == rect.size() && spare_.isDetached())
+        memory_ = std::move(spare_);
+    else
+        memory_ = QImage(rect.size(), QImage::Format_RGB32);
+    spare_ = QImage();
+    grafon::WindowCanvas* w = Window();
+    // A plain copy of a window that holds the whole region leaves nothing of
+    // the white underneath.
+    const bool covered = w && grafon::BlitRop(rop) == QPainter::CompositionMode_Source &&
+                         w->Image().rect().contains(rect);
+    if (!covered) memory_.fill(Qt::white);
+    if (w) grafon::BlitImage(memory_, QPoint(0, 0), w->Image(), rect, rop);
 }
 
 int PLANSHETWINDOWS98HND::EndPath(unsigned long rop) {
@@ -400,8 +408,17 @@ bool PLANSHETWINDOWS98HND::CopyPath(unsigned long rop, unsigned char save, unsig
     const bool offscreen = PathDepth() > 0;
     grafon::WindowCanvas* w = Window();
     if (save) {
+        QImage old = std::move(snapshot);
         snapshot = QImage();
         const int width = r.x2 - r.x1, height = r.y2 - r.y1;
+        // A plain copy of the whole off-screen picture shares it: the
+        // picture is left as it is, or copied only when drawn on again.
+        if (offscreen && !memory_.isNull() && memory_.size() == QSize(width, height) &&
+            grafon::BlitRop(rop) == QPainter::CompositionMode_Source) {
+            snapshot = memory_;
+            if (old.size() == memory_.size() && old.isDetached()) spare_ = std::move(old);
+            return true;
+        }
         if (width <= 0 || height <= 0) return false;
         snapshot = QImage(width, height, QImage::Format_RGB32);
         snapshot.fill(Qt::white);

@@ -88,6 +88,9 @@ public:
 
     QImage memory_;
     std::array<QImage, kSnapshotSlots> snapshots_;
+    // A picture buffer no one holds any more, taken by the next path of its
+    // size instead of a fresh one.
+    QImage spare_;
     bool bkOpaque_ = true;
     std::vector<PrintedText>* textLog_ = nullptr;
 };
