@@ -236,6 +236,7 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
         axis->background = QColor(Qt::white).rgb();
         axis->mask = mask;
     }
+    std::vector<grafon::ColumnSpan> spans;
     for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit)) {
         const QPoint* p = pts.data() + run.first;
         if (axis && run.count == 2 && grafon::DrawAxisStroke(*img, p[0], p[1], *axis)) continue;
@@ -247,6 +248,9 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
             return j;
         };
         if (thin && (copy || mask)) {
+            // One colour throughout, so the chains' spans are filled last,
+            // all together.
+            spans.clear();
             for (int i = 0; i + 1 < run.count;) {
                 const int j = chainEnd(i);
                 if (j == i) {
@@ -257,9 +261,10 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
                 }
                 int top, bottom;
                 if (grafon::ColumnChainRows(p + i, j - i + 1, 1, top, bottom))
-                    grafon::FillPixels(*img, p[i].x(), p[i].x(), top, bottom, colour, mask);
+                    spans.push_back({p[i].x(), top, bottom});
                 i = j;
             }
+            grafon::FillColumnSpans(*img, spans, colour, mask);
         } else if (band) {
             const int w = pen->WIDTH;
             // Each point gets a square of the pen's width: the caps and the
