@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <string>
 
+#include "grafon/axisstroke.h"
 #include "grafon/gdimap.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
@@ -192,5 +193,34 @@ TEST_F(AxisStrokes, ColumnChainsSetWhatTheirStrokesSet) {
                     for (int yy = y; yy != y2; yy += step) put(x - w / 2 + k, yy);
             }
             ASSERT_EQ(FirstDifference(canvas.Image(), want), "none");
+        }
+}
+
+// Spans filled together, row by row, set what filling them one by one sets:
+// spans in any order, a column twice, spans reaching past every edge of an
+// image whose width is no multiple of the columns filled at once.
+TEST(ColumnSpans, SameAsFillingThemOneByOne) {
+    uint32_t seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (bool mask : {false, true})
+        for (int trial = 0; trial < 30; ++trial) {
+            SCOPED_TRACE(testing::Message() << "mask " << mask << " trial " << trial);
+            std::vector<grafon::ColumnSpan> spans;
+            int x = -2;
+            for (int k = 0, n = 1 + next(120); k < n; ++k) {
+                x += next(6) == 0 ? -next(20) : next(3);  // mostly on, sometimes back
+                const int top = next(kH + 10) - 5;
+                spans.push_back({x, top, top + next(kH) - 3});
+            }
+            QImage got(kW, kH, QImage::Format_RGB32), want(kW, kH, QImage::Format_RGB32);
+            Stripes(got);
+            Stripes(want);
+            grafon::FillColumnSpans(got, spans, 0x2060A0, mask);
+            for (const grafon::ColumnSpan& s : spans)
+                grafon::FillPixels(want, s.x, s.x, s.top, s.bottom, 0x2060A0, mask);
+            ASSERT_EQ(FirstDifference(got, want), "none");
         }
 }
