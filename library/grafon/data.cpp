@@ -46,6 +46,17 @@ bool IndexLess(float a, float b) {
     return a < b;
 }
 
+// The order of one float value (DATA::CompareFloatValues), inlined where
+// a scan compares every record.
+int CompareFloats(const void* a, const void* b) {
+    if (!a || !b) return 2;
+    if (std::memcmp(a, b, 4) == 0) return 0;
+    const float x = ReadFloat(a), y = ReadFloat(b);
+    if (x > y) return 1;
+    if (x < y) return -1;
+    return 2;
+}
+
 bool SameBits(float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
@@ -312,7 +323,20 @@ unsigned long DATA::StoredIndexOf(float x, int mode) const {
 
 // ---------------------------------------------------------------- extremes
 
+int DATA::CompareFloatValues(const void* a, const void* b) {
+    return CompareFloats(a, b);
+}
+
 void DATA::RescanExtremes(bool values) {
+    if (ComparesFloatValues())
+        ScanExtremes(values, CompareFloats);
+    else
+        ScanExtremes(values, [this](const void* a, const void* b) { return Compare(a, b); });
+}
+
+template <class CompareValues>
+void DATA::ScanExtremes(bool values, CompareValues compare) {
+    const void* null = NullValue();
     minIndexRec_ = maxIndexRec_ = 1;
     if (values) minValueRec_ = maxValueRec_ = 1;
     // Compared against the first record that holds a value (and, for the
@@ -321,14 +345,15 @@ void DATA::RescanExtremes(bool values) {
     bool firstValue = true, firstIndex = true;
     for (unsigned long i = 1; i < count_; ++i) {
         void* v = Record(i) + 4;
-        if (IsNull(v)) continue;
+        if (compare(v, null) == 0) continue;
         if (values) {
+            // The extremes named here are records already passed.
             if (firstValue) {
                 minValueRec_ = maxValueRec_ = i;
                 firstValue = false;
-            } else if (Compare(v, ValueAt(maxValueRec_)) >= 1) {
+            } else if (compare(v, Record(maxValueRec_) + 4) >= 1) {
                 maxValueRec_ = i;
-            } else if (Compare(v, ValueAt(minValueRec_)) < 0) {
+            } else if (compare(v, Record(minValueRec_) + 4) < 0) {
                 minValueRec_ = i;
             }
         }
@@ -337,9 +362,9 @@ void DATA::RescanExtremes(bool values) {
         if (firstIndex) {
             minIndexRec_ = maxIndexRec_ = i;
             firstIndex = false;
-        } else if (x < IndexAt(minIndexRec_)) {
+        } else if (x < ReadFloat(Record(minIndexRec_))) {
             minIndexRec_ = i;
-        } else if (x > IndexAt(maxIndexRec_)) {
+        } else if (x > ReadFloat(Record(maxIndexRec_))) {
             maxIndexRec_ = i;
         }
     }
@@ -369,15 +394,22 @@ void DATA::UpdateExtremes(unsigned long i, const void* v, float x, bool withInde
 void DATA::Sorting(const char*) {
     if (count_ <= 1 || elementSize_ < 4) return;
     const unsigned long n = count_ - 1;
-    std::vector<unsigned long> order(n);
-    std::iota(order.begin(), order.end(), 1UL);
-    std::stable_sort(order.begin(), order.end(), [this](unsigned long a, unsigned long b) {
-        return IndexLess(ReadFloat(Record(a)), ReadFloat(Record(b)));
-    });
-    std::vector<unsigned char> sorted(n * elementSize_);
-    for (unsigned long k = 0; k < n; ++k)
-        std::memcpy(sorted.data() + k * elementSize_, Record(order[k]), elementSize_);
-    std::memcpy(Record(1), sorted.data(), sorted.size());
+    // Records already in order (a conversion's, always) stay where they are:
+    // the stable sort would not move one.
+    bool inOrder = true;
+    for (unsigned long i = 2; i < count_ && inOrder; ++i)
+        inOrder = !IndexLess(ReadFloat(Record(i)), ReadFloat(Record(i - 1)));
+    if (!inOrder) {
+        std::vector<unsigned long> order(n);
+        std::iota(order.begin(), order.end(), 1UL);
+        std::stable_sort(order.begin(), order.end(), [this](unsigned long a, unsigned long b) {
+            return IndexLess(ReadFloat(Record(a)), ReadFloat(Record(b)));
+        });
+        std::vector<unsigned char> sorted(n * elementSize_);
+        for (unsigned long k = 0; k < n; ++k)
+            std::memcpy(sorted.data() + k * elementSize_, Record(order[k]), elementSize_);
+        std::memcpy(Record(1), sorted.data(), sorted.size());
+    }
     // The value extremes moved with their records.
     RescanExtremes(true);
     ordered_ = true;

@@ -90,12 +90,7 @@ unsigned long DATAFLOAT::SetData(const void* v, float x) {
 }
 
 int DATAFLOAT::Compare(const void* a, const void* b) {
-    if (!a || !b) return 2;
-    if (std::memcmp(a, b, 4) == 0) return 0;
-    const float x = ReadValue(a), y = ReadValue(b);
-    if (x > y) return 1;
-    if (x < y) return -1;
-    return 2;
+    return CompareFloatValues(a, b);
 }
 
 float DATAFLOAT::Value(float x, int mode) {

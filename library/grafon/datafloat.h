@@ -95,7 +95,8 @@ class DATAFLOAT : public DATA {
 
     // 0 bit-identical; 1 a > b; -1 a < b; 2 equal but different bits (0.0
     // and -0.0), unordered, or a null pointer.
-    int Compare(const void* a, const void* b) override;
+    int Compare(const void* a, const void* b) final;
+    bool ComparesFloatValues() const final { return true; }
     void MaxMinTune() override;
 
     // Conversions with the scale and origin of the curve's own pen; the
