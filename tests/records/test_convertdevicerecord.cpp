@@ -2,9 +2,10 @@
 // links: orvik_viewers
 // Converting a gauge record into "Данные": the values put into a simulated
 // memory come out calibrated on the record's time axis, through the table
-// read with the record and through the instrument's calibration file; which
-// source is taken; what the earlier conversion leaves; the families with no
-// viewer and ФЕЛ-НМ-АД.
+// read with the record and through the instrument's calibration file, and
+// are painted where they lie; which source is taken; what the earlier
+// conversion leaves; the progress in the record dialog; the families with
+// no viewer and ФЕЛ-НМ-АД.
 
 #include <gtest/gtest.h>
 
