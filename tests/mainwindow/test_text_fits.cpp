@@ -146,9 +146,10 @@ TEST(TextFits, MessageBoxShowsItsCaptionWhole) {
         int width = 0;
         QString title;
         QTimer::singleShot(0, [&] {
-            QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
+                return;
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                QTest::qWaitForWindowExposed(box);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
                 width = box->width();
                 title = box->windowTitle();
                 Grab(*box, "textfit_message.png");
