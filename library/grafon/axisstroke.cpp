@@ -194,6 +194,26 @@ void FillColumnSpans(QImage& image, const std::vector<ColumnSpan>& spans, QRgb c
     for (const ColumnSpan& s : spans) FillPixels(image, s.x, s.x, s.top, s.bottom, colour, mask);
 }
 
+void FillSparseColumnSpans(QImage& image, std::vector<ColumnSpan>& spans, QRgb colour, bool mask) {
+    if (spans.empty() || image.depth() != 32) return;
+    const int width = image.width(), height = image.height();
+    int lo = INT_MAX, hi = INT_MIN;
+    std::erase_if(spans, [&](ColumnSpan& s) {
+        s.top = std::max(s.top, 0), s.bottom = std::min(s.bottom, height - 1);
+        if (s.x < 0 || s.x >= width || s.top > s.bottom) return true;
+        lo = std::min(lo, s.top), hi = std::max(hi, s.bottom);
+        return false;
+    });
+    std::sort(spans.begin(), spans.end(),
+              [](const ColumnSpan& a, const ColumnSpan& b) { return a.x < b.x; });
+    const uint32_t ink = colour | kOpaque;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    uint32_t* row = reinterpret_cast<uint32_t*>(image.bits()) + qsizetype(lo) * stride;
+    for (int y = lo; y <= hi; ++y, row += stride)
+        for (const ColumnSpan& s : spans)
+            if (s.top <= y && y <= s.bottom) Put(row + s.x, ink, mask);
+}
+
 bool ColumnChainRows(const QPoint* p, int n, int width, int& top, int& bottom) {
     if (!p || n <= 0) return false;
     if (width >= 2) {

@@ -55,5 +55,9 @@ struct ColumnSpan {
 // together row by row, which touches each row of the picture once for them
 // instead of once a column.
 void FillColumnSpans(QImage& image, const std::vector<ColumnSpan>& spans, QRgb colour, bool mask);
+// The same for spans far apart (grid lines): row by row across all of them,
+// which walks each row of the picture once instead of jumping a row for
+// every pixel. The spans are sorted by column.
+void FillSparseColumnSpans(QImage& image, std::vector<ColumnSpan>& spans, QRgb colour, bool mask);
 
 }  // namespace grafon

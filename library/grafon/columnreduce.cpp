@@ -43,6 +43,7 @@ Extremes ScanPlain(const POSITIONPHYS* p, int from, int to) {
     __m256 lo = _mm256_set1_ps(inf), hi = _mm256_set1_ps(-inf), bad = _mm256_setzero_ps();
     int i = from;
     for (; i + 4 <= to; i += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + 512), _MM_HINT_T0);
         const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(p + i));
         lo = _mm256_min_ps(lo, v);
         hi = _mm256_max_ps(hi, v);

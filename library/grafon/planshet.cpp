@@ -170,6 +170,13 @@ bool PLANSHET::PointInRegion(int x, int y) {
     return region_.x1 <= x && x <= region_.x2 && region_.y1 <= y && y <= region_.y2;
 }
 
+void PLANSHET::StrokesPoint(const PenStroke* strokes, size_t count, int rop) {
+    for (size_t i = 0; i < count; ++i) {
+        POSITIONPOINT p[2] = {strokes[i].a, strokes[i].b};
+        LinePoint(p, 2, strokes[i].pen, rop);
+    }
+}
+
 void PLANSHET::ScrollPoint(long dx, long dy, long a1, long o1, long a2, long o2) {
     scrollA_ += int32_t(dx);
     scrollO_ += int32_t(dy);

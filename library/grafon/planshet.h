@@ -34,6 +34,12 @@ struct POSITIONPHYS {
     float x = 0, y = 0;
 };
 
+// One of a batch of two-point strokes, each with its own pen.
+struct PenStroke {
+    POSITIONPOINT a, b;
+    PENCIL* pen = nullptr;
+};
+
 inline constexpr uint32_t kPhysBreakBits = 0xFFFFFFFFu;
 
 inline float PhysBreak() {
@@ -121,6 +127,9 @@ public:
     // Device operations a concrete surface supplies. The point arrays hold
     // axis-frame points; a surface may convert them in place.
     virtual void LinePoint(POSITIONPOINT*, int, PENCIL*, int) {}
+    // Each stroke as LinePoint draws it, in turn; a surface may draw them
+    // together where the raster operation makes their order immaterial.
+    virtual void StrokesPoint(const PenStroke* strokes, size_t count, int rop);
     virtual void FillPoint(POSITIONPOINT*, int, PENCIL*, int) {}
     // Adds dx and dy to the accumulated scroll, then ScrollRegion with all six.
     virtual void ScrollPoint(long dx, long dy, long a1, long o1, long a2, long o2);

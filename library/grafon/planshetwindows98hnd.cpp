@@ -297,6 +297,58 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
     Changed();
 }
 
+// Under the mask operation every pixel a stroke sets is ANDed with its
+// colour, which comes out alike in any order: the strokes LinePoint would
+// fill as one column span (solid, one or two points wide, along a column)
+// are gathered by colour and filled row by row; the others are drawn as
+// they come.
+void PLANSHETWINDOWS98HND::StrokesPoint(const PenStroke* strokes, size_t count, int rop) {
+    const auto mode = grafon::LineRop(rop);
+    QImage* img = Target();
+    if (!img || !mode || *mode != QPainter::RasterOp_SourceAndDestination || img->depth() != 32) {
+        PLANSHET::StrokesPoint(strokes, count, rop);
+        return;
+    }
+    std::vector<std::pair<QRgb, std::vector<grafon::ColumnSpan>>> byColour;
+    auto spansOf = [&](QRgb colour) -> std::vector<grafon::ColumnSpan>& {
+        for (auto& [c, spans] : byColour)
+            if (c == colour) return spans;
+        return byColour.emplace_back(colour, std::vector<grafon::ColumnSpan>{}).second;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        PENCIL* pen = strokes[i].pen;
+        POSITIONPOINT p[2] = {strokes[i].a, strokes[i].b};
+        if (!pen || pen->STYLE == 0) continue;
+        const bool solid = pen->STYLE == 1 || pen->STYLE == 7;
+        const auto qpen = grafon::PenFromPencil(*pen);
+        if (!qpen) continue;
+        ConvertAO2RelInPlace(p, 2);
+        const bool column = p[0].x == p[1].x;
+        if (!solid || !column || pen->WIDTH > 2 || (pen->WIDTH == 2 && p[0].y == p[1].y)) {
+            POSITIONPOINT q[2] = {strokes[i].a, strokes[i].b};
+            LinePoint(q, 2, pen, rop);
+            img = Target();
+            continue;
+        }
+        std::vector<grafon::ColumnSpan>& spans = spansOf(qpen->color().rgb());
+        const int x = p[0].x;
+        if (pen->WIDTH == 2) {
+            // As the two-point pen's stroke: the column and the one before,
+            // from one row before the lower end to the higher end.
+            const int top = std::min(p[0].y, p[1].y) - 1, bottom = std::max(p[0].y, p[1].y);
+            spans.push_back({x - 1, top, bottom});
+            spans.push_back({x, top, bottom});
+        } else {
+            QPoint q[2] = {QPoint(p[0].x, p[0].y), QPoint(p[1].x, p[1].y)};
+            int top, bottom;
+            if (grafon::ColumnChainRows(q, 2, 1, top, bottom)) spans.push_back({x, top, bottom});
+        }
+    }
+    for (auto& [colour, spans] : byColour)
+        if (img) grafon::FillSparseColumnSpans(*img, spans, colour, true);
+    Changed();
+}
+
 void PLANSHETWINDOWS98HND::ScrollRegion(long da, long dor, long a1, long o1, long a2, long o2) {
     const POSITIONPOINT zero = ConvertAO2Rel(0, 0);
     const POSITIONPOINT shift = ConvertAO2Rel(ToInt(da), ToInt(dor));
