@@ -49,16 +49,7 @@ bool ReadDeviceMemory(TSAVEDATSETUP&, std::string&) {
 bool LoadRecordFile(TSAVEDATSETUP&, std::string&) {
     return true;
 }
-bool ExportRecordText(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool SaveRecordExcerpt(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
 bool LoadRecordDepth(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool ExportRecordLas(TSAVEDATSETUP&, std::string&) {
     return true;
 }
 bool ExportRecordDat(TSAVEDATSETUP&, std::string&) {

@@ -4,18 +4,23 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
+#include "base/plotkeys.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "records/recordglobals.h"
+#include "viewers/viewerkeys.h"
+#include "viewers/viewermouse.h"
 
 uint16_t ViewerCaptionCounter = 0;
 
@@ -75,6 +80,10 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
                 [this](int) { ScrollViewScroll(scroll_->sliderPosition()); });
     if (zoomO_) connect(zoomO_, &QAbstractButton::clicked, this, [this] { ZOOMOClick(); });
     if (zoomA_) connect(zoomA_, &QAbstractButton::clicked, this, [this] { ZOOMAClick(); });
+    if (box_) {
+        box_->setMouseTracking(true);
+        box_->installEventFilter(this);
+    }
 }
 
 void CurveViewer::FinishConstruction() {
@@ -243,6 +252,45 @@ void CurveViewer::FormClose() {
 
 void CurveViewer::FormKeyUp() {
     LastKey = 0;
+}
+
+void CurveViewer::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+    ViewerKeyDown(*this, key, shift);
+}
+
+void CurveViewer::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    ViewerMouseDown(*this, button, shift, x, y);
+}
+
+void CurveViewer::BoxMouseMove(Qt::KeyboardModifiers shift, int x, int y) {
+    ViewerMouseMove(*this, shift, x, y);
+}
+
+void CurveViewer::BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    ViewerMouseUp(*this, button, shift, x, y);
+}
+
+bool CurveViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_ || closed_) return QWidget::eventFilter(watched, event);
+    const QEvent::Type t = event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
+    auto* m = static_cast<QMouseEvent*>(event);
+    const QPoint p = m->position().toPoint();
+    if (t == QEvent::MouseButtonPress)
+        BoxMouseDown(m->button(), m->modifiers(), p.x(), p.y());
+    else if (t == QEvent::MouseMove)
+        BoxMouseMove(m->modifiers(), p.x(), p.y());
+    else
+        BoxMouseUp(m->button(), m->modifiers(), p.x(), p.y());
+    return true;
+}
+
+void CurveViewer::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused control leaves come here, as the form's key preview
+    // gives them.
+    FormKeyDown(VirtualKeyOf(*event), event->modifiers());
+    QWidget::keyPressEvent(event);
 }
 
 void CurveViewer::paintEvent(QPaintEvent* event) {

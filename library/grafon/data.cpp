@@ -35,6 +35,12 @@ float ReadFloat(const void* p) {
     return f;
 }
 
+uint32_t ReadBits(const void* p) {
+    uint32_t b;
+    std::memcpy(&b, p, sizeof b);
+    return b;
+}
+
 void WriteFloat(void* p, float f) {
     std::memcpy(p, &f, sizeof f);
 }
@@ -44,17 +50,6 @@ bool IndexLess(float a, float b) {
     if (std::isnan(a)) return !std::isnan(b);
     if (std::isnan(b)) return false;
     return a < b;
-}
-
-// The order of one float value (DATA::CompareFloatValues), inlined where
-// a scan compares every record.
-int CompareFloats(const void* a, const void* b) {
-    if (!a || !b) return 2;
-    if (std::memcmp(a, b, 4) == 0) return 0;
-    const float x = ReadFloat(a), y = ReadFloat(b);
-    if (x > y) return 1;
-    if (x < y) return -1;
-    return 2;
 }
 
 bool SameBits(float a, float b) {
@@ -323,37 +318,27 @@ unsigned long DATA::StoredIndexOf(float x, int mode) const {
 
 // ---------------------------------------------------------------- extremes
 
-int DATA::CompareFloatValues(const void* a, const void* b) {
-    return CompareFloats(a, b);
-}
-
 void DATA::RescanExtremes(bool values) {
-    if (ComparesFloatValues())
-        ScanExtremes(values, CompareFloats);
-    else
-        ScanExtremes(values, [this](const void* a, const void* b) { return Compare(a, b); });
-}
-
-template <class CompareValues>
-void DATA::ScanExtremes(bool values, CompareValues compare) {
-    const void* null = NullValue();
     minIndexRec_ = maxIndexRec_ = 1;
     if (values) minValueRec_ = maxValueRec_ = 1;
+    if (PlainFloatValues() && ValueSize() == 4 && count_ > 0) {
+        RescanFloatExtremes(values);
+        return;
+    }
     // Compared against the first record that holds a value (and, for the
     // indices, a number), so a null record 1 or a NaN index never stands as
     // an extreme.
     bool firstValue = true, firstIndex = true;
     for (unsigned long i = 1; i < count_; ++i) {
         void* v = Record(i) + 4;
-        if (compare(v, null) == 0) continue;
+        if (IsNull(v)) continue;
         if (values) {
-            // The extremes named here are records already passed.
             if (firstValue) {
                 minValueRec_ = maxValueRec_ = i;
                 firstValue = false;
-            } else if (compare(v, Record(maxValueRec_) + 4) >= 1) {
+            } else if (Compare(v, ValueAt(maxValueRec_)) >= 1) {
                 maxValueRec_ = i;
-            } else if (compare(v, Record(minValueRec_) + 4) < 0) {
+            } else if (Compare(v, ValueAt(minValueRec_)) < 0) {
                 minValueRec_ = i;
             }
         }
@@ -362,9 +347,9 @@ void DATA::ScanExtremes(bool values, CompareValues compare) {
         if (firstIndex) {
             minIndexRec_ = maxIndexRec_ = i;
             firstIndex = false;
-        } else if (x < ReadFloat(Record(minIndexRec_))) {
+        } else if (x < IndexAt(minIndexRec_)) {
             minIndexRec_ = i;
-        } else if (x > ReadFloat(Record(maxIndexRec_))) {
+        } else if (x > IndexAt(maxIndexRec_)) {
             maxIndexRec_ = i;
         }
     }
@@ -391,25 +376,68 @@ void DATA::UpdateExtremes(unsigned long i, const void* v, float x, bool withInde
         minValueRec_ = i;
 }
 
+// The same rescan for single float values, compared inline as Compare of a
+// float series compares them: a null value is bit-identical to record 0's,
+// and a NaN is neither greater nor less than anything.
+void DATA::RescanFloatExtremes(bool values) {
+    const uint32_t nullBits = ReadBits(Record(0) + 4);
+    bool firstValue = true, firstIndex = true;
+    float maxValue = 0, minValue = 0, maxIndex = 0, minIndex = 0;
+    for (unsigned long i = 1; i < count_; ++i) {
+        const unsigned char* r = Record(i);
+        if (ReadBits(r + 4) == nullBits) continue;
+        if (values) {
+            const float v = ReadFloat(r + 4);
+            if (firstValue) {
+                minValueRec_ = maxValueRec_ = i;
+                minValue = maxValue = v;
+                firstValue = false;
+            } else if (v > maxValue) {
+                maxValueRec_ = i;
+                maxValue = v;
+            } else if (v < minValue) {
+                minValueRec_ = i;
+                minValue = v;
+            }
+        }
+        const float x = ReadFloat(r);
+        if (std::isnan(x)) continue;
+        if (firstIndex) {
+            minIndexRec_ = maxIndexRec_ = i;
+            minIndex = maxIndex = x;
+            firstIndex = false;
+        } else if (x < minIndex) {
+            minIndexRec_ = i;
+            minIndex = x;
+        } else if (x > maxIndex) {
+            maxIndexRec_ = i;
+            maxIndex = x;
+        }
+    }
+}
+
 void DATA::Sorting(const char*) {
     if (count_ <= 1 || elementSize_ < 4) return;
     const unsigned long n = count_ - 1;
-    // Records already in order (a conversion's, always) stay where they are:
-    // the stable sort would not move one.
+    // Records already in order (a cut or a shift keeps them so) are left
+    // where they are.
     bool inOrder = true;
     for (unsigned long i = 2; i < count_ && inOrder; ++i)
         inOrder = !IndexLess(ReadFloat(Record(i)), ReadFloat(Record(i - 1)));
-    if (!inOrder) {
-        std::vector<unsigned long> order(n);
-        std::iota(order.begin(), order.end(), 1UL);
-        std::stable_sort(order.begin(), order.end(), [this](unsigned long a, unsigned long b) {
-            return IndexLess(ReadFloat(Record(a)), ReadFloat(Record(b)));
-        });
-        std::vector<unsigned char> sorted(n * elementSize_);
-        for (unsigned long k = 0; k < n; ++k)
-            std::memcpy(sorted.data() + k * elementSize_, Record(order[k]), elementSize_);
-        std::memcpy(Record(1), sorted.data(), sorted.size());
+    if (inOrder) {
+        RescanExtremes(true);
+        ordered_ = true;
+        return;
     }
+    std::vector<unsigned long> order(n);
+    std::iota(order.begin(), order.end(), 1UL);
+    std::stable_sort(order.begin(), order.end(), [this](unsigned long a, unsigned long b) {
+        return IndexLess(ReadFloat(Record(a)), ReadFloat(Record(b)));
+    });
+    std::vector<unsigned char> sorted(n * elementSize_);
+    for (unsigned long k = 0; k < n; ++k)
+        std::memcpy(sorted.data() + k * elementSize_, Record(order[k]), elementSize_);
+    std::memcpy(Record(1), sorted.data(), sorted.size());
     // The value extremes moved with their records.
     RescanExtremes(true);
     ordered_ = true;

@@ -223,12 +223,10 @@ protected:
     // Full rescan of the extremes over the records whose value is not null:
     // the indices, and the values too when asked.
     void RescanExtremes(bool values);
-    // Compare of one float value: 0 bit-identical; 1 a > b; -1 a < b; 2
-    // equal but different bits (0.0 and -0.0), unordered, or a null pointer.
-    static int CompareFloatValues(const void* a, const void* b);
-    // True for a series whose Compare is CompareFloatValues: its rescans
-    // compare without a call per record.
-    virtual bool ComparesFloatValues() const { return false; }
+    // True when the values are single floats that Compare orders as floats
+    // (bit-identical values equal), so a rescan may compare them inline.
+    virtual bool PlainFloatValues() const { return false; }
+    void RescanFloatExtremes(bool values);
     // Names the records of the largest and smallest value, for a subclass
     // whose values Compare does not order (a multi-channel row).
     void ValueRecords(unsigned long maxRecord, unsigned long minRecord) {
@@ -245,8 +243,6 @@ private:
     void WriteNewRecords(unsigned long from, unsigned long to);
     unsigned long StoredIndexOf(float x, int mode) const;
     void UpdateExtremes(unsigned long i, const void* v, float x, bool withIndex);
-    template <class Compare>
-    void ScanExtremes(bool values, Compare compare);
 
     unsigned long lastPtrRecord_ = ~0UL;
     unsigned long lastNumber_ = 0;

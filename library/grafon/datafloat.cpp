@@ -90,7 +90,12 @@ unsigned long DATAFLOAT::SetData(const void* v, float x) {
 }
 
 int DATAFLOAT::Compare(const void* a, const void* b) {
-    return CompareFloatValues(a, b);
+    if (!a || !b) return 2;
+    if (std::memcmp(a, b, 4) == 0) return 0;
+    const float x = ReadValue(a), y = ReadValue(b);
+    if (x > y) return 1;
+    if (x < y) return -1;
+    return 2;
 }
 
 float DATAFLOAT::Value(float x, int mode) {

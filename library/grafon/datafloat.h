@@ -95,8 +95,7 @@ class DATAFLOAT : public DATA {
 
     // 0 bit-identical; 1 a > b; -1 a < b; 2 equal but different bits (0.0
     // and -0.0), unordered, or a null pointer.
-    int Compare(const void* a, const void* b) final;
-    bool ComparesFloatValues() const final { return true; }
+    int Compare(const void* a, const void* b) override;
     void MaxMinTune() override;
 
     // Conversions with the scale and origin of the curve's own pen; the
@@ -114,6 +113,9 @@ class DATAFLOAT : public DATA {
     float NullFloat() { return ReadValue(NullValue()); }
     bool IsNullFloat(float v);
     static float ReadValue(const void* p);
+
+  protected:
+    bool PlainFloatValues() const override { return true; }
 
   private:
     struct Axis {
