@@ -158,16 +158,19 @@ void FillColumnSpans(QImage& image, const std::vector<ColumnSpan>& spans, QRgb c
         const qsizetype stride = image.bytesPerLine() / 4;
         uint32_t* const base = reinterpret_cast<uint32_t*>(image.bits());
         const uint32_t ink = colour | kOpaque;
+        // Groups lie on the picture's cache lines when every row starts at
+        // the same place in one: a group's row is then one line.
+        const int shift =
+            stride % kLanes == 0 ? int(reinterpret_cast<uintptr_t>(base) / 4 % kLanes) : 0;
         int top[kLanes], bottom[kLanes];
         int block = -1, lo = INT_MAX, hi = INT_MIN, lanes = 0, last = 0;
         auto flush = [&] {
+            const int first = block * kLanes - shift;  // the column of lane 0
             // A column alone (a grid line) is quicker on its own.
             if (lanes == 1)
-                FillPixels(image, block * kLanes + last, block * kLanes + last, lo, hi, colour,
-                           mask);
+                FillPixels(image, first + last, first + last, lo, hi, colour, mask);
             else if (lanes > 1)
-                FillLanesAvx2(base + qsizetype(block) * kLanes, stride, top, bottom, lo, hi, ink,
-                              mask);
+                FillLanesAvx2(base + first, stride, top, bottom, lo, hi, ink, mask);
             std::fill_n(top, kLanes, INT_MAX);
             std::fill_n(bottom, kLanes, INT_MIN);
             lo = INT_MAX, hi = INT_MIN, lanes = 0;
@@ -176,12 +179,12 @@ void FillColumnSpans(QImage& image, const std::vector<ColumnSpan>& spans, QRgb c
         for (const ColumnSpan& s : spans) {
             const int t = std::max(s.top, 0), b = std::min(s.bottom, height - 1);
             if (s.x < 0 || s.x >= width || t > b) continue;
-            const int lane = s.x % kLanes;
+            const int lane = (s.x + shift) % kLanes;
             // A lane holds one span: a second one in the column waits for
             // the next group.
-            if (s.x / kLanes != block || top[lane] <= bottom[lane]) {
+            if ((s.x + shift) / kLanes != block || top[lane] <= bottom[lane]) {
                 flush();
-                block = s.x / kLanes;
+                block = (s.x + shift) / kLanes;
             }
             top[lane] = t, bottom[lane] = b;
             lo = std::min(lo, t), hi = std::max(hi, b);

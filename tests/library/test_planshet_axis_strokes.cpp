@@ -199,31 +199,43 @@ TEST_F(AxisStrokes, ColumnChainsSetWhatTheirStrokesSet) {
 
 // Spans filled together, row by row, set what filling them one by one sets:
 // spans in any order, a column twice, spans reaching past every edge of an
-// image whose width is no multiple of the columns filled at once.
+// image whose width is no multiple of the columns filled at once, and of
+// pictures whose rows begin anywhere in a cache line.
 TEST(ColumnSpans, SameAsFillingThemOneByOne) {
     uint32_t seed = 99;
     auto next = [&seed](int n) {
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % uint32_t(n));
     };
-    for (bool mask : {false, true})
-        for (int trial = 0; trial < 30; ++trial) {
-            SCOPED_TRACE(testing::Message() << "mask " << mask << " trial " << trial);
-            std::vector<grafon::ColumnSpan> spans;
-            int x = -2;
-            for (int k = 0, n = 1 + next(120); k < n; ++k) {
-                x += next(6) == 0 ? -next(20) : next(3);  // mostly on, sometimes back
-                const int top = next(kH + 10) - 5;
-                spans.push_back({x, top, top + next(kH) - 3});
+    const struct {
+        int width, offset;  // pixels from a cache line's start to the picture's
+    } layouts[] = {{kW, 0}, {96, 0}, {96, 5}, {96, 15}};
+    for (const auto& layout : layouts)
+        for (bool mask : {false, true})
+            for (int trial = 0; trial < 10; ++trial) {
+                SCOPED_TRACE(testing::Message()
+                             << "width " << layout.width << " offset " << layout.offset << " mask "
+                             << mask << " trial " << trial);
+                std::vector<grafon::ColumnSpan> spans;
+                int x = -2;
+                for (int k = 0, n = 1 + next(120); k < n; ++k) {
+                    x += next(6) == 0 ? -next(20) : next(3);  // mostly on, sometimes back
+                    const int top = next(kH + 10) - 5;
+                    spans.push_back({x, top, top + next(kH) - 3});
+                }
+                std::vector<uint32_t> pixels(size_t(layout.width) * kH + 32);
+                auto* line = reinterpret_cast<uchar*>(
+                    (reinterpret_cast<uintptr_t>(pixels.data()) + 63) / 64 * 64);
+                QImage got(line + 4 * layout.offset, layout.width, kH, layout.width * 4,
+                           QImage::Format_RGB32);
+                QImage want(layout.width, kH, QImage::Format_RGB32);
+                Stripes(got);
+                Stripes(want);
+                grafon::FillColumnSpans(got, spans, 0x2060A0, mask);
+                for (const grafon::ColumnSpan& s : spans)
+                    grafon::FillPixels(want, s.x, s.x, s.top, s.bottom, 0x2060A0, mask);
+                ASSERT_EQ(FirstDifference(got, want), "none");
             }
-            QImage got(kW, kH, QImage::Format_RGB32), want(kW, kH, QImage::Format_RGB32);
-            Stripes(got);
-            Stripes(want);
-            grafon::FillColumnSpans(got, spans, 0x2060A0, mask);
-            for (const grafon::ColumnSpan& s : spans)
-                grafon::FillPixels(want, s.x, s.x, s.top, s.bottom, 0x2060A0, mask);
-            ASSERT_EQ(FirstDifference(got, want), "none");
-        }
 }
 
 // A batch of strokes (a grid) comes out as the strokes drawn one by one:
