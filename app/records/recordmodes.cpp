@@ -55,9 +55,6 @@ bool ExportRecordText(TSAVEDATSETUP&, std::string&) {
 bool SaveRecordExcerpt(TSAVEDATSETUP&, std::string&) {
     return true;
 }
-bool LoadRecordDepth(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
 bool ExportRecordLas(TSAVEDATSETUP&, std::string&) {
     return true;
 }

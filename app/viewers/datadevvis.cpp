@@ -5,6 +5,7 @@
 #include "grafon/legendflt.h"
 #include "ui_datadevvis.h"
 #include "viewers/datadevvischannels.h"
+#include "viewers/depthlinking.h"
 #include "viewers/viewerkeys.h"
 
 TDATADEVVIS* DATADEVVIS = nullptr;
@@ -38,6 +39,8 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
     connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
     connect(TERM, &QCheckBox::clicked, this, [this] { TERMClick(); });
+    connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LoadViewerDepth(*this); });
+    connect(SETDEPTH, &QPushButton::clicked, this, [this] { LinkViewerToDepth(*this); });
     if (ViewPlanshet) MakeCurves();
     if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();
     FinishConstruction();
