@@ -31,12 +31,15 @@ Velt42File MakeVelt42(DATAFLOAT& depth) {
     f.bytes = std::string("\xFE\xFE\xFE\xFE\x01\x00\x00\x00", 8);
     const unsigned long n = depth.NumbElements();
     if (n < 2) return f;
-    const double last = *depth.MaxIndex();
+    const float last = *depth.MaxIndex();
     const float first = depth.GetIndex(1UL, 1);
     float held = DATAFLOAT::ReadValue(depth.GetData(1UL, 1));
-    f.bytes.reserve(8 + 4 * size_t(std::max(0.0, last * 60)));
-    for (uint64_t k = 0; double(k) / 60 < last; ++k) {
+    f.bytes.reserve(8 + 4 * size_t(std::max(0.0, double(last) * 60)));
+    // Second k is compared with the last time as the curve holds it: in
+    // float minutes.
+    for (uint64_t k = 0;; ++k) {
         const float t = float(double(k) / 60);
+        if (!(t < last)) break;
         if (t < first) {
             f.startsBeforeData = true;
         } else {

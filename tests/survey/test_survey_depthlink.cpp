@@ -240,8 +240,8 @@ TEST_F(DepthLinkWindow, CoilSeriesFollowsItsColumnView) {
     EXPECT_EQ(RowValue(w->SPAD_ValueListEditor, "A3"), "1503");
 }
 
-// "Г" deletes the old depth table and asks the record dialog for a new one;
-// closing the dialog leaves the window without a table.
+// "Г" asks the record dialog for a new depth table; closing the dialog keeps
+// the old one.
 TEST_F(DepthLinkWindow, LoadingDepthClosedWithoutAChoice) {
     auto w = Shown(CreateLof3SSurveyWindow("load", 0));
     FillMinutes(CurveOf(w.get(), "U,В"), 0, 10);
@@ -249,6 +249,8 @@ TEST_F(DepthLinkWindow, LoadingDepthClosedWithoutAChoice) {
     DialogScript script({Press("CancelBtn")});
     QTest::mouseClick(w->AddDepthAction, Qt::LeftButton);
     EXPECT_EQ(script.shown, std::vector<std::string>{"Загрузка глубины"});
-    EXPECT_EQ(FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName), nullptr);
+    DATAFLOAT* kept = FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->NumbElements(), 3u);
     EXPECT_EQ(SAVEDATSETUP, nullptr);
 }
