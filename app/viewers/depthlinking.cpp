@@ -91,6 +91,45 @@ unsigned long ElementAt(DATAFLOAT& c, float x) {
     return std::clamp(e, 1UL, n - 1);
 }
 
+// After a load: every curve from its own first index, at the scale of the
+// widest.
+void RefitLoaded(CurveViewer& v) {
+    const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    double widest = 0;
+    for (DATAFLOAT* c : curves) {
+        PLANSHET* s = c->PlanshetCurrent();
+        if (c->NumbElements() < 2 || !s) continue;
+        lo = std::min(lo, *c->MinIndex());
+        hi = std::max(hi, *c->MaxIndex());
+        const double perA = double(s->ResolutionA()) * (s->LengthAbsciss() - 5);
+        if (perA != 0) widest = std::max(widest, double(*c->MaxIndex()) / perA);
+    }
+    if (lo <= hi) {
+        v.IndexMin = lo;
+        v.IndexMax = hi;
+    }
+    v.AbscissaScale = Fallback(widest);
+    for (DATAFLOAT* c : curves) {
+        DrawBlockFlt* b = c->Block();
+        PLANSHET* s = c->PlanshetCurrent();
+        if (!b || !s) continue;
+        c->ReallocDataBuffer(c->NumbElements() * c->SizeOfElement());
+        const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
+        if (c->NumbElements() > 1) {
+            const float low = DATAFLOAT::ReadValue(c->MinValue());
+            const float high = DATAFLOAT::ReadValue(c->MaxValue());
+            b->BEGGRENO = low;
+            b->SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
+            b->BEGGRENA = *c->MinIndex();
+        } else {
+            b->SCALEO = Fallback(b->SCALEO);
+        }
+        b->SCALEA = v.AbscissaScale;
+        s->ScrollOffsetA(0);
+    }
+}
+
 void Refit(CurveViewer& v) {
     PLANSHETWINDOWS98HND* s = v.ViewPlanshet;
     if (!s) return;
@@ -141,7 +180,14 @@ int RunDialog(TTUNEINTERVAL& d) {
 
 void LoadViewerDepth(CurveViewer& v) {
     LoadDepthTable(&v, v.ViewPrefix);
-    Refit(v);
+    if (QScrollBar* bar = v.ScrollBar()) {
+        bar->setRange(0, kViewerScrollMax);
+        bar->setValue(0);
+    }
+    v.ScrollPosition = v.PaintedScrollPosition = 0;
+    v.WindowZoomed = 0;
+    v.FullRedraw();
+    RefitLoaded(v);
     v.FullRedraw();
 }
 
