@@ -49,15 +49,6 @@ bool ReadDeviceMemory(TSAVEDATSETUP&, std::string&) {
 bool LoadRecordFile(TSAVEDATSETUP&, std::string&) {
     return true;
 }
-bool ExportRecordText(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool SaveRecordExcerpt(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool ExportRecordLas(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
 bool ExportRecordDat(TSAVEDATSETUP&, std::string&) {
     return true;
 }

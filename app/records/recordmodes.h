@@ -4,9 +4,10 @@
 // add its prefix and extension to the path, which the dialog then hands back
 // in ResultPath, and returns false to keep the dialog open without a result.
 //
-// The memory read, file load, part save and export bodies change nothing:
-// those modes behave as mode 0 (the place is chosen and handed back, nothing
-// is read or written).
+// The memory read, file load, part save, depth load and DAT export bodies
+// change nothing: those modes behave as mode 0 (the place is chosen and
+// handed back, nothing is read or written). The text export, excerpt and
+// LAS bodies live in textexport.cpp, excerpt.cpp and lasexport.cpp.
 
 #include <cstdint>
 #include <string>
@@ -34,8 +35,7 @@ const RecordMode& RecordModeOf(uint8_t mode);
 // The part kinds: one recording of a split memory saved as its own record.
 bool IsRecordPartKind(uint8_t mode);
 
-// The bodies; each returns true and changes nothing, but for the depth load
-// (depthload.h).
+// The bodies (the depth load's in depthload.h).
 bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);   // mode 1
 bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
 bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path);   // mode 3

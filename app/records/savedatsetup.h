@@ -58,8 +58,8 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     // step buttons divide.
     float RangeBegin = 0;
     float RangeEnd = 0;
-    // Start of an excerpt, in minutes.
-    float ExcerptStartTime = 0;
+    // Start of an excerpt, in minutes of C time (a float would lose minutes).
+    double ExcerptStartTime = 0;
     DATAFLOAT* PressureCurve = nullptr;
     std::string CurveFilter;
     // The calling window's own part of object names: a viewer's ViewPrefix,

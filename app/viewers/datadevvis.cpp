@@ -6,6 +6,7 @@
 #include "ui_datadevvis.h"
 #include "viewers/datadevvischannels.h"
 #include "viewers/depthlinking.h"
+#include "viewers/viewerexport.h"
 #include "viewers/viewerkeys.h"
 
 TDATADEVVIS* DATADEVVIS = nullptr;
@@ -39,6 +40,8 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
     connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
     connect(TERM, &QCheckBox::clicked, this, [this] { TERMClick(); });
+    connect(SAVEDAT, &QPushButton::clicked, this, &TDATADEVVIS::SAVEDATClick);
+    connect(EXPORTDAT, &QPushButton::clicked, this, &TDATADEVVIS::EXPORTDATClick);
     connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LoadViewerDepth(*this); });
     connect(SETDEPTH, &QPushButton::clicked, this, [this] { LinkViewerToDepth(*this); });
     if (ViewPlanshet) MakeCurves();
@@ -56,6 +59,14 @@ void TDATADEVVIS::TERMClick() {
 
 void TDATADEVVIS::ShowReadOut(const std::string& text) {
     SBDATVIS->showMessage(QString::fromStdString(text));
+}
+
+void TDATADEVVIS::SAVEDATClick() {
+    SaveViewerCurves(*this);
+}
+
+void TDATADEVVIS::EXPORTDATClick() {
+    ExportViewerCurves(*this);
 }
 
 void TDATADEVVIS::MakeCurves() {

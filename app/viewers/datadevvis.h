@@ -52,6 +52,9 @@ class TDATADEVVIS : public CurveViewer {
     void ShowReadOut(const std::string& text) override;
     // "Печать".
     void PRINTDATClick() { PrintViewer(*this); }
+    // "Сохранить" and "Экспорт" (viewerexport.h).
+    void SAVEDATClick();
+    void EXPORTDATClick();
 
   private:
     // The time curve and the curves of the model in hand.
