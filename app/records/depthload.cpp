@@ -4,8 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <span>
 
@@ -13,8 +13,8 @@
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
-#include "grafon/datafloat.h"
 #include "grafon/cp1251.h"
+#include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "records/depthrecordercurves.h"
 #include "records/recordglobals.h"
@@ -100,7 +100,8 @@ DepthTable ParseRecorderRecord(std::string_view bytes) {
 
 std::string RecordModelOf(std::string_view bytes) {
     const size_t magic = std::strlen(kRecordSignature2) + 1;
-    if (bytes.size() <= magic || bytes.compare(0, magic, std::string_view(kRecordSignature2, magic)))
+    if (bytes.size() <= magic ||
+        bytes.compare(0, magic, std::string_view(kRecordSignature2, magic)))
         return {};
     const size_t zero = bytes.find('\0', magic);
     if (zero == std::string_view::npos) return {};

@@ -32,8 +32,8 @@ std::vector<DepthRecorderPoint> DepthRecorderPoints(const uint8_t* dump, uint32_
         DepthRecorderPoint p;
         p.minutes = float(i * double(periodSeconds) / 60);
         p.metres = float(DepthRecorderPulses(WordAt(dump + k)) * double(pulseStep) * 0.01);
-        p.metresPerHour = i == 0 ? 0.f : float(std::fabs(double(p.metres) - previous) /
-                                               periodSeconds * 3600);
+        p.metresPerHour =
+            i == 0 ? 0.f : float(std::fabs(double(p.metres) - previous) / periodSeconds * 3600);
         previous = p.metres;
         out.push_back(p);
     }

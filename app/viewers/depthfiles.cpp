@@ -67,8 +67,8 @@ void ExportDepthFiles(CurveViewer& viewer, bool velt42, bool velt34) {
     const RecordPlace place = ChooseRecordPlace(&viewer, "Dep(" + CurrentDateStamp() + ")");
     if (!place.chosen || place.path.empty()) return;
     const std::string p42 = place.path + "velt42", p34 = place.path + "velt34";
-    const bool exists = (velt42 && std::filesystem::exists(p42)) ||
-                        (velt34 && std::filesystem::exists(p34));
+    const bool exists =
+        (velt42 && std::filesystem::exists(p42)) || (velt34 && std::filesystem::exists(p34));
     if (exists && !Io().askYesNo(&viewer, "Предупреждение", "Файл уже существует. Продолжить ?"))
         return;
     DATAFLOAT* depth = viewer.Curve("Глубина");

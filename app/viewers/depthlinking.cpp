@@ -62,7 +62,8 @@ make_datafloat LinkedLook(const CurveViewer& v) {
 DATAFLOAT* MakeCopy(CurveViewer& v, DATAFLOAT& c, int k, unsigned long points) {
     make_datafloat r = LinkedLook(v);
     const std::string name = c.NameStr();
-    r.series = "(" + std::to_string(k) + ")" + name.substr(0, name.size() - v.ViewPrefix.size() - 1);
+    r.series =
+        "(" + std::to_string(k) + ")" + name.substr(0, name.size() - v.ViewPrefix.size() - 1);
     r.capacity = uint32_t((points + 1) * 2 * sizeof(float));
     PENCIL* pen = c.PencilCurrent();
     r.penCOLOR = pen ? pen->COLOR : 0;
@@ -228,8 +229,7 @@ void LinkViewerToDepth(CurveViewer& v, const TuneIntervalRun& run) {
     DATAFLOAT* depth = v.Curve("Глубина");
     if (depth && !Holds(depth->TypeIndex(), "время")) depth = nullptr;
     DATAFLOAT* time = v.Curve("Время");
-    const std::vector<LABELINTERV*> marks =
-        time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
+    const std::vector<LABELINTERV*> marks = time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
     if (depth && time && marks.size() >= 2 && depth->NumbElements() > 1) {
         std::vector<DATAFLOAT*> curves;
         for (DATAFLOAT* c : ViewCurves(v, false))

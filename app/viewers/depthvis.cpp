@@ -102,7 +102,8 @@ std::string DepthViewerReadOut(CurveViewer& v, POSITIONPOINT p) {
     return speedText + " " + depthText;
 }
 
-TDEPTH::TDEPTH(QWidget* owner) : CurveViewer(DepthOptions(), owner), ui_(std::make_unique<Ui::TDEPTH>()) {
+TDEPTH::TDEPTH(QWidget* owner)
+    : CurveViewer(DepthOptions(), owner), ui_(std::make_unique<Ui::TDEPTH>()) {
     ui_->setupUi(this);
     SBDEPTHVIS = ui_->SBDEPTHVIS;
     DEPVISBOX = ui_->DEPVISBOX;

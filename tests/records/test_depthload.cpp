@@ -82,7 +82,9 @@ TEST_F(DepthLoad, Sources) {
     };
     const float m = 1.0f / 60;
     const Case cases[] = {
-        {"a.dp", "23:59:58 1 2 3 100.5\r\n00:00:00 1 2 3 101.25\r\n", {{0, 100.5f}, {2 * m, 101.25f}}},
+        {"a.dp",
+         "23:59:58 1 2 3 100.5\r\n00:00:00 1 2 3 101.25\r\n",
+         {{0, 100.5f}, {2 * m, 101.25f}}},
         {"b.DP", "10:00:00 0 0 0 5\n10:00:30 0 0 0 6\n", {{0, 5}, {0.5f, 6}}},
         {"c.dep", "1234.5 10:30:00\r\n1240 10:31:00\r\n", {{630, 1234.5f}, {631, 1240}}},
         {"d.txt", "120 1500.25 3\nno numbers here\n180 1501\n", {{2, 1500.25f}, {3, 1501}}},
@@ -150,7 +152,8 @@ TEST(DepthTables, RandomAndCutInput) {
             const DepthTable t = ParseDepthTable(name, text);
             EXPECT_EQ(t.records.size() % 2, 0u);
         }
-        const DepthTable r = ParseDepthTable("a.dev", std::string_view(record).substr(0, random() % record.size()));
+        const DepthTable r =
+            ParseDepthTable("a.dev", std::string_view(record).substr(0, random() % record.size()));
         EXPECT_TRUE(!r.fault.empty() || r.Points() <= 3);
     }
 }

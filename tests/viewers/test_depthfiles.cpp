@@ -149,6 +149,7 @@ TEST_F(Export, AsksAboutTheFilesWrittenAndStopsWhenClosed) {
         DialogScript script({Press("CancelBtn")});
         v_->Export->click();
     }
-    EXPECT_EQ(testsupport::FolderEntries(dir_.path()),
-              (std::vector<std::string>{"out" "velt42", "Данные"}));
+    EXPECT_EQ(testsupport::FolderEntries(dir_.path()), (std::vector<std::string>{"out"
+                                                                                 "velt42",
+                                                                                 "Данные"}));
 }

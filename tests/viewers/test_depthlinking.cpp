@@ -37,7 +37,8 @@ class Linking : public ::testing::Test {
     // 1000 m at minute 0, one metre deeper a minute, to minute 100.
     void SteadyDepth() {
         std::string rows;
-        for (int m = 0; m <= 100; ++m) rows += std::to_string(60 * m) + " " + std::to_string(1000 + m) + "\n";
+        for (int m = 0; m <= 100; ++m)
+            rows += std::to_string(60 * m) + " " + std::to_string(1000 + m) + "\n";
         DepthTable(rows);
     }
 
@@ -87,13 +88,14 @@ TEST_F(Linking, ThreeMarksOneInterval) {
 TEST_F(Linking, FourMarksAndTheEndsMoved) {
     DepthTable("0 1000\n1200 1020\n2400 1040\n3600 1060\n4800 1080\n6000 1100\n");
     for (float m : {20.f, 40.f, 60.f, 80.f}) MarkAt(v_->Curve("Время"), m);
-    const std::vector<std::string> shown = Link({Press("OKBtn"), [](QDialog& d) {
-        auto& dialog = static_cast<TTUNEINTERVAL&>(d);
-        EXPECT_EQ(dialog.TIMEBEG->text(), "00д:01ч:00м:00с");
-        EXPECT_EQ(dialog.DEPTHBEG->text(), "1060.00м");
-        dialog.INCDECBEGClick(false);
-        Click(d, "OKBtn");
-    }});
+    const std::vector<std::string> shown =
+        Link({Press("OKBtn"), [](QDialog& d) {
+                  auto& dialog = static_cast<TTUNEINTERVAL&>(d);
+                  EXPECT_EQ(dialog.TIMEBEG->text(), "00д:01ч:00м:00с");
+                  EXPECT_EQ(dialog.DEPTHBEG->text(), "1060.00м");
+                  dialog.INCDECBEGClick(false);
+                  Click(d, "OKBtn");
+              }});
     EXPECT_EQ(shown, (std::vector<std::string>{"Интервал 1", "Интервал 2"}));
     EXPECT_EQ(Sorted(CurveNames(*v_)),
               (std::vector<std::string>{"(1)P", "(1)T", "(2)P", "(2)T", "Глубина"}));

@@ -68,7 +68,8 @@ TEST(DepthRecorderCurves, PointsOfTheDump) {
         {"one pulse up, one down at 5 cm",
          Dump({0x00000100, 0xFFFFFF00}),
          {{0, 0.05f, 0}, {2.0f / 60, -0.05f, 180}}},
-        {"the largest counts of 24 bits", Dump({0x7FFFFF00, 0x80000000}),
+        {"the largest counts of 24 bits",
+         Dump({0x7FFFFF00, 0x80000000}),
          {{0, 0.05f * 8388607, 0}, {2.0f / 60, -0.05f * 8388608, 0.05f * 16777215 / 2 * 3600}}},
         {"a word the dump does not hold whole is dropped", Dump({0x100}, 3), {{0, 0.05f, 0}}},
         {"the header only", Dump({}), {}},
@@ -108,9 +109,9 @@ TEST(DepthViewer, BuiltFromTheRecordDump) {
         int32_t colour, typeDraw;
         const char *titleA, *titleO;
     };
-    for (const Look& l : {Look{time, 0xFFFF, 2, "Время", "~"},
-                          Look{depth, 0xFF0000, 7, "~ ", "Глубина, м"},
-                          Look{speed, 0xFF, 7, "~ ", "Скорость, м/ч"}}) {
+    for (const Look& l :
+         {Look{time, 0xFFFF, 2, "Время", "~"}, Look{depth, 0xFF0000, 7, "~ ", "Глубина, м"},
+          Look{speed, 0xFF, 7, "~ ", "Скорость, м/ч"}}) {
         SCOPED_TRACE(l.c->NameStr());
         EXPECT_EQ(l.c->PencilCurrent()->COLOR, l.colour);
         EXPECT_EQ(l.c->Block()->TYPEDRAW, l.typeDraw);
@@ -217,7 +218,8 @@ TEST(DepthViewer, PrintsWithThePlaceInTheHeader) {
     };
     std::vector<QString> place;
     DialogScript script({[&](QDialog& d) {
-        for (const char* name : {"FIELD", "BOREHOLE", "DATE"}) place.push_back(Edit(d, name)->text());
+        for (const char* name : {"FIELD", "BOREHOLE", "DATE"})
+            place.push_back(Edit(d, name)->text());
         Click(d, "OKBtn");
     }});
     v->PRINT->click();
