@@ -41,7 +41,8 @@ size_t Utf8Chars(std::string_view s) {
 std::string Utf8Prefix(const std::string& s, size_t chars) {
     size_t n = 0;
     for (size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == chars) return s.substr(0, i);
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == chars)
+            return s.substr(0, i);
     return s;
 }
 

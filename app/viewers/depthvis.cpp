@@ -120,6 +120,7 @@ TDEPTH::TDEPTH(QWidget* owner)
     connect(Export, &QPushButton::clicked, this, [this] { ExportClick(); });
     if (ViewPlanshet) MakeCurves();
     FinishConstruction();
+    DEPTH = this;
 }
 
 TDEPTH::~TDEPTH() {
@@ -156,9 +157,6 @@ void TDEPTH::ShowReadOut(const std::string& text) {
 }
 
 void RegisterDepthRecorderViewer() {
-    RegisterViewerMaker(ViewerFamily::DepthRecorder, []() -> RecordViewerWindow* {
-        auto* viewer = new TDEPTH(nullptr);
-        DEPTH = viewer;
-        return viewer;
-    });
+    RegisterViewerMaker(ViewerFamily::DepthRecorder,
+                        []() -> RecordViewerWindow* { return new TDEPTH(nullptr); });
 }

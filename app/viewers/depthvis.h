@@ -46,7 +46,8 @@ class TDEPTH : public CurveViewer {
     std::unique_ptr<Ui::TDEPTH> ui_;
 };
 
-// The depth-and-speed viewer made last; null once it is deleted.
+// The depth-and-speed viewer made last (each sets it when it is built); null
+// once it is deleted.
 extern TDEPTH* DEPTH;
 
 // The status text for a point of the paint box: "%s=%.3f " of the speed
@@ -55,5 +56,5 @@ extern TDEPTH* DEPTH;
 std::string DepthViewerReadOut(CurveViewer& viewer, POSITIONPOINT p);
 
 // Registers the maker of the DepthRecorder family: a new TDEPTH for the
-// record in hand, which becomes DEPTH.
+// record in hand.
 void RegisterDepthRecorderViewer();

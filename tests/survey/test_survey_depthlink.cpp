@@ -283,7 +283,7 @@ TEST_F(DepthLinkWindow, LoadsADpTableAndLinksWithIt) {
     ASSERT_NE(depth, nullptr);
     EXPECT_EQ(depth->NumbElements(), 12u);
     QTest::mouseClick(w->LinkDepthAction, Qt::LeftButton);
-    EXPECT_EQ(Indexes(u), (std::vector<float>{700, 702, 704, 706, 708, 710, 712, 714, 716, 718,
-                                              720}));
+    EXPECT_EQ(Indexes(u),
+              (std::vector<float>{700, 702, 704, 706, 708, 710, 712, 714, 716, 718, 720}));
     EXPECT_STREQ(u->TypeIndex(), "глубина");
 }

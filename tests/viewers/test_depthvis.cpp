@@ -162,6 +162,14 @@ TEST(DepthViewer, MouseOfTheDepthView) {
     EXPECT_EQ(v->ScrollDepthVis->value(), 0);
     EXPECT_EQ(depth->Block()->BEGGRENA, 0);
 
+    // Shift and a left press take the curve under it for a value drag.
+    const float begO = depth->Block()->BEGGRENO;
+    Drag(v, At(depth, 3, depth->Value(3, 1)), At(depth, 3, depth->Value(3, 1)) + QPoint(0, -30),
+         Qt::LeftButton, Qt::ShiftModifier, Qt::ShiftModifier);
+    EXPECT_LT(depth->Block()->BEGGRENO, begO);
+    EXPECT_EQ(depth->Block()->TYPEDRAW, 7);
+    EXPECT_EQ(v->ValueDragArmed, 0);
+
     Mouse(v, QEvent::MouseMove, At(depth, 1.5f, depth->Value(1.5f, 1)), Qt::NoButton);
     const std::string text = v->SBDEPTHVIS->currentMessage().toStdString();
     EXPECT_NE(text.find("Скорость=900.000 "), std::string::npos) << text;
