@@ -49,9 +49,6 @@ bool ReadDeviceMemory(TSAVEDATSETUP&, std::string&) {
 bool LoadRecordFile(TSAVEDATSETUP&, std::string&) {
     return true;
 }
-bool LoadRecordDepth(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
 bool ExportRecordDat(TSAVEDATSETUP&, std::string&) {
     return true;
 }

@@ -35,7 +35,7 @@ const RecordMode& RecordModeOf(uint8_t mode);
 // The part kinds: one recording of a split memory saved as its own record.
 bool IsRecordPartKind(uint8_t mode);
 
-// The bodies.
+// The bodies (the depth load's in depthload.h).
 bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);   // mode 1
 bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
 bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path);   // mode 3
