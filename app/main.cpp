@@ -12,6 +12,7 @@
 #include "link/systemerrors.h"
 #include "mainwindow/zultmain.h"
 #include "viewers/datadevvis.h"
+#include "viewers/depthvis.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "orvik: %s\n", problem.c_str());
     // The windows converted records open in.
     RegisterDeviceDataViewer();
+    RegisterDepthRecorderViewer();
 
     TZULTMAIN window;
     window.show();

@@ -4,11 +4,11 @@
 // add its prefix and extension to the path, which the dialog then hands back
 // in ResultPath, and returns false to keep the dialog open without a result.
 //
-// The file load, depth load and DAT export bodies change nothing: those
-// modes behave as mode 0 (the place is chosen and handed back, nothing is
-// read or written). The memory read lives in devicememoryread.cpp, the part
-// save in recordparts.cpp, the text export, excerpt and LAS bodies in
-// textexport.cpp, excerpt.cpp and lasexport.cpp.
+// The file load and DAT export bodies change nothing: those modes behave as
+// mode 0 (the place is chosen and handed back, nothing is read or written).
+// The memory read lives in devicememoryread.cpp, the part save in
+// recordparts.cpp, the text export, excerpt, LAS and depth load bodies in
+// textexport.cpp, excerpt.cpp, lasexport.cpp and depthload.cpp.
 
 #include <cstdint>
 #include <string>
@@ -36,7 +36,7 @@ const RecordMode& RecordModeOf(uint8_t mode);
 // The part kinds: one recording of a split memory saved as its own record.
 bool IsRecordPartKind(uint8_t mode);
 
-// The bodies.
+// The bodies (the depth load's in depthload.h).
 bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);   // mode 1
 bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
 bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path);   // mode 3

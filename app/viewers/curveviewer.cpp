@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "base/plotkeys.h"
@@ -30,6 +31,21 @@ constexpr unsigned long kSrcCopy = 0x00CC0020;
 constexpr unsigned char kSave = 1;
 constexpr int kWhite = 0xFFFFFF;
 
+size_t Utf8Chars(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The first chars characters of s.
+std::string Utf8Prefix(const std::string& s, size_t chars) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == chars)
+            return s.substr(0, i);
+    return s;
+}
+
 bool Holds(const char* text, std::string_view part) {
     return text && std::string_view(text).find(part) != std::string_view::npos;
 }
@@ -38,13 +54,16 @@ bool Holds(const char* text, std::string_view part) {
 
 CurveViewer::CurveViewer(CurveViewerOptions options, QWidget* owner)
     : QWidget(owner, Qt::Window), options_(std::move(options)) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, !options_.closeKeepsObjects);
 }
 
 CurveViewer::~CurveViewer() {
     // A viewer deleted by an owner without being closed still takes its
     // objects with it.
-    if (!closed_) FormClose();
+    if (!closed_) {
+        options_.closeKeepsObjects = false;
+        FormClose();
+    }
 }
 
 void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbstractButton* zoomO,
@@ -55,7 +74,12 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
     zoomA_ = zoomA;
     char number[16];
     std::snprintf(number, sizeof number, "%u", unsigned(ViewerCaptionCounter));
-    const std::string caption = RecordTitle + " (" + number + ")";
+    std::string title = RecordTitle;
+    if (options_.prefixChars) {
+        const size_t fixed = Utf8Chars(options_.prefixStem) + 3 + std::strlen(number);
+        title = Utf8Prefix(title, options_.prefixChars > fixed ? options_.prefixChars - fixed : 0);
+    }
+    const std::string caption = title + " (" + number + ")";
     setWindowTitle(QString::fromStdString(caption));
     AbscissaScale = 0.04f;
     ViewPrefix = options_.prefixStem + caption;
@@ -225,7 +249,7 @@ void CurveViewer::ZOOMAClick() {
 void CurveViewer::COPYClick() {
     if (!ViewPlanshet) return;
     ViewPlanshet->CopyPath(kSrcCopy, kSave, 0);
-    ViewPlanshet->CopyPath(kSrcCopy, kSave, 1);
+    if (options_.copySavesSlot1) ViewPlanshet->CopyPath(kSrcCopy, kSave, 1);
     const QImage picture = ViewPlanshet->Snapshot(0);
     if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
 }
@@ -241,12 +265,13 @@ void CurveViewer::DeleteOwnObjects() {
 }
 
 void CurveViewer::FormClose() {
-    closed_ = true;
-    PaintEnabled = 0;
     // Only the viewer's own copy: RecordDump may be another record in hand.
     Record.ViewerDump.clear();
     Record.ViewerDump.shrink_to_fit();
     Record.ViewerDumpLength = 0;
+    if (options_.closeKeepsObjects) return;
+    closed_ = true;
+    PaintEnabled = 0;
     DeleteOwnObjects();
 }
 

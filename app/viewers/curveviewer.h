@@ -47,6 +47,14 @@ struct CurveViewerOptions {
     int eraseOrigin = 0;
     // A scroll redraws everything; otherwise it only moves the picture.
     bool scrollRedraws = true;
+    // "Копировать" saves the picture into slot 1 as well as slot 0.
+    bool copySavesSlot1 = true;
+    // Closing only hides the window and frees the dump copy: the window,
+    // its surface and its curves stay until the window is deleted.
+    bool closeKeepsObjects = false;
+    // ViewPrefix holds at most this many characters (0: no bound); the
+    // record title is cut to keep the caption's number.
+    size_t prefixChars = 0;
     ViewerEditOptions edit{};
     CurveTextOptions text{};
     ViewerPrintOptions print{};

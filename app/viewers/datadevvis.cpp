@@ -5,6 +5,7 @@
 #include "grafon/legendflt.h"
 #include "ui_datadevvis.h"
 #include "viewers/datadevvischannels.h"
+#include "viewers/depthlinking.h"
 #include "viewers/viewerexport.h"
 #include "viewers/viewerkeys.h"
 
@@ -41,6 +42,8 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     connect(TERM, &QCheckBox::clicked, this, [this] { TERMClick(); });
     connect(SAVEDAT, &QPushButton::clicked, this, &TDATADEVVIS::SAVEDATClick);
     connect(EXPORTDAT, &QPushButton::clicked, this, &TDATADEVVIS::EXPORTDATClick);
+    connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LoadViewerDepth(*this); });
+    connect(SETDEPTH, &QPushButton::clicked, this, [this] { LinkViewerToDepth(*this); });
     if (ViewPlanshet) MakeCurves();
     if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();
     FinishConstruction();

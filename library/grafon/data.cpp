@@ -377,24 +377,30 @@ void DATA::UpdateExtremes(unsigned long i, const void* v, float x, bool withInde
 }
 
 // The same rescan for single float values, compared inline as Compare of a
-// float series compares them: a null value is bit-identical to record 0's,
-// and a NaN is neither greater nor less than anything.
+// float series compares them: a null value is bit-identical to record 0's;
+// Compare is 1 or more (the value takes the maximum) whenever the bits
+// differ and the value is not below, so 0.0 after -0.0, a NaN, and every
+// value after a NaN maximum take it, as in the rescan through Compare.
 void DATA::RescanFloatExtremes(bool values) {
     const uint32_t nullBits = ReadBits(Record(0) + 4);
     bool firstValue = true, firstIndex = true;
     float maxValue = 0, minValue = 0, maxIndex = 0, minIndex = 0;
+    uint32_t maxBits = 0;
     for (unsigned long i = 1; i < count_; ++i) {
         const unsigned char* r = Record(i);
         if (ReadBits(r + 4) == nullBits) continue;
         if (values) {
             const float v = ReadFloat(r + 4);
+            const uint32_t bits = ReadBits(r + 4);
             if (firstValue) {
                 minValueRec_ = maxValueRec_ = i;
                 minValue = maxValue = v;
+                maxBits = bits;
                 firstValue = false;
-            } else if (v > maxValue) {
+            } else if (bits != maxBits && !(v < maxValue)) {
                 maxValueRec_ = i;
                 maxValue = v;
+                maxBits = bits;
             } else if (v < minValue) {
                 minValueRec_ = i;
                 minValue = v;
