@@ -10,6 +10,7 @@
 #include "base/qttranslation.h"
 #include "base/userio.h"
 #include "link/systemerrors.h"
+#include "mainwindow/setupwindows.h"
 #include "mainwindow/zultmain.h"
 #include "viewers/datadevvis.h"
 
@@ -48,6 +49,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "orvik: %s\n", problem.c_str());
     // The windows converted records open in.
     RegisterDeviceDataViewer();
+    // The windows that preparing a tool for a run ends in.
+    RegisterToolSetupWindows();
 
     TZULTMAIN window;
     window.show();
