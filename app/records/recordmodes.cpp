@@ -43,9 +43,6 @@ const RecordMode& RecordModeOf(uint8_t mode) {
     return IsRecordPartKind(mode) ? kPartSave : kChoosePlace;
 }
 
-bool ReadDeviceMemory(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
 bool LoadRecordFile(TSAVEDATSETUP&, std::string&) {
     return true;
 }
@@ -62,8 +59,5 @@ bool ExportRecordLas(TSAVEDATSETUP&, std::string&) {
     return true;
 }
 bool ExportRecordDat(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool SaveRecordPart(TSAVEDATSETUP&, std::string&) {
     return true;
 }

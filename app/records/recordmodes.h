@@ -4,7 +4,8 @@
 // add its prefix and extension to the path, which the dialog then hands back
 // in ResultPath, and returns false to keep the dialog open without a result.
 //
-// The memory read, file load, part save and export bodies change nothing:
+// The memory read (devicememoryread.cpp) and the part save (recordparts.cpp)
+// have their bodies; the file load and export bodies change nothing yet:
 // those modes behave as mode 0 (the place is chosen and handed back, nothing
 // is read or written).
 
@@ -34,7 +35,7 @@ const RecordMode& RecordModeOf(uint8_t mode);
 // The part kinds: one recording of a split memory saved as its own record.
 bool IsRecordPartKind(uint8_t mode);
 
-// The bodies; each returns true and changes nothing.
+// The bodies.
 bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);   // mode 1
 bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
 bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path);   // mode 3

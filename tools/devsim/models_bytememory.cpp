@@ -1,0 +1,240 @@
+#include "devsim/models_bytememory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "devsim/record_images.h"
+
+namespace devsim {
+
+namespace {
+
+constexpr uint8_t kCalibration = 17;
+constexpr uint8_t kNumber = 19;
+constexpr uint8_t kNumberFel = 110;
+constexpr uint8_t kPeriods = 11;
+constexpr uint8_t kCounts = 9;
+constexpr uint8_t kSetup = 't';
+constexpr uint8_t kStream = 4;
+constexpr uint8_t kFlowMarker = 24;
+constexpr uint8_t kFlowTime = 22;
+constexpr uint8_t kFlowMarkerWrite = 23;
+constexpr uint8_t kFlowTimeWrite = 21;
+
+ByteMemoryModel& State(Model& m) {
+    return static_cast<ByteMemoryModel&>(m);
+}
+
+// A few records of every kind the gauges' walk meets.
+std::vector<GaugeSample> GaugeSamples(size_t n) {
+    std::vector<GaugeSample> s;
+    for (size_t k = 0; k < n; ++k)
+        s.push_back({uint32_t(20000 + 37 * k), uint16_t(1500 + k % 300), uint16_t(1600 + k % 200),
+                     uint8_t(100 + k % 50), uint16_t(k % 1000)});
+    return s;
+}
+
+// Bytes of a slow ramp, never 0x11, so that no separator appears.
+std::vector<uint8_t> SignalBytes(size_t n) {
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t b = uint8_t((i * 7 + i / 256) & 0xFF);
+        out[i] = b == 0x11 ? 0x12 : b;
+    }
+    return out;
+}
+
+}  // namespace
+
+ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
+    : Model(profile.name), profile_(profile) {
+    calibrationTable = DefaultCalibrationTable();
+    if (profile.calibration)
+        AddCommand(kCalibration, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.calibrationTable.begin(), m.calibrationTable.end()}, 0};
+        });
+    AddCommand(profile.fel ? kNumberFel : kNumber, 0,
+               [](ByteMemoryModel& m, std::span<const uint8_t>) {
+                   return Reply{{m.number}, 0};
+               });
+    if (profile.periods)
+        AddCommand(kPeriods, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.periods.begin(), m.periods.end()}, 0};
+        });
+    if (profile.countBytes)
+        AddCommand(kCounts, 0,
+                   [n = profile.countBytes](ByteMemoryModel& m, std::span<const uint8_t>) {
+                       return Reply{{m.counts.begin(), m.counts.begin() + ptrdiff_t(n)}, 0};
+                   });
+    if (profile.setup)
+        AddCommand(kSetup, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.setup.begin(), m.setup.end()}, 0};
+        });
+    if (profile.flowmeter) {
+        AddCommand(kFlowMarker, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{uint8_t(m.flowmeterMarker), uint8_t(m.flowmeterMarker >> 8)}, 0};
+        });
+        AddCommand(kFlowTime, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            const uint32_t t = m.flowmeterTime;
+            return Reply{{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16)}, 0};
+        });
+        for (auto [code, args] :
+             {std::pair{kFlowMarkerWrite, size_t(2)}, {kFlowTimeWrite, size_t(3)}})
+            AddCommand(code, args, [code](ByteMemoryModel& m, std::span<const uint8_t> a) {
+                std::vector<uint8_t> taken{code};
+                taken.insert(taken.end(), a.begin(), a.end());
+                m.received.push_back(std::move(taken));
+                return Reply{};
+            });
+    }
+    AddCommand(kStream, 0, [fel = profile.fel](ByteMemoryModel& m, std::span<const uint8_t>) {
+        const uint32_t n = m.announcedLength.value_or(uint32_t(m.memory.size()));
+        const size_t sent = std::min(m.memory.size(), m.streamStopsAfter.value_or(m.memory.size()));
+        Reply r{{}, m.preparingMs};
+        r.bytes.reserve(4 + sent);
+        if (fel)
+            for (int shift : {24, 16, 8, 0}) r.bytes.push_back(uint8_t(n >> shift));
+        else
+            for (int shift : {0, 8, 16}) r.bytes.push_back(uint8_t(n >> shift));
+        r.bytes.insert(r.bytes.end(), m.memory.begin(), m.memory.begin() + ptrdiff_t(sent));
+        return r;
+    });
+}
+
+void ByteMemoryModel::AddCommand(
+    uint8_t code, size_t argumentBytes,
+    std::function<Reply(ByteMemoryModel&, std::span<const uint8_t>)> handler) {
+    commands[code] = Command{
+        argumentBytes, [h = std::move(handler)](Model& model, std::span<const uint8_t> arguments) {
+            return h(State(model), arguments);
+        }};
+}
+
+std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
+    ByteMemoryProfile gauge{.periods = true, .countBytes = 24};
+    auto with = [](ByteMemoryProfile p, const char* name, const char* instrument) {
+        p.name = name;
+        p.instrument = instrument;
+        return p;
+    };
+    ByteMemoryProfile donk = gauge;
+    donk.countBytes = 25;
+    const ByteMemoryProfile gamma{.countBytes = 25};
+    const ByteMemoryProfile noExchange{};
+    ByteMemoryProfile felSetup{.calibration = false, .setup = true};
+    ByteMemoryProfile felOrp1{.calibration = false};
+    ByteMemoryProfile felNmAd{.calibration = false, .fel = true};
+    ByteMemoryProfile flowmeter = gauge;
+    flowmeter.flowmeter = true;
+    return {
+        with(gauge, "goz-memory", "ГОЗ"),
+        with(gauge, "keb4-memory", "КЕБ4"),
+        with(gauge, "keb3-memory", "КЕБ3"),
+        with(gauge, "keb3-150-memory", "КЕБ3-150"),
+        with(gauge, "lof-i-memory", "ЛОФ-И"),
+        with(gauge, "lof-i2-memory", "ЛОФ-И2"),
+        with(donk, "donk5-memory", "ДОНК-5"),
+        with(donk, "donk3-memory", "ДОНК-3"),
+        with(noExchange, "donk52-memory", "ДОНК-5.2"),
+        with(gamma, "pel32-memory", "ПЕЛ-32"),
+        with(gamma, "pel32m-memory", "ПЕЛ-32М"),
+        with(gamma, "gk-memory", "ГК"),
+        with(ByteMemoryProfile{.countBytes = 24}, "tevo42-memory", "ТЕВО-42"),
+        with(flowmeter, "flowmeter-memory", "РАСХОДОМЕР"),
+        with(felSetup, "fel-a-memory", "ФЕЛ-А"),
+        with(felSetup, "fel-nm-as-memory", "ФЕЛ-НМ-АС"),
+        with(felOrp1, "fel-orp1-memory", "ФЕЛ-ОРП1"),
+        with(felNmAd, "fel-nm-ad-memory", "ФЕЛ-НМ-АД"),
+    };
+}
+
+std::array<uint8_t, 256> DefaultCalibrationTable() {
+    return DeviceTable({TablePoints(0x01, {{1000, 0}, {2000, 1000}}),
+                        TablePoints(0x03, {{1000, 0}, {2000, 1000}}),
+                        TablePressure(0, 0, 10, {10000, 20000, 30000}),
+                        TablePressure(1000, 0, 20, {10000, 20000, 30000})});
+}
+
+std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t number) {
+    const std::string model = p.instrument;
+    GaugeImage g;
+    g.number = number;
+    g.samples = GaugeSamples(200);
+    if (model == "ГОЗ") {
+        g.layout = GaugeLayout::Goz;
+        g.numberOffset = 5;
+        return GaugeDump(g);
+    }
+    if (model == "КЕБ4" || model == "КЕБ3") return GaugeDump(g);
+    if (model == "КЕБ3-150") {
+        g.headerExtra = 8;
+        return GaugeDump(g);
+    }
+    if (model == "ЛОФ-И" || model == "ЛОФ-И2") {
+        const bool i2 = model == "ЛОФ-И2";
+        std::array<uint8_t, 24> counts{200};
+        g.head = LofHead(i2, number, {10, 1, 1, 1, 1, 1, 1, 1}, counts, DefaultCalibrationTable(),
+                         {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21});
+        return GaugeDump(g);
+    }
+    if (model == "ДОНК-5") {
+        g.layout = GaugeLayout::Donk;
+        g.numberOffset = 9;
+        return GaugeDump(g);
+    }
+    if (model == "ДОНК-3") {
+        g.layout = GaugeLayout::Donk;
+        g.headerExtra = 10;
+        return GaugeDump(g);
+    }
+    // The other families: a header and records of the signal, the number
+    // where the program titles the record.
+    std::vector<uint8_t> image;
+    if (model == "ДОНК-5.2") {
+        image.assign(8, 0x11);
+        const std::vector<uint8_t> rest = SignalBytes(4000);
+        image.insert(image.end(), rest.begin(), rest.end());
+        image[8] = number;
+        const auto table = DefaultCalibrationTable();
+        std::copy(table.begin(), table.end(), image.begin() + 65);
+        std::replace(image.begin() + 65, image.begin() + 65 + 256, uint8_t(0x11), uint8_t(0x12));
+        return image;
+    }
+    image = SignalBytes(model == "ТЕВО-42" ? 22 * 100 : model.starts_with("ФЕЛ") ? 170 * 20 : 4800);
+    for (size_t at : {size_t(3), size_t(5), size_t(7), size_t(9)}) image[at] = number;
+    if (model == "ТЕВО-42") {
+        image[21] = number;
+        const uint8_t clock[7] = {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
+        std::memcpy(image.data() + 12, clock, sizeof clock);
+    }
+    return image;
+}
+
+void RegisterByteMemoryModels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const ByteMemoryProfile& p : ByteMemoryProfiles())
+            RegisterModel(p.name, [p] {
+                auto m = std::make_unique<ByteMemoryModel>(p);
+                m->memory = DefaultByteMemoryImage(p, m->number);
+                return std::unique_ptr<Model>(std::move(m));
+            });
+    });
+}
+
+std::unique_ptr<ByteMemoryModel> MakeByteMemoryModel(const std::string& name,
+                                                     std::optional<std::vector<uint8_t>> image) {
+    RegisterByteMemoryModels();
+    std::unique_ptr<Model> m = MakeModel(name);
+    if (!dynamic_cast<ByteMemoryModel*>(m.get())) return nullptr;
+    std::unique_ptr<ByteMemoryModel> mm(static_cast<ByteMemoryModel*>(m.release()));
+    if (image) mm->memory = std::move(*image);
+    return mm;
+}
+
+namespace {
+const bool kRegistered = (RegisterByteMemoryModels(), true);
+}  // namespace
+
+}  // namespace devsim

@@ -1,0 +1,102 @@
+#pragma once
+// The memory-keeping instruments of the single-byte protocol, as the record
+// dialog reads them: one model whose profiles differ in the commands they
+// answer and the reply of each.
+//
+// Every profile answers
+//   19  (or 110, ФЕЛ-НМ-АД only)  one number byte
+//   4   the memory length (3 bytes little-endian; ФЕЛ-НМ-АД 4 bytes
+//       big-endian) after the preparing delay, then the whole memory as one
+//       stream
+// and, by profile,
+//   17  its 256-byte calibration table (silent on the ФЕЛ profiles)
+//   11  8 period bytes
+//   9   24 count bytes, 25 on ДОНК-5, ДОНК-3, ПЕЛ-32, ПЕЛ-32М and ГК
+//   't' 14 setup bytes (ФЕЛ-А, ФЕЛ-НМ-АС)
+//   24  2 bytes, 22  3 bytes, and 23 + 2 bytes, 21 + 3 bytes taken without an
+//       answer (the flowmeter)
+//
+// Registered names: "goz-memory", "keb4-memory", "keb3-memory",
+// "keb3-150-memory", "lof-i-memory", "lof-i2-memory", "donk5-memory",
+// "donk3-memory", "donk52-memory", "pel32-memory", "pel32m-memory",
+// "gk-memory", "tevo42-memory", "flowmeter-memory", "fel-a-memory",
+// "fel-nm-as-memory", "fel-orp1-memory", "fel-nm-ad-memory".
+//
+// Each holds a memory image built from a known signal (DefaultByteMemoryImage);
+// a test puts in any other image through WithModel or MakeByteMemoryModel.
+// Further commands of these instruments (the schedule writes) go into the
+// same table: AddCommand below takes a command with its arguments.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devsim/model.h"
+
+namespace devsim {
+
+// What distinguishes one instrument of the family.
+struct ByteMemoryProfile {
+    const char* name = "";
+    const char* instrument = "";  // the model name the program knows it by
+    bool calibration = true;      // answers 17
+    bool fel = false;             // ФЕЛ-НМ-АД: 110 for its number, 4-byte big-endian length
+    bool periods = false;         // answers 11
+    size_t countBytes = 0;        // answers 9 with this many bytes (0: silent)
+    bool setup = false;           // answers 't'
+    bool flowmeter = false;       // 24, 22, 23, 21
+};
+
+class ByteMemoryModel : public Model {
+  public:
+    ByteMemoryModel(const ByteMemoryProfile& profile);
+
+    const ByteMemoryProfile& Profile() const { return profile_; }
+
+    // What the instrument keeps beside its memory.
+    std::array<uint8_t, 256> calibrationTable{};
+    uint8_t number = 42;
+    std::array<uint8_t, 8> periods{10, 20, 1, 1, 1, 1, 1, 1};
+    std::array<uint8_t, 25> counts{3, 0, 0, 2};
+    std::array<uint8_t, 14> setup{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    uint16_t flowmeterMarker = 0x0102;           // 24
+    uint32_t flowmeterTime = 0x030405;           // 22
+    std::vector<std::vector<uint8_t>> received;  // 23 and 21 as taken, command byte first
+
+    // The stream of command 4: how long the instrument prepares before the
+    // length, the length it announces (the memory's size when unset), and
+    // after how many memory bytes it stops (the whole memory when unset).
+    int preparingMs = 0;
+    std::optional<uint32_t> announcedLength;
+    std::optional<size_t> streamStopsAfter;
+
+    // Adds or replaces a command taking argumentBytes after its code.
+    void AddCommand(uint8_t code, size_t argumentBytes,
+                    std::function<Reply(ByteMemoryModel&, std::span<const uint8_t>)> handler);
+
+  private:
+    ByteMemoryProfile profile_;
+};
+
+// The profiles above, in the order of the names.
+std::vector<ByteMemoryProfile> ByteMemoryProfiles();
+
+// A memory image of the instrument built from a known signal: the records of
+// its layout, the instrument number where its header keeps it, no run of
+// 0x11 anywhere (so it holds one recording).
+std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& profile, uint8_t number);
+
+// The 256-byte calibration table every profile keeps unless told otherwise:
+// a valid gauge table whose byte 0 is not 0.
+std::array<uint8_t, 256> DefaultCalibrationTable();
+
+// Registers the profiles (idempotent).
+void RegisterByteMemoryModels();
+// A model of one of the names above; when image is given, it is the memory.
+std::unique_ptr<ByteMemoryModel> MakeByteMemoryModel(
+    const std::string& name, std::optional<std::vector<uint8_t>> image = {});
+
+}  // namespace devsim
