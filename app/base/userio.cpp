@@ -4,8 +4,11 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QUrl>
 
+#include "base/printjob.h"
 #include "base/texteditor.h"
 #include "base/textfit.h"
 
@@ -46,6 +49,12 @@ UserIo RealIo() {
                      const std::filesystem::path& start, const std::string& filter) {
         return P(QFileDialog::getSaveFileName(parent, Q(caption),
                                               QString::fromStdString(start.string()), Q(filter)));
+    };
+    io.choosePrinter = [](QWidget* parent) -> std::unique_ptr<PrintJob> {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(printer.get(), parent);
+        if (dialog.exec() != QDialog::Accepted) return nullptr;
+        return std::make_unique<PrinterJob>(std::move(printer));
     };
     io.pickColor = [](QWidget* parent, uint32_t initial) -> std::optional<uint32_t> {
         const QColor c = QColorDialog::getColor(

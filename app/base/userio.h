@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class QWidget;
+class PrintJob;
 
 enum class MessageKind { Information, Warning, Error };
 
@@ -30,6 +32,9 @@ struct UserIo {
                                         const std::filesystem::path& start,
                                         const std::string& filter)>
         saveFile;
+    // The print dialog: the document on the printer the user chose, not yet
+    // begun; null when cancelled.
+    std::function<std::unique_ptr<PrintJob>(QWidget* parent)> choosePrinter;
     // A colour dialog: 0x00BBGGRR, nothing when cancelled.
     std::function<std::optional<uint32_t>(QWidget* parent, uint32_t initial)> pickColor;
     // The program's text editor on a Windows-1251 file: with wait, modal until

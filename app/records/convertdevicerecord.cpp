@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -18,11 +19,15 @@
 #include "grafon/obj.h"
 #include "records/curvefill.h"
 #include "records/devreadtables.h"
+#include "records/donk52records.h"
 #include "records/fitcurve.h"
+#include "records/flowrecords.h"
+#include "records/gammarecords.h"
 #include "records/gaugerecords.h"
 #include "records/recordclock.h"
 #include "records/recordglobals.h"
 #include "records/savedatsetup.h"
+#include "records/tevorecords.h"
 
 namespace {
 
@@ -137,6 +142,214 @@ void ConvertGaugeRecord(RecordViewerWindow& viewer, const Instrument& model, Rec
     }
 }
 
+// The values of a channel at its own times; nothing when the viewer lacks the
+// curve or the values are missing (no table).
+template <typename Values>
+void FillAt(DATAFLOAT* curve, std::span<const float> minutes, const Values& values) {
+    if (!curve || values.size() != minutes.size()) return;
+    FillCurve(*curve, minutes, [&](size_t k) { return values[k]; });
+}
+
+// What the fitting does with a curve that got no point.
+enum class WhenEmpty : uint8_t {
+    Fit,     // fitted all the same
+    Delete,  // deleted from the viewer
+    Hide,    // fitted, then hidden: draw type 2 and titles that do not show
+};
+
+struct FitOf {
+    const char* name;
+    WhenEmpty empty = WhenEmpty::Fit;
+};
+
+constexpr char kKeepTypeDrawA = -1;
+
+// "Время" first, then the others in order against it, each skipped when the
+// viewer lacks it. typeDrawA kKeepTypeDrawA leaves the curves' label type.
+void FitCurves(RecordViewerWindow& viewer, std::initializer_list<FitOf> curves,
+               long double startMinutes, char typeDrawA) {
+    DATAFLOAT* time = ViewerCurve(viewer, "Время");
+    auto fit = [&](DATAFLOAT& curve, DATAFLOAT* against) {
+        const char type = typeDrawA == kKeepTypeDrawA ? curve.LegParam().TYPEDRAWA : typeDrawA;
+        FitCurveToViewer(viewer, curve, against, startMinutes, type);
+    };
+    if (time) fit(*time, nullptr);
+    for (const FitOf& f : curves) {
+        DATAFLOAT* curve = ViewerCurve(viewer, f.name);
+        if (!curve) continue;
+        const bool empty = curve->NumbElements() <= 1;
+        if (empty && f.empty == WhenEmpty::Delete) {
+            delete_OBJ(curve);
+            continue;
+        }
+        fit(*curve, time);
+        if (empty && f.empty == WhenEmpty::Hide) {
+            if (DrawBlockFlt* block = curve->Block()) block->TYPEDRAW = 2;
+            curve->LegParam().TITLEA = "~ ";
+            curve->LegParam().TITLEO = "~ ";
+        }
+    }
+}
+
+std::span<const uint8_t> DumpInHand() {
+    return std::span(RecordDump.data(), std::min<size_t>(RecordDumpLength, RecordDump.size()));
+}
+
+// ТЕВО-42: the gauge channels and the locator, gamma, resistivity and the
+// dielectric ratio, on a calendar time axis.
+void ConvertTevoRecord(RecordViewerWindow& viewer, RecordClock& clock, size_t pressureCount,
+                       long double startMinutes, ConversionProgress& progress) {
+    const TevoSamples s = WalkTevoDump(
+        DumpInHand(), clock, [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    const TevoValues v = CalibrateTevo(s, TevoTablesOf(kDevReadSuffix, pressureCount));
+    const std::span<const float> m(s.gauge.minutes);
+    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+    FillAt(curve("ЛМ"), m, s.locator);
+    FillAt(curve("TPАЦП"), m, s.gauge.pressureTemperatureCode);
+    FillAt(curve("TP"), m, v.gauge.pressureTemperature);
+    FillAt(curve("PАЦП"), m, s.gauge.pressureCode);
+    FillAt(curve("P"), m, v.gauge.pressure);
+    FillAt(curve("U"), m, s.gauge.voltage);
+    FillAt(curve("ГКАЦП"), m, s.gammaCode);
+    FillAt(curve("ГК"), m, v.gamma);
+    FillAt(curve("Время"), m, s.gauge.minutes);
+    FillAt(curve("TАЦП"), m, s.gauge.temperatureCode);
+    FillAt(curve("T"), m, v.gauge.temperature);
+    FillAt(curve("РЕЗАЦП"), m, s.resistivityCode);
+    FillAt(curve("РЕЗ"), m, v.resistivity);
+    FillAt(curve("Д1"), m, s.dielectric1);
+    FillAt(curve("Д2"), m, s.dielectric2);
+    FillAt(curve("Д"), m, v.dielectric);
+
+    DeleteDevReadTables();
+    viewer.RedrawRequest = 1;
+    using W = WhenEmpty;
+    FitCurves(viewer,
+              {{"ЛМ"},
+               {"TАЦП"},
+               {"TPАЦП"},
+               {"PАЦП"},
+               {"TP", W::Delete},
+               {"T", W::Delete},
+               {"P", W::Delete},
+               {"U"},
+               {"Д1", W::Hide},
+               {"Д2", W::Hide},
+               {"Д", W::Delete},
+               {"ГКАЦП", W::Hide},
+               {"ГК", W::Delete},
+               {"РЕЗАЦП", W::Hide},
+               {"РЕЗ", W::Delete}},
+              startMinutes, 2);
+}
+
+// ДОНК-5.2: the stream replayed second by second from the excerpt values,
+// which the replay leaves cleared as it uses them.
+void ConvertDonk52Record(RecordViewerWindow& viewer, size_t pressureCount,
+                         long double startMinutes) {
+    const Donk52Samples s = WalkDonk52Dump(
+        DumpInHand(), RecordScheduleBlock,
+        {ExcerptIntervalBytes, ExcerptInterval, ExcerptIntervalLength, ExcerptSecond});
+    ExcerptIntervalBytes = s.excerpt.intervalBytes;
+    ExcerptInterval = s.excerpt.interval;
+    ExcerptSecond = s.excerpt.second;
+    const GaugeValues v = CalibrateDonk52(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
+    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+    const std::span<const float> pm(s.pressureMinutes);
+    FillAt(curve("TPАЦП"), pm, s.pressureTemperatureCode);
+    FillAt(curve("TP"), pm, v.pressureTemperature);
+    FillAt(curve("PАЦП"), pm, s.pressureCode);
+    FillAt(curve("P"), pm, v.pressure);
+    FillAt(curve("TАЦП"), std::span<const float>(s.temperatureMinutes), s.temperatureCode);
+    FillAt(curve("T"), std::span<const float>(s.temperatureMinutes), v.temperature);
+    FillAt(curve("ЛМ"), std::span<const float>(s.locatorMinutes), s.locator);
+    FillAt(curve("U"), std::span<const float>(s.voltageMinutes), s.voltage);
+    FillAt(curve("Время"), std::span<const float>(s.minutes), s.minutes);
+
+    DeleteDevReadTables();
+    viewer.RedrawRequest = 1;
+    using W = WhenEmpty;
+    FitCurves(viewer,
+              {{"ЛМ"},
+               {"TАЦП"},
+               {"TPАЦП"},
+               {"PАЦП"},
+               {"TP", W::Delete},
+               {"T", W::Delete},
+               {"P", W::Delete},
+               {"U"}},
+              startMinutes, 1);
+}
+
+// The gamma tools: one second a record, the absent intervals' time passing.
+void ConvertGammaRecord(RecordViewerWindow& viewer, const std::string& model,
+                        const RecordClock& clock, long double startMinutes,
+                        ConversionProgress& progress) {
+    GammaSchedule schedule = GammaScheduleOf(RecordCountBlock);
+    schedule.interval = clock.Interval();
+    schedule.counter = clock.Counter();
+    const GammaSamples s =
+        WalkGammaDump(DumpInHand(), DeviceRecordSize, model == "ГК", schedule,
+                      [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    std::optional<CalibrationPoints> table;
+    if (DATAFLOAT* series = FindNamedAs<DATAFLOAT>("ГК" + std::string(kDevReadSuffix)))
+        table = CalibrationPointsOf(*series);
+    const std::span<const float> m(s.minutes);
+    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+    FillAt(curve("U"), m, s.voltage);
+    FillAt(curve("ГКАЦП"), m, s.code);
+    if (DATAFLOAT* gamma = curve("ГК"); gamma && table)
+        FillCurve(*gamma, m, [&](size_t k) {
+            return ConvertByCalibration(*table, float(s.code[k]))
+                .value_or(std::numeric_limits<float>::quiet_NaN());
+        });
+    FillAt(curve("Время"), m, s.minutes);
+
+    DeleteDevReadTables();
+    viewer.RedrawRequest = 1;
+    FitCurves(viewer, {{"U"}, {"ГКАЦП"}, {"ГК", WhenEmpty::Delete}}, startMinutes, 1);
+}
+
+// The flowmeter: codes and fixed scales, no table; the running-time total
+// goes on from the one the read left.
+void ConvertFlowmeterRecord(RecordViewerWindow& viewer, RecordClock& clock,
+                            long double startMinutes, ConversionProgress& progress) {
+    const FlowSamples s =
+        WalkFlowmeterDump(DumpInHand(), RecordPeriodBlock, clock, FlowmeterTimeTotal,
+                          [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    FlowmeterTimeTotal = s.timeTotal;
+    const std::span<const float> m(s.minutes);
+    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+    FillAt(curve("U"), m, s.voltage);
+    FillAt(curve("Локатор"), m, s.locator);
+    FillAt(curve("Вертушка"), m, s.spinner);
+    FillAt(curve("Время"), m, s.minutes);
+    viewer.RedrawRequest = 1;
+    FitCurves(viewer, {{"U"}, {"Локатор"}, {"Вертушка"}}, startMinutes, kKeepTypeDrawA);
+}
+
+// The noise meter: shown before its curves are fitted.
+void ConvertNoiseRecord(RecordViewerWindow& viewer, RecordClock& clock, long double startMinutes,
+                        ConversionProgress& progress) {
+    const NoiseSamples s = WalkNoiseDump(
+        DumpInHand(), clock, [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    const std::span<const float> m(s.minutes);
+    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+    FillAt(curve("U"), m, s.voltage);
+    FillAt(curve("Локатор"), m, s.locator);
+    const char* bands[] = {"F200", "F600", "F1000", "F2000"};
+    for (size_t b = 0; b < 4; ++b) FillAt(curve(bands[b]), m, s.bands[b]);
+    FillAt(curve("Время"), m, s.minutes);
+    viewer.ShowRecord();
+    viewer.RedrawRequest = 1;
+    FitCurves(viewer, {{"U"}, {"Локатор"}, {"F200"}, {"F600"}, {"F1000"}, {"F2000"}}, startMinutes,
+              kKeepTypeDrawA);
+}
+
+bool IsGammaTool(const std::string& model) {
+    return model == "ПЕЛ-32" || model == "ПЕЛ-32М" || model == "ГК";
+}
+
 }  // namespace
 
 std::optional<ViewerFamily> ViewerFamilyOf(const std::string& model) {
@@ -160,7 +373,7 @@ RecordViewerWindow* ConvertDeviceRecord(unsigned skipRecords, long double startM
     DeleteDevReadTables();
     KlbRawTemperatureFlag = 0;
     const unsigned number = RecordInstrumentNumber(model);
-    size_t pressureCount = BuildDevReadTables(number);
+    const size_t pressureCount = BuildDevReadTables(number);
 
     // ФЕЛ-НМ-АД's records are shown by their own converter, which makes its
     // own window; the tables built here are left to it.
@@ -186,11 +399,19 @@ RecordViewerWindow* ConvertDeviceRecord(unsigned skipRecords, long double startM
         ConversionProgress progress;
         if (row && row->gauge) {
             ConvertGaugeRecord(*viewer, *row, clock, pressureCount, start, progress);
-            pressureCount = 0;
+        } else if (model == "РАСХОДОМЕР") {
+            ConvertFlowmeterRecord(*viewer, clock, start, progress);
+        } else if (model == "ШУМОМЕР") {
+            ConvertNoiseRecord(*viewer, clock, start, progress);
+        } else if (model == "ТЕВО-42") {
+            ConvertTevoRecord(*viewer, clock, pressureCount, start, progress);
+        } else if (IsGammaTool(model)) {
+            ConvertGammaRecord(*viewer, model, clock, start, progress);
+        } else if (model == "ДОНК-5.2") {
+            ConvertDonk52Record(*viewer, pressureCount, start);
         }
-        // The flowmeter, noise-meter, defectoscope, ТЕВО-42, ДОНК-5.2 and
-        // gamma records have no walk yet: their viewer opens empty, and the
-        // tables stay until the next conversion deletes them.
+        // The defectoscope records have no walk yet: their viewer opens
+        // empty, and the tables stay until the next conversion deletes them.
     }
 
     viewer->RedrawRequest = 1;

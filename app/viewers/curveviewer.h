@@ -18,7 +18,9 @@
 
 #include "records/viewerregistry.h"
 #include "viewers/curverecord.h"
+#include "viewers/curvetext.h"
 #include "viewers/paintplan.h"
+#include "viewers/viewerprint.h"
 
 class QAbstractButton;
 class QScrollBar;
@@ -44,6 +46,8 @@ struct CurveViewerOptions {
     int eraseOrigin = 0;
     // A scroll redraws everything; otherwise it only moves the picture.
     bool scrollRedraws = true;
+    CurveTextOptions text{};
+    ViewerPrintOptions print{};
 };
 
 class CurveViewer : public QWidget, public RecordViewerWindow {

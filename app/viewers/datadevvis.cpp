@@ -34,6 +34,7 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     setWindowState(Qt::WindowMaximized);
     AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
     connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
+    connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
     if (ViewPlanshet) MakeCurves();
     if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();
     FinishConstruction();

@@ -40,6 +40,8 @@ class TDATADEVVIS : public CurveViewer {
     // A full redraw.
     void DVBOXPaint() { FullRedraw(); }
     void ScrollDatVisScroll(int position) { ScrollViewScroll(position); }
+    // "Печать".
+    void PRINTDATClick() { PrintViewer(*this); }
 
   private:
     // The time curve and the curves of the model in hand.

@@ -90,6 +90,239 @@ std::vector<uint8_t> LofHead(bool lofI2, uint8_t number, const std::array<uint8_
     return head;
 }
 
+namespace {
+
+uint8_t Bcd(int v) {
+    v = ((v % 100) + 100) % 100;
+    return uint8_t((v / 10) << 4 | (v % 10));
+}
+
+// Bytes of a block the conversion steps over unread: never 0x11.
+void PutFiller(std::vector<uint8_t>& out, size_t bytes) {
+    for (size_t b = 0; b < bytes; ++b) out.push_back(uint8_t(0x20 + b % 64));
+}
+
+// The samples' records with headers of further recordings before the listed
+// samples (and after the last one when listed so).
+template <typename Sample, typename RecordOf, typename HeaderOf>
+void PutRecords(std::vector<uint8_t>& dump, const std::vector<Sample>& samples,
+                const std::vector<size_t>& starts, RecordOf record, HeaderOf header) {
+    auto startsBefore = [&](size_t k) {
+        for (size_t s : starts)
+            if (s == k) header(dump);
+    };
+    for (size_t k = 0; k < samples.size(); ++k) {
+        startsBefore(k);
+        const std::vector<uint8_t> r = record(samples[k]);
+        dump.insert(dump.end(), r.begin(), r.end());
+    }
+    startsBefore(samples.size());
+}
+
+}  // namespace
+
+std::array<uint8_t, 7> StartBytes(const BcdTime& t) {
+    return {Bcd(t.second), Bcd(t.minute), Bcd(t.hour), 0, Bcd(t.day), Bcd(t.month), Bcd(t.year)};
+}
+
+std::vector<uint8_t> TevoRecord(const TevoSample& s) {
+    std::vector<uint8_t> r = {0};
+    PutBig(r, s.pressureCode, 3);
+    PutBig(r, s.temperatureCode, 2);
+    PutBig(r, s.pressureTemperatureCode, 2);
+    PutBig(r, uint16_t(s.locator), 2);
+    PutBig(r, s.dielectric1, 3);
+    PutBig(r, s.dielectric2, 3);
+    PutBig(r, s.gammaCode, 3);
+    PutBig(r, s.resistivityCode, 2);
+    r.push_back(s.voltage);
+    return r;
+}
+
+std::vector<uint8_t> TevoHeader(const std::array<uint8_t, 7>& start, uint8_t number) {
+    std::vector<uint8_t> h(22, 0);
+    std::fill(h.begin(), h.begin() + 4, 0x11);
+    std::copy(start.begin(), start.end(), h.begin() + 12);
+    h[21] = number;
+    return h;
+}
+
+std::vector<uint8_t> TevoDump(const TevoImage& image) {
+    std::vector<uint8_t> dump = TevoHeader(image.start, image.number);
+    for (size_t k = 0; k <= image.samples.size(); ++k) {
+        for (const TevoStart& s : image.starts) {
+            if (s.beforeSample != k) continue;
+            const std::vector<uint8_t> h = TevoHeader(s.start, s.number);
+            dump.insert(dump.end(), h.begin(), h.end());
+        }
+        if (k == image.samples.size()) break;
+        const std::vector<uint8_t> r = TevoRecord(image.samples[k]);
+        dump.insert(dump.end(), r.begin(), r.end());
+    }
+    return dump;
+}
+
+std::vector<uint8_t> FlowRecord(const FlowSample& s) {
+    std::vector<uint8_t> r;
+    PutBig(r, s.voltage, 2);
+    PutBig(r, s.locator, 2);
+    PutBig(r, uint16_t(s.spinner), 2);
+    return r;
+}
+
+std::vector<uint8_t> FlowDump(const FlowImage& image) {
+    auto header = [&](std::vector<uint8_t>& out) {
+        std::vector<uint8_t> h(24, 0);
+        for (size_t at : {0, 6, 12, 18}) h[at] = 0x11;
+        h[5] = image.number;
+        h[7] = image.titleNumber;
+        out.insert(out.end(), h.begin(), h.end());
+    };
+    std::vector<uint8_t> dump;
+    header(dump);
+    PutRecords(dump, image.samples, image.starts, FlowRecord, header);
+    return dump;
+}
+
+std::vector<uint8_t> NoiseRecord(const NoiseSample& s) {
+    std::vector<uint8_t> r = {s.voltage};
+    PutLittle(r, s.locator, 2);
+    for (uint16_t band : s.bands) PutLittle(r, band, 2);
+    return r;
+}
+
+std::vector<uint8_t> NoiseDump(const NoiseImage& image) {
+    std::vector<uint8_t> dump(40, 0);
+    dump[7] = image.number;
+    PutRecords(dump, image.samples, image.starts, NoiseRecord, [](std::vector<uint8_t>& out) {
+        out.insert(out.end(), 7, 0x11);
+        PutFiller(out, 32 - 7);
+    });
+    return dump;
+}
+
+std::array<uint8_t, 56> Donk52ScheduleBytes(const Donk52Schedule& schedule) {
+    std::array<uint8_t, 56> out{};
+    for (size_t i = 0; i < 8; ++i) {
+        const Donk52Interval& e = schedule[i];
+        uint8_t* p = out.data() + 7 * i;
+        p[0] = uint8_t(e.duration >> 16), p[1] = uint8_t(e.duration >> 8);
+        p[2] = uint8_t(e.duration);
+        p[3] = e.pressurePeriod, p[4] = e.temperaturePeriod;
+        p[5] = e.locatorPeriod, p[6] = e.voltagePeriod;
+    }
+    return out;
+}
+
+uint32_t Donk52IntervalBytes(const Donk52Interval& e) {
+    auto per = [&](uint8_t period) { return period ? e.duration / period : 0; };
+    return 5 * per(e.pressurePeriod) + 2 * per(e.temperaturePeriod) + 2 * per(e.locatorPeriod) +
+           per(e.voltagePeriod);
+}
+
+std::vector<uint8_t> Donk52Recorded(const Donk52Recording& rec) {
+    std::vector<uint8_t> out = {rec.number};
+    const std::array<uint8_t, 56> schedule = Donk52ScheduleBytes(rec.schedule);
+    out.insert(out.end(), schedule.begin(), schedule.end());
+    out.insert(out.end(), rec.calibration.begin(), rec.calibration.end());
+    uint32_t second = 0;  // of the recording
+    for (const Donk52Interval& e : rec.schedule) {
+        for (uint32_t s = 0; s < e.duration; ++s, ++second) {
+            if (second >= rec.seconds) return out;
+            const GaugeSample v = rec.signal ? rec.signal(second) : GaugeSample{};
+            auto due = [&](uint8_t period) { return period != 0 && s % period == 0; };
+            if (due(e.pressurePeriod)) {
+                PutBig(out, v.pressureCode, 3);
+                PutBig(out, v.pressureTemperatureCode, 2);
+            }
+            if (due(e.temperaturePeriod)) PutBig(out, v.temperatureCode, 2);
+            if (due(e.locatorPeriod)) PutBig(out, v.locator, 2);
+            if (due(e.voltagePeriod)) out.push_back(v.voltage);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Donk52Stuffed(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out;
+    out.reserve(data.size() + data.size() / 64);
+    size_t run = 0;
+    for (size_t k = 0; k < data.size(); ++k) {
+        const uint8_t b = data[k];
+        run = (b == 0x11 || b == 0xFF) && run > 0 && out.back() == b ? run + 1
+              : (b == 0x11 || b == 0xFF)                             ? 1
+                                                                     : 0;
+        out.push_back(b);
+        if (run == 7) {
+            out.push_back(0x00);
+            run = 0;
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Donk52Dump(const std::vector<Donk52Recording>& recordings) {
+    std::vector<uint8_t> dump;
+    for (const Donk52Recording& rec : recordings) {
+        dump.insert(dump.end(), 8, 0x11);
+        const std::vector<uint8_t> stuffed = Donk52Stuffed(Donk52Recorded(rec));
+        dump.insert(dump.end(), stuffed.begin(), stuffed.end());
+    }
+    return dump;
+}
+
+std::vector<uint8_t> GammaHeader(bool gk, uint8_t number, uint8_t titleNumber) {
+    if (gk) return {0x11, 0x11, 0x11, number};
+    std::vector<uint8_t> h(10, 0);
+    h[0] = h[5] = 0x11;
+    h[4] = number;
+    h[9] = titleNumber;
+    return h;
+}
+
+std::vector<uint8_t> GammaRecord(bool gk, const GammaSample& s) {
+    std::vector<uint8_t> r;
+    if (!gk) r.push_back(0);
+    PutBig(r, s.code, 3);
+    r.push_back(s.voltage);
+    return r;
+}
+
+std::vector<uint8_t> GammaDump(const GammaImage& image) {
+    auto header = [&](std::vector<uint8_t>& out) {
+        const std::vector<uint8_t> h = GammaHeader(image.gk, image.number, image.titleNumber);
+        out.insert(out.end(), h.begin(), h.end());
+    };
+    std::vector<uint8_t> dump;
+    header(dump);
+    PutRecords(
+        dump, image.samples, image.starts,
+        [&](const GammaSample& s) { return GammaRecord(image.gk, s); }, header);
+    return dump;
+}
+
+std::array<uint8_t, 25> GammaCountBlock(const std::array<uint32_t, 8>& counts, uint8_t flags) {
+    std::array<uint8_t, 25> block{};
+    for (size_t i = 0; i < 8; ++i)
+        for (size_t b = 0; b < 3; ++b) block[3 * i + b] = uint8_t(counts[i] >> (8 * b));
+    block[24] = flags;
+    return block;
+}
+
+uint8_t SignalByte(size_t k) {
+    const uint8_t b = uint8_t(k * 7 + k / 251);
+    return b == 0x11 ? 0x12 : b;
+}
+
+std::vector<uint8_t> SignalDump(const SignalImage& image) {
+    std::vector<uint8_t> dump(image.bytes);
+    for (size_t k = 0; k < dump.size(); ++k) dump[k] = SignalByte(k);
+    if (image.numberOffset < dump.size()) dump[image.numberOffset] = image.number;
+    for (const SeparatorRun& s : image.separators)
+        for (size_t k = s.at; k < s.at + s.length && k < dump.size(); ++k) dump[k] = 0x11;
+    return dump;
+}
+
 std::vector<uint8_t> TableRawKeys() {
     return {7};
 }

@@ -3,19 +3,24 @@
 // stated signal so that a test puts in the codes it then expects in the
 // converted curves: gauge dumps (a header record with the instrument number,
 // measurement records of known codes, separators where the tool began a new
-// recording, the ЛОФ-И and ЛОФ-И2 heads) and the 256-byte calibration table
-// the older instruments keep, built from a list of its records.
+// recording, the ЛОФ-И and ЛОФ-И2 heads), the memories of ТЕВО-42, the
+// flowmeter, the noise meter, ДОНК-5.2 and the gamma tools, a plain signal
+// for the defectoscopes, and the 256-byte calibration table the older
+// instruments keep, built from a list of its records.
 //
 // The layouts are written out here from the instruments' side, independently
-// of the program's decoders. Gauge records hold big-endian codes; the table
-// holds little-endian numbers.
+// of the program's decoders. Records hold big-endian codes (the noise meter's
+// little-endian ones); the table holds little-endian numbers.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
+
+#include "devsim/memory_images.h"
 
 namespace devsim {
 
@@ -71,6 +76,181 @@ std::vector<uint8_t> LofHead(bool lofI2, uint8_t number, const std::array<uint8_
                              const std::array<uint8_t, 24>& counts,
                              const std::array<uint8_t, 256>& calibration,
                              const std::array<uint8_t, 7>& bcdStart = {});
+
+// The seven start bytes the dated tools write: seconds, minutes, hours, an
+// unused byte, day, month and the year's last two digits, each in BCD.
+std::array<uint8_t, 7> StartBytes(const BcdTime& start);
+
+// ТЕВО-42: 22-byte records, big-endian codes. Every recording begins with a
+// header record: bytes 0..3 0x11 (so a new recording reads as a separator at
+// a record position), the BCD start at 12..18, the instrument number at 21.
+struct TevoSample {
+    uint32_t pressureCode = 0;  // 24 bits
+    uint16_t temperatureCode = 0;
+    uint16_t pressureTemperatureCode = 0;
+    int16_t locator = 0;
+    uint32_t dielectric1 = 0;  // 24 bits, the reference channel
+    uint32_t dielectric2 = 0;  // 24 bits, the measuring channel
+    uint32_t gammaCode = 0;    // 24 bits
+    uint16_t resistivityCode = 0;
+    uint8_t voltage = 0;  // tenths of a volt
+};
+
+// A further recording starting before sample beforeSample: its header record.
+struct TevoStart {
+    size_t beforeSample = 0;
+    std::array<uint8_t, 7> start{};
+    uint8_t number = 0;
+};
+
+struct TevoImage {
+    uint8_t number = 0;
+    std::array<uint8_t, 7> start{};  // StartBytes of the first recording
+    std::vector<TevoSample> samples;
+    std::vector<TevoStart> starts;
+};
+
+std::vector<uint8_t> TevoRecord(const TevoSample& sample);
+std::vector<uint8_t> TevoHeader(const std::array<uint8_t, 7>& start, uint8_t number);
+// The header, the records and the further recordings' headers; every record
+// is converted, the last one too.
+std::vector<uint8_t> TevoDump(const TevoImage& image);
+
+// The flowmeter: a 24-byte header (0x11 at 0, 6, 12 and 18, so a new
+// recording reads as a separator; the number at 5, the byte the title of a
+// whole read takes at 7), then 6-byte big-endian records.
+struct FlowSample {
+    uint16_t voltage = 0;  // hundredths of a volt
+    uint16_t locator = 0;
+    int16_t spinner = 0;  // spinner count of the period
+};
+
+struct FlowImage {
+    uint8_t number = 0;       // header byte 5
+    uint8_t titleNumber = 0;  // header byte 7
+    std::vector<FlowSample> samples;
+    std::vector<size_t> starts;  // a further recording's header before these samples
+};
+
+std::vector<uint8_t> FlowRecord(const FlowSample& sample);
+std::vector<uint8_t> FlowDump(const FlowImage& image);
+
+// The noise meter: a 40-byte header (the number at 7), then 11-byte
+// little-endian records. A further recording begins with a record whose
+// first 7 bytes are 0x11 and 21 bytes the conversion does not read.
+struct NoiseSample {
+    uint8_t voltage = 0;  // 0.04 V units
+    uint16_t locator = 0;
+    std::array<uint16_t, 4> bands{};  // 200, 600, 1000 and 2000 Hz levels
+};
+
+struct NoiseImage {
+    uint8_t number = 0;
+    std::vector<NoiseSample> samples;
+    std::vector<size_t> starts;
+};
+
+std::vector<uint8_t> NoiseRecord(const NoiseSample& sample);
+std::vector<uint8_t> NoiseDump(const NoiseImage& image);
+
+// ДОНК-5.2 writes a stream, each channel at its own period, following a
+// schedule of eight intervals. Every start writes the marker (eight 0x11)
+// and a 313-byte header: the number, the schedule (8 entries of 7 bytes:
+// duration in seconds as u24 big-endian, then the periods of the pressure,
+// temperature, locator and voltage samples, 0 = not recorded) and the
+// 256-byte calibration table; in the first recording these lie at dump
+// offsets 8, 9 and 65. In second s of an interval (from 0 to its duration)
+// every channel whose period divides s writes its sample, in the order
+// pressure (P24 and the pressure-sensor temperature T16), temperature (16),
+// locator (16), voltage (8), big-endian. After every seven 0x11 or seven 0xFF
+// in a row of the header and the stream the tool writes a 0x00, so that data
+// never looks like a marker.
+struct Donk52Interval {
+    uint32_t duration = 0;  // seconds, 24 bits
+    uint8_t pressurePeriod = 0;
+    uint8_t temperaturePeriod = 0;
+    uint8_t locatorPeriod = 0;
+    uint8_t voltagePeriod = 0;
+};
+
+using Donk52Schedule = std::array<Donk52Interval, 8>;
+
+// The values the channels measure at second k of a recording, counted over
+// all its intervals from 0 (pressureCode, temperatureCode,
+// pressureTemperatureCode, voltage and locator of the sample).
+using Donk52Signal = std::function<GaugeSample(uint32_t second)>;
+
+struct Donk52Recording {
+    uint8_t number = 0;
+    Donk52Schedule schedule{};
+    std::array<uint8_t, 256> calibration{};
+    Donk52Signal signal;
+    // The recording stops after this many seconds (the tool was switched off
+    // or started anew), wherever the schedule stands.
+    uint32_t seconds = UINT32_MAX;
+};
+
+// The schedule as the header holds it (56 bytes).
+std::array<uint8_t, 56> Donk52ScheduleBytes(const Donk52Schedule& schedule);
+// The byte length of an interval: 5 (D / pP) + 2 (D / pT) + 2 (D / pL) +
+// D / pU, a term 0 when its period is 0.
+uint32_t Donk52IntervalBytes(const Donk52Interval& interval);
+// The bytes after the marker, unstuffed: header and stream of one recording.
+std::vector<uint8_t> Donk52Recorded(const Donk52Recording& recording);
+// The memory: each recording's marker, then its bytes stuffed.
+std::vector<uint8_t> Donk52Dump(const std::vector<Donk52Recording>& recordings);
+// The tool's stuffing of data bytes: a 0x00 after every seven 0x11 or seven
+// 0xFF in a row.
+std::vector<uint8_t> Donk52Stuffed(const std::vector<uint8_t>& data);
+
+// The gamma tools. ПЕЛ-32 and ПЕЛ-32М: a 10-byte header (0x11 at 0 and 5,
+// the number at 4, the byte the title of a whole read takes at 9), then
+// 5-byte records: an unused byte, the count code u24 big-endian, the voltage
+// in tenths of a volt. ГК: a 4-byte header (0x11 at 0, 1 and 2, the number at
+// 3), then 4-byte records: the code, the voltage. A further recording begins
+// with a header of the same form, which the conversion steps over as a
+// separator. The memory holds records of the intervals whose bit in the
+// flags byte is set only; the counts and flags go with the read's count
+// block.
+struct GammaSample {
+    uint32_t code = 0;  // 24 bits
+    uint8_t voltage = 0;
+};
+
+struct GammaImage {
+    bool gk = false;  // ГК's layout, else ПЕЛ-32's
+    uint8_t number = 0;
+    uint8_t titleNumber = 0;  // ПЕЛ-32: header byte 9
+    std::vector<GammaSample> samples;
+    std::vector<size_t> starts;
+};
+
+std::vector<uint8_t> GammaHeader(bool gk, uint8_t number, uint8_t titleNumber);
+std::vector<uint8_t> GammaRecord(bool gk, const GammaSample& sample);
+std::vector<uint8_t> GammaDump(const GammaImage& image);
+// The 25 bytes command 9 answers: eight counts u24 little-endian and the
+// flags byte (bit i: interval i records gamma).
+std::array<uint8_t, 25> GammaCountBlock(const std::array<uint32_t, 8>& counts, uint8_t flags);
+
+// The defectoscopes' memory as a plain signal: bytes that never hold a run
+// of 0x11, the number at numberOffset, and runs of 0x11 of the given length
+// where a further recording begins.
+struct SeparatorRun {
+    size_t at = 0;
+    size_t length = 0;
+};
+
+struct SignalImage {
+    size_t bytes = 0;
+    uint8_t number = 0;
+    size_t numberOffset = 7;  // ФЕЛ-НМ-АД: 8
+    std::vector<SeparatorRun> separators;
+};
+
+// Byte k of the signal (without number and separators): a pattern that runs
+// through every byte value but 0x11.
+uint8_t SignalByte(size_t k);
+std::vector<uint8_t> SignalDump(const SignalImage& image);
 
 // Records of the in-device calibration table.
 // Kind 7: the pressure keys after it are raw codes.

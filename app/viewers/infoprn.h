@@ -1,0 +1,17 @@
+#pragma once
+// "Сопроводительная информация": the place texts and the comment printed in
+// the header band of a viewer's print. "Применить" prints the header,
+// "Отмена" prints without one.
+
+#include "base/modaldialog.h"
+#include "ui_infoprn.h"
+
+class TINFOPRN : public TModalDialog, public Ui::TINFOPRN {
+    Q_OBJECT
+  public:
+    explicit TINFOPRN(QWidget* parent = nullptr);
+    ~TINFOPRN() override;
+};
+
+// The dialog while it is open; null otherwise.
+extern TINFOPRN* INFOPRN;

@@ -1,0 +1,441 @@
+#include "viewers/viewerprint.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/printjob.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/cp1251.h"
+#include "grafon/datafloat.h"
+#include "grafon/label.h"
+#include "grafon/legendflt.h"
+#include "grafon/link.h"
+#include "grafon/pencil.h"
+#include "grafon/planshetwindows98hnd.h"
+#include "grafon/plotterwindows98.h"
+#include "viewers/curveviewer.h"
+#include "viewers/infoprn.h"
+#include "viewers/paintplan.h"
+#include "viewers/printintervaldlg.h"
+
+int PrintProgressAfterMs = 1000;
+
+namespace {
+
+constexpr int kBlack = 0x000000;
+constexpr int kWhite = 0xFFFFFF;
+constexpr int kOpaque = 1;
+constexpr int kTurned = -900;  // text running down the page
+constexpr size_t kHeaderChars = 127;
+
+// A curve while it is on paper, and what puts it back.
+struct Printed {
+    DATAFLOAT* curve = nullptr;
+    PLANSHET* screen = nullptr;
+    DrawBlockFlt block{};
+    std::optional<std::string> titleO;
+    std::optional<LF> fontA, fontO;
+    int32_t penWidth = 0;
+    int32_t drawOffsets[3] = {};
+    bool hasPoints = false;
+};
+
+std::optional<LF> Copy(const std::unique_ptr<LF>& f) {
+    return f ? std::optional<LF>(*f) : std::nullopt;
+}
+
+void Put(std::unique_ptr<LF>& f, const std::optional<LF>& saved) {
+    if (saved)
+        f = std::make_unique<LF>(*saved);
+    else
+        f.reset();
+}
+
+LF& FontOf(std::unique_ptr<LF>& f) {
+    if (!f) f = std::make_unique<LF>();
+    return *f;
+}
+
+void Relayout(DATAFLOAT& c) {
+    if (LEGENDFLT* legend = c.LegendFlt()) legend->Tune(nullptr);
+}
+
+LF HeaderFont(double r, int scale, int weight, bool underline) {
+    LF f;
+    std::strcpy(f.FACENAME, "courier new cyr");
+    f.ESCAPEMENT = f.ORIENTATION = kTurned;
+    f.HEIGHT = int32_t(r * 21 * scale);
+    f.WIDTH = int32_t(r * 7 * scale);
+    f.WEIGHT = weight;
+    f.UNDERLINE = underline ? 1 : 0;
+    return f;
+}
+
+struct HeaderText {
+    std::string text;
+    const LF* font;
+};
+
+std::vector<std::string> CommentLines(const std::string& comment) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (;;) {
+        const size_t end = comment.find_first_of("\r\n", pos);
+        lines.push_back(comment.substr(pos, end == std::string::npos ? end : end - pos));
+        if (end == std::string::npos) break;
+        pos = end + (comment.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        if (pos >= comment.size()) break;
+    }
+    return lines;
+}
+
+std::string Cut(const QString& text) {
+    return grafon::Utf8Left(text.toStdString(), kHeaderChars);
+}
+
+// "Сопроводительная информация" with the viewer's place texts; the header
+// texts in print order, or none when the user cancelled.
+std::vector<HeaderText> AskHeader(CurveViewer& v, const LF& label, const LF& value) {
+    TINFOPRN dialog(nullptr);
+    INFOPRN = &dialog;
+    dialog.FIELD->setText(QString::fromStdString(v.Record.ViewerArea));
+    dialog.BOREHOLE->setText(QString::fromStdString(v.Record.ViewerBorehole));
+    dialog.DATE->setText(QString::fromStdString(v.Record.ViewerRecordName));
+    dialog.COMMENT->setPlainText("");
+    const bool ok = dialog.ShowModal() == kModalOk;
+    const QStringList lines = dialog.COMMENT->toPlainText().split('\n');
+    const std::string comment = Cut(lines.join("\r\n"));
+    std::vector<HeaderText> texts = {
+        {"Площадь", &label},    {Cut(dialog.FIELD->text()), &value},
+        {"Скважина", &label},   {Cut(dialog.BOREHOLE->text()), &value},
+        {"Файл", &label},       {Cut(dialog.DATE->text()), &value},
+        {"Примечание", &label},
+    };
+    if (!ok) return {};
+    for (const std::string& line : CommentLines(comment)) texts.push_back({line, &value});
+    return texts;
+}
+
+// The viewer's curves that go on paper, in the order of the object tree.
+std::vector<DATAFLOAT*> PrintedCurves(CurveViewer& v) {
+    std::vector<DATAFLOAT*> out;
+    for (OBJ* o : v.OwnObjects()) {
+        if (std::string_view(o->TypeObj()) != DATAFLOAT::kClassName) continue;
+        if (std::string_view(o->Name()).find("NULL") != std::string_view::npos) continue;
+        auto* c = static_cast<DATAFLOAT*>(o);
+        PLANSHET* s = c->PlanshetCurrent();
+        if (!s || std::string_view(s->Name()).find(v.ViewPrefix) == std::string_view::npos)
+            continue;
+        if (!c->PencilCurrent() || !c->Block()) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool HoldsPoints(DATAFLOAT* c) {
+    return c->NumbElements() > 1;
+}
+
+// The first two marks of the curve's list, when both are interval marks.
+bool MarkedInterval(DATAFLOAT& c, float& begin, float& end) {
+    LINK* marks = c.LinkCurrent();
+    if (!marks) return false;
+    marks->Sorting(nullptr);
+    if (marks->NumbElements() < 3) return false;
+    OBJ* first = *marks->GetLabel(1UL);
+    OBJ* second = *marks->GetLabel(2UL);
+    auto interval = [](OBJ* o) {
+        return o && std::string_view(o->TypeObj()) == LABELINTERV::kClassName;
+    };
+    if (!interval(first) || !interval(second)) return false;
+    begin = static_cast<LABELINTERV*>(first)->First;
+    end = std::min(static_cast<LABELINTERV*>(second)->First, *c.MaxIndex());
+    return true;
+}
+
+class ViewerPrint {
+  public:
+    ViewerPrint(CurveViewer& v, PrintJob& job) : v_(v), job_(job), o_(v.Options().print) {}
+    ~ViewerPrint() {
+        if (progress_) progress_->close();
+    }
+
+    void Run();
+
+  private:
+    void MakePlotter(QPainter* painter);
+    void FullPage() {
+        plotter_->Absciss(0, 0, 0, h_);
+        plotter_->Ordinat(0, 0, w_, 0);
+        plotter_->AbsRegion(0, 0, w_, h_);
+    }
+    void MoveCurves();
+    void PrintHeader();
+    void DrawAll() {
+        for (Printed& p : printed_) p.curve->Draw(0, 0);
+    }
+    void DrawPage();
+    float PageStart() const;
+    // Between pages: false when the user stopped the print.
+    bool Progress(int page, float start);
+    void Restore();
+
+    CurveViewer& v_;
+    PrintJob& job_;
+    const ViewerPrintOptions& o_;
+    std::unique_ptr<PLOTTERWINDOWS98, void (*)(PLOTTERWINDOWS98*)> plotter_{
+        nullptr, delete_PLOTTERWINDOWS98};
+    int w_ = 0, h_ = 0;
+    double r_ = 1;
+    std::vector<Printed> printed_;
+    std::vector<HeaderText> header_;
+    LF labelFont_, valueFont_;
+    QElapsedTimer clock_;
+    std::unique_ptr<TProgressForm> progress_;
+};
+
+void ViewerPrint::MakePlotter(QPainter* painter) {
+    const REGIONPOINT frame{0, 0, 10, 10};
+    plotter_.reset(new_PLOTTERWINDOWS98("PLOTTER", &frame, &frame, &frame, 1.0f, 1.0f, painter));
+    w_ = plotter_->WidthPoint() - 1;
+    h_ = plotter_->HightPoint() - 1;
+    FullPage();
+}
+
+void ViewerPrint::MoveCurves() {
+    const float printerRes = plotter_->ResolutionA();
+    if (v_.ViewPlanshet && printerRes > 0) r_ = v_.ViewPlanshet->ResolutionA() / printerRes;
+    const int32_t titleHeight = int32_t(r_ * o_.titleHeight);
+    const int32_t titleWidth = int32_t(r_ * 7);
+    for (DATAFLOAT* c : PrintedCurves(v_)) {
+        Printed p;
+        p.curve = c;
+        p.screen = c->PlanshetCurrent();
+        p.block = *c->Block();
+        DataFloatLegParams& lp = c->LegParam();
+        p.titleO = lp.TITLEO;
+        p.fontA = Copy(lp.FONTA);
+        p.fontO = Copy(lp.FONTO);
+        p.penWidth = c->PencilCurrent()->WIDTH;
+        std::memcpy(p.drawOffsets, c->DrawOffsets(), sizeof p.drawOffsets);
+        p.hasPoints = HoldsPoints(c);
+        Relayout(*c);
+        c->PlanshetCurrent(plotter_.get());
+        LF& a = FontOf(lp.FONTA);
+        LF& o = FontOf(lp.FONTO);
+        a.ESCAPEMENT = a.ORIENTATION = kTurned;
+        o.ESCAPEMENT = o.ORIENTATION = 0;
+        a.HEIGHT = o.HEIGHT = titleHeight;
+        a.WIDTH = o.WIDTH = titleWidth;
+        printed_.push_back(std::move(p));
+    }
+}
+
+void ViewerPrint::PrintHeader() {
+    const REGIONPOINT a = plotter_->Absciss(), o = plotter_->Ordinat(), r = plotter_->AbsRegion();
+    FullPage();
+    int sum = 0;
+    for (const HeaderText& t : header_) {
+        sum += plotter_->HeightSymbols(t.text.c_str(), t.font);
+        plotter_->PrintText(t.text.c_str(), 0, plotter_->LengthOrdinat() - sum - 1, kBlack, t.font,
+                            kWhite, kOpaque);
+    }
+    plotter_->Absciss(a.x1, a.y1, a.x2, a.y2);
+    plotter_->Ordinat(o.x1, o.y1, o.x2, o.y2);
+    plotter_->AbsRegion(r.x1, r.y1, r.x2, r.y2);
+}
+
+void ViewerPrint::DrawPage() {
+    // A curve reports its drawing complete once its legend is laid out; the
+    // passes are bounded, so a curve that never does cannot hold the page.
+    for (int pass = 0; pass < kMaxDrawPasses; ++pass) {
+        bool complete = true;
+        for (Printed& p : printed_) {
+            const bool drawn = p.curve->Draw(0, 0) != 0;
+            if (p.hasPoints && !drawn) complete = false;
+        }
+        if (complete) break;
+    }
+}
+
+float ViewerPrint::PageStart() const {
+    const DrawBlockFlt* b = printed_.back().curve->Block();
+    return b->BEGGRENA + plotter_->ResolutionA() * plotter_->ScrollOffsetA() * b->SCALEA;
+}
+
+bool ViewerPrint::Progress(int page, float start) {
+    if (clock_.elapsed() < PrintProgressAfterMs) return true;
+    if (!progress_) {
+        progress_ = std::make_unique<TProgressForm>(nullptr);
+        progress_->setWindowTitle("Печать");
+        progress_->setWindowModality(Qt::ApplicationModal);
+        progress_->show();
+        ProgressForm = progress_.get();
+    }
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (const Printed& p : printed_)
+        if (p.hasPoints) {
+            lo = std::min(lo, *p.curve->MinIndex());
+            hi = std::max(hi, *p.curve->MaxIndex());
+        }
+    const double share = hi > lo ? (double(start) - lo) / (double(hi) - lo) : 1.0;
+    progress_->SetPosition(int(std::clamp(share, 0.0, 1.0) * 100));
+    progress_->SetText("Страница " + std::to_string(page));
+    QCoreApplication::processEvents();
+    return !progress_->BreakRequested();
+}
+
+void ViewerPrint::Restore() {
+    for (Printed& p : printed_) {
+        DATAFLOAT& c = *p.curve;
+        DataFloatLegParams& lp = c.LegParam();
+        lp.TITLEO = p.titleO;
+        Put(lp.FONTA, p.fontA);
+        Put(lp.FONTO, p.fontO);
+        Relayout(c);
+        c.PlanshetCurrent(p.screen);
+        *c.Block() = p.block;
+        c.PencilCurrent()->WIDTH = p.penWidth;
+        std::memcpy(c.DrawOffsets(), p.drawOffsets, sizeof p.drawOffsets);
+        lp.surface = p.screen;
+    }
+}
+
+void ViewerPrint::Run() {
+    clock_.start();
+    QPainter* painter = job_.Begin(o_.document);
+    if (!painter) {
+        ShowError(&v_, "Не удалось начать печать");
+        return;
+    }
+    MakePlotter(painter);
+    MoveCurves();
+
+    labelFont_ = HeaderFont(r_, 2, 6, true);
+    valueFont_ = HeaderFont(r_, 1, 3, false);
+    header_ = AskHeader(v_, labelFont_, valueFont_);
+    if (!header_.empty()) {
+        int thickness = 0;
+        for (const HeaderText& t : header_)
+            thickness = std::max(thickness, plotter_->WidthSymbols(t.text.c_str(), t.font));
+        plotter_->Absciss(0, thickness, 0, h_);
+        plotter_->Ordinat(0, thickness, w_, thickness);
+    }
+
+    // The range of the curves with points, and the marked interval of the
+    // last of them that has one.
+    float lo = FLT_MAX, hi = FLT_MIN;
+    bool interval = false;
+    float begin = 0, end = 0;
+    for (Printed& p : printed_) {
+        if (!p.hasPoints) continue;
+        lo = std::min(lo, *p.curve->MinIndex());
+        hi = std::max(hi, *p.curve->MaxIndex());
+        float b, e;
+        if (MarkedInterval(*p.curve, b, e)) {
+            interval = true;
+            begin = b;
+            end = e;
+        }
+    }
+    plotter_->BegAGren(lo);
+    plotter_->ScaleA(printed_.back().curve->Block()->SCALEA);
+
+    for (size_t k = 0; k < printed_.size(); ++k) {
+        printed_[k].curve->PencilCurrent()->WIDTH += int32_t(k) * o_.penStep;
+        printed_[k].curve->Draw(0, 0);
+    }
+
+    // A page spans the index and value ranges the window's axes span.
+    for (Printed& p : printed_) {
+        DrawBlockFlt* b = p.curve->Block();
+        PLANSHET* s = p.screen;
+        const double printerO = double(plotter_->LengthOrdinat()) * plotter_->ResolutionO();
+        const double printerA = double(plotter_->LengthAbsciss()) * plotter_->ResolutionA();
+        if (printerO != 0)
+            b->SCALEO = float(b->SCALEO * (s->LengthOrdinat() * s->ResolutionO()) / printerO);
+        if (printerA != 0)
+            b->SCALEA = float(b->SCALEA * (s->LengthAbsciss() * s->ResolutionA()) / printerA);
+    }
+
+    bool onePage = false;
+    float stopAt = hi;
+    if (interval) {
+        bool fit = true;
+        if (o_.askInterval) {
+            TPRINTINTERVALDLG dialog(nullptr);
+            PRINTINTERVALDLG = &dialog;
+            fit = dialog.ShowModal() == kModalOk;
+        }
+        const double length = double(plotter_->LengthAbsciss()) * plotter_->ResolutionA();
+        float scale = length != 0 ? float((end - begin) / length) : 0;
+        if (scale == 0) scale = 0.1f;
+        for (Printed& p : printed_) {
+            p.curve->Block()->BEGGRENA = begin;
+            if (fit) p.curve->Block()->SCALEA = scale;
+        }
+        DrawAll();
+        onePage = fit;
+        if (!fit) stopAt = end;
+    }
+
+    int page = 0;
+    bool cut = false;
+    float previous = -FLT_MAX;
+    for (;;) {
+        const float start = PageStart();
+        if (!(start < stopAt) && !(onePage && page == 0)) break;
+        if (page > 0 && !(start > previous)) break;  // the pages no longer move on
+        if (page == kMaxPrintPages) {
+            cut = true;
+            break;
+        }
+        if (page > 0 && !Progress(page + 1, start)) break;
+        if (page > 0 && !job_.NewPage()) break;
+        previous = start;
+        if (page == 0 && !header_.empty()) PrintHeader();
+        DrawPage();
+        ++page;
+        plotter_->ScrollPoint(plotter_->LengthAbsciss(), 0, 0, 0, plotter_->LengthAbsciss(),
+                              plotter_->LengthOrdinat());
+        if (page == 1) {
+            for (Printed& p : printed_) {
+                const std::string title = p.titleO.value_or("");
+                DataFloatLegParam(p.curve, "TITLEO", ("~" + title).c_str());
+                Relayout(*p.curve);
+            }
+            FullPage();
+        }
+        if (onePage) break;
+    }
+    job_.End();
+    Restore();
+    if (cut)
+        ShowWarning(&v_, "Напечатаны только первые " + std::to_string(kMaxPrintPages) + " страниц");
+}
+
+}  // namespace
+
+void PrintViewer(CurveViewer& v) {
+    v.PaintEnabled = 0;
+    bool points = false;
+    for (DATAFLOAT* c : PrintedCurves(v)) points |= HoldsPoints(c);
+    if (!points) {
+        ShowWarning(&v, "Нет данных для печати");
+    } else if (std::unique_ptr<PrintJob> job = Io().choosePrinter(nullptr)) {
+        ViewerPrint print(v, *job);
+        print.Run();
+    }
+    v.PaintEnabled = 1;
+    for (int i = 0; i < 2; ++i) {
+        v.RedrawRequest = 1;
+        v.FullRedraw();
+    }
+}
