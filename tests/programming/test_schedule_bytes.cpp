@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
@@ -301,6 +302,48 @@ TEST_F(ByteSchedule, FailuresAreToldAndAFailedReadChangesNothing) {
             EXPECT_EQ(sent, c.countsSent);
         }
         EXPECT_EQ(PortHandle.State(), PortState::Closed);
+    }
+}
+
+// A value that would be cut on its way into the instrument stops the write,
+// naming the interval.
+TEST_F(ByteSchedule, ValuesTheInstrumentCannotHoldAreNotWritten) {
+    struct Case {
+        const char* model;
+        const char* profile;
+        int row;
+        const char* cell;  // "T", "TT" or "H"
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"КЕБ3", "keb3-memory", 0, "T", "300",
+         "Интервал 1: период больше 255 или число измерений больше 16777215. Установка не "
+         "записана."},
+        {"КЕБ3", "keb3-memory", 1, "H", "99999",
+         "Интервал 2: период больше 255 или число измерений больше 16777215. Установка не "
+         "записана."},
+        {"ДОНК-5.2", "donk52-memory", 2, "TT", "256",
+         "Интервал 3: период больше 255 или длительность больше 16777215 сек. Установка не "
+         "записана."},
+        {"ДОНК-5.2", "donk52-memory", 7, "H", "4661",
+         "Интервал 8: период больше 255 или длительность больше 16777215 сек. Установка не "
+         "записана."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.cell + " " + c.typed);
+        DeviceModelName = c.model;
+        auto port = Instrument(c.profile);
+        TSETUPDEVICE d;
+        Known(d);
+        const std::string cell = c.cell;
+        QComboBox* box = cell == "T" ? d.T[c.row] : cell == "TT" ? d.TT[c.row] : d.H[c.row];
+        box->setEditText(c.typed);
+        DialogScript user;
+        d.SpeedButton1Click();
+        EXPECT_EQ(user.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(port->sim().Received().empty());
+        EXPECT_EQ(d.SB[c.row]->text().toStdString(), "Ошибка");
     }
 }
 
