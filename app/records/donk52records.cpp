@@ -175,31 +175,5 @@ Donk52Samples WalkDonk52Dump(std::span<const uint8_t> dump, std::span<const uint
 }
 
 GaugeValues CalibrateDonk52(const Donk52Samples& s, const GaugeTables& t) {
-    GaugeValues v;
-    if (t.temperature) {
-        v.temperature.resize(s.temperatureCode.size());
-        for (size_t k = 0; k < s.temperatureCode.size(); ++k)
-            v.temperature[k] = ConvertByCalibration(*t.temperature, float(s.temperatureCode[k]))
-                                   .value_or(kNoValue);
-    }
-    const size_t n = s.pressureCode.size();
-    if (t.pressureTemperature) {
-        v.pressureTemperature.resize(n);
-        for (size_t k = 0; k < n; ++k)
-            v.pressureTemperature[k] =
-                ConvertByCalibration(*t.pressureTemperature, float(s.pressureTemperatureCode[k]))
-                    .value_or(kNoValue);
-    }
-    if (!t.pressure.empty()) {
-        v.pressure.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            float key = float(s.pressureTemperatureCode[k]);
-            if (!t.rawKeys && !v.pressureTemperature.empty() &&
-                !std::isnan(v.pressureTemperature[k]))
-                key = v.pressureTemperature[k];
-            v.pressure[k] =
-                ConvertPressure2D(t.pressure, float(s.pressureCode[k]), key).value_or(kNoValue);
-        }
-    }
-    return v;
+    return CalibrateCodes(s.temperatureCode, s.pressureTemperatureCode, s.pressureCode, t);
 }

@@ -1,5 +1,6 @@
 #include "records/gaugerecords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -106,33 +107,45 @@ GaugeTables GaugeTablesOf(std::string_view suffix, size_t pressureCount) {
     return t;
 }
 
-GaugeValues CalibrateGauge(const GaugeSamples& s, const GaugeTables& t) {
+GaugeValues CalibrateCodes(std::span<const uint16_t> temperatureCode,
+                           std::span<const uint16_t> pressureTemperatureCode,
+                           std::span<const uint32_t> pressureCode, const GaugeTables& t) {
     GaugeValues v;
-    const size_t n = s.size();
     if (t.temperature) {
-        v.temperature.resize(n);
-        for (size_t k = 0; k < n; ++k)
-            v.temperature[k] = ConvertByCalibration(*t.temperature, float(s.temperatureCode[k]))
-                                   .value_or(kNoValue);
+        v.temperature.resize(temperatureCode.size());
+        for (size_t k = 0; k < temperatureCode.size(); ++k)
+            v.temperature[k] =
+                ConvertByCalibration(*t.temperature, float(temperatureCode[k])).value_or(kNoValue);
     }
-    if (s.pressureCode.size() != n) return v;  // ГОЗ: no pressure channels
+    const size_t n = std::min(pressureCode.size(), pressureTemperatureCode.size());
     if (t.pressureTemperature) {
         v.pressureTemperature.resize(n);
         for (size_t k = 0; k < n; ++k)
             v.pressureTemperature[k] =
-                ConvertByCalibration(*t.pressureTemperature, float(s.pressureTemperatureCode[k]))
+                ConvertByCalibration(*t.pressureTemperature, float(pressureTemperatureCode[k]))
                     .value_or(kNoValue);
     }
     if (!t.pressure.empty()) {
         v.pressure.resize(n);
         for (size_t k = 0; k < n; ++k) {
-            float key = float(s.pressureTemperatureCode[k]);
+            float key = float(pressureTemperatureCode[k]);
             if (!t.rawKeys && !v.pressureTemperature.empty() &&
                 !std::isnan(v.pressureTemperature[k]))
                 key = v.pressureTemperature[k];
             v.pressure[k] =
-                ConvertPressure2D(t.pressure, float(s.pressureCode[k]), key).value_or(kNoValue);
+                ConvertPressure2D(t.pressure, float(pressureCode[k]), key).value_or(kNoValue);
         }
     }
     return v;
+}
+
+GaugeValues CalibrateGauge(const GaugeSamples& s, const GaugeTables& t) {
+    // ГОЗ records carry no pressure channels.
+    const bool pressure = s.pressureCode.size() == s.size();
+    return CalibrateCodes(s.temperatureCode,
+                          pressure ? std::span<const uint16_t>(s.pressureTemperatureCode)
+                                   : std::span<const uint16_t>(),
+                          pressure ? std::span<const uint32_t>(s.pressureCode)
+                                   : std::span<const uint32_t>(),
+                          t);
 }

@@ -72,3 +72,9 @@ struct GaugeValues {
 // degrees, else the raw code. A negative pressure becomes 0 unless the
 // command line holds "/all".
 GaugeValues CalibrateGauge(const GaugeSamples& samples, const GaugeTables& tables);
+
+// The same rules over code channels: temperature follows temperatureCode,
+// pressureTemperature and pressure follow the pressure codes.
+GaugeValues CalibrateCodes(std::span<const uint16_t> temperatureCode,
+                           std::span<const uint16_t> pressureTemperatureCode,
+                           std::span<const uint32_t> pressureCode, const GaugeTables& tables);
