@@ -21,6 +21,10 @@ constexpr uint8_t kFlowMarker = 24;
 constexpr uint8_t kFlowTime = 22;
 constexpr uint8_t kFlowMarkerWrite = 23;
 constexpr uint8_t kFlowTimeWrite = 21;
+constexpr uint8_t kPeriodsWrite = 10;
+constexpr uint8_t kCountsWrite = 8;
+constexpr uint8_t kImage = 's';
+constexpr uint8_t kImageWrite = 'S';
 
 ByteMemoryModel& State(Model& m) {
     return static_cast<ByteMemoryModel&>(m);
@@ -52,15 +56,35 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                [](ByteMemoryModel& m, std::span<const uint8_t>) {
                    return Reply{{m.number}, 0};
                });
-    if (profile.periods)
+    if (profile.periods) {
         AddCommand(kPeriods, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             return Reply{{m.periods.begin(), m.periods.end()}, 0};
         });
-    if (profile.countBytes)
+        AddCommand(kPeriodsWrite, 8, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            std::copy(a.begin(), a.end(), m.periods.begin());
+            return Reply{{m.scheduleAck}, 0};
+        });
+    }
+    if (profile.countBytes) {
         AddCommand(kCounts, 0,
                    [n = profile.countBytes](ByteMemoryModel& m, std::span<const uint8_t>) {
                        return Reply{{m.counts.begin(), m.counts.begin() + ptrdiff_t(n)}, 0};
                    });
+        AddCommand(kCountsWrite, profile.countBytes,
+                   [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+                       std::copy(a.begin(), a.end(), m.counts.begin());
+                       return Reply{{m.scheduleAck}, 0};
+                   });
+    }
+    if (profile.scheduleImage) {
+        AddCommand(kImage, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.scheduleImage.begin(), m.scheduleImage.end()}, 0};
+        });
+        AddCommand(kImageWrite, 56, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            if (m.imageAnswer == 0) std::copy(a.begin(), a.end(), m.scheduleImage.begin());
+            return Reply{{m.imageAnswer}, 0};
+        });
+    }
     if (profile.setup)
         AddCommand(kSetup, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             return Reply{{m.setup.begin(), m.setup.end()}, 0};
@@ -115,7 +139,7 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
     ByteMemoryProfile donk = gauge;
     donk.countBytes = 25;
     const ByteMemoryProfile gamma{.countBytes = 25};
-    const ByteMemoryProfile noExchange{};
+    const ByteMemoryProfile image{.scheduleImage = true};
     ByteMemoryProfile felSetup{.calibration = false, .setup = true};
     ByteMemoryProfile felOrp1{.calibration = false};
     ByteMemoryProfile felNmAd{.calibration = false, .fel = true};
@@ -130,7 +154,7 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
         with(gauge, "lof-i2-memory", "ЛОФ-И2"),
         with(donk, "donk5-memory", "ДОНК-5"),
         with(donk, "donk3-memory", "ДОНК-3"),
-        with(noExchange, "donk52-memory", "ДОНК-5.2"),
+        with(image, "donk52-memory", "ДОНК-5.2"),
         with(gamma, "pel32-memory", "ПЕЛ-32"),
         with(gamma, "pel32m-memory", "ПЕЛ-32М"),
         with(gamma, "gk-memory", "ГК"),

@@ -13,6 +13,10 @@
 //   11  8 period bytes
 //   9   24 count bytes, 25 on ДОНК-5, ДОНК-3, ПЕЛ-32, ПЕЛ-32М and ГК
 //   't' 14 setup bytes (ФЕЛ-А, ФЕЛ-НМ-АС)
+//   10 + 8 period bytes → one acknowledgement byte, the periods kept (where 11 is answered)
+//   8 + the count bytes → one acknowledgement byte, the counts kept (where 9 is answered)
+//   's' the 56-byte schedule image, 'S' + 56 bytes → one byte, 0 when the
+//       image was taken (ДОНК-5.2)
 //   24  2 bytes, 22  3 bytes, and 23 + 2 bytes, 21 + 3 bytes taken without an
 //       answer (the flowmeter)
 //
@@ -48,6 +52,7 @@ struct ByteMemoryProfile {
     size_t countBytes = 0;        // answers 9 with this many bytes (0: silent)
     bool setup = false;           // answers 't'
     bool flowmeter = false;       // 24, 22, 23, 21
+    bool scheduleImage = false;   // 's', 'S'
 };
 
 class ByteMemoryModel : public Model {
@@ -62,6 +67,12 @@ class ByteMemoryModel : public Model {
     std::array<uint8_t, 8> periods{10, 20, 1, 1, 1, 1, 1, 1};
     std::array<uint8_t, 25> counts{3, 0, 0, 2};
     std::array<uint8_t, 14> setup{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    // The schedule writes: the acknowledgement of 10 and 8, the ДОНК-5.2
+    // image and the answer to 'S' (anything but 0 refuses the image, which
+    // is then not kept).
+    uint8_t scheduleAck = 0;
+    std::array<uint8_t, 56> scheduleImage{0, 0x0E, 0x10, 1, 0, 0, 0};
+    uint8_t imageAnswer = 0;
     uint16_t flowmeterMarker = 0x0102;           // 24
     uint32_t flowmeterTime = 0x030405;           // 22
     std::vector<std::vector<uint8_t>> received;  // 23 and 21 as taken, command byte first
