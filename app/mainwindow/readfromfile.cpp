@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "mainwindow/memoryreadout.h"
 #include "mainwindow/zultmain.h"
 #include "records/recorddialogs.h"
+#include "records/recordload.h"
 #include "survey/coilcolumn.h"
 #include "survey/plancommand.h"
 #include "survey/presets.h"
@@ -274,13 +276,14 @@ void ReadRecordFromFile(TZULTMAIN* main) {
     const std::string stat = "filestat&";
     if (path.rfind(stat, 0) == 0) path.erase(0, stat.size());
     if (path.empty()) return;
-    if (path.find(".dev") == std::string::npos) {
-        const std::string kind = fs::path(path).extension().string();
-        ShowWarning(main, "Файл " + path + " не прочитан: файлы этого вида" +
-                              (kind.empty() ? "" : " (" + kind + ")") +
-                              " программа не читает, только записи прибора .dev");
-        return;
-    }
+    // The dialog has loaded (or refused) every other kind of file itself.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return;
+    std::vector<uint8_t> head(16);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    if (LoadedFileKindOf(path, head) != LoadedFileKind::Version3) return;
     OpenRecordFile(main, path);
 }
 

@@ -43,9 +43,6 @@ const RecordMode& RecordModeOf(uint8_t mode) {
     return IsRecordPartKind(mode) ? kPartSave : kChoosePlace;
 }
 
-bool LoadRecordFile(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
 bool ExportRecordDat(TSAVEDATSETUP&, std::string&) {
     return true;
 }

@@ -4,9 +4,9 @@
 // add its prefix and extension to the path, which the dialog then hands back
 // in ResultPath, and returns false to keep the dialog open without a result.
 //
-// The file load and DAT export bodies change nothing: those modes behave as
-// mode 0 (the place is chosen and handed back, nothing is read or written).
-// The memory read lives in devicememoryread.cpp, the part save in
+// The DAT export body changes nothing: that mode behaves as mode 0 (the
+// place is chosen and handed back, nothing is read or written). The file
+// load lives in recordload.cpp, the memory read in devicememoryread.cpp, the part save in
 // recordparts.cpp, the text export, excerpt, LAS and depth load bodies in
 // textexport.cpp, excerpt.cpp, lasexport.cpp and depthload.cpp.
 

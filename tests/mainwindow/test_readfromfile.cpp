@@ -386,8 +386,7 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
         ReadRecordFromFile(nullptr);
         EXPECT_EQ(script.messages,
                   std::vector<std::string>{"Файл " + las.string() +
-                                           " не прочитан: файлы этого вида (.las) программа не "
-                                           "читает, только записи прибора .dev"});
+                                           " не загружен: файлы этого вида пока не читаются"});
         EXPECT_TRUE(SurveyWindows(las.string()).empty());
     }
     RecordDialogStartDelayMs = delay;

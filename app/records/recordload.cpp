@@ -1,0 +1,278 @@
+// The file-load body of the record dialog and its "Version2.0" reader: the
+// blocks into the record globals, the title, the question about several
+// recordings, and the parts or the whole conversion.
+#include "records/recordload.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "base/globals.h"
+#include "base/recordfile2.h"
+#include "base/recordfile3.h"
+#include "base/recordnames.h"
+#include "base/userio.h"
+#include "records/convertdevicerecord.h"
+#include "records/depthrecordercurves.h"
+#include "records/recordglobals.h"
+#include "records/recordhandover.h"
+#include "records/recordloadrows.h"
+#include "records/recordmodes.h"
+#include "records/recordparts.h"
+#include "records/savedatsetup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLoadingText = "Загрузка файла  . . .";
+constexpr const char* kLoadedText = "Файл загружен";
+constexpr const char* kSplitQuestion =
+    "В приборе обнаружено более одной записи. Разделить записи ?";
+constexpr const char* kSplitNotice = "В приборе обнаружено более одной записи.";
+// The depth recorders sample every two seconds.
+constexpr float kDepthRecorderPeriod = 2.0f;
+
+bool Is(const RecordLoadRow& row, std::string_view model) {
+    return row.model == model;
+}
+
+void Tell(TSAVEDATSETUP& dialog, const std::string& text) {
+    ShowWarning(&dialog, text);
+}
+
+void FreeDump() {
+    RecordDump.clear();
+    RecordDump.shrink_to_fit();
+    RecordDumpLength = 0;
+}
+
+// The blocks of the file into the record globals (those its layout holds).
+void TakeBlocks(const Version2Parse& p) {
+    for (Version2Block b : Version2Blocks(p.model->version2)) {
+        switch (b) {
+            case Version2Block::Calibration:
+                DeviceCalibrationBlock = p.head.calibration;
+                break;
+            case Version2Block::Periods:
+                RecordPeriodBlock = p.head.periods;
+                break;
+            case Version2Block::Counts:
+                std::copy_n(p.head.counts.begin(), 24, RecordCountBlock.begin());
+                break;
+            case Version2Block::CountsWithFlags:
+                RecordCountBlock = p.head.counts;
+                break;
+            case Version2Block::Extra:
+                RecordCountExtraByte = p.head.extra;
+                break;
+            case Version2Block::Setup:
+                DefectoscopeSetupBlock = p.head.setup;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// The recordings one after another, each through its nested dialog.
+void SplitIntoParts(const RecordLoadRow& row, TSAVEDATSETUP& dialog) {
+    const bool tevo = Is(row, "ТЕВО-42");
+    const bool lofI2 = Is(row, "ЛОФ-И2");
+    while (RecordDumpLength != 0) {
+        const uint32_t total = RecordDumpLength;
+        const uint32_t cut =
+            FindLoadSeparator(row, RecordDump, total, row.separator.cutStart).value_or(total);
+        RecordDumpLength = cut;
+        if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+        if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        ShowPartDialog(row.partKind, &dialog);
+        RecordDumpLength = total - cut;
+        std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
+    }
+}
+
+void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseStep) {
+    if (row.kind == LoadedKind::DepthRecorder) {
+        RecordViewerWindow* viewer = BuildDepthRecorderCurves(pulseStep, kDepthRecorderPeriod);
+        if (!viewer) return;
+        ViewerRecordCopy c = CopyRecordInHand();
+        c.ViewerPulseStep = pulseStep;
+        viewer->Record = std::move(c);
+        return;
+    }
+    std::vector<uint8_t> whole;
+    long double start = 0;
+    const bool felNmAd = Is(row, "ФЕЛ-НМ-АД");
+    if (Is(row, "ТЕВО-42")) {
+        RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+        start = RecordStartMinutes;
+    } else if (Is(row, "ЛОФ-И2")) {
+        RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        start = RecordStartMinutes;
+        whole = CutRecordHead(kLofI2HeadBytes);
+        excerptStart = 0;
+    } else if (Is(row, "ЛОФ-И")) {
+        whole = CutRecordHead(kLofIHeadBytes);
+    } else if (Is(row, "ДОНК-5.2")) {
+        TakeDonk52Blocks();
+        excerptStart = 0;
+    }
+    if (felNmAd) excerptStart = 0;
+    RecordViewerWindow* viewer = ConvertDeviceRecord(excerptStart, start);
+    if (!viewer || felNmAd) return;
+    const bool gamma = Is(row, "ГК") || Is(row, "ПЕЛ-32") || Is(row, "ПЕЛ-32М");
+    ViewerCopyRules rules;
+    rules.dump = whole.empty() ? nullptr : &whole;
+    rules.recordSize = DeviceRecordSize;
+    rules.countBytes = gamma ? 25 : row.model.starts_with("ФЕЛ") ? 0 : 24;
+    rules.periodsOnes = gamma;
+    rules.schedule = Is(row, "ДОНК-5.2");
+    rules.extraByte = row.partKind == kPartDonk;
+    rules.startMinutes = Is(row, "ТЕВО-42") || Is(row, "ЛОФ-И2");
+    HandRecordToViewer(*viewer, rules);
+}
+
+bool Contains(const std::string& s, const char* part) {
+    return s.find(part) != std::string::npos;
+}
+
+bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
+    const size_t n = std::strlen(signature) + 1;
+    return bytes.size() >= n && std::memcmp(bytes.data(), signature, n) == 0;
+}
+
+}  // namespace
+
+LoadedFileKind LoadedFileKindOf(const fs::path& file, std::span<const uint8_t> bytes) {
+    const std::string name = file.filename().string();
+    if (Contains(name, ".dat") || (Contains(name, ".DAT") && !bytes.empty()))
+        return LoadedFileKind::Dat;
+    if (Contains(name, ".bih")) return LoadedFileKind::DepthText;
+    if (Contains(name, ".las") || Contains(name, ".LAS")) return LoadedFileKind::Las;
+    if (BeginsWith(bytes, kRecordSignature2)) return LoadedFileKind::Version2;
+    if (BeginsWith(bytes, kRecordSignature3)) return LoadedFileKind::Version3;
+    return LoadedFileKind::Older;
+}
+
+bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
+    const Version2Parse p =
+        ParseVersion2Record(std::span<const uint8_t>(RecordDump.data(), RecordDumpLength));
+    const RecordLoadRow* row =
+        p.status == Version2Parse::Status::Read ? FindRecordLoadRow(p.head.model) : nullptr;
+    if (p.status != Version2Parse::Status::Read) {
+        const std::string damaged = "Файл повреждён: ";
+        std::string reason = p.error;
+        if (reason.starts_with(damaged)) reason.erase(0, damaged.size());
+        const bool unknown = p.model == nullptr && reason.starts_with("неизвестный прибор");
+        Tell(dialog, "Файл " + file + (unknown ? " не загружен: " : " повреждён: ") + reason);
+        return false;
+    }
+    if (!row) {
+        Tell(dialog, "Файл " + file + " не загружен: записи прибора " + p.head.model +
+                         " из файла не читаются");
+        return false;
+    }
+    if (row->kind == LoadedKind::ReaderImage) {
+        Tell(dialog, "Файл " + file + " не загружен: образы памяти считывателя пока не читаются");
+        return false;
+    }
+    const bool felNmAd = Is(*row, "ФЕЛ-НМ-АД");
+    if (row->recordSize) DeviceRecordSize = *row->recordSize;
+    DeviceModelName = p.head.model;
+    unsigned excerptStart = 0;
+    if (Is(*row, "ДОНК-5.2")) {
+        ExcerptIntervalBytes = ExcerptInterval = ExcerptSecond = 0;
+        ExcerptStartMinutes = 0;
+        ExcerptIntervalLength = 0xFFFFFFFF;
+        if (const auto& e = p.donk52Excerpt) {
+            ExcerptIntervalBytes = e->intervalBytes;
+            ExcerptInterval = e->interval;
+            ExcerptIntervalLength = e->intervalLength;
+            ExcerptSecond = e->second;
+            ExcerptStartMinutes = e->startMinutes;
+        }
+    } else if (!felNmAd) {
+        excerptStart = p.excerptStart.value_or(0);
+    }
+    TakeBlocks(p);
+    const bool gamma = Is(*row, "ГК") || Is(*row, "ПЕЛ-32") || Is(*row, "ПЕЛ-32М");
+    // The gamma records carry no periods; the walk counts one second a record.
+    if (gamma) RecordPeriodBlock.fill(1);
+    std::memmove(RecordDump.data(), RecordDump.data() + p.dumpOffset, p.dumpLength);
+    RecordDumpLength = uint32_t(p.dumpLength);
+
+    if (row->numberByte) {
+        RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, RecordByte(*row->numberByte));
+        if (gamma) RecordSerialNumber = RecordByte(*row->numberByte);
+    }
+    if (felNmAd) RecordSerialNumber = uint32_t(int32_t(int8_t(RecordByte(8))));
+
+    bool split = false;
+    if (FindLoadSeparator(*row, RecordDump, RecordDumpLength, row->separator.start)) {
+        if (felNmAd) {
+            Io().message(&dialog, "Предупреждение", kSplitNotice, MessageKind::Warning);
+            split = true;
+        } else {
+            split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
+        }
+    }
+    if (split)
+        SplitIntoParts(*row, dialog);
+    else
+        ConvertWhole(*row, excerptStart, p.head.pulseStep);
+    return true;
+}
+
+bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
+    fs::path file = path;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) && fs::is_regular_file(WithRecordExtension(path), ec))
+        file = WithRecordExtension(path);
+    const std::string name = file.string();
+    std::ifstream in(file, std::ios::binary);
+    const uintmax_t size = fs::file_size(file, ec);
+    if (!in || ec || !fs::is_regular_file(file, ec)) {
+        Tell(dialog, "Файл " + name + " не открывается");
+        return false;
+    }
+    if (size > kLoadFileMaxBytes) {
+        Tell(dialog, "Файл " + name + " не загружен: он больше, чем бывают записи приборов");
+        return false;
+    }
+    DeviceCalibrationBlock[0] = 0;
+    RecordTitle = name;
+    dialog.PERCENTSAVE->setText(kLoadingText);
+    RecordDump.assign(size_t(size), 0);
+    in.read(reinterpret_cast<char*>(RecordDump.data()), std::streamsize(size));
+    RecordDump.resize(size_t(in.gcount()));
+    RecordDumpLength = uint32_t(RecordDump.size());
+    dialog.PERCENTSAVE->setText(kLoadedText);
+
+    switch (LoadedFileKindOf(file, RecordDump)) {
+        case LoadedFileKind::Dat:
+            Tell(dialog, "Файл " + name + " не загружен: файлы DAT пока не читаются");
+            break;
+        case LoadedFileKind::DepthText:
+        case LoadedFileKind::Las:
+            Tell(dialog, "Файл " + name + " не загружен: файлы этого вида пока не читаются");
+            break;
+        case LoadedFileKind::Version2:
+            LoadVersion2Record(dialog, name);
+            break;
+        case LoadedFileKind::Version3:
+            break;  // the main window opens it once the dialog is closed
+        case LoadedFileKind::Older:
+            Tell(dialog, RecordDump.empty()
+                             ? "Файл " + name + " пуст"
+                             : "Файл " + name +
+                                   " не загружен: это не запись прибора, не файл LAS и не файл "
+                                   "глубины .bih");
+            break;
+    }
+    FreeDump();
+    path = "filestat&" + name;
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// "Чтение из файла" in the record dialog: the chosen file is read whole and
+// recognised by its name (".dat", ".bih", ".las") or its content
+// ("Version2.0", "Version3.0", or an older record), and handed to its loader.
+// Loading writes nothing anywhere.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+class TSAVEDATSETUP;
+
+// A file larger than this holds no record or curves of these instruments.
+inline constexpr uintmax_t kLoadFileMaxBytes = uintmax_t(1) << 30;
+
+// What the loader does with a file, by its own name (never its folders) and,
+// for the others, by its first bytes.
+enum class LoadedFileKind { Dat, DepthText, Las, Version2, Version3, Older };
+LoadedFileKind LoadedFileKindOf(const std::filesystem::path& file, std::span<const uint8_t> bytes);
+
+// The "Version2.0" record in RecordDump (the whole file): its blocks into the
+// record globals, then the parts or the whole conversion. A damaged file or
+// a model the loader does not know is told to the user; false then.
+bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file);

@@ -1,0 +1,480 @@
+// labels: memory
+// links: orvik_viewers
+// "Чтение из файла" of "Version2.0" records in the record dialog: every
+// record the memory read writes loads back to the same curves, the rows'
+// titles, questions and parts, and the files it refuses with a reason.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/globals.h"
+#include "base/instruments.h"
+#include "base/recordfile2.h"
+#include "base/userio.h"
+#include "common/support.h"
+#include "devsim/models_bytememory.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
+#include "link/comport.h"
+#include "link/simulated_port.h"
+#include "records/bytememoryread.h"
+#include "records/devreadtables.h"
+#include "records/recordglobals.h"
+#include "records/recordload.h"
+#include "records/recordmodes.h"
+#include "records/recordparts.h"
+#include "records/savedatsetup.h"
+#include "viewers/datadevvis.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class KeptViewer : public RecordViewerWindow {
+  public:
+    std::string Caption() const override { return "kept"; }
+    void ShowRecord() override {}
+};
+std::vector<std::unique_ptr<KeptViewer>> keptViewers;
+
+std::vector<TDATADEVVIS*> DataViewers() {
+    std::vector<TDATADEVVIS*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TDATADEVVIS*>(w); v && v->isVisible()) out.push_back(v);
+    return out;
+}
+
+// Every curve of a viewer by its name before '&': its points (index, value)
+// after the first element.
+using Points = std::vector<std::pair<float, float>>;
+using Curves = std::map<std::string, Points>;
+Curves CurvesOf(const RecordViewerWindow& v) {
+    Curves out;
+    const std::string tail = "&" + v.ViewPrefix;
+    for (long i = 0; OBJ* o = GetHeadObj()->SearchObj(i); ++i) {
+        const std::string name = o->Name();
+        if (std::string(o->TypeObj()) != "DATAFLOAT" || !name.ends_with(tail)) continue;
+        auto* d = static_cast<DATAFLOAT*>(o);
+        Points& points = out[name.substr(0, name.size() - tail.size())];
+        for (unsigned long k = 1; k < d->NumbElements(); ++k)
+            points.emplace_back(d->GetIndex(k, 1), DATAFLOAT::ReadValue(d->GetData(k, 1)));
+    }
+    return out;
+}
+
+Bytes Signal(size_t size) {
+    Bytes b(size);
+    for (size_t i = 0; i < size; ++i) b[i] = uint8_t(0x20 + (i * 13) % 0xD0);
+    return b;
+}
+
+void Put(Bytes& b, size_t at, size_t run) {
+    std::fill_n(b.begin() + ptrdiff_t(at), run, uint8_t(0x11));
+}
+
+// A record file of the model with the blocks of the profile's instrument.
+Bytes RecordFile(const std::string& model, const Bytes& dump, const std::string& info = {}) {
+    Version2Head head;
+    head.model = model;
+    head.info = info;
+    head.calibration = devsim::DefaultCalibrationTable();
+    head.periods = {10, 20, 1, 1, 1, 1, 1, 1};
+    head.counts = {3, 0, 0, 2};
+    return *BuildVersion2Record(head, dump);
+}
+
+struct PartSeen {
+    uint8_t kind = 0;
+    uint32_t length = 0;
+    long double start = 0;
+};
+
+class RecordLoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+        RegisterDeviceDataViewer();
+        for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
+            RegisterViewerMaker(f, [] {
+                keptViewers.push_back(std::make_unique<KeptViewer>());
+                return keptViewers.back().get();
+            });
+        oldData_ = DataFolder;
+        DataFolder = dir_ / "Данные";
+        KlbBaseFolder = dir_ / "klb";
+        fs::create_directories(DataFolder / "База");
+        CommandLineOptions = "/all";
+        delay_ = RecordDialogStartDelayMs;
+        RecordDialogStartDelayMs = 0;
+        show_ = ByteReadStatusShowMs;
+        ByteReadStatusShowMs = 0;
+        Io().askYesNo = [this](QWidget*, const std::string&, const std::string& text) {
+            questions.push_back(text);
+            return answer;
+        };
+        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
+            messages.push_back(text);
+        };
+        driver_.setInterval(5);
+        QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
+        driver_.start();
+    }
+    void TearDown() override {
+        driver_.stop();
+        CloseViewers();
+        for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
+            RegisterViewerMaker(f, {});
+        DeleteDevReadTables();
+        ResetIo();
+        PortClose();
+        DataFolder = oldData_;
+        RecordDialogStartDelayMs = delay_;
+        ByteReadStatusShowMs = show_;
+    }
+    void CloseViewers() {
+        for (TDATADEVVIS* v : DataViewers()) v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keptViewers.clear();
+    }
+
+    // Closes every nested part dialog without saving, noting what it got.
+    void Drive() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<TSAVEDATSETUP*>(w);
+            if (!d || !d->isVisible() || !IsRecordPartKind(d->Mode()) || !d->StartUpDone() ||
+                handled_.count(d))
+                continue;
+            handled_.insert(d);
+            QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
+            parts.push_back({d->Mode(), RecordDumpLength, RecordStartMinutes});
+            d->CancelBtnClick();
+        }
+    }
+
+    void StartDialog(TSAVEDATSETUP& d) {
+        SAVEDATSETUP = &d;
+        d.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
+    }
+
+    std::string Read(const std::string& model) {
+        DeviceModelName = model;
+        const Instrument* row = FindInstrument(model);
+        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
+        RecordSource = kRecordFromDevice;
+        TSAVEDATSETUP d(kRecordModeReadDevice);
+        StartDialog(d);
+        d.AREA->setText("А");
+        d.BOREHOLE->setText("С");
+        d.RECORD->setText("r1");
+        d.OKBtnClick();
+        SAVEDATSETUP = nullptr;
+        return d.ResultPath;
+    }
+
+    // "Продолжить" on the path; whether the dialog closed.
+    bool Load(const fs::path& file) {
+        RecordSource = kRecordFromFile;
+        TSAVEDATSETUP d(kRecordModeLoadFile);
+        StartDialog(d);
+        d.RadioButtonFile->click();
+        d.PATHOFFILE->setText(QString::fromStdString(file.string()));
+        d.OKBtnClick();
+        SAVEDATSETUP = nullptr;
+        loadedPath = d.ResultPath;
+        return !d.isVisible();
+    }
+
+    fs::path Write(const std::string& name, const Bytes& bytes) {
+        const fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        testsupport::WriteFileBytes(p, std::string(bytes.begin(), bytes.end()));
+        return p;
+    }
+
+    RecordViewerWindow* OnlyViewer() {
+        const std::vector<TDATADEVVIS*> data = DataViewers();
+        if (data.size() + keptViewers.size() != 1) return nullptr;
+        return data.empty() ? static_cast<RecordViewerWindow*>(keptViewers[0].get()) : data[0];
+    }
+
+    testsupport::TempDir dir_;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+    std::vector<PartSeen> parts;
+    bool answer = false;
+    std::string loadedPath;
+
+  private:
+    fs::path oldData_;
+    int delay_ = 0;
+    int show_ = 0;
+    QTimer driver_;
+    std::set<QWidget*> handled_;
+};
+
+// Every instrument read over the simulator, its record file loaded again:
+// the same curves, start and record copy as right after the read.
+TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
+    for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles()) {
+        const std::string model = p.instrument;
+        SCOPED_TRACE(model);
+        messages.clear();
+        questions.clear();
+        Curves read;
+        ViewerRecordCopy readCopy;
+        {
+            SimulatedPort port(devsim::MakeByteMemoryModel(p.name), kLineFormat8N1);
+            Read(model);
+        }
+        const fs::path file = DataFolder / "База" / "А" / "С" / "r1.dev";
+        ASSERT_TRUE(fs::exists(file));
+        if (RecordViewerWindow* v = OnlyViewer()) {
+            read = CurvesOf(*v);
+            readCopy = v->Record;
+        }
+        const std::string readTitle = RecordTitle;
+        CloseViewers();
+
+        RecordTitle = "до загрузки";
+        EXPECT_TRUE(Load(file));
+        EXPECT_EQ(loadedPath, "filestat&" + file.string());
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_TRUE(questions.empty());
+        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_EQ(DeviceModelName, model);
+        if (model == "ФЕЛ-НМ-АД") {
+            EXPECT_EQ(OnlyViewer(), nullptr);
+        } else {
+            RecordViewerWindow* v = OnlyViewer();
+            ASSERT_NE(v, nullptr);
+            const Curves loaded = CurvesOf(*v);
+            EXPECT_EQ(loaded.size(), read.size());
+            for (const auto& [name, curve] : read) {
+                SCOPED_TRACE(name);
+                ASSERT_TRUE(loaded.count(name));
+                EXPECT_TRUE(loaded.at(name) == curve);
+            }
+            EXPECT_EQ(v->Record.ViewerDump, readCopy.ViewerDump);
+            EXPECT_EQ(v->Record.ViewerCalibration, readCopy.ViewerCalibration);
+            EXPECT_EQ(v->Record.ViewerStartMinutes, readCopy.ViewerStartMinutes);
+            EXPECT_EQ(v->Record.ViewerRecordSize, readCopy.ViewerRecordSize);
+        }
+        // The title names the number byte of the row.
+        if (model == "ДОНК-5" || model == "ГК" || model == "ФЕЛ-А") {
+            EXPECT_EQ(RecordTitle, readTitle);
+        }
+        if (model == "КЕБ4" || model == "ТЕВО-42" || model == "ЛОФ-И2") {
+            EXPECT_EQ(RecordTitle, file.string());
+        }
+        CloseViewers();
+        fs::remove(file);
+    }
+}
+
+// The rows' questions and parts: where each scan starts, the kind of every
+// nested dialog, the lengths cut, and the start of each dated part.
+TEST_F(RecordLoad, SeveralRecordingsAreAskedAboutAndSplit) {
+    Bytes tevo = Signal(6000);
+    for (size_t at : {0, 2200, 4400}) {
+        Put(tevo, at, 4);
+        const uint8_t clock[7] = {0x05, 0x10, uint8_t(at / 2200 + 1), 0, 0x14, 0x03, 0x24};
+        std::copy_n(clock, 7, tevo.begin() + ptrdiff_t(at + 12));
+    }
+    Bytes felNmAd = Signal(3000);
+    Put(felNmAd, 1001, 8);
+    Bytes donk3Early = Signal(3000);
+    Put(donk3Early, 10, 9);
+    Bytes donk3 = donk3Early;
+    Put(donk3, 30, 9);
+    Bytes keb = Signal(800);
+    keb[400] = keb[408] = 0x11;  // a pair whose tails differ: no separator
+    Bytes kebPair = keb;
+    kebPair[407] = kebPair[415];
+    struct Case {
+        const char* what;
+        std::string model;
+        Bytes dump;
+        bool answer;
+        size_t questions;
+        std::vector<uint8_t> kinds;
+        std::vector<uint32_t> lengths;
+    } cases[] = {
+        {"ТЕВО-42, Да", "ТЕВО-42", tevo, true, 1, {15, 15, 15}, {2200, 2200, 1600}},
+        {"ТЕВО-42, Нет", "ТЕВО-42", tevo, false, 1, {}, {}},
+        {"ФЕЛ-НМ-АД always", "ФЕЛ-НМ-АД", felNmAd, false, 0, {26, 26}, {1001, 1999}},
+        {"ДОНК-3 before 20", "ДОНК-3", donk3Early, true, 0, {}, {}},
+        {"ДОНК-3 cuts from 10", "ДОНК-3", donk3, true, 1, {17, 17, 17}, {10, 20, 2970}},
+        {"КЕБ pair, tails differ", "КЕБ", keb, true, 0, {}, {}},
+        {"КЕБ pair, tails agree", "КЕБ", kebPair, true, 1, {12, 12}, {400, 400}},
+        {"ЛОФ kind 13", "ЛОФ", kebPair, true, 1, {13, 13}, {400, 400}},
+        {"КЕБ3 kind 9", "КЕБ3", kebPair, true, 1, {9, 9}, {400, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        questions.clear();
+        messages.clear();
+        parts.clear();
+        answer = c.answer;
+        EXPECT_TRUE(Load(Write("split.dev", RecordFile(c.model, c.dump))));
+        EXPECT_EQ(questions.size(), c.questions);
+        if (c.model == "ФЕЛ-НМ-АД") {
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{"В приборе обнаружено более одной записи."});
+        }
+        std::vector<uint8_t> kinds;
+        std::vector<uint32_t> lengths;
+        for (const PartSeen& s : parts) {
+            kinds.push_back(s.kind);
+            lengths.push_back(s.length);
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(lengths, c.lengths);
+        // Not split: converted once (ФЕЛ-НМ-АД has no viewer here).
+        if (c.kinds.empty()) {
+            EXPECT_NE(OnlyViewer(), nullptr);
+        }
+        if (c.model == "ТЕВО-42" && c.answer) {
+            ASSERT_EQ(parts.size(), 3u);
+            EXPECT_EQ(parts[1].start - parts[0].start, 60);
+            EXPECT_EQ(parts[2].start - parts[1].start, 60);
+        }
+        CloseViewers();
+    }
+}
+
+// The excerpt start puts the records on the time axis of the whole
+// recording; the title is the number byte's.
+TEST_F(RecordLoad, ExcerptStartAndTitleOfTheRow) {
+    const devsim::ByteMemoryProfile goz = [] {
+        for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles())
+            if (std::string(p.instrument) == "ГОЗ") return p;
+        return devsim::ByteMemoryProfile{};
+    }();
+    const Bytes dump = devsim::DefaultByteMemoryImage(goz, 42);
+    std::map<std::string, Curves> seen;
+    for (const std::string info : {"", "Вырезка=120"}) {
+        SCOPED_TRACE(info);
+        EXPECT_TRUE(Load(Write("goz.dev", RecordFile("ГОЗ", dump, info))));
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(RecordTitle, "Прибор ГОЗ №" + std::to_string(dump[5]));
+        ASSERT_NE(OnlyViewer(), nullptr);
+        seen[info] = CurvesOf(*OnlyViewer());
+        CloseViewers();
+    }
+    const auto& whole = seen[""].at("TАЦП");
+    const auto& excerpt = seen["Вырезка=120"].at("TАЦП");
+    ASSERT_EQ(whole.size(), excerpt.size());
+    ASSERT_FALSE(whole.empty());
+    // The same values on the time of records 120 on.
+    bool moved = false;
+    for (size_t k = 0; k < whole.size(); ++k) {
+        EXPECT_EQ(excerpt[k].second, whole[k].second);
+        moved = moved || excerpt[k].first != whole[k].first;
+    }
+    EXPECT_TRUE(moved);
+}
+
+// ЛОФ-И2 converts without its head and last 8 bytes; its viewer keeps the
+// dump as stored.
+TEST_F(RecordLoad, LofI2ViewerKeepsTheStoredDump) {
+    const devsim::ByteMemoryProfile lofI2 = [] {
+        for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles())
+            if (std::string(p.instrument) == "ЛОФ-И2") return p;
+        return devsim::ByteMemoryProfile{};
+    }();
+    const Bytes dump = devsim::DefaultByteMemoryImage(lofI2, 42);
+    EXPECT_TRUE(Load(Write("lof.dev", RecordFile("ЛОФ-И2", dump, "Вырезка=5"))));
+    RecordViewerWindow* v = OnlyViewer();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Record.ViewerDump, dump);
+    EXPECT_EQ(v->Record.ViewerDumpLength, dump.size());
+    EXPECT_NE(v->Record.ViewerStartMinutes, 0);
+}
+
+// Files that give no record: each is told with its name and what is wrong,
+// nothing is shown, and only a file that cannot be opened keeps the dialog.
+TEST_F(RecordLoad, RefusedFilesSayWhy) {
+    Bytes good = RecordFile("КЕБ4", Signal(400));
+    Bytes damaged = good;
+    damaged.resize(damaged.size() - 10);
+    Bytes reader = RecordFile("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", Signal(100));
+    Version2Head keb6;
+    keb6.model = "КЕБ6";
+    Bytes keb6File(std::begin("Version2.0"), std::end("Version2.0"));
+    for (char ch : std::string("\xCA\xC5\xC1"
+                               "6"))
+        keb6File.push_back(uint8_t(ch));
+    keb6File.insert(keb6File.end(), {0, 0, 4, 0, 0, 0, 1, 2, 3, 4});
+    const struct {
+        std::string name;
+        Bytes bytes;
+        bool write;
+        std::string said;  // after "Файл <path>"
+        bool closes;
+    } cases[] = {
+        {"missing.dev", {}, false, " не открывается", false},
+        {"empty.dev", {}, true, " пуст", true},
+        {"cut.dev", damaged, true, " повреждён: блок «память» длиной 400 выходит за конец файла",
+         true},
+        {"keb6.dev", keb6File, true, " не загружен: неизвестный прибор «КЕБ6»", true},
+        {"reader.dev", reader, true, " не загружен: образы памяти считывателя пока не читаются",
+         true},
+        {"plain.txt", Signal(50), true,
+         " не загружен: это не запись прибора, не файл LAS и не файл глубины .bih", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const fs::path file = c.write ? Write(c.name, c.bytes) : dir_ / c.name;
+        EXPECT_EQ(Load(file), c.closes);
+        EXPECT_EQ(messages, std::vector<std::string>{"Файл " + file.string() + c.said});
+        EXPECT_EQ(OnlyViewer(), nullptr);
+        EXPECT_TRUE(RecordDump.empty());
+    }
+    // A folder's name does not make a record a LAS file.
+    messages.clear();
+    EXPECT_TRUE(Load(Write("x.las/r.dev", good)));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_NE(OnlyViewer(), nullptr);
+}
+
+// Cut and randomly damaged record files: refused or loaded, never read past
+// either end (ASan watches).
+TEST_F(RecordLoad, CutAndDamagedFilesNeverReadOutside) {
+    std::mt19937 random(2512);
+    std::vector<Bytes> files;
+    for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles())
+        files.push_back(RecordFile(p.instrument, devsim::DefaultByteMemoryImage(p, 7)));
+    answer = false;
+    for (const Bytes& whole : files) {
+        for (int k = 0; k < 6; ++k) {
+            Bytes b = whole;
+            if (k < 3) {
+                b.resize(std::uniform_int_distribution<size_t>(0, b.size())(random));
+            } else {
+                for (int n = 0; n < 8; ++n)
+                    b[std::uniform_int_distribution<size_t>(
+                        0, std::min<size_t>(b.size() - 1, 400))(random)] = uint8_t(random());
+            }
+            messages.clear();
+            Load(Write("random.dev", b));
+            EXPECT_TRUE(RecordDump.empty());
+            CloseViewers();
+        }
+    }
+}
+
+}  // namespace
