@@ -14,6 +14,7 @@
 #include "mainwindow/zultmain.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"
+#include "viewers/visform.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
     // The windows converted records open in.
     RegisterDeviceDataViewer();
     RegisterDepthRecorderViewer();
+    RegisterConvertedCurvesViewer();
     // The windows that preparing a tool for a run ends in.
     RegisterToolSetupWindows();
 

@@ -16,6 +16,7 @@
 #include "base/userio.h"
 #include "records/convertdevicerecord.h"
 #include "records/depthrecordercurves.h"
+#include "records/lasload.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
 #include "records/recordloadrows.h"
@@ -256,8 +257,12 @@ bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
             Tell(dialog, "Файл " + name + " не загружен: файлы DAT пока не читаются");
             break;
         case LoadedFileKind::DepthText:
+            if (!LoadDepthTextFile(dialog))
+                Tell(dialog, "Файл " + name + " не загружен: нет окна просмотра глубины");
+            break;
         case LoadedFileKind::Las:
-            Tell(dialog, "Файл " + name + " не загружен: файлы этого вида пока не читаются");
+            if (!LoadLasFile(dialog))
+                Tell(dialog, "Файл " + name + " не загружен: нет окна просмотра кривых");
             break;
         case LoadedFileKind::Version2:
             LoadVersion2Record(dialog, name);

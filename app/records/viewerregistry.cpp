@@ -32,6 +32,8 @@ const char* ViewerFamilyName(ViewerFamily family) {
             return "Дефектоскоп ОРП";
         case ViewerFamily::DepthRecorder:
             return "Глубина";
+        case ViewerFamily::ConvertedCurves:
+            return "Кривые";
     }
     return "";
 }

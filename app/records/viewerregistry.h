@@ -15,7 +15,8 @@ enum class ViewerFamily : uint8_t {
     Flowmeter,
     NoiseMeter,
     Defectoscope,
-    DepthRecorder
+    DepthRecorder,
+    ConvertedCurves  // the curves of a loaded LAS file
 };
 
 // What the conversion sees of a viewer it made: the names its curves carry,

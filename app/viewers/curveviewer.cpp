@@ -46,6 +46,16 @@ std::string Utf8Prefix(const std::string& s, size_t chars) {
     return s;
 }
 
+// The last chars characters of s.
+std::string Utf8Suffix(const std::string& s, size_t chars) {
+    const size_t all = Utf8Chars(s);
+    if (all <= chars) return s;
+    size_t skip = all - chars, i = 0;
+    for (; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && skip-- == 0) break;
+    return s.substr(i);
+}
+
 bool Holds(const char* text, std::string_view part) {
     return text && std::string_view(text).find(part) != std::string_view::npos;
 }
@@ -77,7 +87,8 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
     std::string title = RecordTitle;
     if (options_.prefixChars) {
         const size_t fixed = Utf8Chars(options_.prefixStem) + 3 + std::strlen(number);
-        title = Utf8Prefix(title, options_.prefixChars > fixed ? options_.prefixChars - fixed : 0);
+        const size_t keep = options_.prefixChars > fixed ? options_.prefixChars - fixed : 0;
+        title = options_.cutTitleLeft ? Utf8Suffix(title, keep) : Utf8Prefix(title, keep);
     }
     const std::string caption = title + " (" + number + ")";
     setWindowTitle(QString::fromStdString(caption));

@@ -55,6 +55,8 @@ struct CurveViewerOptions {
     // ViewPrefix holds at most this many characters (0: no bound); the
     // record title is cut to keep the caption's number.
     size_t prefixChars = 0;
+    // The title is cut from its left instead (a path keeps its file name).
+    bool cutTitleLeft = false;
     ViewerEditOptions edit{};
     CurveTextOptions text{};
     ViewerPrintOptions print{};

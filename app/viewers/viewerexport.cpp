@@ -141,8 +141,11 @@ void SaveExcerpts(CurveViewer& v) {
     }
 }
 
-void ExportLas(CurveViewer& v, const ExportIndex& index) {
-    for (const ViewerStretch& s : ViewerStretches(*index.curve)) {
+void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
+    std::vector<ViewerStretch> stretches = ViewerStretches(*index.curve);
+    if (wholeRange && index.curve->NumbElements() >= 2)
+        stretches = {{*index.curve->MinIndex(), *index.curve->MaxIndex(), false}};
+    for (const ViewerStretch& s : stretches) {
         // The list stays alive until the record dialog has closed.
         TSAVAGLDLG list(false);
         for (const AglCandidate& c : AglCandidates(v.ViewPrefix))
@@ -240,7 +243,7 @@ void SaveViewerCurves(CurveViewer& v) {
     SaveExcerpts(v);
 }
 
-void ExportViewerCurves(CurveViewer& v) {
+void ExportViewerCurves(CurveViewer& v, bool wholeRange) {
     {
         TSELECTEXPORT choice;
         choice.ShowModal();
@@ -251,7 +254,7 @@ void ExportViewerCurves(CurveViewer& v) {
             ShowWarning(&v, "Нет кривой времени или глубины для экспорта");
             return;
         }
-        ExportLas(v, index);
+        ExportLas(v, index, wholeRange);
     } else if (ExportChoice == kExportAgl) {
         ExportAgl(v);
     }

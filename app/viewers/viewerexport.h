@@ -29,4 +29,6 @@ std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index);
 std::string DefaultExportName(const std::string& model, const std::string& dateStamp);
 
 void SaveViewerCurves(CurveViewer& viewer);
-void ExportViewerCurves(CurveViewer& viewer);
+// wholeRange: LAS in one pass over the index curve's whole range, marks
+// playing no part (the converted-curves viewer).
+void ExportViewerCurves(CurveViewer& viewer, bool wholeRange = false);

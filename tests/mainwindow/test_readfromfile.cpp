@@ -35,6 +35,7 @@
 #include "records/savedatsetup.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
+#include "viewers/visform.h"
 
 namespace fs = std::filesystem;
 using namespace recordtest;
@@ -376,7 +377,9 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
     }
     EXPECT_EQ(SurveyWindows(file.string()).size(), 1u);
     {
-        // A file of a kind the program does not read.
+        // A LAS file opens in the curves viewer (empty without its sections),
+        // and nothing is said about it afterwards.
+        RegisterConvertedCurvesViewer();
         const fs::path las = Write("кривые.las", Bytes("~Version information\r\n"));
         DialogScript script({[las](QDialog& d) {
             d.findChild<QRadioButton*>("RadioButtonFile")->click();
@@ -384,10 +387,25 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
             Click(d, "OKBtn");
         }});
         ReadRecordFromFile(nullptr);
-        EXPECT_EQ(script.messages,
-                  std::vector<std::string>{"Файл " + las.string() +
-                                           " не загружен: файлы этого вида пока не читаются"});
-        EXPECT_TRUE(SurveyWindows(las.string()).empty());
+        EXPECT_TRUE(script.messages.empty());
+        ASSERT_NE(VISFORM, nullptr);
+        EXPECT_EQ(VISFORM->windowTitle().toStdString().rfind(las.string(), 0), 0u);
+        VISFORM->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
+    }
+    {
+        // A file of a kind the program does not read yet.
+        const fs::path dat = Write("кривые.dat", Bytes("DAT"));
+        DialogScript script({[dat](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(dat.string()));
+            Click(d, "OKBtn");
+        }});
+        ReadRecordFromFile(nullptr);
+        EXPECT_EQ(script.messages, std::vector<std::string>{"Файл " + dat.string() +
+                                                            " не загружен: файлы DAT пока не "
+                                                            "читаются"});
     }
     RecordDialogStartDelayMs = delay;
     DataFolder = data;

@@ -1,0 +1,390 @@
+#include "records/lasload.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "grafon/cp1251.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatvis.h"
+#include "grafon/legendflt.h"
+#include "grafon/obj.h"
+#include "grafon/pencil.h"
+#include "grafon/planshet.h"
+#include "records/recordglobals.h"
+#include "records/savedatsetup.h"
+#include "records/viewerregistry.h"
+
+namespace {
+
+// Bytes reserved for a curve's points before they are read.
+constexpr uint32_t kLasCurveBytes = 6000000;
+constexpr float kZeroScaleO = 0.01f;
+constexpr float kZeroDepthScale = 0.1f;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool Holds(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool HoldsAny(std::string_view text, std::initializer_list<std::string_view> parts) {
+    for (std::string_view p : parts)
+        if (Holds(text, p)) return true;
+    return false;
+}
+
+// The position after the first line end at or after from (npos: none).
+size_t AfterLineEnd(std::string_view file, size_t from) {
+    const size_t end = file.find('\n', from);
+    return end == std::string_view::npos ? end : end + 1;
+}
+
+std::optional<float> NullValueOf(std::string_view file) {
+    const size_t w = file.find("~W");
+    if (w == std::string_view::npos) return std::nullopt;
+    const size_t n = file.find("NULL", w);
+    if (n == std::string_view::npos) return std::nullopt;
+    const size_t lineEnd = std::min(file.find('\n', n), file.size());
+    for (size_t i = n; i < lineEnd; ++i) {
+        if (file[i] < '0' || file[i] > '9') continue;
+        // One character before the digit belongs to the number (a sign).
+        const std::string number(file.substr(i - 1, lineEnd - (i - 1)));
+        float v = 0;
+        if (std::sscanf(number.c_str(), "%f", &v) == 1) return v;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A decimal number at p: optional sign, digits, point, exponent.
+const char* ReadNumber(const char* p, const char* end, float& out) {
+    const char* q = p;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    const char* digits = q;
+    while (q < end && ((*q >= '0' && *q <= '9') || *q == '.')) ++q;
+    if (q == digits || (q - digits == 1 && *digits == '.')) return nullptr;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* e = q + 1;
+        if (e < end && (*e == '+' || *e == '-')) ++e;
+        if (e < end && *e >= '0' && *e <= '9') {
+            while (e < end && *e >= '0' && *e <= '9') ++e;
+            q = e;
+        }
+    }
+    const char* from = *p == '+' ? p + 1 : p;
+    double v = 0;
+    const auto r = std::from_chars(from, q, v);
+    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) return nullptr;
+    out = float(v);
+    return q;
+}
+
+bool StartsNumber(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+}  // namespace
+
+LasColumns ReadLasColumns(std::string_view file) {
+    LasColumns c;
+    c.nullValue = NullValueOf(file);
+    const size_t curves = file.find("~C");
+    const size_t data = file.find("~A");
+    if (curves == std::string_view::npos || data == std::string_view::npos) return c;
+    c.dataStart = std::min(AfterLineEnd(file, data), file.size());
+    size_t line = AfterLineEnd(file, curves);
+    while (line != std::string_view::npos && line < data) {
+        const size_t next = AfterLineEnd(file, line);
+        const std::string_view text = file.substr(line, std::min(next, data) - line);
+        line = next;
+        if (text.empty() || text[0] == '#') continue;
+        size_t from = 0;
+        while (from < text.size() && IsBlank(text[from])) ++from;
+        size_t to = from;
+        while (to < text.size() && !IsBlank(text[to])) ++to;
+        if (to == from) continue;
+        std::string token = grafon::FromCp1251(text.substr(from, to - from));
+        if (Holds(token, "~P") || Holds(token, "~O")) continue;
+        if (c.names.empty()) {
+            if (HoldsAny(token, {"Время", "ВРЕМЯ", "Time", "TIME", "time"})) {
+                token = "Время";
+                c.kind = LasIndexKind::Time;
+            } else if (HoldsAny(token, {"Глубина", "ГЛУБИНА", "DEPTH", "Depth", "DPTH", "Dpth",
+                                        "DEPT", "Dept"})) {
+                token = "Глубина";
+                c.kind = LasIndexKind::Depth;
+            }
+        }
+        if (const size_t dot = token.find(".:"); dot != std::string::npos) token.resize(dot);
+        c.names.push_back(token);
+    }
+    return c;
+}
+
+LasPoints ReadLasRows(std::string_view file, const LasColumns& columns,
+                      const std::function<void(size_t)>& progress) {
+    LasPoints points(columns.names.size());
+    if (columns.names.empty() || columns.dataStart >= file.size()) return points;
+    const char* const begin = file.data();
+    const char* const end = begin + file.size();
+    const char* p = begin + columns.dataStart;
+    const bool time = columns.kind == LasIndexKind::Time;
+    std::vector<float> row(columns.names.size());
+    size_t reported = 0;
+    while (p < end) {
+        size_t got = 0;
+        while (got < row.size() && p < end) {
+            while (p < end && !StartsNumber(*p)) ++p;
+            if (p == end) break;
+            const char* q = ReadNumber(p, end, row[got]);
+            if (!q) {
+                ++p;
+                continue;
+            }
+            p = q;
+            ++got;
+        }
+        if (got < row.size()) break;
+        if (time) row[0] /= 60.0f;
+        const float index = row[0];
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (columns.nullValue && row[c] == *columns.nullValue) continue;
+            points[c].emplace_back(index, row[c]);
+        }
+        // The rest of the row's line (its CR LF, or LF alone).
+        while (p < end && *p != '\n') ++p;
+        if (p < end) ++p;
+        if (progress && size_t(p - begin) - reported >= (size_t(1) << 20)) {
+            reported = size_t(p - begin);
+            progress(reported);
+        }
+    }
+    return points;
+}
+
+std::vector<DepthTextPoint> ReadDepthText(std::string_view file) {
+    std::vector<DepthTextPoint> out;
+    size_t at = 0;
+    while (at < file.size()) {
+        const size_t next = std::min(AfterLineEnd(file, at), file.size());
+        const std::string line(file.substr(at, next - at));
+        at = next;
+        float t = 0, d = 0, v = 0;
+        if (std::sscanf(line.c_str(), "%f %f %f", &t, &d, &v) == 3) out.push_back({t / 60, d, v});
+    }
+    return out;
+}
+
+namespace {
+
+// Units per millimetre over an axis of length points less 5 (0 when the
+// surface has no size).
+float ScaleOver(double span, float resolution, int length) {
+    const double mm = double(resolution) * (length - 5);
+    if (mm <= 0) return 0;
+    const double s = span / mm;
+    return std::isfinite(s) ? float(s) : 0.f;
+}
+
+DrawBlockFlt* BlockOf(DATAFLOAT& c) {
+    PENCIL* pen = c.PencilCurrent();
+    return pen ? MakeDrawBlock(*pen) : nullptr;
+}
+
+void Shrink(DATAFLOAT& c) {
+    c.Sorting(nullptr);
+    c.MaxMinTune();
+    c.ReallocDataBuffer(c.NumbElements() * c.SizeOfElement());
+}
+
+make_datafloat LasCurveRecord(const std::string& name, const std::string& prefix, size_t i,
+                              LasIndexKind kind) {
+    const make_font font{"courier new cyr", 21, 7, 0, 0};
+    make_datafloat r;
+    r.series = name;
+    r.planshet = prefix;
+    r.capacity = kLasCurveBytes;
+    r.typeIndex = kind == LasIndexKind::Time    ? "время"
+                  : kind == LasIndexKind::Depth ? "глубина"
+                                                : "";
+    r.pencilPrefix = "Pen";
+    r.penWIDTH = 1;
+    r.penCOLOR = int32_t(uint32_t(0xF) << ((4 * i) % 32));
+    r.penSTYLE = 1;
+    r.TYPEDRAW = i == 0 ? 2 : 7;
+    r.BEGGRENA = 0.0f;
+    r.BEGGRENO = 32153.0f;
+    r.SCALEA = 1.0f;
+    r.SCALEO = 0.25f;
+    r.valueFont = font;
+    r.COLORA = 0;
+    r.COLORO = r.penCOLOR;
+    r.BGCOLORO = 0xC8C8C8;
+    r.COLORAS = r.COLOROS = r.COLORAB = r.COLOROB = 0x7F7F7F;
+    r.WIDTHA = r.WIDTHO = 2;
+    r.WIDTHAS = r.WIDTHOS = 1;
+    r.WIDTHAB = r.WIDTHOB = 2;
+    r.TYPEA = r.TYPEO = r.TYPEAS = r.TYPEOS = r.TYPEAB = r.TYPEOB = 1;
+    r.DELTAB = 25.0f;
+    r.DELTAS = 5.0f;
+    r.DELTOB = 25.0f;
+    r.DELTOS = 5.0f;
+    if (i == 0) {
+        r.TITLEA = kind == LasIndexKind::Time    ? " Время"
+                   : kind == LasIndexKind::Depth ? " Глубина"
+                                                 : "";
+        r.TITLEO = "~ ";
+    } else {
+        r.TITLEA = "~ ";
+        r.TITLEO = name;
+    }
+    r.fontTITLEA = r.fontTITLEO = font;
+    r.TYPEDRAWA = kind == LasIndexKind::Time ? 1 : kind == LasIndexKind::Depth ? 3 : 0;
+    r.TYPEDRAWO = 1;
+    r.COLORFRAME = 0;
+    r.TYPEFRAME = 1;
+    r.WIDTHFRAME = 1;
+    return r;
+}
+
+// Every curve on one abscissa: the smallest index and the widest scale of
+// the curves that have points; each curve's ordinate over its own values.
+void FitLasCurves(RecordViewerWindow& viewer, const std::vector<DATAFLOAT*>& curves) {
+    PLANSHET* s = FindSurface(viewer.ViewPrefix);
+    bool any = false;
+    float lo = 0, scale = 0;
+    for (DATAFLOAT* c : curves) {
+        Shrink(*c);
+        if (c->NumbElements() < 2) continue;
+        const float min = *c->MinIndex(), max = *c->MaxIndex();
+        lo = any ? std::min(lo, min) : min;
+        any = true;
+        if (s)
+            scale =
+                std::max(scale, ScaleOver(double(max) - min, s->ResolutionA(), s->LengthAbsciss()));
+    }
+    for (DATAFLOAT* c : curves) {
+        DrawBlockFlt* b = BlockOf(*c);
+        if (!b) continue;
+        b->BEGGRENA = lo;
+        b->SCALEA = scale;
+        float scaleO = 0;
+        if (c->NumbElements() >= 2) {
+            const float vmin = DATAFLOAT::ReadValue(c->MinValue());
+            const float vmax = DATAFLOAT::ReadValue(c->MaxValue());
+            b->BEGGRENO = vmin;
+            if (s) scaleO = ScaleOver(double(vmax) - vmin, s->ResolutionO(), s->LengthOrdinat());
+        }
+        b->SCALEO = scaleO == 0 ? kZeroScaleO : scaleO;
+    }
+    // A single point spans nothing: the scale the band restores then.
+    if (scale == 0) scale = kZeroDepthScale;
+    for (DATAFLOAT* c : curves)
+        if (DrawBlockFlt* b = BlockOf(*c)) b->SCALEA = scale;
+    viewer.AbscissaScale = scale;
+}
+
+void Status(TSAVEDATSETUP& dialog, const std::string& text) {
+    dialog.PERCENTSAVE->setText(QString::fromStdString(text));
+}
+
+}  // namespace
+
+bool LoadLasFile(TSAVEDATSETUP& dialog) {
+    const std::string_view file(reinterpret_cast<const char*>(RecordDump.data()), RecordDumpLength);
+    const LasColumns columns = ReadLasColumns(file);
+    RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::ConvertedCurves);
+    if (!viewer) return false;
+    std::vector<DATAFLOAT*> curves;
+    for (size_t i = 0; i < columns.names.size(); ++i) {
+        const make_datafloat r =
+            LasCurveRecord(columns.names[i], viewer->ViewPrefix, i, columns.kind);
+        if (DATAFLOAT* c = Make_DataFloatVis(&r)) {
+            c->SetStartIndex(0);
+            curves.push_back(c);
+        } else {
+            curves.push_back(nullptr);
+        }
+    }
+    const size_t length = file.size();
+    const LasPoints points = ReadLasRows(file, columns, [&](size_t position) {
+        dialog.PBSAVEBASE->setValue(int(double(position) / (double(length) * 0.01)));
+        char text[64];
+        std::snprintf(text, sizeof text, "%zu(%zu)", position, length);
+        Status(dialog, text);
+        QCoreApplication::processEvents();
+    });
+    for (size_t c = 0; c < curves.size(); ++c)
+        if (curves[c])
+            for (const auto& [index, value] : points[c]) curves[c]->SetData(&value, index);
+    Status(dialog, "Обработка . . .");
+    std::vector<DATAFLOAT*> shown;
+    for (DATAFLOAT* c : curves)
+        if (c) shown.push_back(c);
+    FitLasCurves(*viewer, shown);
+    viewer->RedrawRequest = 1;
+    viewer->ShowRecord();
+    return true;
+}
+
+bool LoadDepthTextFile(TSAVEDATSETUP&) {
+    const std::string_view file(reinterpret_cast<const char*>(RecordDump.data()), RecordDumpLength);
+    RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder);
+    if (!viewer) return false;
+    const std::string& prefix = viewer->ViewPrefix;
+    auto* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
+    auto* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
+    auto* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
+    for (const DepthTextPoint& p : ReadDepthText(file)) {
+        if (depth) depth->SetData(&p.depth, p.minutes);
+        if (speed) speed->SetData(&p.speed, p.minutes);
+        if (time) time->SetData(&p.minutes, p.minutes);
+    }
+    PLANSHET* s = FindSurface(prefix);
+    float begA = 0, scaleA = 0;
+    if (time) {
+        Shrink(*time);
+        time->SetStartIndex(0);
+        const char kind = 1;
+        DataFloatLegParam(time, "TYPEDRAWA", &kind);
+        if (time->NumbElements() >= 2) {
+            begA = *time->MinIndex();
+            if (s) scaleA = ScaleOver(*time->MaxIndex(), s->ResolutionA(), s->LengthAbsciss());
+        }
+        if (DrawBlockFlt* b = BlockOf(*time)) {
+            b->BEGGRENA = begA;
+            b->SCALEA = scaleA == 0 ? kZeroDepthScale : scaleA;
+            if (b->SCALEO == 0) b->SCALEO = kZeroDepthScale;
+            viewer->AbscissaScale = b->SCALEA;
+        }
+    }
+    for (DATAFLOAT* c : {depth, speed}) {
+        if (!c) continue;
+        Shrink(*c);
+        c->SetStartIndex(0);
+        const char kind = 1;
+        DataFloatLegParam(c, "TYPEDRAWA", &kind);
+        DrawBlockFlt* b = BlockOf(*c);
+        if (!b) continue;
+        float scaleO = 0;
+        if (c->NumbElements() >= 2) {
+            const float vmin = DATAFLOAT::ReadValue(c->MinValue());
+            const float vmax = DATAFLOAT::ReadValue(c->MaxValue());
+            b->BEGGRENO = vmin;
+            if (s) scaleO = ScaleOver(double(vmax) - vmin, s->ResolutionO(), s->LengthOrdinat());
+        }
+        b->SCALEO = scaleO == 0 ? kZeroDepthScale : scaleO;
+        b->BEGGRENA = begA;
+        b->SCALEA = scaleA;
+    }
+    viewer->RedrawRequest = 1;
+    viewer->ShowRecord();
+    return true;
+}
