@@ -78,23 +78,6 @@ void TakeBlocks(const Version2Parse& p) {
     }
 }
 
-// The recordings one after another, each through its nested dialog.
-void SplitIntoParts(const RecordLoadRow& row, TSAVEDATSETUP& dialog) {
-    const bool tevo = Is(row, "ТЕВО-42");
-    const bool lofI2 = Is(row, "ЛОФ-И2");
-    while (RecordDumpLength != 0) {
-        const uint32_t total = RecordDumpLength;
-        const uint32_t cut =
-            FindLoadSeparator(row, RecordDump, total, row.separator.cutStart).value_or(total);
-        RecordDumpLength = cut;
-        if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
-        ShowPartDialog(row.partKind, &dialog);
-        RecordDumpLength = total - cut;
-        std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
-    }
-}
-
 void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseStep) {
     if (row.kind == LoadedKind::DepthRecorder) {
         RecordViewerWindow* viewer = BuildDepthRecorderCurves(pulseStep, kDepthRecorderPeriod);
@@ -146,6 +129,27 @@ bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
 }
 
 }  // namespace
+
+uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog, uint32_t minPartBytes) {
+    const bool tevo = Is(row, "ТЕВО-42");
+    const bool lofI2 = Is(row, "ЛОФ-И2");
+    uint32_t passedOver = 0;
+    while (RecordDumpLength != 0) {
+        const uint32_t total = RecordDumpLength;
+        const uint32_t cut =
+            FindLoadSeparator(row, RecordDump, total, row.separator.cutStart).value_or(total);
+        RecordDumpLength = cut;
+        if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+        if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        if (cut > minPartBytes)
+            ShowPartDialog(row.partKind, &dialog);
+        else
+            ++passedOver;
+        RecordDumpLength = total - cut;
+        std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
+    }
+    return passedOver;
+}
 
 LoadedFileKind LoadedFileKindOf(const fs::path& file, std::span<const uint8_t> bytes) {
     const std::string name = file.filename().string();
@@ -221,7 +225,7 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
         }
     }
     if (split)
-        SplitIntoParts(*row, dialog);
+        SplitLoadedRecord(*row, dialog);
     else
         ConvertWhole(*row, excerptStart, p.head.pulseStep);
     return true;
@@ -270,6 +274,7 @@ bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
         case LoadedFileKind::Version3:
             break;  // the main window opens it once the dialog is closed
         case LoadedFileKind::Older:
+            if (!RecordDump.empty() && LoadLegacyRecord(dialog, name)) break;
             Tell(dialog, RecordDump.empty()
                              ? "Файл " + name + " пуст"
                              : "Файл " + name +

@@ -10,6 +10,7 @@
 #include <string>
 
 class TSAVEDATSETUP;
+struct RecordLoadRow;
 
 // A file larger than this holds no record or curves of these instruments.
 inline constexpr uintmax_t kLoadFileMaxBytes = uintmax_t(1) << 30;
@@ -23,3 +24,13 @@ LoadedFileKind LoadedFileKindOf(const std::filesystem::path& file, std::span<con
 // record globals, then the parts or the whole conversion. A damaged file or
 // a model the loader does not know is told to the user; false then.
 bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file);
+
+// The recordings of the dump in hand one after another, each through a
+// nested dialog of the row's part kind (cut from the row's cutting start);
+// a part of minPartBytes or fewer is passed over. Returns how many were.
+uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog,
+                           uint32_t minPartBytes = 0);
+
+// An older record file in RecordDump (the whole file), recognised by the
+// model text at its start: false when it is none of them (nothing is said).
+bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "base/userio.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
+#include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
@@ -451,6 +453,124 @@ TEST_F(RecordLoad, RefusedFilesSayWhy) {
     EXPECT_NE(OnlyViewer(), nullptr);
 }
 
+// An older record file: the model text, the length n, the blocks at their
+// offsets and the dump (at 132 for the defectoscopes).
+Bytes LegacyFile(const std::string& model, const Bytes& dump, uint32_t n, uint8_t extra = 0,
+                 uint16_t recordSize = 0) {
+    const bool fel = model.starts_with("ФЕЛ") || model.starts_with("FEL");
+    Bytes b(fel ? 132 : 431, 0);
+    const std::string cp = grafon::ToCp1251(model);
+    std::copy(cp.begin(), cp.end(), b.begin());
+    for (int i = 0; i < 4; ++i) b[128 + i] = uint8_t(n >> (8 * i));
+    if (!fel) {
+        const std::array<uint8_t, 256> table = devsim::DefaultCalibrationTable();
+        std::copy(table.begin(), table.end(), b.begin() + 132);
+        for (int i = 0; i < 8; ++i) b[388 + i] = 1;
+        for (int i = 0; i < 8; ++i) b[396 + 4 * i] = uint8_t(i + 1), b[399 + 4 * i] = 0x77;
+        b[428] = extra;
+        b[429] = uint8_t(recordSize);
+        b[430] = uint8_t(recordSize >> 8);
+    }
+    b.insert(b.end(), dump.begin(), dump.end());
+    return b;
+}
+
+// Older record files: the fields at their offsets, the model the dump
+// decides, the question asked again for ГК, a cut file converted as far as
+// it goes, and short defectoscope parts counted.
+TEST_F(RecordLoad, OlderRecordFiles) {
+    Bytes donk = Signal(2000);
+    Put(donk, 1000, 9);
+    Bytes gk = Signal(2000);
+    Put(gk, 400, 3);
+    Put(gk, 800, 3);
+    Bytes felOrp = Signal(152 * 10);
+    felOrp[176] = 0;
+    Bytes felA = felOrp;
+    felA[24] = 0;
+    Bytes felParts = felA;
+    Put(felParts, 152 * 3, 7);
+    const struct {
+        const char* what;
+        Bytes file;
+        bool answer;
+        size_t questions;
+        std::vector<uint8_t> kinds;
+        std::string model;
+        uint32_t recordSize;
+        std::vector<std::string> told;  // after "Файл <path>" or alone
+    } cases[] = {
+        {"ДОНК", LegacyFile("ДОНК", donk, 2000, 0x5A, 10), true, 1, {17, 17}, "ДОНК", 10, {}},
+        {"ГК, Нет twice", LegacyFile("ГК", gk, 2000, 0x03, 4), false, 2, {}, "ГК", 4, {}},
+        {"FEL-A with byte 24",
+         LegacyFile("FEL-A", felOrp, uint32_t(felOrp.size())),
+         false,
+         0,
+         {},
+         "ФЕЛ-ОРП",
+         170,
+         {}},
+        {"FEL-NM-AS plain",
+         LegacyFile("FEL-NM-AS", felA, uint32_t(felA.size())),
+         false,
+         0,
+         {},
+         "ФЕЛ-НМ-АС",
+         152,
+         {}},
+        {"short defectoscope part",
+         LegacyFile("ФЕЛ-А", felParts, uint32_t(felParts.size())),
+         true,
+         1,
+         {18},
+         "ФЕЛ-А",
+         152,
+         {"Пропущено частей записи не длиннее 4 записей прибора: 1"}},
+        {"cut",
+         LegacyFile("КЕБ4", Signal(800), 5000, 0, 8),
+         false,
+         0,
+         {},
+         "КЕБ4",
+         8,
+         {" обрезана: в нём 800 байт памяти из 5000; показано, что есть"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        questions.clear();
+        messages.clear();
+        parts.clear();
+        answer = c.answer;
+        const fs::path file = Write("old.dev", c.file);
+        EXPECT_TRUE(Load(file));
+        EXPECT_EQ(questions.size(), c.questions);
+        std::vector<uint8_t> kinds;
+        for (const PartSeen& s : parts) kinds.push_back(s.kind);
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(DeviceModelName, c.model);
+        EXPECT_EQ(DeviceRecordSize, c.recordSize);
+        std::vector<std::string> told;
+        for (const std::string& t : c.told)
+            told.push_back(t[0] == ' ' ? "Запись в файле " + file.string() + t : t);
+        EXPECT_EQ(messages, told);
+        if (c.kinds.empty()) {
+            EXPECT_NE(OnlyViewer(), nullptr);
+        }
+        if (c.model == "ДОНК") {
+            EXPECT_EQ(RecordCountExtraByte, 0x5A);
+        }
+        if (c.model == "ГК") {
+            ASSERT_NE(OnlyViewer(), nullptr);
+            const ViewerRecordCopy& r = OnlyViewer()->Record;
+            EXPECT_EQ(Bytes(r.ViewerCounts.begin(), r.ViewerCounts.begin() + 7),
+                      (Bytes{1, 0, 0, 2, 0, 0, 3}));
+            EXPECT_EQ(r.ViewerCounts[24], 0x03);
+            EXPECT_EQ(r.ViewerPeriods, (std::array<uint8_t, 8>{1, 1, 1, 1, 1, 1, 1, 1}));
+        }
+        CloseViewers();
+    }
+}
+
 // Cut and randomly damaged record files: refused or loaded, never read past
 // either end (ASan watches).
 TEST_F(RecordLoad, CutAndDamagedFilesNeverReadOutside) {
@@ -458,6 +578,8 @@ TEST_F(RecordLoad, CutAndDamagedFilesNeverReadOutside) {
     std::vector<Bytes> files;
     for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles())
         files.push_back(RecordFile(p.instrument, devsim::DefaultByteMemoryImage(p, 7)));
+    for (const char* model : {"ДОНК", "ГК", "FEL-A", "ЛОФ-И", "ШУМОМЕР"})
+        files.push_back(LegacyFile(model, Signal(1200), 1200, 1, 8));
     answer = false;
     for (const Bytes& whole : files) {
         for (int k = 0; k < 6; ++k) {
