@@ -130,7 +130,8 @@ bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
 
 }  // namespace
 
-uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog, uint32_t minPartBytes) {
+uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog, uint32_t minPartBytes,
+                           const std::function<void()>& beforePart) {
     const bool tevo = Is(row, "ТЕВО-42");
     const bool lofI2 = Is(row, "ЛОФ-И2");
     uint32_t passedOver = 0;
@@ -141,10 +142,12 @@ uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog, uint
         RecordDumpLength = cut;
         if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
         if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
-        if (cut > minPartBytes)
+        if (cut > minPartBytes) {
+            if (beforePart) beforePart();
             ShowPartDialog(row.partKind, &dialog);
-        else
+        } else {
             ++passedOver;
+        }
         RecordDumpLength = total - cut;
         std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
     }
@@ -181,8 +184,10 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
         return false;
     }
     if (row->kind == LoadedKind::ReaderImage) {
-        Tell(dialog, "Файл " + file + " не загружен: образы памяти считывателя пока не читаются");
-        return false;
+        std::memmove(RecordDump.data(), RecordDump.data() + p.dumpOffset, p.dumpLength);
+        RecordDumpLength = uint32_t(p.dumpLength);
+        LoadReaderImage(dialog, file);
+        return true;
     }
     const bool felNmAd = Is(*row, "ФЕЛ-НМ-АД");
     if (row->recordSize) DeviceRecordSize = *row->recordSize;

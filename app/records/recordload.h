@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -27,9 +28,15 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file);
 
 // The recordings of the dump in hand one after another, each through a
 // nested dialog of the row's part kind (cut from the row's cutting start);
-// a part of minPartBytes or fewer is passed over. Returns how many were.
+// a part of minPartBytes or fewer is passed over. beforePart runs before
+// each dialog, the part in hand. Returns how many parts were passed over.
 uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog,
-                           uint32_t minPartBytes = 0);
+                           uint32_t minPartBytes = 0, const std::function<void()>& beforePart = {});
+
+// An infrared reader's memory image in RecordDump (RecordDumpLength bytes):
+// every tool recording in it handed to a nested dialog, whole or part by
+// part. An image larger than a reader's memory is refused with a message.
+void LoadReaderImage(TSAVEDATSETUP& dialog, const std::string& file);
 
 // An older record file in RecordDump (the whole file), recognised by the
 // model text at its start: false when it is none of them (nothing is said).

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include "base/userio.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
+#include "devsim/reader_images.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
@@ -413,6 +415,7 @@ TEST_F(RecordLoad, RefusedFilesSayWhy) {
     Bytes damaged = good;
     damaged.resize(damaged.size() - 10);
     Bytes reader = RecordFile("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", Signal(100));
+    Bytes bigReader = RecordFile("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", Bytes(12582913, 0));
     Version2Head keb6;
     keb6.model = "КЕБ6";
     Bytes keb6File(std::begin("Version2.0"), std::end("Version2.0"));
@@ -432,7 +435,11 @@ TEST_F(RecordLoad, RefusedFilesSayWhy) {
         {"cut.dev", damaged, true, " повреждён: блок «память» длиной 400 выходит за конец файла",
          true},
         {"keb6.dev", keb6File, true, " не загружен: неизвестный прибор «КЕБ6»", true},
-        {"reader.dev", reader, true, " не загружен: образы памяти считывателя пока не читаются",
+        {"reader.dev", reader, true,
+         " не загружен: в образе памяти считывателя нет записей приборов ЛОФ-И и ЛОФ-И2", true},
+        {"big-reader.dev", bigReader, true,
+         " не загружен: образ памяти считывателя длиной 12582913 байт больше памяти считывателя "
+         "(12582912 байт)",
          true},
         {"plain.txt", Signal(50), true,
          " не загружен: это не запись прибора, не файл LAS и не файл глубины .bih", true},
@@ -451,6 +458,31 @@ TEST_F(RecordLoad, RefusedFilesSayWhy) {
     EXPECT_TRUE(Load(Write("x.las/r.dev", good)));
     EXPECT_TRUE(messages.empty());
     EXPECT_NE(OnlyViewer(), nullptr);
+}
+
+// A reader's memory image: tools at 0 and 1024, a candidate off the grid at
+// 600 and one whose length no tool holds at 2048; the ЛОФ-И2 gets its start.
+TEST_F(RecordLoad, ReaderImageHandsOnEveryToolRecording) {
+    const std::array<uint8_t, 7> clock = {0x05, 0x10, 0x21, 0, 0x14, 0x03, 0x24};
+    const Bytes image =
+        devsim::ReaderMemory(4096, {{0, false, devsim::ReaderToolMemory(false, 11, 900)},
+                                    {600, false, devsim::ReaderToolMemory(false, 12, 500)},
+                                    {1024, true, devsim::ReaderToolMemory(true, 13, 800, clock)},
+                                    {2048, false, devsim::ReaderToolMemory(false, 14, 500),
+                                     devsim::ReaderDecoy::None, 0x210001}});
+    std::vector<long double> starts;
+    EXPECT_TRUE(Load(Write("reader.dev", RecordFile("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", image))));
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].kind, kPartLofI);
+    EXPECT_EQ(parts[0].length, 900u);
+    EXPECT_EQ(parts[1].kind, kPartLofI2);
+    EXPECT_EQ(parts[1].length, 800u);
+    std::tm t{};
+    t.tm_sec = 5, t.tm_min = 10, t.tm_hour = 21, t.tm_mday = 14, t.tm_mon = 2, t.tm_year = 124;
+    t.tm_isdst = -1;
+    EXPECT_EQ(parts[1].start, static_cast<long double>(std::mktime(&t)) / 60);
+    EXPECT_EQ(DeviceModelName, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
 }
 
 // An older record file: the model text, the length n, the blocks at their
@@ -580,6 +612,9 @@ TEST_F(RecordLoad, CutAndDamagedFilesNeverReadOutside) {
         files.push_back(RecordFile(p.instrument, devsim::DefaultByteMemoryImage(p, 7)));
     for (const char* model : {"ДОНК", "ГК", "FEL-A", "ЛОФ-И", "ШУМОМЕР"})
         files.push_back(LegacyFile(model, Signal(1200), 1200, 1, 8));
+    files.push_back(RecordFile(
+        "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+        devsim::ReaderMemory(2048, {{0, false, devsim::ReaderToolMemory(false, 3, 600)}})));
     answer = false;
     for (const Bytes& whole : files) {
         for (int k = 0; k < 6; ++k) {
