@@ -1,0 +1,129 @@
+// "Чтение из файла": a full gauge record (2,162,688 bytes) loaded and
+// converted, a full 12 MiB reader image searched for its tool recordings,
+// and a LAS file of one-second rows on 8 curves loaded into the curves
+// viewer (MB/s).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "base/globals.h"
+#include "base/recordfile2.h"
+#include "base/userio.h"
+#include "devsim/models_bytememory.h"
+#include "devsim/reader_images.h"
+#include "offscreen_main.h"
+#include "records/bytememorytable.h"
+#include "records/lasload.h"
+#include "records/readerrecordings.h"
+#include "records/recordglobals.h"
+#include "records/recordmodes.h"
+#include "records/savedatsetup.h"
+#include "viewers/datadevvis.h"
+#include "viewers/visform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void CloseWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_LoadFullGaugeRecord(benchmark::State& state) {
+    RegisterDeviceDataViewer();
+    Io().askYesNo = [](QWidget*, const std::string&, const std::string&) { return false; };
+    std::vector<uint8_t> image(kByteMemoryBufferA);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(0x20 + (i * 13) % 0xD0);
+    Version2Head head;
+    head.model = "КЕБ4";
+    head.calibration = devsim::DefaultCalibrationTable();
+    head.periods = {10, 20, 1, 1, 1, 1, 1, 1};
+    const std::vector<uint8_t> bytes = *BuildVersion2Record(head, image);
+    const fs::path file = fs::temp_directory_path() / "bench_recordload_gauge.dev";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    RecordSource = kRecordFromFile;
+    RecordDialogStartDelayMs = 0;
+    for (auto _ : state) {
+        TSAVEDATSETUP d(kRecordModeLoadFile);
+        SAVEDATSETUP = &d;
+        std::string path = file.string();
+        const auto start = Clock::now();
+        LoadRecordFile(d, path);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        SAVEDATSETUP = nullptr;
+        CloseWindows();
+    }
+    fs::remove(file);
+    ResetIo();
+}
+BENCHMARK(BM_LoadFullGaugeRecord)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScanFullReaderImage(benchmark::State& state) {
+    std::vector<devsim::ReaderCopy> copies;
+    for (size_t at = 0; at < 12; ++at)
+        copies.push_back(
+            {at * 1048576, at % 2 == 1, devsim::ReaderToolMemory(at % 2 == 1, 5, 600000)});
+    const std::vector<uint8_t> image = devsim::ReaderMemory(kReaderMemoryBytes, copies);
+    size_t found = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> work(kReaderMemoryBytes, 0);
+        std::copy(image.begin(), image.end(), work.begin());
+        found = FindReaderRecordings(work).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["recordings"] = double(found);
+}
+BENCHMARK(BM_ScanFullReaderImage)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLasFile(benchmark::State& state) {
+    RegisterConvertedCurvesViewer();
+    std::string las =
+        "~VERSION INFORMATION\r\n~WELL INFORMATION\r\n  NULL.   -9999.99  :   NULL VALUE\r\n"
+        "~CURVE INFORMATION\r\n  TIME.SEC\r\n";
+    for (int c = 0; c < 8; ++c) las += "  C" + std::to_string(c) + ".\r\n";
+    las += "~A\r\n";
+    char row[256];
+    for (int s = 0; s < int(state.range(0)); ++s) {
+        int n = std::snprintf(row, sizeof row, "%d", s);
+        for (int c = 0; c < 8; ++c)
+            n += std::snprintf(row + n, sizeof row - size_t(n), "     %.3f",
+                               20.0 + c + (s % 997) * 0.001);
+        las.append(row, size_t(n));
+        las += "\r\n";
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        TSAVEDATSETUP d(kRecordModeLoadFile);
+        RecordDump.assign(las.begin(), las.end());
+        RecordDumpLength = uint32_t(RecordDump.size());
+        RecordTitle = "/bench/a.las";
+        const auto start = Clock::now();
+        LoadLasFile(d);
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds += t;
+        state.SetIterationTime(t);
+        RecordDump.clear();
+        CloseWindows();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(las.size()));
+    state.counters["MBps"] = double(las.size()) * double(state.iterations()) / seconds / 1e6;
+}
+BENCHMARK(BM_LoadLasFile)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunOffscreenBenchmarks(argc, argv);
+}
