@@ -11,6 +11,7 @@ namespace devsim {
 namespace {
 
 constexpr uint8_t kCalibration = 17;
+constexpr uint8_t kCalibrationWrite = 16;
 constexpr uint8_t kNumber = 19;
 constexpr uint8_t kNumberFel = 110;
 constexpr uint8_t kPeriods = 11;
@@ -54,10 +55,15 @@ std::vector<uint8_t> SignalBytes(size_t n) {
 ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
     : Model(profile.name), profile_(profile) {
     calibrationTable = DefaultCalibrationTable();
-    if (profile.calibration)
+    if (profile.calibration) {
         AddCommand(kCalibration, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             return Reply{{m.calibrationTable.begin(), m.calibrationTable.end()}, 0};
         });
+        AddCommand(kCalibrationWrite, 256, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            if (!m.keepOldTable) std::copy(a.begin(), a.end(), m.calibrationTable.begin());
+            return Reply{{m.tableAck}, 0};
+        });
+    }
     AddCommand(profile.fel ? kNumberFel : kNumber, 0,
                [](ByteMemoryModel& m, std::span<const uint8_t>) {
                    return Reply{{m.number}, 0};

@@ -10,6 +10,7 @@
 //       stream
 // and, by profile,
 //   17  its 256-byte calibration table (silent on the ФЕЛ profiles)
+//   16 + 256 bytes → one acknowledgement byte, the table stored (where 17 is answered)
 //   11  8 period bytes
 //   9   24 count bytes, 25 on ДОНК-5, ДОНК-3, ПЕЛ-32, ПЕЛ-32М and ГК
 //   't' 14 setup bytes (ФЕЛ-А, ФЕЛ-НМ-АС)
@@ -63,6 +64,10 @@ class ByteMemoryModel : public Model {
 
     // What the instrument keeps beside its memory.
     std::array<uint8_t, 256> calibrationTable{};
+    // The answer to 16; with keepOldTable the instrument acknowledges but
+    // keeps the table it had.
+    uint8_t tableAck = 0x10;
+    bool keepOldTable = false;
     uint8_t number = 42;
     std::array<uint8_t, 8> periods{10, 20, 1, 1, 1, 1, 1, 1};
     std::array<uint8_t, 25> counts{3, 0, 0, 2};
