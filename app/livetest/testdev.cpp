@@ -241,6 +241,24 @@ void TTESTDEV::Apply(const GaugePollEvent& e) {
     add(meanP_, MIDVALP, r.pressure);
 }
 
+DeviceTableOutcome TTESTDEV::WriteCalibrationTable() {
+    const DeviceTableOutcome out =
+        session_->Exclusive([] { return WriteDeviceCalibrationSeries(); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    return out;
+}
+
+DeviceTableOutcome TTESTDEV::EraseCalibrationTable() {
+    const DeviceTableOutcome out =
+        session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    if (out.verified) {
+        PressureTableCount = 0;
+        for (QLabel* field : {PHT, PHTP, PHP}) field->clear();
+    }
+    return out;
+}
+
 void TTESTDEV::STARTSTOPClick() {
     STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
     summing_ = !summing_;

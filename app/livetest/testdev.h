@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/devicetable.h"
 #include "livetest/gaugecontrols.h"
 #include "livetest/gaugepoll.h"
 #include "ui_testdev.h"
@@ -58,6 +59,15 @@ class TTESTDEV : public QDialog, public Ui::TTESTDEV {
 
     // Takes what the poll thread queued and shows it.
     void ApplyPollEvents();
+
+    // The calibration table built from the series written into the
+    // instrument, or erased there, while the poll thread waits between two
+    // polls; the outcome stays in the status bar for 3 seconds. A verified
+    // erase also forgets the pressure tables and empties the calibrated
+    // values.
+    DeviceTableOutcome WriteCalibrationTable();
+    DeviceTableOutcome EraseCalibrationTable();
+    static constexpr int kTableStatusMs = 3000;
 
     // The final wait of the memory clear; settable for tests.
     static inline int ClearFinalMs = 300000;

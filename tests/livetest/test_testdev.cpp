@@ -193,6 +193,65 @@ TEST_F(GaugeWindowTest, SilentInstrumentAtOpening) {
     EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Нет связи с прибором");
 }
 
+TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
+    Open("keb3-memory", "КЕБ3");
+    Tick();
+    EXPECT_FALSE(window->PHP->text().isEmpty());
+    // A corrupted read-back: "Ошибка", the series as they were.
+    port->sim().AddFault({devsim::FaultKind::FlipBit, 17, {}, 0, 1, 0, 8 * 3});
+    EXPECT_EQ(window->WriteCalibrationTable().status, kTableErrorText);
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
+    EXPECT_EQ(window->WriteCalibrationTable().status, kTableSavedText);
+    // An unacknowledged erase keeps everything.
+    port->sim().AddFault({devsim::FaultKind::NoReply, 16});
+    EXPECT_EQ(window->EraseCalibrationTable().status, kTableErrorText);
+    EXPECT_EQ(window->PressureTableCount, 2);
+    EXPECT_FALSE(CalibrationPointsOf("Температура&KOLIBR").empty());
+    EXPECT_EQ(window->EraseCalibrationTable().status, kTableErasedText);
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErasedText);
+    EXPECT_EQ(window->PressureTableCount, 0);
+    EXPECT_TRUE(window->PHT->text().isEmpty());
+    EXPECT_TRUE(window->PHP->text().isEmpty());
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+    // The status goes by a timer, leaving the window's thread free meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SBTESTDEV->currentMessage().isEmpty(); },
+                                TTESTDEV::kTableStatusMs * 3));
+}
+
+TEST_F(GaugeWindowTest, OptionsAndTheModelsControls) {
+    const struct {
+        const char* options;
+        GaugeControls controls;
+        std::vector<const char*> shown, hidden;
+    } cases[] = {
+        {"", {}, {"STARTSTOP", "MEMOKLB"}, {"ProgrammingNumberDevice", "NumberDevice", "VALLM"}},
+        {"/all", {{}, {"VALLM", "Label1"}}, {"ProgrammingNumberDevice", "VALLM", "Label1"}, {}},
+        {"/all /simple_lof2", {{"VALP"}, {}}, {"NumberDevice", "VALU"},
+         {"ProgrammingNumberDevice", "MEMOKLB", "ADDT", "VALP"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        Open("keb4-memory", "КЕБ4");
+        window.reset();
+        CommandLineOptions = c.options;
+        // The window as the device action shows it.
+        std::vector<std::string> wrong;
+        {
+            DialogScript user({[&](QDialog& d) {
+                for (const char* name : c.shown)
+                    if (!d.findChild<QWidget*>(name)->isVisible()) wrong.push_back(name);
+                for (const char* name : c.hidden)
+                    if (d.findChild<QWidget*>(name)->isVisible()) wrong.push_back(name);
+                d.reject();
+            }});
+            RunGaugeLiveTest(c.controls);
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        EXPECT_FALSE(TESTDEV);
+        port.reset();
+    }
+}
+
 TEST_F(GaugeWindowTest, StartingTheInstrumentClearsItAndOpensTheSchedule) {
     TTESTDEV::ClearFinalMs = 5000;
     Open("donk5-memory", "ДОНК-5");
