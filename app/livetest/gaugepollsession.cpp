@@ -84,11 +84,8 @@ GaugePollSession::Pauser::~Pauser() {
 }
 
 void GaugePollSession::Queue(GaugePollEvent event) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(event));
-    }
-    if (onEvent) onEvent();
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(event));
 }
 
 void GaugePollSession::Run(std::stop_token stop) {

@@ -3,9 +3,8 @@
 // the thread serves the newest tick it has not served (ticks that pass during
 // a long poll are skipped, none is served twice), opens the port when it is
 // closed, reports a port that failed, reopens it after a lost link, and queues
-// each poll's readings under a lock. The window's thread takes them (it is
-// told through a callback, called on the poll thread) and does everything
-// else: fields, conversions, plot and means.
+// each poll's readings under a lock. The window's thread takes them and does
+// everything else: fields, conversions, plot and means.
 //
 // Stop sets the stop token, wakes the wait and joins: the poll ends between
 // two exchanges, so it returns within one read time-out however silent the
@@ -15,7 +14,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,9 +35,6 @@ class GaugePollSession {
     ~GaugePollSession();
     GaugePollSession(const GaugePollSession&) = delete;
     GaugePollSession& operator=(const GaugePollSession&) = delete;
-
-    // Called on the poll thread after an event was queued.
-    std::function<void()> onEvent;
 
     void Start();
     void Stop();

@@ -1,6 +1,5 @@
 #include "livetest/testdev.h"
 
-#include <QMetaObject>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +26,7 @@ TTESTDEV* TESTDEV = nullptr;
 namespace {
 
 constexpr int kTickMs = 900;
+constexpr int kHandOverMs = 20;
 constexpr uint8_t kClearCommand = 2;
 constexpr int kStatusShownMs = 2000;
 constexpr uint32_t kSeriesBytes = 1600;
@@ -111,9 +111,11 @@ TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
     plot_ = std::make_unique<LivePlot>(GaugePlotSpec(DeviceModelName), RTPBOXTEST, ScrollBar1,
                                        SCALEO, SCALEA, AUTOCRL);
     session_ = std::make_unique<GaugePollSession>(profile_);
-    session_->onEvent = [this] {
-        QMetaObject::invokeMethod(this, [this] { ApplyPollEvents(); }, Qt::QueuedConnection);
-    };
+    // The thread's readings are fetched by a timer of this thread; nothing
+    // of the thread's reaches the window any other way.
+    handOver_ = new QTimer(this);
+    handOver_->setInterval(kHandOverMs);
+    connect(handOver_, &QTimer::timeout, this, [this] { ApplyPollEvents(); });
     TIMEPRT = new QTimer(this);
     TIMEPRT->setInterval(kTickMs);
     connect(TIMEPRT, &QTimer::timeout, this, [this] { TIMEPRTTimer(); });
@@ -150,6 +152,7 @@ void TTESTDEV::done(int result) {
 void TTESTDEV::FormActivate() {
     active_ = true;
     TIMEPRT->start();
+    handOver_->start();
     session_->Start();
 }
 
@@ -158,6 +161,7 @@ void TTESTDEV::FormDeactivate() {
     tornDown_ = true;
     active_ = false;
     TIMEPRT->stop();
+    handOver_->stop();
     // The thread is gone before anything it reaches is.
     session_->Stop();
     PortClose();

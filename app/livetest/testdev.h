@@ -94,6 +94,7 @@ class TTESTDEV : public QDialog, public Ui::TTESTDEV {
     uint32_t sumTicks_ = 0;
     Mean meanT_, meanP_, meanTP_;
     uint32_t applied_ = 0;
+    QTimer* handOver_ = nullptr;
     bool active_ = false;
     bool tornDown_ = false;
 };
