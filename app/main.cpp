@@ -13,6 +13,7 @@
 #include "mainwindow/setupwindows.h"
 #include "mainwindow/zultmain.h"
 #include "viewers/datadevvis.h"
+#include "viewers/depthvis.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
     RegisterDeviceDataViewer();
     // The windows that preparing a tool for a run ends in.
     RegisterToolSetupWindows();
+    RegisterDepthRecorderViewer();
 
     TZULTMAIN window;
     window.show();

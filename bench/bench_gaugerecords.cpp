@@ -1,17 +1,23 @@
 // A full 2,162,688-byte КЕБ4 memory (270,336 records at one a second) with
 // "/all": the instrument's table read into calibration series, the walk into
 // plain arrays, the calibrated values, and the eight curves of the gauge
-// viewer filled and sorted. Under 250 ms on one core.
+// viewer filled and sorted; then the whole conversion into a shown viewer.
+// Under 250 ms on one core.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <cmath>
 #include <vector>
 
 #include "base/devicetable.h"
 #include "base/globals.h"
 #include "devsim/record_images.h"
+#include "offscreen_main.h"
+#include "records/convertdevicerecord.h"
 #include "records/curvefill.h"
 #include "records/gaugerecords.h"
+#include "records/recordglobals.h"
+#include "viewers/datadevvis.h"
 
 namespace {
 
@@ -82,6 +88,45 @@ void BM_Keb4FullMemory(benchmark::State& state) {
 
 BENCHMARK(BM_Keb4FullMemory)->Unit(benchmark::kMillisecond);
 
+// The same memory converted as the program converts it: the table into
+// calibration series, the walk, the curves of a new "Данные" filled and
+// fitted, and the window shown and painted.
+void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
+    RegisterDeviceDataViewer();
+    DeviceModelName = "КЕБ4";
+    CommandLineOptions = "/all";
+    RecordTitle = "bench";
+    DeviceRecordSize = 8;
+    RecordDump = FullKeb4Dump();
+    RecordDumpLength = uint32_t(RecordDump.size());
+    RecordPeriodBlock = {1, 1, 1, 1, 1, 1, 1, 1};
+    RecordCountBlock = {0xFF, 0xFF, 0xFF};
+    DeviceCalibrationBlock = Table();
+    RecordStartMinutes = 0;
+    size_t converted = 0;
+    for (auto _ : state) {
+        RecordViewerWindow* v = ConvertDeviceRecord(0, 0);
+        state.PauseTiming();
+        auto* window = dynamic_cast<TDATADEVVIS*>(v);
+        if (!window) {
+            state.SkipWithError("no viewer");
+            break;
+        }
+        converted = window->Curve("P")->NumbElements() - 1;
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["records"] = double(converted);
+    state.counters["records/s"] =
+        benchmark::Counter(double(converted), benchmark::Counter::kIsIterationInvariantRate);
+    RecordDump.clear();
+}
+
+BENCHMARK(BM_Keb4ConversionIntoTheViewer)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunOffscreenBenchmarks(argc, argv);
+}

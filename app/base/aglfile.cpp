@@ -140,7 +140,8 @@ uint16_t NextAglNameOffset() {
 
 AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::path& folder,
                        const std::function<void(const std::string&)>& started,
-                       const std::function<void(int)>& progress) {
+                       const std::function<void(int)>& progress,
+                       const std::function<bool()>& stop) {
     AglWrite w;
     const AglPlan p = PlanAglCurve(series);
     if (!p.error.empty()) {
@@ -179,6 +180,10 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
             std::memcpy(le, &v, 4);
             piece.append(le, 4);
             if (piece.size() == kPieceSamples * 4 || c == p.count) {
+                if (stop && stop()) {
+                    w.stopped = true;
+                    return false;
+                }
                 if (!grafon::WriteAll(fd, piece)) return false;
                 piece.clear();
             }
@@ -189,6 +194,7 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
         }
         return true;
     });
+    if (w.stopped) return w;
     if (!written) {
         w.error = "Не удалось записать файл " + w.dataFile.string();
         return w;

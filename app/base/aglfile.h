@@ -59,13 +59,17 @@ std::string AglDataFileName(const std::string& curveName, std::time_t when);
 uint16_t NextAglNameOffset();
 
 struct AglWrite {
-    std::string error;  // empty on success
+    std::string error;     // empty on success
+    bool stopped = false;  // stopped by the caller: no file was made
     std::filesystem::path dataFile;
     std::string indexLine;  // UTF-8, with its CR LF
 };
 // Writes one curve: a new data file in folder under a name no file there
-// has yet, then its line appended to folder/"agl". progress gets 0..100.
+// has yet, then its line appended to folder/"agl". progress gets 0..100;
+// stop, asked as the samples are written, ends the curve with no file and
+// no index line.
 AglWrite WriteAglCurve(DATA& series, const std::string& curveName,
                        const std::filesystem::path& folder,
                        const std::function<void(const std::string& file)>& started = {},
-                       const std::function<void(int)>& progress = {});
+                       const std::function<void(int)>& progress = {},
+                       const std::function<bool()>& stop = {});

@@ -24,8 +24,10 @@ struct HeaderLine {
 };
 bool SplitHeader(const std::string& line, HeaderLine& h) {
     const size_t dot = line.find('.');
-    const size_t colon = line.rfind(':');
-    if (dot == std::string::npos || colon == std::string::npos || colon < dot) return false;
+    if (dot == std::string::npos) return false;
+    // The program's own curve lines are the mnemonic and its dot alone.
+    size_t colon = line.rfind(':');
+    if (colon == std::string::npos || colon < dot) colon = line.size();
     h.mnemonic = Trim(std::string_view(line).substr(0, dot));
     const std::string rest = line.substr(dot + 1, colon - dot - 1);
     const size_t blank = rest.find(' ');

@@ -157,39 +157,6 @@ std::vector<SurveyInterval> SurveySaveIntervals(LINK* labels) {
     return out;
 }
 
-std::string FormatLasHeader(const std::string& unit, double start, double stop, double step,
-                            double nullValue, const std::string& curveLines) {
-    const char* u = unit.c_str();
-    std::string h;
-    auto line = [&h](const std::string& text) { h += text + "\r\n"; };
-    line("~VERSION INFORMATION");
-    line("  VERS.                          2.0  :   CWLS LOG ASCII STANDARD -VERSION 2.0");
-    line("  WRAP.                          NO   :   ONE LINE PER STEP");
-    line("~WELL INFORMATION");
-    line("#MNEM.UNIT              DATA            DESCRIPTION");
-    line("#----- -----            ----------   -------------------------");
-    line(Format("  STRT.%s                  %.2f        :   START", u, start));
-    line(Format("  STOP.%s                  %.2f        :   STOP", u, stop));
-    line(Format("  STEP.%s                  %4.2f       :   STEP", u, step));
-    line(Format("  NULL.                    %.2f        :   NULL VALUE", nullValue));
-    for (const char* field : {"COMP    .                %s          :   COMPANY",
-                              "WELL    .                %s          :   WELL",
-                              "FLD     .                %s          :   FIELD",
-                              "LOC     .                %s          :   LOCATION",
-                              "CTRY    .                %s          :   COUNTRY",
-                              "CNTY    .                %s          :   COUNTY",
-                              "STAT    .                %s          :   STATE",
-                              "SRVC    .                %s          :   SERVICE COMPANY",
-                              "DATE    .                %s          :   LOG DATE",
-                              "API     .                %s          :   UNIQUE WELL ID"})
-        line("  " + Format(field, ""));
-    line("~CURVE INFORMATION");
-    line("#MNEM.UNIT              API CODES       CURVE DESCRIPTION");
-    line("#------------------     ------------ -------------------------");
-    h += "  " + curveLines + "~A";
-    return h;
-}
-
 SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInterval& interval,
                                long step, const std::string& deviceModel,
                                const SurveyOutputs& outputs,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/lasheader.h"
+
 class DATA;
 class LINK;
 class OBJ;
@@ -83,12 +85,6 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
                                long step, const std::string& deviceModel,
                                const SurveyOutputs& outputs,
                                const std::function<void(int)>& progress = {});
-
-// The LAS 2.0 header with its values: units and values of STRT, STOP and
-// STEP, the NULL value and the curve lines (each ending with CR LF). The
-// result ends with "~A", without a line end.
-std::string FormatLasHeader(const std::string& unit, double start, double stop, double step,
-                            double nullValue, const std::string& curveLines);
 
 // Rows a sheet of the workbook takes.
 inline constexpr size_t kSurveySheetRows = 65536;

@@ -27,7 +27,7 @@ void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
     TSAVEDATSETUP dialog(kRecordModeDatExport, parent);
     dialog.setWindowTitle("Сохранение данных в файл");
     dialog.RECORD->setText(QString::fromStdString(recordName));
-    dialog.CallerPlanName = plotPlan;
+    dialog.OwnerPrefix = plotPlan;
     dialog.CallerDecayPlanName = decayPlan;
     dialog.ShowModal();
 }
@@ -43,11 +43,12 @@ std::string LoadRecordThroughDialog(QWidget* parent) {
     return dialog.ResultPath;
 }
 
-void LoadDepthTable(QWidget* parent, const std::string& callerPlanName) {
+bool LoadDepthTable(QWidget* parent, const std::string& ownerPrefix) {
     TSAVEDATSETUP dialog(kRecordModeDepthLoad, parent);
     SAVEDATSETUP = &dialog;
     dialog.setWindowTitle("Загрузка глубины");
-    dialog.CallerPlanName = callerPlanName;
-    dialog.ShowModal();
+    dialog.OwnerPrefix = ownerPrefix;
+    const int result = dialog.ShowModal();
     SAVEDATSETUP = nullptr;
+    return result == 1 && !dialog.Cancelled;
 }

@@ -30,7 +30,9 @@ void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
 // the path result, empty after "Закрыть".
 std::string LoadRecordThroughDialog(QWidget* parent);
 
-// Mode 7: the user chooses a depth record, from which the dialog makes the
-// depth table "Глубина&" + callerPlanName against the caller's time axis.
-// The dialog is the current record dialog while it is shown.
-void LoadDepthTable(QWidget* parent, const std::string& callerPlanName);
+// Mode 7 (captioned "Загрузка глубины"): the user chooses a depth record or
+// depth text, from which the dialog makes the depth curve "Глубина&" +
+// ownerPrefix against the caller's time axis; an old curve of that name is
+// replaced only once the new one is made. The dialog is the current record
+// dialog while it is shown. True when a depth curve was loaded.
+bool LoadDepthTable(QWidget* parent, const std::string& ownerPrefix);

@@ -46,18 +46,6 @@ const RecordMode& RecordModeOf(uint8_t mode) {
 bool LoadRecordFile(TSAVEDATSETUP&, std::string&) {
     return true;
 }
-bool ExportRecordText(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool SaveRecordExcerpt(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool LoadRecordDepth(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool ExportRecordLas(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
 bool ExportRecordDat(TSAVEDATSETUP&, std::string&) {
     return true;
 }

@@ -5,9 +5,10 @@
 // in ResultPath, and returns false to keep the dialog open without a result.
 //
 // The memory read (devicememoryread.cpp) and the part save (recordparts.cpp)
-// have their bodies; the file load and export bodies change nothing yet:
-// those modes behave as mode 0 (the place is chosen and handed back, nothing
-// is read or written).
+// have their bodies, and the text export, excerpt and LAS bodies live in
+// textexport.cpp, excerpt.cpp and lasexport.cpp; the file load, depth load
+// and DAT export bodies change nothing yet: those modes behave as mode 0
+// (the place is chosen and handed back, nothing is read or written).
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,7 @@ const RecordMode& RecordModeOf(uint8_t mode);
 // The part kinds: one recording of a split memory saved as its own record.
 bool IsRecordPartKind(uint8_t mode);
 
-// The bodies.
+// The bodies (the depth load's in depthload.h).
 bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);   // mode 1
 bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
 bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path);   // mode 3

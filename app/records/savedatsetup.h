@@ -58,13 +58,14 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     // step buttons divide.
     float RangeBegin = 0;
     float RangeEnd = 0;
-    // Start of an excerpt, in minutes.
-    float ExcerptStartTime = 0;
+    // Start of an excerpt, in minutes of C time (a float would lose minutes).
+    double ExcerptStartTime = 0;
     DATAFLOAT* PressureCurve = nullptr;
     std::string CurveFilter;
+    // The calling window's own part of object names: a viewer's ViewPrefix,
+    // the survey window's plan name (depth load, DAT export, LAS export).
     std::string OwnerPrefix;
-    // Plan names of the calling window (depth load and DAT export).
-    std::string CallerPlanName;
+    // The survey window's decay plan (DAT export).
     std::string CallerDecayPlanName;
     // The path chosen, as the mode's body left it; empty unless "Продолжить"
     // finished.

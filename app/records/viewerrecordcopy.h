@@ -28,6 +28,8 @@ struct ViewerRecordCopy {
     // The viewer's own copy of the dump; ViewerDumpLength is its size.
     std::vector<uint8_t> ViewerDump;
     uint32_t ViewerDumpLength = 0;
+    // Centimetres per pulse of a depth recorder's record.
+    float ViewerPulseStep = 0;
 };
 
 // The record in hand (the record globals, the model and its record size, and

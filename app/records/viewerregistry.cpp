@@ -4,8 +4,8 @@
 
 namespace {
 
-std::array<ViewerMaker, 4>& Makers() {
-    static std::array<ViewerMaker, 4> makers;
+std::array<ViewerMaker, 5>& Makers() {
+    static std::array<ViewerMaker, 5> makers;
     return makers;
 }
 
@@ -30,6 +30,8 @@ const char* ViewerFamilyName(ViewerFamily family) {
             return "Шумомер";
         case ViewerFamily::Defectoscope:
             return "Дефектоскоп ОРП";
+        case ViewerFamily::DepthRecorder:
+            return "Глубина";
     }
     return "";
 }

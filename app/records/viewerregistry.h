@@ -10,7 +10,13 @@
 
 #include "records/viewerrecordcopy.h"
 
-enum class ViewerFamily : uint8_t { DeviceData, Flowmeter, NoiseMeter, Defectoscope };
+enum class ViewerFamily : uint8_t {
+    DeviceData,
+    Flowmeter,
+    NoiseMeter,
+    Defectoscope,
+    DepthRecorder
+};
 
 // What the conversion sees of a viewer it made: the names its curves carry,
 // the values it writes, and the show at the end. The window belongs to

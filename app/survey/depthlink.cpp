@@ -134,7 +134,6 @@ void LinkSeriesToDepth(DATA* series, DATAFLOAT& depth, DepthInterval interval,
 }
 
 void TREALTIME_SURVEY_TOOL::AddDepthActionClick() {
-    if (DATAFLOAT* old = FindNamedAs<DATAFLOAT>("Глубина&" + PlotPlanName)) delete_DATAFLOAT(old);
     LoadDepthTable(this, PlotPlanName);
     PlotPlanMode = 1;
     Paint();

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <optional>
 
+#include "base/numberdialog.h"
+#include "base/plotkeys.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -21,10 +23,8 @@
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
 #include "survey/mouseforward.h"
-#include "survey/numberdialog.h"
 #include "viewers/paintplan.h"
 #include "survey/plancommand.h"
-#include "survey/plotkeys.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/valuelist.h"
 #include "survey/verificationreport.h"

@@ -10,6 +10,7 @@
 
 #include "base/globals.h"
 #include "base/inputnumber.h"
+#include "base/numberdialog.h"
 #include "base/textfit.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
@@ -20,7 +21,6 @@
 #include "grafon/pencil.h"
 #include "survey/coilcolumn.h"
 #include "survey/mouseforward.h"
-#include "survey/numberdialog.h"
 #include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/preparetool.h"

@@ -4,18 +4,24 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "base/plotkeys.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "records/recordglobals.h"
+#include "viewers/viewerkeys.h"
+#include "viewers/viewermouse.h"
 
 uint16_t ViewerCaptionCounter = 0;
 
@@ -25,6 +31,21 @@ constexpr unsigned long kSrcCopy = 0x00CC0020;
 constexpr unsigned char kSave = 1;
 constexpr int kWhite = 0xFFFFFF;
 
+size_t Utf8Chars(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The first chars characters of s.
+std::string Utf8Prefix(const std::string& s, size_t chars) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == chars)
+            return s.substr(0, i);
+    return s;
+}
+
 bool Holds(const char* text, std::string_view part) {
     return text && std::string_view(text).find(part) != std::string_view::npos;
 }
@@ -33,13 +54,16 @@ bool Holds(const char* text, std::string_view part) {
 
 CurveViewer::CurveViewer(CurveViewerOptions options, QWidget* owner)
     : QWidget(owner, Qt::Window), options_(std::move(options)) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, !options_.closeKeepsObjects);
 }
 
 CurveViewer::~CurveViewer() {
     // A viewer deleted by an owner without being closed still takes its
     // objects with it.
-    if (!closed_) FormClose();
+    if (!closed_) {
+        options_.closeKeepsObjects = false;
+        FormClose();
+    }
 }
 
 void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbstractButton* zoomO,
@@ -50,7 +74,12 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
     zoomA_ = zoomA;
     char number[16];
     std::snprintf(number, sizeof number, "%u", unsigned(ViewerCaptionCounter));
-    const std::string caption = RecordTitle + " (" + number + ")";
+    std::string title = RecordTitle;
+    if (options_.prefixChars) {
+        const size_t fixed = Utf8Chars(options_.prefixStem) + 3 + std::strlen(number);
+        title = Utf8Prefix(title, options_.prefixChars > fixed ? options_.prefixChars - fixed : 0);
+    }
+    const std::string caption = title + " (" + number + ")";
     setWindowTitle(QString::fromStdString(caption));
     AbscissaScale = 0.04f;
     ViewPrefix = options_.prefixStem + caption;
@@ -75,6 +104,10 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
                 [this](int) { ScrollViewScroll(scroll_->sliderPosition()); });
     if (zoomO_) connect(zoomO_, &QAbstractButton::clicked, this, [this] { ZOOMOClick(); });
     if (zoomA_) connect(zoomA_, &QAbstractButton::clicked, this, [this] { ZOOMAClick(); });
+    if (box_) {
+        box_->setMouseTracking(true);
+        box_->installEventFilter(this);
+    }
 }
 
 void CurveViewer::FinishConstruction() {
@@ -216,7 +249,7 @@ void CurveViewer::ZOOMAClick() {
 void CurveViewer::COPYClick() {
     if (!ViewPlanshet) return;
     ViewPlanshet->CopyPath(kSrcCopy, kSave, 0);
-    ViewPlanshet->CopyPath(kSrcCopy, kSave, 1);
+    if (options_.copySavesSlot1) ViewPlanshet->CopyPath(kSrcCopy, kSave, 1);
     const QImage picture = ViewPlanshet->Snapshot(0);
     if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
 }
@@ -232,17 +265,57 @@ void CurveViewer::DeleteOwnObjects() {
 }
 
 void CurveViewer::FormClose() {
-    closed_ = true;
-    PaintEnabled = 0;
     // Only the viewer's own copy: RecordDump may be another record in hand.
     Record.ViewerDump.clear();
     Record.ViewerDump.shrink_to_fit();
     Record.ViewerDumpLength = 0;
+    if (options_.closeKeepsObjects) return;
+    closed_ = true;
+    PaintEnabled = 0;
     DeleteOwnObjects();
 }
 
 void CurveViewer::FormKeyUp() {
     LastKey = 0;
+}
+
+void CurveViewer::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+    ViewerKeyDown(*this, key, shift);
+}
+
+void CurveViewer::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    ViewerMouseDown(*this, button, shift, x, y);
+}
+
+void CurveViewer::BoxMouseMove(Qt::KeyboardModifiers shift, int x, int y) {
+    ViewerMouseMove(*this, shift, x, y);
+}
+
+void CurveViewer::BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    ViewerMouseUp(*this, button, shift, x, y);
+}
+
+bool CurveViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_ || closed_) return QWidget::eventFilter(watched, event);
+    const QEvent::Type t = event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
+    auto* m = static_cast<QMouseEvent*>(event);
+    const QPoint p = m->position().toPoint();
+    if (t == QEvent::MouseButtonPress)
+        BoxMouseDown(m->button(), m->modifiers(), p.x(), p.y());
+    else if (t == QEvent::MouseMove)
+        BoxMouseMove(m->modifiers(), p.x(), p.y());
+    else
+        BoxMouseUp(m->button(), m->modifiers(), p.x(), p.y());
+    return true;
+}
+
+void CurveViewer::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused control leaves come here, as the form's key preview
+    // gives them.
+    FormKeyDown(VirtualKeyOf(*event), event->modifiers());
+    QWidget::keyPressEvent(event);
 }
 
 void CurveViewer::paintEvent(QPaintEvent* event) {

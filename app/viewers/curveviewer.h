@@ -20,6 +20,7 @@
 #include "viewers/curverecord.h"
 #include "viewers/curvetext.h"
 #include "viewers/paintplan.h"
+#include "viewers/vieweroptions.h"
 #include "viewers/viewerprint.h"
 
 class QAbstractButton;
@@ -46,6 +47,15 @@ struct CurveViewerOptions {
     int eraseOrigin = 0;
     // A scroll redraws everything; otherwise it only moves the picture.
     bool scrollRedraws = true;
+    // "Копировать" saves the picture into slot 1 as well as slot 0.
+    bool copySavesSlot1 = true;
+    // Closing only hides the window and frees the dump copy: the window,
+    // its surface and its curves stay until the window is deleted.
+    bool closeKeepsObjects = false;
+    // ViewPrefix holds at most this many characters (0: no bound); the
+    // record title is cut to keep the caption's number.
+    size_t prefixChars = 0;
+    ViewerEditOptions edit{};
     CurveTextOptions text{};
     ViewerPrintOptions print{};
 };
@@ -101,6 +111,14 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
     // itself goes when the close is over.
     void FormClose();
     void FormKeyUp();
+    // A key of the whole window, by its virtual-key code (base/plotkeys.h).
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The paint box's mouse events, at points of the box.
+    void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void BoxMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The values under the pointer; the status bar of the viewer class.
+    virtual void ShowReadOut(const std::string&) {}
 
     // The viewer's curve of that name ("P" finds "P&" + ViewPrefix).
     DATAFLOAT* Curve(const std::string& name) const;
@@ -110,6 +128,8 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
     std::vector<OBJ*> OwnObjects() const;
 
     const CurveViewerOptions& Options() const { return options_; }
+    QScrollBar* ScrollBar() const { return scroll_; }
+    grafon::CanvasWidget* PaintBox() const { return box_; }
 
   protected:
     explicit CurveViewer(CurveViewerOptions options, QWidget* owner = nullptr);
@@ -128,7 +148,9 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
 
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void DeleteOwnObjects();

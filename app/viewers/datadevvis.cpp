@@ -5,6 +5,9 @@
 #include "grafon/legendflt.h"
 #include "ui_datadevvis.h"
 #include "viewers/datadevvischannels.h"
+#include "viewers/depthlinking.h"
+#include "viewers/viewerexport.h"
+#include "viewers/viewerkeys.h"
 
 TDATADEVVIS* DATADEVVIS = nullptr;
 
@@ -16,7 +19,8 @@ constexpr uint32_t kElementBytes = 2 * sizeof(float);
 }  // namespace
 
 TDATADEVVIS::TDATADEVVIS(QWidget* owner)
-    : CurveViewer({.prefixStem = "DATADEVVIS"}, owner), ui_(std::make_unique<Ui::TDATADEVVIS>()) {
+    : CurveViewer({.prefixStem = "DATADEVVIS"}, owner),
+      ui_(std::make_unique<Ui::TDATADEVVIS>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;
     SBDATVIS = ui_->SBDATVIS;
@@ -35,6 +39,11 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
     connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
     connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
+    connect(TERM, &QCheckBox::clicked, this, [this] { TERMClick(); });
+    connect(SAVEDAT, &QPushButton::clicked, this, &TDATADEVVIS::SAVEDATClick);
+    connect(EXPORTDAT, &QPushButton::clicked, this, &TDATADEVVIS::EXPORTDATClick);
+    connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LoadViewerDepth(*this); });
+    connect(SETDEPTH, &QPushButton::clicked, this, [this] { LinkViewerToDepth(*this); });
     if (ViewPlanshet) MakeCurves();
     if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();
     FinishConstruction();
@@ -42,6 +51,22 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
 
 TDATADEVVIS::~TDATADEVVIS() {
     if (DATADEVVIS == this) DATADEVVIS = nullptr;
+}
+
+void TDATADEVVIS::TERMClick() {
+    TemperatureSwitch(*this);
+}
+
+void TDATADEVVIS::ShowReadOut(const std::string& text) {
+    SBDATVIS->showMessage(QString::fromStdString(text));
+}
+
+void TDATADEVVIS::SAVEDATClick() {
+    SaveViewerCurves(*this);
+}
+
+void TDATADEVVIS::EXPORTDATClick() {
+    ExportViewerCurves(*this);
 }
 
 void TDATADEVVIS::MakeCurves() {

@@ -40,8 +40,21 @@ class TDATADEVVIS : public CurveViewer {
     // A full redraw.
     void DVBOXPaint() { FullRedraw(); }
     void ScrollDatVisScroll(int position) { ScrollViewScroll(position); }
+    void DVBOXMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        BoxMouseDown(button, shift, x, y);
+    }
+    void DVBOXMouseMove(Qt::KeyboardModifiers shift, int x, int y) { BoxMouseMove(shift, x, y); }
+    void DVBOXMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        BoxMouseUp(button, shift, x, y);
+    }
+    // The "Т" switch of the temperature curve.
+    void TERMClick();
+    void ShowReadOut(const std::string& text) override;
     // "Печать".
     void PRINTDATClick() { PrintViewer(*this); }
+    // "Сохранить" and "Экспорт" (viewerexport.h).
+    void SAVEDATClick();
+    void EXPORTDATClick();
 
   private:
     // The time curve and the curves of the model in hand.

@@ -9,18 +9,21 @@
 TRENCURVAGL::TRENCURVAGL(QWidget* parent)
     : TModalDialog(parent), ui_(std::make_unique<Ui::TRENCURVAGL>()) {
     ui_->setupUi(this);
-    NAMECURV = ui_->NAMECURV;
-    TYPECURV = ui_->TYPECURV;
-    KINDCURV = ui_->KINDCURV;
+    NameCurve = ui_->NameCurve;
+    TYPECURVE = ui_->TYPECURVE;
+    TYPEREC = ui_->TYPEREC;
     connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TRENCURVAGL::~TRENCURVAGL() = default;
 
-TSAVAGLDLG::TSAVAGLDLG(bool allowRename, QWidget* parent)
-    : TModalDialog(parent), ui_(std::make_unique<Ui::TSAVAGLDLG>()), allowRename_(allowRename) {
+TSAVAGLDLG::TSAVAGLDLG(bool editAllowed, QWidget* parent)
+    : TModalDialog(parent),
+      EditAllowed(editAllowed ? 1 : 0),
+      ui_(std::make_unique<Ui::TSAVAGLDLG>()) {
     ui_->setupUi(this);
+    setFixedSize(512, 276);
     LISTSAVAGL = ui_->LISTSAVAGL;
     OKBtn = ui_->OKBtn;
     CancelBtn = ui_->CancelBtn;
@@ -31,7 +34,14 @@ TSAVAGLDLG::TSAVAGLDLG(bool allowRename, QWidget* parent)
 
 TSAVAGLDLG::~TSAVAGLDLG() = default;
 
+void TSAVAGLDLG::AddCurve(DATA* curve, const std::string& text) {
+    ListedCurves.resize(size_t(LISTSAVAGL->count()));
+    ListedCurves.push_back(curve);
+    AddLine(text);
+}
+
 void TSAVAGLDLG::AddLine(const std::string& text) {
+    ListedCurves.resize(size_t(LISTSAVAGL->count()) + 1);
     auto* item = new QListWidgetItem(QString::fromStdString(text), LISTSAVAGL);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
@@ -49,20 +59,21 @@ std::string TSAVAGLDLG::LineText(int line) const {
 
 void TSAVAGLDLG::LISTSAVAGLDblClick() {
     QListWidgetItem* item = LISTSAVAGL->currentItem();
-    if (!allowRename_ || !item || item->checkState() != Qt::Checked) return;
+    if (EditAllowed != 1 || !item || item->checkState() != Qt::Checked) return;
     std::vector<std::string> words = SplitAglLine(item->text().toStdString());
     words.resize(3);
     TRENCURVAGL editor(this);
-    editor.NAMECURV->setText(QString::fromStdString(words[0]));
-    editor.TYPECURV->setText(QString::fromStdString(words[1]));
-    editor.KINDCURV->setText(QString::fromStdString(words[2]));
+    editor.NameCurve->setText(QString::fromStdString(words[0]));
+    editor.TYPECURVE->setEditText(QString::fromStdString(words[1]));
+    editor.TYPEREC->setEditText(QString::fromStdString(words[2]));
     if (editor.ShowModal() != kModalOk) return;
     // A blank inside a field would split it when the line is read back.
-    auto field = [](const QLineEdit* e) {
-        return e->text().simplified().replace(' ', '_').toStdString();
+    auto field = [](const QString& text) {
+        return text.simplified().replace(' ', '_').left(127).toStdString();
     };
-    item->setText(QString::fromStdString(
-        AglListLine(field(editor.NAMECURV), field(editor.TYPECURV), field(editor.KINDCURV))));
+    item->setText(QString::fromStdString(AglListLine(field(editor.NameCurve->text()),
+                                                     field(editor.TYPECURVE->currentText()),
+                                                     field(editor.TYPEREC->currentText()))));
 }
 
 std::vector<std::string> SplitAglLine(const std::string& line) {

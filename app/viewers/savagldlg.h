@@ -1,22 +1,27 @@
 #pragma once
 // "Сохраняемые кривые": the check list through which the user picks the
-// curves of an AGL export. The caller fills LISTSAVAGL with one line per
-// curve ("%-20.20s %-20.20s %-20.20s": name, type word, record kind) and
-// keeps its own table of curves by line number; after ShowModal returns
-// kModalOk it reads each line's check state and text. With renaming allowed,
-// a double click on a checked line opens TRENCURVAGL on the line's three
-// words and writes the edited line back.
+// curves of an AGL or LAS export. The caller adds one line per curve
+// (AddCurve: the curve goes into ListedCurves at the line's number; AGL
+// lines are "%-20.20s %-20.20s %-20.20s" of name, type word and record kind,
+// LAS lines "%-20.20s" of the name), shows it and reads each line's check
+// state and text. While EditAllowed is 1 (as created), a double click on a
+// checked line opens TRENCURVAGL on the line's three words and writes the
+// edited line back.
 //
 // The generated form classes stay inside savagldlg.cpp.
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/modaldialog.h"
+
+class DATA;
 
 namespace Ui {
 class TSAVAGLDLG;
@@ -30,9 +35,9 @@ class TRENCURVAGL : public TModalDialog {
     explicit TRENCURVAGL(QWidget* parent = nullptr);
     ~TRENCURVAGL() override;
 
-    QLineEdit* NAMECURV = nullptr;
-    QLineEdit* TYPECURV = nullptr;
-    QLineEdit* KINDCURV = nullptr;
+    QLineEdit* NameCurve = nullptr;  // "Имя"
+    QComboBox* TYPECURVE = nullptr;  // "Тип": the four types, or typed text
+    QComboBox* TYPEREC = nullptr;  // "Тип записи": "по глубине", "по времени"
 
   private:
     std::unique_ptr<Ui::TRENCURVAGL> ui_;
@@ -41,14 +46,20 @@ class TRENCURVAGL : public TModalDialog {
 class TSAVAGLDLG : public TModalDialog {
     Q_OBJECT
   public:
-    explicit TSAVAGLDLG(bool allowRename, QWidget* parent = nullptr);
+    explicit TSAVAGLDLG(bool editAllowed = true, QWidget* parent = nullptr);
     ~TSAVAGLDLG() override;
 
     QListWidget* LISTSAVAGL = nullptr;
     QPushButton* OKBtn = nullptr;      // "Продолжить", kModalOk
-    QPushButton* CancelBtn = nullptr;  // "Закрыть"
+    QPushButton* CancelBtn = nullptr;  // "Отменить"
+    // 1: checked lines may be renamed.
+    uint8_t EditAllowed = 1;
+    // The curve of each line, by line number.
+    std::vector<DATA*> ListedCurves;
 
-    // Adds an unchecked line.
+    // Adds an unchecked line with its curve.
+    void AddCurve(DATA* curve, const std::string& text);
+    // Adds an unchecked line (ListedCurves gets a null entry).
     void AddLine(const std::string& text);
     bool Checked(int line) const;
     std::string LineText(int line) const;
@@ -57,7 +68,6 @@ class TSAVAGLDLG : public TModalDialog {
 
   private:
     std::unique_ptr<Ui::TSAVAGLDLG> ui_;
-    bool allowRename_;
 };
 
 // The words of a line split at runs of blanks.

@@ -4,6 +4,12 @@
 #include <climits>
 #include <cstdint>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "grafon/cpudispatch.h"
+
 namespace grafon {
 
 namespace {
@@ -74,12 +80,141 @@ void FillPixels(QImage& image, int x0, int x1, int y0, int y1, QRgb colour, bool
     const uint32_t ink = colour | kOpaque;
     const qsizetype stride = image.bytesPerLine() / 4;
     uint32_t* row = reinterpret_cast<uint32_t*>(image.bits()) + qsizetype(y0) * stride;
+    // Spans one or two pixels wide (a reduced curve's columns, grid lines)
+    // are most of what is filled: one store a pixel, no call a row.
+    if (x1 - x0 < 2) {
+        uint32_t* px = row + x0;
+        const bool two = x1 > x0;
+        if (mask) {
+            for (int y = y0; y <= y1; ++y, px += stride) {
+                px[0] = (px[0] & ink) | kOpaque;
+                if (two) px[1] = (px[1] & ink) | kOpaque;
+            }
+        } else {
+            for (int y = y0; y <= y1; ++y, px += stride) {
+                px[0] = ink;
+                if (two) px[1] = ink;
+            }
+        }
+        return;
+    }
     if (mask) {
         for (int y = y0; y <= y1; ++y, row += stride)
             for (int x = x0; x <= x1; ++x) row[x] = (row[x] & ink) | kOpaque;
     } else {
         for (int y = y0; y <= y1; ++y, row += stride) std::fill(row + x0, row + x1 + 1, ink);
     }
+}
+
+namespace {
+
+// Columns filled together: the pixels of one cache line of a row.
+constexpr int kLanes = 16;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Rows lo to hi of the kLanes columns from px; lane k covers rows top[k]
+// to bottom[k] (none when top > bottom). Only covered pixels are read or
+// written.
+[[gnu::target("avx2")]] void FillLanesAvx2(uint32_t* px, qsizetype stride, const int* top,
+                                           const int* bottom, int lo, int hi, uint32_t ink,
+                                           bool mask) {
+    const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+    const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 8));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 8));
+    const __m256i colour = _mm256_set1_epi32(int(ink));
+    const __m256i opaque = _mm256_set1_epi32(int(kOpaque));
+    const __m256i all = _mm256_set1_epi32(-1);
+    px += qsizetype(lo) * stride;
+    for (int y = lo; y <= hi; ++y, px += stride) {
+        const __m256i row = _mm256_set1_epi32(y);
+        const __m256i m0 = _mm256_andnot_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(t0, row), _mm256_cmpgt_epi32(row, b0)), all);
+        const __m256i m1 = _mm256_andnot_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(t1, row), _mm256_cmpgt_epi32(row, b1)), all);
+        auto* p0 = reinterpret_cast<int*>(px);
+        auto* p1 = p0 + 8;
+        if (mask) {
+            const __m256i v0 = _mm256_maskload_epi32(p0, m0);
+            const __m256i v1 = _mm256_maskload_epi32(p1, m1);
+            _mm256_maskstore_epi32(p0, m0, _mm256_or_si256(_mm256_and_si256(v0, colour), opaque));
+            _mm256_maskstore_epi32(p1, m1, _mm256_or_si256(_mm256_and_si256(v1, colour), opaque));
+        } else {
+            _mm256_maskstore_epi32(p0, m0, colour);
+            _mm256_maskstore_epi32(p1, m1, colour);
+        }
+    }
+}
+#define GRAFON_FILL_LANES 1
+#endif
+
+}  // namespace
+
+void FillColumnSpans(QImage& image, const std::vector<ColumnSpan>& spans, QRgb colour, bool mask) {
+    if (spans.empty() || image.depth() != 32) return;
+#ifdef GRAFON_FILL_LANES
+    if (CpuHasAvx2()) {
+        const int width = image.width(), height = image.height();
+        const qsizetype stride = image.bytesPerLine() / 4;
+        uint32_t* const base = reinterpret_cast<uint32_t*>(image.bits());
+        const uint32_t ink = colour | kOpaque;
+        // Groups lie on the picture's cache lines when every row starts at
+        // the same place in one: a group's row is then one line.
+        const int shift =
+            stride % kLanes == 0 ? int(reinterpret_cast<uintptr_t>(base) / 4 % kLanes) : 0;
+        int top[kLanes], bottom[kLanes];
+        int block = -1, lo = INT_MAX, hi = INT_MIN, lanes = 0, last = 0;
+        auto flush = [&] {
+            const int first = block * kLanes - shift;  // the column of lane 0
+            // A column alone (a grid line) is quicker on its own.
+            if (lanes == 1)
+                FillPixels(image, first + last, first + last, lo, hi, colour, mask);
+            else if (lanes > 1)
+                FillLanesAvx2(base + first, stride, top, bottom, lo, hi, ink, mask);
+            std::fill_n(top, kLanes, INT_MAX);
+            std::fill_n(bottom, kLanes, INT_MIN);
+            lo = INT_MAX, hi = INT_MIN, lanes = 0;
+        };
+        flush();
+        for (const ColumnSpan& s : spans) {
+            const int t = std::max(s.top, 0), b = std::min(s.bottom, height - 1);
+            if (s.x < 0 || s.x >= width || t > b) continue;
+            const int lane = (s.x + shift) % kLanes;
+            // A lane holds one span: a second one in the column waits for
+            // the next group.
+            if ((s.x + shift) / kLanes != block || top[lane] <= bottom[lane]) {
+                flush();
+                block = (s.x + shift) / kLanes;
+            }
+            top[lane] = t, bottom[lane] = b;
+            lo = std::min(lo, t), hi = std::max(hi, b);
+            ++lanes, last = lane;
+        }
+        flush();
+        return;
+    }
+#endif
+    for (const ColumnSpan& s : spans) FillPixels(image, s.x, s.x, s.top, s.bottom, colour, mask);
+}
+
+void FillSparseColumnSpans(QImage& image, std::vector<ColumnSpan>& spans, QRgb colour, bool mask) {
+    if (spans.empty() || image.depth() != 32) return;
+    const int width = image.width(), height = image.height();
+    int lo = INT_MAX, hi = INT_MIN;
+    std::erase_if(spans, [&](ColumnSpan& s) {
+        s.top = std::max(s.top, 0), s.bottom = std::min(s.bottom, height - 1);
+        if (s.x < 0 || s.x >= width || s.top > s.bottom) return true;
+        lo = std::min(lo, s.top), hi = std::max(hi, s.bottom);
+        return false;
+    });
+    std::sort(spans.begin(), spans.end(),
+              [](const ColumnSpan& a, const ColumnSpan& b) { return a.x < b.x; });
+    const uint32_t ink = colour | kOpaque;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    uint32_t* row = reinterpret_cast<uint32_t*>(image.bits()) + qsizetype(lo) * stride;
+    for (int y = lo; y <= hi; ++y, row += stride)
+        for (const ColumnSpan& s : spans)
+            if (s.top <= y && y <= s.bottom) Put(row + s.x, ink, mask);
 }
 
 bool ColumnChainRows(const QPoint* p, int n, int width, int& top, int& bottom) {

@@ -46,4 +46,18 @@ bool ColumnChainRows(const QPoint* p, int n, int width, int& top, int& bottom);
 // the colour in.
 void FillPixels(QImage& image, int x0, int x1, int y0, int y1, QRgb colour, bool mask);
 
+// Rows top to bottom of column x.
+struct ColumnSpan {
+    int x, top, bottom;
+};
+// FillPixels for each span in one colour: setting a pixel once or twice,
+// and in any order, sets it alike, so neighbouring columns are filled
+// together row by row, which touches each row of the picture once for them
+// instead of once a column.
+void FillColumnSpans(QImage& image, const std::vector<ColumnSpan>& spans, QRgb colour, bool mask);
+// The same for spans far apart (grid lines): row by row across all of them,
+// which walks each row of the picture once instead of jumping a row for
+// every pixel. The spans are sorted by column.
+void FillSparseColumnSpans(QImage& image, std::vector<ColumnSpan>& spans, QRgb colour, bool mask);
+
 }  // namespace grafon

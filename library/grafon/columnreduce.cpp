@@ -43,6 +43,7 @@ Extremes ScanPlain(const POSITIONPHYS* p, int from, int to) {
     __m256 lo = _mm256_set1_ps(inf), hi = _mm256_set1_ps(-inf), bad = _mm256_setzero_ps();
     int i = from;
     for (; i + 4 <= to; i += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + 512), _MM_HINT_T0);
         const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(p + i));
         lo = _mm256_min_ps(lo, v);
         hi = _mm256_max_ps(hi, v);
@@ -71,7 +72,7 @@ Extremes Scan(const POSITIONPHYS* p, int from, int to) {
 }  // namespace
 
 bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double kA, double begO,
-                     double kO, std::vector<POSITIONPOINT>& out) {
+                     double kO, std::vector<POSITIONPOINT>& out, const OrdinateWindow* window) {
     out.clear();
     auto column = [&](int i) { return TruncToPoint((double(points[i].x) - begA) * kA); };
     auto row = [&](float y) { return TruncToPoint((double(y) - begO) * kO); };
@@ -79,27 +80,51 @@ bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double 
         out.clear();
         return false;
     };
-    for (int i = 0; i < count;) {
-        if (std::isnan(points[i].x) || std::isnan(points[i].y)) return fail();
-        const int cx = column(i);
-        // The column's end: gallop, then halve, assuming column order; the
-        // scan below proves it.
-        int good = i, step = 1;
-        while (good + step < count && column(good + step) == cx) {
-            good += step;
-            step *= 2;
+    // Outside the window, or not a number.
+    auto outside = [&](float lo, float hi) {
+        return window && !(lo >= window->lo && hi <= window->hi);
+    };
+    // Points i .. end - 1 share column cx, assuming column order (the scan
+    // below proves it). Columns of a record at even steps hold about as many
+    // points as the one before, so two or three probes around where that
+    // count ends the column find it; else gallop, then halve.
+    auto columnEnd = [&](int i, int cx, int hint) {
+        int good = i, bad = -1;
+        if (hint > i + 1 && hint <= count) {
+            if (column(hint - 1) == cx) {
+                if (hint == count || column(hint) != cx) return hint;
+                good = hint;
+            } else {
+                if (column(hint - 2) == cx) return hint - 1;
+                bad = hint - 1;
+            }
         }
-        int bad = std::min(good + step, count);
+        if (bad < 0) {
+            int step = 1;
+            while (good + step < count && column(good + step) == cx) {
+                good += step;
+                step *= 2;
+            }
+            bad = std::min(good + step, count);
+        }
         while (bad - good > 1) {
             const int mid = good + (bad - good) / 2;
             (column(mid) == cx ? good : bad) = mid;
         }
-        const int end = good + 1;  // points i .. end - 1 share the column
+        return good + 1;
+    };
+    int previous = 0;  // points on the column before
+    for (int i = 0; i < count;) {
+        if (std::isnan(points[i].x) || std::isnan(points[i].y)) return fail();
+        const int cx = column(i);
+        const int end = columnEnd(i, cx, previous > 0 ? i + previous : 0);
         if (end < count && !std::isnan(points[end].x) && column(end) == cx) return fail();
         const int n = end - i;
+        previous = n;
         if (n < 5) {
             for (int k = i; k < end; ++k) {
-                if (std::isnan(points[k].x) || std::isnan(points[k].y) || column(k) != cx)
+                if (std::isnan(points[k].x) || std::isnan(points[k].y) || column(k) != cx ||
+                    outside(points[k].y, points[k].y))
                     return fail();
                 out.push_back({cx, row(points[k].y)});
             }
@@ -110,7 +135,8 @@ bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double 
         // as the conversion never decreases.
         const Extremes e = Scan(points, i + 1, end);
         if (e.nan || std::isnan(points[end - 1].y) || !(e.minX >= points[i].x) ||
-            !(e.maxX <= points[end - 1].x))
+            !(e.maxX <= points[end - 1].x) ||
+            outside(std::min(e.minY, points[i].y), std::max(e.maxY, points[i].y)))
             return fail();
         out.insert(out.end(), {{cx, row(points[i].y)},
                                {cx, row(e.maxY)},

@@ -18,7 +18,14 @@ namespace grafon {
 // points, else its points as they came. out receives the polyline. False
 // (out cleared) when a point is not a number or the points are not in
 // column order; the caller reduces them point by point then.
+// With a window, also false as soon as a point's ordinate lies outside
+// [lo, hi]: a curve wholly inside its window needs no clipping, and one that
+// is not is reduced run by run after it is clipped.
+struct OrdinateWindow {
+    float lo, hi;
+};
 bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double kA, double begO,
-                     double kO, std::vector<POSITIONPOINT>& out);
+                     double kO, std::vector<POSITIONPOINT>& out,
+                     const OrdinateWindow* window = nullptr);
 
 }  // namespace grafon

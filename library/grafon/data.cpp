@@ -35,6 +35,12 @@ float ReadFloat(const void* p) {
     return f;
 }
 
+uint32_t ReadBits(const void* p) {
+    uint32_t b;
+    std::memcpy(&b, p, sizeof b);
+    return b;
+}
+
 void WriteFloat(void* p, float f) {
     std::memcpy(p, &f, sizeof f);
 }
@@ -315,6 +321,10 @@ unsigned long DATA::StoredIndexOf(float x, int mode) const {
 void DATA::RescanExtremes(bool values) {
     minIndexRec_ = maxIndexRec_ = 1;
     if (values) minValueRec_ = maxValueRec_ = 1;
+    if (PlainFloatValues() && ValueSize() == 4 && count_ > 0) {
+        RescanFloatExtremes(values);
+        return;
+    }
     // Compared against the first record that holds a value (and, for the
     // indices, a number), so a null record 1 or a NaN index never stands as
     // an extreme.
@@ -366,9 +376,65 @@ void DATA::UpdateExtremes(unsigned long i, const void* v, float x, bool withInde
         minValueRec_ = i;
 }
 
+// The same rescan for single float values, compared inline as Compare of a
+// float series compares them: a null value is bit-identical to record 0's;
+// Compare is 1 or more (the value takes the maximum) whenever the bits
+// differ and the value is not below, so 0.0 after -0.0, a NaN, and every
+// value after a NaN maximum take it, as in the rescan through Compare.
+void DATA::RescanFloatExtremes(bool values) {
+    const uint32_t nullBits = ReadBits(Record(0) + 4);
+    bool firstValue = true, firstIndex = true;
+    float maxValue = 0, minValue = 0, maxIndex = 0, minIndex = 0;
+    uint32_t maxBits = 0;
+    for (unsigned long i = 1; i < count_; ++i) {
+        const unsigned char* r = Record(i);
+        if (ReadBits(r + 4) == nullBits) continue;
+        if (values) {
+            const float v = ReadFloat(r + 4);
+            const uint32_t bits = ReadBits(r + 4);
+            if (firstValue) {
+                minValueRec_ = maxValueRec_ = i;
+                minValue = maxValue = v;
+                maxBits = bits;
+                firstValue = false;
+            } else if (bits != maxBits && !(v < maxValue)) {
+                maxValueRec_ = i;
+                maxValue = v;
+                maxBits = bits;
+            } else if (v < minValue) {
+                minValueRec_ = i;
+                minValue = v;
+            }
+        }
+        const float x = ReadFloat(r);
+        if (std::isnan(x)) continue;
+        if (firstIndex) {
+            minIndexRec_ = maxIndexRec_ = i;
+            minIndex = maxIndex = x;
+            firstIndex = false;
+        } else if (x < minIndex) {
+            minIndexRec_ = i;
+            minIndex = x;
+        } else if (x > maxIndex) {
+            maxIndexRec_ = i;
+            maxIndex = x;
+        }
+    }
+}
+
 void DATA::Sorting(const char*) {
     if (count_ <= 1 || elementSize_ < 4) return;
     const unsigned long n = count_ - 1;
+    // Records already in order (a cut or a shift keeps them so) are left
+    // where they are.
+    bool inOrder = true;
+    for (unsigned long i = 2; i < count_ && inOrder; ++i)
+        inOrder = !IndexLess(ReadFloat(Record(i)), ReadFloat(Record(i - 1)));
+    if (inOrder) {
+        RescanExtremes(true);
+        ordered_ = true;
+        return;
+    }
     std::vector<unsigned long> order(n);
     std::iota(order.begin(), order.end(), 1UL);
     std::stable_sort(order.begin(), order.end(), [this](unsigned long a, unsigned long b) {

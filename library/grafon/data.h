@@ -223,6 +223,10 @@ protected:
     // Full rescan of the extremes over the records whose value is not null:
     // the indices, and the values too when asked.
     void RescanExtremes(bool values);
+    // True when the values are single floats that Compare orders as floats
+    // (bit-identical values equal), so a rescan may compare them inline.
+    virtual bool PlainFloatValues() const { return false; }
+    void RescanFloatExtremes(bool values);
     // Names the records of the largest and smallest value, for a subclass
     // whose values Compare does not order (a multi-channel row).
     void ValueRecords(unsigned long maxRecord, unsigned long minRecord) {

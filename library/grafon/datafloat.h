@@ -114,6 +114,9 @@ class DATAFLOAT : public DATA {
     bool IsNullFloat(float v);
     static float ReadValue(const void* p);
 
+  protected:
+    bool PlainFloatValues() const override { return true; }
+
   private:
     struct Axis {
         float origin;  // value at the axis start, scroll applied or not

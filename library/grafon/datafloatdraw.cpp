@@ -99,6 +99,8 @@ class Strip {
     bool Gap(const POSITIONPHYS& p) const {
         return std::bit_cast<uint32_t>(p.y) == null_ || std::isnan(p.y) || std::isnan(p.x);
     }
+    const POSITIONPHYS& Head() const { return head_; }
+    const POSITIONPHYS& Tail() const { return tail_; }
 
     // Draws pre, points k1 to k2, post as one polyline.
     void Draw(const POSITIONPHYS* pre, size_t k1, size_t k2, const POSITIONPHYS* post) {
@@ -193,6 +195,27 @@ void DrawClipped(Strip& st, float lo, float hi, bool blocks) {
         ++k;
     }
     if (run != kNone) st.Draw(pre ? &*pre : nullptr, run, count - 1, nullptr);
+}
+
+// A long strip whose every point lies inside [lo, hi] (the usual case once a
+// curve is fitted, and no null value inside the window) is one run from its
+// start to its end, and the clipping, paging or not, draws it as the
+// segment to the first record, the records, and the segment from the last.
+// The records are then reduced in the very pass that proves them inside.
+// False, with nothing drawn, for any other strip.
+bool DrawWhollyInside(const Strip& st, PLANSHET* s, PENCIL* pen, float lo, float hi) {
+    const size_t n = st.RecordCount();
+    auto inside = [&](const POSITIONPHYS& p) { return !st.Gap(p) && p.y >= lo && p.y <= hi; };
+    // Longer strips go to the surface in pieces.
+    if (n <= kShortRun || n + 1 >= kPiece || !inside(st.Head()) || !inside(st.Tail())) return false;
+    std::vector<POSITIONPOINT> reduced;
+    if (!s->ReduceInWindow(st.Records(1), int(n), lo, hi, reduced)) return false;
+    const POSITIONPHYS first[2] = {st.Head(), *st.Records(1)};
+    const POSITIONPHYS last[2] = {*st.Records(n), st.Tail()};
+    s->LinePhys(first, 2, pen, kCopyPen);
+    if (!reduced.empty()) s->LinePoint(reduced.data(), int(reduced.size()), pen, kCopyPen);
+    s->LinePhys(last, 2, pen, kCopyPen);
+    return true;
 }
 
 struct Paging {
@@ -438,6 +461,8 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
     // Whole blocks inside the window are passed over unless a null value
     // could lie inside it too.
     const float null = NullFloat();
+    const bool nullInside = null >= wlo && null <= whi;
+    if (!nullInside && DrawWhollyInside(st, s, pen, wlo, whi)) return false;
     if (!paging) {
         DrawClipped(st, wlo, whi, !(null >= wlo && null <= whi));
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace legendparts {
 
@@ -57,6 +58,8 @@ bool Drawable(double step) {
 void DrawGrid(const DataFloatLegParams& p, PLANSHET* s, int g, OBJ* owner) {
     const int w = s->LengthAbsciss(), h = s->LengthOrdinat();
     const double resA = s->ResolutionA(), resO = s->ResolutionO();
+    // Each axis' lines go to the surface as one batch.
+    std::vector<PenStroke> lines;
     if (resA > 0) {
         const double big = p.DELTAB / resA, small = p.DELTAS / resA;
         if (Drawable(big)) {
@@ -64,11 +67,13 @@ void DrawGrid(const DataFloatLegParams& p, PLANSHET* s, int g, OBJ* owner) {
             TempPen penS("PenAS", owner, p.COLORAS, p.TYPEAS, p.WIDTHAS);
             const double phase = Phase(s->ScrollOffsetA(), big);
             for (double x = g + phase - big; x <= w - g; x += big) {
-                if (x >= 0) Segment(s, &penB, int(x), g, int(x), h - g, kMaskPen);
+                if (x >= 0) lines.push_back({{int(x), g}, {int(x), h - g}, &penB});
                 if (!Drawable(small)) continue;
                 for (double xs = x; xs <= w && xs <= x + big; xs += small)
-                    if (xs >= 0) Segment(s, &penS, int(xs), g, int(xs), h - g, kMaskPen);
+                    if (xs >= 0) lines.push_back({{int(xs), g}, {int(xs), h - g}, &penS});
             }
+            s->StrokesPoint(lines.data(), lines.size(), kMaskPen);
+            lines.clear();
         }
     }
     if (resO > 0) {
@@ -78,11 +83,12 @@ void DrawGrid(const DataFloatLegParams& p, PLANSHET* s, int g, OBJ* owner) {
             TempPen penS("PenOS", owner, p.COLOROS, p.TYPEOS, p.WIDTHOS);
             const double phase = Phase(s->ScrollOffsetO(), big);
             for (double y = std::max(0.0, phase - big); y <= h - g; y += big) {
-                Segment(s, &penB, g, int(y), w - g, int(y), kMaskPen);
+                lines.push_back({{g, int(y)}, {w - g, int(y)}, &penB});
                 if (!Drawable(small)) continue;
                 for (double ys = y; ys <= h && ys <= y + big; ys += small)
-                    Segment(s, &penS, g, int(ys), w - g, int(ys), kMaskPen);
+                    lines.push_back({{g, int(ys)}, {w - g, int(ys)}, &penS});
             }
+            s->StrokesPoint(lines.data(), lines.size(), kMaskPen);
         }
     }
 }

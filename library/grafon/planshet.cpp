@@ -170,6 +170,13 @@ bool PLANSHET::PointInRegion(int x, int y) {
     return region_.x1 <= x && x <= region_.x2 && region_.y1 <= y && y <= region_.y2;
 }
 
+void PLANSHET::StrokesPoint(const PenStroke* strokes, size_t count, int rop) {
+    for (size_t i = 0; i < count; ++i) {
+        POSITIONPOINT p[2] = {strokes[i].a, strokes[i].b};
+        LinePoint(p, 2, strokes[i].pen, rop);
+    }
+}
+
 void PLANSHET::ScrollPoint(long dx, long dy, long a1, long o1, long a2, long o2) {
     scrollA_ += int32_t(dx);
     scrollO_ += int32_t(dy);
@@ -257,6 +264,25 @@ bool PLANSHET::PointsPerUnit(double& kA, double& kO) {
     return true;
 }
 
+bool PLANSHET::ReduceByColumnWalk(const POSITIONPHYS* points, int count,
+                                  const grafon::OrdinateWindow* window,
+                                  std::vector<POSITIONPOINT>& out) {
+    out.clear();
+    double kA, kO;
+    if (!points || count < kColumnWalkMinimum || !PointsPerUnit(kA, kO)) return false;
+    const double begA = begAGren_;
+    const double first = (double(points[0].x) - begA) * kA;
+    const double last = (double(points[count - 1].x) - begA) * kA;
+    return std::fabs(last - first) * kColumnWalkDensity < count &&
+           grafon::ReduceByColumns(points, count, begA, kA, begOGren_, kO, out, window);
+}
+
+bool PLANSHET::ReduceInWindow(const POSITIONPHYS* points, int count, float lo, float hi,
+                              std::vector<POSITIONPOINT>& out) {
+    const grafon::OrdinateWindow window{lo, hi};
+    return ReduceByColumnWalk(points, count, &window, out);
+}
+
 // One linear pass: each point is converted, and a run of points in one device
 // column collapses to four (first, maximum, minimum, last), so the device
 // sees at most four points per column however long the series is. The buffer
@@ -270,14 +296,9 @@ void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int 
 
     std::vector<POSITIONPOINT> buf;
     // Many points a column in index order: found column by column.
-    if (count >= kColumnWalkMinimum) {
-        const double first = (double(points[0].x) - begA) * kA;
-        const double last = (double(points[count - 1].x) - begA) * kA;
-        if (std::fabs(last - first) * kColumnWalkDensity < count &&
-            grafon::ReduceByColumns(points, count, begA, kA, begO, kO, buf)) {
-            if (!buf.empty()) LinePoint(buf.data(), int(buf.size()), pen, rop);
-            return;
-        }
+    if (ReduceByColumnWalk(points, count, nullptr, buf)) {
+        if (!buf.empty()) LinePoint(buf.data(), int(buf.size()), pen, rop);
+        return;
     }
     buf.reserve(std::min<size_t>(size_t(count), 4 * size_t(LengthAbsciss()) + 16));
     // The open column, in locals so the scan runs in registers: its first

@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "grafon/obj.h"
 
 class PENCIL;
+namespace grafon {
+struct OrdinateWindow;
+}
 
 struct REGIONPOINT {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -28,6 +32,12 @@ struct POSITIONPOINT {
 // A physical point; a coordinate whose bits are all set breaks a polyline.
 struct POSITIONPHYS {
     float x = 0, y = 0;
+};
+
+// One of a batch of two-point strokes, each with its own pen.
+struct PenStroke {
+    POSITIONPOINT a, b;
+    PENCIL* pen = nullptr;
 };
 
 inline constexpr uint32_t kPhysBreakBits = 0xFFFFFFFFu;
@@ -117,6 +127,9 @@ public:
     // Device operations a concrete surface supplies. The point arrays hold
     // axis-frame points; a surface may convert them in place.
     virtual void LinePoint(POSITIONPOINT*, int, PENCIL*, int) {}
+    // Each stroke as LinePoint draws it, in turn; a surface may draw them
+    // together where the raster operation makes their order immaterial.
+    virtual void StrokesPoint(const PenStroke* strokes, size_t count, int rop);
     virtual void FillPoint(POSITIONPOINT*, int, PENCIL*, int) {}
     // Adds dx and dy to the accumulated scroll, then ScrollRegion with all six.
     virtual void ScrollPoint(long dx, long dy, long a1, long o1, long a2, long o2);
@@ -185,6 +198,11 @@ public:
     // Device points per physical unit along each axis; false when a span is 0
     // (nothing can be drawn then).
     bool PointsPerUnit(double& kA, double& kO);
+    // The polyline LinePhys hands the device for a long curve of many points
+    // a column, when every ordinate lies within [lo, hi]; false (out empty)
+    // when some does not, or the points are not of that kind.
+    bool ReduceInWindow(const POSITIONPHYS* points, int count, float lo, float hi,
+                        std::vector<POSITIONPOINT>& out);
 
 protected:
     void SetPathDepth(int depth) { pathDepth_ = depth; }
@@ -194,6 +212,9 @@ protected:
     // ConvertAO2Rel over a whole array, in place, with the segment lengths
     // worked out once.
     void ConvertAO2RelInPlace(POSITIONPOINT* points, int count);
+    // The column-by-column reduction of LinePhys, when it applies.
+    bool ReduceByColumnWalk(const POSITIONPHYS* points, int count,
+                            const grafon::OrdinateWindow* window, std::vector<POSITIONPOINT>& out);
 
 private:
     REGIONPOINT region_;

@@ -236,6 +236,7 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
         axis->background = QColor(Qt::white).rgb();
         axis->mask = mask;
     }
+    std::vector<grafon::ColumnSpan> spans;
     for (const grafon::PolylineRun& run : grafon::PolylineRuns(count, pen->WIDTH, kPolylineLimit)) {
         const QPoint* p = pts.data() + run.first;
         if (axis && run.count == 2 && grafon::DrawAxisStroke(*img, p[0], p[1], *axis)) continue;
@@ -247,6 +248,9 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
             return j;
         };
         if (thin && (copy || mask)) {
+            // One colour throughout, so the chains' spans are filled last,
+            // all together.
+            spans.clear();
             for (int i = 0; i + 1 < run.count;) {
                 const int j = chainEnd(i);
                 if (j == i) {
@@ -257,9 +261,10 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
                 }
                 int top, bottom;
                 if (grafon::ColumnChainRows(p + i, j - i + 1, 1, top, bottom))
-                    grafon::FillPixels(*img, p[i].x(), p[i].x(), top, bottom, colour, mask);
+                    spans.push_back({p[i].x(), top, bottom});
                 i = j;
             }
+            grafon::FillColumnSpans(*img, spans, colour, mask);
         } else if (band) {
             const int w = pen->WIDTH;
             // Each point gets a square of the pen's width: the caps and the
@@ -289,6 +294,58 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
             painter.drawPolyline(pts.data() + run.first, run.count);
     }
     painter.end();
+    Changed();
+}
+
+// Under the mask operation every pixel a stroke sets is ANDed with its
+// colour, which comes out alike in any order: the strokes LinePoint would
+// fill as one column span (solid, one or two points wide, along a column)
+// are gathered by colour and filled row by row; the others are drawn as
+// they come.
+void PLANSHETWINDOWS98HND::StrokesPoint(const PenStroke* strokes, size_t count, int rop) {
+    const auto mode = grafon::LineRop(rop);
+    QImage* img = Target();
+    if (!img || !mode || *mode != QPainter::RasterOp_SourceAndDestination || img->depth() != 32) {
+        PLANSHET::StrokesPoint(strokes, count, rop);
+        return;
+    }
+    std::vector<std::pair<QRgb, std::vector<grafon::ColumnSpan>>> byColour;
+    auto spansOf = [&](QRgb colour) -> std::vector<grafon::ColumnSpan>& {
+        for (auto& [c, spans] : byColour)
+            if (c == colour) return spans;
+        return byColour.emplace_back(colour, std::vector<grafon::ColumnSpan>{}).second;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        PENCIL* pen = strokes[i].pen;
+        POSITIONPOINT p[2] = {strokes[i].a, strokes[i].b};
+        if (!pen || pen->STYLE == 0) continue;
+        const bool solid = pen->STYLE == 1 || pen->STYLE == 7;
+        const auto qpen = grafon::PenFromPencil(*pen);
+        if (!qpen) continue;
+        ConvertAO2RelInPlace(p, 2);
+        const bool column = p[0].x == p[1].x;
+        if (!solid || !column || pen->WIDTH > 2 || (pen->WIDTH == 2 && p[0].y == p[1].y)) {
+            POSITIONPOINT q[2] = {strokes[i].a, strokes[i].b};
+            LinePoint(q, 2, pen, rop);
+            img = Target();
+            continue;
+        }
+        std::vector<grafon::ColumnSpan>& spans = spansOf(qpen->color().rgb());
+        const int x = p[0].x;
+        if (pen->WIDTH == 2) {
+            // As the two-point pen's stroke: the column and the one before,
+            // from one row before the lower end to the higher end.
+            const int top = std::min(p[0].y, p[1].y) - 1, bottom = std::max(p[0].y, p[1].y);
+            spans.push_back({x - 1, top, bottom});
+            spans.push_back({x, top, bottom});
+        } else {
+            QPoint q[2] = {QPoint(p[0].x, p[0].y), QPoint(p[1].x, p[1].y)};
+            int top, bottom;
+            if (grafon::ColumnChainRows(q, 2, 1, top, bottom)) spans.push_back({x, top, bottom});
+        }
+    }
+    for (auto& [colour, spans] : byColour)
+        if (img) grafon::FillSparseColumnSpans(*img, spans, colour, true);
     Changed();
 }
 
@@ -372,11 +429,19 @@ void PLANSHETWINDOWS98HND::BegPath(unsigned long rop) {
     bkOpaque_ = true;
     memory_ = QImage();
     if (r.x2 - r.x1 <= 0 || r.y2 - r.y1 <= 0) return;
-    memory_ = QImage(r.x2 - r.x1, r.y2 - r.y1, QImage::Format_RGB32);
-    memory_.fill(Qt::white);
-    if (grafon::WindowCanvas* w = Window())
-        grafon::BlitImage(memory_, QPoint(0, 0), w->Image(),
-                          QRect(r.x1, r.y1, memory_.width(), memory_.height()), rop);
+    const QRect rect(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+    if (spare_.size() == rect.size() && spare_.isDetached())
+        memory_ = std::move(spare_);
+    else
+        memory_ = QImage(rect.size(), QImage::Format_RGB32);
+    spare_ = QImage();
+    grafon::WindowCanvas* w = Window();
+    // A plain copy of a window that holds the whole region leaves nothing of
+    // the white underneath.
+    const bool covered = w && grafon::BlitRop(rop) == QPainter::CompositionMode_Source &&
+                         w->Image().rect().contains(rect);
+    if (!covered) memory_.fill(Qt::white);
+    if (w) grafon::BlitImage(memory_, QPoint(0, 0), w->Image(), rect, rop);
 }
 
 int PLANSHETWINDOWS98HND::EndPath(unsigned long rop) {
@@ -400,8 +465,17 @@ bool PLANSHETWINDOWS98HND::CopyPath(unsigned long rop, unsigned char save, unsig
     const bool offscreen = PathDepth() > 0;
     grafon::WindowCanvas* w = Window();
     if (save) {
+        QImage old = std::move(snapshot);
         snapshot = QImage();
         const int width = r.x2 - r.x1, height = r.y2 - r.y1;
+        // A plain copy of the whole off-screen picture shares it: the
+        // picture is left as it is, or copied only when drawn on again.
+        if (offscreen && !memory_.isNull() && memory_.size() == QSize(width, height) &&
+            grafon::BlitRop(rop) == QPainter::CompositionMode_Source) {
+            snapshot = memory_;
+            if (old.size() == memory_.size() && old.isDetached()) spare_ = std::move(old);
+            return true;
+        }
         if (width <= 0 || height <= 0) return false;
         snapshot = QImage(width, height, QImage::Format_RGB32);
         snapshot.fill(Qt::white);

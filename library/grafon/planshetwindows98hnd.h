@@ -46,6 +46,7 @@ public:
     int TextLength(const char* text, const void* font) override;
     // Converts the points in place to device points, then draws them.
     void LinePoint(POSITIONPOINT* points, int count, PENCIL* pen, int rop) override;
+    void StrokesPoint(const PenStroke* strokes, size_t count, int rop) override;
     void ScrollRegion(long da, long dor, long a1, long o1, long a2, long o2) override;
     // mode 0 paints the text's background box, 1 leaves it transparent.
     void PrintText(const char* text, int a, int o, int colour, const void* font, int bkcolour,
@@ -88,6 +89,9 @@ public:
 
     QImage memory_;
     std::array<QImage, kSnapshotSlots> snapshots_;
+    // A picture buffer no one holds any more, taken by the next path of its
+    // size instead of a fresh one.
+    QImage spare_;
     bool bkOpaque_ = true;
     std::vector<PrintedText>* textLog_ = nullptr;
 };

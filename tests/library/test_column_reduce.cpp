@@ -75,6 +75,53 @@ TEST(ColumnReduce, SamePolylineAsPointByPoint) {
         }
 }
 
+// Records at even steps: each column holds as many points as the one before
+// or one more, so the column ends are found near where the last one ended.
+TEST(ColumnReduce, EvenStepsSamePolylineAsPointByPoint) {
+    for (double step : {0.37, 0.125, 1.0 / 3, 0.0199, 2.5}) {
+        SCOPED_TRACE(step);
+        std::vector<POSITIONPHYS> p;
+        for (int k = 0; k < 5000; ++k) p.push_back({float(k * step), float((k * 7919) % 211)});
+        std::vector<POSITIONPOINT> got;
+        ASSERT_TRUE(grafon::ReduceByColumns(p.data(), int(p.size()), 0.3, 1.0, 0, 1, got));
+        EXPECT_EQ(got, Reference(p, 0.3, 1.0, 0, 1));
+    }
+}
+
+// With an ordinate window the reduction also proves every point inside it.
+TEST(ColumnReduce, OrdinateWindowRefusesAPointOutside) {
+    std::vector<POSITIONPHYS> base;
+    for (int k = 0; k < 600; ++k) base.push_back({float(k) / 100, float(10 + k % 7)});
+    base.push_back({6.0f, 12}), base.push_back({7.5f, 13});  // columns of one point
+    const grafon::OrdinateWindow window{10, 16};
+    const struct {
+        const char* what;
+        size_t at;
+        float value;
+        bool reduced;
+    } cases[] = {
+        {"all inside, both edges held", 0, 10, true},
+        {"the top edge", 301, 16, true},
+        {"a column's first point below", 100, 9.99f, false},
+        {"a point inside a column above", 333, 16.01f, false},
+        {"a column's last point below", 399, -1, false},
+        {"a column of one point above", 601, 17, false},
+        {"a value not a number", 250, std::numeric_limits<float>::quiet_NaN(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<POSITIONPHYS> p = base;
+        p[c.at].y = c.value;
+        std::vector<POSITIONPOINT> got{{1, 1}};
+        EXPECT_EQ(grafon::ReduceByColumns(p.data(), int(p.size()), 0, 1, 0, 1, got, &window),
+                  c.reduced);
+        if (c.reduced)
+            EXPECT_EQ(got, Reference(p, 0, 1, 0, 1));
+        else
+            EXPECT_TRUE(got.empty());
+    }
+}
+
 TEST(ColumnReduce, ColumnsOfFourAndFivePoints) {
     // Column 0 holds four points, column 1 five (the first above the rest).
     const std::vector<POSITIONPHYS> p = {{0.1f, 3}, {0.2f, 9}, {0.3f, 1}, {0.4f, 5}, {1.1f, 50},

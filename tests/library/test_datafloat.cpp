@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/support.h"
+#include "float_series.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/legendflt.h"
@@ -103,6 +104,38 @@ TEST(DataFloat, SortingRecomputesAllExtremes) {
     c.SetDataPointer(recs, 2);
     EXPECT_EQ(c.GetIndex(1UL, 0), 6);
     EXPECT_FLOAT_EQ(c.Value(6.5f, 1), 1.5f);
+}
+
+// A float curve rescans its extremes without a call per record; it must
+// name the very records the series base names with the same order: nulls
+// left out, not-a-number values and indices, 0.0 against -0.0, ties.
+TEST(DataFloat, ExtremesAsTheSeriesBaseFindsThem) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {3, -1, 0.0f, -0.0f, kNull, nan, 7, 7, -1, 2.5f};
+    const float indices[] = {5, 1, 2, 2, nan, 9, 0.5f, 4, 3, 8};
+    uint32_t seed = 5;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        DATAFLOAT curve("curve&extremes", 0, nullptr);
+        FloatSeries base("base&extremes");
+        base.NullValue(&kNull);
+        for (int k = 0, n = 1 + next(30); k < n; ++k) {
+            const float x = indices[next(10)], v = values[next(10)];
+            curve.SetData(&v, x);
+            base.Add(x, v);
+        }
+        for (bool sorted : {false, true}) {
+            if (sorted) curve.Sorting(nullptr), base.Sorting(nullptr);
+            EXPECT_EQ(curve.MaxValueRecord(), base.MaxValueRecord());
+            EXPECT_EQ(curve.MinValueRecord(), base.MinValueRecord());
+            EXPECT_EQ(curve.MaxIndexRecord(), base.MaxIndexRecord());
+            EXPECT_EQ(curve.MinIndexRecord(), base.MinIndexRecord());
+        }
+    }
 }
 
 TEST(DataFloat, OwnsItsLegendPenAndLabelList) {

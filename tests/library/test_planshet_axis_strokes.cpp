@@ -7,8 +7,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <memory>
 #include <string>
 
+#include "grafon/axisstroke.h"
 #include "grafon/gdimap.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
@@ -192,5 +194,92 @@ TEST_F(AxisStrokes, ColumnChainsSetWhatTheirStrokesSet) {
                     for (int yy = y; yy != y2; yy += step) put(x - w / 2 + k, yy);
             }
             ASSERT_EQ(FirstDifference(canvas.Image(), want), "none");
+        }
+}
+
+// Spans filled together, row by row, set what filling them one by one sets:
+// spans in any order, a column twice, spans reaching past every edge of an
+// image whose width is no multiple of the columns filled at once, and of
+// pictures whose rows begin anywhere in a cache line.
+TEST(ColumnSpans, SameAsFillingThemOneByOne) {
+    uint32_t seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    const struct {
+        int width, offset;  // pixels from a cache line's start to the picture's
+    } layouts[] = {{kW, 0}, {96, 0}, {96, 5}, {96, 15}};
+    for (const auto& layout : layouts)
+        for (bool mask : {false, true})
+            for (int trial = 0; trial < 10; ++trial) {
+                SCOPED_TRACE(testing::Message()
+                             << "width " << layout.width << " offset " << layout.offset << " mask "
+                             << mask << " trial " << trial);
+                std::vector<grafon::ColumnSpan> spans;
+                int x = -2;
+                for (int k = 0, n = 1 + next(120); k < n; ++k) {
+                    x += next(6) == 0 ? -next(20) : next(3);  // mostly on, sometimes back
+                    const int top = next(kH + 10) - 5;
+                    spans.push_back({x, top, top + next(kH) - 3});
+                }
+                std::vector<uint32_t> pixels(size_t(layout.width) * kH + 32);
+                auto* line = reinterpret_cast<uchar*>(
+                    (reinterpret_cast<uintptr_t>(pixels.data()) + 63) / 64 * 64);
+                QImage got(line + 4 * layout.offset, layout.width, kH, layout.width * 4,
+                           QImage::Format_RGB32);
+                QImage want(layout.width, kH, QImage::Format_RGB32);
+                Stripes(got);
+                Stripes(want);
+                grafon::FillColumnSpans(got, spans, 0x2060A0, mask);
+                for (const grafon::ColumnSpan& s : spans)
+                    grafon::FillPixels(want, s.x, s.x, s.top, s.bottom, 0x2060A0, mask);
+                ASSERT_EQ(FirstDifference(got, want), "none");
+            }
+}
+
+// A batch of strokes (a grid) comes out as the strokes drawn one by one:
+// under the mask operation the window surface fills the column strokes
+// together, row by row; under any other operation it draws them in turn.
+TEST_F(AxisStrokes, BatchOfStrokesAsDrawnOneByOne) {
+    grafon::WindowCanvas refCanvas{QSize(kW, kH)};
+    const REGIONPOINT region{0, 0, kW, kH}, a{0, kH, kW, kH}, o{0, kH, 0, 0};
+    PLANSHETWINDOWS98HND ref("plan&reference", &region, &a, &o, 1, 1, &refCanvas);
+    // Solid one- and two-point pens in two colours, a dashed, a wider and
+    // an invisible one.
+    const struct {
+        int colour, style, width;
+    } kinds[] = {{0x2060A0, 1, 1}, {0x40C0C0, 7, 2}, {0x808080, 1, 2},
+                 {0x104080, 3, 1}, {0x6060F0, 1, 3}, {0x000000, 0, 1}};
+    std::vector<std::unique_ptr<PENCIL>> pens;
+    for (const auto& k : kinds) {
+        pens.push_back(std::make_unique<PENCIL>("pen&batch"));
+        pens.back()->COLOR = k.colour, pens.back()->STYLE = k.style, pens.back()->WIDTH = k.width;
+    }
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int rop : {kMaskPen, kCopyPen})
+        for (int trial = 0; trial < 20; ++trial) {
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " trial " << trial);
+            std::vector<PenStroke> strokes;
+            for (int k = 0, n = 1 + next(40); k < n; ++k) {
+                PENCIL* pen = pens[size_t(next(int(pens.size())))].get();
+                const Stroke& st = kStrokes[size_t(next(int(std::size(kStrokes))))];
+                const int dx = next(kW) - kW / 2;  // the same strokes elsewhere
+                const bool row = st.o1 == st.o2;
+                strokes.push_back(
+                    {{st.a1 + (row ? 0 : dx), st.o1}, {st.a2 + (row ? 0 : dx), st.o2}, pen});
+            }
+            Stripes(canvas.Image());
+            Stripes(refCanvas.Image());
+            s->StrokesPoint(strokes.data(), strokes.size(), rop);
+            for (const PenStroke& st : strokes) {
+                POSITIONPOINT p[2] = {st.a, st.b};
+                ref.LinePoint(p, 2, st.pen, rop);
+            }
+            ASSERT_EQ(FirstDifference(canvas.Image(), refCanvas.Image()), "none");
         }
 }

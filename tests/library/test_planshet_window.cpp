@@ -202,6 +202,28 @@ TEST_F(Window, SnapshotRestoresPixelsExactly) {
     EXPECT_EQ(Shown(), before);
 }
 
+// A path takes the picture buffer of an earlier one when no snapshot holds
+// it any more; where the window does not reach, it must start white as a
+// new one does, not keep the old picture.
+TEST_F(Window, ReusedPictureStartsWhiteWhereTheWindowDoesNotReach) {
+    for (int path = 0; path < 2; ++path) {
+        s->BegPath(kSrcCopy);
+        s->EraseRegion(0, 0, 600, 400, kGrey);
+        EXPECT_TRUE(s->CopyPath(kSrcCopy, 1, 0));
+        s->EndPath(kSrcCopy);
+    }
+    widget.Canvas()->Resize(QSize(310, 220));  // the region reaches past it
+    s->BegPath(kSrcCopy);
+    EXPECT_TRUE(s->CopyPath(kSrcCopy, 1, 1));
+    s->EndPath(kSrcCopy);
+    const QImage shot = s->Snapshot(1);
+    ASSERT_EQ(shot.size(), QSize(600, 400));
+    EXPECT_EQ(shot.pixel(100, 100), 0xFF808080u);  // what the window shows
+    EXPECT_EQ(shot.pixel(400, 300), kWhite);
+    EXPECT_EQ(shot.pixel(100, 300), kWhite);
+    EXPECT_EQ(s->Snapshot(0).pixel(400, 300), 0xFF808080u);
+}
+
 TEST_F(Window, ScrollWhitensTheUncoveredStrip) {
     QImage shown[2];
     for (int depth : {0, 1}) {

@@ -2,14 +2,16 @@
 // links: orvik_viewers
 // Converting a gauge record into "Данные": the values put into a simulated
 // memory come out calibrated on the record's time axis, through the table
-// read with the record and through the instrument's calibration file; which
-// source is taken; what the earlier conversion leaves; the families with no
-// viewer and ФЕЛ-НМ-АД.
+// read with the record and through the instrument's calibration file, and
+// are painted where they lie; which source is taken; what the earlier
+// conversion leaves; the progress in the record dialog; the families with
+// no viewer and ФЕЛ-НМ-АД.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPointer>
+#include <QProgressBar>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -19,15 +21,19 @@
 #include "base/devicetable.h"
 #include "base/globals.h"
 #include "base/klbread.h"
+#include "base/progressform.h"
 #include "base/userio.h"
 #include "common/support.h"
 #include "devsim/record_images.h"
+#include "grafon/canvaswidget.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
+#include "grafon/planshetwindows98hnd.h"
 #include "records/convertdevicerecord.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
+#include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
 
 namespace {
@@ -213,6 +219,85 @@ TEST_F(ConvertRecord, EarlierLiveTestSeriesSurvive) {
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete_OBJ(live);
+}
+
+// The converted record as "Данные" paints it: the pressure drawn at each
+// record's time and calibrated value, a step up half way through (after a
+// dip that keeps the levels off the plot's lower edge). Without "/all", so
+// no raw-code curve of the same shape lies over it.
+TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
+    CommandLineOptions.clear();
+    devsim::GaugeImage image;
+    image.number = 42;
+    for (int k = 0; k < 240; ++k)
+        image.samples.push_back({k < 10 ? 10000u : k < 120 ? 20000u : 30000u, 1500, 1500, 100});
+    RecordDump = devsim::GaugeDump(image);
+    RecordDumpLength = uint32_t(RecordDump.size());
+    RecordCountBlock = {0xFF, 0xFF, 0xFF};  // one a 10 s
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+    ASSERT_FALSE(v.isNull());
+    QApplication::processEvents();
+    DATAFLOAT* p = v->Curve("P");
+    ASSERT_NE(p, nullptr);
+    PLANSHETWINDOWS98HND* s = v->ViewPlanshet;
+    const QImage& shown = v->DVBOX->Canvas()->Image();
+    const QRgb blue = 0xFF0000FF;  // the pressure's colour
+    // A pressure pixel within two points of the curve's point (minutes, value).
+    auto drawnNear = [&](float minutes, float value) {
+        const POSITIONPOINT at =
+            s->ConvertAO2Abs(p->Phys2PointA(minutes, s, 0), p->Phys2PointO(value, s, 0));
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (shown.valid(at.x + dx, at.y + dy) && shown.pixel(at.x + dx, at.y + dy) == blue)
+                    return true;
+        return false;
+    };
+    // Temperature 50 °C: 0, 15 and 30 through the pressure tables.
+    for (int k : {30, 60, 110, 130, 180, 230}) {
+        SCOPED_TRACE(k);
+        const float minutes = float(k * 10 / 60.0);
+        EXPECT_TRUE(drawnNear(minutes, k < 120 ? 15 : 30));
+        EXPECT_FALSE(drawnNear(minutes, k < 120 ? 30 : 15));
+    }
+    v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// With a record dialog current the walk's progress shows in its text and
+// bar, and both are cleared once the record is converted; no progress
+// window opens.
+TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
+    const std::filesystem::path oldData = DataFolder;
+    DataFolder = dir.path() / "Данные";
+    devsim::GaugeImage image;
+    image.number = 42;
+    image.samples.assign(5000, {20000, 1500, 1500, 100});
+    RecordDump = devsim::GaugeDump(image);
+    RecordDumpLength = uint32_t(RecordDump.size());
+    {
+        TSAVEDATSETUP dialog(kRecordModeLoadFile);
+        SAVEDATSETUP = &dialog;
+        std::vector<std::pair<int, std::string>> shown;
+        bool progressWindow = false;
+        QObject::connect(dialog.PBSAVEBASE, &QProgressBar::valueChanged, [&](int value) {
+            shown.emplace_back(value, dialog.PERCENTSAVE->text().toStdString());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                progressWindow |= qobject_cast<TProgressForm*>(w) && w->isVisible();
+        });
+        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+        ASSERT_FALSE(v.isNull());
+        // Progress every 4096 records: the last of them starts at byte 32768.
+        const unsigned length = RecordDumpLength;
+        const std::string text = "Преобразовано 32768 из " + std::to_string(length);
+        EXPECT_EQ(shown, (std::vector<std::pair<int, std::string>>{
+                             {int(32768 / (length / 100)), text}, {0, ""}}));
+        EXPECT_FALSE(progressWindow);
+        EXPECT_EQ(SAVEDATSETUP, &dialog);
+        v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(SAVEDATSETUP, nullptr);
+    DataFolder = oldData;
 }
 
 TEST_F(ConvertRecord, FamilyWithoutViewerIsTold) {

@@ -218,7 +218,7 @@ TEST_F(RecordDialog, AsksBeforeTheFileActuallyWrittenIsReplaced) {
         {4, "r1", false, true, false},
         {14, "r1", false, true, false},
         {2, "r1.dev", false, false, true},  // loading and depth load read the place
-        {7, "r1", false, false, true},
+        {7, "r1", false, false, false},     // r1.dev holds no depth table: the dialog stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.record + (c.answer ? " yes" : " no"));

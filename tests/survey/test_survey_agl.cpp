@@ -97,8 +97,8 @@ TEST(SurveyAgl, DoubleClickOnACheckedLineRenamesIt) {
     item->setCheckState(Qt::Checked);
     {
         DialogScript script({[](QDialog& d) {
-            EXPECT_EQ(Edit(d, "NAMECURV")->text().toStdString(), "P,МПа");
-            Edit(d, "NAMECURV")->setText(QString::fromUtf8("Давление 2"));
+            EXPECT_EQ(Edit(d, "NameCurve")->text().toStdString(), "P,МПа");
+            Edit(d, "NameCurve")->setText(QString::fromUtf8("Давление 2"));
             Click(d, "OKBtn");
         }});
         dialog.LISTSAVAGLDblClick();

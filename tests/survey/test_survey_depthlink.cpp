@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QTest>
 #include <cstring>
 #include <functional>
@@ -240,8 +241,8 @@ TEST_F(DepthLinkWindow, CoilSeriesFollowsItsColumnView) {
     EXPECT_EQ(RowValue(w->SPAD_ValueListEditor, "A3"), "1503");
 }
 
-// "Г" deletes the old depth table and asks the record dialog for a new one;
-// closing the dialog leaves the window without a table.
+// "Г" asks the record dialog for a new depth table; closing the dialog keeps
+// the old one.
 TEST_F(DepthLinkWindow, LoadingDepthClosedWithoutAChoice) {
     auto w = Shown(CreateLof3SSurveyWindow("load", 0));
     FillMinutes(CurveOf(w.get(), "U,В"), 0, 10);
@@ -249,6 +250,40 @@ TEST_F(DepthLinkWindow, LoadingDepthClosedWithoutAChoice) {
     DialogScript script({Press("CancelBtn")});
     QTest::mouseClick(w->AddDepthAction, Qt::LeftButton);
     EXPECT_EQ(script.shown, std::vector<std::string>{"Загрузка глубины"});
-    EXPECT_EQ(FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName), nullptr);
+    DATAFLOAT* kept = FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->NumbElements(), 3u);
     EXPECT_EQ(SAVEDATSETUP, nullptr);
+}
+
+// End to end: "Г" loads a ".dp" table through the record dialog, "ПГ" links
+// the survey with it.
+TEST_F(DepthLinkWindow, LoadsADpTableAndLinksWithIt) {
+    auto w = Shown(CreateLof3SSurveyWindow("dp", 0));
+    DATAFLOAT* time = CurveOf(w.get(), "Время");
+    DATAFLOAT* u = CurveOf(w.get(), "U,В");
+    FillMinutes(time, 0, 10);
+    FillMinutes(u, 0, 10);
+    testsupport::TempDir dir;
+    std::string rows;
+    for (int m = 0; m <= 10; ++m)
+        rows += "12:" + std::to_string(m) + ":00 1 2 3 " + std::to_string(700 + 2 * m) + "\r\n";
+    testsupport::WriteFileBytes(dir / "run.dp", rows);
+    const std::string file = (dir / "run.dp").string();
+    {
+        DialogScript script({[file](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(file));
+            Click(d, "OKBtn");
+        }});
+        QTest::mouseClick(w->AddDepthAction, Qt::LeftButton);
+        EXPECT_TRUE(script.messages.empty());
+    }
+    DATAFLOAT* depth = FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->NumbElements(), 12u);
+    QTest::mouseClick(w->LinkDepthAction, Qt::LeftButton);
+    EXPECT_EQ(Indexes(u),
+              (std::vector<float>{700, 702, 704, 706, 708, 710, 712, 714, 716, 718, 720}));
+    EXPECT_STREQ(u->TypeIndex(), "глубина");
 }

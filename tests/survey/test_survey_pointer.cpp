@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "../base/dialog_script.h"
+#include "base/plotkeys.h"
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/pencil.h"
 #include "pointer_support.h"
 #include "viewers/paintplan.h"
 #include "survey/plancommand.h"
-#include "survey/plotkeys.h"
 #include "survey/presets.h"
 #include "survey/valuelist.h"
 #include "survey_support.h"

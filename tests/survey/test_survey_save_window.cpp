@@ -268,7 +268,7 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     auto record = [&ranges, w](QDialog& d) {
         auto& dialog = static_cast<TSAVEDATSETUP&>(d);
-        EXPECT_EQ(dialog.CallerPlanName, w->PlotPlanName);
+        EXPECT_EQ(dialog.OwnerPrefix, w->PlotPlanName);
         EXPECT_EQ(dialog.CallerDecayPlanName, w->DecayPlanName);
         EXPECT_EQ(DialogMode, 19);
         EXPECT_EQ(dialog.RECORD->text().indexOf(':'), -1);

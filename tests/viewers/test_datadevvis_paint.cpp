@@ -1,5 +1,6 @@
 // The device-data viewer drawn offscreen: curves of known values on the
-// canvas, the picture on the clipboard, and the scroll bar.
+// canvas, the picture on the clipboard, the scroll bar, and the dates of
+// ТЕВО-42's time axis.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QPointer>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "grafon/canvaswidget.h"
@@ -115,6 +118,43 @@ TEST(DeviceDataViewerPaint, ScrollToTheEndAndBack) {
     EXPECT_EQ(v->ViewPlanshet->ScrollOffsetA(), 0);
     EXPECT_EQ(v->DVBOX->Canvas()->Image(), before);
     CloseViewer(v);
+}
+
+// ТЕВО-42's time axis reads the record's calendar dates (its curves start at
+// minutes of C time); the other models' the time since the start.
+TEST(DeviceDataViewerPaint, OnlyTevoDatesItsTimeAxis) {
+    const long double start = 29953800;  // minutes of C time, December 2026
+    const std::time_t seconds = std::time_t(start * 60);
+    std::tm tm{};
+    ASSERT_NE(localtime_r(&seconds, &tm), nullptr);
+    char date[32];
+    std::snprintf(date, sizeof date, " %02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900);
+    for (const char* model : {"ТЕВО-42", "ГК"}) {
+        SCOPED_TRACE(model);
+        QPointer<TDATADEVVIS> v = MakeViewer(model, false);
+        v->setWindowState(Qt::WindowNoState);
+        v->resize(900, 600);
+        v->show();
+        QApplication::processEvents();
+        DATAFLOAT* time = v->Curve("Время");
+        for (int i = 0; i <= 100; ++i) {
+            const float minutes = float(i);
+            time->SetData(&minutes, minutes);
+        }
+        time->SetStartIndex(start);
+        time->Block()->BEGGRENA = 0;
+        time->Block()->SCALEA = 1.0f;
+        std::vector<PLANSHETWINDOWS98HND::PrintedText> texts;
+        v->ViewPlanshet->RecordTexts(&texts);
+        v->FullRedraw();
+        v->ViewPlanshet->RecordTexts(nullptr);
+        const bool dated =
+            std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.text == date; });
+        EXPECT_EQ(dated, std::string(model) == "ТЕВО-42");
+        EXPECT_FALSE(texts.empty());
+        CloseViewer(v);
+    }
 }
 
 // A curve that never reports itself drawn (here: it has no pen) must not keep

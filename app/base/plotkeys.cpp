@@ -1,4 +1,4 @@
-#include "survey/plotkeys.h"
+#include "base/plotkeys.h"
 
 #include <QKeyEvent>
 

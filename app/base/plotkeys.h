@@ -1,8 +1,8 @@
 #pragma once
-// Virtual-key codes of the keys the survey window reacts to, read from Qt's
+// Virtual-key codes of the keys the windows react to, read from Qt's
 // key events so that a letter key works whatever keyboard layout is active:
 // under the Russian layout the key 'A' types 'Ф', yet it is the same key and
-// selects the same tool.
+// is the same command.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "survey/numberdialog.h"
+#include "base/numberdialog.h"
 
 #include <cmath>
 
@@ -14,12 +14,23 @@ std::optional<float> ParseUserNumber(const QString& text) {
     return static_cast<float>(v);
 }
 
-std::optional<float> AskNumber(QWidget* parent, const std::string& caption) {
+std::optional<float> AskNumber(QWidget* parent, const std::string& caption,
+                               const std::string& proposal) {
     TInputNumber dialog(parent);
     dialog.setWindowTitle(QString::fromStdString(caption));
+    if (!proposal.empty()) dialog.NUMBER->setText(QString::fromStdString(proposal));
     if (dialog.ShowModal() != kModalOk) return std::nullopt;
     const std::optional<float> v = ParseUserNumber(dialog.NUMBER->text());
     if (!v)
         ShowWarning(parent, "Введено не число: \"" + dialog.NUMBER->text().toStdString() + "\"");
     return v;
+}
+
+std::optional<std::string> AskText(QWidget* parent, const std::string& caption,
+                                   const std::string& text) {
+    TInputNumber dialog(parent);
+    dialog.setWindowTitle(QString::fromStdString(caption));
+    dialog.NUMBER->setText(QString::fromStdString(text));
+    if (dialog.ShowModal() != kModalOk) return std::nullopt;
+    return dialog.NUMBER->text().toStdString();
 }

@@ -1,0 +1,50 @@
+#include "base/lasheader.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+std::string LasFormat(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, a);
+    va_end(a);
+    return text;
+}
+
+}  // namespace
+
+std::string FormatLasHeader(const std::string& unit, double start, double stop, double step,
+                            double nullValue, const std::string& curveLines) {
+    const char* u = unit.c_str();
+    std::string h;
+    auto line = [&h](const std::string& text) { h += text + "\r\n"; };
+    line("~VERSION INFORMATION");
+    line("  VERS.                          2.0  :   CWLS LOG ASCII STANDARD -VERSION 2.0");
+    line("  WRAP.                          NO   :   ONE LINE PER STEP");
+    line("~WELL INFORMATION");
+    line("#MNEM.UNIT              DATA            DESCRIPTION");
+    line("#----- -----            ----------   -------------------------");
+    line(LasFormat("  STRT.%s                  %.2f        :   START", u, start));
+    line(LasFormat("  STOP.%s                  %.2f        :   STOP", u, stop));
+    line(LasFormat("  STEP.%s                  %4.2f       :   STEP", u, step));
+    line(LasFormat("  NULL.                    %.2f        :   NULL VALUE", nullValue));
+    for (const char* field : {"COMP    .                %s          :   COMPANY",
+                              "WELL    .                %s          :   WELL",
+                              "FLD     .                %s          :   FIELD",
+                              "LOC     .                %s          :   LOCATION",
+                              "CTRY    .                %s          :   COUNTRY",
+                              "CNTY    .                %s          :   COUNTY",
+                              "STAT    .                %s          :   STATE",
+                              "SRVC    .                %s          :   SERVICE COMPANY",
+                              "DATE    .                %s          :   LOG DATE",
+                              "API     .                %s          :   UNIQUE WELL ID"})
+        line("  " + LasFormat(field, ""));
+    line("~CURVE INFORMATION");
+    line("#MNEM.UNIT              API CODES       CURVE DESCRIPTION");
+    line("#------------------     ------------ -------------------------");
+    h += "  " + curveLines + "~A";
+    return h;
+}

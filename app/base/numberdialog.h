@@ -1,0 +1,25 @@
+#pragma once
+// The number dialogs of the plots ("Левая граница", "Правая граница", the
+// shifts and scales): the text the user typed is checked before it is used,
+// so a typo never becomes an axis end or a shift of 0.
+
+#include <QString>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// The number a text holds: a float in C notation with '.' or ',' as the
+// decimal separator, blanks around it allowed, nothing else; finite values
+// only.
+std::optional<float> ParseUserNumber(const QString& text);
+
+// Shows TInputNumber with the caption and the proposal in its edit; the
+// number on "Применить", nothing when the dialog is closed otherwise. A text
+// that is not a number is reported to the user and gives nothing.
+std::optional<float> AskNumber(QWidget* parent, const std::string& caption,
+                               const std::string& proposal = {});
+
+// The same dialog for a text: what the edit holds on "Применить".
+std::optional<std::string> AskText(QWidget* parent, const std::string& caption,
+                                   const std::string& text);

@@ -1,0 +1,36 @@
+#pragma once
+// The curves of a depth recorder's memory: one pulse count per sample, turned
+// into depth and speed against time, and the depth-and-speed viewer that
+// shows them.
+//
+// The dump: a 16-byte header, then one 32-bit little-endian word per sample
+// whose bits 8 to 31 hold the pulse count as a signed 24-bit number. A last
+// word the dump does not hold whole is dropped.
+
+#include <cstdint>
+#include <vector>
+
+class RecordViewerWindow;
+
+struct DepthRecorderPoint {
+    float minutes = 0;
+    float metres = 0;
+    float metresPerHour = 0;  // 0 for the first sample, which has no previous depth
+};
+
+inline constexpr uint32_t kDepthRecorderHeaderBytes = 16;
+
+// The signed pulse count of a sample word.
+inline int32_t DepthRecorderPulses(uint32_t word) {
+    return static_cast<int32_t>(word) >> 8;
+}
+
+// pulseStep: centimetres per pulse; periodSeconds: the time between samples.
+std::vector<DepthRecorderPoint> DepthRecorderPoints(const uint8_t* dump, uint32_t length,
+                                                    float pulseStep, float periodSeconds);
+
+// A depth-and-speed viewer (the family DepthRecorder of the viewer registry)
+// with "Глубина", "Скорость" and "TIME" made from RecordDump, fitted and
+// shown; RecordTitle holds its caption text. Null only when no viewer of the
+// family is registered. The caller stores the record copy in it.
+RecordViewerWindow* BuildDepthRecorderCurves(float pulseStep, float periodSeconds);

@@ -1,0 +1,54 @@
+#pragma once
+// The excerpt of a viewed record (record dialog, mode 4): a "Version2.0"
+// record holding the record's head bytes and only the dump bytes of one
+// stretch, with "Вырезка=" and the records it starts after as its
+// information text, so the loader places it in the full record.
+//
+// Head H and data by model, with b the first and e the last record of the
+// stretch and s the record size: the ГК tools 4 (ПЕЛ-32 10) bytes and
+// e - b + 1 records from H + b*s; the records with a header record s bytes
+// and e - b + 1 records from b*s; the defectoscopes 24 bytes and e - b
+// records from 24 + b*s; ЛОФ-И2 352 bytes and e - b records from 352 + b*s,
+// its head stamped with the excerpt's start; ЛОФ-И 344 bytes and e - b + 1
+// records from 344 + b*s; ДОНК-5.2 the head and byte range the viewer found.
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <span>
+#include <string>
+#include <vector>
+
+class TSAVEDATSETUP;
+
+struct ExcerptInput {
+    std::string model;
+    uint32_t recordSize = 0;
+    double rangeBegin = 0;  // element numbers of the first and last record
+    double rangeEnd = 0;
+    double startMinutes = 0;  // ЛОФ-И2: the stretch's start, minutes of C time
+    // ДОНК-5.2: the head length and the first and last byte (included).
+    uint32_t donk52Head = 0;
+    uint32_t donk52First = 0;
+    uint32_t donk52Last = 0;
+    std::array<uint32_t, 4> donk52Counts{};
+    float donk52Minutes = 0;
+};
+
+struct ExcerptPlan {
+    std::string error;   // for the user: nothing can be written
+    std::string notice;  // for the user: written, but cut to the dump's end
+    std::string info;    // the information text
+    uint64_t head = 0;
+    uint64_t dataFrom = 0;
+    uint64_t dataBytes = 0;
+    bool stampClock = false;  // ЛОФ-И2
+};
+ExcerptPlan PlanExcerpt(const ExcerptInput& input, uint64_t dumpLength);
+
+// Writes the ЛОФ-И2 start (whole minutes, local time) into the head of dump
+// as BCD seconds, minutes, hours, 0, day, month, year - 2000 at 345..351.
+void StampExcerptClock(std::vector<uint8_t>& dump, double startMinutes);
+
+// The dump block of the excerpt: the head and the data bytes.
+std::vector<uint8_t> ExcerptDump(const ExcerptPlan& plan, std::span<const uint8_t> dump);

@@ -1,0 +1,199 @@
+#include "records/lasexport.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/lasfile.h"
+#include "base/lasheader.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/cp1251.h"
+#include "grafon/data.h"
+#include "grafon/datafloat.h"
+#include "grafon/filereplace.h"
+#include "grafon/link.h"
+#include "link/progresschannel.h"
+#include "records/recordmodes.h"
+#include "records/savedatsetup.h"
+
+namespace fs = std::filesystem;
+
+std::vector<LasListedCurve> LasExportCurves;
+
+namespace {
+
+// Rows are handed to the file this many bytes at a time.
+constexpr size_t kPieceBytes = 1 << 20;
+
+// The curve's value at x, or the null value's mark.
+bool ValueAt(DATA& s, float x, float& v) {
+    if (auto* f = dynamic_cast<DATAFLOAT*>(&s)) {
+        v = f->Value(x, 1);
+        return !f->IsNullFloat(v);
+    }
+    const void* p = s.GetData(x, 1);
+    const void* null = s.NullValue();
+    if (!p) return false;
+    std::memcpy(&v, p, 4);
+    return !(null && std::memcmp(p, null, 4) == 0);
+}
+
+// Rows while begin + i * step, in single precision, stays at or below end.
+size_t RowCount(double begin, double end, double step) {
+    if (!(step > 0) || float(begin) > float(end)) return 0;
+    size_t n = size_t(std::max(0.0, std::floor((end - begin) / step)));
+    while (n > 0 && float(begin + double(n) * step) > float(end)) --n;
+    while (float(begin + double(n + 1) * step) <= float(end)) ++n;
+    return n + 1;
+}
+
+std::string CurveMnemonic(const DATA& s) {
+    const std::string& n = s.NameStr();
+    return LasMnemonic(n.substr(0, n.find('&')));
+}
+
+}  // namespace
+
+LasExportPlan PlanLasExport(const LasExportInput& in) {
+    LasExportPlan p;
+    p.index = PickExportIndex(in.prefix);
+    if (!p.index.curve) {
+        p.error = "Нет кривой времени или глубины для экспорта";
+        return p;
+    }
+    for (const LasListedCurve& c : in.curves)
+        if (c.ticked && c.series) p.curves.push_back(c.series);
+    if (p.curves.empty()) {
+        p.error = "Не выбрано ни одной кривой для экспорта";
+        return p;
+    }
+    std::string text = in.stepText;
+    std::replace(text.begin(), text.end(), ',', '.');
+    float value = 1.0f;
+    if (std::sscanf(text.c_str(), "%f", &value) != 1) value = 1.0f;
+    p.step = p.index.depth ? double(value) * 0.01 : double(value) / 60.0;
+    if (!(p.step > 0) || !std::isfinite(p.step)) {
+        p.error = "Шаг экспорта должен быть больше нуля";
+        return p;
+    }
+
+    double low = DBL_MAX, high = -DBL_MAX;
+    for (DATA* s : p.curves) {
+        if (s->NumbElements() < 2) continue;
+        low = std::min(low, double(*s->MinIndex()));
+        high = std::max(high, double(*s->MaxIndex()));
+    }
+    if (low > high) {
+        p.error = "В выбранных кривых нет данных";
+        return p;
+    }
+    LINK* marks = p.index.curve->LinkCurrent();
+    if (marks && marks->NumbElements() >= 3) {
+        const double scale = p.index.depth ? 0.01 : 1.0 / 60.0;
+        p.begin = in.rangeBegin * scale;
+        p.end = in.rangeEnd * scale;
+    } else {
+        p.begin = low;
+        p.end = high;
+    }
+    if (!(p.end >= p.begin)) {
+        p.error = "Пустой интервал экспорта";
+        return p;
+    }
+    if (p.begin > high || p.end < low) {
+        p.error = "Интервал экспорта лежит вне данных кривых";
+        return p;
+    }
+    p.rows = RowCount(p.begin, p.end, p.step);
+    if (p.rows == 0) p.error = "Пустой интервал экспорта";
+    return p;
+}
+
+std::string LasExportHeader(const LasExportPlan& p) {
+    std::string block = p.index.depth ? "DEPT.M\r\n" : "TIME.SEC\r\n";
+    for (DATA* s : p.curves) block += "   " + CurveMnemonic(*s) + ".\r\n";
+    const double k = p.index.depth ? 1.0 : 60.0;
+    return FormatLasHeader(p.index.depth ? "M" : "SEC", p.begin * k, p.end * k, p.step * k,
+                           kLasNullValue, block) +
+           "\r\n";
+}
+
+std::string LasExportFileName(const std::string& path) {
+    return path.find(".las") == std::string::npos ? path + ".las" : path;
+}
+
+LasExportResult WriteLasExport(const LasExportPlan& p, const fs::path& file,
+                               const std::function<bool(int)>& progress) {
+    LasExportResult r;
+    if (!p.error.empty()) {
+        r.error = p.error;
+        return r;
+    }
+    const std::string header = grafon::ToCp1251(LasExportHeader(p));
+    const bool written = grafon::SaveWholeFile(file, [&](int fd, const fs::path&) {
+        std::string piece = header;
+        piece.reserve(kPieceBytes + 4096);
+        char cell[64];
+        int shown = -1;
+        for (size_t i = 0; i < p.rows; ++i) {
+            const double x = p.begin + double(i) * p.step;
+            const int n = p.index.depth ? std::snprintf(cell, sizeof cell, "%.2f  ", x)
+                                        : std::snprintf(cell, sizeof cell, "%.f  ", x * 60.0);
+            piece.append(cell, size_t(n));
+            for (DATA* s : p.curves) {
+                float v = 0;
+                const int m = ValueAt(*s, float(x), v)
+                                  ? std::snprintf(cell, sizeof cell, "   %.3f", double(v))
+                                  : std::snprintf(cell, sizeof cell, "   %.2f", kLasNullValue);
+                piece.append(cell, size_t(m));
+            }
+            piece += "\r\n";
+            if (piece.size() >= kPieceBytes || i + 1 == p.rows) {
+                if (!grafon::WriteAll(fd, piece)) return false;
+                piece.clear();
+            }
+            if (progress) {
+                const int pct = int((i + 1) * 100 / p.rows);
+                if (pct != shown && !progress(shown = pct)) {
+                    r.stopped = true;
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
+    if (!written && !r.stopped) r.error = "Не удалось записать файл " + file.string();
+    return r;
+}
+
+bool ExportRecordLas(TSAVEDATSETUP& dialog, std::string& path) {
+    LasExportInput in;
+    in.prefix = dialog.OwnerPrefix;
+    in.curves = LasExportCurves;
+    in.stepText = dialog.STEP->text().toStdString();
+    in.rangeBegin = dialog.RangeBegin;
+    in.rangeEnd = dialog.RangeEnd;
+    const LasExportPlan plan = PlanLasExport(in);
+    if (!plan.error.empty()) {
+        ShowWarning(&dialog, plan.error);
+        return false;
+    }
+    const std::string file = LasExportFileName(path);
+    LasExportResult r;
+    RunWithProgress(&dialog, "Экспорт данных в файл", [&](ProgressChannel& channel) {
+        r = WriteLasExport(plan, file, [&channel](int pct) {
+            channel.SetPosition(pct);
+            return !channel.BreakRequested();
+        });
+    });
+    if (r.stopped) return false;
+    if (!r.error.empty()) {
+        ShowError(&dialog, r.error);
+        return false;
+    }
+    path = "filenew&" + file;
+    return true;
+}

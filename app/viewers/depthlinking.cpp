@@ -1,0 +1,309 @@
+#include "viewers/depthlinking.h"
+
+#include <QScrollBar>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "grafon/datafloatvis.h"
+#include "grafon/label.h"
+#include "grafon/legendflt.h"
+#include "grafon/pencil.h"
+#include "grafon/planshetwindows98hnd.h"
+#include "records/recorddialogs.h"
+#include "viewers/curveviewer.h"
+#include "viewers/tuneinterval.h"
+#include "viewers/viewermarks.h"
+
+namespace {
+
+constexpr float kZeroScale = 0.1f;
+constexpr unsigned long kSrcCopy = 0x00CC0020;
+
+bool Holds(const char* text, const char* part) {
+    return text && std::strstr(text, part);
+}
+
+float Fallback(double scale) {
+    return std::isfinite(scale) && scale != 0 ? float(scale) : kZeroScale;
+}
+
+// The look every curve made by a linking shares.
+make_datafloat LinkedLook(const CurveViewer& v) {
+    make_datafloat r;
+    r.planshet = v.ViewPrefix;
+    r.typeIndex = "глубина";
+    r.pencilPrefix = "Pen";
+    r.penWIDTH = 1;
+    r.penSTYLE = 1;
+    r.BEGGRENA = 0;
+    r.SCALEA = 1.0f;
+    r.SCALEO = 0.25f;
+    r.valueFont = {"courier new cyr", 21, 7, 0, 0};
+    r.COLORA = 0;
+    r.BGCOLORO = 0xC8C8C8;
+    r.COLORAS = r.COLOROS = r.COLORAB = r.COLOROB = 0x7F7F7F;
+    r.WIDTHA = r.WIDTHO = 2;
+    r.WIDTHAS = r.WIDTHOS = 1;
+    r.WIDTHAB = r.WIDTHOB = 2;
+    r.TYPEA = r.TYPEO = r.TYPEAS = r.TYPEOS = r.TYPEAB = r.TYPEOB = 1;
+    r.DELTAB = 25.0f;
+    r.DELTAS = 5.0f;
+    r.DELTOB = 25.0f;
+    r.DELTOS = 5.0f;
+    r.fontTITLEA = r.fontTITLEO = {"courier new cyr", 21, 7, 0, 0};
+    r.TYPEDRAWO = 1;
+    r.COLORFRAME = 0;
+    r.TYPEFRAME = 1;
+    r.WIDTHFRAME = 1;
+    return r;
+}
+
+DATAFLOAT* MakeCopy(CurveViewer& v, DATAFLOAT& c, int k, unsigned long points) {
+    make_datafloat r = LinkedLook(v);
+    const std::string name = c.NameStr();
+    r.series =
+        "(" + std::to_string(k) + ")" + name.substr(0, name.size() - v.ViewPrefix.size() - 1);
+    r.capacity = uint32_t((points + 1) * 2 * sizeof(float));
+    PENCIL* pen = c.PencilCurrent();
+    r.penCOLOR = pen ? pen->COLOR : 0;
+    r.penSTYLE = pen ? pen->STYLE : 1;
+    r.COLORO = r.penCOLOR;
+    const DrawBlockFlt* b = c.Block();
+    const int32_t type = b ? b->TYPEDRAW : 7;
+    r.TYPEDRAW = type == 1 ? 7 : type;
+    r.BEGGRENO = 32153.0f;
+    r.TITLEA = "~ ";
+    std::string title = c.LegParam().TITLEO.value_or("");
+    if (type == 1 && !title.empty() && title[0] == '~') title.erase(0, 1);
+    r.TITLEO = title + "(" + std::to_string(k) + ")";
+    r.TYPEDRAWA = c.LegParam().TYPEDRAWA;
+    return Make_DataFloatVis(&r);
+}
+
+// The element of a curve at an index: 1 before its first, its last after
+// its last.
+unsigned long ElementAt(DATAFLOAT& c, float x) {
+    const unsigned long n = c.NumbElements();
+    if (n < 2) return 0;
+    if (x <= *c.MinIndex()) return 1;
+    if (x >= *c.MaxIndex()) return n - 1;
+    const unsigned long e = c.GetIndex(x, 1);
+    return std::clamp(e, 1UL, n - 1);
+}
+
+// After a load: every curve from its own first index, at the scale of the
+// widest.
+void RefitLoaded(CurveViewer& v) {
+    const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    double widest = 0;
+    for (DATAFLOAT* c : curves) {
+        PLANSHET* s = c->PlanshetCurrent();
+        if (c->NumbElements() < 2 || !s) continue;
+        lo = std::min(lo, *c->MinIndex());
+        hi = std::max(hi, *c->MaxIndex());
+        const double perA = double(s->ResolutionA()) * (s->LengthAbsciss() - 5);
+        if (perA != 0) widest = std::max(widest, double(*c->MaxIndex()) / perA);
+    }
+    if (lo <= hi) {
+        v.IndexMin = lo;
+        v.IndexMax = hi;
+    }
+    v.AbscissaScale = Fallback(widest);
+    for (DATAFLOAT* c : curves) {
+        DrawBlockFlt* b = c->Block();
+        PLANSHET* s = c->PlanshetCurrent();
+        if (!b || !s) continue;
+        c->ReallocDataBuffer(c->NumbElements() * c->SizeOfElement());
+        const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
+        if (c->NumbElements() > 1) {
+            const float low = DATAFLOAT::ReadValue(c->MinValue());
+            const float high = DATAFLOAT::ReadValue(c->MaxValue());
+            b->BEGGRENO = low;
+            b->SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
+            b->BEGGRENA = *c->MinIndex();
+        } else {
+            b->SCALEO = Fallback(b->SCALEO);
+        }
+        b->SCALEA = v.AbscissaScale;
+        s->ScrollOffsetA(0);
+    }
+}
+
+void Refit(CurveViewer& v) {
+    PLANSHETWINDOWS98HND* s = v.ViewPlanshet;
+    if (!s) return;
+    const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    float lo = FLT_MAX;
+    for (DATAFLOAT* c : curves) {
+        c->Sorting(nullptr);
+        if (c->NumbElements() > 1) lo = std::min(lo, *c->MinIndex());
+    }
+    if (lo == FLT_MAX) lo = 0;
+    double widest = 0;
+    const double perA = double(s->ResolutionA()) * (s->LengthAbsciss() - 5);
+    const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
+    for (DATAFLOAT* c : curves)
+        if (c->NumbElements() > 1 && perA != 0)
+            widest = std::max(widest, (double(*c->MaxIndex()) - lo) / perA);
+    v.IndexMin = lo;
+    v.AbscissaScale = Fallback(widest);
+    for (DATAFLOAT* c : curves) {
+        DrawBlockFlt* b = c->Block();
+        if (!b || c->PlanshetCurrent() != s) continue;
+        c->ReallocDataBuffer(c->NumbElements() * c->SizeOfElement());
+        if (c->NumbElements() > 1) {
+            const float low = DATAFLOAT::ReadValue(c->MinValue());
+            const float high = DATAFLOAT::ReadValue(c->MaxValue());
+            b->BEGGRENO = low;
+            b->SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
+        } else {
+            b->SCALEO = kZeroScale;
+        }
+        b->BEGGRENA = lo;
+        b->SCALEA = v.AbscissaScale;
+    }
+    s->ScrollOffsetA(0);
+    if (QScrollBar* bar = v.ScrollBar()) {
+        bar->setRange(0, kViewerScrollMax);
+        bar->setValue(0);
+    }
+    v.ScrollPosition = v.PaintedScrollPosition = 0;
+    v.WindowZoomed = 0;
+}
+
+int RunDialog(TTUNEINTERVAL& d) {
+    return d.ShowModal();
+}
+
+}  // namespace
+
+void LoadViewerDepth(CurveViewer& v) {
+    LoadDepthTable(&v, v.ViewPrefix);
+    if (QScrollBar* bar = v.ScrollBar()) {
+        bar->setRange(0, kViewerScrollMax);
+        bar->setValue(0);
+    }
+    v.ScrollPosition = v.PaintedScrollPosition = 0;
+    v.WindowZoomed = 0;
+    v.FullRedraw();
+    RefitLoaded(v);
+    v.FullRedraw();
+}
+
+std::vector<DATAFLOAT*> LinkIntervalCopies(CurveViewer& v, DATAFLOAT& depth,
+                                           const std::vector<DATAFLOAT*>& curves, int k,
+                                           float timeFrom, float timeTo, float& lo, float& hi) {
+    std::vector<DATAFLOAT*> made;
+    std::vector<float> records;
+    for (DATAFLOAT* c : curves) {
+        const unsigned long first = ElementAt(*c, timeFrom), last = ElementAt(*c, timeTo);
+        records.clear();
+        bool any = false;
+        float previous = 0;
+        for (unsigned long e = first; first && e <= last; ++e) {
+            const float t = c->GetIndex(e, 1);
+            const float value = DATAFLOAT::ReadValue(c->GetData(e, 1));
+            const float d = depth.Value(t, 1);
+            if (depth.IsNullFloat(d) || (any && d == previous)) continue;
+            records.push_back(d);
+            records.push_back(value);
+            previous = d;
+            any = true;
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+        DATAFLOAT* copy = MakeCopy(v, *c, k, records.size() / 2);
+        if (!copy) continue;
+        if (!records.empty()) copy->AddDataBuf(records.data(), records.size() / 2);
+        copy->ReallocDataBuffer(copy->NumbElements() * copy->SizeOfElement());
+        made.push_back(copy);
+    }
+    return made;
+}
+
+void LinkViewerToDepth(CurveViewer& v, const TuneIntervalRun& run) {
+    v.PaintEnabled = 0;
+    v.ViewerBusy = 1;
+    DATAFLOAT* depth = v.Curve("Глубина");
+    if (depth && !Holds(depth->TypeIndex(), "время")) depth = nullptr;
+    DATAFLOAT* time = v.Curve("Время");
+    const std::vector<LABELINTERV*> marks = time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
+    if (depth && time && marks.size() >= 2 && depth->NumbElements() > 1) {
+        std::vector<DATAFLOAT*> curves;
+        for (DATAFLOAT* c : ViewCurves(v, false))
+            if (Holds(c->TypeIndex(), "время") && !Holds(c->Name(), "Глубина") &&
+                !Holds(c->Name(), "Время"))
+                curves.push_back(c);
+        std::vector<std::pair<LABELINTERV*, float>> moved;
+        std::vector<DATAFLOAT*> made;
+        float lo = FLT_MAX, hi = -FLT_MAX;
+        bool cancelled = false;
+        const unsigned long n = depth->NumbElements();
+        for (size_t p = 0; p + 1 < marks.size(); p += 2) {
+            const int k = int(p / 2 + 1);
+            LABELINTERV* a = marks[p];
+            LABELINTERV* b = marks[p + 1];
+            TTUNEINTERVAL dialog(&v);
+            TUNEINTERVAL = &dialog;
+            dialog.setWindowTitle(QString::fromStdString("Интервал " + std::to_string(k)));
+            dialog.DepthCurve = depth;
+            dialog.BeginElement = ElementAt(*depth, a->First);
+            dialog.EndElement = b->First > *depth->MaxIndex() ? n - 1 : ElementAt(*depth, b->First);
+            dialog.ShowElements();
+            const int result = run ? run(dialog) : RunDialog(dialog);
+            if (result != kModalOk) {
+                cancelled = true;
+                break;
+            }
+            moved.emplace_back(a, a->First);
+            moved.emplace_back(b, b->First);
+            a->First = depth->GetIndex(std::clamp(dialog.BeginElement, 1UL, n - 1), 1);
+            b->First = depth->GetIndex(std::clamp(dialog.EndElement, 1UL, n - 1), 1);
+            const std::vector<DATAFLOAT*> copies =
+                LinkIntervalCopies(v, *depth, curves, k, a->First, b->First, lo, hi);
+            made.insert(made.end(), copies.begin(), copies.end());
+        }
+        v.HighlightedCurve = v.DraggedCurve = nullptr;
+        if (cancelled) {
+            for (DATAFLOAT* c : made) delete_DATAFLOAT(c);
+            for (auto [mark, first] : moved) mark->First = first;
+        } else {
+            for (DATAFLOAT* c : ViewCurves(v, false))
+                if (Holds(c->TypeIndex(), "время") && !Holds(c->Name(), "Глубина"))
+                    delete_DATAFLOAT(c);
+            delete_DATAFLOAT(depth);
+            make_datafloat r = LinkedLook(v);
+            r.series = "Глубина";
+            r.capacity = 3 * 2 * sizeof(float);
+            r.penWIDTH = 0;
+            r.penCOLOR = 0xFF;
+            r.COLORO = 0xFF;
+            r.TYPEDRAW = 2;
+            r.BEGGRENO = 0;
+            r.TITLEA = "Глубина";
+            r.TITLEO = "~";
+            r.TYPEDRAWA = 3;
+            if (DATAFLOAT* axis = Make_DataFloatVis(&r); axis && lo <= hi) {
+                const float points[4] = {lo, lo, hi, hi};
+                axis->AddDataBuf(points, lo == hi ? 1 : 2);
+            }
+            if (PLANSHETWINDOWS98HND* s = v.ViewPlanshet) {
+                s->BegPath(kSrcCopy);
+                v.PaintEnabled = 1;
+                v.FullRedraw();
+                v.FullRedraw();
+                Refit(v);
+                v.FullRedraw();
+                s->EndPath(kSrcCopy);
+                v.DragStart[0] = v.DragStart[1] = 1;
+                s->CopyPath(kSrcCopy, 1, 0);
+            }
+        }
+    }
+    v.HighlightedCurve = nullptr;
+    v.PaintEnabled = 1;
+    v.ViewerBusy = 0;
+    v.FullRedraw();
+}

@@ -1,0 +1,258 @@
+#include "viewers/viewerexport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+
+#include "base/aglfile.h"
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/surveyexport.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/label.h"
+#include "grafon/link.h"
+#include "grafon/planshetwindows98hnd.h"
+#include "link/progresschannel.h"
+#include "records/exportindex.h"
+#include "records/lasexport.h"
+#include "records/recordglobals.h"
+#include "records/savedatsetup.h"
+#include "viewers/curveviewer.h"
+#include "viewers/donk52range.h"
+#include "viewers/savagldlg.h"
+#include "viewers/selectexport.h"
+#include "viewers/viewermarks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool OneOf(const std::string& model, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (model == n) return true;
+    return false;
+}
+
+QString Number0(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return QString::fromLatin1(text);
+}
+
+void ShowStepControls(TSAVEDATSETUP& d, double points) {
+    d.POINT->setText(Number0(points));
+    d.STEP->setText("1");
+    for (QWidget* w : {static_cast<QWidget*>(d.LPOINT), static_cast<QWidget*>(d.POINT),
+                       static_cast<QWidget*>(d.LSTEP), static_cast<QWidget*>(d.STEP),
+                       static_cast<QWidget*>(d.UPDOWNSTEP)})
+        w->show();
+}
+
+std::string WithoutColons(std::string text) {
+    std::replace(text.begin(), text.end(), ':', '_');
+    return text;
+}
+
+// The record globals as the viewer's copy holds them, with a fresh copy of
+// its dump.
+void RestoreRecord(const RecordViewerWindow& v) {
+    const ViewerRecordCopy& r = v.Record;
+    RecordSerialNumber = v.ViewerDeviceNumber;
+    DeviceCalibrationBlock = r.ViewerCalibration;
+    RecordPeriodBlock = r.ViewerPeriods;
+    std::copy_n(r.ViewerCounts.begin(), RecordCountBlock.size(), RecordCountBlock.begin());
+    DeviceModelName = r.ViewerModelName;
+    RecordCountExtraByte = r.ViewerCountExtraByte;
+    DefectoscopeSetupBlock = r.ViewerSetupBlock;
+    DeviceRecordSize = r.ViewerRecordSize;
+    RecordDumpLength = r.ViewerDumpLength;
+    RecordStartMinutes = r.ViewerStartMinutes;
+    RecordDump = r.ViewerDump;
+}
+
+// The zoomed window's pressure as text, in seconds.
+void SaveWindowText(CurveViewer& v) {
+    PLANSHETWINDOWS98HND* plan = v.ViewPlanshet;
+    if (!plan) return;
+    const std::string model = v.Record.ViewerModelName;
+    TSAVEDATSETUP d(kRecordModeTextExport);
+    d.setWindowTitle("Сохранение данных в файл");
+    const double begin = plan->BegAGren();
+    const double end = begin + plan->SpanA();
+    d.RangeBegin = float(begin * 60);
+    d.RangeEnd = float(end * 60);
+    ShowStepControls(d, (end - begin) * 60);
+    DeviceModelName = model;
+    d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
+    if (OneOf(model, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "ЛОФ", "КЕБ4", "ДОНК-5", "ДОНК-3",
+                      "ДОНК-5.2"}))
+        d.PressureCurve = v.Curve("P");
+    d.ShowModal();
+}
+
+// One excerpt per stretch between consecutive marks of the time curve.
+void SaveExcerpts(CurveViewer& v) {
+    DATAFLOAT* time = v.Curve("Время");
+    if (!time) {
+        ShowWarning(&v, "Нет кривой времени: вырезку сохранить нельзя");
+        return;
+    }
+    const unsigned long elements = time->NumbElements();
+    if (elements < 2) {
+        ShowWarning(&v, "Запись пуста: вырезку сохранить нельзя");
+        return;
+    }
+    for (const ViewerStretch& s : ViewerStretches(*time)) {
+        unsigned long first = 1, last = elements - 1;
+        float begin = 0;
+        if (s.marked) {
+            begin = s.begin;
+            first = std::max(1UL, time->GetIndex(s.begin, 1));
+            if (s.end < *time->MaxIndex()) last = std::max(first, time->GetIndex(s.end, 1));
+        }
+        RestoreRecord(v);
+        Donk52Range donk;
+        if (v.Record.ViewerModelName == "ДОНК-5.2") {
+            donk = FindDonk52Range(
+                std::span<const uint8_t, 56>(v.Record.ViewerSchedule),
+                std::span<const uint8_t>(RecordDump.data(),
+                                         std::min<size_t>(RecordDump.size(), RecordDumpLength)),
+                begin, s.marked ? s.end : *time->MaxIndex());
+            // A stretch running to the record's end ends with its last byte.
+            if (donk.last >= RecordDumpLength && RecordDumpLength > 0)
+                donk.last = RecordDumpLength - 1;
+        }
+        TSAVEDATSETUP d(kRecordModeExcerpt);
+        // The dialog's making may have touched the record globals.
+        RestoreRecord(v);
+        d.ExcerptStartTime = double(begin) + double(time->GetStartIndex());
+        d.RangeBegin = float(first);
+        d.RangeEnd = float(last);
+        d.Donk52HeadLength = donk.head;
+        d.Donk52FirstByte = donk.first;
+        d.Donk52LastByte = donk.last;
+        d.Donk52ExcerptValues.counts = donk.counts;
+        d.Donk52ExcerptValues.value = donk.minutes;
+        d.ShowModal();
+        RecordDump.clear();
+        RecordDump.shrink_to_fit();
+    }
+}
+
+void ExportLas(CurveViewer& v, const ExportIndex& index) {
+    for (const ViewerStretch& s : ViewerStretches(*index.curve)) {
+        // The list stays alive until the record dialog has closed.
+        TSAVAGLDLG list(false);
+        for (const AglCandidate& c : AglCandidates(v.ViewPrefix))
+            list.AddCurve(c.series, AglField(NamePiece(*c.series)));
+        list.ShowModal();
+        LasExportCurves.clear();
+        for (int i = 0; i < list.LISTSAVAGL->count(); ++i)
+            LasExportCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
+
+        TSAVEDATSETUP d(kRecordModeLasExport);
+        d.setWindowTitle("Экспорт данных в файл");
+        const double k = index.depth ? 100.0 : 60.0;
+        d.RangeBegin = float(double(s.begin) * k);
+        d.RangeEnd = float(double(s.end) * k);
+        ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
+        DeviceModelName = v.Record.ViewerModelName;
+        d.RECORD->setText(
+            QString::fromStdString(DefaultExportName(v.Record.ViewerModelName, DateStamp)));
+        d.OwnerPrefix = v.ViewPrefix;
+        d.ShowModal();
+        LasExportCurves.clear();
+    }
+}
+
+void ExportAgl(CurveViewer& v) {
+    TSAVAGLDLG list(true);
+    for (const AglCandidate& c : AglCandidates(v.ViewPrefix)) list.AddCurve(c.series, c.line);
+    if (list.ShowModal() != kModalOk) return;
+    struct Job {
+        DATA* series;
+        std::string name;
+    };
+    std::vector<Job> jobs;
+    for (int i = 0; i < list.LISTSAVAGL->count(); ++i) {
+        if (!list.Checked(i)) continue;
+        const std::vector<std::string> words = SplitAglLine(list.LineText(i));
+        DATA* series = list.ListedCurves[size_t(i)];
+        if (!words.empty() && series) jobs.push_back({series, words[0]});
+    }
+    if (jobs.empty()) return;
+    std::vector<std::string> problems;
+    const fs::path folder = DataFolder;
+    RunWithProgress(&v, "Экспорт в AGL", [&](ProgressChannel& channel) {
+        for (size_t j = 0; j < jobs.size() && !channel.BreakRequested(); ++j) {
+            const AglWrite w = WriteAglCurve(
+                *jobs[j].series, jobs[j].name, folder,
+                [&channel](const std::string& file) { channel.SetText(file); },
+                [&channel, j, n = jobs.size()](int pct) {
+                    channel.SetPosition(int((double(j) * 100 + pct) / double(n)));
+                },
+                [&channel] { return channel.BreakRequested(); });
+            if (!w.error.empty()) problems.push_back(w.error);
+        }
+    });
+    if (!problems.empty()) {
+        std::string text;
+        for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+        ShowWarning(&v, text);
+    }
+}
+
+}  // namespace
+
+std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index) {
+    std::vector<ViewerStretch> out;
+    if (index.NumbElements() < 2) return out;
+    const float last = *index.MaxIndex();
+    const std::vector<LABELINTERV*> marks = SortedMarks(index);
+    for (size_t i = 0; i + 1 < marks.size(); ++i)
+        out.push_back({marks[i]->First, std::min(marks[i + 1]->First, last), true});
+    if (out.empty()) out.push_back({*index.MinIndex(), last, false});
+    return out;
+}
+
+std::string DefaultExportName(const std::string& model, const std::string& dateStamp) {
+    std::string name;
+    if (OneOf(model, {"ПРИВЯЗЧИК", "ЗЫВ", "БИХ"}))
+        name = "БИХ(" + dateStamp + ")";
+    else if (model == "BIH")
+        name = "BIH(" + dateStamp + ")";
+    else
+        name = model + "(" + dateStamp + ")";
+    return WithoutColons(name);
+}
+
+void SaveViewerCurves(CurveViewer& v) {
+    if (FindNamed("Глубина&" + v.ViewPrefix)) {
+        ExportViewerCurves(v);
+        return;
+    }
+    if (v.WindowZoomed) {
+        SaveWindowText(v);
+        return;
+    }
+    SaveExcerpts(v);
+}
+
+void ExportViewerCurves(CurveViewer& v) {
+    {
+        TSELECTEXPORT choice;
+        choice.ShowModal();
+    }
+    if (ExportChoice == kExportLas) {
+        const ExportIndex index = PickExportIndex(v.ViewPrefix);
+        if (!index.curve) {
+            ShowWarning(&v, "Нет кривой времени или глубины для экспорта");
+            return;
+        }
+        ExportLas(v, index);
+    } else if (ExportChoice == kExportAgl) {
+        ExportAgl(v);
+    }
+}

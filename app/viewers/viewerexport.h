@@ -1,0 +1,32 @@
+#pragma once
+// Taking a viewer's curves out of the program: "Сохранить" and "Экспорт".
+//
+// "Сохранить" runs the export choice when the view holds a depth curve; a
+// view zoomed to a dragged window saves that window's pressure as text;
+// otherwise it saves the record's raw bytes, one excerpt per stretch between
+// consecutive marks of the time curve (the whole record without two marks).
+// "Экспорт" asks LAS or AGL: LAS once per stretch of the view's index curve,
+// AGL of the curves ticked in the list, each into a data file of its own.
+
+#include <string>
+#include <vector>
+
+class CurveViewer;
+class DATAFLOAT;
+
+// A stretch of the index between two consecutive marks, its end cut to the
+// curve's last index; the curve's whole range when it has fewer than two
+// marks.
+struct ViewerStretch {
+    float begin = 0;
+    float end = 0;
+    bool marked = false;
+};
+std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index);
+
+// "%s(%s)" of the model and the date stamp; "БИХ(%s)" for the depth
+// recorders ПРИВЯЗЧИК, ЗЫВ and БИХ, "BIH(%s)" for BIH; ':' becomes '_'.
+std::string DefaultExportName(const std::string& model, const std::string& dateStamp);
+
+void SaveViewerCurves(CurveViewer& viewer);
+void ExportViewerCurves(CurveViewer& viewer);

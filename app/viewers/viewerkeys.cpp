@@ -1,0 +1,202 @@
+#include "viewers/viewerkeys.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "base/globals.h"
+#include "base/numberdialog.h"
+#include "base/recordnames.h"
+#include "base/userio.h"
+#include "grafon/cp1251.h"
+#include "grafon/datafloat.h"
+#include "grafon/filereplace.h"
+#include "grafon/label.h"
+#include "grafon/legendflt.h"
+#include "grafon/planshet.h"
+#include "viewers/curveviewer.h"
+#include "viewers/viewermarks.h"
+#include "viewers/viewermouse.h"
+
+namespace {
+
+constexpr int kKeyC = 'C', kKeyS = 'S', kKeyN = 'N', kKeyK = 'K';
+constexpr float kZeroScale = 0.1f;
+
+void Cut(CurveViewer& v) {
+    if (DATAFLOAT* axis = AxisCurve(v)) CutMarkedPairs(*axis, ViewCurves(v, true));
+    v.FullRedraw();
+}
+
+void Smooth(CurveViewer& v) {
+    DATAFLOAT* axis = AxisCurve(v);
+    DATAFLOAT* curve = v.HighlightedCurve;
+    const size_t marks = axis ? SortedMarks(*axis).size() : 0;
+    if (curve && marks >= 2 && marks % 2 == 0) {
+        if (std::optional<std::string> text = AskText(&v, "Количество точек сглаживания", "2")) {
+            const std::optional<unsigned> n = SmoothingCount(*text);
+            if (!n)
+                ShowWarning(&v,
+                            "Количество точек сглаживания — целое число больше 0, а введено \"" +
+                                *text + "\"");
+            else if (IsOwnCurve(*curve) && v.Owns(curve))
+                SmoothMarkedPairs(*axis, *curve, *n);
+        }
+    }
+    v.FullRedraw();
+}
+
+void MarkText(CurveViewer& v) {
+    DATAFLOAT* curve = v.HighlightedCurve;
+    const DrawBlockFlt* b = curve ? curve->Block() : nullptr;
+    PLANSHET* s = curve ? curve->PlanshetCurrent() : nullptr;
+    if (b && s && b->TYPEDRAW >= 3) {
+        const int x = s->ConvertRel2AO(v.CursorPoint[0], v.CursorPoint[1]).x;
+        for (LABELINTERV* mark : SortedMarks(*curve)) {
+            if (std::fabs(double(curve->Phys2PointA(mark->First, s, 0)) - x) > 4.0) continue;
+            if (std::optional<std::string> text = AskText(&v, "Метка", mark->GetText())) {
+                // The first word only.
+                const size_t from = text->find_first_not_of(" \t");
+                const std::string word =
+                    from == std::string::npos
+                        ? ""
+                        : text->substr(from, text->find_first_of(" \t", from) - from);
+                mark->SetText(word.c_str());
+            }
+            break;
+        }
+    }
+    v.FullRedraw();
+}
+
+// The "T" curve's start index and abscissa labelling follow the record.
+void SetAxisKind(CurveViewer& v, DATAFLOAT& c, bool depth) {
+    c.SetStartIndex(v.Record.ViewerStartMinutes);
+    const std::string& model = v.Record.ViewerModelName;
+    const char kind = depth ? 3 : (model == "ЛОФ-И2" || model == "ТЕВО-42") ? 2 : 1;
+    DataFloatLegParam(&c, "TYPEDRAWA", &kind);
+}
+
+}  // namespace
+
+std::filesystem::path MarkAveragesFile(const CurveViewer& v, const std::string& dateStamp) {
+    std::string name = v.Record.ViewerModelName + "(" + std::to_string(v.ViewerDeviceNumber) +
+                       ")(" + dateStamp + ").klb";
+    // A model name read from a file stays inside the work folder.
+    std::replace(name.begin(), name.end(), '/', '_');
+    if (name.starts_with('.')) name.insert(0, "_");
+    return DataFolder / name;
+}
+
+bool WriteMarkAverages(CurveViewer& v, bool threeDecimals, const std::string& dateStamp) {
+    const std::string model = v.Record.ViewerModelName;
+    std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber) +
+                       ")################\n";
+    bool wrote = false;
+    for (DATAFLOAT* c : ViewCurves(v, false)) wrote |= AppendMarkAverages(*c, threeDecimals, text);
+    std::string bytes;
+    for (char ch : grafon::ToCp1251(text)) {
+        if (ch == '\n') bytes += '\r';
+        bytes += ch;
+    }
+    const std::filesystem::path file = MarkAveragesFile(v, dateStamp);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (!grafon::SaveWholeFile(file, bytes)) {
+        ShowError(&v, "Не удалось записать файл " + file.string());
+        return false;
+    }
+    if (wrote && !Io().editText(&v, file, true))
+        ShowError(&v, "Не удалось открыть файл " + file.string());
+    return true;
+}
+
+void TemperatureSwitch(CurveViewer& v) {
+    DATAFLOAT* t = v.Curve("T");
+    DrawBlockFlt* tb = t ? t->Block() : nullptr;
+    if (!tb) return;
+    std::string title = t->LegParam().TITLEO.value_or("");
+    const bool hide = title.empty() || title[0] != '~';
+    // The first character, whole: a letter may take more than one byte.
+    size_t first = 1;
+    while (first < title.size() && (static_cast<unsigned char>(title[first]) & 0xC0) == 0x80)
+        ++first;
+    title = (hide ? "~" : " ") + (title.empty() ? std::string() : title.substr(first));
+    DataFloatLegParam(t, "TITLEO", title.c_str());
+    tb->TYPEDRAW = hide ? 1 : 7;
+    v.FullRedraw();
+
+    DATAFLOAT* axis = AxisCurve(v);
+    if (!axis) return;
+    const bool depth = axis == v.Curve("Глубина");
+    SetAxisKind(v, *axis, depth);
+    if (v.OrdinateZoomMode || v.AbscissaZoomMode) {
+        v.FullRedraw();
+        return;
+    }
+    PLANSHET* as = axis->PlanshetCurrent();
+    DrawBlockFlt* ab = axis->Block();
+    if (!as || !ab) return;
+    const double perAxisA = double(as->ResolutionA()) * (as->LengthAbsciss() - 5);
+    if (axis->NumbElements() > 1 && perAxisA != 0)
+        v.AbscissaScale = float(*axis->MaxIndex() / perAxisA);
+    if (v.AbscissaScale == 0) v.AbscissaScale = kZeroScale;
+    if (ab->SCALEO == 0) ab->SCALEO = kZeroScale;
+    for (const char* name : {"TАЦП", "TPАЦП", "PАЦП", "TP", "T", "P", "U"}) {
+        DATAFLOAT* g = v.Curve(name);
+        DrawBlockFlt* b = g ? g->Block() : nullptr;
+        PLANSHET* s = g ? g->PlanshetCurrent() : nullptr;
+        if (!b || !s) continue;
+        if (g->NumbElements() > 1) {
+            const float low = DATAFLOAT::ReadValue(g->MinValue());
+            const float high = DATAFLOAT::ReadValue(g->MaxValue());
+            b->BEGGRENO = low;
+            b->SCALEO = float((high - low) / (double(s->ResolutionO()) * (s->LengthOrdinat() - 5)));
+        }
+        if (b->SCALEO == 0) b->SCALEO = kZeroScale;
+        SetAxisKind(v, *g, depth);
+    }
+    const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    float begin = v.IndexMin;
+    if (hide) {
+        // Only curves that hold points say where the view begins and ends.
+        float lo = FLT_MAX, widest = -FLT_MAX;
+        for (DATAFLOAT* c : curves)
+            if (c->NumbElements() > 1) lo = std::min(lo, *c->MinIndex());
+        for (DATAFLOAT* c : curves) {
+            PLANSHET* s = c->PlanshetCurrent();
+            if (c->NumbElements() <= 1 || !s) continue;
+            widest = std::max(widest, float((*c->MaxIndex() - lo) /
+                                            (double(s->ResolutionA()) * (s->LengthAbsciss() - 5))));
+        }
+        if (lo != FLT_MAX) {
+            begin = lo;
+            v.AbscissaScale = widest == 0 ? kZeroScale : widest;
+        }
+    }
+    for (DATAFLOAT* c : curves)
+        if (DrawBlockFlt* b = c->Block()) {
+            b->BEGGRENA = begin;
+            b->SCALEA = v.AbscissaScale;
+        }
+    v.FullRedraw();
+}
+
+void ViewerKeyDown(CurveViewer& v, int key, Qt::KeyboardModifiers shift) {
+    v.LastKey = key;
+    const bool more = v.Options().edit.markTextAndAverages;
+    if (key == kKeyC) {
+        v.LastKey = 0;
+        Cut(v);
+    } else if (key == kKeyS) {
+        v.LastKey = 0;
+        Smooth(v);
+    } else if (key == kKeyN && more) {
+        v.LastKey = 0;
+        MarkText(v);
+    } else if (key == kKeyK && more) {
+        WriteMarkAverages(v, shift & Qt::ControlModifier, CurrentDateStamp());
+    }
+}

@@ -1,0 +1,279 @@
+#include "viewers/viewermarks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "grafon/datafloat.h"
+#include "grafon/label.h"
+#include "grafon/link.h"
+#include "grafon/memory.h"
+#include "grafon/pencil.h"
+#include "grafon/planshet.h"
+#include "viewers/curveviewer.h"
+
+uint32_t MarkCounter = 0;
+uint32_t ConvertedMarkCounter = 0;
+
+namespace {
+
+// A mark lies within this many points of a click that takes it.
+constexpr double kMarkReach = 4.0;
+constexpr uint32_t kMarkBlock = 1024;
+
+float ValueOf(DATAFLOAT& c, unsigned long i) {
+    return DATAFLOAT::ReadValue(c.GetData(i, 1));
+}
+
+// The element at x as the marks take it: the last one whose index is at
+// most x; 0 below the curve, the last element above it.
+unsigned long ElementAt(DATAFLOAT& c, float x) {
+    const unsigned long n = c.NumbElements();
+    if (n < 2 || x < *c.MinIndex()) return 0;
+    if (x > *c.MaxIndex()) return n - 1;
+    return c.GetIndex(x, 1);
+}
+
+bool Paired(const std::vector<LABELINTERV*>& marks) {
+    return !marks.empty() && marks.size() % 2 == 0;
+}
+
+}  // namespace
+
+DATAFLOAT* AxisCurve(const CurveViewer& viewer) {
+    if (DATAFLOAT* time = viewer.Curve("Время")) return time;
+    return viewer.Curve("Глубина");
+}
+
+bool IsOwnCurve(DATAFLOAT& curve) {
+    return !curve.Hooks.NumbElements && !curve.Hooks.GetData && !curve.Hooks.GetIndex;
+}
+
+std::vector<DATAFLOAT*> ViewCurves(const CurveViewer& viewer, bool ownOnly) {
+    std::vector<DATAFLOAT*> out;
+    for (OBJ* o : viewer.OwnObjects()) {
+        if (!std::strstr(o->TypeObj(), "DATAFLOAT") || std::strstr(o->Name(), "NULL")) continue;
+        if (std::strcmp(o->TypeObj(), DATAFLOAT::kClassName) != 0) continue;
+        auto* c = static_cast<DATAFLOAT*>(o);
+        if (!ownOnly || IsOwnCurve(*c)) out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<LABELINTERV*> SortedMarks(DATAFLOAT& curve) {
+    std::vector<LABELINTERV*> out;
+    LINK* link = curve.LinkCurrent();
+    if (!link) return out;
+    link->Sorting(nullptr);
+    for (unsigned long i = 1; i < link->NumbElements(); ++i) {
+        OBJ** entry = link->GetLabel(i);
+        if (entry && *entry && std::strcmp((*entry)->TypeObj(), LABELINTERV::kClassName) == 0)
+            out.push_back(static_cast<LABELINTERV*>(*entry));
+    }
+    return out;
+}
+
+bool ToggleMark(DATAFLOAT& target, PLANSHET& surface, int x, bool fallback, uint32_t& counter) {
+    LINK* link = target.LinkCurrent();
+    if (!link) return false;
+    if (link->NumbElements() > 1) {
+        link->Sorting(nullptr);
+        for (unsigned long i = 1; i < link->NumbElements(); ++i) {
+            OBJ** entry = link->GetLabel(i);
+            if (!entry || !*entry || std::strcmp((*entry)->TypeObj(), LABELINTERV::kClassName))
+                continue;
+            const float at = static_cast<LABELINTERV*>(*entry)->First;
+            if (std::fabs(double(target.Phys2PointA(at, &surface, 0)) - x) <= kMarkReach) {
+                link->DelLabel(i, i);
+                return false;
+            }
+        }
+    }
+    const std::string name = target.NameStr() + "&интервал" + std::to_string(counter++);
+    LABELINTERV* mark = new_LABELINTERV(name, nullptr, 4, "", nullptr, 0);
+    PENCIL* pen = new_PENCIL(name + "&pencil", nullptr);
+    PENCIL* curvePen = target.PencilCurrent();
+    pen->COLOR = curvePen ? curvePen->COLOR : 0;
+    pen->WIDTH = fallback ? 0 : 2;
+    pen->STYLE = fallback ? 4 : 1;
+    const std::string& series = target.NameStr();
+    const unsigned size = std::max<unsigned>(kMarkBlock, unsigned(series.size() + 1));
+    void* block = mem_alloc(size);
+    std::memset(block, 0, size);
+    std::memcpy(block, series.c_str(), series.size() + 1);
+    pen->Block(block, size);
+    const float position = target.Point2PhysA(x, &surface, 0);
+    mark->First = mark->Second = position;
+    const unsigned long n = link->NumbElements();
+    link->SetLabel(mark, n);
+    link->SetIndex(position, n);
+    mark->PencilCurrent(pen);
+    return true;
+}
+
+namespace {
+
+// One marked pair in the curve's own elements: the elements from first to
+// last (none when last < first) go, and the elements from first on that stay
+// move back by length.
+struct CutRange {
+    unsigned long first, last;
+    float length;
+};
+
+// Cuts the ranges out of the curve in one pass: the records that stay are
+// moved forward with their new indices, and the tail is deleted once.
+void CutRanges(DATAFLOAT& c, const std::vector<CutRange>& ranges) {
+    const unsigned long n = c.NumbElements();
+    auto* records = static_cast<float*>(c.GetDataPointer());
+    unsigned long write = 1;
+    float shift = 0;
+    size_t k = 0;
+    for (unsigned long e = 1; e < n; ++e) {
+        while (k < ranges.size() && e >= ranges[k].first) {
+            if (e <= ranges[k].last) break;
+            shift += ranges[k].length;
+            ++k;
+        }
+        if (k < ranges.size() && e >= ranges[k].first && e <= ranges[k].last) continue;
+        records[2 * write] = records[2 * e] - shift;
+        records[2 * write + 1] = records[2 * e + 1];
+        ++write;
+    }
+    if (write < n) c.DelData(write, n - 1);
+    c.Sorting(nullptr);
+}
+
+}  // namespace
+
+bool CutMarkedPairs(DATAFLOAT& axis, const std::vector<DATAFLOAT*>& curves) {
+    std::vector<LABELINTERV*> marks = SortedMarks(axis);
+    if (!Paired(marks)) return false;
+    // Every pair is taken on the data as it was: a later pair marks the same
+    // data after the earlier cuts as before them.
+    std::vector<std::pair<float, float>> pairs;
+    for (size_t k = 0; k + 1 < marks.size(); k += 2)
+        pairs.emplace_back(marks[k]->First, marks[k + 1]->First);
+    for (DATAFLOAT* c : curves) {
+        const unsigned long n = c->NumbElements();
+        if (n < 2 || c->SizeOfElement() != 2 * sizeof(float)) continue;
+        const float lo = *c->MinIndex(), hi = *c->MaxIndex();
+        std::vector<CutRange> ranges;
+        for (auto [a, b] : pairs) {
+            // A curve that ends before the pair keeps everything.
+            if (a > hi) break;
+            // The stretch runs from the element at a (the one before a when
+            // a falls between two) to the element at b; a curve that begins
+            // or ends inside the pair loses only what it holds of it.
+            const unsigned long first = a < lo ? 1 : c->GetIndex(a, 1);
+            const unsigned long last = b < lo ? 0 : b > hi ? n - 1 : c->GetIndex(b, 1);
+            ranges.push_back({first, last, b - a});
+        }
+        if (!ranges.empty()) CutRanges(*c, ranges);
+    }
+    LINK* link = axis.LinkCurrent();
+    link->DelLabel(1UL, link->NumbElements() - 1);
+    return true;
+}
+
+std::optional<unsigned> SmoothingCount(const std::string& text) {
+    size_t i = 0, j = text.size();
+    while (i < j && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (j > i && std::isspace(static_cast<unsigned char>(text[j - 1]))) --j;
+    if (i == j || j - i > 9) return std::nullopt;
+    unsigned v = 0;
+    for (size_t k = i; k < j; ++k) {
+        if (text[k] < '0' || text[k] > '9') return std::nullopt;
+        v = v * 10 + unsigned(text[k] - '0');
+    }
+    if (v == 0) return std::nullopt;
+    return v;
+}
+
+bool SmoothMarkedPairs(const DATAFLOAT& axis, DATAFLOAT& curve, unsigned n) {
+    std::vector<LABELINTERV*> marks = SortedMarks(const_cast<DATAFLOAT&>(axis));
+    if (!Paired(marks) || n == 0) return false;
+    const unsigned long count = curve.NumbElements();
+    if (count < 2) return true;
+    for (size_t k = 0; k + 1 < marks.size(); k += 2) {
+        unsigned long e = ElementAt(curve, marks[k]->First);
+        if (e == 0) e = 1;
+        // A second mark past the curve's end smooths up to its last element.
+        const unsigned long end =
+            marks[k + 1]->First > *curve.MaxIndex() ? count : ElementAt(curve, marks[k + 1]->First);
+        for (; e < end; ++e) {
+            float sum = 0;
+            unsigned taken = 0;
+            for (unsigned long j = e; j < e + n && j < count; ++j, ++taken)
+                sum += ValueOf(curve, j);
+            const float mean = sum / float(taken);
+            curve.SetData(&mean, e);
+        }
+    }
+    return true;
+}
+
+std::string AverageHeading(const std::string& base) {
+    if (base == "ГКАЦП") return "[ГК]";
+    if (base == "TАЦП") return "[Температура]";
+    if (base == "TPАЦП") return "[ТемператураДавления]";
+    if (base == "PАЦП") return "[Давление]";
+    return "[" + base + "]";
+}
+
+bool AppendMarkAverages(DATAFLOAT& curve, bool threeDecimals, std::string& out) {
+    std::vector<LABELINTERV*> marks = SortedMarks(curve);
+    if (marks.empty()) return false;
+    const std::string& name = curve.NameStr();
+    out += AverageHeading(name.substr(0, name.find('&'))) + "\n";
+    std::vector<bool> taken(marks.size(), false);
+    std::vector<LABELINTERV*> paired;
+    double previous = 0;
+    bool wrote = false;
+    for (size_t first = 0; first < marks.size(); ++first) {
+        if (taken[first]) continue;
+        const std::string group = marks[first]->GetText();
+        float total = 0;
+        int means = 0;
+        LABELINTERV* open = nullptr;
+        for (size_t k = first; k < marks.size(); ++k) {
+            if (taken[k] || group != marks[k]->GetText()) continue;
+            taken[k] = true;
+            if (!open) {
+                open = marks[k];
+                continue;
+            }
+            const unsigned long a = ElementAt(curve, open->First);
+            const unsigned long b = ElementAt(curve, marks[k]->First);
+            // A pair on one element has no mean.
+            if (b > a) {
+                float sum = 0;
+                for (unsigned long e = a + 1; e <= b; ++e) sum += ValueOf(curve, e);
+                total += sum / float(b - a);
+                ++means;
+            }
+            paired.push_back(open);
+            paired.push_back(marks[k]);
+            open = nullptr;
+        }
+        if (means == 0) continue;
+        const float value = total / float(means);
+        char line[64];
+        std::snprintf(line, sizeof line, threeDecimals ? "%.3f\n" : "%.0f\n", double(value));
+        if (value < previous) out += "\n";
+        out += line;
+        previous = value;
+        wrote = true;
+    }
+    LINK* link = curve.LinkCurrent();
+    for (LABELINTERV* mark : paired)
+        for (unsigned long i = 1; i < link->NumbElements(); ++i)
+            if (OBJ** entry = link->GetLabel(i); entry && *entry == mark) {
+                link->DelLabel(i, i);
+                break;
+            }
+    return wrote;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// What tells the curve viewers apart in their mouse and key editing. One
+// implementation serves them all (viewermouse, viewermarks, viewerkeys);
+// each viewer class states its differences here.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "grafon/planshet.h"
+
+class CurveViewer;
+
+// The numbers of the interval marks the device-data viewers make, and those
+// of the converted-curves viewers: process-wide, 0 when the program starts,
+// taken and then incremented for every mark, never reused.
+extern uint32_t MarkCounter;
+extern uint32_t ConvertedMarkCounter;
+
+// Which curves the status-bar read-out under the pointer lists, and how.
+enum class ReadOutRule : uint8_t {
+    // Neither the time curve nor the depth curve; a curve only inside its
+    // own index range; ADC curves ("АЦП", "ацп") as whole numbers.
+    DeviceData,
+    // A time curve over depth is listed; no range test; three decimals.
+    Converted,
+    // No curve named "Время" at all; no range test; three decimals.
+    Flowmeter,
+};
+
+struct ViewerEditOptions {
+    // ViewerBusy keeps the mouse handlers out (depth linking runs).
+    bool busyGuard = true;
+    // Right clicks put and remove interval marks, Ctrl drags shift curves.
+    bool marks = true;
+    uint32_t* markCounter = &MarkCounter;
+    // A right click with Shift still marks (otherwise Shift on an empty
+    // place is the gauge test).
+    bool markWithShift = false;
+    // The Ctrl + left drag with marks asks "Растяжение по ..." (otherwise
+    // "Сдвиг по ...", as without marks).
+    bool stretchCaption = true;
+    ReadOutRule readOut = ReadOutRule::DeviceData;
+    // A read-out of the viewer's own (the depth recorder's), in place of
+    // the rule: the status text for a point of the paint box.
+    std::function<std::string(CurveViewer&, POSITIONPOINT)> readOutText;
+    // Ctrl draws the drag line only in a view with a depth curve.
+    bool guideLineNeedsDepth = false;
+    // Alt and a left click start the curve text round trip.
+    bool altTextRoundTrip = true;
+    // The highlight and the repaint after a scroll follow the pointer
+    // during drags too.
+    bool highlightDuringDrags = false;
+    // A Shift press arms the value drag with Ctrl held as well.
+    bool valueDragIgnoresCtrl = false;
+    // The dragged curve is left out of the saved picture (TYPEDRAW 2 for one
+    // full redraw) and drawn over it while it moves.
+    bool hideDuringValueDrag = false;
+    // Each step of a value drag ends in a full redraw.
+    bool valueDragRedraws = true;
+    // The ordinate scale a restoring (leftward) rubber band gives a flat curve.
+    float restoreScaleO = 0.1f;
+    // A band saves the picture into snapshot slot 1 as well as slot 0.
+    bool bandSavesSlot1 = true;
+    // After a zooming band the scroll bar is set as the abscissa zoom button
+    // sets it, rather than from the band's smallest index.
+    bool bandScrollLikeZoom = false;
+    // Alt is handled before Shift on an empty place.
+    bool altBeforeShift = false;
+    // The keys N (mark text) and K (averages file) besides C and S.
+    bool markTextAndAverages = true;
+
+    // A left press with Shift on an empty place (the calibration protocol
+    // of the device-data viewer); ctrl: Ctrl was held too.
+    std::function<void(CurveViewer&, bool ctrl)> shiftLeftEmpty;
+    // The same after a legend action made with Shift.
+    bool shiftLeftAfterLegend = false;
+    // A right press with Shift on an empty place (the gauge test).
+    std::function<void(CurveViewer&)> shiftRightEmpty;
+};

@@ -1,0 +1,282 @@
+// labels: memory
+// The LAS 2.0 export of a view's curves: the bytes of a time export against
+// a golden file, the rows of marked time and depth stretches, the null
+// value, the index a view with an unlinked depth table exports by, the file
+// name, refusals that leave an older file intact, and every file read back
+// by the program's LAS reader and by an independent one.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/lasfile.h"
+#include "common/support.h"
+#include "grafon/datafloat.h"
+#include "grafon/label.h"
+#include "grafon/link.h"
+#include "grafon/obj.h"
+#include "records/lasexport.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+OBJ* Root() {
+    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+    return GetHeadObj();
+}
+
+// A view's curves under a prefix of their own, deleted with the object.
+struct View {
+    std::string prefix;
+    std::vector<DATAFLOAT*> curves;
+    explicit View(const std::string& p) : prefix(p) { Root(); }
+    ~View() {
+        for (DATAFLOAT* c : curves) delete c;
+    }
+    DATAFLOAT* Curve(const std::string& name, const char* kind) {
+        auto* c = new DATAFLOAT(name + "&" + prefix, 1 << 16, nullptr);
+        c->TypeIndex(kind);
+        curves.push_back(c);
+        return c;
+    }
+};
+
+void Put(DATA* s, float x, float v) {
+    s->SetData(&v, x);
+}
+
+void Mark(DATA* s, float x) {
+    Make_LabX("интервал" + std::to_string(s->LinkCurrent()->NumbElements()), s, 0xFF, 1, 1, x, 3,
+              "", nullptr, 0, 0.0f);
+}
+
+std::vector<LasListedCurve> Ticked(std::initializer_list<DATA*> curves) {
+    std::vector<LasListedCurve> out;
+    for (DATA* c : curves) out.push_back({c, true});
+    return out;
+}
+
+std::vector<std::string> Rows(const std::string& las) {
+    std::vector<std::string> rows;
+    size_t at = las.find("~A\r\n");
+    if (at == std::string::npos) return rows;
+    for (at += 4; at < las.size();) {
+        const size_t end = las.find("\r\n", at);
+        rows.push_back(las.substr(at, end - at));
+        at = end + 2;
+    }
+    return rows;
+}
+
+std::map<std::string, std::string> PythonReader(const fs::path& file) {
+    const std::string cmd = "/usr/bin/python3 " + std::string(testsupport::FixturesFolder()) +
+                            "/read_las.py '" + file.string() + "'";
+    std::map<std::string, std::string> out;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return out;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string l(line);
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        const size_t sp = l.find(' ');
+        out[l.substr(0, sp)] = sp == std::string::npos ? "" : l.substr(sp + 1);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    return out;
+}
+
+LasExportPlan Plan(const View& v, std::vector<LasListedCurve> curves, const char* step,
+                   double begin = 0, double end = 0) {
+    return PlanLasExport({v.prefix, std::move(curves), step, begin, end});
+}
+
+}  // namespace
+
+// A time view marked at 0 and 2 minutes: the file is the golden one byte for
+// byte, and both readers see three rows, SEC, the null values and the curves.
+TEST(LasExport, MarkedTimeExportIsTheGoldenFileAndReadsBack) {
+    View v("LASGOLDEN");
+    DATAFLOAT* time = v.Curve("Время", "время");
+    DATAFLOAT* t = v.Curve("T", "время");
+    DATAFLOAT* gk = v.Curve("ГК", "время");
+    DATAFLOAT* p = v.Curve("P", "время");
+    for (int m = 0; m <= 3; ++m) {
+        Put(time, float(m), float(m));
+        Put(t, float(m), 20.5f + float(m) * 0.25f);
+    }
+    // ГК holds the null value itself at minute 2; P ends at minute 1.
+    for (float m : {0.0f, 0.5f, 1.0f, 1.5f}) Put(gk, m, 7.125f + m);
+    Put(gk, 2, gk->NullFloat());
+    Put(p, 0, 1.5f);
+    Put(p, 1, 2.25f);
+    Mark(time, 0);
+    Mark(time, 2);
+
+    const LasExportPlan plan = Plan(v, Ticked({t, gk, p}), "60", 0, 120);
+    ASSERT_EQ(plan.error, "");
+    EXPECT_EQ(plan.rows, 3u);
+    TempDir dir;
+    const fs::path file = dir / "golden.las";
+    ASSERT_EQ(WriteLasExport(plan, file).error, "");
+    const std::string bytes = ReadFileBytes(file);
+    EXPECT_EQ(bytes,
+              ReadFileBytes(fs::path(testsupport::FixturesFolder()) / "las_time_export.las"));
+
+    const LasLog log = ReadLasFile(file);
+    ASSERT_EQ(log.error, "");
+    EXPECT_EQ(log.indexUnit, "SEC");
+    EXPECT_EQ(log.curves, (std::vector<std::string>{"TIME", "T", "ГК", "P"}));
+    ASSERT_EQ(log.rows.size(), 3u);
+    EXPECT_EQ(log.rows[0], (std::vector<double>{0, 20.5, 7.125, 1.5}));
+    EXPECT_EQ(log.rows[2], (std::vector<double>{120, 21.0, -9999.99, -9999.99}));
+
+    const auto py = PythonReader(file);
+    EXPECT_EQ(py.at("STRT"), "SEC 0.0");
+    EXPECT_EQ(py.at("STOP"), "SEC 120.0");
+    EXPECT_EQ(py.at("STEP"), "SEC 60.0");
+    EXPECT_EQ(py.at("NULL"), " -9999.99");
+    EXPECT_EQ(py.at("ROWS"), "3");
+    EXPECT_EQ(py.at("BADROWS"), "0");
+    EXPECT_EQ(py.at("NULLS"), "2");
+}
+
+// Rows of marked and unmarked stretches: the end is included when reached in
+// single precision, the index column is whole seconds or centimetres.
+TEST(LasExport, RowsOfTimeAndDepthStretches) {
+    struct Case {
+        const char* name;
+        bool depth;
+        bool marked;
+        const char* step;
+        double begin, end;  // handed over: seconds or centimetres
+        size_t rows;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"marks 0..120 s at 60", false, true, "60", 0, 120, 3, "0  ", "120  "},
+        {"no marks: the curves' extent", false, false, "30", 0, 0, 7, "0  ", "180  "},
+        {"1000.00..1000.10 m at 1 cm", true, true, "1", 100000, 100010, 11, "1000.00  ",
+         "1000.10  "},
+        {"no number in STEP: 1", true, true, "шаг", 100000, 100003, 4, "1000.00  ", "1000.03  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View v(std::string("LASROWS") + (c.depth ? "D" : "T") + (c.marked ? "M" : ""));
+        DATAFLOAT* index = c.depth ? v.Curve("Глубина", "глубина") : v.Curve("Время", "время");
+        DATAFLOAT* p = v.Curve("P", c.depth ? "глубина" : "время");
+        const float from = c.depth ? 999.0f : 0.0f, to = c.depth ? 1001.0f : 3.0f;
+        for (float x : {from, (from + to) / 2, to}) {
+            Put(index, x, x);
+            Put(p, x, x * 2);
+        }
+        if (c.marked) {
+            Mark(index, from);
+            Mark(index, to);
+        }
+        const LasExportPlan plan = Plan(v, Ticked({p}), c.step, c.begin, c.end);
+        ASSERT_EQ(plan.error, "");
+        TempDir dir;
+        ASSERT_EQ(WriteLasExport(plan, dir / "a.las").error, "");
+        const std::string las = ReadFileBytes(dir / "a.las");
+        const std::vector<std::string> rows = Rows(las);
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(rows.front().substr(0, rows.front().find("  ") + 2), c.first);
+        EXPECT_EQ(rows.back().substr(0, rows.back().find("  ") + 2), c.last);
+        EXPECT_NE(
+            las.find(c.depth ? "  DEPT.M\r\n   P.\r\n~A\r\n" : "  TIME.SEC\r\n   P.\r\n~A\r\n"),
+            std::string::npos);
+        const LasLog log = ReadLasFile(dir / "a.las");
+        EXPECT_EQ(log.error, "");
+        EXPECT_EQ(log.rows.size(), c.rows);
+        EXPECT_EQ(PythonReader(dir / "a.las").at("ROWS"), std::to_string(c.rows));
+    }
+}
+
+// A depth table loaded into a time view and not linked is indexed by time:
+// the view exports by its time curve, in seconds, never minutes under
+// "DEPT.M"; once the table is a depth index, the view exports by depth.
+TEST(LasExport, UnlinkedDepthTableIsNotTheIndex) {
+    View v("LASDEPTHTABLE");
+    DATAFLOAT* time = v.Curve("Время", "время");
+    DATAFLOAT* depth = v.Curve("Глубина", "время");
+    DATAFLOAT* t = v.Curve("T", "время");
+    for (int m = 0; m <= 2; ++m) {
+        Put(time, float(m), float(m));
+        Put(depth, float(m), 1500.0f + float(m));
+        Put(t, float(m), 30.0f);
+    }
+    LasExportPlan plan = Plan(v, Ticked({t}), "60");
+    ASSERT_EQ(plan.error, "");
+    EXPECT_EQ(plan.index.curve, time);
+    TempDir dir;
+    ASSERT_EQ(WriteLasExport(plan, dir / "a.las").error, "");
+    const LasLog log = ReadLasFile(dir / "a.las");
+    EXPECT_EQ(log.indexUnit, "SEC");
+    EXPECT_EQ(log.stop, 120);
+
+    depth->TypeIndex("глубина");
+    plan = Plan(v, Ticked({t}), "1");
+    EXPECT_EQ(plan.index.curve, depth);
+    EXPECT_TRUE(plan.index.depth);
+}
+
+TEST(LasExport, ExtensionIsAddedOnce) {
+    EXPECT_EQ(LasExportFileName("/d/запись"), "/d/запись.las");
+    EXPECT_EQ(LasExportFileName("/d/a.las"), "/d/a.las");
+    EXPECT_EQ(LasExportFileName("/d/a.las.old"), "/d/a.las.old");
+}
+
+// What cannot be exported is refused with a reason before a file is made,
+// and an older file of the name stays as it was; so does a stopped export.
+TEST(LasExport, RefusalsAndStopsLeaveTheOldFile) {
+    View v("LASREFUSE");
+    DATAFLOAT* time = v.Curve("Время", "время");
+    DATAFLOAT* p = v.Curve("P", "время");
+    for (int m = 0; m <= 10; ++m) {
+        Put(time, float(m), float(m));
+        Put(p, float(m), 1);
+    }
+    Mark(time, 1);
+    Mark(time, 2);
+    struct Case {
+        const char* name;
+        std::vector<LasListedCurve> curves;
+        const char* step;
+        double begin, end;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"nothing ticked", {{p, false}}, "1", 60, 120, "Не выбрано ни одной кривой для экспорта"},
+        {"step 0", Ticked({p}), "0", 60, 120, "Шаг экспорта должен быть больше нуля"},
+        {"range past the data", Ticked({p}), "1", 6000, 6060,
+         "Интервал экспорта лежит вне данных кривых"},
+        {"reversed range", Ticked({p}), "1", 120, 60, "Пустой интервал экспорта"},
+    };
+    TempDir dir;
+    const fs::path file = dir / "old.las";
+    WriteFileBytes(file, "older");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LasExportPlan plan = Plan(v, c.curves, c.step, c.begin, c.end);
+        EXPECT_EQ(plan.error, c.error);
+        EXPECT_EQ(WriteLasExport(plan, file).error, c.error);
+        EXPECT_EQ(ReadFileBytes(file), "older");
+    }
+    const LasExportPlan plan = Plan(v, Ticked({p}), "1", 60, 120);
+    const LasExportResult stopped = WriteLasExport(plan, file, [](int pct) { return pct < 50; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(ReadFileBytes(file), "older");
+    EXPECT_EQ(testsupport::FolderEntries(dir.path()), std::vector<std::string>{"old.las"});
+
+    const LasExportResult unwritable = WriteLasExport(plan, dir / "missing" / "a.las");
+    EXPECT_NE(unwritable.error, "");
+}
