@@ -51,7 +51,10 @@ void SortByCode(CalibrationPoints& points) {
 
 std::string PressureName(float key, bool raw, bool rawInUnits, std::string_view suffix) {
     char text[64];
-    std::snprintf(text, sizeof text, !raw ? "%3.2f" : rawInUnits ? "%8.0fед" : "%8.0f",
+    std::snprintf(text, sizeof text,
+                  !raw         ? "%3.2f"
+                  : rawInUnits ? "%8.0fед"
+                               : "%8.0f",
                   double(key));
     return "Давление" + std::string(text) + std::string(suffix);
 }
@@ -110,8 +113,8 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
         const size_t n = k >> 4;
 
         if (endAtOthers) {
-            const uint32_t flag = exact ? exact->flag
-                                  : temperature ? temperature->flag
+            const uint32_t flag = exact             ? exact->flag
+                                  : temperature     ? temperature->flag
                                   : (k & 0x0F) == 2 ? uint32_t(kTablePressure)
                                                     : 0;
             if (!(kinds & flag)) break;
@@ -197,8 +200,8 @@ size_t ParseDeviceCalibrationTable(std::span<const uint8_t, 256> table, uint32_t
 }
 
 const DeviceTableOrder& GaugeTableOrder() {
-    static const DeviceTableOrder order{kTableRawKeys, kTablePressureTemperature,
-                                        kTableTemperature, kTablePressure};
+    static const DeviceTableOrder order{kTableRawKeys, kTablePressureTemperature, kTableTemperature,
+                                        kTablePressure};
     return order;
 }
 
@@ -387,9 +390,9 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
             for (const BuiltKind& k : kBuiltKinds) {
                 if (k.flag != flag) continue;
                 const std::string part = k.sensor + std::string(kKolibrSuffix);
-                auto s = std::find_if(series.begin(), series.end(), [&](const DeviceTableSource& x) {
-                    return Holds(x.name, part);
-                });
+                auto s =
+                    std::find_if(series.begin(), series.end(),
+                                 [&](const DeviceTableSource& x) { return Holds(x.name, part); });
                 if (s != series.end() && !s->points.empty()) error = WritePoints(w, *s, k);
             }
         }

@@ -63,9 +63,9 @@ GaugePollProfile GaugePollProfileOf(std::string_view model) {
         p.known |= model == m;
     p.locator = model == "ДОНК-5" || model == "ДОНК-3" || model == "ДОНК-5.2";
     p.clock = model == "ЛОФ-И2";
-    p.voltage = model == "КЕБ4"                            ? GaugePollProfile::Voltage::None
+    p.voltage = model == "КЕБ4"                          ? GaugePollProfile::Voltage::None
                 : model == "КЕБ3" || model == "КЕБ3-150" ? GaugePollProfile::Voltage::Word
-                                                           : GaugePollProfile::Voltage::Byte;
+                                                         : GaugePollProfile::Voltage::Byte;
     p.pressure = model != "ГОЗ";
     return p;
 }

@@ -24,7 +24,7 @@
 #include "livetest/gaugepoll.h"
 
 struct GaugePollEvent {
-    uint32_t tick = 0;                     // the tick served (0: a status only)
+    uint32_t tick = 0;                      // the tick served (0: a status only)
     std::optional<GaugeReadings> readings;  // the poll's, when one ran
     std::string status;                     // the status bar's text, empty: unchanged
 };

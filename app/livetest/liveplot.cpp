@@ -78,8 +78,7 @@ LivePlotSpec GaugePlotSpec(const std::string& model) {
     if (!goz) spec.series.push_back({"P", 16711680, 520334, "~ ", "Давление, ед.АЦП", 3});
     if (locator) spec.series.push_back({"LM", 16773120, 520334, "~ ", "Локатор муфт, ед.АЦП", 3});
     if (!goz)
-        spec.series.push_back(
-            {"TP", 0, 48134, "~ ", "Температура датчика давления, ед.АЦП", 3});
+        spec.series.push_back({"TP", 0, 48134, "~ ", "Температура датчика давления, ед.АЦП", 3});
     spec.series.push_back({"TIME", 65535, 0, "Время", "~", 2});
     return spec;
 }

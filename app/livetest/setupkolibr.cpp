@@ -161,13 +161,14 @@ void TSETUPKOLIBR::OKBtnClick() {
         const std::string device = Text(DEVICENAME);
         const std::string name = Text(KLBNAME);
         if (LeavesItsFolder(device) || LeavesItsFolder(name)) {
-            ShowWarning(this, "Имена прибора и калибровки не могут содержать \"/\" или быть \"..\"");
+            ShowWarning(this,
+                        "Имена прибора и калибровки не могут содержать \"/\" или быть \"..\"");
             return;
         }
         const fs::path base = KlbBaseFolder / kKlbFolder;
         const fs::path folder = device.empty() ? base : base / device;
-        path = base.string() + (device.empty() ? "" : "/" + device) +
-               (name.empty() ? "" : "/" + name);
+        path =
+            base.string() + (device.empty() ? "" : "/" + device) + (name.empty() ? "" : "/" + name);
         const fs::path file = WithKlbExtension(path);
         QTreeWidgetItem* deviceNode = nullptr;
         const bool inTree = FindInTree(device, WithKlbExtension(name), &deviceNode) != nullptr;
@@ -179,8 +180,8 @@ void TSETUPKOLIBR::OKBtnClick() {
             if (onDisk) {
                 struct stat st {};
                 const std::time_t modified = ::stat(file.c_str(), &st) == 0 ? st.st_mtime : 0;
-                const fs::path backup =
-                    FreeBackupPath(file.parent_path(), KlbBackupName(DeviceNumber.load(), modified));
+                const fs::path backup = FreeBackupPath(
+                    file.parent_path(), KlbBackupName(DeviceNumber.load(), modified));
                 fs::rename(file, backup, error);
                 // The old calibration is never lost: without its backup
                 // nothing is chosen.

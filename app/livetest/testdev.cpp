@@ -79,10 +79,15 @@ TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
         NumberDevice->hide();
     }
     if (HasOption("/simple_lof2"))
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 STARTSTOP, ACCNUM, ProgrammingNumberDevice, StaticText3, StaticText1, Label1,
-                 StaticText7, MIDVALT, MIDVALP, MIDVALTP, VALT, VALTP, VALLM, StaticText8, PHVALT,
-                 PHVALP, PHVALTP, ADDT, ADDP, ADDTP, PHT, PHP, PHTP, MEMOKLB})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{STARTSTOP,   ACCNUM,      ProgrammingNumberDevice,
+                                             StaticText3, StaticText1, Label1,
+                                             StaticText7, MIDVALT,     MIDVALP,
+                                             MIDVALTP,    VALT,        VALTP,
+                                             VALLM,       StaticText8, PHVALT,
+                                             PHVALP,      PHVALTP,     ADDT,
+                                             ADDP,        ADDTP,       PHT,
+                                             PHP,         PHTP,        MEMOKLB})
             w->hide();
     // Saving a live test and loading calibrations are not built yet.
     SAVERTP->setEnabled(false);
@@ -204,8 +209,8 @@ void TTESTDEV::Apply(const GaugePollEvent& e) {
         return ConvertByCalibration(std::string(series), float(*c));
     };
     const std::optional<float> t =
-        convert("Температура&KOLIBR", r.temperature ? std::optional<uint32_t>(*r.temperature)
-                                                    : std::nullopt);
+        convert("Температура&KOLIBR",
+                r.temperature ? std::optional<uint32_t>(*r.temperature) : std::nullopt);
     SetText(PHT, t ? Printed("%6.3f", double(*t)) : "");
     if (profile_.pressure) {
         SetText(VALP, code(r.pressure));
@@ -341,12 +346,11 @@ void TTESTDEV::SpeedButton1Click() {
                 const char* clearing = "Очистка памяти... ";
                 ShowStatusLine(clearing);
                 ClearOutcome outcome = ClearOutcome::NoEcho;
-                RunWithProgress(nullptr, "Проверка и калибровка прибора",
-                                [&](ProgressChannel& p) {
-                                    p.SetText(clearing);
-                                    outcome = ClearMemoryExchange(
-                                        kClearCommand, {100, 1000, ClearFinalMs, false}, &p);
-                                });
+                RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
+                    p.SetText(clearing);
+                    outcome =
+                        ClearMemoryExchange(kClearCommand, {100, 1000, ClearFinalMs, false}, &p);
+                });
                 if (outcome == ClearOutcome::Cleared) result = "Память очищена";
                 if (outcome == ClearOutcome::Failed) result = "Ошибка в очистке памяти";
                 PortClose();

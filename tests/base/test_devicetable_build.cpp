@@ -57,9 +57,9 @@ TEST(DeviceTableBuild, ReadsBackAsBuiltPerKindSet) {
     // temperature and every pressure table in the series' order.
     {
         SCOPED_TRACE("gauge");
-        const DeviceTableBuild b = BuildDeviceTable(
-            {kPressureCold, kTemperature, kPressureTemperature, kPressureWarm}, GaugeTableOrder(),
-            false);
+        const DeviceTableBuild b =
+            BuildDeviceTable({kPressureCold, kTemperature, kPressureTemperature, kPressureWarm},
+                             GaugeTableOrder(), false);
         ASSERT_TRUE(b.ok()) << b.error;
         ExpectSame(Read(b.table, kGaugeTableKinds),
                    {kPressureTemperature, kTemperature, kPressureCold, kPressureWarm});
@@ -79,8 +79,9 @@ TEST(DeviceTableBuild, ReadsBackAsBuiltPerKindSet) {
         const DeviceTableSource gamma = Series("ГК&KOLIBR", {{1, 0}, {65535, 6553.5f}});
         const DeviceTableSource dielectric = Series("Диэлькометр&KOLIBR", {{7, 1}, {8, 2}});
         const DeviceTableSource resistivity = Series("Резистивиметр&KOLIBR", {{9, 3}, {10, 4}});
-        const DeviceTableOrder order{kTablePressureTemperature, kTableTemperature, kTablePressure,
-                                     kTableDielectric, kTableGamma, kTableResistivity};
+        const DeviceTableOrder order{
+            kTablePressureTemperature, kTableTemperature, kTablePressure,
+            kTableDielectric,          kTableGamma,       kTableResistivity};
         const DeviceTableBuild b =
             BuildDeviceTable({resistivity, gamma, kTemperature, dielectric}, order, false);
         ASSERT_TRUE(b.ok()) << b.error;
@@ -133,7 +134,8 @@ TEST(DeviceTableBuild, RefusesWhatTheReaderWouldMisread) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.series.name + " " + std::to_string(c.series.points.size()));
-        const DeviceTableBuild b = BuildDeviceTable({c.series, kPressureTemperature}, c.order, c.rawKeys);
+        const DeviceTableBuild b =
+            BuildDeviceTable({c.series, kPressureTemperature}, c.order, c.rawKeys);
         EXPECT_FALSE(b.ok());
         const std::string shown = c.series.name.substr(0, c.series.name.find('&'));
         EXPECT_NE(b.error.find("\"" + shown + "\""), std::string::npos) << b.error;

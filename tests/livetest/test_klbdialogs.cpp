@@ -42,8 +42,9 @@ class KlbDialogs : public ::testing::Test {
             questions.push_back(caption + ": " + text);
             return answer;
         };
-        Io().message = [this](QWidget*, const std::string&, const std::string& text,
-                              MessageKind) { messages.push_back(text); };
+        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
+            messages.push_back(text);
+        };
         start = fs::current_path();
     }
     void TearDown() override {
@@ -162,7 +163,8 @@ TEST_F(KlbDialogs, SavingOverAFileBacksItUp) {
         EXPECT_EQ(ReadFileBytes(folder / "old7(12Мар2021 9_5_3).klb"), "first");
         EXPECT_EQ(ReadFileBytes(folder / "old7(12Мар2021 9_5_3)_1.klb"), "second");
     }
-    EXPECT_EQ(questions, std::vector<std::string>(3, "Предупреждение: Запись уже существует. Продолжить ?"));
+    EXPECT_EQ(questions,
+              std::vector<std::string>(3, "Предупреждение: Запись уже существует. Продолжить ?"));
 
     // A file made after the dialog opened is not in its tree, but on disk.
     {

@@ -142,7 +142,8 @@ TEST_F(GaugeWindowTest, ProgramsTheNumber) {
         DialogScript user;
         window->NumberDevice->setText("300");
         window->ProgrammingNumberDevice->click();
-        EXPECT_EQ(user.messages, std::vector<std::string>{"Номер прибора - целое число от 0 до 255"});
+        EXPECT_EQ(user.messages,
+                  std::vector<std::string>{"Номер прибора - целое число от 0 до 255"});
     }
     window->NumberDevice->setText("7");
     window->ProgrammingNumberDevice->click();
@@ -226,7 +227,9 @@ TEST_F(GaugeWindowTest, OptionsAndTheModelsControls) {
     } cases[] = {
         {"", {}, {"STARTSTOP", "MEMOKLB"}, {"ProgrammingNumberDevice", "NumberDevice", "VALLM"}},
         {"/all", {{}, {"VALLM", "Label1"}}, {"ProgrammingNumberDevice", "VALLM", "Label1"}, {}},
-        {"/all /simple_lof2", {{"VALP"}, {}}, {"NumberDevice", "VALU"},
+        {"/all /simple_lof2",
+         {{"VALP"}, {}},
+         {"NumberDevice", "VALU"},
          {"ProgrammingNumberDevice", "MEMOKLB", "ADDT", "VALP"}},
     };
     for (const auto& c : cases) {
@@ -265,8 +268,7 @@ TEST_F(GaugeWindowTest, StartingTheInstrumentClearsItAndOpensTheSchedule) {
                                d.reject();
                            }});
         window->SpeedButton1->click();
-        EXPECT_EQ(user.shown,
-                  (std::vector<std::string>{"Очистка памяти", "Настройка прибора"}));
+        EXPECT_EQ(user.shown, (std::vector<std::string>{"Очистка памяти", "Настройка прибора"}));
     }
     SetStatusWriter({});
     EXPECT_TRUE(Gauge(*port).cleared);

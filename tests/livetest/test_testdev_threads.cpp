@@ -76,8 +76,8 @@ TEST_F(GaugeWindowTest, TableWrittenWhilePollingAndSeriesReloaded) {
         window->ADDT->click();
         DeleteCalibrationSeries();
         window->PressureTableCount = int(ParseDeviceCalibrationTable(table));
-        const DeviceTableOutcome out = window->Session()->Exclusive(
-            [] { return WriteDeviceCalibrationSeries(); });
+        const DeviceTableOutcome out =
+            window->Session()->Exclusive([] { return WriteDeviceCalibrationSeries(); });
         EXPECT_EQ(out.status, kTableSavedText);
     }
     window->TIMEPRT->stop();

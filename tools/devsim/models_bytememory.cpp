@@ -147,7 +147,8 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
             channel(kPressure, &ByteMemoryModel::pressureCode, 3);
             channel(kPressureTemperature, &ByteMemoryModel::pressureTemperature, 2);
         }
-        if (profile.voltageBytes) channel(kVoltage, &ByteMemoryModel::voltage, profile.voltageBytes);
+        if (profile.voltageBytes)
+            channel(kVoltage, &ByteMemoryModel::voltage, profile.voltageBytes);
         if (profile.locator) channel(kLocator, &ByteMemoryModel::locatorCode, 2);
         if (profile.clock)
             AddCommand(kClock, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
