@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/dialog_script.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/legendflt.h"
@@ -196,6 +197,33 @@ TEST_F(LivePlotTest, MouseOnLegendsSeriesAndSurface) {
     QMouseEvent away(QEvent::MouseMove, empty, box->mapToGlobal(empty), Qt::NoButton, {}, {});
     QApplication::sendEvent(box, &away);
     EXPECT_EQ(t->PencilCurrent()->WIDTH, 2);
+}
+
+TEST_F(LivePlotTest, LegendBoundsAndFit) {
+    Make(GaugePlotSpec("ГОЗ"));
+    Ticks(0, 60);
+    plot->Paint();
+    DATAFLOAT* t = plot->Series("T");
+    DrawBlockFlt* b = t->Block();
+    PLANSHET* s = plot->Surface();
+    const double perScale = double(s->LengthOrdinat()) * s->ResolutionO();
+    const double upper = b->BEGGRENO + b->SCALEO * perScale;
+    // "Левая граница": the typed lower bound, the upper end where it was.
+    const std::optional<QPoint> lower = Zone(t, 2);
+    ASSERT_TRUE(lower);
+    {
+        DialogScript user({Fill({{"NUMBER", "32150"}}, "OKBtn")});
+        QTest::mouseClick(box, Qt::LeftButton, {}, *lower);
+        EXPECT_EQ(user.shown, std::vector<std::string>{"Левая граница"});
+    }
+    EXPECT_FLOAT_EQ(b->BEGGRENO, 32150);
+    EXPECT_NEAR(b->BEGGRENO + b->SCALEO * perScale, upper, 0.01);
+    // A right click fits the series: its codes are all 32158, so the scale is 0.1.
+    const std::optional<QPoint> fit = Zone(t, 2);
+    ASSERT_TRUE(fit);
+    QTest::mouseClick(box, Qt::RightButton, {}, *fit);
+    EXPECT_FLOAT_EQ(b->BEGGRENO, 32158);
+    EXPECT_FLOAT_EQ(b->SCALEO, 0.1f);
 }
 
 TEST_F(LivePlotTest, DrawTypeWrapIsTheWindowsOwn) {
