@@ -32,6 +32,8 @@ void GaugePollSession::Start() {
     {
         std::lock_guard lock(mutex_);
         tick_ = seen_ = 0;
+        // The thread's opening of the port counts as a poll: Exclusive waits for it.
+        polling_ = true;
     }
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -91,6 +93,11 @@ void GaugePollSession::Queue(GaugePollEvent event) {
 void GaugePollSession::Run(std::stop_token stop) {
     if (!PortHandle.IsOpen() && PortHandle.State() == PortState::Closed && OpenThreadPort())
         Queue({0, std::nullopt, "Опрос каналов прибора"});
+    {
+        std::lock_guard lock(mutex_);
+        polling_ = false;
+    }
+    wake_.notify_all();
     for (;;) {
         uint32_t tick = 0;
         std::optional<uint8_t> number;

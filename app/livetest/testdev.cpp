@@ -194,9 +194,9 @@ void TTESTDEV::ApplyPollEvents() {
 
 void TTESTDEV::Apply(const GaugePollEvent& e) {
     if (!e.status.empty()) SBTESTDEV->showMessage(QString::fromStdString(e.status));
+    if (e.tick) ++applied_;
     if (!e.readings) return;
     const GaugeReadings& r = *e.readings;
-    ++applied_;
     if (r.numberCheck) NumberDevice->setText(QString::fromStdString(*r.numberCheck));
     auto code = [](const auto& v) { return v ? Printed("%u", unsigned(*v)) : kMissingText; };
     if (profile_.locator) SetText(VALLM, r.locator ? std::to_string(*r.locator) : kMissingText);

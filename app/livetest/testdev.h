@@ -42,7 +42,7 @@ class TTESTDEV : public QDialog, public Ui::TTESTDEV {
     GaugePollSession* Session() const { return session_.get(); }
     // Ticks accumulated since "Старт".
     uint32_t AccumulatedTicks() const { return sumTicks_; }
-    // Poll results applied so far.
+    // Ticks the poll thread served whose outcome has been shown.
     uint32_t TicksApplied() const { return applied_; }
 
     void FormActivate();

@@ -180,6 +180,25 @@ TEST_F(GaugeWindowTest, SilenceLosesTheLinkAndThePortIsReopened) {
     EXPECT_EQ(Text(window->VALT), "1500");
 }
 
+TEST_F(GaugeWindowTest, APortThatCannotBeOpenedIsReportedThenTriedAgain) {
+    Open("keb4-memory", "КЕБ4");
+    const std::string path = PortName;
+    // The link is lost and the port cannot be opened again.
+    window->Session()->Exclusive([] { PortName = "/nonexistent/tty"; });
+    port->sim().AddFault({devsim::FaultKind::NoReply, {}, {}, 0, -1});
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Нет связи с прибором");
+    EXPECT_EQ(PortHandle.State(), PortState::Failed);
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Ошибка связи");
+    EXPECT_EQ(PortHandle.State(), PortState::Closed);
+    // Back: the next tick opens the port and polls.
+    window->Session()->Exclusive([&] { PortName = path; });
+    port->sim().ClearFaults();
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Опрос каналов прибора №42");
+}
+
 TEST_F(GaugeWindowTest, SilentInstrumentAtOpening) {
     DeviceNumber = 5;
     auto gauge = devsim::MakeByteMemoryModel("keb4-memory");
