@@ -50,9 +50,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "orvik: %s\n", problem.c_str());
     // The windows converted records open in.
     RegisterDeviceDataViewer();
+    RegisterDepthRecorderViewer();
     // The windows that preparing a tool for a run ends in.
     RegisterToolSetupWindows();
-    RegisterDepthRecorderViewer();
 
     TZULTMAIN window;
     window.show();

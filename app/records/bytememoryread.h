@@ -58,7 +58,8 @@ enum class ByteReadStage {
 
 struct ByteReadResult {
     ByteReadStage stage = ByteReadStage::NoLink;
-    // The reply that came short: its command, the bytes expected and got.
+    // The reply that came short: its command, the bytes expected and got;
+    // for a refused length, expected is the buffer.
     uint8_t command = 0;
     uint32_t expected = 0;
     uint32_t got = 0;

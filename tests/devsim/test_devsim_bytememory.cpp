@@ -87,7 +87,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
     }
 }
 
-TEST(DevsimByteMemory, StreamTakesItsSettingsAndDefaultImagesHoldOneRecording) {
+TEST(DevsimByteMemory, StreamTakesItsSettings) {
     auto model = devsim::MakeByteMemoryModel("keb4-memory", Bytes(2000, 0x5A));
     model->announcedLength = 5000;
     model->streamStopsAfter = 1000;
@@ -106,15 +106,6 @@ TEST(DevsimByteMemory, StreamTakesItsSettingsAndDefaultImagesHoldOneRecording) {
     Bytes length;
     EXPECT_GE(ElapsedMs([&] { length = Exchange({4}, 3); }), 300);
     EXPECT_EQ(length, (Bytes{0xD0, 0x07, 0}));
-
-    // The images hold no run of the separator byte.
-    for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles()) {
-        if (std::string(p.instrument) == "ДОНК-5.2") continue;  // starts with its marker
-        const Bytes image = devsim::DefaultByteMemoryImage(p, 42);
-        const Bytes run(4, 0x11);
-        EXPECT_EQ(std::search(image.begin(), image.end(), run.begin(), run.end()), image.end())
-            << p.name;
-    }
 }
 
 TEST(DevsimByteMemory, FlowmeterTakesItsCounterWritesSilently) {

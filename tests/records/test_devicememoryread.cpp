@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -153,6 +155,7 @@ class MemoryRead : public ::testing::Test {
                 handled_.count(d))
                 continue;
             handled_.insert(d);
+            QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
             PartSeen seen{d->Mode(), RecordDumpLength,
                           Bytes(RecordDump.begin(),
                                 RecordDump.begin() + std::min<ptrdiff_t>(RecordDumpLength, 8)),
@@ -323,13 +326,27 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
                 EXPECT_EQ(codes[k], code) << k;
             }
         }
-        if (model == "ГОЗ" || model == "КЕБ4" || model == "ДОНК-5" || model == "ГК")
-            EXPECT_EQ(RecordTitle, "Прибор " + model + " №" +
-                                       std::to_string(memory[model == "ГОЗ"    ? 7
-                                                             : model == "ГК"   ? 3
-                                                             : model == "КЕБ4" ? 7
-                                                                               : 9]));
-        if (model == "ЛОФ-И2") EXPECT_EQ(RecordTitle, "до чтения");
+        // ТЕВО-42 converts every record; the gamma tools all but the last.
+        if (model == "ТЕВО-42" || model == "ГК" || model.starts_with("ПЕЛ-32")) {
+            ASSERT_EQ(data.size(), 1u);
+            const std::vector<float> codes = Values(data[0]->Curve("ГКАЦП"));
+            ASSERT_EQ(codes.size(), model == "ТЕВО-42" ? 100u : 199u);
+            for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 500 + k) << k;
+        }
+        // ДОНК-5.2: pressure every second of its minute.
+        if (model == "ДОНК-5.2") {
+            ASSERT_EQ(data.size(), 1u);
+            const std::vector<float> codes = Values(data[0]->Curve("PАЦП"));
+            ASSERT_EQ(codes.size(), 60u);
+            for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 20000 + k) << k;
+        }
+        if (model == "ГОЗ" || model == "КЕБ4" || model == "ДОНК-5" || model == "ГК") {
+            const size_t byte = model == "ГК" ? 3 : model == "ДОНК-5" ? 9 : 7;
+            EXPECT_EQ(RecordTitle, "Прибор " + model + " №" + std::to_string(memory[byte]));
+        }
+        if (model == "ЛОФ-И2") {
+            EXPECT_EQ(RecordTitle, "до чтения");
+        }
         EXPECT_TRUE(RecordDump.empty());
         for (TDATADEVVIS* v : data) v->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -338,11 +355,39 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
     }
 }
 
+// The Latin spellings read as their Cyrillic twins, and keep their name.
+TEST_F(MemoryRead, LatinNamesReadLikeTheirTwins) {
+    const struct {
+        const char* profile;
+        const char* model;
+        Bytes sent;
+    } cases[] = {{"fel-a-memory", "FEL-A", {17, 19, 't', 4}},
+                 {"fel-nm-ad-memory", "FEL-NM-AD", {17, 110, 4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        SimulatedPort port(devsim::MakeByteMemoryModel(c.profile), kLineFormat8N1);
+        messages.clear();
+        Read(c.model);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(port.sim().Received(), c.sent);
+        const Version2Parse parsed = ParseVersion2Record(FileBytes(Record("r1")));
+        EXPECT_EQ(parsed.status, Version2Parse::Status::Read);
+        EXPECT_EQ(parsed.head.model, c.model);
+        fs::remove(Record("r1"));
+        keptViewers.clear();
+    }
+}
+
 TEST_F(MemoryRead, FlowmeterCountersAreNeverWrittenBack) {
     SimulatedPort port(devsim::MakeByteMemoryModel("flowmeter-memory"), kLineFormat8N1);
+    // The total starts from 0 with every read, whatever it was.
     FlowmeterTimeTotal = 77;
     Read("РАСХОДОМЕР");
-    EXPECT_EQ(FlowmeterTimeTotal, 0u);
+    const uint32_t total = FlowmeterTimeTotal;
+    FlowmeterTimeTotal = 1000000;
+    Read("РАСХОДОМЕР");
+    EXPECT_EQ(FlowmeterTimeTotal, total);
+    EXPECT_LT(total, 1000000u);
     const Bytes sent = port.sim().Received();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 23), 0);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 21), 0);
@@ -440,6 +485,23 @@ TEST_F(MemoryRead, LateLengthIsWaitedFor) {
     EXPECT_TRUE(fs::exists(Record("r1")));
 }
 
+// A record file that cannot be written is told; the memory read is still
+// converted and shown.
+TEST_F(MemoryRead, UnwritableRecordIsToldAndStillShown) {
+    auto sim = devsim::MakeByteMemoryModel("keb4-memory");
+    const Bytes memory = sim->memory;
+    SimulatedPort port(std::move(sim), kLineFormat8N1);
+    {
+        testsupport::FileSizeLimit limit(100);
+        Read("КЕБ4");
+    }
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(Record("r1")));
+    const std::vector<TDATADEVVIS*> data = DataViewers();
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0]->Record.ViewerDump, memory);
+}
+
 // A short calibration table is not mixed with the previous record's.
 TEST_F(MemoryRead, ShortCalibrationIsClearedAndTold) {
     auto sim = devsim::MakeByteMemoryModel("keb4-memory");
@@ -515,6 +577,300 @@ TEST_F(MemoryRead, BreakStopsTheReadInTheWaitAndInTheStream) {
         EXPECT_TRUE(NoRecordFiles());
         EXPECT_TRUE(DataViewers().empty());
     }
+}
+
+Bytes PartDump(const fs::path& file) {
+    const Bytes bytes = FileBytes(file);
+    const Version2Parse parsed = ParseVersion2Record(bytes);
+    EXPECT_EQ(parsed.status, Version2Parse::Status::Read) << file;
+    return Bytes(bytes.begin() + ptrdiff_t(parsed.dumpOffset),
+                 bytes.begin() + ptrdiff_t(parsed.dumpOffset + parsed.dumpLength));
+}
+
+std::vector<uint32_t> Lengths(const std::vector<PartSeen>& parts) {
+    std::vector<uint32_t> out;
+    for (const PartSeen& p : parts) out.push_back(p.length);
+    return out;
+}
+
+// ГОЗ with five 0x11 at 300 of 600 bytes: split on Yes into two parts of
+// 300, the second starting with the separator; whole on No; a part closed
+// saves nothing and the next one follows; a separator off the record
+// positions is not seen.
+TEST_F(MemoryRead, GozMemoryOfTwoRecordingsIsSplitOnYes) {
+    const std::string question =
+        "Предупреждение: В приборе обнаружено более одной записи. Разделить записи ?";
+    struct Case {
+        const char* what;
+        size_t separatorAt;
+        bool answer;
+        std::vector<bool> partAnswers;
+        std::vector<uint32_t> parts;  // lengths of the parts offered
+        std::vector<int> saved;       // the part files written (1-based)
+    };
+    const Case cases[] = {
+        {"Yes", 300, true, {}, {300, 300}, {1, 2}},
+        {"No", 300, false, {}, {}, {}},
+        {"Yes, the first part closed", 300, true, {false, true}, {300, 300}, {2}},
+        {"separator at 301", 301, true, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes memory = Image(600, {{c.separatorAt, 5}});
+        SimulatedPort port(devsim::MakeByteMemoryModel("goz-memory", memory), kLineFormat8N1);
+        questions.clear();
+        parts.clear();
+        answer = c.answer;
+        partAnswers = c.partAnswers;
+        Read("ГОЗ");
+        EXPECT_EQ(questions, c.separatorAt == 300 ? std::vector<std::string>{question}
+                                                  : std::vector<std::string>{});
+        EXPECT_EQ(Lengths(parts), c.parts);
+        for (const PartSeen& p : parts) EXPECT_EQ(p.kind, kPartGoz);
+        for (int k : {1, 2}) {
+            const fs::path file = Record("part" + std::to_string(k));
+            const bool saved = std::count(c.saved.begin(), c.saved.end(), k) > 0;
+            ASSERT_EQ(fs::exists(file), saved) << k;
+            if (saved) {
+                EXPECT_EQ(PartDump(file),
+                          Bytes(memory.begin() + 300 * (k - 1), memory.begin() + 300 * k));
+            }
+        }
+        if (c.parts.size() == 2) {
+            EXPECT_EQ(parts[1].head, Bytes({0x11, 0x11, 0x11, 0x11, 0x11, 0x2D, 0x3A, 0x47}));
+        }
+        // The read memory is stored whole either way.
+        EXPECT_EQ(PartDump(Record("r1")), memory);
+        const std::vector<TDATADEVVIS*> viewers = DataViewers();
+        ASSERT_EQ(viewers.size(), c.saved.size() + (c.parts.empty() ? 1 : 0));
+        if (c.parts.empty()) {
+            EXPECT_EQ(viewers[0]->Record.ViewerDumpLength, 600u);
+        }
+        for (TDATADEVVIS* v : viewers) v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fs::remove_all(DataFolder / "База" / "А");
+    }
+}
+
+// ТЕВО-42: a separator right after the first record drops that record; the
+// parts begin with their separator. ФЕЛ-НМ-АД: told, never asked, always split.
+TEST_F(MemoryRead, TevoDropsItsFirstRecordAndFelNmAdAlwaysSplits) {
+    struct Case {
+        const char* profile;
+        const char* model;
+        Bytes memory;
+        std::vector<uint32_t> parts;
+        uint8_t kind;
+        std::vector<std::string> questions, messages;
+    };
+    const Case cases[] = {
+        {"tevo42-memory",
+         "ТЕВО-42",
+         Image(220, {{22, 4}, {110, 4}}),
+         {88, 110},
+         kPartTevo42,
+         {"Предупреждение: В приборе обнаружено более одной записи. Разделить записи ?"},
+         {}},
+        {"fel-nm-ad-memory",
+         "ФЕЛ-НМ-АД",
+         Image(3000, {{1000, 8}}),
+         {1000, 2000},
+         kPartFelNmAd,
+         {},
+         {"В приборе обнаружено более одной записи."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        SimulatedPort port(devsim::MakeByteMemoryModel(c.profile, c.memory), kLineFormat8N1);
+        questions.clear();
+        messages.clear();
+        parts.clear();
+        answer = true;
+        Read(c.model);
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(Lengths(parts), c.parts);
+        for (const PartSeen& p : parts) EXPECT_EQ(p.kind, c.kind);
+        ASSERT_EQ(parts.size(), 2u);
+        // ТЕВО-42's first part begins with the separator that ended the dropped record.
+        EXPECT_EQ(parts[0].head[0] == 0x11, c.kind == kPartTevo42);
+        EXPECT_EQ(parts[1].head[0], 0x11);
+        EXPECT_EQ(PartDump(Record("part2")).size(), c.parts.back());
+        fs::remove_all(DataFolder / "База" / "А");
+    }
+}
+
+// The nested part dialogs of a read clear the first calibration byte when
+// they start; every part file holds the table as the instrument gave it.
+TEST_F(MemoryRead, PartFilesKeepTheInstrumentsCalibrationTable) {
+    const struct {
+        const char* profile;
+        const char* model;
+        size_t separatorAt, run;
+    } cases[] = {{"lof-i-memory", "ЛОФ-И", 1000, 7},
+                 {"lof-i2-memory", "ЛОФ-И2", 1000, 7},
+                 {"tevo42-memory", "ТЕВО-42", 1100, 4},
+                 {"keb4-memory", "КЕБ4", 1000, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        auto sim = devsim::MakeByteMemoryModel(c.profile);
+        std::fill_n(sim->memory.begin() + ptrdiff_t(c.separatorAt), c.run, uint8_t(0x11));
+        const std::array<uint8_t, 256> table = sim->calibrationTable;
+        ASSERT_NE(table[0], 0);
+        SimulatedPort port(std::move(sim), kLineFormat8N1);
+        parts.clear();
+        answer = true;
+        Read(c.model);
+        ASSERT_EQ(parts.size(), 2u);
+        for (int k : {1, 2}) {
+            const Version2Parse parsed =
+                ParseVersion2Record(FileBytes(Record("part" + std::to_string(k))));
+            EXPECT_EQ(parsed.head.calibration, table) << k;
+        }
+        for (TDATADEVVIS* v : DataViewers()) v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fs::remove_all(DataFolder / "База" / "А");
+    }
+}
+
+// One part saved from a record in hand (a file's): what each kind titles it,
+// what reaches the converter and what the viewer keeps.
+class PartSave : public MemoryRead {
+  protected:
+    // The part dump: a signal with the title bytes 3, 5, 7 and 9 marked.
+    void Hold(const std::string& model, Bytes dump) {
+        DeviceModelName = model;
+        const Instrument* row = FindInstrument(model);
+        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
+        RecordSource = kRecordFromFile;
+        RecordDump = std::move(dump);
+        RecordDumpLength = uint32_t(RecordDump.size());
+        RecordTitle = "до части";
+        SAVEDATSETUP = nullptr;
+    }
+    static Bytes Marked(size_t size) {
+        Bytes b = Image(size);
+        b[3] = 55;
+        b[5] = 66;
+        b[7] = 33;
+        b[9] = 44;
+        return b;
+    }
+};
+
+TEST_F(PartSave, KindsTitleTheirParts) {
+    const struct {
+        const char* model;
+        uint8_t kind;
+        const char* title;
+    } cases[] = {
+        {"КЕБ3-150", kPartKeb3, "Прибор КЕБ3 №33"},
+        {"КЕБ3", kPartKeb3, "Прибор КЕБ3 №33"},
+        {"ДОНК-3", kPartDonk, "Прибор ДОНК-3 №33"},
+        {"ДОНК-5", kPartDonk, "Прибор ДОНК-5 №44"},
+        {"ГК", kPartGk, "Прибор ГК №55"},
+        {"ПЕЛ-32", kPartPel32, "Прибор ПЕЛ-32 №44"},
+        {"РАСХОДОМЕР", kPartFlowmeter, "Расходомер №66"},
+        {"КЕБ4", kPartKeb4, "Прибор КЕБ4 №33"},
+        {"ГОЗ", kPartGoz, "до части"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        Hold(c.model, Marked(800));
+        parts.clear();
+        ShowPartDialog(c.kind, nullptr);
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(RecordTitle, c.title);
+        EXPECT_EQ(PartDump(Record("part1")), Marked(800));
+        fs::remove(Record("part1"));
+        for (TDATADEVVIS* v : DataViewers()) v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keptViewers.clear();
+    }
+}
+
+// The parts of a record that came from a file ask no instrument anything,
+// whatever is plugged in.
+TEST_F(PartSave, PartsOfAFileAskNoInstrument) {
+    SimulatedPort port(devsim::MakeByteMemoryModel("keb4-memory"), kLineFormat8N1);
+    RecordSerialNumber = 12;
+    Hold("КЕБ4", Marked(800));
+    ShowPartDialog(kPartKeb4, nullptr);
+    EXPECT_TRUE(port.sim().Received().empty());
+    EXPECT_EQ(RecordNumberText, "№12");
+}
+
+TEST_F(PartSave, LofI2PartReachesTheConverterWithoutItsHead) {
+    Hold("ЛОФ-И2", Marked(10000));
+    RecordStartMinutes = 123456;
+    ShowPartDialog(kPartLofI2, nullptr);
+    EXPECT_EQ(RecordDumpLength, 9648u);
+    EXPECT_EQ(RecordTitle, "Прибор ЛОФ-И2 №33");
+    const std::vector<TDATADEVVIS*> v = DataViewers();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0]->Record.ViewerDump, Marked(10000));
+    EXPECT_EQ(v[0]->Record.ViewerStartMinutes, 123456);
+    // The converter's dump: the first 8 bytes, then everything from 352.
+    const Bytes m = Marked(10000);
+    EXPECT_TRUE(std::equal(m.begin() + 352, m.end(), RecordDump.begin() + 8));
+}
+
+TEST_F(PartSave, LofKindsOfAnotherModelAreToldAndSaveNothing) {
+    Hold("КЕБ4", Marked(800));
+    ShowPartDialog(kPartLofI, nullptr);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Часть записи для прибора ЛОФ-И не сохраняется как запись "
+                                       "прибора КЕБ4"});
+    EXPECT_FALSE(fs::exists(Record("part1")));
+    EXPECT_TRUE(DataViewers().empty());
+}
+
+TEST_F(PartSave, TevoPartStartsAtItsClock) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "MSK-3", 1);
+    tzset();
+    Bytes dump = Marked(2200);
+    const uint8_t clock[] = {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
+    std::copy(std::begin(clock), std::end(clock), dump.begin() + 12);
+    Hold("ТЕВО-42", dump);
+    ShowPartDialog(kPartTevo42, nullptr);
+    using namespace std::chrono;
+    const sys_seconds utc = sys_days{2021y / 3 / 5} + 9h + 15min + 30s;
+    const long double minutes = utc.time_since_epoch().count() * (1.0L / 60.0L);
+    EXPECT_EQ(RecordStartMinutes, minutes);
+    const std::vector<TDATADEVVIS*> v = DataViewers();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0]->Record.ViewerStartMinutes, minutes);
+    EXPECT_EQ(v[0]->Record.ViewerRecordSize, 22);
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// ДОНК-5.2: the time as four bare bytes, then the dump; the table and the
+// schedule come from the dump.
+TEST_F(PartSave, Donk52PartFileAndItsBlocks) {
+    Bytes dump = Marked(1000);
+    Hold("ДОНК-5.2", dump);
+    ShowPartDialog(kPartDonk52, nullptr);
+    const Bytes file = FileBytes(Record("part1"));
+    Bytes head(std::begin("Version2.0"), std::end("Version2.0"));
+    const std::string cp = grafon::ToCp1251("ДОНК-5.2");
+    head.insert(head.end(), cp.begin(), cp.end());
+    head.push_back(0);
+    head.push_back(0);
+    ASSERT_EQ(file.size(), head.size() + 4 + 4 + dump.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), file.begin()));
+    EXPECT_EQ(U32(file, head.size() + 4), dump.size());
+    EXPECT_TRUE(std::equal(dump.begin(), dump.end(), file.begin() + ptrdiff_t(head.size() + 8)));
+    EXPECT_TRUE(std::equal(DeviceCalibrationBlock.begin(), DeviceCalibrationBlock.end(),
+                           dump.begin() + 65));
+    EXPECT_TRUE(
+        std::equal(RecordScheduleBlock.begin(), RecordScheduleBlock.end(), dump.begin() + 9));
+    EXPECT_EQ(DeviceRecordSize, 0u);
 }
 
 }  // namespace

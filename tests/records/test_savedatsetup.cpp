@@ -419,7 +419,9 @@ TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
         // The message comes once the port is free for others again.
         EXPECT_EQ(portFreeAtMessage, c.linkError ? std::vector<bool>{true} : std::vector<bool>{});
         EXPECT_TRUE(d.OKBtn->isEnabled());
-        if (!c.sent.empty()) EXPECT_FALSE(PortHandle.IsOpen());
+        if (!c.sent.empty()) {
+            EXPECT_FALSE(PortHandle.IsOpen());
+        }
         if (c.linkError) {
             EXPECT_TRUE(d.RECORD->text().isEmpty());
         } else {

@@ -55,14 +55,8 @@ std::vector<GaugeSample> GaugeSamples(size_t n) {
 }
 
 // Bytes of a slow ramp, never 0x11, so that no separator appears.
-std::vector<uint8_t> SignalBytes(size_t n) {
-    std::vector<uint8_t> out(n);
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t b = uint8_t((i * 7 + i / 256) & 0xFF);
-        out[i] = b == 0x11 ? 0x12 : b;
-    }
-    return out;
-}
+// The start clock of the dated images: 12:15:30 on 5 March 2021.
+constexpr std::array<uint8_t, 7> kDefaultStart = {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
 
 }  // namespace
 
@@ -262,7 +256,7 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
         const bool i2 = model == "ЛОФ-И2";
         std::array<uint8_t, 24> counts{200};
         g.head = LofHead(i2, number, {10, 1, 1, 1, 1, 1, 1, 1}, counts, DefaultCalibrationTable(),
-                         {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21});
+                         kDefaultStart);
         return GaugeDump(g);
     }
     if (model == "ДОНК-5") {
@@ -275,27 +269,48 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
         g.headerExtra = 10;
         return GaugeDump(g);
     }
-    // The other families: a header and records of the signal, the number
-    // where the program titles the record.
-    std::vector<uint8_t> image;
-    if (model == "ДОНК-5.2") {
-        image.assign(8, 0x11);
-        const std::vector<uint8_t> rest = SignalBytes(4000);
-        image.insert(image.end(), rest.begin(), rest.end());
-        image[8] = number;
-        const auto table = DefaultCalibrationTable();
-        std::copy(table.begin(), table.end(), image.begin() + 65);
-        std::replace(image.begin() + 65, image.begin() + 65 + 256, uint8_t(0x11), uint8_t(0x12));
-        return image;
-    }
-    image = SignalBytes(model == "ТЕВО-42" ? 22 * 100 : model.starts_with("ФЕЛ") ? 170 * 20 : 4800);
-    for (size_t at : {size_t(3), size_t(5), size_t(7), size_t(9)}) image[at] = number;
     if (model == "ТЕВО-42") {
-        image[21] = number;
-        const uint8_t clock[7] = {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
-        std::memcpy(image.data() + 12, clock, sizeof clock);
+        TevoImage t;
+        t.number = number;
+        t.start = kDefaultStart;
+        for (uint32_t k = 0; k < 100; ++k)
+            t.samples.push_back({20000 + 10 * k, uint16_t(1500 + k), 1600, int16_t(k % 50), 100, 50,
+                                 500 + k, 200, 90});
+        return TevoDump(t);
     }
-    return image;
+    if (model == "РАСХОДОМЕР") {
+        FlowImage f;
+        f.number = number;
+        f.titleNumber = number;
+        for (int k = 0; k < 200; ++k) f.samples.push_back({500, uint16_t(k), int16_t(k - 100)});
+        return FlowDump(f);
+    }
+    if (model == "ДОНК-5.2") {
+        Donk52Recording r;
+        r.number = number;
+        r.schedule[0] = {60, 1, 1, 1, 10};
+        r.calibration = DefaultCalibrationTable();
+        r.signal = [](uint32_t second) {
+            return GaugeSample{20000 + second, uint16_t(1500 + second), 1600, 90,
+                               uint16_t(second % 7)};
+        };
+        return Donk52Dump({r});
+    }
+    if (model == "ГК" || model.starts_with("ПЕЛ-32")) {
+        GammaImage g;
+        g.gk = model == "ГК";
+        g.number = number;
+        g.titleNumber = number;
+        for (uint32_t k = 0; k < 200; ++k) g.samples.push_back({500 + k, 123});
+        return GammaDump(g);
+    }
+    // The defectoscopes: a plain signal with the number where the program
+    // titles the record.
+    SignalImage d;
+    d.bytes = 170 * 20;
+    d.number = number;
+    d.numberOffset = model == "ФЕЛ-НМ-АД" ? 8 : 7;
+    return SignalDump(d);
 }
 
 void RegisterByteMemoryModels() {
@@ -304,6 +319,8 @@ void RegisterByteMemoryModels() {
         for (const ByteMemoryProfile& p : ByteMemoryProfiles())
             RegisterModel(p.name, [p] {
                 auto m = std::make_unique<ByteMemoryModel>(p);
+                // The gamma tools record their counts in the first interval.
+                if (p.countBytes == 25 && !p.periods) m->counts = GammaCountBlock({100000}, 0x01);
                 m->memory = DefaultByteMemoryImage(p, m->number);
                 return std::unique_ptr<Model>(std::move(m));
             });

@@ -147,9 +147,10 @@ class ByteMemoryModel : public Model {
 // The profiles above, in the order of the names.
 std::vector<ByteMemoryProfile> ByteMemoryProfiles();
 
-// A memory image of the instrument built from a known signal: the records of
-// its layout, the instrument number where its header keeps it, no run of
-// 0x11 anywhere (so it holds one recording).
+// A memory image of the instrument built from a known signal with the record
+// images' builders (record_images.h): one recording, the instrument number
+// where its header keeps it. The gamma profiles' counts put every record in
+// the first interval, with gamma recorded there.
 std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& profile, uint8_t number);
 
 // The 256-byte calibration table every profile keeps unless told otherwise:
