@@ -291,10 +291,14 @@ class TableWriter {
         Byte(v >> 16 & 0xFF);
     }
     const std::array<uint8_t, 256>& Table() const { return table_; }
+    // A series that no longer fits: left out, and remembered to be told.
+    void LeftOut(const std::string& name) { leftOut_.push_back(name); }
+    const std::vector<std::string>& LeftOutNames() const { return leftOut_; }
 
   private:
     std::array<uint8_t, 256> table_{};
     size_t at_ = 0;
+    std::vector<std::string> leftOut_;
 };
 
 // Writes one points record (counted or with a length byte); an error when
@@ -314,7 +318,10 @@ std::string WritePoints(TableWriter& w, const DeviceTableSource& s, const BuiltK
         if (!v) return Refusal(s.name, "значение " + Number(p.Value) + " вне пределов записи");
         values.push_back(*v);
     }
-    if (w.Left() < length) return {};
+    if (w.Left() < length) {
+        w.LeftOut(s.name);
+        return {};
+    }
     if (k.lengthForm) {
         w.Byte(k.kind);
         w.Byte(unsigned(length));
@@ -349,7 +356,10 @@ std::string WritePressure(TableWriter& w, const DeviceTableSource& s, bool rawKe
     }
     if (start < 0 || start > kMaxPackedPressure || step < 0 || step > kMaxPackedPressure)
         return Refusal(s.name, "начальное давление и шаг должны быть от 0 до 4095");
-    if (w.Left() < 3 * n + 6) return {};
+    if (w.Left() < 3 * n + 6) {
+        w.LeftOut(s.name);
+        return {};
+    }
     const unsigned st = unsigned(start);
     const unsigned sp = unsigned(step);
     w.Byte(unsigned(n << 4 | 2));
@@ -402,6 +412,7 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
         }
     }
     out.table = w.Table();
+    out.leftOut = w.LeftOutNames();
     return out;
 }
 
@@ -442,7 +453,7 @@ std::optional<std::array<uint8_t, 256>> ReadTableLocked() {
 
 DeviceTableOutcome StoreTable(std::span<const uint8_t, 256> table, int writeMs,
                               const char* doneText) {
-    DeviceTableOutcome out{false, kTableErrorText};
+    DeviceTableOutcome out{false, kTableErrorText, {}};
     PortLock lock = LockPort();
     if (!PortHandle.IsOpen()) return out;
     ComPurge();
@@ -453,7 +464,7 @@ DeviceTableOutcome StoreTable(std::span<const uint8_t, 256> table, int writeMs,
     if (ComRead(&ack, 1, TableTimeouts().ackReadMs) != 1) return out;
     const std::optional<std::array<uint8_t, 256>> back = ReadTableLocked();
     if (!back || !std::equal(back->begin(), back->end(), table.begin())) return out;
-    return {true, doneText};
+    return {true, doneText, {}};
 }
 
 }  // namespace
@@ -482,8 +493,10 @@ DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> tab
 
 DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order) {
     const DeviceTableBuild built = BuildDeviceCalibrationTable(order);
-    if (!built.ok()) return {false, built.error};
-    return WriteDeviceCalibrationTable(built.table);
+    if (!built.ok()) return {false, built.error, {}};
+    DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table);
+    out.leftOut = built.leftOut;
+    return out;
 }
 
 DeviceTableOutcome EraseDeviceCalibrationTable() {

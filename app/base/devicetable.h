@@ -104,6 +104,8 @@ struct DeviceTableSource {
 struct DeviceTableBuild {
     std::array<uint8_t, 256> table{};
     std::string error;  // empty when the table is good
+    // The series left out because they no longer fitted, oldest first.
+    std::vector<std::string> leftOut;
     bool ok() const { return error.empty(); }
 };
 
@@ -149,6 +151,8 @@ inline constexpr const char* kTableErrorText = "Ошибка";
 struct DeviceTableOutcome {
     bool verified = false;  // acknowledged and read back equal
     std::string status;     // the status bar's text
+    // Series the table had no room for: not in the instrument.
+    std::vector<std::string> leftOut;
 };
 // 16 and the table, one byte of acknowledgement (any value), then 17 and the
 // 256 bytes read back compared with the table.

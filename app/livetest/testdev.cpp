@@ -254,6 +254,14 @@ DeviceTableOutcome TTESTDEV::WriteCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return WriteDeviceCalibrationSeries(); });
     SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    // A calibration the instrument does not hold whole must not pass as
+    // written: name what is missing from it.
+    if (!out.leftOut.empty()) {
+        std::string names;
+        for (const std::string& name : out.leftOut)
+            names += (names.empty() ? "" : ", ") + name.substr(0, name.find('&'));
+        ShowWarning(this, "Не поместились в таблицу прибора и не записаны: " + names);
+    }
     return out;
 }
 

@@ -156,6 +156,8 @@ TEST(DeviceTableBuild, SeriesThatDoNotFitAreLeftOut) {
     ASSERT_TRUE(b.ok()) << b.error;
     ExpectSame(Read(b.table, kGaugeTableKinds),
                {series[0], series[1], series[2], series[3], series[4]});
+    // Named, so the caller can tell the user what the instrument lacks.
+    EXPECT_EQ(b.leftOut, (std::vector<std::string>{series[5].name, series[6].name}));
 }
 
 TEST(DeviceTableBuild, TakesTheCalibrationSeriesOldestFirst) {

@@ -233,6 +233,25 @@ TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
     EXPECT_TRUE(window->PHT->text().isEmpty());
     EXPECT_TRUE(window->PHP->text().isEmpty());
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+    // A table with more than the instrument holds: written as far as it
+    // goes, and the user told which series are missing from it.
+    std::vector<std::string> told;
+    Io().message = [&](QWidget*, const std::string&, const std::string& text, MessageKind) {
+        told.push_back(text);
+    };
+    for (int t = 0; t < 6; ++t) {
+        DATAFLOAT* d =
+            new_DATAFLOAT("Давление" + std::to_string(t) + ".00&KOLIBR", 16, nullptr);
+        for (int k = 0; k < 15; ++k) {
+            const float v = float(10 * k);
+            d->SetData(&v, float(1000 * t + k));
+        }
+    }
+    EXPECT_EQ(window->WriteCalibrationTable().status, kTableSavedText);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Не поместились в таблицу прибора и не записаны: Давление5.00");
+    ResetIo();
+    DeleteCalibrationSeries();
     // The status goes by a timer, leaving the window's thread free meanwhile.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->SBTESTDEV->currentMessage().isEmpty(); },
                                 TTESTDEV::kTableStatusMs * 3));
