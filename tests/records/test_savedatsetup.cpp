@@ -232,7 +232,9 @@ TEST_F(RecordDialog, AsksBeforeTheFileActuallyWrittenIsReplaced) {
         EXPECT_EQ(d.isVisible(), !c.accepted);
         EXPECT_EQ(d.ResultPath.empty(), !c.accepted);
         if (c.accepted) {
-            EXPECT_EQ(d.ResultPath, (data_ / "База" / "А1" / "С1" / c.record).string());
+            // The file load names the file it read.
+            EXPECT_EQ(d.ResultPath, (c.mode == 2 ? "filestat&" : "") +
+                                        (data_ / "База" / "А1" / "С1" / c.record).string());
         }
         EXPECT_EQ(testsupport::ReadFileBytes(data_ / "База" / "А1" / "С1" / "r1.dev"), "x");
     }
@@ -273,7 +275,8 @@ TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
             EXPECT_EQ(d.focusWidget(), d.BOREHOLE) << "the borehole is to be filled";
             EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
         } else {
-            EXPECT_EQ(d.ResultPath, (data_ / "База" / c.path).string());
+            EXPECT_EQ(d.ResultPath,
+                      (c.mode == 2 ? "filestat&" : "") + (data_ / "База" / c.path).string());
         }
     }
 }

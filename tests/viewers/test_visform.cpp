@@ -133,6 +133,12 @@ TEST(ConvertedViewer, IntervalMeansFile) {
                                           [](int m) { return 7 + m; }}));
     QPointer<TVISFORM> v = Loaded("/data/means.las", las);
     DateStamp = "14 12 2026 10_00_00";
+    // Every curve low in the plot, so the top is an empty place.
+    for (const char* name : {"Время", "TАЦП", "PАЦП"}) {
+        v->Curve(name)->Block()->BEGGRENO = -1000;
+        v->Curve(name)->Block()->SCALEO = 100;
+    }
+    v->FullRedraw();
     for (float m : {10.f, 12.f, 20.f, 22.f}) MarkAt(v->Curve("TАЦП"), m);
     for (float m : {30.f, 30.f}) MarkAt(v->Curve("PАЦП"), m);
     std::vector<std::string> opened;
