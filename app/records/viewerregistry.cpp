@@ -4,19 +4,22 @@
 
 namespace {
 
-std::array<ViewerMaker, 5>& Makers() {
-    static std::array<ViewerMaker, 5> makers;
+// One maker per family: the families are numbered from 0 to the last one.
+constexpr size_t kFamilies = size_t(ViewerFamily::ConvertedCurves) + 1;
+
+std::array<ViewerMaker, kFamilies>& Makers() {
+    static std::array<ViewerMaker, kFamilies> makers;
     return makers;
 }
 
 }  // namespace
 
 void RegisterViewerMaker(ViewerFamily family, ViewerMaker maker) {
-    Makers()[static_cast<size_t>(family)] = std::move(maker);
+    Makers().at(static_cast<size_t>(family)) = std::move(maker);
 }
 
 RecordViewerWindow* MakeRecordViewer(ViewerFamily family) {
-    const ViewerMaker& maker = Makers()[static_cast<size_t>(family)];
+    const ViewerMaker& maker = Makers().at(static_cast<size_t>(family));
     return maker ? maker() : nullptr;
 }
 

@@ -16,7 +16,7 @@ enum class ViewerFamily : uint8_t {
     NoiseMeter,
     Defectoscope,
     DepthRecorder,
-    ConvertedCurves  // the curves of a loaded LAS file
+    ConvertedCurves  // the curves of a loaded LAS file; the last family
 };
 
 // What the conversion sees of a viewer it made: the names its curves carry,
