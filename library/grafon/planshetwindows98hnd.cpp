@@ -15,6 +15,7 @@
 #include "grafon/gdimap.h"
 #include "grafon/lf.h"
 #include "grafon/pencil.h"
+#include "grafon/widepen.h"
 #include "grafon/windowcanvas.h"
 
 namespace {
@@ -184,6 +185,10 @@ int PLANSHETWINDOWS98HND::HeightSymbols(const char*, const void* font) {
 
 void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* pen, int rop) {
     if (!points || count < 2 || !pen || pen->STYLE == 0) return;
+    // Pens too wide for the bands below go to the painter's stroker, which
+    // pays a round join for every point.
+    if (pen->WIDTH > kBandWidthLimit && count >= grafon::kWidePenReduceMinimum)
+        count = grafon::ReduceForWidePen(points, count, grafon::WidePenLines(pen->WIDTH));
     ConvertAO2RelInPlace(points, count);
     const auto qpen = grafon::PenFromPencil(*pen);
     const auto mode = grafon::LineRop(rop);
