@@ -1,3 +1,4 @@
+// labels: memory
 // A wide round pen's polyline keeps, of each run of five or more points in
 // one group of abscissa lines, the first, the extremes in the order they
 // came and the last, each once; shorter runs and thin pens keep every point.
