@@ -10,6 +10,7 @@
 #include "base/qttranslation.h"
 #include "base/userio.h"
 #include "link/systemerrors.h"
+#include "mainwindow/setupwindows.h"
 #include "mainwindow/zultmain.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
     // The windows converted records open in.
     RegisterDeviceDataViewer();
     RegisterDepthRecorderViewer();
+    // The windows that preparing a tool for a run ends in.
+    RegisterToolSetupWindows();
 
     TZULTMAIN window;
     window.show();

@@ -17,7 +17,9 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName) 
 void ReadRecordFromDevice(QWidget* parent) {
     RecordSource = kRecordFromDevice;
     TSAVEDATSETUP dialog(kRecordModeReadDevice, parent);
+    SAVEDATSETUP = &dialog;
     dialog.ShowModal();
+    SAVEDATSETUP = nullptr;
 }
 
 void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,

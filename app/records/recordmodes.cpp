@@ -43,15 +43,9 @@ const RecordMode& RecordModeOf(uint8_t mode) {
     return IsRecordPartKind(mode) ? kPartSave : kChoosePlace;
 }
 
-bool ReadDeviceMemory(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
 bool LoadRecordFile(TSAVEDATSETUP&, std::string&) {
     return true;
 }
 bool ExportRecordDat(TSAVEDATSETUP&, std::string&) {
-    return true;
-}
-bool SaveRecordPart(TSAVEDATSETUP&, std::string&) {
     return true;
 }

@@ -4,10 +4,11 @@
 // add its prefix and extension to the path, which the dialog then hands back
 // in ResultPath, and returns false to keep the dialog open without a result.
 //
-// The memory read, file load, part save, depth load and DAT export bodies
-// change nothing: those modes behave as mode 0 (the place is chosen and
-// handed back, nothing is read or written). The text export, excerpt and
-// LAS bodies live in textexport.cpp, excerpt.cpp and lasexport.cpp.
+// The file load and DAT export bodies change nothing: those modes behave as
+// mode 0 (the place is chosen and handed back, nothing is read or written).
+// The memory read lives in devicememoryread.cpp, the part save in
+// recordparts.cpp, the text export, excerpt, LAS and depth load bodies in
+// textexport.cpp, excerpt.cpp, lasexport.cpp and depthload.cpp.
 
 #include <cstdint>
 #include <string>

@@ -159,8 +159,11 @@ void TSAVEDATSETUP::FormCreate() {
     }
     StartUpExchange e;
     e.linkTest = RecordSource == kRecordFromDevice;
-    e.asksNumber = Contains(kNumberModes, mode_) ||
-                   (mode_ == 10 && Contains(kNumberModelsOfMode10, DeviceModelName));
+    // Only an instrument the record comes from is asked for its number: the
+    // parts of a file keep the number of the record.
+    e.asksNumber = e.linkTest &&
+                   (Contains(kNumberModes, mode_) ||
+                    (mode_ == 10 && Contains(kNumberModelsOfMode10, DeviceModelName)));
     if (!e.linkTest && !e.asksNumber) {
         RecordNumberText = NumberText(RecordSerialNumber);
         ProposeRecordName();

@@ -53,9 +53,10 @@ bool WaitReady(ProgressChannel* progress) {
     }
 }
 
-ToolSetupWindows ProgramSetupWindows() {
-    // Neither entry opens a window.
-    return {[] {}, [] {}};
+ToolSetupWindows& ProgramSetupWindows() {
+    // Until the program installs its own, neither entry opens a window.
+    static ToolSetupWindows windows{[] {}, [] {}};
+    return windows;
 }
 
 }  // namespace
@@ -63,6 +64,13 @@ ToolSetupWindows ProgramSetupWindows() {
 ToolSetupWindows& SetupWindows() {
     static ToolSetupWindows windows = ProgramSetupWindows();
     return windows;
+}
+
+void SetProgramSetupWindows(ToolSetupWindows windows) {
+    if (!windows.pollingPeriod) windows.pollingPeriod = [] {};
+    if (!windows.schedule) windows.schedule = [] {};
+    ProgramSetupWindows() = std::move(windows);
+    ResetSetupWindows();
 }
 
 void ResetSetupWindows() {

@@ -387,8 +387,11 @@ TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
     };
     const Case cases[] = {
         {"ЛОФ", kRecordFromDevice, true, {17, 19}, "ЛОФ№42(", false},
-        {"ЛОФ", kRecordFromFile, false, {19}, "ЛОФ№42(", false},
-        {"ФЕЛ-НМ-АД", kRecordFromFile, false, {110}, "ФЕЛ-НМ-АД№43(", false},
+        {"ФЕЛ-НМ-АД", kRecordFromDevice, false, {17, 110}, "ФЕЛ-НМ-АД№43(", false},
+        // A record from a file keeps its own number: whatever instrument is
+        // plugged in is not asked.
+        {"ЛОФ", kRecordFromFile, false, {}, "ЛОФ№5(", false},
+        {"ФЕЛ-НМ-АД", kRecordFromFile, false, {}, "ФЕЛ-НМ-АД№5(", false},
         // A short calibration answer is a lost link, except for the tools
         // that never send a full table.
         {"ФЕЛ-А", kRecordFromDevice, false, {17, 19}, "ФЕЛ-А№42(", false},
@@ -403,6 +406,7 @@ TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
         SimulatedPort port(std::move(model), kLineFormat8N1);
         DeviceModelName = c.model;
         RecordSource = c.source;
+        RecordSerialNumber = 5;
         RecordNumberText = "№9";
         DeviceCalibrationBlock[0] = 7;
         messages.clear();
@@ -415,7 +419,9 @@ TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
         // The message comes once the port is free for others again.
         EXPECT_EQ(portFreeAtMessage, c.linkError ? std::vector<bool>{true} : std::vector<bool>{});
         EXPECT_TRUE(d.OKBtn->isEnabled());
-        EXPECT_FALSE(PortHandle.IsOpen());
+        if (!c.sent.empty()) {
+            EXPECT_FALSE(PortHandle.IsOpen());
+        }
         if (c.linkError) {
             EXPECT_TRUE(d.RECORD->text().isEmpty());
         } else {
@@ -437,8 +443,10 @@ TEST_F(RecordDialog, NumberAnswerOfOtherThanOneByteKeepsTheNumberTextItHad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto model = std::make_unique<devsim::Model>("number");
+        model->AddFixedReply(17, std::vector<uint8_t>(256, 0x42));
         if (!c.answer.empty()) model->AddFixedReply(19, c.answer);
         SimulatedPort port(std::move(model), kLineFormat8N1);
+        RecordSource = kRecordFromDevice;
         RecordNumberText = "№9";
         RecordSerialNumber = 77;
         TSAVEDATSETUP d(5);

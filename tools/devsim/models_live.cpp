@@ -93,6 +93,10 @@ std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t sampleRe
     m->registers.Define(kClockRegister, 4, 0);
     m->registers.Define(kOperatingRegister, 2, 0);
     m->registers.Define(kMeasuredRegister, 13, 0);
+    if (!veron) {
+        m->registers.Define(kSchedulePeriodsAt, 24, 0);
+        SetRegisterSchedule(*m, DefaultRegisterSchedule());
+    }
     if (veron) {
         m->registers.Define(kVeronRegister, 18, 0);
         m->registers.Define(kCoilRegister, 54, 0);
@@ -155,6 +159,32 @@ LiveSignal LiveSignalAt(uint32_t k) {
     s.tpCode = uint16_t(45000 + 2 * k);
     s.collar = uint16_t(100 + k);
     for (int i = 0; i < 27; ++i) s.coil[i] = (i - 13) * 100 * int32_t(k);
+    return s;
+}
+
+RegisterSchedule DefaultRegisterSchedule() {
+    RegisterSchedule s;
+    s.periods.fill(1);
+    s.counts.fill(1);
+    s.periods[0] = 5;
+    s.counts[0] = 838852;
+    return s;
+}
+
+void SetRegisterSchedule(Model& m, const RegisterSchedule& s) {
+    for (int i = 0; i < 8; ++i) {
+        m.registers.Set(uint16_t(kSchedulePeriodsAt + i), s.periods[i]);
+        PutU32(m, uint16_t(kScheduleCountsAt + 2 * i), s.counts[i]);
+    }
+}
+
+RegisterSchedule RegisterScheduleOf(const Model& m) {
+    RegisterSchedule s;
+    for (int i = 0; i < 8; ++i) {
+        s.periods[i] = m.registers.Get(uint16_t(kSchedulePeriodsAt + i));
+        const uint16_t reg = uint16_t(kScheduleCountsAt + 2 * i);
+        s.counts[i] = uint32_t(m.registers.Get(reg)) << 16 | m.registers.Get(uint16_t(reg + 1));
+    }
     return s;
 }
 

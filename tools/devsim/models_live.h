@@ -67,6 +67,21 @@ class LiveModel : public MemoryModel {
     std::vector<StatusAccess> statusLog;
 };
 
+// The schedule registers as they stand: the eight period registers whole,
+// and the eight counts as 32-bit values of their pairs.
+struct RegisterSchedule {
+    std::array<uint16_t, 8> periods{};
+    std::array<uint32_t, 8> counts{};
+    bool operator==(const RegisterSchedule&) const = default;
+};
+inline constexpr uint16_t kSchedulePeriodsAt = 0x0500;
+inline constexpr uint16_t kScheduleCountsAt = 0x0508;
+// What a tool holds until told otherwise: period 5 for 838852 measurements,
+// then seven intervals of one measurement at period 1.
+RegisterSchedule DefaultRegisterSchedule();
+void SetRegisterSchedule(Model& model, const RegisterSchedule& schedule);
+RegisterSchedule RegisterScheduleOf(const Model& model);
+
 void RegisterLiveModels();
 // A fresh model of one of the names above.
 std::unique_ptr<LiveModel> MakeLiveModel(const char* name);

@@ -186,9 +186,15 @@ std::vector<uint8_t> Simulator::Received() const {
     return received_;
 }
 
+std::vector<Simulator::Clock::time_point> Simulator::ReceivedTimes() const {
+    std::lock_guard lock(mutex_);
+    return receivedTimes_;
+}
+
 void Simulator::ClearReceived() {
     std::lock_guard lock(mutex_);
     received_.clear();
+    receivedTimes_.clear();
 }
 
 size_t Simulator::RepliesSent() const {
@@ -317,6 +323,7 @@ void Simulator::Run(std::stop_token stop) {
 
 void Simulator::OnBytes(const uint8_t* data, size_t n, Clock::time_point now) {
     received_.insert(received_.end(), data, data + n);
+    receivedTimes_.insert(receivedTimes_.end(), n, now);
     bytesReceived_ += n;
     // Pulled out: the bytes go nowhere.
     if (unplugged_) return;

@@ -78,6 +78,8 @@ class Simulator {
 
     // Every byte received, in order.
     std::vector<uint8_t> Received() const;
+    // When each of them arrived (bytes taken from the terminal together share a time).
+    std::vector<Clock::time_point> ReceivedTimes() const;
     void ClearReceived();
     // Answers sent (spoiled ones included, dropped ones not).
     size_t RepliesSent() const;
@@ -162,6 +164,7 @@ class Simulator {
     int pacingBits_ = 10;
     std::vector<Fault> faults_;
     std::vector<uint8_t> received_;
+    std::vector<Clock::time_point> receivedTimes_;
     size_t repliesSent_ = 0;
     uint64_t bytesReceived_ = 0;
     uint64_t bytesSent_ = 0;

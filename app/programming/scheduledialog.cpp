@@ -1,0 +1,99 @@
+#include "programming/scheduledialog.h"
+
+#include <cstdio>
+
+#include "base/globals.h"
+#include "programming/setupdevice.h"
+
+namespace {
+
+void ShowFreeRecords(TSETUPDEVICE& dialog) {
+    char text[64] = "Ошибка";
+    if (ScheduleFreeRecords >= 0)
+        std::snprintf(text, sizeof text, "Свободно %llu",
+                      static_cast<unsigned long long>(ScheduleFreeRecords));
+    dialog.NUMB->setText(QString::fromUtf8(text));
+}
+
+}  // namespace
+
+std::optional<ScheduleDialogSetup> ScheduleDialogSetupOf(std::string_view model) {
+    using Recalc = ScheduleDialogSetup::Recalc;
+    ScheduleDialogSetup s;
+    s.memorySize = kLiveTestMemorySize;
+    s.reads = 2;
+    s.recalc = Recalc::BeforeReads;
+    if (model == "КЕБ3-150" || model == "КЕБ3" || model == "КЕБ4" || model == "ЛОФ-И" ||
+        model == "ЛОФ-И2") {
+        s.recordSize = 8;
+    } else if (model == "ДОНК-3" || model == "ДОНК-5") {
+        s.recordSize = 10;
+        s.showSwitches = true;
+        s.switchHead = "ЛМ";
+        s.countAllIntervals = 1;
+    } else if (model == "ДОНК-5.2") {
+        s.recordSize = 1;
+        s.showChannelPeriods = true;
+    } else if (model == "ГОЗ") {
+        s.recordSize = 3;
+        s.periodHead = "Период, x0.1 сек";
+        s.periodUnitsPerSecond = 10;
+    } else if (model == "РАСХОДОМЕР") {
+        s.recordSize = 6;
+    } else if (model == "ТЕВО-42") {
+        s.recordSize = 22;
+        s.periodsDisabled = true;
+    } else if (model == "ПЕЛ-32" || model == "ПЕЛ-32М" || model == "ГК") {
+        s.recordSize = 5;
+        s.periodsDisabled = true;
+        s.showSwitches = true;
+        s.reads = 3;
+        s.recalc = Recalc::AfterReads;
+    } else if (model == "КЕБ6" || model == "КЕБ7") {
+        s = ScheduleDialogSetup{};
+    } else {
+        return std::nullopt;
+    }
+    return s;
+}
+
+bool ShowScheduleDialog() {
+    const std::optional<ScheduleDialogSetup> setup = ScheduleDialogSetupOf(DeviceModelName);
+    if (!setup) return false;
+    const ScheduleDialogSetup& s = *setup;
+    if (s.memorySize) DeviceMemorySize = *s.memorySize;
+    if (s.recordSize) DeviceRecordSize = *s.recordSize;
+
+    TSETUPDEVICE dialog(nullptr);
+    SETUPDEVICE = &dialog;
+    if (s.showSwitches) {
+        for (QCheckBox* box : dialog.GKCHECK) box->show();
+        dialog.GKLAB->setText(QString::fromUtf8(s.switchHead));
+        dialog.GKLAB->show();
+    }
+    dialog.CountAllIntervals = s.countAllIntervals;
+    if (s.showChannelPeriods) {
+        for (int i = 0; i < kScheduleIntervals; ++i)
+            for (QComboBox* box : {dialog.T[i], dialog.TT[i], dialog.TLM[i], dialog.TU[i]})
+                box->show();
+        for (QLabel* head : {dialog.Label_P, dialog.Label_T, dialog.Label_LM, dialog.Label_U})
+            head->show();
+    }
+    if (s.periodsDisabled)
+        for (QComboBox* box : dialog.T) box->setEnabled(false);
+    if (s.periodHead) dialog.Label1->setText(QString::fromUtf8(s.periodHead));
+    dialog.PeriodUnitsPerSecond = s.periodUnitsPerSecond;
+
+    using Recalc = ScheduleDialogSetup::Recalc;
+    if (s.recalc == Recalc::BeforeReads) {
+        RecalcSchedule();
+        ShowFreeRecords(dialog);
+    }
+    for (int r = 0; r < s.reads; ++r) dialog.READSETUPClick();
+    if (s.recalc == Recalc::AfterReads) {
+        RecalcSchedule();
+        ShowFreeRecords(dialog);
+    }
+    dialog.ShowModal();
+    return true;
+}

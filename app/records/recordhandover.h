@@ -1,0 +1,50 @@
+#pragma once
+// What the memory read and the part save do around a conversion of the
+// record in hand: the head cut of the ЛОФ-И and ЛОФ-И2 recordings, the start
+// time of the dated recordings, the instrument number for a title, and the
+// copy of the record a viewer keeps.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class RecordViewerWindow;
+
+// Bytes of the ЛОФ-И and ЛОФ-И2 heads that the conversion does not see.
+inline constexpr uint32_t kLofIHeadBytes = 344;
+inline constexpr uint32_t kLofI2HeadBytes = 352;
+// Where the dated recordings keep their start clock.
+inline constexpr uint32_t kTevo42ClockOffset = 12;
+inline constexpr uint32_t kLofI2ClockOffset = 345;
+
+// Cuts the head of the recording in hand: its first 8 bytes are followed by
+// the bytes from headBytes on, and RecordDumpLength shrinks by headBytes (a
+// recording no longer than its head keeps only those 8 bytes). Returns the
+// recording as it was.
+std::vector<uint8_t> CutRecordHead(uint32_t headBytes);
+
+// The start of the recording in hand from its clock at offset, in minutes of
+// C time; 0 when the recording is too short to hold the clock.
+long double RecordClockMinutes(uint32_t offset);
+
+// ДОНК-5.2 keeps its calibration table (at 65) and its schedule (at 9) in
+// its dump: they replace DeviceCalibrationBlock and RecordScheduleBlock.
+void TakeDonk52Blocks();
+
+// Byte k of the recording in hand (0 past its end).
+unsigned RecordByte(uint32_t k);
+// "Прибор %s №%d" and its variants: format with one %s (the model) and one %d,
+// or with only the %d.
+std::string TitleText(const char* format, const std::string& model, unsigned number);
+
+// How the viewer's copy differs from the record in hand.
+struct ViewerCopyRules {
+    const std::vector<uint8_t>* dump = nullptr;  // the uncut recording, when cut
+    uint32_t recordSize = 0;
+    size_t countBytes = 24;     // of RecordCountBlock (25 with the flags)
+    bool periodsOnes = false;   // the eight periods are 1
+    bool schedule = false;      // ДОНК-5.2: the schedule, no periods and counts
+    bool extraByte = false;     // the ДОНК tools' byte after the counts
+    bool startMinutes = false;  // the dated recordings
+};
+void HandRecordToViewer(RecordViewerWindow& viewer, const ViewerCopyRules& rules);

@@ -1,0 +1,344 @@
+#include "devsim/models_bytememory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "devsim/record_images.h"
+
+namespace devsim {
+
+namespace {
+
+constexpr uint8_t kCalibration = 17;
+constexpr uint8_t kCalibrationWrite = 16;
+constexpr uint8_t kNumber = 19;
+constexpr uint8_t kNumberFel = 110;
+constexpr uint8_t kPeriods = 11;
+constexpr uint8_t kCounts = 9;
+constexpr uint8_t kSetup = 't';
+constexpr uint8_t kStream = 4;
+constexpr uint8_t kFlowMarker = 24;
+constexpr uint8_t kFlowTime = 22;
+constexpr uint8_t kFlowMarkerWrite = 23;
+constexpr uint8_t kFlowTimeWrite = 21;
+constexpr uint8_t kPeriodsWrite = 10;
+constexpr uint8_t kCountsWrite = 8;
+constexpr uint8_t kImage = 's';
+constexpr uint8_t kImageWrite = 'S';
+constexpr uint8_t kNumberWrite = 20;
+constexpr uint8_t kTemperature = 6;
+constexpr uint8_t kPressure = 5;
+constexpr uint8_t kPressureTemperature = 7;
+constexpr uint8_t kVoltage = 1;
+constexpr uint8_t kLocator = 12;
+constexpr uint8_t kClock = 't';
+constexpr uint8_t kClear = 2;
+
+std::vector<uint8_t> LittleEndian(uint32_t v, size_t bytes) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    return out;
+}
+
+ByteMemoryModel& State(Model& m) {
+    return static_cast<ByteMemoryModel&>(m);
+}
+
+// A few records of every kind the gauges' walk meets.
+std::vector<GaugeSample> GaugeSamples(size_t n) {
+    std::vector<GaugeSample> s;
+    for (size_t k = 0; k < n; ++k)
+        s.push_back({uint32_t(20000 + 37 * k), uint16_t(1500 + k % 300), uint16_t(1600 + k % 200),
+                     uint8_t(100 + k % 50), uint16_t(k % 1000)});
+    return s;
+}
+
+// Bytes of a slow ramp, never 0x11, so that no separator appears.
+// The start clock of the dated images: 12:15:30 on 5 March 2021.
+constexpr std::array<uint8_t, 7> kDefaultStart = {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
+
+}  // namespace
+
+ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
+    : Model(profile.name), profile_(profile) {
+    calibrationTable = DefaultCalibrationTable();
+    if (profile.calibration) {
+        AddCommand(kCalibration, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.calibrationTable.begin(), m.calibrationTable.end()}, 0};
+        });
+        AddCommand(kCalibrationWrite, 256, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            if (!m.keepOldTable) std::copy(a.begin(), a.end(), m.calibrationTable.begin());
+            return Reply{{m.tableAck}, 0};
+        });
+    }
+    AddCommand(profile.fel ? kNumberFel : kNumber, 0,
+               [](ByteMemoryModel& m, std::span<const uint8_t>) {
+                   return Reply{{m.number}, 0};
+               });
+    if (profile.periods) {
+        AddCommand(kPeriods, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.periods.begin(), m.periods.end()}, 0};
+        });
+        AddCommand(kPeriodsWrite, 8, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            std::copy(a.begin(), a.end(), m.periods.begin());
+            return Reply{{m.scheduleAck}, 0};
+        });
+    }
+    if (profile.countBytes) {
+        AddCommand(kCounts, 0,
+                   [n = profile.countBytes](ByteMemoryModel& m, std::span<const uint8_t>) {
+                       return Reply{{m.counts.begin(), m.counts.begin() + ptrdiff_t(n)}, 0};
+                   });
+        AddCommand(kCountsWrite, profile.countBytes,
+                   [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+                       std::copy(a.begin(), a.end(), m.counts.begin());
+                       return Reply{{m.scheduleAck}, 0};
+                   });
+    }
+    if (profile.scheduleImage) {
+        AddCommand(kImage, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.scheduleImage.begin(), m.scheduleImage.end()}, 0};
+        });
+        AddCommand(kImageWrite, 56, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            if (m.imageAnswer == 0) std::copy(a.begin(), a.end(), m.scheduleImage.begin());
+            return Reply{{m.imageAnswer}, 0};
+        });
+    }
+    if (profile.setup)
+        AddCommand(kSetup, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.setup.begin(), m.setup.end()}, 0};
+        });
+    if (profile.flowmeter) {
+        AddCommand(kFlowMarker, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{uint8_t(m.flowmeterMarker), uint8_t(m.flowmeterMarker >> 8)}, 0};
+        });
+        AddCommand(kFlowTime, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            const uint32_t t = m.flowmeterTime;
+            return Reply{{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16)}, 0};
+        });
+        for (auto [code, args] :
+             {std::pair{kFlowMarkerWrite, size_t(2)}, {kFlowTimeWrite, size_t(3)}})
+            AddCommand(code, args, [code](ByteMemoryModel& m, std::span<const uint8_t> a) {
+                std::vector<uint8_t> taken{code};
+                taken.insert(taken.end(), a.begin(), a.end());
+                m.received.push_back(std::move(taken));
+                return Reply{};
+            });
+    }
+    if (profile.liveTest) {
+        AddCommand(kNumberWrite, 1, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            if (!m.ignoreNumber) m.number = a[0];
+            return Reply{{m.numberAck}, 0};
+        });
+        auto channel = [this](uint8_t code, ByteChannel ByteMemoryModel::*c, size_t bytes) {
+            AddCommand(code, 0, [c, bytes](ByteMemoryModel& m, std::span<const uint8_t>) {
+                return Reply{LittleEndian((m.*c).Next(), bytes), 0};
+            });
+        };
+        channel(kTemperature, &ByteMemoryModel::temperature, 2);
+        if (profile.pressure) {
+            channel(kPressure, &ByteMemoryModel::pressureCode, 3);
+            channel(kPressureTemperature, &ByteMemoryModel::pressureTemperature, 2);
+        }
+        if (profile.voltageBytes)
+            channel(kVoltage, &ByteMemoryModel::voltage, profile.voltageBytes);
+        if (profile.locator) channel(kLocator, &ByteMemoryModel::locatorCode, 2);
+        if (profile.clock)
+            AddCommand(kClock, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+                return Reply{{m.clockBcd.begin(), m.clockBcd.end()}, 0};
+            });
+        AddCommand(kClear, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            if (!m.clearArmed) {
+                m.clearArmed = true;
+                return Reply{{kClear}, 0};
+            }
+            m.clearArmed = false;
+            m.cleared = m.clearResult == 0;
+            return Reply{{m.clearResult}, m.clearMs};
+        });
+    }
+    AddCommand(kStream, 0, [fel = profile.fel](ByteMemoryModel& m, std::span<const uint8_t>) {
+        const uint32_t n = m.announcedLength.value_or(uint32_t(m.memory.size()));
+        const size_t sent = std::min(m.memory.size(), m.streamStopsAfter.value_or(m.memory.size()));
+        Reply r{{}, m.preparingMs};
+        r.bytes.reserve(4 + sent);
+        if (fel)
+            for (int shift : {24, 16, 8, 0}) r.bytes.push_back(uint8_t(n >> shift));
+        else
+            for (int shift : {0, 8, 16}) r.bytes.push_back(uint8_t(n >> shift));
+        r.bytes.insert(r.bytes.end(), m.memory.begin(), m.memory.begin() + ptrdiff_t(sent));
+        return r;
+    });
+}
+
+void ByteMemoryModel::AddCommand(
+    uint8_t code, size_t argumentBytes,
+    std::function<Reply(ByteMemoryModel&, std::span<const uint8_t>)> handler) {
+    commands[code] = Command{
+        argumentBytes, [h = std::move(handler)](Model& model, std::span<const uint8_t> arguments) {
+            return h(State(model), arguments);
+        }};
+}
+
+std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
+    ByteMemoryProfile gauge{.periods = true, .countBytes = 24, .liveTest = true};
+    auto with = [](ByteMemoryProfile p, const char* name, const char* instrument) {
+        p.name = name;
+        p.instrument = instrument;
+        return p;
+    };
+    // The live test's differences by type.
+    auto live = [](ByteMemoryProfile p, size_t voltageBytes, bool pressure, bool locator,
+                   bool clock) {
+        p.liveTest = true;
+        p.voltageBytes = voltageBytes;
+        p.pressure = pressure;
+        p.locator = locator;
+        p.clock = clock;
+        return p;
+    };
+    ByteMemoryProfile donk = gauge;
+    donk.countBytes = 25;
+    const ByteMemoryProfile gamma{.countBytes = 25};
+    const ByteMemoryProfile image{.scheduleImage = true};
+    ByteMemoryProfile felSetup{.calibration = false, .setup = true};
+    ByteMemoryProfile felOrp1{.calibration = false};
+    ByteMemoryProfile felNmAd{.calibration = false, .fel = true};
+    ByteMemoryProfile flowmeter = gauge;
+    flowmeter.flowmeter = true;
+    flowmeter.liveTest = false;
+    return {
+        with(live(gauge, 1, false, false, false), "goz-memory", "ГОЗ"),
+        with(live(gauge, 0, true, false, false), "keb4-memory", "КЕБ4"),
+        with(live(gauge, 2, true, false, false), "keb3-memory", "КЕБ3"),
+        with(live(gauge, 2, true, false, false), "keb3-150-memory", "КЕБ3-150"),
+        with(live(gauge, 1, true, false, false), "lof-i-memory", "ЛОФ-И"),
+        with(live(gauge, 1, true, false, true), "lof-i2-memory", "ЛОФ-И2"),
+        with(live(donk, 1, true, true, false), "donk5-memory", "ДОНК-5"),
+        with(live(donk, 1, true, true, false), "donk3-memory", "ДОНК-3"),
+        with(live(image, 1, true, true, false), "donk52-memory", "ДОНК-5.2"),
+        with(gamma, "pel32-memory", "ПЕЛ-32"),
+        with(gamma, "pel32m-memory", "ПЕЛ-32М"),
+        with(gamma, "gk-memory", "ГК"),
+        with(ByteMemoryProfile{.countBytes = 24}, "tevo42-memory", "ТЕВО-42"),
+        with(flowmeter, "flowmeter-memory", "РАСХОДОМЕР"),
+        with(felSetup, "fel-a-memory", "ФЕЛ-А"),
+        with(felSetup, "fel-nm-as-memory", "ФЕЛ-НМ-АС"),
+        with(felOrp1, "fel-orp1-memory", "ФЕЛ-ОРП1"),
+        with(felNmAd, "fel-nm-ad-memory", "ФЕЛ-НМ-АД"),
+    };
+}
+
+std::array<uint8_t, 256> DefaultCalibrationTable() {
+    return DeviceTable({TablePoints(0x01, {{1000, 0}, {2000, 1000}}),
+                        TablePoints(0x03, {{1000, 0}, {2000, 1000}}),
+                        TablePressure(0, 0, 10, {10000, 20000, 30000}),
+                        TablePressure(1000, 0, 20, {10000, 20000, 30000})});
+}
+
+std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t number) {
+    const std::string model = p.instrument;
+    GaugeImage g;
+    g.number = number;
+    g.samples = GaugeSamples(200);
+    if (model == "ГОЗ") {
+        g.layout = GaugeLayout::Goz;
+        g.numberOffset = 5;
+        return GaugeDump(g);
+    }
+    if (model == "КЕБ4" || model == "КЕБ3") return GaugeDump(g);
+    if (model == "КЕБ3-150") {
+        g.headerExtra = 8;
+        return GaugeDump(g);
+    }
+    if (model == "ЛОФ-И" || model == "ЛОФ-И2") {
+        const bool i2 = model == "ЛОФ-И2";
+        std::array<uint8_t, 24> counts{200};
+        g.head = LofHead(i2, number, {10, 1, 1, 1, 1, 1, 1, 1}, counts, DefaultCalibrationTable(),
+                         kDefaultStart);
+        return GaugeDump(g);
+    }
+    if (model == "ДОНК-5") {
+        g.layout = GaugeLayout::Donk;
+        g.numberOffset = 9;
+        return GaugeDump(g);
+    }
+    if (model == "ДОНК-3") {
+        g.layout = GaugeLayout::Donk;
+        g.headerExtra = 10;
+        return GaugeDump(g);
+    }
+    if (model == "ТЕВО-42") {
+        TevoImage t;
+        t.number = number;
+        t.start = kDefaultStart;
+        for (uint32_t k = 0; k < 100; ++k)
+            t.samples.push_back({20000 + 10 * k, uint16_t(1500 + k), 1600, int16_t(k % 50), 100, 50,
+                                 500 + k, 200, 90});
+        return TevoDump(t);
+    }
+    if (model == "РАСХОДОМЕР") {
+        FlowImage f;
+        f.number = number;
+        f.titleNumber = number;
+        for (int k = 0; k < 200; ++k) f.samples.push_back({500, uint16_t(k), int16_t(k - 100)});
+        return FlowDump(f);
+    }
+    if (model == "ДОНК-5.2") {
+        Donk52Recording r;
+        r.number = number;
+        r.schedule[0] = {60, 1, 1, 1, 10};
+        r.calibration = DefaultCalibrationTable();
+        r.signal = [](uint32_t second) {
+            return GaugeSample{20000 + second, uint16_t(1500 + second), 1600, 90,
+                               uint16_t(second % 7)};
+        };
+        return Donk52Dump({r});
+    }
+    if (model == "ГК" || model.starts_with("ПЕЛ-32")) {
+        GammaImage g;
+        g.gk = model == "ГК";
+        g.number = number;
+        g.titleNumber = number;
+        for (uint32_t k = 0; k < 200; ++k) g.samples.push_back({500 + k, 123});
+        return GammaDump(g);
+    }
+    // The defectoscopes: a plain signal with the number where the program
+    // titles the record.
+    SignalImage d;
+    d.bytes = 170 * 20;
+    d.number = number;
+    d.numberOffset = model == "ФЕЛ-НМ-АД" ? 8 : 7;
+    return SignalDump(d);
+}
+
+void RegisterByteMemoryModels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const ByteMemoryProfile& p : ByteMemoryProfiles())
+            RegisterModel(p.name, [p] {
+                auto m = std::make_unique<ByteMemoryModel>(p);
+                // The gamma tools record their counts in the first interval.
+                if (p.countBytes == 25 && !p.periods) m->counts = GammaCountBlock({100000}, 0x01);
+                m->memory = DefaultByteMemoryImage(p, m->number);
+                return std::unique_ptr<Model>(std::move(m));
+            });
+    });
+}
+
+std::unique_ptr<ByteMemoryModel> MakeByteMemoryModel(const std::string& name,
+                                                     std::optional<std::vector<uint8_t>> image) {
+    RegisterByteMemoryModels();
+    std::unique_ptr<Model> m = MakeModel(name);
+    if (!dynamic_cast<ByteMemoryModel*>(m.get())) return nullptr;
+    std::unique_ptr<ByteMemoryModel> mm(static_cast<ByteMemoryModel*>(m.release()));
+    if (image) mm->memory = std::move(*image);
+    return mm;
+}
+
+namespace {
+const bool kRegistered = (RegisterByteMemoryModels(), true);
+}  // namespace
+
+}  // namespace devsim

@@ -1,0 +1,166 @@
+#pragma once
+// The memory-keeping instruments of the single-byte protocol, as the record
+// dialog reads them: one model whose profiles differ in the commands they
+// answer and the reply of each.
+//
+// Every profile answers
+//   19  (or 110, ФЕЛ-НМ-АД only)  one number byte
+//   4   the memory length (3 bytes little-endian; ФЕЛ-НМ-АД 4 bytes
+//       big-endian) after the preparing delay, then the whole memory as one
+//       stream
+// and, by profile,
+//   17  its 256-byte calibration table (silent on the ФЕЛ profiles)
+//   16 + 256 bytes → one acknowledgement byte, the table stored (where 17 is answered)
+//   11  8 period bytes
+//   9   24 count bytes, 25 on ДОНК-5, ДОНК-3, ПЕЛ-32, ПЕЛ-32М and ГК
+//   't' 14 setup bytes (ФЕЛ-А, ФЕЛ-НМ-АС)
+//   10 + 8 period bytes → one acknowledgement byte, the periods kept (where 11 is answered)
+//   8 + the count bytes → one acknowledgement byte, the counts kept (where 9 is answered)
+//   's' the 56-byte schedule image, 'S' + 56 bytes → one byte, 0 when the
+//       image was taken (ДОНК-5.2)
+//   24  2 bytes, 22  3 bytes, and 23 + 2 bytes, 21 + 3 bytes taken without an
+//       answer (the flowmeter)
+// and, on the gauges a live test polls (КЕБ3-150, КЕБ3, КЕБ4, ЛОФ-И, ЛОФ-И2,
+// ДОНК-5, ДОНК-3, ДОНК-5.2, ГОЗ):
+//   20 + n  one acknowledgement byte, the number becomes n
+//   6   the temperature code (2 bytes), 5 the pressure code (3 bytes) and 7
+//       the pressure-sensor temperature code (2 bytes; 5 and 7 not on ГОЗ)
+//   1   the voltage: 1 byte, 2 bytes on КЕБ3 and КЕБ3-150, silent on КЕБ4
+//   12  the locator code (2 bytes, ДОНК-5, ДОНК-3, ДОНК-5.2)
+//   't' the clock, 7 BCD bytes (ЛОФ-И2)
+//   2   the two-step memory clear: 2 echoed, then the next 2 answered after
+//       the erase time with 0 (or the failure byte given)
+// Numbers little-endian. Each code follows its list over the polls (6 and 7
+// come twice a poll, so their lists step every second request), the last
+// value held.
+//
+// Registered names: "goz-memory", "keb4-memory", "keb3-memory",
+// "keb3-150-memory", "lof-i-memory", "lof-i2-memory", "donk5-memory",
+// "donk3-memory", "donk52-memory", "pel32-memory", "pel32m-memory",
+// "gk-memory", "tevo42-memory", "flowmeter-memory", "fel-a-memory",
+// "fel-nm-as-memory", "fel-orp1-memory", "fel-nm-ad-memory".
+//
+// Each holds a memory image built from a known signal (DefaultByteMemoryImage);
+// a test puts in any other image through WithModel or MakeByteMemoryModel.
+// Further commands of these instruments (the schedule writes) go into the
+// same table: AddCommand below takes a command with its arguments.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devsim/model.h"
+
+namespace devsim {
+
+// What distinguishes one instrument of the family.
+struct ByteMemoryProfile {
+    const char* name = "";
+    const char* instrument = "";  // the model name the program knows it by
+    bool calibration = true;      // answers 17
+    bool fel = false;             // ФЕЛ-НМ-АД: 110 for its number, 4-byte big-endian length
+    bool periods = false;         // answers 11
+    size_t countBytes = 0;        // answers 9 with this many bytes (0: silent)
+    bool setup = false;           // answers 't'
+    bool flowmeter = false;       // 24, 22, 23, 21
+    bool scheduleImage = false;   // 's', 'S'
+    // The live test of the gauges (see above).
+    bool liveTest = false;
+    size_t voltageBytes = 1;  // 1's answer; 0 silent
+    bool pressure = true;     // 5 and 7
+    bool locator = false;     // 12
+    bool clock = false;       // 't' with the BCD clock
+};
+
+// A code that follows a list over the requests: value k of the list for
+// request k / perValue, the last value held.
+struct ByteChannel {
+    std::vector<uint32_t> codes;
+    size_t perValue = 1;
+    size_t served = 0;
+    uint32_t Next() {
+        const size_t k = served++ / perValue;
+        return codes.empty() ? 0 : codes[std::min(k, codes.size() - 1)];
+    }
+};
+
+class ByteMemoryModel : public Model {
+  public:
+    ByteMemoryModel(const ByteMemoryProfile& profile);
+
+    const ByteMemoryProfile& Profile() const { return profile_; }
+
+    // What the instrument keeps beside its memory.
+    std::array<uint8_t, 256> calibrationTable{};
+    // The answer to 16; with keepOldTable the instrument acknowledges but
+    // keeps the table it had.
+    uint8_t tableAck = 0x10;
+    bool keepOldTable = false;
+    uint8_t number = 42;
+    std::array<uint8_t, 8> periods{10, 20, 1, 1, 1, 1, 1, 1};
+    std::array<uint8_t, 25> counts{3, 0, 0, 2};
+    std::array<uint8_t, 14> setup{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    // The schedule writes: the acknowledgement of 10 and 8, the ДОНК-5.2
+    // image and the answer to 'S' (anything but 0 refuses the image, which
+    // is then not kept).
+    uint8_t scheduleAck = 0;
+    std::array<uint8_t, 56> scheduleImage{0, 0x0E, 0x10, 1, 0, 0, 0};
+    uint8_t imageAnswer = 0;
+    uint16_t flowmeterMarker = 0x0102;           // 24
+    uint32_t flowmeterTime = 0x030405;           // 22
+    std::vector<std::vector<uint8_t>> received;  // 23 and 21 as taken, command byte first
+
+    // The live test: the acknowledgement of 20 and whether the number is
+    // kept (ignoreNumber: the instrument acknowledges and keeps its old one).
+    uint8_t numberAck = 20;
+    bool ignoreNumber = false;
+    ByteChannel temperature{{1500}, 2};
+    ByteChannel pressureCode{{200000}, 1};
+    ByteChannel pressureTemperature{{1600}, 2};
+    ByteChannel voltage{{120}, 1};
+    ByteChannel locatorCode{{300}, 1};
+    std::array<uint8_t, 7> clockBcd{0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
+    // The memory clear: armed after the first 2, its erase time and final byte.
+    bool clearArmed = false;
+    int clearMs = 0;
+    uint8_t clearResult = 0;
+    bool cleared = false;
+
+    // The stream of command 4: how long the instrument prepares before the
+    // length, the length it announces (the memory's size when unset), and
+    // after how many memory bytes it stops (the whole memory when unset).
+    int preparingMs = 0;
+    std::optional<uint32_t> announcedLength;
+    std::optional<size_t> streamStopsAfter;
+
+    // Adds or replaces a command taking argumentBytes after its code.
+    void AddCommand(uint8_t code, size_t argumentBytes,
+                    std::function<Reply(ByteMemoryModel&, std::span<const uint8_t>)> handler);
+
+  private:
+    ByteMemoryProfile profile_;
+};
+
+// The profiles above, in the order of the names.
+std::vector<ByteMemoryProfile> ByteMemoryProfiles();
+
+// A memory image of the instrument built from a known signal with the record
+// images' builders (record_images.h): one recording, the instrument number
+// where its header keeps it. The gamma profiles' counts put every record in
+// the first interval, with gamma recorded there.
+std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& profile, uint8_t number);
+
+// The 256-byte calibration table every profile keeps unless told otherwise:
+// a valid gauge table whose byte 0 is not 0.
+std::array<uint8_t, 256> DefaultCalibrationTable();
+
+// Registers the profiles (idempotent).
+void RegisterByteMemoryModels();
+// A model of one of the names above; when image is given, it is the memory.
+std::unique_ptr<ByteMemoryModel> MakeByteMemoryModel(
+    const std::string& name, std::optional<std::vector<uint8_t>> image = {});
+
+}  // namespace devsim
