@@ -1,9 +1,14 @@
 #include "base/devicetable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "base/globals.h"
 #include "grafon/datafloat.h"
+#include "grafon/obj.h"
+#include "link/comport.h"
 
 namespace {
 
@@ -44,9 +49,13 @@ void SortByCode(CalibrationPoints& points) {
         [](const CalibrationPoint& a, const CalibrationPoint& b) { return a.Code < b.Code; });
 }
 
-std::string PressureName(float key, bool raw, std::string_view suffix) {
+std::string PressureName(float key, bool raw, bool rawInUnits, std::string_view suffix) {
     char text[64];
-    std::snprintf(text, sizeof text, raw ? "%8.0f" : "%3.2f", double(key));
+    std::snprintf(text, sizeof text,
+                  !raw         ? "%3.2f"
+                  : rawInUnits ? "%8.0fед"
+                               : "%8.0f",
+                  double(key));
     return "Давление" + std::string(text) + std::string(suffix);
 }
 
@@ -72,7 +81,8 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
     auto pressure = [&](size_t keyAt, double start, double step, size_t first, size_t count) {
         const uint16_t rawKey = U16(t, keyAt);
         const float key = out.rawKeys ? float(rawKey) : Tenths(int16_t(rawKey));
-        DeviceTableSeries s{PressureName(key, out.rawKeys, suffix), {}, key};
+        DeviceTableSeries s{
+            PressureName(key, out.rawKeys, kinds & kTableRawKeysInUnits, suffix), {}, key};
         for (size_t j = 0; j < count; ++j) {
             const uint32_t code = U24(t, first + 3 * j);
             if (j > 0 && code == U24(t, first + 3 * (j - 1))) continue;
@@ -85,8 +95,12 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
     while (p < kTableBytes && t[p] != 0) {
         const uint8_t k = t[p];
         const size_t left = kTableBytes - p;
+        const bool endAtOthers = kinds & kTableEndAtOtherKinds;
         if (k == 7) {
-            if (kinds & kTableRawKeys) out.rawKeys = true;
+            if (kinds & kTableRawKeys)
+                out.rawKeys = true;
+            else if (endAtOthers)
+                break;
             p += 1;
             continue;
         }
@@ -98,6 +112,13 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
             if (e.kind == (k & 0x0F)) temperature = &e;
         const size_t n = k >> 4;
 
+        if (endAtOthers) {
+            const uint32_t flag = exact             ? exact->flag
+                                  : temperature     ? temperature->flag
+                                  : (k & 0x0F) == 2 ? uint32_t(kTablePressure)
+                                                    : 0;
+            if (!(kinds & flag)) break;
+        }
         if (exact || (temperature && n == 0)) {
             const PointsKind& e = exact ? *exact : *temperature;
             if (left < 2) break;
@@ -168,4 +189,319 @@ size_t MakeDeviceTableSeries(const DeviceTableContent& content, size_t pressureC
     }
     if (content.rawKeys) KlbRawTemperatureFlag = 1;
     return pressureCount;
+}
+
+size_t ParseDeviceCalibrationTable(std::span<const uint8_t, 256> table, uint32_t kinds) {
+    KlbRawTemperatureFlag = 0;
+    if (HasOption("/noklbdev")) return 0;
+    const size_t count = MakeDeviceTableSeries(ParseDeviceTable(table, kKolibrSuffix, kinds), 0);
+    if (count > 0) SortPressureTables(count);
+    return count;
+}
+
+const DeviceTableOrder& GaugeTableOrder() {
+    static const DeviceTableOrder order{kTableRawKeys, kTablePressureTemperature, kTableTemperature,
+                                        kTablePressure};
+    return order;
+}
+
+namespace {
+
+// The record forms the builder writes, each with the limits the reader sets.
+constexpr size_t kMaxCountedPoints = 15;  // the count is the kind's high nibble
+constexpr size_t kMaxLengthRecord = 127;  // a length byte the reader takes
+constexpr double kMaxPackedPressure = 4095;
+
+struct BuiltKind {
+    DeviceTableKinds flag;
+    const char* sensor;  // the series' name holds sensor + "&KOLIBR"
+    uint8_t kind;        // low nibble of a counted record, or the length record's byte
+    bool lengthForm;
+    bool signedValues;
+};
+constexpr BuiltKind kBuiltKinds[] = {
+    {kTablePressureTemperature, "ТемператураДавления", 3, false, true},
+    {kTableTemperature, "Температура", 1, false, true},
+    {kTableDielectric, "Диэлькометр", 5, true, false},
+    {kTableGamma, "ГК", 4, true, false},
+    {kTableResistivity, "Резистивиметр", 6, true, false},
+};
+
+std::string Shown(const std::string& name) {
+    return name.substr(0, name.find('&'));
+}
+
+std::string Refusal(const std::string& name, const std::string& why) {
+    return "Калибровку \"" + Shown(name) + "\" нельзя записать в прибор: " + why;
+}
+
+std::string Number(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+bool Whole(double v) {
+    return std::isfinite(v) && v == std::trunc(v);
+}
+
+// A whole code within 0..max, or why not.
+std::string CheckCodes(const CalibrationPoints& points, double max) {
+    for (const CalibrationPoint& p : points)
+        if (!Whole(p.Code) || p.Code < 0 || p.Code > max)
+            return "код " + Number(p.Code) + " не целое число от 0 до " + Number(max);
+    return {};
+}
+
+// The stored tenths of a value, truncated as the instrument's format has them.
+std::optional<long> Tenths(float value, bool signedValues) {
+    const float tenths = std::trunc(value * 10.0f);
+    const double low = signedValues ? -32768 : 0;
+    const double high = signedValues ? 32767 : 65535;
+    if (!std::isfinite(tenths) || tenths < low || tenths > high) return std::nullopt;
+    return long(tenths);
+}
+
+// The key of a pressure series: the first number of its name starting at a
+// digit or at a '-' before a digit.
+std::optional<double> NameKey(const std::string& name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        const bool minus =
+            name[i] == '-' && i + 1 < name.size() && name[i + 1] >= '0' && name[i + 1] <= '9';
+        if (!digit && !minus) continue;
+        char* end = nullptr;
+        const double v = std::strtod(name.c_str() + i, &end);
+        if (end == name.c_str() + i || !std::isfinite(v)) return std::nullopt;
+        return v;
+    }
+    return std::nullopt;
+}
+
+class TableWriter {
+  public:
+    size_t Left() const { return 256 - at_; }
+    void Byte(unsigned v) { table_[at_++] = uint8_t(v); }
+    void U16(unsigned v) {
+        Byte(v & 0xFF);
+        Byte(v >> 8 & 0xFF);
+    }
+    void U24(unsigned v) {
+        U16(v & 0xFFFF);
+        Byte(v >> 16 & 0xFF);
+    }
+    const std::array<uint8_t, 256>& Table() const { return table_; }
+    // A series that no longer fits: left out, and remembered to be told.
+    void LeftOut(const std::string& name) { leftOut_.push_back(name); }
+    const std::vector<std::string>& LeftOutNames() const { return leftOut_; }
+
+  private:
+    std::array<uint8_t, 256> table_{};
+    size_t at_ = 0;
+    std::vector<std::string> leftOut_;
+};
+
+// Writes one points record (counted or with a length byte); an error when
+// the reader would misread it, nothing written when it does not fit.
+std::string WritePoints(TableWriter& w, const DeviceTableSource& s, const BuiltKind& k) {
+    const size_t n = s.points.size();
+    if (n < 2) return Refusal(s.name, "меньше 2 точек");
+    const size_t length = k.lengthForm ? 4 * n + 2 : 4 * n + 1;
+    if (k.lengthForm && length > kMaxLengthRecord)
+        return Refusal(s.name, "больше " + std::to_string((kMaxLengthRecord - 2) / 4) + " точек");
+    if (!k.lengthForm && n > kMaxCountedPoints)
+        return Refusal(s.name, "больше " + std::to_string(kMaxCountedPoints) + " точек");
+    if (std::string e = CheckCodes(s.points, 65535); !e.empty()) return Refusal(s.name, e);
+    std::vector<long> values;
+    for (const CalibrationPoint& p : s.points) {
+        const std::optional<long> v = Tenths(p.Value, k.signedValues);
+        if (!v) return Refusal(s.name, "значение " + Number(p.Value) + " вне пределов записи");
+        values.push_back(*v);
+    }
+    if (w.Left() < length) {
+        w.LeftOut(s.name);
+        return {};
+    }
+    if (k.lengthForm) {
+        w.Byte(k.kind);
+        w.Byte(unsigned(length));
+    } else {
+        w.Byte(unsigned(n << 4 | k.kind));
+    }
+    for (size_t j = 0; j < n; ++j) {
+        w.U16(unsigned(s.points[j].Code));
+        w.U16(unsigned(values[j]) & 0xFFFF);
+    }
+    return {};
+}
+
+std::string WritePressure(TableWriter& w, const DeviceTableSource& s, bool rawKeys) {
+    const size_t n = s.points.size();
+    if (n < 2) return Refusal(s.name, "меньше 2 точек");
+    if (n > kMaxCountedPoints)
+        return Refusal(s.name, "больше " + std::to_string(kMaxCountedPoints) + " точек");
+    const std::optional<double> key = NameKey(s.name);
+    if (!key) return Refusal(s.name, "в имени нет температуры");
+    const double stored = rawKeys ? std::trunc(*key) : std::trunc(float(*key) * 10.0f);
+    if (rawKeys ? (stored < 0 || stored > 65535) : (stored < -32768 || stored > 32767))
+        return Refusal(s.name, "температура " + Number(*key) + " вне пределов записи");
+    if (std::string e = CheckCodes(s.points, 0xFFFFFF); !e.empty()) return Refusal(s.name, e);
+    const double start = s.points[0].Value;
+    const double step = double(s.points[1].Value) - start;
+    for (size_t j = 0; j < n; ++j) {
+        const double v = s.points[j].Value;
+        if (!Whole(v)) return Refusal(s.name, "давление " + Number(v) + " не целое");
+        if (v != start + double(j) * step)
+            return Refusal(s.name, "давления идут не с равным шагом");
+    }
+    if (start < 0 || start > kMaxPackedPressure || step < 0 || step > kMaxPackedPressure)
+        return Refusal(s.name, "начальное давление и шаг должны быть от 0 до 4095");
+    if (w.Left() < 3 * n + 6) {
+        w.LeftOut(s.name);
+        return {};
+    }
+    const unsigned st = unsigned(start);
+    const unsigned sp = unsigned(step);
+    w.Byte(unsigned(n << 4 | 2));
+    w.U16(unsigned(long(stored)) & 0xFFFF);
+    w.Byte((st & 0x0F) << 4 | sp >> 8);
+    w.Byte(st >> 4);
+    w.Byte(sp & 0xFF);
+    for (const CalibrationPoint& p : s.points) w.U24(unsigned(p.Code));
+    return {};
+}
+
+bool Holds(const std::string& name, std::string_view part) {
+    return name.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
+                                  const DeviceTableOrder& order, bool rawKeys) {
+    DeviceTableBuild out;
+    TableWriter w;
+    bool markerWritten = false;
+    for (DeviceTableKinds flag : order) {
+        std::string error;
+        if (flag == kTableRawKeys) {
+            if (rawKeys && w.Left() > 0) {
+                w.Byte(7);
+                markerWritten = true;
+            }
+        } else if (flag == kTablePressure) {
+            for (const DeviceTableSource& s : series) {
+                if (s.points.empty() || !Holds(s.name, "KOLIBR") || !Holds(s.name, "Давление"))
+                    continue;
+                error = WritePressure(w, s, markerWritten);
+                if (!error.empty()) break;
+            }
+        } else {
+            for (const BuiltKind& k : kBuiltKinds) {
+                if (k.flag != flag) continue;
+                const std::string part = k.sensor + std::string(kKolibrSuffix);
+                auto s =
+                    std::find_if(series.begin(), series.end(),
+                                 [&](const DeviceTableSource& x) { return Holds(x.name, part); });
+                if (s != series.end() && !s->points.empty()) error = WritePoints(w, *s, k);
+            }
+        }
+        if (!error.empty()) {
+            out.error = error;
+            return out;
+        }
+    }
+    out.table = w.Table();
+    out.leftOut = w.LeftOutNames();
+    return out;
+}
+
+DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order) {
+    std::vector<DeviceTableSource> series;
+    if (OBJ* root = GetHeadObj())
+        for (OBJ* object = root->FirstChild(); object; object = object->NextSibling()) {
+            if (!Holds(object->NameStr(), "KOLIBR") ||
+                std::string_view(object->TypeObj()).find("DATAFLOAT") == std::string_view::npos)
+                continue;
+            if (auto* data = dynamic_cast<DATA*>(object))
+                series.push_back({object->NameStr(), CalibrationPointsOf(*data)});
+        }
+    // The root keeps its newest child first.
+    std::reverse(series.begin(), series.end());
+    return BuildDeviceTable(series, order, KlbRawTemperatureFlag == 1);
+}
+
+DeviceTableTimeouts& TableTimeouts() {
+    static DeviceTableTimeouts timeouts;
+    return timeouts;
+}
+
+namespace {
+
+bool Send(const uint8_t* bytes, size_t n, int writeMs) {
+    return ComWrite(bytes, n, writeMs) == int(n);
+}
+
+std::optional<std::array<uint8_t, 256>> ReadTableLocked() {
+    const uint8_t command = kTableReadCommand;
+    if (!Send(&command, 1, TableTimeouts().requestWriteMs)) return std::nullopt;
+    std::array<uint8_t, 256> table{};
+    if (ComRead(table.data(), table.size(), TableTimeouts().tableReadMs) != int(table.size()))
+        return std::nullopt;
+    return table;
+}
+
+DeviceTableOutcome StoreTable(std::span<const uint8_t, 256> table, int writeMs,
+                              const char* doneText) {
+    DeviceTableOutcome out{false, kTableErrorText, {}};
+    PortLock lock = LockPort();
+    if (!PortHandle.IsOpen()) return out;
+    ComPurge();
+    std::array<uint8_t, 257> request{kTableWriteCommand};
+    std::copy(table.begin(), table.end(), request.begin() + 1);
+    if (!Send(request.data(), request.size(), writeMs)) return out;
+    uint8_t ack = 0;
+    if (ComRead(&ack, 1, TableTimeouts().ackReadMs) != 1) return out;
+    const std::optional<std::array<uint8_t, 256>> back = ReadTableLocked();
+    if (!back || !std::equal(back->begin(), back->end(), table.begin())) return out;
+    return {true, doneText, {}};
+}
+
+}  // namespace
+
+std::optional<std::array<uint8_t, 256>> ReadDeviceCalibrationTable() {
+    PortLock lock = LockPort();
+    if (!PortHandle.IsOpen()) return std::nullopt;
+    ComPurge();
+    return ReadTableLocked();
+}
+
+std::optional<uint8_t> ReadDeviceNumber() {
+    PortLock lock = LockPort();
+    if (!PortHandle.IsOpen()) return std::nullopt;
+    ComPurge();
+    const uint8_t command = kNumberReadCommand;
+    if (!Send(&command, 1, TableTimeouts().requestWriteMs)) return std::nullopt;
+    uint8_t number = 0;
+    if (ComRead(&number, 1, TableTimeouts().numberReadMs) != 1) return std::nullopt;
+    return number;
+}
+
+DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> table) {
+    return StoreTable(table, TableTimeouts().tableWriteMs, kTableSavedText);
+}
+
+DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order) {
+    const DeviceTableBuild built = BuildDeviceCalibrationTable(order);
+    if (!built.ok()) return {false, built.error, {}};
+    DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table);
+    out.leftOut = built.leftOut;
+    return out;
+}
+
+DeviceTableOutcome EraseDeviceCalibrationTable() {
+    const std::array<uint8_t, 256> zeros{};
+    DeviceTableOutcome out = StoreTable(zeros, TableTimeouts().eraseWriteMs, kTableErasedText);
+    if (out.verified) DeleteCalibrationSeries();
+    return out;
 }

@@ -27,7 +27,8 @@
 
 #include "base/calibration_series.h"
 
-// The kinds a reader takes; records of other kinds are stepped over.
+// The kinds a reader takes; records of other kinds are stepped over, or end
+// the parse when the set holds kTableEndAtOtherKinds.
 enum DeviceTableKinds : uint32_t {
     kTableRawKeys = 1u << 0,
     kTableTemperature = 1u << 1,
@@ -37,7 +38,24 @@ enum DeviceTableKinds : uint32_t {
     kTableDielectric = 1u << 5,
     kTableResistivity = 1u << 6,
     kTableAllKinds = 0x7F,
+    kTableEndAtOtherKinds = 1u << 7,
+    // Pressure tables keyed by raw codes are named "%8.0fед" rather than "%8.0f".
+    kTableRawKeysInUnits = 1u << 8,
 };
+
+// What the gauge window reads: raw-key marker, the two temperatures and the
+// pressure tables; any other kind ends the table.
+inline constexpr uint32_t kGaugeTableKinds = kTableRawKeys | kTableTemperature | kTablePressure |
+                                             kTablePressureTemperature | kTableEndAtOtherKinds |
+                                             kTableRawKeysInUnits;
+
+// The order in which a builder writes the kinds, one flag each. The raw-key
+// marker is written (first) only when its flag leads the order and
+// KlbRawTemperatureFlag is set; an order without it keys its pressure tables
+// in tenths of a degree.
+using DeviceTableOrder = std::vector<DeviceTableKinds>;
+// The gauge window's: 7, 3, 1, 2.
+const DeviceTableOrder& GaugeTableOrder();
 
 inline constexpr std::string_view kDevReadSuffix = "&KOLIBR_DEV_READ";
 
@@ -65,3 +83,84 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> table, std::st
 // pressureCount on and sets KlbRawTemperatureFlag when the keys are raw codes.
 // Returns the new count of pressure tables (the list is not sorted here).
 size_t MakeDeviceTableSeries(const DeviceTableContent& content, size_t pressureCount);
+
+// What a live-test window does with the table it read: KlbRawTemperatureFlag
+// cleared, the "&KOLIBR" series of the kinds made (nothing with "/noklbdev"
+// on the command line), PressureTableList filled and sorted. Returns the
+// count of pressure tables. The caller deletes the old series first.
+size_t ParseDeviceCalibrationTable(std::span<const uint8_t, 256> table,
+                                   uint32_t kinds = kGaugeTableKinds);
+
+// One series offered to the builder: its full name and its points in code order.
+struct DeviceTableSource {
+    std::string name;
+    CalibrationPoints points;
+};
+
+// A built table, or why it cannot be written: the instruments' reader would
+// misread the record of the series named in the message (too many or too few
+// points, a value, code, start or step the record cannot hold, pressures not
+// whole or not evenly spaced). Nothing is to be sent then.
+struct DeviceTableBuild {
+    std::array<uint8_t, 256> table{};
+    std::string error;  // empty when the table is good
+    // The series left out because they no longer fitted, oldest first.
+    std::vector<std::string> leftOut;
+    bool ok() const { return error.empty(); }
+};
+
+// Builds the table from the series (oldest first) in the kinds and order
+// given. Per kind the first series whose name holds its sensor and "&KOLIBR"
+// is written (pressure: every series whose name holds "KOLIBR" and
+// "Давление", keyed by the number in its name); a series without points is
+// left out, and so is one that does not fit in what is left of the 256
+// bytes, the next one being tried. Pressure keys are tenths of a degree,
+// or the raw code when rawKeys is set and the order writes the marker.
+DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
+                                  const DeviceTableOrder& order, bool rawKeys);
+// The same from the calibration series under the library's root, in creation
+// order, with KlbRawTemperatureFlag. User-interface thread only.
+DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order = GaugeTableOrder());
+
+// The exchanges with the instrument, on the port as the caller left it (an
+// unopened port fails without a byte sent). Each holds the port lock for its
+// whole exchange. Time-outs in milliseconds, settable for tests.
+struct DeviceTableTimeouts {
+    int requestWriteMs = 500;  // 17 and 19
+    int tableReadMs = 3000;    // the 256 bytes of 17
+    int numberReadMs = 1000;   // the byte of 19
+    int tableWriteMs = 3000;   // 16 and a table
+    int eraseWriteMs = 500;    // 16 and 256 zeros
+    int ackReadMs = 3000;      // the byte that acknowledges 16
+};
+DeviceTableTimeouts& TableTimeouts();
+
+inline constexpr uint8_t kTableReadCommand = 17;
+inline constexpr uint8_t kTableWriteCommand = 16;
+inline constexpr uint8_t kNumberReadCommand = 19;
+
+// 17: the table, nothing unless all 256 bytes came.
+std::optional<std::array<uint8_t, 256>> ReadDeviceCalibrationTable();
+// 19: the instrument's number.
+std::optional<uint8_t> ReadDeviceNumber();
+
+inline constexpr const char* kTableSavedText = "Тарировка сохранена";
+inline constexpr const char* kTableErasedText = "Тарировка удалена";
+inline constexpr const char* kTableErrorText = "Ошибка";
+
+struct DeviceTableOutcome {
+    bool verified = false;  // acknowledged and read back equal
+    std::string status;     // the status bar's text
+    // Series the table had no room for: not in the instrument.
+    std::vector<std::string> leftOut;
+};
+// 16 and the table, one byte of acknowledgement (any value), then 17 and the
+// 256 bytes read back compared with the table.
+DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> table);
+// Builds the table from the calibration series and writes it; a table the
+// builder refuses is not sent, and its message is the status.
+DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order = GaugeTableOrder());
+// The same with 256 zeros. Only a verified erase deletes the calibration
+// series (whose points the instrument no longer holds either); a failed one
+// keeps them, unsaved points included.
+DeviceTableOutcome EraseDeviceCalibrationTable();

@@ -143,11 +143,14 @@ DeviceBranch ChooseDeviceBranch(std::string_view model) {
     return DeviceBranch::None;
 }
 
-std::vector<std::string> HiddenGaugeControls(std::string_view model) {
+GaugeControls GaugeLiveTestControls(std::string_view model) {
     if (model == "ГОЗ")
-        return {"MIDVALP", "MIDVALTP", "VALP", "VALTP", "VALLM",       "PHVALP",      "PHVALTP",
-                "ADDP",    "ADDTP",    "PHP",  "PHTP",  "StaticText2", "StaticText3", "Label1"};
-    if (model == "ДОНК-5" || model == "ДОНК-3" || model == "ДОНК-5.2") return {"VALLM", "Label1"};
+        return {{"MIDVALP", "MIDVALTP", "VALP", "VALTP", "VALLM", "PHVALP", "PHVALTP", "ADDP",
+                 "ADDTP", "PHP", "PHTP", "StaticText2", "StaticText3", "Label1"},
+                {}};
+    // The locator's row, hidden at design.
+    if (model == "ДОНК-5" || model == "ДОНК-3" || model == "ДОНК-5.2")
+        return {{}, {"VALLM", "Label1"}};
     return {};
 }
 
@@ -360,7 +363,7 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             break;
         case DeviceBranch::Gauge:
             if (model == "ЛОФ-И2" && !SetGaugeClock(ctx, true)) break;
-            windows.gaugeLiveTest(HiddenGaugeControls(model));
+            windows.gaugeLiveTest(GaugeLiveTestControls(model));
             break;
         case DeviceBranch::DepthRecorder:
             SetUpDepthRecorder(ctx);

@@ -50,8 +50,9 @@ struct DeviceActionContext {
 // Runs the branch of model.
 void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model);
 
-// The controls of "Проверка и калибровка прибора" hidden for a gauge type.
-std::vector<std::string> HiddenGaugeControls(std::string_view model);
+// The controls of "Проверка и калибровка прибора" hidden and shown for a
+// gauge type.
+GaugeControls GaugeLiveTestControls(std::string_view model);
 
 // Memory clear of the simple recorders with a command byte, after "Предупреждение".
 void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command);

@@ -1,14 +1,15 @@
 #include "mainwindow/deviceactionwindows.h"
 
+#include "livetest/testdev.h"
 #include "survey/livesurvey.h"
 
 namespace {
 
-// Only the live survey opens a window; the live-test, set-up and scenario
-// entries do nothing.
+// The gauges' live test and the live survey open their windows; the other
+// live-test, set-up and scenario entries do nothing.
 DeviceActionWindows ProgramWindows() {
     DeviceActionWindows w;
-    w.gaugeLiveTest = [](const std::vector<std::string>&) {};
+    w.gaugeLiveTest = [](const GaugeControls& controls) { RunGaugeLiveTest(controls); };
     w.flowmeterLiveTest = [] {};
     w.tevo42LiveTest = [] {};
     w.gammaLiveTest = [](bool) {};

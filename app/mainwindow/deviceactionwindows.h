@@ -11,10 +11,12 @@
 
 // The Modbus-generation families surveyed live (all but Dielectric).
 #include "base/surveyfamily.h"
+#include "livetest/gaugecontrols.h"
 
 struct DeviceActionWindows {
-    // "Проверка и калибровка прибора" with the named controls hidden; modal.
-    std::function<void(const std::vector<std::string>& hiddenControls)> gaugeLiveTest;
+    // "Проверка и калибровка прибора" with the named controls hidden and
+    // shown; modal.
+    std::function<void(const GaugeControls& controls)> gaugeLiveTest;
     // The flowmeter's and the ТЕВО-42's live-test windows; modal.
     std::function<void()> flowmeterLiveTest;
     std::function<void()> tevo42LiveTest;

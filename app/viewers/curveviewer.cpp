@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -116,6 +118,20 @@ void CurveViewer::FinishConstruction() {
         scroll_->setValue(0);
     }
     PaintEnabled = 1;
+    LayOutAsShown();
+}
+
+void CurveViewer::LayOutAsShown() {
+    if (isVisible() || !box_ || !ViewPlanshet) return;
+    // A record's curves are fitted to the surface's axes before the window
+    // is shown, and it is shown maximised: lay the form and the surface out
+    // at that size now, so the record fills the plot it is fitted to. The
+    // window keeps the size it was made with for when it is restored.
+    const QSize made = size();
+    if (QScreen* s = screen()) resize(s->availableGeometry().size());
+    if (layout()) layout()->activate();
+    FullRedraw();
+    resize(made);
 }
 
 make_datafloat CurveViewer::DefaultCurveRecord() const {

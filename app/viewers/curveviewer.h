@@ -140,7 +140,8 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
     // hook-up of the scroll bar and the zoom buttons.
     void AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbstractButton* zoomO,
                     QAbstractButton* zoomA);
-    // The scroll bar at 0 of 0..kViewerScrollMax, and painting allowed.
+    // The scroll bar at 0 of 0..kViewerScrollMax, painting allowed, and the
+    // surface laid out at the size the window is shown at.
     void FinishConstruction();
     // The defaults of a curve record of this viewer (the time curve "Время").
     make_datafloat DefaultCurveRecord() const;
@@ -154,6 +155,7 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
 
   private:
     void DeleteOwnObjects();
+    void LayOutAsShown();
 
     CurveViewerOptions options_;
     grafon::CanvasWidget* box_ = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/devicetable.h"
+#include "base/globals.h"
 #include "devsim/record_images.h"
 
 namespace {
@@ -150,3 +151,61 @@ TEST(DeviceTable, SeriesEnterTheTreeAndThePressureList) {
 }
 
 }  // namespace
+
+TEST(DeviceTable, GaugeWindowKindsAndNames) {
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<Expected> series;
+    };
+    const Case cases[] = {
+        {"first byte 0", {0, 0x21, 0xE8, 0x03, 0xC8, 0x00, 0xD0, 0x07, 0x90, 0x01}, {}},
+        {"counted temperature",
+         {0x21, 0xE8, 0x03, 0xC8, 0x00, 0xD0, 0x07, 0x90, 0x01},
+         {{"Температура&KOLIBR", {{1000, 20}, {2000, 40}}}}},
+        {"pressure with a repeated code",
+         {0x32, 0xC8, 0x00, 0x40, 0x06, 0x32, 0x88, 0x13, 0x00, 0x88, 0x13, 0x00, 0x70, 0x17, 0x00},
+         {{"Давление20.00&KOLIBR", {{5000, 100}, {6000, 200}}}}},
+        {"raw key in units",
+         {0x07, 0x22, 0x39, 0x30, 0x00, 0x00, 0x01, 1, 0, 0, 2, 0, 0},
+         {{"Давление   12345ед&KOLIBR", {{1, 0}, {2, 1}}}}},
+        // The gauge window knows no kind 4: the table ends there.
+        {"another kind ends it",
+         [] {
+             Bytes b = TablePoints(4, {{1, 10}, {2, 20}});
+             const Bytes t = TableCountedPoints(1, {{1, 10}, {2, 20}});
+             b.insert(b.end(), t.begin(), t.end());
+             return b;
+         }(),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<uint8_t, 256> table{};
+        std::copy(c.bytes.begin(), c.bytes.end(), table.begin());
+        ExpectSeries(ParseDeviceTable(table, kKolibrSuffix, kGaugeTableKinds), c.series);
+    }
+}
+
+TEST(DeviceTable, LiveWindowParseFillsSortedPressureListUnlessTold) {
+    DeleteCalibrationSeries();
+    const auto table = DeviceTable({
+        TableCountedPressure(300, 0, 10, {10, 20}),
+        TableCountedPressure(-100, 0, 10, {10, 20}),
+        TableCountedPoints(1, {{1, 10}, {2, 20}}),
+    });
+    const std::string options = CommandLineOptions;
+    CommandLineOptions = "/noklbdev";
+    KlbRawTemperatureFlag = 1;
+    EXPECT_EQ(ParseDeviceCalibrationTable(table), 0u);
+    EXPECT_EQ(KlbRawTemperatureFlag, 0);
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+
+    CommandLineOptions.clear();
+    ASSERT_EQ(ParseDeviceCalibrationTable(table), 2u);
+    EXPECT_EQ(PressureTableList[0].Name, "Давление-10.00&KOLIBR");
+    EXPECT_EQ(PressureTableList[1].Name, "Давление30.00&KOLIBR");
+    EXPECT_EQ(DeleteCalibrationSeries(), 3u);
+    CommandLineOptions = options;
+}

@@ -24,6 +24,7 @@ TEST(DeviceTableRandom, ParsesStayInsideTheTable) {
         if (round % 2) (*table)[0] = kinds[random() % std::size(kinds)];
         const DeviceTableContent c = ParseDeviceTable(*table, kDevReadSuffix);
         EXPECT_LE(c.end, 256u);
+        EXPECT_LE(ParseDeviceTable(*table, kKolibrSuffix, kGaugeTableKinds).end, c.end);
         for (const DeviceTableSeries& s : c.series)
             for (const CalibrationPoint& p : s.points)
                 EXPECT_TRUE(std::isfinite(p.Code) && std::isfinite(p.Value));

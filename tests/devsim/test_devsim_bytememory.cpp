@@ -27,6 +27,8 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
     // Reply length per command; absent: silent.
     using Lengths = std::map<uint8_t, size_t>;
     const Lengths gauge = {{17, 256}, {19, 1}, {11, 8}, {9, 24}};
+    Lengths lofI2 = gauge;
+    lofI2['t'] = 7;  // its clock
     const Lengths donk = {{17, 256}, {19, 1}, {11, 8}, {9, 25}};
     const Lengths gamma = {{17, 256}, {19, 1}, {9, 25}};
     const Lengths fel = {{19, 1}, {'t', 14}};
@@ -39,7 +41,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         {"keb3-memory", gauge},
         {"keb3-150-memory", gauge},
         {"lof-i-memory", gauge},
-        {"lof-i2-memory", gauge},
+        {"lof-i2-memory", lofI2},
         {"donk5-memory", donk},
         {"donk3-memory", donk},
         {"donk52-memory", {{17, 256}, {19, 1}}},

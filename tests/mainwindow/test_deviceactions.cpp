@@ -39,7 +39,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
 // What the windows of other subsystems were asked to show.
 struct OpenedWindows {
     std::vector<std::string> opened;
-    std::vector<std::string> hidden;
+    GaugeControls gauge;
     std::optional<bool> photomultiplierButtons;
     std::optional<SurveyFamily> survey;
 };
@@ -56,9 +56,9 @@ class DeviceActions : public ::testing::Test {
         ActionTimeouts().clockSettleMs = 0;
         ActionTimeouts().depthRecorderPauseMs = 0;
         DeviceActionWindows& w = ActionWindows();
-        w.gaugeLiveTest = [this](const std::vector<std::string>& hidden) {
+        w.gaugeLiveTest = [this](const GaugeControls& controls) {
             windows.opened.push_back("gauge");
-            windows.hidden = hidden;
+            windows.gauge = controls;
         };
         w.flowmeterLiveTest = [this] { windows.opened.push_back("flowmeter"); };
         w.tevo42LiveTest = [this] { windows.opened.push_back("tevo42"); };
@@ -581,7 +581,7 @@ TEST_F(DeviceActions, WindowsOfOtherSubsystemsAreAskedFor) {
         const char* model;
         const char* options;
         std::vector<std::string> opened;
-        std::vector<std::string> hidden;
+        GaugeControls gauge;
         std::optional<bool> feu;
         std::optional<SurveyFamily> survey;
     };
@@ -590,8 +590,10 @@ TEST_F(DeviceActions, WindowsOfOtherSubsystemsAreAskedFor) {
                                           "PHTP",    "StaticText2", "StaticText3", "Label1"};
     const Case cases[] = {
         {"КЕБ3", "", {"gauge"}, {}, {}, {}},
-        {"ГОЗ", "", {"gauge"}, goz, {}, {}},
-        {"ДОНК-5.2", "", {"gauge"}, {"VALLM", "Label1"}, {}, {}},
+        {"ГОЗ", "", {"gauge"}, {goz, {}}, {}, {}},
+        // The locator's row, hidden at design, is shown.
+        {"ДОНК-5.2", "", {"gauge"}, {{}, {"VALLM", "Label1"}}, {}, {}},
+        {"ДОНК-3", "", {"gauge"}, {{}, {"VALLM", "Label1"}}, {}, {}},
         {"РАСХОДОМЕР", "", {"flowmeter"}, {}, {}, {}},
         {"ПЕЛ-32", "/pel32m-feu", {"gamma"}, {}, false, {}},
         {"ПЕЛ-32М", "", {"gamma"}, {}, false, {}},
@@ -610,7 +612,8 @@ TEST_F(DeviceActions, WindowsOfOtherSubsystemsAreAskedFor) {
             RunDeviceAction(ctx, c.model);
         }
         EXPECT_EQ(windows.opened, c.opened);
-        EXPECT_EQ(windows.hidden, c.hidden);
+        EXPECT_EQ(windows.gauge.hide, c.gauge.hide);
+        EXPECT_EQ(windows.gauge.show, c.gauge.show);
         EXPECT_EQ(windows.photomultiplierButtons, c.feu);
         EXPECT_EQ(windows.survey, c.survey);
     }

@@ -259,6 +259,12 @@ TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
         EXPECT_TRUE(drawnNear(minutes, k < 120 ? 15 : 30));
         EXPECT_FALSE(drawnNear(minutes, k < 120 ? 30 : 15));
     }
+    // The record fills the plot of the shown window: fitted to the axes the
+    // window has once shown, not to those of the form as it was made.
+    const POSITIONPOINT last =
+        s->ConvertAO2Abs(p->Phys2PointA(239 * 10 / 60.0f, s, 0), p->Phys2PointO(30, s, 0));
+    EXPECT_GT(last.x, shown.width() * 8 / 10);
+    EXPECT_LT(last.y, shown.height() / 10);
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

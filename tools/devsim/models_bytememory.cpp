@@ -12,6 +12,7 @@ namespace devsim {
 namespace {
 
 constexpr uint8_t kCalibration = 17;
+constexpr uint8_t kCalibrationWrite = 16;
 constexpr uint8_t kNumber = 19;
 constexpr uint8_t kNumberFel = 110;
 constexpr uint8_t kPeriods = 11;
@@ -25,6 +26,20 @@ constexpr uint8_t kPeriodsWrite = 10;
 constexpr uint8_t kCountsWrite = 8;
 constexpr uint8_t kImage = 's';
 constexpr uint8_t kImageWrite = 'S';
+constexpr uint8_t kNumberWrite = 20;
+constexpr uint8_t kTemperature = 6;
+constexpr uint8_t kPressure = 5;
+constexpr uint8_t kPressureTemperature = 7;
+constexpr uint8_t kVoltage = 1;
+constexpr uint8_t kLocator = 12;
+constexpr uint8_t kClock = 't';
+constexpr uint8_t kClear = 2;
+
+std::vector<uint8_t> LittleEndian(uint32_t v, size_t bytes) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    return out;
+}
 
 ByteMemoryModel& State(Model& m) {
     return static_cast<ByteMemoryModel&>(m);
@@ -48,10 +63,15 @@ constexpr std::array<uint8_t, 7> kDefaultStart = {0x30, 0x15, 0x12, 0x00, 0x05, 
 ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
     : Model(profile.name), profile_(profile) {
     calibrationTable = DefaultCalibrationTable();
-    if (profile.calibration)
+    if (profile.calibration) {
         AddCommand(kCalibration, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             return Reply{{m.calibrationTable.begin(), m.calibrationTable.end()}, 0};
         });
+        AddCommand(kCalibrationWrite, 256, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            if (!m.keepOldTable) std::copy(a.begin(), a.end(), m.calibrationTable.begin());
+            return Reply{{m.tableAck}, 0};
+        });
+    }
     if (profile.number)
         AddCommand(profile.fel ? kNumberFel : kNumber, 0,
                    [](ByteMemoryModel& m, std::span<const uint8_t>) {
@@ -107,18 +127,53 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                 return Reply{};
             });
     }
-    AddCommand(profile.streamCommand, 0, [fel = profile.fel](ByteMemoryModel& m, std::span<const uint8_t>) {
-        const uint32_t n = m.announcedLength.value_or(uint32_t(m.memory.size()));
-        const size_t sent = std::min(m.memory.size(), m.streamStopsAfter.value_or(m.memory.size()));
-        Reply r{{}, m.preparingMs};
-        r.bytes.reserve(4 + sent);
-        if (fel)
-            for (int shift : {24, 16, 8, 0}) r.bytes.push_back(uint8_t(n >> shift));
-        else
-            for (int shift : {0, 8, 16}) r.bytes.push_back(uint8_t(n >> shift));
-        r.bytes.insert(r.bytes.end(), m.memory.begin(), m.memory.begin() + ptrdiff_t(sent));
-        return r;
-    });
+    if (profile.liveTest) {
+        AddCommand(kNumberWrite, 1, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            if (!m.ignoreNumber) m.number = a[0];
+            return Reply{{m.numberAck}, 0};
+        });
+        auto channel = [this](uint8_t code, ByteChannel ByteMemoryModel::*c, size_t bytes) {
+            AddCommand(code, 0, [c, bytes](ByteMemoryModel& m, std::span<const uint8_t>) {
+                return Reply{LittleEndian((m.*c).Next(), bytes), 0};
+            });
+        };
+        channel(kTemperature, &ByteMemoryModel::temperature, 2);
+        if (profile.pressure) {
+            channel(kPressure, &ByteMemoryModel::pressureCode, 3);
+            channel(kPressureTemperature, &ByteMemoryModel::pressureTemperature, 2);
+        }
+        if (profile.voltageBytes)
+            channel(kVoltage, &ByteMemoryModel::voltage, profile.voltageBytes);
+        if (profile.locator) channel(kLocator, &ByteMemoryModel::locatorCode, 2);
+        if (profile.clock)
+            AddCommand(kClock, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+                return Reply{{m.clockBcd.begin(), m.clockBcd.end()}, 0};
+            });
+        AddCommand(kClear, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            if (!m.clearArmed) {
+                m.clearArmed = true;
+                return Reply{{kClear}, 0};
+            }
+            m.clearArmed = false;
+            m.cleared = m.clearResult == 0;
+            return Reply{{m.clearResult}, m.clearMs};
+        });
+    }
+    AddCommand(profile.streamCommand, 0,
+               [fel = profile.fel](ByteMemoryModel& m, std::span<const uint8_t>) {
+                   const uint32_t n = m.announcedLength.value_or(uint32_t(m.memory.size()));
+                   const size_t sent =
+                       std::min(m.memory.size(), m.streamStopsAfter.value_or(m.memory.size()));
+                   Reply r{{}, m.preparingMs};
+                   r.bytes.reserve(4 + sent);
+                   if (fel)
+                       for (int shift : {24, 16, 8, 0}) r.bytes.push_back(uint8_t(n >> shift));
+                   else
+                       for (int shift : {0, 8, 16}) r.bytes.push_back(uint8_t(n >> shift));
+                   r.bytes.insert(r.bytes.end(), m.memory.begin(),
+                                  m.memory.begin() + ptrdiff_t(sent));
+                   return r;
+               });
 }
 
 void ByteMemoryModel::AddCommand(
@@ -131,10 +186,20 @@ void ByteMemoryModel::AddCommand(
 }
 
 std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
-    ByteMemoryProfile gauge{.periods = true, .countBytes = 24};
+    ByteMemoryProfile gauge{.periods = true, .countBytes = 24, .liveTest = true};
     auto with = [](ByteMemoryProfile p, const char* name, const char* instrument) {
         p.name = name;
         p.instrument = instrument;
+        return p;
+    };
+    // The live test's differences by type.
+    auto live = [](ByteMemoryProfile p, size_t voltageBytes, bool pressure, bool locator,
+                   bool clock) {
+        p.liveTest = true;
+        p.voltageBytes = voltageBytes;
+        p.pressure = pressure;
+        p.locator = locator;
+        p.clock = clock;
         return p;
     };
     ByteMemoryProfile donk = gauge;
@@ -146,16 +211,17 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
     ByteMemoryProfile felNmAd{.calibration = false, .fel = true};
     ByteMemoryProfile flowmeter = gauge;
     flowmeter.flowmeter = true;
+    flowmeter.liveTest = false;
     return {
-        with(gauge, "goz-memory", "ГОЗ"),
-        with(gauge, "keb4-memory", "КЕБ4"),
-        with(gauge, "keb3-memory", "КЕБ3"),
-        with(gauge, "keb3-150-memory", "КЕБ3-150"),
-        with(gauge, "lof-i-memory", "ЛОФ-И"),
-        with(gauge, "lof-i2-memory", "ЛОФ-И2"),
-        with(donk, "donk5-memory", "ДОНК-5"),
-        with(donk, "donk3-memory", "ДОНК-3"),
-        with(image, "donk52-memory", "ДОНК-5.2"),
+        with(live(gauge, 1, false, false, false), "goz-memory", "ГОЗ"),
+        with(live(gauge, 0, true, false, false), "keb4-memory", "КЕБ4"),
+        with(live(gauge, 2, true, false, false), "keb3-memory", "КЕБ3"),
+        with(live(gauge, 2, true, false, false), "keb3-150-memory", "КЕБ3-150"),
+        with(live(gauge, 1, true, false, false), "lof-i-memory", "ЛОФ-И"),
+        with(live(gauge, 1, true, false, true), "lof-i2-memory", "ЛОФ-И2"),
+        with(live(donk, 1, true, true, false), "donk5-memory", "ДОНК-5"),
+        with(live(donk, 1, true, true, false), "donk3-memory", "ДОНК-3"),
+        with(live(image, 1, true, true, false), "donk52-memory", "ДОНК-5.2"),
         with(gamma, "pel32-memory", "ПЕЛ-32"),
         with(gamma, "pel32m-memory", "ПЕЛ-32М"),
         with(gamma, "gk-memory", "ГК"),

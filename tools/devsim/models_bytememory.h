@@ -10,6 +10,7 @@
 //       stream
 // and, by profile,
 //   17  its 256-byte calibration table (silent on the ФЕЛ profiles)
+//   16 + 256 bytes → one acknowledgement byte, the table stored (where 17 is answered)
 //   11  8 period bytes
 //   9   24 count bytes, 25 on ДОНК-5, ДОНК-3, ПЕЛ-32, ПЕЛ-32М and ГК
 //   't' 14 setup bytes (ФЕЛ-А, ФЕЛ-НМ-АС)
@@ -19,6 +20,19 @@
 //       image was taken (ДОНК-5.2)
 //   24  2 bytes, 22  3 bytes, and 23 + 2 bytes, 21 + 3 bytes taken without an
 //       answer (the flowmeter)
+// and, on the gauges a live test polls (КЕБ3-150, КЕБ3, КЕБ4, ЛОФ-И, ЛОФ-И2,
+// ДОНК-5, ДОНК-3, ДОНК-5.2, ГОЗ):
+//   20 + n  one acknowledgement byte, the number becomes n
+//   6   the temperature code (2 bytes), 5 the pressure code (3 bytes) and 7
+//       the pressure-sensor temperature code (2 bytes; 5 and 7 not on ГОЗ)
+//   1   the voltage: 1 byte, 2 bytes on КЕБ3 and КЕБ3-150, silent on КЕБ4
+//   12  the locator code (2 bytes, ДОНК-5, ДОНК-3, ДОНК-5.2)
+//   't' the clock, 7 BCD bytes (ЛОФ-И2)
+//   2   the two-step memory clear: 2 echoed, then the next 2 answered after
+//       the erase time with 0 (or the failure byte given)
+// Numbers little-endian. Each code follows its list over the polls (6 and 7
+// come twice a poll, so their lists step every second request), the last
+// value held.
 //
 // The infrared reader ("ir-reader-memory") answers only 'r', as 4 above,
 // with the copies of tool memories it holds (reader_images.h).
@@ -59,6 +73,24 @@ struct ByteMemoryProfile {
     bool scheduleImage = false;   // 's', 'S'
     bool number = true;           // answers 19 (or 110)
     uint8_t streamCommand = 4;    // the command of the length and the stream
+    // The live test of the gauges (see above).
+    bool liveTest = false;
+    size_t voltageBytes = 1;  // 1's answer; 0 silent
+    bool pressure = true;     // 5 and 7
+    bool locator = false;     // 12
+    bool clock = false;       // 't' with the BCD clock
+};
+
+// A code that follows a list over the requests: value k of the list for
+// request k / perValue, the last value held.
+struct ByteChannel {
+    std::vector<uint32_t> codes;
+    size_t perValue = 1;
+    size_t served = 0;
+    uint32_t Next() {
+        const size_t k = served++ / perValue;
+        return codes.empty() ? 0 : codes[std::min(k, codes.size() - 1)];
+    }
 };
 
 class ByteMemoryModel : public Model {
@@ -69,6 +101,10 @@ class ByteMemoryModel : public Model {
 
     // What the instrument keeps beside its memory.
     std::array<uint8_t, 256> calibrationTable{};
+    // The answer to 16; with keepOldTable the instrument acknowledges but
+    // keeps the table it had.
+    uint8_t tableAck = 0x10;
+    bool keepOldTable = false;
     uint8_t number = 42;
     std::array<uint8_t, 8> periods{10, 20, 1, 1, 1, 1, 1, 1};
     std::array<uint8_t, 25> counts{3, 0, 0, 2};
@@ -82,6 +118,22 @@ class ByteMemoryModel : public Model {
     uint16_t flowmeterMarker = 0x0102;           // 24
     uint32_t flowmeterTime = 0x030405;           // 22
     std::vector<std::vector<uint8_t>> received;  // 23 and 21 as taken, command byte first
+
+    // The live test: the acknowledgement of 20 and whether the number is
+    // kept (ignoreNumber: the instrument acknowledges and keeps its old one).
+    uint8_t numberAck = 20;
+    bool ignoreNumber = false;
+    ByteChannel temperature{{1500}, 2};
+    ByteChannel pressureCode{{200000}, 1};
+    ByteChannel pressureTemperature{{1600}, 2};
+    ByteChannel voltage{{120}, 1};
+    ByteChannel locatorCode{{300}, 1};
+    std::array<uint8_t, 7> clockBcd{0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
+    // The memory clear: armed after the first 2, its erase time and final byte.
+    bool clearArmed = false;
+    int clearMs = 0;
+    uint8_t clearResult = 0;
+    bool cleared = false;
 
     // The stream of command 4: how long the instrument prepares before the
     // length, the length it announces (the memory's size when unset), and

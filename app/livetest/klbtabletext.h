@@ -1,0 +1,10 @@
+#pragma once
+// The text table of every calibration series in memory, as the live-test
+// windows show it: a column per series (oldest first) headed by the sensor's
+// name, a row per point of value and code, lines ending CR LF.
+
+#include <string>
+
+// Sorts every calibration series by code on the way, so it runs on the
+// user-interface thread only.
+std::string FormatKlbTable();

@@ -1,0 +1,143 @@
+#pragma once
+// The live plot of the live-test windows: a drawing surface of the library
+// on a paint box, one float series of raw codes per channel against time in
+// minutes (tick / 60), their pens and axis legends, a repaint that follows
+// the newest point (autoscroll) or the scroll bar, and the mouse actions on
+// the plot: legend colours, bounds and scales, draw types, value and time
+// zoom, vertical drag of a series, highlight and the value hint.
+//
+// Every window names its surface and lists its series; the plot owns the
+// objects it made and deletes them with itself. Everything here runs on the
+// user-interface thread: poll threads hand their readings to that thread,
+// which appends them.
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "grafon/planshet.h"
+
+class DATAFLOAT;
+class PLANSHETWINDOWS98HND;
+class QAbstractButton;
+class QCheckBox;
+class QScrollBar;
+class QMouseEvent;
+namespace grafon {
+class CanvasWidget;
+}
+
+struct LivePlotSeriesSpec {
+    std::string name;  // the series is "<name>&<plan>"
+    int32_t colour = 0;
+    float begO = 0;
+    std::string titleA;
+    std::string titleO;
+    int32_t typeDraw = 3;
+};
+
+struct LivePlotSpec {
+    std::string plan;
+    std::vector<LivePlotSeriesSpec> series;
+    // A right click on a legend's bracket raises the draw type by one; above
+    // 4 it becomes this.
+    int32_t drawTypeWrap = 3;
+};
+
+// The gauge window's plot "RTPTEST": T, P, LM, TP and TIME (ГОЗ only T and
+// TIME, LM only for ДОНК-5, ДОНК-3 and ДОНК-5.2).
+LivePlotSpec GaugePlotSpec(const std::string& model);
+
+class LivePlot : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr float kStartTimeScale = 0.04f;  // minutes per point
+    static constexpr int kScrollMax = 32767;
+
+    // Makes the surface and the series. The buttons and the check box may be
+    // null; when given, the plot handles their clicks.
+    LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scroll,
+             QAbstractButton* scaleO, QAbstractButton* scaleA, QCheckBox* autoScroll);
+    ~LivePlot() override;
+
+    const LivePlotSpec& Spec() const { return spec_; }
+    // The series of a channel name ("T"), or null when the plot has none.
+    DATAFLOAT* Series(const std::string& name) const;
+    PLANSHETWINDOWS98HND* Surface() const { return surface_; }
+    // Adds the point (minutes, code) to the channel's series, if it has one.
+    void Append(const std::string& name, float minutes, float code);
+
+    // Repaints the plot (skipped while a paint runs).
+    void Paint();
+    // The next paint lays the surface out again.
+    void RequestRelayout() { fullRedraw_ = true; }
+
+    float TimeScale() const { return timeScale_; }
+    bool ValueMode() const { return valueMode_; }
+    bool TimeMode() const { return timeMode_; }
+    // The visible time range of the last paint, in minutes.
+    double VisibleStart() const;
+    double VisibleSpan() const;
+    // The hint shown while the left button is held over a series (empty when none).
+    const std::string& Hint() const { return hint_; }
+    DATAFLOAT* Highlighted() const { return highlighted_; }
+
+    void SCALEOClick();
+    void SCALEAClick();
+    void AUTOCRLClick();
+    void ScrollBar1Scroll(int position);
+
+    // The value and time text of the hint at a point in minutes.
+    static std::string HintText(float value, double minutes);
+
+    // The first series or legend (zones 1 to 3) of the plot under a point of
+    // the paint box, oldest first.
+    struct Hit {
+        DATAFLOAT* series = nullptr;  // a series, or the legend's series
+        bool legend = false;
+        uint8_t zone = 0;
+    };
+    Hit HitAt(int x, int y) const;
+    bool OnSurface(int x, int y) const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void MouseDown(QMouseEvent* e);
+    void MouseMove(QMouseEvent* e);
+    void MouseUp();
+    void Changed();
+
+    LivePlotSpec spec_;
+    grafon::CanvasWidget* box_;
+    QScrollBar* scroll_;
+    QAbstractButton* scaleO_;
+    QAbstractButton* scaleA_;
+    QCheckBox* autoScrollBox_;
+    PLANSHETWINDOWS98HND* surface_ = nullptr;
+    std::vector<DATAFLOAT*> series_;  // in the spec's order
+
+    float timeScale_ = kStartTimeScale;
+    bool valueMode_ = false;
+    bool timeMode_ = false;
+    bool autoScroll_ = false;
+    float scrollOffset_ = 0;  // minutes from the smallest time index
+    float drawnOffset_ = 0;
+    float planScroll_ = 0;  // the surface's scroll in minutes, as painting moves it
+    float planScrollDrawn_ = 0;
+    float minIndex_ = 0;
+    float maxIndex_ = 0;
+    bool painting_ = false;
+    bool fullRedraw_ = true;
+    uint8_t planMode_ = 1;
+    int32_t lastBox_[4] = {};
+
+    DATAFLOAT* dragged_ = nullptr;
+    POSITIONPOINT dragStart_{};
+    float dragOrigin_ = 0;
+    DATAFLOAT* highlighted_ = nullptr;
+    std::string hint_;
+};

@@ -1,0 +1,28 @@
+#include "livetest/savklbdat.h"
+
+#include "records/recordglobals.h"
+
+TSAVEKLBDAT* SAVEKLBDAT = nullptr;
+
+TSAVEKLBDAT::TSAVEKLBDAT(QWidget* parent) : TModalDialog(parent) {
+    setupUi(this);
+    connect(Button0, &QPushButton::clicked, this, [this] {
+        choice_ = KlbDataChoice::SaveCalibration;
+        accept();
+    });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { Choose(KlbDataChoice::WriteToDevice, 3); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { Choose(KlbDataChoice::EraseInDevice, 4); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Choose(KlbDataChoice::SaveData, 2); });
+}
+
+TSAVEKLBDAT::~TSAVEKLBDAT() {
+    if (SAVEKLBDAT == this) SAVEKLBDAT = nullptr;
+}
+
+void TSAVEKLBDAT::Choose(KlbDataChoice choice, int mode) {
+    choice_ = choice;
+    DialogMode = uint8_t(mode);
+    reject();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// "Калибровки прибора": chooses the ".klb" file of a save or a load, in the
+// calibration base (KlbBaseFolder/"Колибровки"/<device type>/<name>) or as
+// a free path, and puts it into KlbFilePath. In save mode (DialogMode 0) an
+// existing file is asked about and, on "Да", renamed to a backup beside it,
+// so the save starts a new file and the old calibration stays; in open mode
+// (DialogMode 2) nothing is asked. "Продолжить" ends with result 1 and
+// Chosen(); "Закрыть" and the close box end with 2 and leave KlbFilePath as
+// it was. The process's current folder is never changed.
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "base/modaldialog.h"
+#include "ui_setupkolibr.h"
+
+class QTreeWidgetItem;
+
+// The kind of a tree node, kept in its data under this role: 0 a ".klb"
+// file, 1 the root (the first folder of the base), 2 a device-type folder,
+// 3 and more deeper folders.
+inline constexpr int kKlbTagRole = Qt::UserRole;
+
+// Adds the folders and ".klb" files of folder beneath parent (or at the top
+// level, where the first folder becomes the root of all that follows;
+// "Колибровки" is taken first), recursively. "База" and "Database" are left
+// out. A folder that cannot be listed adds nothing.
+void FillKlbTree(const std::filesystem::path& folder, QTreeWidget* tree, QTreeWidgetItem* parent);
+
+// "old%u(%s).klb" of the instrument number and the date stamp of when.
+std::string KlbBackupName(unsigned number, std::time_t when);
+
+class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
+    Q_OBJECT
+  public:
+    explicit TSETUPKOLIBR(QWidget* parent = nullptr);
+    ~TSETUPKOLIBR() override;
+
+    // Whether "Продолжить" set KlbFilePath.
+    bool Chosen() const { return chosen_; }
+
+    void RadioButtonBaseClick();
+    void RadioButtonFileClick();
+    void TREEBASEClick();
+    void SpeedButton2Click();
+    void OKBtnClick();
+
+  private:
+    void FormCreate();
+    // The file node of the tree for the device type and the compare name.
+    QTreeWidgetItem* FindInTree(const std::string& device, const std::string& name,
+                                QTreeWidgetItem** deviceNode) const;
+    bool chosen_ = false;
+};
+
+extern TSETUPKOLIBR* SETUPKOLIBR;

@@ -1,0 +1,385 @@
+#include "livetest/testdev.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/calibration_series.h"
+#include "base/clearmemoryyesno.h"
+#include "base/devicetable.h"
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/statusline.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
+#include "link/comport.h"
+#include "link/deviceexchanges.h"
+#include "link/surveyflags.h"
+#include "livetest/adjustpress.h"
+#include "livetest/gaugepollsession.h"
+#include "livetest/klbtabletext.h"
+#include "livetest/liveplot.h"
+#include "programming/scheduledialog.h"
+
+TTESTDEV* TESTDEV = nullptr;
+
+namespace {
+
+constexpr int kTickMs = 900;
+constexpr int kHandOverMs = 20;
+constexpr uint8_t kClearCommand = 2;
+constexpr int kStatusShownMs = 2000;
+constexpr uint32_t kSeriesBytes = 1600;
+
+std::string Printed(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string Printed(const char* format, unsigned v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+void SetText(QLabel* label, const std::string& text) {
+    label->setText(QString::fromStdString(text));
+}
+
+// A number the user typed, ',' taken for '.'.
+std::optional<double> Typed(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(',', '.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// The command protocol's line with the handshake on, the port opened when
+// closed; whether it is open.
+bool OpenCommandPort() {
+    PortLock lock = LockPort();
+    if (PortHandle.IsOpen()) return true;
+    if (!PortOpen()) return false;
+    PortDcbText = LineFormatText(kLineFormat8N1, PortBaud);
+    ComSetup(PortDcbText, 1);
+    return true;
+}
+
+}  // namespace
+
+TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    TESTDEV = this;
+    profile_ = GaugePollProfileOf(DeviceModelName);
+    if (!HasOption("/all")) {
+        ProgrammingNumberDevice->hide();
+        NumberDevice->hide();
+    }
+    if (HasOption("/simple_lof2"))
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{STARTSTOP,   ACCNUM,      ProgrammingNumberDevice,
+                                             StaticText3, StaticText1, Label1,
+                                             StaticText7, MIDVALT,     MIDVALP,
+                                             MIDVALTP,    VALT,        VALTP,
+                                             VALLM,       StaticText8, PHVALT,
+                                             PHVALP,      PHVALTP,     ADDT,
+                                             ADDP,        ADDTP,       PHT,
+                                             PHP,         PHTP,        MEMOKLB})
+            w->hide();
+    // Saving a live test and loading calibrations are not built yet.
+    SAVERTP->setEnabled(false);
+    LOADTAR->setEnabled(false);
+    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
+
+    // The instrument's table and number, off this thread.
+    std::optional<std::array<uint8_t, 256>> table;
+    std::optional<uint8_t> number;
+    RunWithProgress(
+        nullptr, "Проверка и калибровка прибора",
+        [&](ProgressChannel&) {
+            PortLock lock = LockPort();
+            if (OpenCommandPort()) {
+                table = ReadDeviceCalibrationTable();
+                number = ReadDeviceNumber();
+            }
+            PortClose();
+        },
+        false);
+    if (number) DeviceNumber = *number;
+    if (!table && !number) SBTESTDEV->showMessage("Нет связи с прибором");
+    DeleteCalibrationSeries();
+    if (table) PressureTableCount = int(ParseDeviceCalibrationTable(*table));
+
+    plot_ = std::make_unique<LivePlot>(GaugePlotSpec(DeviceModelName), RTPBOXTEST, ScrollBar1,
+                                       SCALEO, SCALEA, AUTOCRL);
+    session_ = std::make_unique<GaugePollSession>(profile_);
+    // The thread's readings are fetched by a timer of this thread; nothing
+    // of the thread's reaches the window any other way.
+    handOver_ = new QTimer(this);
+    handOver_->setInterval(kHandOverMs);
+    connect(handOver_, &QTimer::timeout, this, [this] { ApplyPollEvents(); });
+    TIMEPRT = new QTimer(this);
+    TIMEPRT->setInterval(kTickMs);
+    connect(TIMEPRT, &QTimer::timeout, this, [this] { TIMEPRTTimer(); });
+    connect(STARTSTOP, &QPushButton::clicked, this, [this] { STARTSTOPClick(); });
+    connect(ADDT, &QPushButton::clicked, this, [this] { ADDTClick(); });
+    connect(ADDP, &QPushButton::clicked, this, [this] { ADDPClick(); });
+    connect(ADDTP, &QPushButton::clicked, this, [this] { ADDTPClick(); });
+    connect(Panel1, &QWidget::customContextMenuRequested, this, [this] { Panel1ContextPopup(); });
+    connect(ProgrammingNumberDevice, &QPushButton::clicked, this,
+            [this] { ProgrammingNumberDeviceClick(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+}
+
+TTESTDEV::~TTESTDEV() {
+    FormDeactivate();
+    if (TESTDEV == this) TESTDEV = nullptr;
+}
+
+void TTESTDEV::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!active_ && !tornDown_) FormActivate();
+}
+
+void TTESTDEV::closeEvent(QCloseEvent* event) {
+    FormDeactivate();
+    QDialog::closeEvent(event);
+}
+
+void TTESTDEV::done(int result) {
+    FormDeactivate();
+    QDialog::done(result);
+}
+
+void TTESTDEV::FormActivate() {
+    active_ = true;
+    TIMEPRT->start();
+    handOver_->start();
+    session_->Start();
+}
+
+void TTESTDEV::FormDeactivate() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    active_ = false;
+    TIMEPRT->stop();
+    handOver_->stop();
+    // The thread is gone before anything it reaches is.
+    session_->Stop();
+    PortClose();
+    DeleteCalibrationSeries();
+    PressureTableCount = 0;
+    plot_.reset();
+}
+
+void TTESTDEV::TIMEPRTTimer() {
+    if (tornDown_) return;
+    session_->Tick();
+    FormPaint();
+}
+
+void TTESTDEV::FormPaint() {
+    if (!plot_) return;
+    MEMOKLB->setPlainText(QString::fromStdString(FormatKlbTable()));
+    plot_->Paint();
+}
+
+void TTESTDEV::ApplyPollEvents() {
+    if (tornDown_) return;
+    for (const GaugePollEvent& e : session_->Take()) Apply(e);
+}
+
+void TTESTDEV::Apply(const GaugePollEvent& e) {
+    if (!e.status.empty()) SBTESTDEV->showMessage(QString::fromStdString(e.status));
+    if (e.tick) ++applied_;
+    if (!e.readings) return;
+    const GaugeReadings& r = *e.readings;
+    if (r.numberCheck) NumberDevice->setText(QString::fromStdString(*r.numberCheck));
+    auto code = [](const auto& v) { return v ? Printed("%u", unsigned(*v)) : kMissingText; };
+    if (profile_.locator) SetText(VALLM, r.locator ? std::to_string(*r.locator) : kMissingText);
+    if (r.clock) SetText(DATATIMEVIS, *r.clock);
+    if (profile_.voltage != GaugePollProfile::Voltage::None)
+        SetText(VALU, r.voltage ? Printed("%2.1f", double(*r.voltage)) : kMissingText);
+    SetText(VALT, code(r.temperature));
+    const auto convert = [](const char* series, std::optional<uint32_t> c) -> std::optional<float> {
+        if (!c) return std::nullopt;
+        return ConvertByCalibration(std::string(series), float(*c));
+    };
+    const std::optional<float> t =
+        convert("Температура&KOLIBR",
+                r.temperature ? std::optional<uint32_t>(*r.temperature) : std::nullopt);
+    SetText(PHT, t ? Printed("%6.3f", double(*t)) : "");
+    if (profile_.pressure) {
+        SetText(VALP, code(r.pressure));
+        SetText(VALTP, code(r.pressureTemperature));
+        const std::optional<uint32_t> tpCode =
+            r.pressureTemperature ? std::optional<uint32_t>(*r.pressureTemperature) : std::nullopt;
+        const std::optional<float> tp = convert("ТемператураДавления&KOLIBR", tpCode);
+        SetText(PHTP, tp ? Printed("%6.3f", double(*tp)) : "");
+        std::optional<float> p;
+        if (r.pressure && PressureTableCount > 0 && (tp || tpCode)) {
+            const float key = KlbRawTemperatureFlag == 0 && tp ? *tp : float(tpCode.value_or(0));
+            p = ConvertPressure2D(float(*r.pressure), key, size_t(PressureTableCount));
+        }
+        SetText(PHP, p ? Printed("%6.3f", double(*p)) : "");
+    }
+
+    // The plot carries the codes that came, at one tick a second.
+    const float x = float(e.tick) / 60.0f;
+    if (r.locator) plot_->Append("LM", x, float(*r.locator));
+    if (r.temperature) plot_->Append("T", x, float(*r.temperature));
+    if (r.pressureTemperature) plot_->Append("TP", x, float(*r.pressureTemperature));
+    if (r.pressure) plot_->Append("P", x, float(*r.pressure));
+    plot_->Append("TIME", x, x);
+
+    if (!summing_) return;
+    ++sumTicks_;
+    SetText(ACCNUM, Printed("%u", sumTicks_));
+    const auto add = [](Mean& m, QLabel* label, std::optional<uint32_t> c) {
+        if (!c) return;
+        m.sum += *c;
+        ++m.count;
+        SetText(label, Printed("%.0f", m.sum / m.count));
+    };
+    add(meanT_, MIDVALT, r.temperature ? std::optional<uint32_t>(*r.temperature) : std::nullopt);
+    add(meanTP_, MIDVALTP,
+        r.pressureTemperature ? std::optional<uint32_t>(*r.pressureTemperature) : std::nullopt);
+    add(meanP_, MIDVALP, r.pressure);
+}
+
+DeviceTableOutcome TTESTDEV::WriteCalibrationTable() {
+    const DeviceTableOutcome out =
+        session_->Exclusive([] { return WriteDeviceCalibrationSeries(); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    // A calibration the instrument does not hold whole must not pass as
+    // written: name what is missing from it.
+    if (!out.leftOut.empty()) {
+        std::string names;
+        for (const std::string& name : out.leftOut)
+            names += (names.empty() ? "" : ", ") + name.substr(0, name.find('&'));
+        ShowWarning(this, "Не поместились в таблицу прибора и не записаны: " + names);
+    }
+    return out;
+}
+
+DeviceTableOutcome TTESTDEV::EraseCalibrationTable() {
+    const DeviceTableOutcome out =
+        session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    if (out.verified) {
+        PressureTableCount = 0;
+        for (QLabel* field : {PHT, PHTP, PHP}) field->clear();
+    }
+    return out;
+}
+
+void TTESTDEV::STARTSTOPClick() {
+    STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
+    summing_ = !summing_;
+    if (summing_) {
+        // Each start begins a new mean.
+        sumTicks_ = 0;
+        meanT_ = meanP_ = meanTP_ = {};
+    }
+}
+
+bool TTESTDEV::Capture(const std::string& name, const QLabel* mean, const QLineEdit* value) {
+    const std::optional<double> code = Typed(mean->text());
+    const std::optional<double> v = Typed(value->text());
+    if (!code || !v) {
+        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
+        return false;
+    }
+    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(name);
+    if (!series) series = new_DATAFLOAT(name, kSeriesBytes, nullptr);
+    const float f = float(*v);
+    series->SetData(&f, float(*code));
+    series->Sorting(nullptr);
+    return true;
+}
+
+void TTESTDEV::ADDTClick() {
+    Capture("Температура&KOLIBR", MIDVALT, PHVALT);
+}
+
+void TTESTDEV::ADDTPClick() {
+    if (Capture("ТемператураДавления&KOLIBR", MIDVALTP, PHVALTP))
+        PHVALP->setText(QString::fromStdString(StartPressureText));
+}
+
+void TTESTDEV::ADDPClick() {
+    const std::string name = "Давление" + PHVALTP->text().toStdString() + "&KOLIBR";
+    if (!Capture(name, MIDVALP, PHVALP)) return;
+    const double value = Typed(PHVALP->text()).value_or(0);
+    const double step = Typed(QString::fromStdString(PressureStepText)).value_or(0);
+    PHVALP->setText(QString::fromStdString(Printed("%0.3f", value + step)));
+}
+
+void TTESTDEV::Panel1ContextPopup() {
+    TADJPRESS dialog(this);
+    ADJPRESS = &dialog;
+    dialog.BEGPRESS->setText(QString::fromStdString(StartPressureText));
+    dialog.STEPPRESS->setText(QString::fromStdString(PressureStepText));
+    if (dialog.ShowModal() != kModalOk) return;
+    StartPressureText = dialog.BEGPRESS->text().toStdString();
+    PressureStepText = dialog.STEPPRESS->text().toStdString();
+    if (const std::optional<double> start = Typed(dialog.BEGPRESS->text()))
+        PHVALP->setText(QString::fromStdString(Printed("%.3f", *start)));
+}
+
+void TTESTDEV::ProgrammingNumberDeviceClick() {
+    bool ok = false;
+    const int n = NumberDevice->text().trimmed().toInt(&ok);
+    if (!ok || n < 0 || n > 255) {
+        ShowWarning(this, "Номер прибора - целое число от 0 до 255");
+        return;
+    }
+    session_->RequestNumber(uint8_t(n));
+}
+
+void TTESTDEV::SpeedButton1Click() {
+    hide();
+    FormDeactivate();
+    if (!DeviceModelName.empty()) {
+        auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
+        CLEARMEMORYYESNO = dialog.get();
+        const bool yes = dialog->ShowModal() == kModalOk;
+        dialog.reset();
+        if (yes) {
+            std::string result = "Нет связи с прибором";
+            if (OpenCommandPort()) {
+                const char* clearing = "Очистка памяти... ";
+                ShowStatusLine(clearing);
+                ClearOutcome outcome = ClearOutcome::NoEcho;
+                RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
+                    p.SetText(clearing);
+                    outcome =
+                        ClearMemoryExchange(kClearCommand, {100, 1000, ClearFinalMs, false}, &p);
+                });
+                if (outcome == ClearOutcome::Cleared) result = "Память очищена";
+                if (outcome == ClearOutcome::Failed) result = "Ошибка в очистке памяти";
+                PortClose();
+            }
+            ShowStatusLine(result);
+            QTimer::singleShot(kStatusShownMs, [] { ShowStatusLine(std::string(30, ' ')); });
+        }
+    }
+    ShowScheduleDialog();
+    done(QDialog::Accepted);
+}
+
+void ApplyGaugeControls(QWidget& window, const GaugeControls& controls) {
+    for (const std::string& name : controls.hide)
+        if (QWidget* w = window.findChild<QWidget*>(QString::fromStdString(name))) w->hide();
+    for (const std::string& name : controls.show)
+        if (QWidget* w = window.findChild<QWidget*>(QString::fromStdString(name))) w->show();
+}
+
+void RunGaugeLiveTest(const GaugeControls& controls) {
+    auto window = std::make_unique<TTESTDEV>(nullptr);
+    ApplyGaugeControls(*window, controls);
+    window->exec();
+}

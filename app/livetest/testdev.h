@@ -1,0 +1,108 @@
+#pragma once
+// "Проверка и калибровка прибора": the live test of the gauges. Opening reads
+// the instrument's calibration table (17) and number (19) and makes its
+// calibration series; while the window is shown its poll thread polls the
+// instrument once per tick of TIMEPRT and this window's thread writes the
+// raw, averaged and calibrated values, extends the live plot and averages
+// the codes between "Старт" and "Стоп"; the "+" buttons capture calibration
+// points. "Запуск прибора" ends the polling, clears the memory when asked to
+// and opens the schedule dialog, then closes the window.
+//
+// A reply that did not come is no code: its field shows "XXXX", its channel
+// gets no point on the plot and nothing is added to its mean.
+
+#include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/devicetable.h"
+#include "livetest/gaugecontrols.h"
+#include "livetest/gaugepoll.h"
+#include "ui_testdev.h"
+
+class GaugePollSession;
+class LivePlot;
+struct GaugePollEvent;
+
+class TTESTDEV : public QDialog, public Ui::TTESTDEV {
+    Q_OBJECT
+  public:
+    explicit TTESTDEV(QWidget* parent = nullptr);
+    ~TTESTDEV() override;
+
+    QTimer* TIMEPRT = nullptr;  // 900 ms, started when the window is shown
+    int PressureTableCount = 0;
+    std::string StartPressureText;
+    std::string PressureStepText;
+
+    LivePlot* Plot() const { return plot_.get(); }
+    GaugePollSession* Session() const { return session_.get(); }
+    // Ticks accumulated since "Старт".
+    uint32_t AccumulatedTicks() const { return sumTicks_; }
+    // Ticks the poll thread served whose outcome has been shown.
+    uint32_t TicksApplied() const { return applied_; }
+
+    void FormActivate();
+    void FormDeactivate();
+    void TIMEPRTTimer();
+    void FormPaint();
+    void STARTSTOPClick();
+    void ADDTClick();
+    void ADDPClick();
+    void ADDTPClick();
+    void Panel1ContextPopup();
+    void ProgrammingNumberDeviceClick();
+    void SpeedButton1Click();
+
+    // Takes what the poll thread queued and shows it.
+    void ApplyPollEvents();
+
+    // The calibration table built from the series written into the
+    // instrument, or erased there, while the poll thread waits between two
+    // polls; the outcome stays in the status bar for 3 seconds. A verified
+    // erase also forgets the pressure tables and empties the calibrated
+    // values.
+    DeviceTableOutcome WriteCalibrationTable();
+    DeviceTableOutcome EraseCalibrationTable();
+    static constexpr int kTableStatusMs = 3000;
+
+    // The final wait of the memory clear; settable for tests.
+    static inline int ClearFinalMs = 300000;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void Apply(const GaugePollEvent& event);
+    // Adds (mean code, reference value) to the series, refusing texts that
+    // are not numbers; false when refused.
+    bool Capture(const std::string& series, const QLabel* mean, const QLineEdit* value);
+
+    struct Mean {
+        double sum = 0;
+        uint32_t count = 0;
+    };
+    GaugePollProfile profile_;
+    std::unique_ptr<LivePlot> plot_;
+    std::unique_ptr<GaugePollSession> session_;
+    bool summing_ = false;
+    uint32_t sumTicks_ = 0;
+    Mean meanT_, meanP_, meanTP_;
+    uint32_t applied_ = 0;
+    QTimer* handOver_ = nullptr;
+    bool active_ = false;
+    bool tornDown_ = false;
+};
+
+extern TTESTDEV* TESTDEV;
+
+void ApplyGaugeControls(QWidget& window, const GaugeControls& controls);
+
+// The device action's entry: makes the window, applies the model's controls,
+// shows it modally and destroys it.
+void RunGaugeLiveTest(const GaugeControls& controls);

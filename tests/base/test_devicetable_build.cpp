@@ -1,0 +1,180 @@
+// The calibration table built from calibration series: what the instruments'
+// reader makes of it again, the bytes beside the simulator's own records,
+// and the series it refuses to write because the reader would misread them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/devicetable.h"
+#include "devsim/record_images.h"
+#include "grafon/datafloat.h"
+
+namespace {
+
+using namespace devsim;
+
+DeviceTableSource Series(std::string name, std::vector<std::pair<float, float>> points) {
+    DeviceTableSource s{std::move(name), {}};
+    for (auto [code, value] : points) s.points.push_back({code, value});
+    return s;
+}
+
+// Name and {code, value} pairs of what a reader makes of a table.
+std::vector<DeviceTableSource> Read(const std::array<uint8_t, 256>& table, uint32_t kinds) {
+    std::vector<DeviceTableSource> out;
+    for (const DeviceTableSeries& s : ParseDeviceTable(table, kKolibrSuffix, kinds).series)
+        out.push_back({s.name, s.points});
+    return out;
+}
+
+void ExpectSame(const std::vector<DeviceTableSource>& got,
+                const std::vector<DeviceTableSource>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t s = 0; s < want.size(); ++s) {
+        SCOPED_TRACE(want[s].name);
+        EXPECT_EQ(got[s].name, want[s].name);
+        ASSERT_EQ(got[s].points.size(), want[s].points.size());
+        for (size_t j = 0; j < want[s].points.size(); ++j) {
+            EXPECT_EQ(got[s].points[j].Code, want[s].points[j].Code);
+            EXPECT_FLOAT_EQ(got[s].points[j].Value, want[s].points[j].Value);
+        }
+    }
+}
+
+const DeviceTableSource kTemperature =
+    Series("Температура&KOLIBR", {{1000, -20.5f}, {2000, 40}, {3000, 80.5f}});
+const DeviceTableSource kPressureTemperature =
+    Series("ТемператураДавления&KOLIBR", {{500, 10}, {600, 20}});
+const DeviceTableSource kPressureCold =
+    Series("Давление-5.00&KOLIBR", {{10000, 0}, {20000, 250}, {30000, 500}});
+const DeviceTableSource kPressureWarm =
+    Series("Давление80.50&KOLIBR", {{11000, 100}, {16777215, 4095}});
+
+TEST(DeviceTableBuild, ReadsBackAsBuiltPerKindSet) {
+    // The gauge window: the pressure-sensor temperature first, then the
+    // temperature and every pressure table in the series' order.
+    {
+        SCOPED_TRACE("gauge");
+        const DeviceTableBuild b =
+            BuildDeviceTable({kPressureCold, kTemperature, kPressureTemperature, kPressureWarm},
+                             GaugeTableOrder(), false);
+        ASSERT_TRUE(b.ok()) << b.error;
+        ExpectSame(Read(b.table, kGaugeTableKinds),
+                   {kPressureTemperature, kTemperature, kPressureCold, kPressureWarm});
+    }
+    // Raw keys: the marker first, the keys as codes.
+    {
+        SCOPED_TRACE("raw keys");
+        const DeviceTableSource raw = Series("Давление    3085ед&KOLIBR", {{1, 0}, {2, 10}});
+        const DeviceTableBuild b = BuildDeviceTable({raw}, GaugeTableOrder(), true);
+        ASSERT_TRUE(b.ok()) << b.error;
+        EXPECT_EQ(b.table[0], 7);
+        ExpectSame(Read(b.table, kGaugeTableKinds), {raw});
+    }
+    // The multi-sensor set adds dielectric, gamma and resistivity records.
+    {
+        SCOPED_TRACE("multi-sensor");
+        const DeviceTableSource gamma = Series("ГК&KOLIBR", {{1, 0}, {65535, 6553.5f}});
+        const DeviceTableSource dielectric = Series("Диэлькометр&KOLIBR", {{7, 1}, {8, 2}});
+        const DeviceTableSource resistivity = Series("Резистивиметр&KOLIBR", {{9, 3}, {10, 4}});
+        const DeviceTableOrder order{
+            kTablePressureTemperature, kTableTemperature, kTablePressure,
+            kTableDielectric,          kTableGamma,       kTableResistivity};
+        const DeviceTableBuild b =
+            BuildDeviceTable({resistivity, gamma, kTemperature, dielectric}, order, false);
+        ASSERT_TRUE(b.ok()) << b.error;
+        ExpectSame(Read(b.table, kTableAllKinds), {kTemperature, dielectric, gamma, resistivity});
+    }
+}
+
+TEST(DeviceTableBuild, BytesAreTheSimulatorsRecords) {
+    const DeviceTableBuild tenths = BuildDeviceTable(
+        {kTemperature, kPressureTemperature, kPressureCold}, GaugeTableOrder(), false);
+    ASSERT_TRUE(tenths.ok()) << tenths.error;
+    EXPECT_EQ(tenths.table,
+              DeviceTable({TableCountedPoints(3, {{500, 100}, {600, 200}}),
+                           TableCountedPoints(1, {{1000, -205}, {2000, 400}, {3000, 805}}),
+                           TableCountedPressure(-50, 0, 250, {10000, 20000, 30000})}));
+    const DeviceTableBuild raw = BuildDeviceTable(
+        {Series("Давление     200ед&KOLIBR", {{1, 0}, {2, 250}})}, GaugeTableOrder(), true);
+    ASSERT_TRUE(raw.ok()) << raw.error;
+    EXPECT_EQ(raw.table, DeviceTable({TableRawKeys(), TableCountedPressure(200, 0, 250, {1, 2})}));
+}
+
+TEST(DeviceTableBuild, RefusesWhatTheReaderWouldMisread) {
+    std::vector<std::pair<float, float>> sixteen;
+    for (int k = 0; k < 16; ++k) sixteen.push_back({float(100 + k), float(k)});
+    std::vector<std::pair<float, float>> thirtyTwo;
+    for (int k = 0; k < 32; ++k) thirtyTwo.push_back({float(100 + k), float(k)});
+    const struct {
+        DeviceTableSource series;
+        DeviceTableOrder order;
+        bool rawKeys = false;
+    } cases[] = {
+        {Series("Температура&KOLIBR", sixteen), GaugeTableOrder()},
+        {Series("Давление20.00&KOLIBR", sixteen), GaugeTableOrder()},
+        {Series("Температура&KOLIBR", {{100, 1}}), GaugeTableOrder()},
+        {Series("Давление20.00&KOLIBR", {{100, 1}}), GaugeTableOrder()},
+        {Series("ГК&KOLIBR", thirtyTwo), {kTableGamma}},
+        {Series("Давление20.00&KOLIBR", {{1, 4096}, {2, 4097}}), GaugeTableOrder()},
+        {Series("Давление20.00&KOLIBR", {{1, 0}, {2, 4096}}), GaugeTableOrder()},
+        {Series("Давление20.00&KOLIBR", {{1, 10}, {2, 5}}), GaugeTableOrder()},
+        {Series("Давление20.00&KOLIBR", {{1, 0.5f}, {2, 1.5f}}), GaugeTableOrder()},
+        {Series("Давление20.00&KOLIBR", {{1, 0}, {2, 10}, {3, 25}}), GaugeTableOrder()},
+        {Series("Давление20.00&KOLIBR", {{1, 0}, {16777216, 10}}), GaugeTableOrder()},
+        {Series("Давление&KOLIBR", {{1, 0}, {2, 10}}), GaugeTableOrder()},
+        {Series("Давление5000.00&KOLIBR", {{1, 0}, {2, 10}}), GaugeTableOrder()},
+        {Series("Температура&KOLIBR", {{1, 0}, {65536, 10}}), GaugeTableOrder()},
+        {Series("Температура&KOLIBR", {{1, 0}, {2.5f, 10}}), GaugeTableOrder()},
+        {Series("Температура&KOLIBR", {{1, 0}, {2, 3300}}), GaugeTableOrder()},
+        {Series("Диэлькометр&KOLIBR", {{1, -1}, {2, 1}}), {kTableDielectric}},
+        {Series("Давление-5.00&KOLIBR", {{1, 0}, {2, 1}}), GaugeTableOrder(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.series.name + " " + std::to_string(c.series.points.size()));
+        const DeviceTableBuild b =
+            BuildDeviceTable({c.series, kPressureTemperature}, c.order, c.rawKeys);
+        EXPECT_FALSE(b.ok());
+        const std::string shown = c.series.name.substr(0, c.series.name.find('&'));
+        EXPECT_NE(b.error.find("\"" + shown + "\""), std::string::npos) << b.error;
+    }
+}
+
+TEST(DeviceTableBuild, SeriesThatDoNotFitAreLeftOut) {
+    // Fifteen points make 51 bytes: five such tables fill 255 bytes, the
+    // sixth and a small one after it are left out.
+    std::vector<DeviceTableSource> series;
+    for (int t = 0; t < 6; ++t) {
+        std::vector<std::pair<float, float>> points;
+        for (int k = 0; k < 15; ++k) points.push_back({float(1000 * t + k), float(10 * k)});
+        series.push_back(Series("Давление" + std::to_string(t) + ".00&KOLIBR", points));
+    }
+    series.push_back(Series("Давление9.00&KOLIBR", {{1, 0}, {2, 1}}));
+    const DeviceTableBuild b = BuildDeviceTable(series, GaugeTableOrder(), false);
+    ASSERT_TRUE(b.ok()) << b.error;
+    ExpectSame(Read(b.table, kGaugeTableKinds),
+               {series[0], series[1], series[2], series[3], series[4]});
+    // Named, so the caller can tell the user what the instrument lacks.
+    EXPECT_EQ(b.leftOut, (std::vector<std::string>{series[5].name, series[6].name}));
+}
+
+TEST(DeviceTableBuild, TakesTheCalibrationSeriesOldestFirst) {
+    DeleteCalibrationSeries();
+    KlbRawTemperatureFlag = 0;
+    for (const DeviceTableSource& s : {kPressureWarm, kTemperature, kPressureCold}) {
+        DATAFLOAT* d = new_DATAFLOAT(s.name, 16, nullptr);
+        for (const CalibrationPoint& p : s.points) d->SetData(&p.Value, p.Code);
+    }
+    DATAFLOAT* other = new_DATAFLOAT("Температура", 16, nullptr);
+    const float v = 1;
+    other->SetData(&v, 5);
+    const DeviceTableBuild b = BuildDeviceCalibrationTable();
+    ASSERT_TRUE(b.ok()) << b.error;
+    ExpectSame(Read(b.table, kGaugeTableKinds), {kTemperature, kPressureWarm, kPressureCold});
+    DeleteCalibrationSeries();
+    delete_OBJ(other);
+}
+
+}  // namespace

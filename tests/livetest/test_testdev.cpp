@@ -1,0 +1,322 @@
+// "Проверка и калибровка прибора" against the simulated gauges: what one
+// poll sends and shows per model, the means over the replies that came, the
+// captures, the number programming, the lost link, and the start of the
+// instrument.
+
+#include <QStatusBar>
+
+#include "base/devicetable.h"
+#include "base/dialog_script.h"
+#include "base/statusline.h"
+#include "grafon/datafloat.h"
+#include "livetest/liveplot.h"
+#include "programming/scheduledialog.h"
+#include "testdev_support.h"
+
+namespace {
+
+using namespace testdev;
+
+TEST_F(GaugeWindowTest, OnePollPerModel) {
+    const struct {
+        const char* profile;
+        const char* model;
+        Bytes sent;
+        const char* voltage;
+        const char* locator;  // VALLM, shown or not
+        bool pressure;
+    } cases[] = {
+        {"goz-memory", "ГОЗ", {19, 1, 6, 6}, "12.0", nullptr, false},
+        {"keb4-memory", "КЕБ4", {19, 6, 6, 5, 7, 7}, "", nullptr, true},
+        {"keb3-memory", "КЕБ3", {19, 1, 6, 6, 5, 7, 7}, "1.2", nullptr, true},
+        {"donk5-memory", "ДОНК-5", {12, 19, 1, 6, 6, 5, 7, 7}, "12.0", "300", true},
+        {"lof-i2-memory", "ЛОФ-И2", {'t', 19, 1, 6, 6, 5, 7, 7}, "12.0", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        Open(c.profile, c.model);
+        // The opening read the table and the number, and made the table's series.
+        EXPECT_EQ(DeviceNumber.load(), 42);
+        EXPECT_EQ(window->PressureTableCount, 2);
+        port->sim().ClearReceived();
+        Tick();
+        EXPECT_EQ(port->sim().Received(), c.sent);
+        EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Опрос каналов прибора №42");
+        EXPECT_EQ(Text(window->VALT), "1500");
+        EXPECT_EQ(Text(window->VALU), c.voltage);
+        EXPECT_EQ(Text(window->VALLM), c.locator ? c.locator : "");
+        // The default table converts codes 1000..2000 to 0..100 degrees.
+        EXPECT_EQ(Text(window->PHT), "50.000");
+        EXPECT_EQ(Text(window->VALP), c.pressure ? "200000" : "");
+        EXPECT_EQ(Text(window->VALTP), c.pressure ? "1600" : "");
+        EXPECT_EQ(Text(window->PHTP), c.pressure ? "60.000" : "");
+        EXPECT_EQ(window->PHP->text().isEmpty(), !c.pressure);
+        if (std::string(c.model) == "ЛОФ-И2") {
+            EXPECT_EQ(Text(window->DATATIMEVIS), "   12ч:15м:30с    5/3/2021г");
+        }
+        LivePlot* plot = window->Plot();
+        EXPECT_EQ(plot->Series("T")->NumbElements(), 2u);
+        EXPECT_EQ(plot->Series("P") != nullptr, c.pressure);
+        EXPECT_EQ(plot->Series("LM") != nullptr, c.locator != nullptr);
+        window.reset();
+        EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+        EXPECT_FALSE(PortHandle.IsOpen());
+    }
+}
+
+TEST_F(GaugeWindowTest, MeansTakeOnlyTheRepliesThatCame) {
+    Open("keb4-memory", "КЕБ4", [](devsim::ByteMemoryModel& g) {
+        g.temperature.codes = {100, 101, 102, 500, 103};
+    });
+    window->STARTSTOP->click();
+    EXPECT_EQ(window->STARTSTOP->text(), "Стоп");
+    for (int k = 0; k < 3; ++k) Tick();
+    EXPECT_EQ(Text(window->ACCNUM), "3");
+    EXPECT_EQ(Text(window->MIDVALT), "101");
+    // A glitch: the temperature does not come on one poll. It is no code:
+    // not in the mean, no point on the plot.
+    port->sim().AddFault({devsim::FaultKind::NoReply, 6});
+    Tick();
+    EXPECT_EQ(Text(window->VALT), "XXXX");
+    EXPECT_EQ(Text(window->ACCNUM), "4");
+    EXPECT_EQ(Text(window->MIDVALT), "101");
+    EXPECT_EQ(window->Plot()->Series("T")->NumbElements(), 4u);
+    EXPECT_EQ(window->Plot()->Series("P")->NumbElements(), 5u);
+    Tick();
+    EXPECT_EQ(Text(window->MIDVALT), "102");  // 100, 101, 102, 103
+    // "Стоп", then "Старт" begins a new mean.
+    window->STARTSTOP->click();
+    window->STARTSTOP->click();
+    Tick();
+    EXPECT_EQ(Text(window->ACCNUM), "1");
+    EXPECT_EQ(Text(window->MIDVALT), "103");
+}
+
+TEST_F(GaugeWindowTest, CapturesPoints) {
+    Open("keb4-memory", "КЕБ4");
+    DeleteCalibrationSeries();
+    window->PressureStepText = "0.5";
+    window->PHVALTP->setText("20");
+    window->PHVALP->setText("10");
+    window->MIDVALP->setText("200000");
+    window->ADDP->click();
+    EXPECT_EQ(CalibrationPointsOf("Давление20&KOLIBR").size(), 1u);
+    EXPECT_EQ(window->PHVALP->text(), "10.500");
+    window->MIDVALT->setText("101");
+    window->PHVALT->setText("20,5");
+    window->ADDT->click();
+    const CalibrationPoints t = CalibrationPointsOf("Температура&KOLIBR");
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].Code, 101);
+    EXPECT_EQ(t[0].Value, 20.5f);
+    window->FormPaint();
+    EXPECT_TRUE(window->MEMOKLB->toPlainText().contains("000020.50 000000101|"));
+    {
+        // A mean or a reference that is not a number captures nothing.
+        DialogScript user;
+        window->PHVALT->setText("двадцать");
+        window->ADDT->click();
+        window->MIDVALTP->setText("");
+        window->PHVALTP->setText("30");
+        window->ADDTP->click();
+        EXPECT_EQ(user.messages.size(), 2u);
+    }
+    EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 1u);
+    EXPECT_TRUE(CalibrationPointsOf("ТемператураДавления&KOLIBR").empty());
+    // The pressure step dialog from the panel's right click.
+    {
+        DialogScript user({Fill({{"BEGPRESS", "7"}, {"STEPPRESS", "2"}}, "OKBtn")});
+        window->Panel1ContextPopup();
+    }
+    EXPECT_EQ(window->PHVALP->text(), "7.000");
+    EXPECT_EQ(window->PressureStepText, "2");
+    window->MIDVALTP->setText("1600");
+    window->PHVALP->setText("99");
+    window->ADDTP->click();
+    EXPECT_EQ(window->PHVALP->text(), "7");  // back to the start pressure
+}
+
+TEST_F(GaugeWindowTest, ProgramsTheNumber) {
+    Open("keb3-memory", "КЕБ3");
+    {
+        DialogScript user;
+        window->NumberDevice->setText("300");
+        window->ProgrammingNumberDevice->click();
+        EXPECT_EQ(user.messages,
+                  std::vector<std::string>{"Номер прибора - целое число от 0 до 255"});
+    }
+    window->NumberDevice->setText("7");
+    window->ProgrammingNumberDevice->click();
+    port->sim().ClearReceived();
+    Tick();
+    const Bytes sent = port->sim().Received();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 3), (Bytes{20, 7, 19}));
+    EXPECT_EQ(window->NumberDevice->text(), "  7");
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Опрос каналов прибора №7");
+    // An instrument that keeps its number: "Ошибка"; the request is served once.
+    Gauge(*port).ignoreNumber = true;
+    window->NumberDevice->setText("9");
+    window->ProgrammingNumberDevice->click();
+    Tick();
+    EXPECT_EQ(window->NumberDevice->text(), "Ошибка");
+    port->sim().ClearReceived();
+    Tick();
+    EXPECT_EQ(port->sim().Received().front(), 19);
+}
+
+TEST_F(GaugeWindowTest, SilenceLosesTheLinkAndThePortIsReopened) {
+    Open("lof-i-memory", "ЛОФ-И");
+    port->sim().AddFault({devsim::FaultKind::NoReply, {}, {}, 0, -1});
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Нет связи с прибором");
+    for (QLabel* field : {window->VALT, window->VALP, window->VALTP, window->VALU})
+        EXPECT_EQ(Text(field), "XXXX");
+    EXPECT_LT(window->Plot()->Series("T")->NumbElements(), 2u);  // no point
+    EXPECT_TRUE(PortHandle.IsOpen());
+    port->sim().ClearFaults();
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Опрос каналов прибора №42");
+    EXPECT_EQ(Text(window->VALT), "1500");
+}
+
+TEST_F(GaugeWindowTest, APortThatCannotBeOpenedIsReportedThenTriedAgain) {
+    Open("keb4-memory", "КЕБ4");
+    const std::string path = PortName;
+    // The link is lost and the port cannot be opened again.
+    window->Session()->Exclusive([] { PortName = "/nonexistent/tty"; });
+    port->sim().AddFault({devsim::FaultKind::NoReply, {}, {}, 0, -1});
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Нет связи с прибором");
+    EXPECT_EQ(PortHandle.State(), PortState::Failed);
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Ошибка связи");
+    EXPECT_EQ(PortHandle.State(), PortState::Closed);
+    // Back: the next tick opens the port and polls.
+    window->Session()->Exclusive([&] { PortName = path; });
+    port->sim().ClearFaults();
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Опрос каналов прибора №42");
+}
+
+TEST_F(GaugeWindowTest, SilentInstrumentAtOpening) {
+    DeviceNumber = 5;
+    auto gauge = devsim::MakeByteMemoryModel("keb4-memory");
+    port = std::make_unique<SimulatedPort>(std::move(gauge), kLineFormat8N1);
+    port->sim().AddFault({devsim::FaultKind::NoReply, {}, {}, 0, -1});
+    PortClose();
+    DeviceModelName = "КЕБ4";
+    window = std::make_unique<TTESTDEV>();
+    EXPECT_EQ(DeviceNumber.load(), 5);
+    EXPECT_EQ(window->PressureTableCount, 0);
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Нет связи с прибором");
+}
+
+TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
+    Open("keb3-memory", "КЕБ3");
+    Tick();
+    EXPECT_FALSE(window->PHP->text().isEmpty());
+    // A corrupted read-back: "Ошибка", the series as they were.
+    port->sim().AddFault({devsim::FaultKind::FlipBit, 17, {}, 0, 1, 0, 8 * 3});
+    EXPECT_EQ(window->WriteCalibrationTable().status, kTableErrorText);
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
+    EXPECT_EQ(window->WriteCalibrationTable().status, kTableSavedText);
+    // An unacknowledged erase keeps everything.
+    port->sim().AddFault({devsim::FaultKind::NoReply, 16});
+    EXPECT_EQ(window->EraseCalibrationTable().status, kTableErrorText);
+    EXPECT_EQ(window->PressureTableCount, 2);
+    EXPECT_FALSE(CalibrationPointsOf("Температура&KOLIBR").empty());
+    EXPECT_EQ(window->EraseCalibrationTable().status, kTableErasedText);
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErasedText);
+    EXPECT_EQ(window->PressureTableCount, 0);
+    EXPECT_TRUE(window->PHT->text().isEmpty());
+    EXPECT_TRUE(window->PHP->text().isEmpty());
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+    // A table with more than the instrument holds: written as far as it
+    // goes, and the user told which series are missing from it.
+    std::vector<std::string> told;
+    Io().message = [&](QWidget*, const std::string&, const std::string& text, MessageKind) {
+        told.push_back(text);
+    };
+    for (int t = 0; t < 6; ++t) {
+        DATAFLOAT* d =
+            new_DATAFLOAT("Давление" + std::to_string(t) + ".00&KOLIBR", 16, nullptr);
+        for (int k = 0; k < 15; ++k) {
+            const float v = float(10 * k);
+            d->SetData(&v, float(1000 * t + k));
+        }
+    }
+    EXPECT_EQ(window->WriteCalibrationTable().status, kTableSavedText);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Не поместились в таблицу прибора и не записаны: Давление5.00");
+    ResetIo();
+    DeleteCalibrationSeries();
+    // The status goes by a timer, leaving the window's thread free meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SBTESTDEV->currentMessage().isEmpty(); },
+                                TTESTDEV::kTableStatusMs * 3));
+}
+
+TEST_F(GaugeWindowTest, OptionsAndTheModelsControls) {
+    const struct {
+        const char* options;
+        GaugeControls controls;
+        std::vector<const char*> shown, hidden;
+    } cases[] = {
+        {"", {}, {"STARTSTOP", "MEMOKLB"}, {"ProgrammingNumberDevice", "NumberDevice", "VALLM"}},
+        {"/all", {{}, {"VALLM", "Label1"}}, {"ProgrammingNumberDevice", "VALLM", "Label1"}, {}},
+        {"/all /simple_lof2",
+         {{"VALP"}, {}},
+         {"NumberDevice", "VALU"},
+         {"ProgrammingNumberDevice", "MEMOKLB", "ADDT", "VALP"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        Open("keb4-memory", "КЕБ4");
+        window.reset();
+        CommandLineOptions = c.options;
+        // The window as the device action shows it.
+        std::vector<std::string> wrong;
+        {
+            DialogScript user({[&](QDialog& d) {
+                for (const char* name : c.shown)
+                    if (!d.findChild<QWidget*>(name)->isVisible()) wrong.push_back(name);
+                for (const char* name : c.hidden)
+                    if (d.findChild<QWidget*>(name)->isVisible()) wrong.push_back(name);
+                d.reject();
+            }});
+            RunGaugeLiveTest(c.controls);
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        EXPECT_FALSE(TESTDEV);
+        port.reset();
+    }
+}
+
+TEST_F(GaugeWindowTest, StartingTheInstrumentClearsItAndOpensTheSchedule) {
+    TTESTDEV::ClearFinalMs = 5000;
+    Open("donk5-memory", "ДОНК-5");
+    std::vector<std::string> status;
+    SetStatusWriter([&](const std::string& text) { status.push_back(text); });
+    uint32_t memory = 0, record = 0;
+    {
+        DialogScript user({Press("OKBtn"), [&](QDialog& d) {
+                               memory = DeviceMemorySize;
+                               record = DeviceRecordSize;
+                               d.reject();
+                           }});
+        window->SpeedButton1->click();
+        EXPECT_EQ(user.shown, (std::vector<std::string>{"Очистка памяти", "Настройка прибора"}));
+    }
+    SetStatusWriter({});
+    EXPECT_TRUE(Gauge(*port).cleared);
+    EXPECT_EQ(memory, kLiveTestMemorySize);
+    EXPECT_EQ(record, 10u);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Session()->Running());
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(status[0], "Очистка памяти... ");
+    EXPECT_EQ(status[1], "Память очищена");
+}
+
+}  // namespace
