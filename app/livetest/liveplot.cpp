@@ -202,17 +202,21 @@ void LivePlot::Paint() {
     bool moved = false;
     for (int i = 0; i < 4; ++i) moved |= lastBox_[i] != box[i];
     if (moved) planMode_ = kPlanRelayout;
+    auto state = [&] {
+        PlanPaintState st;
+        st.lastBox = lastBox_;
+        st.mode = &planMode_;
+        st.planName = spec_.plan;
+        st.ownBySuffix = true;
+        st.indexMin = &minIndex_;
+        st.indexMax = &maxIndex_;
+        st.indexRange = IndexRangeRule::Keep;
+        st.scrollIndex = &planScroll_;
+        st.scrollIndexDrawn = &planScrollDrawn_;
+        return st;
+    };
     if (planMode_ == kPlanRelayout && surface_->LengthAbsciss() == 0) {
-        PlanPaintState first;
-        first.lastBox = lastBox_;
-        first.mode = &planMode_;
-        first.planName = spec_.plan;
-        first.ownBySuffix = true;
-        first.indexMin = &minIndex_;
-        first.indexMax = &maxIndex_;
-        first.indexRange = IndexRangeRule::Keep;
-        first.scrollIndex = &planScroll_;
-        first.scrollIndexDrawn = &planScrollDrawn_;
+        PlanPaintState first = state();
         PaintPlan(box_->Canvas(), box, first);
         planMode_ = kPlanRelayout;
     }
@@ -227,16 +231,7 @@ void LivePlot::Paint() {
     } else if (scrollOffset_ != drawnOffset_) {
         planScroll_ = scrollOffset_ == 0 ? 0 : planScrollDrawn_ + (scrollOffset_ - drawnOffset_);
     }
-    PlanPaintState st;
-    st.lastBox = lastBox_;
-    st.mode = &planMode_;
-    st.planName = spec_.plan;
-    st.ownBySuffix = true;
-    st.indexMin = &minIndex_;
-    st.indexMax = &maxIndex_;
-    st.indexRange = IndexRangeRule::Keep;
-    st.scrollIndex = &planScroll_;
-    st.scrollIndexDrawn = &planScrollDrawn_;
+    PlanPaintState st = state();
     st.drawnFrom = 2;
     PaintPlan(box_->Canvas(), box, st);
     drawnOffset_ = scrollOffset_;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "link/comport.h"
+#include "link/modbusportuse.h"
 #include "link/modbus.h"
 #include "link/progresschannel.h"
 
@@ -22,32 +23,6 @@ bool Broken(const ProgressChannel* progress) {
 void Position(ProgressChannel* progress, int step, int steps) {
     if (progress) progress->SetPosition(steps > 0 ? step * 100 / steps : 0);
 }
-
-// The port for one Modbus exchange: used as found when open, else opened
-// for the exchange and closed again.
-class ModbusPortUse {
-  public:
-    ModbusPortUse() : lock_(LockPort()) {
-        if (PortHandle.IsOpen()) {
-            ready_ = true;
-            return;
-        }
-        ready_ = PortOpenLazily(kLineFormat8E1, 0);
-        if (ready_)
-            openedHere_ = true;
-        else
-            PortClose();
-    }
-    ~ModbusPortUse() {
-        if (openedHere_) PortClose();
-    }
-    bool Ready() const { return ready_; }
-
-  private:
-    PortLock lock_;
-    bool ready_ = false;
-    bool openedHere_ = false;
-};
 
 // The port for one single-byte exchange: it must be closed on entry.
 class BytePortUse {

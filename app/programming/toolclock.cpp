@@ -4,6 +4,7 @@
 
 #include "base/progressform.h"
 #include "link/comport.h"
+#include "link/modbusportuse.h"
 #include "link/modbus.h"
 
 namespace {
@@ -15,31 +16,6 @@ uint8_t Bcd(int v) {
 int FromBcd(uint8_t b) {
     return (b & 0x0F) + 10 * (b >> 4);
 }
-
-// Holds the port for one exchange and puts it back as it was found.
-class ClockPortUse {
-  public:
-    ClockPortUse() : lock_(LockPort()) {
-        if (PortHandle.IsOpen()) {
-            ready_ = true;
-            return;
-        }
-        ready_ = PortOpenLazily(kLineFormat8E1, 0);
-        if (ready_)
-            openedHere_ = true;
-        else
-            PortClose();  // a failed opening leaves the port marked closed
-    }
-    ~ClockPortUse() {
-        if (openedHere_) PortClose();
-    }
-    bool Ready() const { return ready_; }
-
-  private:
-    PortLock lock_;
-    bool ready_ = false;
-    bool openedHere_ = false;
-};
 
 bool Broken(const ProgressChannel* progress) {
     return progress && progress->BreakRequested();
@@ -75,7 +51,7 @@ std::optional<std::string> InvalidToolClockField(const ToolClockFields& f) {
 }
 
 ToolClockResult ReadToolClock(ToolClockRecord& record, ProgressChannel* progress) {
-    ClockPortUse port;
+    ModbusPortUse port;
     if (!port.Ready()) return ToolClockResult::NoPort;
     std::vector<uint8_t> data;
     // One try at a time, so that "Прервать" is heard between them.
@@ -91,7 +67,7 @@ ToolClockResult ReadToolClock(ToolClockRecord& record, ProgressChannel* progress
 }
 
 ToolClockResult WriteToolClock(const ToolClockFields& f, ProgressChannel* progress) {
-    ClockPortUse port;
+    ModbusPortUse port;
     if (!port.Ready()) return ToolClockResult::NoPort;
     const ToolClockRecord bytes = EncodeToolClock(f);
     for (int attempt = 0; attempt < ModbusTriesMany && !Broken(progress); ++attempt) {

@@ -31,9 +31,13 @@ constexpr const char* kStatusCleared = "                               ";
 // The recordings are handed on from a buffer as large as a tool's memory.
 constexpr uint32_t kToolBuffer = 2162688;
 
+// The tool's number, byte 7 of its recording. The nested dialog of a
+// recording from a file proposes its name from RecordSerialNumber without
+// asking the port, so the number goes there too.
 void SetNumberText() {
+    RecordSerialNumber = RecordByte(7);
     char text[64];
-    std::snprintf(text, sizeof text, "№%u", RecordByte(7));
+    std::snprintf(text, sizeof text, "№%u", RecordSerialNumber);
     RecordNumberText = text;
 }
 

@@ -92,6 +92,11 @@ void Slot(CurveViewer& v, unsigned char save, unsigned short slot) {
     if (PLANSHETWINDOWS98HND* s = Surface(v)) s->CopyPath(kSrcCopy, save, slot);
 }
 
+// Slot from put back on the window and saved again as slot to.
+void RestoreInto(CurveViewer& v, unsigned short from, unsigned short to) {
+    if (PLANSHETWINDOWS98HND* s = Surface(v)) s->RestoreInto(from, to);
+}
+
 POSITIONPOINT AxisPoint(PLANSHET& s, const int32_t p[2]) {
     return s.ConvertRel2AO(p[0], p[1]);
 }
@@ -295,8 +300,7 @@ void RightDown(CurveViewer& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
 void Unhighlight(CurveViewer& v) {
     DATAFLOAT* h = v.HighlightedCurve;
     if (PENCIL* pen = h ? h->PencilCurrent() : nullptr) pen->WIDTH /= 2;
-    Slot(v, kRestore, 1);
-    Slot(v, kSave, 0);
+    RestoreInto(v, 1, 0);
     v.HighlightedCurve = nullptr;
 }
 
@@ -313,8 +317,7 @@ bool Highlight(CurveViewer& v, POSITIONPOINT p) {
         if (PENCIL* pen = old->PencilCurrent()) pen->WIDTH /= 2;
         Slot(v, kRestore, 1);
     } else {
-        Slot(v, kRestore, 0);
-        Slot(v, kSave, 1);
+        RestoreInto(v, 0, 1);
     }
     v.HighlightedCurve = under;
     if (PENCIL* pen = under->PencilCurrent()) pen->WIDTH *= 2;

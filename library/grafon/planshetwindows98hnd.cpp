@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "grafon/axisstroke.h"
@@ -14,6 +15,7 @@
 #include "grafon/gdimap.h"
 #include "grafon/lf.h"
 #include "grafon/pencil.h"
+#include "grafon/widepen.h"
 #include "grafon/windowcanvas.h"
 
 namespace {
@@ -183,6 +185,10 @@ int PLANSHETWINDOWS98HND::HeightSymbols(const char*, const void* font) {
 
 void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* pen, int rop) {
     if (!points || count < 2 || !pen || pen->STYLE == 0) return;
+    // Pens too wide for the bands below go to the painter's stroker, which
+    // pays a round join for every point.
+    if (pen->WIDTH > kBandWidthLimit && count >= grafon::kWidePenReduceMinimum)
+        count = grafon::ReduceForWidePen(points, count, grafon::WidePenLines(pen->WIDTH));
     ConvertAO2RelInPlace(points, count);
     const auto qpen = grafon::PenFromPencil(*pen);
     const auto mode = grafon::LineRop(rop);
@@ -477,8 +483,16 @@ bool PLANSHETWINDOWS98HND::CopyPath(unsigned long rop, unsigned char save, unsig
             return true;
         }
         if (width <= 0 || height <= 0) return false;
-        snapshot = QImage(width, height, QImage::Format_RGB32);
-        snapshot.fill(Qt::white);
+        snapshot = Buffer(QSize(width, height), std::move(old));
+        // A plain copy from a picture that holds the whole region leaves
+        // nothing of the white underneath.
+        const QRect whole =
+            offscreen ? QRect(0, 0, width, height) : QRect(r.x1, r.y1, width, height);
+        const QImage* source = offscreen ? &memory_ : w ? &w->Image() : nullptr;
+        const bool covered = source && !source->isNull() &&
+                             grafon::BlitRop(rop) == QPainter::CompositionMode_Source &&
+                             source->rect().contains(whole);
+        if (!covered) snapshot.fill(Qt::white);
         if (offscreen && !memory_.isNull())
             grafon::BlitImage(snapshot, QPoint(0, 0), memory_, QRect(0, 0, width, height), rop);
         else if (!offscreen && w)
@@ -495,6 +509,42 @@ bool PLANSHETWINDOWS98HND::CopyPath(unsigned long rop, unsigned char save, unsig
         w->Changed(QRect(r.x1, r.y1, snapshot.width(), snapshot.height()));
     }
     return true;
+}
+
+bool PLANSHETWINDOWS98HND::RestoreInto(unsigned short from, unsigned short to) {
+    if (from >= kSnapshotSlots || to >= kSnapshotSlots) return false;
+    const REGIONPOINT r = AbsRegion();
+    const QRect region(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+    grafon::WindowCanvas* w = Window();
+    const QImage& picture = snapshots_[from];
+    // Read back, the window would give the slot's own pixels only where it
+    // holds the whole region and the slot fits it exactly.
+    if (PathDepth() > 0 || !w || picture.isNull() || picture.size() != region.size() ||
+        !w->Image().rect().contains(region)) {
+        const bool restored = CopyPath(grafon::kSrcCopy, 0, from);
+        if (from != to) CopyPath(grafon::kSrcCopy, 1, to);
+        return restored;
+    }
+    CopyPath(grafon::kSrcCopy, 0, from);
+    if (from != to) {
+        QImage old = std::move(snapshots_[to]);
+        snapshots_[to] = picture;
+        if (old.size() == region.size() && old.isDetached()) spare_ = std::move(old);
+    }
+    return true;
+}
+
+QImage PLANSHETWINDOWS98HND::Buffer(QSize size, QImage old) {
+    auto fits = [size](const QImage& image) {
+        return image.size() == size && image.isDetached() && image.format() == QImage::Format_RGB32;
+    };
+    if (fits(old)) return old;
+    QImage buffer;
+    if (fits(spare_))
+        buffer = std::exchange(spare_, QImage());
+    else
+        buffer = QImage(size, QImage::Format_RGB32);
+    return buffer;
 }
 
 QImage PLANSHETWINDOWS98HND::Snapshot(unsigned short slot) const {

@@ -57,6 +57,12 @@ public:
     // save not 0 stores the region in the slot, 0 puts the slot back; false
     // for a slot outside 0 to 9 or an empty slot to restore.
     bool CopyPath(unsigned long rop, unsigned char save, unsigned short slot) override;
+    // Puts slot from back on the window with a plain copy and stores the
+    // region in slot to, as those two CopyPath calls do; where the window
+    // holds the whole region, slot to shares from's picture instead of
+    // reading the window back. False when from was empty (to then holds
+    // the window as it was).
+    bool RestoreInto(unsigned short from, unsigned short to);
 
     // Solid pens in copy mode write the cells straight into the image, the
     // same pixels the base's lines would give; anything else goes the
@@ -86,6 +92,10 @@ public:
     QImage* Target();
     void Changed();
     double Dpi(bool vertical) const;
+    // A picture buffer of the size for a snapshot: old when it is of that
+    // size and no one else holds it, else the spare, else a new one. Its
+    // pixels are left as they were.
+    QImage Buffer(QSize size, QImage old);
 
     QImage memory_;
     std::array<QImage, kSnapshotSlots> snapshots_;

@@ -10,6 +10,7 @@
 #include "grafon/gdimap.h"
 #include "grafon/lf.h"
 #include "grafon/pencil.h"
+#include "grafon/widepen.h"
 
 PLOTTERWINDOWS98::PLOTTERWINDOWS98(const char* name, const REGIONPOINT* region,
                                    const REGIONPOINT* absciss, const REGIONPOINT* ordinat,
@@ -99,6 +100,8 @@ int PLOTTERWINDOWS98::HeightSymbols(const char*, const void* font) {
 
 void PLOTTERWINDOWS98::LinePoint(POSITIONPOINT* points, int count, PENCIL* pen, int) {
     if (!points || count < 2 || !pen || pen->STYLE == 0) return;
+    if (count >= grafon::kWidePenReduceMinimum)
+        count = grafon::ReduceForWidePen(points, count, grafon::WidePenLines(pen->WIDTH));
     ConvertAO2RelInPlace(points, count);
     const auto qpen = grafon::PenFromPencil(*pen);
     QPainter* p = Painter();

@@ -8,9 +8,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/support.h"
+#include "grafon/gdimap.h"
 #include "grafon/lf.h"
 #include "grafon/pencil.h"
 #include "grafon/plotterwindows98.h"
@@ -198,4 +201,84 @@ TEST_F(Page, NoBufferingScrollingOrErasing) {
     EXPECT_EQ(Printed(), before);
     EXPECT_TRUE(s->InRegion(399, 299));
     EXPECT_FALSE(s->InRegion(400, 0));
+}
+
+// A long curve under a wide round pen drawn as the surface prints it and as
+// the painter strokes every one of its points: a dense zigzag (several
+// points on each abscissa line, as a record of a million points gives) with
+// spikes. The two agree but for single pixels on the stroke's edge: nothing
+// of the curve is lost or added, no spike moves by more than the lines the
+// reduction joins less one.
+TEST_F(Page, WidePenCurvePrintsAsEveryPointStroked) {
+    struct Case {
+        int width;
+        bool abscissaAcross;
+    };
+    const Case cases[] = {{1, false}, {4, false},  {7, true}, {12, false},
+                          {12, true}, {22, false}, {22, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " across " << c.abscissaAcross);
+        const int w1 = s->WidthPoint() - 1, h1 = s->HightPoint() - 1;
+        if (c.abscissaAcross) {
+            s->Absciss(0, h1, w1, h1);
+            s->Ordinat(0, h1, 0, 0);
+        } else {
+            s->Absciss(0, 0, 0, h1);
+            s->Ordinat(0, 0, w1, 0);
+        }
+        const int length = s->LengthAbsciss(), height = s->LengthOrdinat();
+        std::vector<POSITIONPOINT> curve;
+        uint32_t noise = 12345;
+        for (int i = 0; i < 4 * (length - 40); ++i) {
+            noise = noise * 1103515245u + 12345u;
+            const int a = 20 + i / 4;
+            int o = height / 2 + int(height / 5 * std::sin(a * 0.03)) + int(noise >> 16) % 21 - 10;
+            if (i % 97 == 0) o += (i % 2 ? 1 : -1) * height / 4;  // a spike
+            curve.push_back({a, o});
+        }
+        // The painter's own stroke of every point.
+        page.fill(Qt::white);
+        pen.WIDTH = c.width;
+        std::vector<QPoint> device;
+        for (const POSITIONPOINT& p : curve) {
+            const POSITIONPOINT d = s->ConvertAO2Rel(p.x, p.y);
+            device.emplace_back(d.x, d.y);
+        }
+        painter.save();
+        painter.setPen(*grafon::PenFromPencil(pen));
+        painter.drawPolyline(device.data(), int(device.size()));
+        painter.restore();
+        const QImage every = Printed();
+        page.fill(Qt::white);
+        std::vector<POSITIONPOINT> points = curve;
+        s->LinePoint(points.data(), int(points.size()), &pen, 13);
+        const QImage printed = Printed();
+
+        // Ink of one within reach pixels (across and along) of ink of the
+        // other, both ways; the pixels that differ at all are a few edge
+        // rows of the spikes and single pixels along the band's edges.
+        const int reach = c.width < 4 ? 0 : c.width < 12 ? 1 : 2;
+        auto inked = [](const QImage& img, int x, int y) {
+            return x >= 0 && y >= 0 && x < img.width() && y < img.height() &&
+                   img.pixel(x, y) != kWhite;
+        };
+        auto near = [&](const QImage& img, int x, int y) {
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx)
+                    if (inked(img, x + dx, y + dy)) return true;
+            return false;
+        };
+        int ink = 0, differ = 0, far = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const bool a = inked(every, x, y), b = inked(printed, x, y);
+                ink += a;
+                if (a == b) continue;
+                ++differ;
+                far += a ? !near(printed, x, y) : !near(every, x, y);
+            }
+        EXPECT_GT(ink, length * std::max(1, c.width / 2));
+        EXPECT_EQ(far, 0);
+        EXPECT_LE(differ, ink / 16) << ink;
+    }
 }

@@ -224,6 +224,46 @@ TEST_F(Window, ReusedPictureStartsWhiteWhereTheWindowDoesNotReach) {
     EXPECT_EQ(s->Snapshot(0).pixel(400, 300), 0xFF808080u);
 }
 
+// Putting a slot back and saving it into another gives what the two plain
+// copies give, whether the window holds the whole region or has shrunk
+// since the slot was saved (white where it does not reach); the two
+// slots then share a picture, which a later save into either must not
+// change in the other.
+TEST_F(Window, RestoreIntoMatchesRestoreThenSave) {
+    for (const QSize window : {QSize(640, 460), QSize(310, 220)}) {
+        SCOPED_TRACE(window.width());
+        widget.Canvas()->Resize(QSize(640, 460));
+        s->EraseRegion(0, 0, 600, 400, kGrey);
+        Line(0, 0, 600, 400);
+        EXPECT_TRUE(s->CopyPath(kSrcCopy, 1, 0));
+        widget.Canvas()->Resize(window);
+        Line(0, 200, 600, 200);
+        const QImage drawn = widget.Canvas()->Image();
+        EXPECT_TRUE(s->CopyPath(kSrcCopy, 0, 0));
+        EXPECT_TRUE(s->CopyPath(kSrcCopy, 1, 1));
+        const QImage shown = widget.Canvas()->Image(), saved = s->Snapshot(1);
+
+        widget.Canvas()->Image() = drawn;
+        EXPECT_TRUE(s->RestoreInto(0, 2));
+        EXPECT_EQ(widget.Canvas()->Image(), shown);
+        EXPECT_EQ(s->Snapshot(2), saved);
+        for (const unsigned short slot : {0, 2}) {
+            Line(100, 10, 100, 390);
+            EXPECT_TRUE(s->CopyPath(kSrcCopy, 1, slot));
+            EXPECT_NE(s->Snapshot(slot), saved);
+            EXPECT_EQ(s->Snapshot(2 - slot), saved);
+            EXPECT_TRUE(s->RestoreInto(2 - slot, slot));
+            EXPECT_EQ(widget.Canvas()->Image(), shown);
+            EXPECT_EQ(s->Snapshot(slot), saved);
+        }
+    }
+    // An empty slot restores nothing; the other slot takes the window.
+    const QImage before = widget.Canvas()->Image();
+    EXPECT_FALSE(s->RestoreInto(5, 6));
+    EXPECT_EQ(widget.Canvas()->Image(), before);
+    EXPECT_FALSE(s->Snapshot(6).isNull());
+}
+
 TEST_F(Window, ScrollWhitensTheUncoveredStrip) {
     QImage shown[2];
     for (int depth : {0, 1}) {
