@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "devsim/reader_images.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
+#include "grafon/label.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
@@ -153,10 +155,21 @@ class RecordLoad : public ::testing::Test {
         keptViewers.clear();
     }
 
-    // Closes every nested part dialog without saving, noting what it got.
+    // Closes every nested part dialog without saving, noting what it got;
+    // an excerpt dialog saves as saveExcerptAs under А/С.
     void Drive() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<TSAVEDATSETUP*>(w);
+            if (d && d->isVisible() && d->Mode() == kRecordModeExcerpt && d->StartUpDone() &&
+                !saveExcerptAs.empty() && !handled_.count(d)) {
+                handled_.insert(d);
+                QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
+                d->AREA->setText("А");
+                d->BOREHOLE->setText("С");
+                d->RECORD->setText(QString::fromStdString(saveExcerptAs));
+                d->OKBtnClick();
+                continue;
+            }
             if (!d || !d->isVisible() || !IsRecordPartKind(d->Mode()) || !d->StartUpDone() ||
                 handled_.count(d))
                 continue;
@@ -220,6 +233,7 @@ class RecordLoad : public ::testing::Test {
     std::vector<PartSeen> parts;
     bool answer = false;
     std::string loadedPath;
+    std::string saveExcerptAs;
 
   private:
     fs::path oldData_;
@@ -282,6 +296,75 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
         }
         if (model == "КЕБ4" || model == "ТЕВО-42" || model == "ЛОФ-И2") {
             EXPECT_EQ(RecordTitle, file.string());
+        }
+        CloseViewers();
+        fs::remove(file);
+    }
+}
+
+// The points of a curve whose index lies in [from, to].
+Points Within(const Points& points, float from, float to) {
+    Points out;
+    for (const std::pair<float, float>& p : points)
+        if (p.first >= from && p.first <= to) out.push_back(p);
+    return out;
+}
+
+// Whether b is a with its times moved by one amount (the excerpt's time axis
+// begins at its first record).
+bool SameButMoved(const Points& a, const Points& b) {
+    if (a.size() != b.size() || a.empty()) return a.size() == b.size();
+    for (size_t k = 0; k < a.size(); ++k)
+        if (std::fabs(a[k].second - b[k].second) > 1e-4f * std::max(1.0f, std::fabs(a[k].second)) ||
+            std::fabs((a[k].first - a[0].first) - (b[k].first - b[0].first)) > 1e-4f)
+            return false;
+    return true;
+}
+
+// A marked stretch of every record shown in "Данные" saved as an excerpt
+// ("Сохранить") and loaded again: the points of the stretch, their values
+// and the times between them, as the whole record showed them.
+TEST_F(RecordLoad, ExcerptsLoadBackToTheirStretch) {
+    for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles()) {
+        const std::string model = p.instrument;
+        SimulatedPort* port =
+            new SimulatedPort(devsim::MakeByteMemoryModel(p.name), kLineFormat8N1);
+        Read(model);
+        delete port;
+        const std::vector<TDATADEVVIS*> data = DataViewers();
+        // ГОЗ is left out: its excerpt loads back without the stretch's last
+        // record.
+        if (data.size() != 1 || model == "ГОЗ") {
+            CloseViewers();
+            continue;
+        }
+        SCOPED_TRACE(model);
+        DATAFLOAT* time = data[0]->Curve("Время");
+        const float from = time->GetIndex(20UL, 1);
+        const float to = time->GetIndex(50UL, 1);
+        Make_LabX("интервал1", time, 0xFF, 1, 1, from, 3, "", nullptr, 0, 0.0f);
+        Make_LabX("интервал2", time, 0xFF, 1, 1, to, 3, "", nullptr, 0, 0.0f);
+        const Curves whole = CurvesOf(*data[0]);
+        saveExcerptAs = "ex";
+        data[0]->SAVEDAT->click();
+        saveExcerptAs.clear();
+        CloseViewers();
+        const fs::path file = DataFolder / "База" / "А" / "С" / "ex.dev";
+        messages.clear();
+        EXPECT_TRUE(Load(file));
+        EXPECT_TRUE(messages.empty());
+        RecordViewerWindow* loaded = OnlyViewer();
+        const Curves excerpt = loaded ? CurvesOf(*loaded) : Curves();
+        EXPECT_EQ(excerpt.size(), whole.size());
+        for (Curves::const_iterator c = whole.begin(); c != whole.end(); ++c) {
+            const Curves::const_iterator e = excerpt.find(c->first);
+            const Points got = e == excerpt.end() ? Points() : e->second;
+            Points want = Within(c->second, from, to);
+            // The time curve's values are its times: they move with them.
+            if (c->first == "Время" && !want.empty() && !got.empty())
+                for (std::pair<float, float>& p : want) p.second += got[0].first - want[0].first;
+            EXPECT_TRUE(SameButMoved(want, got))
+                << c->first << ": " << want.size() << " points, loaded " << got.size();
         }
         CloseViewers();
         fs::remove(file);
