@@ -21,27 +21,6 @@ void Status(ByteReadResult& r, ProgressChannel& progress, std::string text) {
     progress.SetText(r.status);
 }
 
-// Reads count bytes within timeoutMs in slices, so that a break request ends
-// the wait early; the bytes read.
-uint32_t ReadListening(uint8_t* to, uint32_t count, int timeoutMs, ProgressChannel& progress) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    uint32_t got = 0;
-    while (got < count && !progress.BreakRequested()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) break;
-        const int slice = int(std::min<long long>(left, kByteLengthSliceMs));
-        const Clock::time_point sliceStart = Clock::now();
-        const auto n = uint32_t(std::max(ComRead(to + got, count - got, slice), 0));
-        got += n;
-        // A read that ends short before its time has been told that nothing
-        // more is coming (a port whose far end knows); waiting on is useless.
-        if (got < count && Clock::now() - sliceStart < std::chrono::milliseconds(slice) / 2) break;
-    }
-    return got;
-}
-
 void WaitShowing(ProgressChannel& progress) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ByteReadStatusShowMs);
@@ -90,12 +69,12 @@ bool ReadReplies(const ByteMemoryRow& row, ByteReadResult& r) {
     return true;
 }
 
-// Command 4: the length, then the stream block by block; each block asks for
-// at most the bytes still due.
-void ReadStream(const ByteMemoryRow& row, std::vector<uint8_t>& dump, ByteReadResult& r,
+// Command 4 (the reader's 'r'): the length, then the stream block by block;
+// each block asks for at most the bytes still due.
+void ReadStream(uint8_t command, bool fourBigEndian, std::vector<uint8_t>& dump, ByteReadResult& r,
                 ProgressChannel& progress) {
-    ComWrite(&kByteStreamCommand, 1, kByteCommandWriteMs);
-    const uint32_t lengthBytes = row.lengthFourBigEndian ? 4 : 3;
+    ComWrite(&command, 1, kByteCommandWriteMs);
+    const uint32_t lengthBytes = fourBigEndian ? 4 : 3;
     std::array<uint8_t, 4> head{};
     const uint32_t got = ReadListening(head.data(), lengthBytes, kByteLengthReadMs, progress);
     if (progress.BreakRequested()) {
@@ -104,15 +83,14 @@ void ReadStream(const ByteMemoryRow& row, std::vector<uint8_t>& dump, ByteReadRe
     }
     if (got < lengthBytes) {
         r.stage = ByteReadStage::Length;
-        r.command = kByteStreamCommand;
+        r.command = command;
         r.expected = lengthBytes;
         r.got = got;
         return;
     }
-    r.length =
-        row.lengthFourBigEndian
-            ? uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3]
-            : uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16;
+    r.length = fourBigEndian ? uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 |
+                                   uint32_t(head[2]) << 8 | head[3]
+                             : uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16;
     if (r.length > dump.size()) {
         r.stage = ByteReadStage::LengthRefused;
         r.expected = uint32_t(dump.size());
@@ -138,6 +116,25 @@ void ReadStream(const ByteMemoryRow& row, std::vector<uint8_t>& dump, ByteReadRe
 
 }  // namespace
 
+uint32_t ReadListening(uint8_t* to, uint32_t count, int timeoutMs, ProgressChannel& progress) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    uint32_t got = 0;
+    while (got < count && !progress.BreakRequested()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;
+        const int slice = int(std::min<long long>(left, kByteLengthSliceMs));
+        const Clock::time_point sliceStart = Clock::now();
+        const auto n = uint32_t(std::max(ComRead(to + got, count - got, slice), 0));
+        got += n;
+        // A read that ends short before its time has been told that nothing
+        // more is coming (a port whose far end knows); waiting on is useless.
+        if (got < count && Clock::now() - sliceStart < std::chrono::milliseconds(slice) / 2) break;
+    }
+    return got;
+}
+
 ByteReadResult ReadByteMemory(const ByteMemoryRow& row, std::vector<uint8_t>& dump,
                               uint8_t handshake, ProgressChannel& progress) {
     ByteReadResult r;
@@ -147,7 +144,8 @@ ByteReadResult ReadByteMemory(const ByteMemoryRow& row, std::vector<uint8_t>& du
     if (!PortOpenLazily(kLineFormat8N1, handshake)) return r;
     if (wasOpen) ComSetup(LineFormatText(kLineFormat8N1, PortBaud), handshake);
     Status(r, progress, kStatusPreparing);
-    if (ReadReplies(row, r)) ReadStream(row, dump, r, progress);
+    if (ReadReplies(row, r))
+        ReadStream(kByteStreamCommand, row.lengthFourBigEndian, dump, r, progress);
     if (r.stage != ByteReadStage::Complete) {
         PortClose();
         return r;
@@ -161,6 +159,20 @@ ByteReadResult ReadByteMemory(const ByteMemoryRow& row, std::vector<uint8_t>& du
             ComRead(r.calibration.data(), r.calibration.size(), kByteCalibrationReadMs), 0);
         Status(r, progress, kStatusCalibrationDone);
     }
+    PortClose();
+    return r;
+}
+
+ByteReadResult ReadReaderMemory(std::vector<uint8_t>& memory, uint8_t handshake,
+                                ProgressChannel& progress) {
+    ByteReadResult r;
+    Status(r, progress, kStatusNoLink);
+    PortLock lock = LockPort();
+    const bool wasOpen = PortHandle.IsOpen();
+    if (!PortOpenLazily(kLineFormat8N1, handshake)) return r;
+    if (wasOpen) ComSetup(LineFormatText(kLineFormat8N1, PortBaud), handshake);
+    Status(r, progress, kStatusPreparing);
+    ReadStream(kReaderStreamCommand, false, memory, r, progress);
     PortClose();
     return r;
 }

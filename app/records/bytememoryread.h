@@ -29,6 +29,7 @@ inline constexpr int kByteCounterWriteMs = 1000;
 inline constexpr int kByteLengthSliceMs = 100;
 inline constexpr uint32_t kByteBlockBytes = 250;
 inline constexpr uint8_t kByteStreamCommand = 4;
+inline constexpr uint8_t kReaderStreamCommand = 'r';
 inline constexpr uint8_t kByteCalibrationCommand = 17;
 inline constexpr uint8_t kFlowMarkerWriteCommand = 23;
 inline constexpr uint8_t kFlowTimeWriteCommand = 21;
@@ -85,12 +86,21 @@ struct ByteReadResult {
 ByteReadResult ReadByteMemory(const ByteMemoryRow& row, std::vector<uint8_t>& dump,
                               uint8_t handshake, ProgressChannel& progress);
 
+// The infrared reader's memory: 'r', the length and the stream as above,
+// into memory (sized to the reader's buffer and zeroed by the caller).
+ByteReadResult ReadReaderMemory(std::vector<uint8_t>& memory, uint8_t handshake,
+                                ProgressChannel& progress);
+
 // The flowmeter's counter write-back: command 23 and the marker (2 bytes),
 // command 21 and the time sum limited to 0xFFFFFF (3 bytes), little-endian,
 // no reply read. Sent only when the instrument's marker is below the settled
 // one; false when nothing was sent.
 bool WriteFlowmeterCounters(uint16_t instrumentMarker, uint16_t marker, uint32_t instrumentTime,
                             uint32_t timeTotal, uint8_t handshake);
+
+// Reads count bytes within timeoutMs in slices, so that a break request ends
+// the wait early; the bytes read. Holds no lock: the caller has the port.
+uint32_t ReadListening(uint8_t* to, uint32_t count, int timeoutMs, ProgressChannel& progress);
 
 // The reason of a failed read, for the user; empty when complete.
 std::string ByteReadMessage(const ByteReadResult& r);

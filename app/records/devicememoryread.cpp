@@ -2,10 +2,7 @@
 // behind the progress window, the record file, the title, the question about
 // several recordings, and the parts or the whole conversion.
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 
@@ -18,6 +15,7 @@
 #include "records/bytememoryread.h"
 #include "records/bytememorytable.h"
 #include "records/convertdevicerecord.h"
+#include "records/memoryreadframe.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
 #include "records/recordmodes.h"
@@ -43,39 +41,6 @@ constexpr uint32_t kFlowMarkerOffset = 9;
 
 bool IsRow(const ByteMemoryRow& row, std::string_view model) {
     return row.model == model;
-}
-
-// Shows the read's status in the dialog while the worker runs.
-class StatusMirror {
-  public:
-    explicit StatusMirror(TSAVEDATSETUP& dialog) : dialog_(dialog) {
-        timer_.setInterval(100);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Show(); });
-        timer_.start();
-    }
-    void Watch(ProgressChannel* channel) { channel_.store(channel); }
-    void Show() {
-        if (ProgressChannel* c = channel_.load()) {
-            dialog_.PERCENTSAVE->setText(QString::fromStdString(c->Text()));
-            dialog_.PBSAVEBASE->setValue(c->Position());
-        }
-    }
-    void Stop() {
-        timer_.stop();
-        channel_.store(nullptr);
-    }
-
-  private:
-    TSAVEDATSETUP& dialog_;
-    QTimer timer_;
-    std::atomic<ProgressChannel*> channel_{nullptr};
-};
-
-void Pause(int ms) {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void TakeBlocks(const ByteMemoryRow& row, const ByteReadResult& r) {
@@ -105,8 +70,10 @@ void SetReadTitle(const ByteMemoryRow& row) {
         RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, RecordByte(row.titleByte));
 }
 
-// The recordings one after another, each through its nested dialog.
-void SplitIntoParts(const ByteMemoryRow& row, TSAVEDATSETUP& dialog) {
+}  // namespace
+
+void SplitIntoParts(const ByteMemoryRow& row, TSAVEDATSETUP& dialog,
+                    const std::function<void()>& beforePart) {
     const bool tevo = IsRow(row, "ТЕВО-42");
     const bool lofI2 = IsRow(row, "ЛОФ-И2");
     while (RecordDumpLength != 0) {
@@ -124,11 +91,20 @@ void SplitIntoParts(const ByteMemoryRow& row, TSAVEDATSETUP& dialog) {
         if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
         if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
         RecordDumpLength = cut;
+        if (beforePart) beforePart();
         ShowPartDialog(row.partKind, &dialog);
         RecordDumpLength = total - cut;
         std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
     }
 }
+
+void FreeRecordDump() {
+    RecordDump.clear();
+    RecordDump.shrink_to_fit();
+    RecordDumpLength = 0;
+}
+
+namespace {
 
 // The whole memory as one record.
 void ConvertWhole(const ByteMemoryRow& row) {
@@ -161,15 +137,12 @@ void ConvertWhole(const ByteMemoryRow& row) {
     HandRecordToViewer(*viewer, rules);
 }
 
-void FreeDump() {
-    RecordDump.clear();
-    RecordDump.shrink_to_fit();
-    RecordDumpLength = 0;
-}
-
 }  // namespace
 
 bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
+    if (DeviceModelName == "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ") return ReadInfraredReader(dialog, path);
+    if (DeviceModelName == "ПРИВЯЗЧИК" || DeviceModelName == "БИХ" || DeviceModelName == "BIH")
+        return ReadDepthRecorder(dialog, path);
     const ByteMemoryRow* row = FindByteMemoryRow(DeviceModelName);
     if (!row) {
         char text[256];
@@ -200,9 +173,9 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
     if (const std::string message = ByteReadMessage(r); !message.empty())
         ShowWarning(&dialog, message);
     if (r.stage != ByteReadStage::Complete) {
-        Pause(ByteReadStatusShowMs);
+        PauseShowing(ByteReadStatusShowMs);
         dialog.PERCENTSAVE->setText(kStatusCleared);
-        FreeDump();
+        FreeRecordDump();
         return true;
     }
     dialog.PERCENTSAVE->setText(kStatusCleared);
@@ -253,6 +226,6 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
     if (IsRow(*row, "РАСХОДОМЕР"))
         WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, FlowmeterTimeTotal,
                                uint8_t(PortUsbAdapter));
-    FreeDump();
+    FreeRecordDump();
     return true;
 }

@@ -37,7 +37,11 @@ const RecordMode& RecordModeOf(uint8_t mode);
 bool IsRecordPartKind(uint8_t mode);
 
 // The bodies (the depth load's in depthload.h).
-bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);   // mode 1
+bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);  // mode 1
+// Mode 1 of the infrared reader and of the depth recorders, which
+// ReadDeviceMemory hands on.
+bool ReadInfraredReader(TSAVEDATSETUP& dialog, std::string& path);
+bool ReadDepthRecorder(TSAVEDATSETUP& dialog, std::string& path);
 bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
 bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path);   // mode 3
 bool SaveRecordExcerpt(TSAVEDATSETUP& dialog, std::string& path);  // mode 4

@@ -59,4 +59,25 @@ TEST(DevsimActions, DepthRecorderListensOnlyAfterItsWakeUp) {
     }
 }
 
+// 0xAA after a wake-up: the echo at once, the length and the memory only
+// after the recorder has prepared them.
+TEST(DevsimActions, DepthRecorderEchoesThenSendsItsMemory) {
+    auto model = devsim::MakeActionModel("depth-recorder");
+    model->memory = devsim::DepthRecorderMemory({0.0, 0.05, -0.05}, 10);
+    model->preparingMs = 300;
+    const Bytes memory = model->memory;
+    SimulatedPort port(std::move(model), kLineFormat8N1, 1);
+    EXPECT_EQ(Exchange({'d', 'e', 'p', 't'}, 2), Bytes{'"'});
+    // The echo comes within the 100 ms the program waits for it; the rest not.
+    EXPECT_EQ(Exchange({0xAA}, 4, 100), Bytes{0xAA});
+    Bytes rest(3 + memory.size());
+    rest.resize(size_t(ComRead(rest.data(), rest.size(), 5000)));
+    ASSERT_EQ(rest.size(), 3 + memory.size());
+    EXPECT_EQ(Bytes(rest.begin(), rest.begin() + 3), (Bytes{28, 0, 0}));
+    EXPECT_EQ(Bytes(rest.begin() + 3, rest.end()), memory);
+    // The words: the pulse counts 0, 5 and -5 (1 cm each) over the low byte 0x5A.
+    EXPECT_EQ(Bytes(memory.begin() + 16, memory.end()),
+              (Bytes{0x5A, 0, 0, 0, 0x5A, 5, 0, 0, 0x5A, 0xFB, 0xFF, 0xFF}));
+}
+
 }  // namespace

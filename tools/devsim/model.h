@@ -44,6 +44,10 @@ class Model;
 struct Reply {
     std::vector<uint8_t> bytes;
     int delayMs = 0;
+    // An instrument that answers at once and then works before the rest:
+    // after the first pauseAfter bytes it pauses pauseMs (0: no pause).
+    size_t pauseAfter = 0;
+    int pauseMs = 0;
 };
 
 // One command of the single-byte protocol: the bytes that follow the command

@@ -1,5 +1,7 @@
 #include "devsim/models_actions.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace devsim {
@@ -48,7 +50,8 @@ std::unique_ptr<Model> DielectricModel() {
                                      s.announcedLength.value_or(uint32_t(s.memory.size()));
                                  Reply r{{}, 0};
                                  r.bytes.reserve(3 + s.memory.size());
-                                 for (int shift : {0, 8, 16}) r.bytes.push_back(uint8_t(n >> shift));
+                                 for (int shift : {0, 8, 16})
+                                     r.bytes.push_back(uint8_t(n >> shift));
                                  r.bytes.insert(r.bytes.end(), s.memory.begin(), s.memory.end());
                                  return r;
                              }};
@@ -98,6 +101,8 @@ Command WakeLetter(int position) {
                            return Reply{};
                        }
                        s.wakeStep = 0;
+                       if (++s.wakeUps == 1 && s.firstWakeAnswer)
+                           return Reply{{*s.firstWakeAnswer}, 0};
                        s.awake = true;
                        return Reply{{'"'}, 0};
                    }};
@@ -123,6 +128,13 @@ void AddDepthRecorderCommands(ActionModel& m) {
         ++s.clearsDone;
         return Reply{{'U'}, s.clearMs};
     });
+    m.commands[0xAA] = Awake([](ActionModel& s, std::span<const uint8_t>) {
+        const uint32_t n = s.announcedLength.value_or(uint32_t(s.memory.size()));
+        const size_t sent = std::min(s.memory.size(), s.streamStopsAfter.value_or(s.memory.size()));
+        Reply r{{0xAA, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)}, 0, 1, s.preparingMs};
+        r.bytes.insert(r.bytes.end(), s.memory.begin(), s.memory.begin() + ptrdiff_t(sent));
+        return r;
+    });
     // After its echo, 'Q' takes the three bytes of the depth, whatever they
     // are: every byte value collects until there are three.
     m.commands['Q'] = Awake([](ActionModel& s, std::span<const uint8_t>) {
@@ -145,9 +157,29 @@ void AddDepthRecorderCommands(ActionModel& m) {
     });
 }
 
+}  // namespace
+
+std::vector<uint8_t> DepthRecorderMemory(const std::vector<double>& metres, uint8_t stepByte) {
+    std::vector<uint8_t> memory(16, 0);
+    memory[0] = 'D';
+    for (double d : metres) {
+        const auto pulses = int32_t(std::lround(d / (stepByte * 0.001)));
+        const uint32_t word = uint32_t(pulses) << 8 | 0x5A;
+        for (int b = 0; b < 4; ++b) memory.push_back(uint8_t(word >> (8 * b)));
+    }
+    return memory;
+}
+
+namespace {
+
 std::unique_ptr<Model> DepthRecorderModel() {
     auto m = std::make_unique<ActionModel>("depth-recorder");
-    m->memory.assign(256, 0x5A);
+    // Down at 0.5 m a sample to 30 m, a stop, and back up.
+    std::vector<double> metres;
+    for (int k = 0; k <= 60; ++k) metres.push_back(0.5 * k);
+    for (int k = 0; k < 10; ++k) metres.push_back(30);
+    for (int k = 60; k >= 0; --k) metres.push_back(0.5 * k);
+    m->memory = DepthRecorderMemory(metres, m->stepByte);
     AddDepthRecorderCommands(*m);
     return m;
 }

@@ -10,7 +10,10 @@
 //   "dielectric-actions" number read 19, number write 20 n, memory clear with 2,
 //                        memory stream 4: 3-byte length (low byte first), then the memory
 //   "gauge-clock"        clock read 't' (7 BCD bytes), clock write 'T' + 7 bytes
-//   "depth-recorder"     wake-up "dept", step 'S', step write 'T' b, depth 'Q' + 3 bytes, clear 'U'
+//   "depth-recorder"     wake-up "dept", step 'S', step write 'T' b, depth 'Q' + 3 bytes, clear
+//   'U',
+//                        memory read 0xAA: the echo, then after a while the 3-byte length
+//                        (low byte first) and the memory (DepthRecorderMemory)
 //   "tool-clock"         Modbus slave 1 with the clock registers 0x1025..0x1028
 
 #include <array>
@@ -55,7 +58,21 @@ class ActionModel : public Model {
     std::vector<uint8_t> depthBytes;
     uint32_t depthSteps = 0;
     bool depthSet = false;
+    // The answer to the first wake-up when it is not the usual '"'.
+    std::optional<uint8_t> firstWakeAnswer;
+    int wakeUps = 0;
+    // The memory read: how long the recorder prepares between the echo and
+    // the length, and after how many memory bytes it stops (the whole memory
+    // when unset); the length it announces is announcedLength above.
+    int preparingMs = 0;
+    std::optional<size_t> streamStopsAfter;
 };
+
+// A depth recorder's memory: the 16-byte header, then one 32-bit little-endian
+// word per sample, the signed pulse count in bits 8 to 31 (bits 0 to 7 hold
+// 0x5A, which the count never sees). The pulses of depth d metres at a step
+// of stepByte tenths of a centimetre are d / (stepByte × 0.001), rounded.
+std::vector<uint8_t> DepthRecorderMemory(const std::vector<double>& metres, uint8_t stepByte);
 
 // Registers the models above (idempotent). The registry keeps them from then on.
 void RegisterActionModels();

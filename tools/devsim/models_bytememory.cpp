@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "devsim/reader_images.h"
 #include "devsim/record_images.h"
 
 namespace devsim {
@@ -17,7 +18,6 @@ constexpr uint8_t kNumberFel = 110;
 constexpr uint8_t kPeriods = 11;
 constexpr uint8_t kCounts = 9;
 constexpr uint8_t kSetup = 't';
-constexpr uint8_t kStream = 4;
 constexpr uint8_t kFlowMarker = 24;
 constexpr uint8_t kFlowTime = 22;
 constexpr uint8_t kFlowMarkerWrite = 23;
@@ -72,10 +72,11 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
             return Reply{{m.tableAck}, 0};
         });
     }
-    AddCommand(profile.fel ? kNumberFel : kNumber, 0,
-               [](ByteMemoryModel& m, std::span<const uint8_t>) {
-                   return Reply{{m.number}, 0};
-               });
+    if (profile.number)
+        AddCommand(profile.fel ? kNumberFel : kNumber, 0,
+                   [](ByteMemoryModel& m, std::span<const uint8_t>) {
+                       return Reply{{m.number}, 0};
+                   });
     if (profile.periods) {
         AddCommand(kPeriods, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             return Reply{{m.periods.begin(), m.periods.end()}, 0};
@@ -158,18 +159,21 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
             return Reply{{m.clearResult}, m.clearMs};
         });
     }
-    AddCommand(kStream, 0, [fel = profile.fel](ByteMemoryModel& m, std::span<const uint8_t>) {
-        const uint32_t n = m.announcedLength.value_or(uint32_t(m.memory.size()));
-        const size_t sent = std::min(m.memory.size(), m.streamStopsAfter.value_or(m.memory.size()));
-        Reply r{{}, m.preparingMs};
-        r.bytes.reserve(4 + sent);
-        if (fel)
-            for (int shift : {24, 16, 8, 0}) r.bytes.push_back(uint8_t(n >> shift));
-        else
-            for (int shift : {0, 8, 16}) r.bytes.push_back(uint8_t(n >> shift));
-        r.bytes.insert(r.bytes.end(), m.memory.begin(), m.memory.begin() + ptrdiff_t(sent));
-        return r;
-    });
+    AddCommand(profile.streamCommand, 0,
+               [fel = profile.fel](ByteMemoryModel& m, std::span<const uint8_t>) {
+                   const uint32_t n = m.announcedLength.value_or(uint32_t(m.memory.size()));
+                   const size_t sent =
+                       std::min(m.memory.size(), m.streamStopsAfter.value_or(m.memory.size()));
+                   Reply r{{}, m.preparingMs};
+                   r.bytes.reserve(4 + sent);
+                   if (fel)
+                       for (int shift : {24, 16, 8, 0}) r.bytes.push_back(uint8_t(n >> shift));
+                   else
+                       for (int shift : {0, 8, 16}) r.bytes.push_back(uint8_t(n >> shift));
+                   r.bytes.insert(r.bytes.end(), m.memory.begin(),
+                                  m.memory.begin() + ptrdiff_t(sent));
+                   return r;
+               });
 }
 
 void ByteMemoryModel::AddCommand(
@@ -228,6 +232,14 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
         with(felOrp1, "fel-orp1-memory", "ФЕЛ-ОРП1"),
         with(felNmAd, "fel-nm-ad-memory", "ФЕЛ-НМ-АД"),
     };
+}
+
+ByteMemoryProfile ReaderMemoryProfile() {
+    return {.name = "ir-reader-memory",
+            .instrument = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+            .calibration = false,
+            .number = false,
+            .streamCommand = 'r'};
 }
 
 std::array<uint8_t, 256> DefaultCalibrationTable() {
@@ -304,6 +316,13 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
         for (uint32_t k = 0; k < 200; ++k) g.samples.push_back({500 + k, 123});
         return GammaDump(g);
     }
+    if (model == "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ")
+        return ReaderMemory(
+            4096, {{.position = 0, .tool = ReaderToolMemory(false, number, 700)},
+                   {.position = 1024,
+                    .lofI2 = true,
+                    .tool = ReaderToolMemory(true, uint8_t(number + 1), 900, kDefaultStart)},
+                   {.position = 2048 + 100, .tool = ReaderToolMemory(false, number, 400)}});
     // The defectoscopes: a plain signal with the number where the program
     // titles the record.
     SignalImage d;
@@ -316,7 +335,9 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
 void RegisterByteMemoryModels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const ByteMemoryProfile& p : ByteMemoryProfiles())
+        std::vector<ByteMemoryProfile> profiles = ByteMemoryProfiles();
+        profiles.push_back(ReaderMemoryProfile());
+        for (const ByteMemoryProfile& p : profiles)
             RegisterModel(p.name, [p] {
                 auto m = std::make_unique<ByteMemoryModel>(p);
                 // The gamma tools record their counts in the first interval.

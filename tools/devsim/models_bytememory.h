@@ -34,11 +34,15 @@
 // come twice a poll, so their lists step every second request), the last
 // value held.
 //
+// The infrared reader ("ir-reader-memory") answers only 'r', as 4 above,
+// with the copies of tool memories it holds (reader_images.h).
+//
 // Registered names: "goz-memory", "keb4-memory", "keb3-memory",
 // "keb3-150-memory", "lof-i-memory", "lof-i2-memory", "donk5-memory",
 // "donk3-memory", "donk52-memory", "pel32-memory", "pel32m-memory",
 // "gk-memory", "tevo42-memory", "flowmeter-memory", "fel-a-memory",
-// "fel-nm-as-memory", "fel-orp1-memory", "fel-nm-ad-memory".
+// "fel-nm-as-memory", "fel-orp1-memory", "fel-nm-ad-memory",
+// "ir-reader-memory".
 //
 // Each holds a memory image built from a known signal (DefaultByteMemoryImage);
 // a test puts in any other image through WithModel or MakeByteMemoryModel.
@@ -67,6 +71,8 @@ struct ByteMemoryProfile {
     bool setup = false;           // answers 't'
     bool flowmeter = false;       // 24, 22, 23, 21
     bool scheduleImage = false;   // 's', 'S'
+    bool number = true;           // answers 19 (or 110)
+    uint8_t streamCommand = 4;    // the command of the length and the stream
     // The live test of the gauges (see above).
     bool liveTest = false;
     size_t voltageBytes = 1;  // 1's answer; 0 silent
@@ -144,8 +150,10 @@ class ByteMemoryModel : public Model {
     ByteMemoryProfile profile_;
 };
 
-// The profiles above, in the order of the names.
+// The profiles above, in the order of the names, but the reader's.
 std::vector<ByteMemoryProfile> ByteMemoryProfiles();
+// The infrared reader's.
+ByteMemoryProfile ReaderMemoryProfile();
 
 // A memory image of the instrument built from a known signal with the record
 // images' builders (record_images.h): one recording, the instrument number

@@ -489,13 +489,30 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
     if (reply.bytes.empty()) return;
     ++repliesSent_;
     auto delay = std::chrono::milliseconds(reply.delayMs);
+    // Bytes from pauseAfter on go out pause later.
+    const size_t pauseAfter =
+        reply.pauseMs > 0 && reply.pauseAfter > 0 ? reply.pauseAfter : reply.bytes.size();
+    const Clock::duration pause = pauseAfter < reply.bytes.size()
+                                      ? std::chrono::milliseconds(reply.pauseMs)
+                                      : Clock::duration{};
     if (pacingBaud_ <= 0) {
         // A late answer does not hold back the answers to later requests.
-        Chunk chunk{now + delay, std::move(reply.bytes)};
-        chunk.held = hold;
-        auto at = std::upper_bound(output_.begin(), output_.end(), chunk.due,
-                                   [](Clock::time_point t, const Chunk& c) { return t < c.due; });
-        output_.insert(at, std::move(chunk));
+        auto queue = [&](Clock::time_point due, std::vector<uint8_t> bytes) {
+            Chunk chunk{due, std::move(bytes)};
+            chunk.held = hold;
+            auto at =
+                std::upper_bound(output_.begin(), output_.end(), chunk.due,
+                                 [](Clock::time_point t, const Chunk& c) { return t < c.due; });
+            output_.insert(at, std::move(chunk));
+        };
+        const std::vector<uint8_t>& b = reply.bytes;
+        if (pauseAfter < b.size()) {
+            queue(now + delay, std::vector<uint8_t>(b.begin(), b.begin() + ptrdiff_t(pauseAfter)));
+            queue(now + delay + pause,
+                  std::vector<uint8_t>(b.begin() + ptrdiff_t(pauseAfter), b.end()));
+        } else {
+            queue(now + delay, std::move(reply.bytes));
+        }
         return;
     }
     // The line is shared: a request cannot start before the previous answer
@@ -512,14 +529,16 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
     if (!output_.empty()) start = std::max(start, lineFree_);
     const size_t piece = std::max<size_t>(1, size_t(kPacingPiece / ct));
     const std::vector<uint8_t>& b = reply.bytes;
-    for (size_t at = 0; at < b.size(); at += piece) {
+    for (size_t at = 0; at < b.size();) {
         size_t end = std::min(b.size(), at + piece);
+        if (at < pauseAfter) end = std::min(end, pauseAfter);
         output_.push_back(
-            Chunk{start + ct * int64_t(end),
+            Chunk{start + ct * int64_t(end) + (end > pauseAfter ? pause : Clock::duration{}),
                   std::vector<uint8_t>(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(end)),
                   end == b.size(), silence, hold});
+        at = end;
     }
-    lineFree_ = start + ct * int64_t(b.size()) + silence;
+    lineFree_ = start + ct * int64_t(b.size()) + pause + silence;
     ++tally_.answers;
     tally_.wire += ct * int64_t(requestBytes + b.size()) + 2 * silence;
 }
