@@ -14,6 +14,7 @@
 #include "base/calibrationimage.h"
 #include "devsim/guide.h"
 #include "devsim/memory_images.h"
+#include "devsim/models_bytememory.h"
 #include "devsim/models_live.h"
 #include "devsim/models_memory.h"
 #include "link/simulated_port.h"
@@ -32,6 +33,7 @@ class WholeInstrument : public SearchTest {
         SearchTest::SetUp();
         devsim::RegisterLiveModels();
         devsim::RegisterMemoryModels();
+        devsim::RegisterByteMemoryModels();
     }
 };
 
@@ -40,6 +42,13 @@ TEST_F(WholeInstrument, SearchFindsEachAsTheInstrumentItPlays) {
         SCOPED_TRACE(e.model);
         devsim::Simulator& sim = Add(e.model);
         const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
+        // A type the user is told to choose in the list is only offered when
+        // the search finds nothing: one it took for another could not be read.
+        if (e.chosen) {
+            EXPECT_FALSE(out.found) << out.found->model;
+            Stop(sim);
+            continue;
+        }
         ASSERT_TRUE(out.found);
         EXPECT_EQ(out.found->model, e.instrument);
         EXPECT_TRUE(out.found->modbus);

@@ -11,12 +11,24 @@ constexpr const char* kRuns =
 constexpr const char* kPasses =
     "\"Чтение из прибора\", a place, \"Продолжить\": two logging passes, a window each";
 
+constexpr const char* kChosenRead =
+    "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
+    "\"Продолжить\": the memory as curves";
+
 constexpr GuideEntry kGuide[] = {
-    {"lof3t-live", "ЛОФ3-Т", kLof3Live}, {"lof3s-live", "ЛОФ3-С", kLof3Live},
-    {"keb6-live", "КЕБ6", kLive},        {"keb7-live", "КЕБ7", kLive},
-    {"veron-live", "ВЕРОН", kLive},      {"lof3t-memory", "ЛОФ3-Т", kRuns},
-    {"lof3s-memory", "ЛОФ3-С", kRuns},   {"keb6-memory", "КЕБ6", kRuns},
-    {"keb7-memory", "КЕБ7", kRuns},      {"veron-memory", "ВЕРОН", kPasses},
+    {"lof3t-live", "ЛОФ3-Т", kLof3Live},
+    {"lof3s-live", "ЛОФ3-С", kLof3Live},
+    {"keb6-live", "КЕБ6", kLive},
+    {"keb7-live", "КЕБ7", kLive},
+    {"veron-live", "ВЕРОН", kLive},
+    {"lof3t-memory", "ЛОФ3-Т", kRuns},
+    {"lof3s-memory", "ЛОФ3-С", kRuns},
+    {"keb6-memory", "КЕБ6", kRuns},
+    {"keb7-memory", "КЕБ7", kRuns},
+    {"veron-memory", "ВЕРОН", kPasses},
+    {"keb4-memory", "КЕБ4", kChosenRead, true},
+    {"goz-memory", "ГОЗ", kChosenRead, true},
+    {"tevo42-memory", "ТЕВО-42", kChosenRead, true},
 };
 
 }  // namespace
