@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -94,8 +95,8 @@ struct Instrument {
     RecordConverter converter = RecordConverter::None;
     RecordViewer viewer = RecordViewer::None;
     Version2Layout version2 = Version2Layout::None;
-    uint8_t numberOffset = 7;  // the dump byte holding the instrument number
-    uint8_t headerExtra = 0;   // bytes between the header record and the first record
+    uint8_t numberOffset = 7;           // the dump byte holding the instrument number
+    uint8_t headerExtra = 0;            // bytes between the header record and the first record
     std::optional<GaugeFacts> gauge{};  // the gauges' record walk
     bool typeBox = true;  // listed in the main window's type box (the others come in records)
 };
@@ -217,6 +218,13 @@ constexpr const Instrument* FindInstrument(std::string_view name) {
 
 // Whether a row carries the name: for checks at compile time, where the
 // sanitizer builds cannot compare FindInstrument's answer with null.
+// Whether a model name is one of names, spelled exactly.
+constexpr bool ModelIsOneOf(std::string_view model, std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names)
+        if (model == n) return true;
+    return false;
+}
+
 constexpr bool IsInstrument(std::string_view name) {
     return std::ranges::any_of(Instruments(),
                                [name](const Instrument& i) { return Spells(i, name); });

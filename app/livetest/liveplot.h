@@ -118,7 +118,7 @@ class LivePlot : public QObject {
     QAbstractButton* scaleA_;
     QCheckBox* autoScrollBox_;
     PLANSHETWINDOWS98HND* surface_ = nullptr;
-    std::vector<DATAFLOAT*> series_;  // in the spec's order
+    std::vector<DATAFLOAT*> series_;  // in the order of the plot's series table
 
     float timeScale_ = kStartTimeScale;
     bool valueMode_ = false;

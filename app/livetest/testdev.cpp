@@ -89,7 +89,8 @@ TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
                                              ADDP,        ADDTP,       PHT,
                                              PHP,         PHTP,        MEMOKLB})
             w->hide();
-    // Saving a live test and loading calibrations are not built yet.
+    // Saving a live test and loading calibrations: the two buttons stay
+    // disabled, as they have no action.
     SAVERTP->setEnabled(false);
     LOADTAR->setEnabled(false);
     MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));

@@ -54,14 +54,7 @@ void TakeBlocks(const ByteMemoryRow& row, const ByteReadResult& r) {
 }
 
 RecordWriteResult WriteReadRecord(const std::string& file) {
-    Version2Head head;
-    head.model = DeviceModelName;
-    head.time = uint32_t(std::time(nullptr));
-    head.calibration = DeviceCalibrationBlock;
-    head.periods = RecordPeriodBlock;
-    head.counts = RecordCountBlock;
-    head.extra = RecordCountExtraByte;
-    head.setup = DefectoscopeSetupBlock;
+    const Version2Head head = RecordHeadInHand();
     return WriteVersion2Record(file, head, std::span(RecordDump.data(), RecordDumpLength));
 }
 

@@ -81,7 +81,7 @@ Entry EntryOf(std::span<const uint8_t> schedule, uint32_t i) {
 }  // namespace
 
 Donk52Samples WalkDonk52Dump(std::span<const uint8_t> dump, std::span<const uint8_t> schedule,
-                             Donk52Excerpt e) {
+                             Donk52ReplayStart e) {
     Donk52Samples out;
     Unstuffed c(dump);
     size_t b = 0, o = 0;

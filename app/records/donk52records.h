@@ -26,7 +26,7 @@
 #include "records/gaugerecords.h"
 
 // The excerpt values: where a record's first byte lies in its schedule.
-struct Donk52Excerpt {
+struct Donk52ReplayStart {
     uint32_t intervalBytes = 0;
     uint32_t interval = 0;
     uint32_t intervalLength = 0xFFFFFFFF;
@@ -50,14 +50,14 @@ struct Donk52Samples {
     // The excerpt values as the replay leaves them: the interval and the
     // second are used at the first start only and then cleared, the
     // interval's bytes at the first change of interval.
-    Donk52Excerpt excerpt;
+    Donk52ReplayStart excerpt;
 };
 
 // Replays dump (left as it is) with schedule (the 56 bytes of the record's
 // schedule block) from the excerpt's position. A sample that the dump cuts
 // short gives nothing and ends the replay.
 Donk52Samples WalkDonk52Dump(std::span<const uint8_t> dump, std::span<const uint8_t> schedule,
-                             Donk52Excerpt excerpt);
+                             Donk52ReplayStart excerpt);
 
 // Calibrated values of the samples; NaN where a sample gives none, a vector
 // empty when its table is missing. temperature follows temperatureCode,

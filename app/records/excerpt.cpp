@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/userio.h"
 #include "records/recordglobals.h"
@@ -13,25 +14,21 @@
 
 namespace {
 
-bool OneOf(const std::string& model, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (model == n) return true;
-    return false;
-}
-
 enum class Rows { None, Counted, HeaderRecord, Defectoscope, Lof2, Lof, Donk52 };
 
 // The model's row, in the order the models are tested.
 Rows RowOf(const std::string& m, uint64_t& head) {
     if (m == "ГК") return head = 4, Rows::Counted;
-    if (OneOf(m, {"ПЕЛ-32", "ПЕЛ-32М"})) return head = 10, Rows::Counted;
+    if (ModelIsOneOf(m, {"ПЕЛ-32", "ПЕЛ-32М"})) return head = 10, Rows::Counted;
     if (m == "ТЕВО-42") return Rows::HeaderRecord;
-    if (OneOf(m, {"ФЕЛ-А", "ФЕЛ-ОРП", "ФЕЛ-НМ-АС", "FEL-A", "FEL-ORP", "FEL-NM-AS", "ФЕЛ-ОРП1",
-                  "FEL-ORP1"}))
+    if (ModelIsOneOf(m, {"ФЕЛ-А", "ФЕЛ-ОРП", "ФЕЛ-НМ-АС", "FEL-A", "FEL-ORP", "FEL-NM-AS",
+                         "ФЕЛ-ОРП1", "FEL-ORP1"}))
         return head = 24, Rows::Defectoscope;
-    if (OneOf(m, {"ШУМОМЕР", "РАСХОДОМЕР", "ДОНК", "ДОНК-5", "ДОНК-3"})) return Rows::HeaderRecord;
+    if (ModelIsOneOf(m, {"ШУМОМЕР", "РАСХОДОМЕР", "ДОНК", "ДОНК-5", "ДОНК-3"}))
+        return Rows::HeaderRecord;
     if (m == "ДОНК-5.2") return Rows::Donk52;
-    if (OneOf(m, {"КЕБ3", "КЕБ3-150", "ЛОФ", "КЕБ", "КЕБ4", "ГОЗ"})) return Rows::HeaderRecord;
+    if (ModelIsOneOf(m, {"КЕБ3", "КЕБ3-150", "ЛОФ", "КЕБ", "КЕБ4", "ГОЗ"}))
+        return Rows::HeaderRecord;
     if (m == "ЛОФ-И2") return head = 352, Rows::Lof2;
     if (m == "ЛОФ-И") return head = 344, Rows::Lof;
     return Rows::None;
@@ -141,15 +138,8 @@ bool SaveRecordExcerpt(TSAVEDATSETUP& dialog, std::string& path) {
     }
     // The stamp goes into the caller's copy of the dump, never the viewer's.
     if (plan.stampClock) StampExcerptClock(RecordDump, in.startMinutes);
-    Version2Head head;
-    head.model = DeviceModelName;
+    Version2Head head = RecordHeadInHand();
     head.info = plan.info;
-    head.time = uint32_t(std::time(nullptr));
-    head.calibration = DeviceCalibrationBlock;
-    head.periods = RecordPeriodBlock;
-    head.counts = RecordCountBlock;
-    head.extra = RecordCountExtraByte;
-    head.setup = DefectoscopeSetupBlock;
     const std::vector<uint8_t> dump =
         ExcerptDump(plan, std::span<const uint8_t>(RecordDump.data(), size_t(length)));
     const RecordWriteResult r = WriteVersion2Record(path, head, dump);

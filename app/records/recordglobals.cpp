@@ -1,5 +1,9 @@
 #include "records/recordglobals.h"
 
+#include <ctime>
+
+#include "base/globals.h"
+
 uint8_t DialogMode = 0;
 uint8_t RecordSource = 0;
 std::vector<uint8_t> RecordDump;
@@ -28,3 +32,15 @@ uint32_t ExportRangeEnd = 0;
 uint32_t ExportRangeBegin = 0;
 TSAVEDATSETUP* SAVEDATSETUP = nullptr;
 TSAVEDATSETUP* OuterRecordDialog = nullptr;
+
+Version2Head RecordHeadInHand() {
+    Version2Head head;
+    head.model = DeviceModelName;
+    head.time = uint32_t(std::time(nullptr));
+    head.calibration = DeviceCalibrationBlock;
+    head.periods = RecordPeriodBlock;
+    head.counts = RecordCountBlock;
+    head.extra = RecordCountExtraByte;
+    head.setup = DefectoscopeSetupBlock;
+    return head;
+}

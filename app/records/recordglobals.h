@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/recordfile2.h"
+
 class TSAVEDATSETUP;
 
 // What the record dialog does after choosing a place (see recordmodes.h).
@@ -45,6 +47,9 @@ extern std::array<uint8_t, 8> RecordPeriodBlock;
 extern std::array<uint8_t, 25> RecordCountBlock;
 extern uint8_t RecordCountExtraByte;
 extern std::array<uint8_t, 14> DefectoscopeSetupBlock;
+// The head of a "Version2.0" file of the record in hand: its model and
+// blocks from the globals above, written now, with no information text.
+Version2Head RecordHeadInHand();
 // Start of a dated record, in minutes of C time.
 extern long double RecordStartMinutes;
 extern std::array<uint8_t, 56> RecordScheduleBlock;

@@ -49,14 +49,7 @@ void SetPartTitle(uint8_t kind) {
 // The record in hand as the part's file holds it: the model's blocks from the
 // record globals and the part's bytes.
 RecordWriteResult WritePartFile(const std::string& file) {
-    Version2Head head;
-    head.model = DeviceModelName;
-    head.time = uint32_t(std::time(nullptr));
-    head.calibration = DeviceCalibrationBlock;
-    head.periods = RecordPeriodBlock;
-    head.counts = RecordCountBlock;
-    head.extra = RecordCountExtraByte;
-    head.setup = DefectoscopeSetupBlock;
+    const Version2Head head = RecordHeadInHand();
     const size_t length = std::min<size_t>(RecordDumpLength, RecordDump.size());
     return WriteVersion2Record(file, head, std::span(RecordDump.data(), length));
 }

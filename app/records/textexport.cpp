@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/userio.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
@@ -20,12 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool OneOf(const std::string& model, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (model == n) return true;
-    return false;
-}
 
 bool Holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -182,9 +177,9 @@ TextExportResult GaugeRows(const TextExportInput& in, bool clock, const TextSink
 }  // namespace
 
 TextLayout TextLayoutOf(const std::string& m) {
-    if (OneOf(m, {"ФЕЛ-ОРП1", "ФЕЛ-ОРП", "FEL-ORP1", "FEL-ORP"})) return TextLayout::FelOrp;
-    if (OneOf(m, {"ФЕЛ-А", "ФЕЛ-НМ-АС", "FEL-A", "FEL-NM-AS"})) return TextLayout::FelA;
-    if (OneOf(m, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ", "КЕБ", "КЕБ4", "ДОНК-5", "ДОНК-3"}))
+    if (ModelIsOneOf(m, {"ФЕЛ-ОРП1", "ФЕЛ-ОРП", "FEL-ORP1", "FEL-ORP"})) return TextLayout::FelOrp;
+    if (ModelIsOneOf(m, {"ФЕЛ-А", "ФЕЛ-НМ-АС", "FEL-A", "FEL-NM-AS"})) return TextLayout::FelA;
+    if (ModelIsOneOf(m, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ", "КЕБ", "КЕБ4", "ДОНК-5", "ДОНК-3"}))
         return TextLayout::Gauge;
     if (m == "ЛОФ-И2") return TextLayout::GaugeClock;
     return TextLayout::None;

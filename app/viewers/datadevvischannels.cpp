@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "base/instruments.h"
+
 namespace {
 
 using C = DeviceDataChannel;
 
-bool OneOf(std::string_view model, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), model) != names.end();
-}
-
 bool Gauge(std::string_view m) {
-    return OneOf(m, {"КЕБ3", "ЛОФ-И", "ЛОФ-И2", "КЕБ3-150", "ЛОФ", "КЕБ", "ТЕВО-42", "КЕБ4", "ДОНК",
-                     "ДОНК-5", "ДОНК-3", "ДОНК-5.2"});
+    return ModelIsOneOf(m, {"КЕБ3", "ЛОФ-И", "ЛОФ-И2", "КЕБ3-150", "ЛОФ", "КЕБ", "ТЕВО-42", "КЕБ4",
+                            "ДОНК", "ДОНК-5", "ДОНК-3", "ДОНК-5.2"});
 }
 
 // Capacities are filled in by the caller of the tables.
@@ -66,13 +64,13 @@ std::vector<DeviceDataChannel> DeviceDataChannels(std::string_view m, bool all) 
             }
         for (const C& c : kGauge) add(c);
     }
-    if (OneOf(m, {"ДОНК", "ДОНК-5", "ДОНК-3", "ДОНК-5.2"})) add(kLocator);
+    if (ModelIsOneOf(m, {"ДОНК", "ДОНК-5", "ДОНК-3", "ДОНК-5.2"})) add(kLocator);
     if (m == "ТЕВО-42") {
         for (const C& c : kTevo) add(c);
         if (all)
             for (const C& c : kTevoAll) add(c);
     }
-    if (OneOf(m, {"ГК", "ПЕЛ-32", "ПЕЛ-32М"})) {
+    if (ModelIsOneOf(m, {"ГК", "ПЕЛ-32", "ПЕЛ-32М"})) {
         add(kGamma);
         if (all) add(kGammaAll);
         add(kBattery);
@@ -88,7 +86,7 @@ std::vector<DeviceDataChannel> DeviceDataChannels(std::string_view m, bool all) 
 }
 
 bool HidesTemperatureSwitch(std::string_view m) {
-    return OneOf(m, {"ГК", "ПЕЛ-32", "ПЕЛ-32М", "ГОЗ"});
+    return ModelIsOneOf(m, {"ГК", "ПЕЛ-32", "ПЕЛ-32М", "ГОЗ"});
 }
 
 bool DatesOnTimeAxis(std::string_view m) {

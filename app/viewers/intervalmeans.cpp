@@ -59,19 +59,5 @@ std::string IntervalMeansText(CurveViewer& v, bool threeDecimals, bool* wrote) {
 bool WriteIntervalMeans(CurveViewer& v, bool threeDecimals, const std::string& dateStamp) {
     bool wrote = false;
     const std::string text = IntervalMeansText(v, threeDecimals, &wrote);
-    std::string bytes;
-    for (char ch : grafon::ToCp1251(text)) {
-        if (ch == '\n') bytes += '\r';
-        bytes += ch;
-    }
-    const std::filesystem::path file = MarkAveragesFile(v, dateStamp);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (!grafon::SaveWholeFile(file, bytes)) {
-        ShowError(&v, "Не удалось записать файл " + file.string());
-        return false;
-    }
-    if (wrote && !Io().editText(&v, file, true))
-        ShowError(&v, "Не удалось открыть файл " + file.string());
-    return true;
+    return SaveMarkAveragesFile(v, text, wrote, dateStamp);
 }

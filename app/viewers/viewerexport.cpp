@@ -7,6 +7,7 @@
 
 #include "base/aglfile.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/progressform.h"
 #include "base/surveyexport.h"
 #include "base/userio.h"
@@ -28,12 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool OneOf(const std::string& model, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (model == n) return true;
-    return false;
-}
 
 QString Number0(double v) {
     char text[64];
@@ -86,8 +81,8 @@ void SaveWindowText(CurveViewer& v) {
     ShowStepControls(d, (end - begin) * 60);
     DeviceModelName = model;
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
-    if (OneOf(model, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "ЛОФ", "КЕБ4", "ДОНК-5", "ДОНК-3",
-                      "ДОНК-5.2"}))
+    if (ModelIsOneOf(model, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "ЛОФ", "КЕБ4", "ДОНК-5",
+                             "ДОНК-3", "ДОНК-5.2"}))
         d.PressureCurve = v.Curve("P");
     d.ShowModal();
 }
@@ -222,7 +217,7 @@ std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index) {
 
 std::string DefaultExportName(const std::string& model, const std::string& dateStamp) {
     std::string name;
-    if (OneOf(model, {"ПРИВЯЗЧИК", "ЗЫВ", "БИХ"}))
+    if (ModelIsOneOf(model, {"ПРИВЯЗЧИК", "ЗЫВ", "БИХ"}))
         name = "БИХ(" + dateStamp + ")";
     else if (model == "BIH")
         name = "BIH(" + dateStamp + ")";

@@ -96,6 +96,11 @@ bool WriteMarkAverages(CurveViewer& v, bool threeDecimals, const std::string& da
                        ")################\n";
     bool wrote = false;
     for (DATAFLOAT* c : ViewCurves(v, false)) wrote |= AppendMarkAverages(*c, threeDecimals, text);
+    return SaveMarkAveragesFile(v, text, wrote, dateStamp);
+}
+
+bool SaveMarkAveragesFile(CurveViewer& v, const std::string& text, bool wrote,
+                          const std::string& dateStamp) {
     std::string bytes;
     for (char ch : grafon::ToCp1251(text)) {
         if (ch == '\n') bytes += '\r';

@@ -39,7 +39,7 @@ Donk52Recording RecordingOf(std::initializer_list<Donk52Interval> intervals) {
 }
 
 Donk52Samples Replay(const std::vector<uint8_t>& dump, const Donk52Recording& r,
-                     Donk52Excerpt e = {}) {
+                     Donk52ReplayStart e = {}) {
     const std::array<uint8_t, 56> schedule = devsim::Donk52ScheduleBytes(r.schedule);
     return WalkDonk52Dump(dump, schedule, e);
 }
@@ -247,7 +247,7 @@ TEST(Donk52Records, CutAndRandomMemories) {
         std::array<uint8_t, 56> schedule{};
         for (uint8_t& b : schedule) b = uint8_t(byte(rng));
         for (size_t i = 0; i < 8; ++i) schedule[7 * i] = 0;  // durations below 65536 s
-        const Donk52Excerpt e = {uint32_t(pick(rng)), uint32_t(pick(rng) % 9),
+        const Donk52ReplayStart e = {uint32_t(pick(rng)), uint32_t(pick(rng) % 9),
                                  pick(rng) < 5 ? 0xFFFFFFFFu : uint32_t(byte(rng)),
                                  uint32_t(pick(rng))};
         const Donk52Samples s = WalkDonk52Dump(d, schedule, e);
