@@ -14,40 +14,73 @@
 
 namespace {
 
-enum class Rows { None, Counted, HeaderRecord, Defectoscope, Lof2, Lof, Donk52 };
+enum class Rows { None, Records, Defectoscope, Donk52 };
 
-// The model's row, in the order the models are tested.
-Rows RowOf(const std::string& m, uint64_t& head) {
-    if (m == "ГК") return head = 4, Rows::Counted;
-    if (ModelIsOneOf(m, {"ПЕЛ-32", "ПЕЛ-32М"})) return head = 10, Rows::Counted;
-    if (m == "ТЕВО-42") return Rows::HeaderRecord;
+// How the model's record walk meets an excerpt: the bytes before its first
+// record (kept as the excerpt's head, so the walk starts on the stretch's
+// first record) and the bytes it must find after a record before it converts
+// it (so the stretch's last record is converted and the one after is not).
+struct Row {
+    Rows rows = Rows::None;
+    uint64_t head = 0;
+    uint64_t trailing = 0;
+};
+
+// The model's row, in the order the models are tested; s is the record size.
+Row RowOf(const std::string& m, uint64_t s) {
+    if (m == "ГК") return {Rows::Records, 4, s};
+    if (ModelIsOneOf(m, {"ПЕЛ-32", "ПЕЛ-32М"})) return {Rows::Records, 10, s};
+    // ТЕВО-42, the flowmeter and the noise meter convert every whole record.
+    if (m == "ТЕВО-42") return {Rows::Records, s, 0};
     if (ModelIsOneOf(m, {"ФЕЛ-А", "ФЕЛ-ОРП", "ФЕЛ-НМ-АС", "FEL-A", "FEL-ORP", "FEL-NM-AS",
                          "ФЕЛ-ОРП1", "FEL-ORP1"}))
-        return head = 24, Rows::Defectoscope;
-    if (ModelIsOneOf(m, {"ШУМОМЕР", "РАСХОДОМЕР", "ДОНК", "ДОНК-5", "ДОНК-3"}))
-        return Rows::HeaderRecord;
-    if (m == "ДОНК-5.2") return Rows::Donk52;
-    if (ModelIsOneOf(m, {"КЕБ3", "КЕБ3-150", "ЛОФ", "КЕБ", "КЕБ4", "ГОЗ"}))
-        return Rows::HeaderRecord;
-    if (m == "ЛОФ-И2") return head = 352, Rows::Lof2;
-    if (m == "ЛОФ-И") return head = 344, Rows::Lof;
-    return Rows::None;
+        return {Rows::Defectoscope, 24, 0};
+    if (m == "ШУМОМЕР") return {Rows::Records, 40, 0};
+    if (m == "РАСХОДОМЕР") return {Rows::Records, 24, 0};
+    if (ModelIsOneOf(m, {"ДОНК", "ДОНК-5", "ДОНК-3", "КЕБ3", "КЕБ3-150", "ЛОФ", "КЕБ", "КЕБ4",
+                         "ГОЗ"})) {
+        const Instrument* row = FindInstrument(m);
+        return {Rows::Records, s + (row ? row->headerExtra : 0), s};
+    }
+    if (m == "ДОНК-5.2") return {Rows::Donk52, 0, 0};
+    // The loader cuts ЛОФ-И's and ЛОФ-И2's head and their last 8 bytes.
+    if (m == "ЛОФ-И2") return {Rows::Records, 352, s + 8};
+    if (m == "ЛОФ-И") return {Rows::Records, 344, s + 8};
+    return {};
 }
 
 uint8_t Bcd(int v) {
     return uint8_t((v / 10) * 16 + v % 10);
 }
 
+// The data of `records` records from p.dataFrom and up to `trailing` bytes
+// after them; a stretch past the dump keeps the whole records it holds.
+ExcerptPlan Fit(ExcerptPlan p, uint64_t records, uint64_t s, uint64_t trailing, uint64_t length) {
+    if (p.head > length || p.dataFrom + s > length) {
+        p.error = "Интервал вырезки лежит за концом записи";
+        return p;
+    }
+    const uint64_t held = (length - p.dataFrom) / s;
+    if (held < records) {
+        p.notice = "Вырезка обрезана по концу записи: " + std::to_string(held) + " записей из " +
+                   std::to_string(records);
+        p.dataBytes = held * s;
+    } else {
+        p.dataBytes = records * s + std::min(trailing, length - p.dataFrom - records * s);
+    }
+    return p;
+}
+
 }  // namespace
 
 ExcerptPlan PlanExcerpt(const ExcerptInput& in, uint64_t length) {
     ExcerptPlan p;
-    const Rows rows = RowOf(in.model, p.head);
-    if (rows == Rows::None) {
+    const Row row = RowOf(in.model, in.recordSize);
+    if (row.rows == Rows::None) {
         p.error = "Для прибора " + in.model + " вырезка не предусмотрена";
         return p;
     }
-    if (rows == Rows::Donk52) {
+    if (row.rows == Rows::Donk52) {
         p.head = in.donk52Head;
         p.info = ExcerptInfoText(Donk52Excerpt{in.donk52Counts[0], in.donk52Counts[1],
                                                in.donk52Counts[2], in.donk52Counts[3],
@@ -66,39 +99,36 @@ ExcerptPlan PlanExcerpt(const ExcerptInput& in, uint64_t length) {
         return p;
     }
     const uint64_t s = in.recordSize;
-    if (s == 0 || !(in.rangeBegin >= 0) || !(in.rangeEnd >= in.rangeBegin)) {
+    if (s == 0 || !(in.rangeBegin >= 1) || !(in.rangeEnd >= in.rangeBegin)) {
         p.error = "Интервал вырезки пуст";
         return p;
     }
     const uint64_t b = uint64_t(in.rangeBegin), e = uint64_t(in.rangeEnd);
-    p.info = ExcerptInfoText(uint32_t(b));
-    if (rows == Rows::HeaderRecord) p.head = s;
-    p.stampClock = rows == Rows::Lof2;
-    const bool less = rows == Rows::Defectoscope || rows == Rows::Lof2;
-    const uint64_t records = e - b + (less ? 0 : 1);
-    p.dataFrom = (rows == Rows::HeaderRecord ? 0 : p.head) + b * s;
-    if (records == 0) {
-        p.error = "Интервал вырезки пуст";
-        return p;
+    if (row.rows == Rows::Defectoscope) {
+        // No walk reads these records back here: the layout stays as the
+        // record dialog has always written it.
+        p.info = ExcerptInfoText(uint32_t(b));
+        p.head = row.head;
+        p.dataFrom = row.head + b * s;
+        const uint64_t records = e - b;
+        if (records == 0) {
+            p.error = "Интервал вырезки пуст";
+            return p;
+        }
+        return Fit(p, records, s, 0, length);
     }
-    if (p.head > length || p.dataFrom + s > length) {
-        p.error = "Интервал вырезки лежит за концом записи";
-        return p;
-    }
-    const uint64_t held = (length - p.dataFrom) / s;
-    if (held < records) {
-        p.notice = "Вырезка обрезана по концу записи: " + std::to_string(held) + " записей из " +
-                   std::to_string(records);
-        p.dataBytes = held * s;
-    } else {
-        p.dataBytes = records * s;
-    }
-    return p;
+    // Element k of the time curve is the record at head + (k - 1) * s, and
+    // the k - 1 records before it move the loader's interval accounting.
+    p.info = ExcerptInfoText(uint32_t(b - 1));
+    p.head = row.head;
+    p.dataFrom = row.head + (b - 1) * s;
+    p.stampClock = in.model == "ЛОФ-И2";
+    return Fit(p, e - b + 1, s, row.trailing, length);
 }
 
 void StampExcerptClock(std::vector<uint8_t>& dump, double startMinutes) {
     if (dump.size() < 352) return;
-    const std::time_t c = std::time_t(std::trunc(startMinutes)) * 60;
+    const std::time_t c = std::time_t(std::llround(startMinutes * 60));
     std::tm tm{};
     localtime_r(&c, &tm);
     const uint8_t stamp[7] = {Bcd(tm.tm_sec),

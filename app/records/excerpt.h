@@ -4,13 +4,15 @@
 // stretch, with "Вырезка=" and the records it starts after as its
 // information text, so the loader places it in the full record.
 //
-// Head H and data by model, with b the first and e the last record of the
-// stretch and s the record size: the ГК tools 4 (ПЕЛ-32 10) bytes and
-// e - b + 1 records from H + b*s; the records with a header record s bytes
-// and e - b + 1 records from b*s; the defectoscopes 24 bytes and e - b
-// records from 24 + b*s; ЛОФ-И2 352 bytes and e - b records from 352 + b*s,
-// its head stamped with the excerpt's start; ЛОФ-И 344 bytes and e - b + 1
-// records from 344 + b*s; ДОНК-5.2 the head and byte range the viewer found.
+// Head and data by model, with b the first and e the last element of the
+// stretch in the viewer's time curve and s the record size: the head is
+// every byte before the first record the model's walk converts (the ГК tools
+// 4, ПЕЛ-32 10, the records with a header record s and the bytes after it,
+// the flowmeter 24, the noise meter 40, ЛОФ-И 344, ЛОФ-И2 352), the data the
+// records b..e and the bytes the walk needs after the last one; "Вырезка="
+// gives the b - 1 records before the stretch. The defectoscopes keep 24
+// bytes and e - b records from 24 + b*s. ЛОФ-И2's head is stamped with the
+// stretch's start; ДОНК-5.2 takes the head and byte range the viewer found.
 
 #include <array>
 #include <cstdint>
@@ -46,7 +48,7 @@ struct ExcerptPlan {
 };
 ExcerptPlan PlanExcerpt(const ExcerptInput& input, uint64_t dumpLength);
 
-// Writes the ЛОФ-И2 start (whole minutes, local time) into the head of dump
+// Writes the ЛОФ-И2 start (to the second, local time) into the head of dump
 // as BCD seconds, minutes, hours, 0, day, month, year - 2000 at 345..351.
 void StampExcerptClock(std::vector<uint8_t>& dump, double startMinutes);
 

@@ -17,6 +17,7 @@
 #include "records/convertdevicerecord.h"
 #include "records/depthrecordercurves.h"
 #include "records/lasload.h"
+#include "records/recordclock.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
 #include "records/recordloadrows.h"
@@ -78,6 +79,16 @@ void TakeBlocks(const Version2Parse& p) {
     }
 }
 
+// The time the first records of a recording take by its schedule.
+long double SkippedMinutes(unsigned records) {
+    RecordClock clock(RecordPeriodBlock, RecordCountBlock, 60);
+    for (unsigned k = 0; k < records; ++k) {
+        clock.Count();
+        clock.Step();
+    }
+    return clock.Minutes();
+}
+
 void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseStep) {
     if (row.kind == LoadedKind::DepthRecorder) {
         RecordViewerWindow* viewer = BuildDepthRecorderCurves(pulseStep, kDepthRecorderPeriod);
@@ -95,9 +106,10 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
         start = RecordStartMinutes;
     } else if (Is(row, "ЛОФ-И2")) {
         RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
-        start = RecordStartMinutes;
+        // An excerpt's head clock holds the time of its first record, while
+        // its schedule goes on from the records before it.
+        start = RecordStartMinutes - SkippedMinutes(excerptStart);
         whole = CutRecordHead(kLofI2HeadBytes);
-        excerptStart = 0;
     } else if (Is(row, "ЛОФ-И")) {
         whole = CutRecordHead(kLofIHeadBytes);
     } else if (Is(row, "ДОНК-5.2")) {

@@ -74,6 +74,13 @@ Donk52Range FindDonk52Range(std::span<const uint8_t, 56> schedule, std::span<con
             tick = 0;
             ++k;
         }
+        // The stretch begins with the bytes of its first tick.
+        if (t >= begin && m == kNone && first == kNone) {
+            first = base + o;
+            r.counts = {uint32_t(o), uint32_t(k), uint32_t(k < 8 ? intervals[k].Length() : 0),
+                        uint32_t(tick)};
+            r.minutes = t;
+        }
         if (InRecordMarker(dump, base + o)) m = o + 7;
         static constexpr size_t kBytes[4] = {5, 2, 2, 1};
         for (int c = 0; c < 4; ++c) {
@@ -85,14 +92,9 @@ Donk52Range FindDonk52Range(std::span<const uint8_t, 56> schedule, std::span<con
             o += 1;
             m = kNone;
         }
-        if (t >= begin && m == kNone && first == kNone) {
-            first = base + o;
-            r.counts = {uint32_t(o), uint32_t(k), uint32_t(k < 8 ? intervals[k].Length() : 0),
-                        uint32_t(tick + 1)};
-            r.minutes = t;
-        }
+        // ... and ends with the last byte of its last tick.
         if (t >= end && m == kNone && last == kNone) {
-            last = base + o;
+            last = base + o - (base + o > 0 ? 1 : 0);
             break;
         }
     }

@@ -27,6 +27,9 @@ std::vector<uint8_t> Bytes(const std::vector<uint8_t>& dump, size_t from, size_t
 
 }  // namespace
 
+// The head keeps every byte before the first record the model's walk reads,
+// the data run from element b's record through element e's and the bytes the
+// walk needs after it; "Вырезка=" counts the records before element b.
 TEST(Excerpt, HeadAndDataBytesOfEachModel) {
     struct Case {
         const char* model;
@@ -35,13 +38,22 @@ TEST(Excerpt, HeadAndDataBytesOfEachModel) {
         size_t head;      // bytes from dump offset 0
         size_t dataFrom;  // dump offset of the data bytes
         size_t dataBytes;
+        unsigned before;  // "Вырезка="
     };
     const Case cases[] = {
-        {"ТЕВО-42", 22, 5, 9, 22, 110, 110},     {"ГК", 6, 3, 4, 4, 4 + 18, 12},
-        {"ПЕЛ-32", 5, 3, 4, 10, 10 + 15, 10},    {"FEL-ORP1", 170, 10, 20, 24, 24 + 1700, 1700},
-        {"ФЕЛ-А", 152, 1, 3, 24, 24 + 152, 304}, {"ЛОФ-И", 8, 1, 1, 344, 344 + 8, 8},
-        {"ЛОФ-И2", 8, 2, 4, 352, 352 + 16, 16},  {"ДОНК-5", 10, 1, 2, 10, 10, 20},
-        {"ГОЗ", 3, 7.9, 8.9, 3, 21, 6},
+        {"ТЕВО-42", 22, 5, 9, 22, 110, 110, 4},
+        {"ГК", 6, 3, 4, 4, 4 + 12, 12 + 6, 2},
+        {"ПЕЛ-32", 5, 3, 4, 10, 10 + 10, 10 + 5, 2},
+        {"FEL-ORP1", 170, 10, 20, 24, 24 + 1700, 1700, 10},
+        {"ФЕЛ-А", 152, 1, 3, 24, 24 + 152, 304, 1},
+        {"ЛОФ-И", 8, 1, 1, 344, 344, 8 + 16, 0},
+        {"ЛОФ-И2", 8, 2, 4, 352, 352 + 8, 24 + 16, 1},
+        {"ДОНК-5", 10, 1, 2, 10, 10, 20 + 10, 0},
+        {"ДОНК-3", 10, 2, 2, 20, 30, 10 + 10, 1},
+        {"КЕБ3-150", 8, 2, 3, 16, 24, 16 + 8, 1},
+        {"ГОЗ", 3, 7.9, 8.9, 3, 21, 6 + 3, 6},
+        {"ШУМОМЕР", 11, 2, 3, 40, 51, 22, 1},
+        {"РАСХОДОМЕР", 6, 1, 2, 24, 24, 12, 0},
     };
     const std::vector<uint8_t> dump = Dump(8192);
     for (const Case& c : cases) {
@@ -54,13 +66,22 @@ TEST(Excerpt, HeadAndDataBytesOfEachModel) {
         const ExcerptPlan p = PlanExcerpt(in, dump.size());
         ASSERT_EQ(p.error, "");
         EXPECT_EQ(p.notice, "");
-        EXPECT_EQ(p.info, "Вырезка=" + std::to_string(unsigned(c.b)));
+        EXPECT_EQ(p.info, "Вырезка=" + std::to_string(c.before));
         EXPECT_EQ(p.stampClock, std::string(c.model) == "ЛОФ-И2");
         std::vector<uint8_t> expected = Bytes(dump, 0, c.head);
         const std::vector<uint8_t> data = Bytes(dump, c.dataFrom, c.dataFrom + c.dataBytes);
         expected.insert(expected.end(), data.begin(), data.end());
         EXPECT_EQ(ExcerptDump(p, dump), expected);
     }
+    // A stretch ending at the dump's last record keeps the bytes there are.
+    ExcerptInput in;
+    in.model = "КЕБ4";
+    in.recordSize = 8;
+    in.rangeBegin = 2;
+    in.rangeEnd = 3;
+    const ExcerptPlan p = PlanExcerpt(in, 8 * 4 + 3);
+    EXPECT_EQ(p.notice, "");
+    EXPECT_EQ(p.dataBytes, 16u + 3);
 }
 
 TEST(Excerpt, Donk52TakesTheViewersByteRangeAndFiveValues) {
@@ -109,7 +130,7 @@ TEST(Excerpt, StretchesPastTheDumpAndModelsWithoutExcerpts) {
     EXPECT_EQ(PlanExcerpt(in, 22 * 10).error, "Для прибора ВЕРОН вырезка не предусмотрена");
 }
 
-// The start, truncated to whole minutes, in BCD at 345..351 (local time).
+// The start, to the second, in BCD at 345..351 (local time).
 TEST(Excerpt, Lof2ClockStamp) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";
@@ -119,7 +140,7 @@ TEST(Excerpt, Lof2ClockStamp) {
     // 2021-03-05 05:07:00 UTC and 40 seconds: 08:07 in Moscow.
     StampExcerptClock(dump, 1614920820.0 / 60 + 40.0 / 60);
     EXPECT_EQ(Bytes(dump, 344, 353),
-              (std::vector<uint8_t>{0xAA, 0x00, 0x07, 0x08, 0x00, 0x05, 0x03, 0x21, 0xAA}));
+              (std::vector<uint8_t>{0xAA, 0x40, 0x07, 0x08, 0x00, 0x05, 0x03, 0x21, 0xAA}));
     if (old)
         setenv("TZ", saved.c_str(), 1);
     else

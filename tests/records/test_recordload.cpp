@@ -323,25 +323,30 @@ bool SameButMoved(const Points& a, const Points& b) {
 
 // A marked stretch of every record shown in "Данные" saved as an excerpt
 // ("Сохранить") and loaded again: the points of the stretch, their values
-// and the times between them, as the whole record showed them.
+// and the times between them, as the whole record showed them, and for the
+// dated records their clock times. The stretch starts in the schedule's
+// second interval and runs into its third, so the excerpt's interval
+// accounting must go on where the stretch began.
 TEST_F(RecordLoad, ExcerptsLoadBackToTheirStretch) {
+    std::vector<std::string> checked;
     for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles()) {
         const std::string model = p.instrument;
-        SimulatedPort* port =
-            new SimulatedPort(devsim::MakeByteMemoryModel(p.name), kLineFormat8N1);
-        Read(model);
-        delete port;
+        {
+            SimulatedPort port(devsim::MakeByteMemoryModel(p.name), kLineFormat8N1);
+            Read(model);
+        }
+        fs::remove(DataFolder / "База" / "А" / "С" / "r1.dev");
         const std::vector<TDATADEVVIS*> data = DataViewers();
-        // ГОЗ is left out: its excerpt loads back without the stretch's last
-        // record.
-        if (data.size() != 1 || model == "ГОЗ") {
+        if (data.size() != 1) {
             CloseViewers();
             continue;
         }
         SCOPED_TRACE(model);
+        checked.push_back(model);
         DATAFLOAT* time = data[0]->Curve("Время");
-        const float from = time->GetIndex(20UL, 1);
-        const float to = time->GetIndex(50UL, 1);
+        const float from = time->GetIndex(5UL, 1);
+        const float to = time->GetIndex(40UL, 1);
+        const long double wholeStart = time->GetStartIndex();
         Make_LabX("интервал1", time, 0xFF, 1, 1, from, 3, "", nullptr, 0, 0.0f);
         Make_LabX("интервал2", time, 0xFF, 1, 1, to, 3, "", nullptr, 0, 0.0f);
         const Curves whole = CurvesOf(*data[0]);
@@ -366,9 +371,20 @@ TEST_F(RecordLoad, ExcerptsLoadBackToTheirStretch) {
             EXPECT_TRUE(SameButMoved(want, got))
                 << c->first << ": " << want.size() << " points, loaded " << got.size();
         }
+        const auto* v = dynamic_cast<CurveViewer*>(loaded);
+        DATAFLOAT* loadedTime = v ? v->Curve("Время") : nullptr;
+        if (wholeStart != 0 && loadedTime && loadedTime->NumbElements() > 1) {
+            const double wholeFirst = double(wholeStart + from) * 60;
+            const double excerptFirst =
+                double(loadedTime->GetStartIndex() + loadedTime->GetIndex(1UL, 1)) * 60;
+            EXPECT_NEAR(excerptFirst, wholeFirst, 0.5) << "seconds of the first record";
+        }
         CloseViewers();
         fs::remove(file);
     }
+    EXPECT_EQ(checked, (std::vector<std::string>{"ГОЗ", "КЕБ4", "КЕБ3", "КЕБ3-150", "ЛОФ-И",
+                                                 "ЛОФ-И2", "ДОНК-5", "ДОНК-3", "ДОНК-5.2",
+                                                 "ПЕЛ-32", "ПЕЛ-32М", "ГК", "ТЕВО-42"}));
 }
 
 // The rows' questions and parts: where each scan starts, the kind of every

@@ -230,14 +230,16 @@ TEST(ViewerExport, ExcerptOncePerStretchBetweenMarks) {
 
     const Version2Parse a = Excerpt(w / "a.dev");
     ASSERT_EQ(a.status, Version2Parse::Status::Read) << a.error;
-    EXPECT_EQ(a.head.info, "Вырезка=2");
+    // Elements 2 to 4: the header record, records 2 to 4 and the one after
+    // them, which the loader's walk needs to convert record 4.
+    EXPECT_EQ(a.head.info, "Вырезка=1");
     std::vector<uint8_t> expected;
     for (int i = 0; i < 8; ++i) expected.push_back(uint8_t(i));
-    for (int i = 16; i < 40; ++i) expected.push_back(uint8_t(i));
+    for (int i = 16; i < 48; ++i) expected.push_back(uint8_t(i));
     EXPECT_EQ(DumpOf(w / "a.dev"), expected);
 
     const Version2Parse b = Excerpt(w / "b.dev");
-    EXPECT_EQ(b.head.info, "Вырезка=4");
+    EXPECT_EQ(b.head.info, "Вырезка=3");
     // Records 4 to 11, the last one the time curve holds.
     EXPECT_EQ(b.dumpLength, 8u + 8 * 8);
 }
@@ -382,10 +384,10 @@ TEST(ViewerExport, Lof2ExcerptIsStampedOnACopy) {
     DialogScript script({RecordTo(w / "lof2")});
     w.v->SAVEDAT->click();
     const std::vector<uint8_t> dump = DumpOf(w / "lof2.dev");
-    ASSERT_EQ(dump.size(), 352u + 8);
+    ASSERT_EQ(dump.size(), 352u + 2 * 8 + 16);
     EXPECT_EQ(std::vector<uint8_t>(dump.begin() + 345, dump.begin() + 352),
               (std::vector<uint8_t>{0x00, 0x08, 0x08, 0x00, 0x05, 0x03, 0x21}));
-    EXPECT_EQ(Excerpt(w / "lof2.dev").head.info, "Вырезка=2");
+    EXPECT_EQ(Excerpt(w / "lof2.dev").head.info, "Вырезка=1");
     EXPECT_EQ(r.ViewerDump, before);
 }
 
@@ -402,9 +404,9 @@ TEST(ViewerExport, Donk52ExcerptFindsItsBytesInTheSchedule) {
     for (int i = 0; i < 600; ++i) dump.push_back(uint8_t(i % 7));
     const Donk52Range r = FindDonk52Range(schedule, dump, 10.0f / 60, 20.0f / 60);
     EXPECT_EQ(r.head, 321u);
-    EXPECT_EQ(r.first, 376u);
-    EXPECT_EQ(r.last, 426u);
-    EXPECT_EQ(r.counts, (std::array<uint32_t, 4>{55, 0, 600, 11}));
+    EXPECT_EQ(r.first, 371u);  // ticks 10..20
+    EXPECT_EQ(r.last, 425u);
+    EXPECT_EQ(r.counts, (std::array<uint32_t, 4>{50, 0, 600, 10}));
 
     // An in-record marker inside the header is stepped over whole.
     std::vector<uint8_t> marked(dump.begin(), dump.begin() + 20);
@@ -424,9 +426,9 @@ TEST(ViewerExport, Donk52ExcerptFindsItsBytesInTheSchedule) {
     w.v->SAVEDAT->click();
     const Version2Parse p = Excerpt(w / "donk.dev");
     ASSERT_EQ(p.status, Version2Parse::Status::Read) << p.error;
-    EXPECT_EQ(p.head.info, "Вырезка=55 0 600 11 0.166667");
+    EXPECT_EQ(p.head.info, "Вырезка=50 0 600 10 0.166667");
     std::vector<uint8_t> expected(dump.begin(), dump.begin() + 321);
-    expected.insert(expected.end(), dump.begin() + 376, dump.begin() + 427);
+    expected.insert(expected.end(), dump.begin() + 371, dump.begin() + 426);
     EXPECT_EQ(DumpOf(w / "donk.dev"), expected);
 }
 
