@@ -5,80 +5,36 @@
 // titles, questions and parts, and the files it refuses with a reason.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTest>
-#include <QTimer>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "base/globals.h"
-#include "base/instruments.h"
 #include "base/recordfile2.h"
-#include "base/userio.h"
-#include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/reader_images.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/label.h"
 #include "grafon/obj.h"
-#include "link/comport.h"
 #include "link/simulated_port.h"
-#include "records/bytememoryread.h"
-#include "records/devreadtables.h"
+#include "recordload_support.h"
 #include "records/recordglobals.h"
 #include "records/recordload.h"
-#include "records/recordmodes.h"
 #include "records/recordparts.h"
-#include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-class KeptViewer : public RecordViewerWindow {
-  public:
-    std::string Caption() const override { return "kept"; }
-    void ShowRecord() override {}
-};
-std::vector<std::unique_ptr<KeptViewer>> keptViewers;
-
-std::vector<TDATADEVVIS*> DataViewers() {
-    std::vector<TDATADEVVIS*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* v = qobject_cast<TDATADEVVIS*>(w); v && v->isVisible()) out.push_back(v);
-    return out;
-}
-
-// Every curve of a viewer by its name before '&': its points (index, value)
-// after the first element.
-using Points = std::vector<std::pair<float, float>>;
-using Curves = std::map<std::string, Points>;
-Curves CurvesOf(const RecordViewerWindow& v) {
-    Curves out;
-    const std::string tail = "&" + v.ViewPrefix;
-    for (long i = 0; OBJ* o = GetHeadObj()->SearchObj(i); ++i) {
-        const std::string name = o->Name();
-        if (std::string(o->TypeObj()) != "DATAFLOAT" || !name.ends_with(tail)) continue;
-        auto* d = static_cast<DATAFLOAT*>(o);
-        Points& points = out[name.substr(0, name.size() - tail.size())];
-        for (unsigned long k = 1; k < d->NumbElements(); ++k)
-            points.emplace_back(d->GetIndex(k, 1), DATAFLOAT::ReadValue(d->GetData(k, 1)));
-    }
-    return out;
-}
+using namespace recordloadtest;
 
 Bytes Signal(size_t size) {
     Bytes b(size);
@@ -100,148 +56,6 @@ Bytes RecordFile(const std::string& model, const Bytes& dump, const std::string&
     head.counts = {3, 0, 0, 2};
     return *BuildVersion2Record(head, dump);
 }
-
-struct PartSeen {
-    uint8_t kind = 0;
-    uint32_t length = 0;
-    long double start = 0;
-};
-
-class RecordLoad : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-        RegisterDeviceDataViewer();
-        for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
-            RegisterViewerMaker(f, [] {
-                keptViewers.push_back(std::make_unique<KeptViewer>());
-                return keptViewers.back().get();
-            });
-        oldData_ = DataFolder;
-        DataFolder = dir_ / "Данные";
-        KlbBaseFolder = dir_ / "klb";
-        fs::create_directories(DataFolder / "База");
-        CommandLineOptions = "/all";
-        delay_ = RecordDialogStartDelayMs;
-        RecordDialogStartDelayMs = 0;
-        show_ = ByteReadStatusShowMs;
-        ByteReadStatusShowMs = 0;
-        Io().askYesNo = [this](QWidget*, const std::string&, const std::string& text) {
-            questions.push_back(text);
-            return answer;
-        };
-        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
-            messages.push_back(text);
-        };
-        driver_.setInterval(5);
-        QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
-        driver_.start();
-    }
-    void TearDown() override {
-        driver_.stop();
-        CloseViewers();
-        for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
-            RegisterViewerMaker(f, {});
-        DeleteDevReadTables();
-        ResetIo();
-        PortClose();
-        DataFolder = oldData_;
-        RecordDialogStartDelayMs = delay_;
-        ByteReadStatusShowMs = show_;
-    }
-    void CloseViewers() {
-        for (TDATADEVVIS* v : DataViewers()) v->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        keptViewers.clear();
-    }
-
-    // Closes every nested part dialog without saving, noting what it got;
-    // an excerpt dialog saves as saveExcerptAs under А/С.
-    void Drive() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* d = qobject_cast<TSAVEDATSETUP*>(w);
-            if (d && d->isVisible() && d->Mode() == kRecordModeExcerpt && d->StartUpDone() &&
-                !saveExcerptAs.empty() && !handled_.count(d)) {
-                handled_.insert(d);
-                QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
-                d->AREA->setText("А");
-                d->BOREHOLE->setText("С");
-                d->RECORD->setText(QString::fromStdString(saveExcerptAs));
-                d->OKBtnClick();
-                continue;
-            }
-            if (!d || !d->isVisible() || !IsRecordPartKind(d->Mode()) || !d->StartUpDone() ||
-                handled_.count(d))
-                continue;
-            handled_.insert(d);
-            QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
-            parts.push_back({d->Mode(), RecordDumpLength, RecordStartMinutes});
-            d->CancelBtnClick();
-        }
-    }
-
-    void StartDialog(TSAVEDATSETUP& d) {
-        SAVEDATSETUP = &d;
-        d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
-    }
-
-    std::string Read(const std::string& model) {
-        DeviceModelName = model;
-        const Instrument* row = FindInstrument(model);
-        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
-        RecordSource = kRecordFromDevice;
-        TSAVEDATSETUP d(kRecordModeReadDevice);
-        StartDialog(d);
-        d.AREA->setText("А");
-        d.BOREHOLE->setText("С");
-        d.RECORD->setText("r1");
-        d.OKBtnClick();
-        SAVEDATSETUP = nullptr;
-        return d.ResultPath;
-    }
-
-    // "Продолжить" on the path; whether the dialog closed.
-    bool Load(const fs::path& file) {
-        RecordSource = kRecordFromFile;
-        TSAVEDATSETUP d(kRecordModeLoadFile);
-        StartDialog(d);
-        d.RadioButtonFile->click();
-        d.PATHOFFILE->setText(QString::fromStdString(file.string()));
-        d.OKBtnClick();
-        SAVEDATSETUP = nullptr;
-        loadedPath = d.ResultPath;
-        return !d.isVisible();
-    }
-
-    fs::path Write(const std::string& name, const Bytes& bytes) {
-        const fs::path p = dir_ / name;
-        fs::create_directories(p.parent_path());
-        testsupport::WriteFileBytes(p, std::string(bytes.begin(), bytes.end()));
-        return p;
-    }
-
-    RecordViewerWindow* OnlyViewer() {
-        const std::vector<TDATADEVVIS*> data = DataViewers();
-        if (data.size() + keptViewers.size() != 1) return nullptr;
-        return data.empty() ? static_cast<RecordViewerWindow*>(keptViewers[0].get()) : data[0];
-    }
-
-    testsupport::TempDir dir_;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
-    std::vector<PartSeen> parts;
-    bool answer = false;
-    std::string loadedPath;
-    std::string saveExcerptAs;
-
-  private:
-    fs::path oldData_;
-    int delay_ = 0;
-    int show_ = 0;
-    QTimer driver_;
-    std::set<QWidget*> handled_;
-};
 
 // Every instrument read over the simulator, its record file loaded again:
 // the same curves, start and record copy as right after the read.
@@ -383,8 +197,8 @@ TEST_F(RecordLoad, ExcerptsLoadBackToTheirStretch) {
         fs::remove(file);
     }
     EXPECT_EQ(checked, (std::vector<std::string>{"ГОЗ", "КЕБ4", "КЕБ3", "КЕБ3-150", "ЛОФ-И",
-                                                 "ЛОФ-И2", "ДОНК-5", "ДОНК-3", "ДОНК-5.2",
-                                                 "ПЕЛ-32", "ПЕЛ-32М", "ГК", "ТЕВО-42"}));
+                                                 "ЛОФ-И2", "ДОНК-5", "ДОНК-3", "ДОНК-5.2", "ПЕЛ-32",
+                                                 "ПЕЛ-32М", "ГК", "ТЕВО-42"}));
 }
 
 // The rows' questions and parts: where each scan starts, the kind of every

@@ -1,0 +1,236 @@
+#pragma once
+// The record dialog as the memory read and "Чтение из файла" use it, driven
+// the way a user would: a record read from a simulated instrument under
+// А/С/r1, a file loaded through the dialog, the nested part dialogs answered,
+// and the curves and record copy each viewer shows.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/globals.h"
+#include "base/instruments.h"
+#include "base/userio.h"
+#include "common/support.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
+#include "link/comport.h"
+#include "records/bytememoryread.h"
+#include "records/devreadtables.h"
+#include "records/recordglobals.h"
+#include "records/recordmodes.h"
+#include "records/savedatsetup.h"
+#include "records/viewerregistry.h"
+#include "viewers/datadevvis.h"
+
+namespace recordloadtest {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+
+// A viewer of the families whose windows are not built here: it only keeps
+// what the conversion hands it.
+class KeptViewer : public RecordViewerWindow {
+  public:
+    std::string Caption() const override { return "kept"; }
+    void ShowRecord() override {}
+};
+inline std::vector<std::unique_ptr<KeptViewer>> keptViewers;
+
+inline std::vector<TDATADEVVIS*> DataViewers() {
+    std::vector<TDATADEVVIS*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TDATADEVVIS*>(w); v && v->isVisible()) out.push_back(v);
+    return out;
+}
+
+// Every curve of a viewer by its name before '&'.
+inline void ForEachCurve(const RecordViewerWindow& v,
+                         const std::function<void(const std::string&, DATAFLOAT&)>& each) {
+    const std::string tail = "&" + v.ViewPrefix;
+    for (long i = 0; OBJ* o = GetHeadObj()->SearchObj(i); ++i) {
+        const std::string name = o->Name();
+        if (std::string(o->TypeObj()) != "DATAFLOAT" || !name.ends_with(tail)) continue;
+        each(name.substr(0, name.size() - tail.size()), *static_cast<DATAFLOAT*>(o));
+    }
+}
+
+// Every curve of a viewer by its name before '&': its points (index, value)
+// after the first element.
+using Points = std::vector<std::pair<float, float>>;
+using Curves = std::map<std::string, Points>;
+inline Curves CurvesOf(const RecordViewerWindow& v) {
+    Curves out;
+    ForEachCurve(v, [&](const std::string& name, DATAFLOAT& d) {
+        Points& points = out[name];
+        for (unsigned long k = 1; k < d.NumbElements(); ++k)
+            points.emplace_back(d.GetIndex(k, 1), DATAFLOAT::ReadValue(d.GetData(k, 1)));
+    });
+    return out;
+}
+
+struct PartSeen {
+    uint8_t kind = 0;
+    uint32_t length = 0;
+    long double start = 0;
+};
+
+class RecordLoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+        RegisterDeviceDataViewer();
+        for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
+            RegisterViewerMaker(f, [] {
+                keptViewers.push_back(std::make_unique<KeptViewer>());
+                return keptViewers.back().get();
+            });
+        oldData_ = DataFolder;
+        DataFolder = dir_ / "Данные";
+        KlbBaseFolder = dir_ / "klb";
+        fs::create_directories(DataFolder / "База");
+        CommandLineOptions = "/all";
+        delay_ = RecordDialogStartDelayMs;
+        RecordDialogStartDelayMs = 0;
+        show_ = ByteReadStatusShowMs;
+        ByteReadStatusShowMs = 0;
+        Io().askYesNo = [this](QWidget*, const std::string&, const std::string& text) {
+            questions.push_back(text);
+            return answer;
+        };
+        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
+            messages.push_back(text);
+        };
+        driver_.setInterval(5);
+        QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
+        driver_.start();
+    }
+    void TearDown() override {
+        driver_.stop();
+        CloseViewers();
+        for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
+            RegisterViewerMaker(f, {});
+        DeleteDevReadTables();
+        ResetIo();
+        PortClose();
+        DataFolder = oldData_;
+        RecordDialogStartDelayMs = delay_;
+        ByteReadStatusShowMs = show_;
+    }
+    void CloseViewers() {
+        for (TDATADEVVIS* v : DataViewers()) v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keptViewers.clear();
+    }
+
+    // Notes what every nested part dialog got; with partSaved set it saves
+    // the part as "part<k>" under А/С (k counting the parts from 1) and then
+    // calls it, else it closes the dialog without saving. An excerpt dialog
+    // saves as saveExcerptAs under А/С.
+    void Drive() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<TSAVEDATSETUP*>(w);
+            if (d && d->isVisible() && d->Mode() == kRecordModeExcerpt && d->StartUpDone() &&
+                !saveExcerptAs.empty() && !handled_.count(d)) {
+                handled_.insert(d);
+                QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
+                d->AREA->setText("А");
+                d->BOREHOLE->setText("С");
+                d->RECORD->setText(QString::fromStdString(saveExcerptAs));
+                d->OKBtnClick();
+                continue;
+            }
+            if (!d || !d->isVisible() || !IsRecordPartKind(d->Mode()) || !d->StartUpDone() ||
+                handled_.count(d))
+                continue;
+            handled_.insert(d);
+            QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
+            parts.push_back({d->Mode(), RecordDumpLength, RecordStartMinutes});
+            if (!partSaved) {
+                d->CancelBtnClick();
+                continue;
+            }
+            d->AREA->setText("А");
+            d->BOREHOLE->setText("С");
+            d->RECORD->setText(QString("part%1").arg(parts.size()));
+            d->OKBtnClick();
+            partSaved(parts.size());
+        }
+    }
+
+    void StartDialog(TSAVEDATSETUP& d) {
+        SAVEDATSETUP = &d;
+        d.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
+    }
+
+    std::string Read(const std::string& model) {
+        DeviceModelName = model;
+        const Instrument* row = FindInstrument(model);
+        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
+        RecordSource = kRecordFromDevice;
+        TSAVEDATSETUP d(kRecordModeReadDevice);
+        StartDialog(d);
+        d.AREA->setText("А");
+        d.BOREHOLE->setText("С");
+        d.RECORD->setText("r1");
+        d.OKBtnClick();
+        SAVEDATSETUP = nullptr;
+        return d.ResultPath;
+    }
+
+    // "Продолжить" on the path; whether the dialog closed.
+    bool Load(const fs::path& file) {
+        RecordSource = kRecordFromFile;
+        TSAVEDATSETUP d(kRecordModeLoadFile);
+        StartDialog(d);
+        d.RadioButtonFile->click();
+        d.PATHOFFILE->setText(QString::fromStdString(file.string()));
+        d.OKBtnClick();
+        SAVEDATSETUP = nullptr;
+        loadedPath = d.ResultPath;
+        return !d.isVisible();
+    }
+
+    fs::path Write(const std::string& name, const Bytes& bytes) {
+        const fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        testsupport::WriteFileBytes(p, std::string(bytes.begin(), bytes.end()));
+        return p;
+    }
+
+    RecordViewerWindow* OnlyViewer() {
+        const std::vector<TDATADEVVIS*> data = DataViewers();
+        if (data.size() + keptViewers.size() != 1) return nullptr;
+        return data.empty() ? static_cast<RecordViewerWindow*>(keptViewers[0].get()) : data[0];
+    }
+
+    testsupport::TempDir dir_;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+    std::vector<PartSeen> parts;
+    bool answer = false;
+    std::string loadedPath;
+    std::string saveExcerptAs;
+    std::function<void(size_t part)> partSaved;
+
+  private:
+    fs::path oldData_;
+    int delay_ = 0;
+    int show_ = 0;
+    QTimer driver_;
+    std::set<QWidget*> handled_;
+};
+
+}  // namespace recordloadtest
