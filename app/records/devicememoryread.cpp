@@ -127,6 +127,9 @@ void ConvertWhole(const ByteMemoryRow& row) {
     rules.schedule = IsRow(row, "ДОНК-5.2");
     rules.extraByte = IsRow(row, "ДОНК-5") || IsRow(row, "ДОНК-3");
     rules.startMinutes = IsRow(row, "ТЕВО-42") || IsRow(row, "ЛОФ-И2");
+    rules.blocks = !row.model.starts_with("ФЕЛ");
+    for (const ByteExchange& e : row.Exchanges())
+        rules.setup = rules.setup || e.target == ByteReplyTarget::Setup;
     HandRecordToViewer(*viewer, rules);
 }
 

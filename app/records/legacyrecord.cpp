@@ -176,8 +176,9 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
         rules.countBytes = defectoscope ? 0 : row->kind == Legacy::Gk ? 25 : 24;
         rules.periodsOnes = row->kind == Legacy::Gk;
         rules.extraByte = row->kind == Legacy::Donk;
+        rules.blocks = !defectoscope;
+        rules.setup = defectoscope;
         HandRecordToViewer(*viewer, rules);
-        if (defectoscope) viewer->Record.ViewerPeriods.fill(0);
     }
     if (!cutNote.empty()) ShowWarning(&dialog, cutNote);
     return true;

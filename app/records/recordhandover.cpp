@@ -69,6 +69,12 @@ void HandRecordToViewer(RecordViewerWindow& viewer, const ViewerCopyRules& rules
     } else {
         c.ViewerSchedule.fill(0);
     }
+    if (!rules.blocks) {
+        c.ViewerCalibration.fill(0);
+        c.ViewerPeriods.fill(0);
+        c.ViewerCounts.fill(0);
+    }
+    if (!rules.setup) c.ViewerSetupBlock.fill(0);
     if (!rules.extraByte) c.ViewerCountExtraByte = 0;
     if (!rules.startMinutes) c.ViewerStartMinutes = 0;
     viewer.Record = std::move(c);

@@ -46,5 +46,11 @@ struct ViewerCopyRules {
     bool schedule = false;      // ДОНК-5.2: the schedule, no periods and counts
     bool extraByte = false;     // the ДОНК tools' byte after the counts
     bool startMinutes = false;  // the dated recordings
+    // The calibration table, periods and counts: the defectoscopes' records
+    // carry none, so their copies keep none.
+    bool blocks = true;
+    // The defectoscope setup block, of the records that carry it (ФЕЛ-А,
+    // ФЕЛ-НМ-АС, ФЕЛ-ОРП); the others' copies keep none.
+    bool setup = false;
 };
 void HandRecordToViewer(RecordViewerWindow& viewer, const ViewerCopyRules& rules);

@@ -128,6 +128,8 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
     rules.schedule = Is(row, "ДОНК-5.2");
     rules.extraByte = row.partKind == kPartDonk;
     rules.startMinutes = Is(row, "ТЕВО-42") || Is(row, "ЛОФ-И2");
+    rules.blocks = !row.model.starts_with("ФЕЛ");
+    rules.setup = row.partKind == kPartFelSetup;
     HandRecordToViewer(*viewer, rules);
 }
 

@@ -140,6 +140,8 @@ bool SaveRecordPart(TSAVEDATSETUP& dialog, std::string& path) {
     rules.schedule = kind == kPartDonk52;
     rules.extraByte = kind == kPartDonk;
     rules.startMinutes = kind == kPartLofI2 || kind == kPartTevo42;
+    rules.blocks = kind != kPartFelSetup && kind != kPartFelOrp1 && kind != kPartFelOrpBare;
+    rules.setup = kind == kPartFelSetup || kind == kPartFelOrpBare;
     HandRecordToViewer(*viewer, rules);
     return true;
 }

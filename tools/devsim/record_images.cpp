@@ -51,8 +51,12 @@ std::vector<uint8_t> GaugeDump(const GaugeImage& image) {
         for (const GaugeSeparator& s : image.separators) {
             if (s.beforeSample != k) continue;
             dump.insert(dump.end(), size, 0x11);
-            // The block after it: a head the walk does not read; its bytes
-            // are not 0x11, so it never reads as a separator itself.
+            // The block after it: a head the walk does not read; filler
+            // bytes are not 0x11, so they never read as a separator.
+            if (!s.block.empty()) {
+                dump.insert(dump.end(), s.block.begin(), s.block.end());
+                continue;
+            }
             for (size_t b = 0; b < s.skippedBytes; ++b) dump.push_back(uint8_t(0x20 + b % 64));
         }
     };

@@ -42,10 +42,14 @@ enum class GaugeLayout {
 
 // A separator: a record of 0x11 bytes before sample beforeSample, followed by
 // the skipped block of the model (ЛОФ-И 336 bytes, ЛОФ-И2 344, КЕБ3-150 8,
-// ДОНК and ДОНК-5 one record, ДОНК-3 20, others none).
+// ДОНК and ДОНК-5 one record, ДОНК-3 20, others none). The block is filler
+// unless given: a ЛОФ-И2 recording's head after its first record (bytes 8 to
+// 351 of LofHead, with the recording's own start), or for ГОЗ a second
+// separator record, so that five 0x11 in a row begin a new recording.
 struct GaugeSeparator {
     size_t beforeSample = 0;
     size_t skippedBytes = 0;
+    std::vector<uint8_t> block{};  // when not empty, the block itself (skippedBytes unused)
 };
 
 struct GaugeImage {

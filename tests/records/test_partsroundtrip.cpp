@@ -1,0 +1,323 @@
+// labels: memory
+// links: orvik_viewers
+// A memory holding several recordings, read over the simulator and split on
+// "Да": every part file the nested dialogs write loads back through
+// "Чтение из файла" to the curves and record copy its part showed.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devsim/models_bytememory.h"
+#include "devsim/reader_images.h"
+#include "devsim/record_images.h"
+#include "link/simulated_port.h"
+#include "recordload_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace recordloadtest;
+using devsim::BcdTime;
+using devsim::GaugeLayout;
+
+// What a viewer showed: its curves with the start of their time axis, and
+// its record copy.
+struct Shown {
+    bool viewer = false;
+    Curves curves;
+    std::map<std::string, long double> starts;
+    ViewerRecordCopy copy;
+};
+
+Shown ShownBy(const RecordViewerWindow* v) {
+    Shown s;
+    if (!v) return s;
+    s.viewer = true;
+    s.curves = CurvesOf(*v);
+    ForEachCurve(
+        *v, [&](const std::string& name, DATAFLOAT& d) { s.starts[name] = d.GetStartIndex(); });
+    s.copy = v->Record;
+    return s;
+}
+
+// The same record but for its place: a loaded file is filed where the load
+// dialog stood.
+void ExpectSameRecord(const ViewerRecordCopy& loaded, const ViewerRecordCopy& part) {
+    EXPECT_EQ(loaded.ViewerModelName, part.ViewerModelName);
+    EXPECT_EQ(loaded.ViewerCalibration, part.ViewerCalibration);
+    EXPECT_EQ(loaded.ViewerPeriods, part.ViewerPeriods);
+    EXPECT_EQ(loaded.ViewerCounts, part.ViewerCounts);
+    EXPECT_EQ(loaded.ViewerCountExtraByte, part.ViewerCountExtraByte);
+    EXPECT_EQ(loaded.ViewerSchedule, part.ViewerSchedule);
+    EXPECT_EQ(loaded.ViewerSetupBlock, part.ViewerSetupBlock);
+    EXPECT_EQ(loaded.ViewerRecordSize, part.ViewerRecordSize);
+    EXPECT_EQ(loaded.ViewerStartMinutes, part.ViewerStartMinutes);
+    EXPECT_EQ(loaded.ViewerDumpLength, part.ViewerDumpLength);
+    EXPECT_TRUE(loaded.ViewerDump == part.ViewerDump);
+}
+
+long double Minutes(const BcdTime& t) {
+    std::tm tm{};
+    tm.tm_sec = t.second, tm.tm_min = t.minute, tm.tm_hour = t.hour;
+    tm.tm_mday = t.day, tm.tm_mon = t.month - 1, tm.tm_year = 100 + t.year % 100;
+    tm.tm_isdst = -1;
+    return static_cast<long double>(std::mktime(&tm)) * (1.0L / 60.0L);
+}
+
+constexpr BcdTime kStarts[] = {
+    {24, 3, 14, 21, 10, 5}, {24, 3, 15, 8, 0, 30}, {24, 3, 16, 23, 59, 1}};
+
+std::vector<devsim::GaugeSample> GaugeSamples(size_t n) {
+    std::vector<devsim::GaugeSample> s;
+    for (size_t k = 0; k < n; ++k)
+        s.push_back({uint32_t(20000 + 37 * k), uint16_t(1500 + k % 300), uint16_t(1600 + k % 200),
+                     uint8_t(100 + k % 50), uint16_t(k % 1000)});
+    return s;
+}
+
+// A ЛОФ-И or ЛОФ-И2 head of the number, starting at the time.
+Bytes LofHead(bool lofI2, uint8_t number, const BcdTime& start) {
+    const std::array<uint8_t, 24> counts{200};
+    return devsim::LofHead(lofI2, number, {10, 1, 1, 1, 1, 1, 1, 1}, counts,
+                           devsim::DefaultCalibrationTable(), devsim::StartBytes(start));
+}
+
+// A gauge memory of one recording and one more for each block: before samples
+// 81 and 161 (record positions that are multiples of 6 for ГОЗ), a separator
+// record and the block after it.
+Bytes GaugeMemory(GaugeLayout layout, size_t numberOffset, size_t headerExtra,
+                  const std::vector<Bytes>& blocks, Bytes head = {}) {
+    devsim::GaugeImage g;
+    g.layout = layout;
+    g.number = 42;
+    g.numberOffset = numberOffset;
+    g.headerExtra = headerExtra;
+    g.head = std::move(head);
+    g.samples = GaugeSamples(240);
+    for (size_t k = 0; k < blocks.size(); ++k)
+        g.separators.push_back({81 + 80 * k, blocks[k].size(), blocks[k]});
+    return devsim::GaugeDump(g);
+}
+
+// The block a model writes after its separator record: filler the walk
+// steps over.
+Bytes Filler(size_t bytes) {
+    Bytes b(bytes);
+    for (size_t k = 0; k < bytes; ++k) b[k] = uint8_t(0x20 + k % 64);
+    return b;
+}
+
+// A further ЛОФ-И2 recording's head after its first record.
+Bytes LofI2Block(uint8_t number, const BcdTime& start) {
+    const Bytes head = LofHead(true, number, start);
+    return Bytes(head.begin() + 8, head.end());
+}
+
+Bytes LofI2Memory() {
+    return GaugeMemory(GaugeLayout::Keb, 7, 0,
+                       {LofI2Block(43, kStarts[1]), LofI2Block(44, kStarts[2])},
+                       LofHead(true, 42, kStarts[0]));
+}
+
+Bytes TevoMemory() {
+    devsim::TevoImage t;
+    t.number = 42;
+    t.start = devsim::StartBytes(kStarts[0]);
+    for (uint32_t k = 0; k < 90; ++k)
+        t.samples.push_back({20000 + 10 * k, uint16_t(1500 + k), uint16_t(1600 + k % 7),
+                             int16_t(k % 50 - 25), 100 + k, 50, 500 + k, uint16_t(200 + k), 90});
+    t.starts = {{30, devsim::StartBytes(kStarts[1]), 43}, {60, devsim::StartBytes(kStarts[2]), 44}};
+    return devsim::TevoDump(t);
+}
+
+Bytes Donk52Memory() {
+    std::vector<devsim::Donk52Recording> recordings(3);
+    for (size_t r = 0; r < recordings.size(); ++r) {
+        devsim::Donk52Recording& d = recordings[r];
+        d.number = uint8_t(42 + r);
+        d.schedule[0] = {uint32_t(40 + 10 * r), 1, 1, uint8_t(1 + r), 10};
+        d.schedule[1] = {30, 2, 5, 0, 10};
+        d.calibration = devsim::DefaultCalibrationTable();
+        d.signal = [r](uint32_t second) {
+            return devsim::GaugeSample{uint32_t(20000 + 100 * r + second), uint16_t(1500 + second),
+                                       uint16_t(1600 + r), uint8_t(90 + r), uint16_t(second % 7)};
+        };
+    }
+    recordings[1].seconds = 55;  // switched off in its second interval
+    return devsim::Donk52Dump(recordings);
+}
+
+Bytes GammaMemory(bool gk) {
+    devsim::GammaImage g;
+    g.gk = gk;
+    g.number = 42;
+    g.titleNumber = 42;
+    for (uint32_t k = 0; k < 150; ++k) g.samples.push_back({500 + 3 * k, uint8_t(120 + k % 9)});
+    g.starts = {50, 100};
+    return devsim::GammaDump(g);
+}
+
+Bytes FlowMemory() {
+    devsim::FlowImage f;
+    f.number = 42;
+    f.titleNumber = 42;
+    for (int k = 0; k < 150; ++k)
+        f.samples.push_back({uint16_t(500 + k % 5), uint16_t(k), int16_t(k - 75)});
+    f.starts = {50, 100};
+    return devsim::FlowDump(f);
+}
+
+Bytes DefectoscopeMemory(size_t numberOffset, size_t run, std::vector<size_t> at) {
+    devsim::SignalImage s;
+    s.bytes = 170 * 30;
+    s.number = 42;
+    s.numberOffset = numberOffset;
+    for (size_t a : at) s.separators.push_back({a, run});
+    return devsim::SignalDump(s);
+}
+
+// The reader's copies of a ЛОФ-И2 tool that recorded twice and of a ЛОФ-И
+// tool that recorded once.
+Bytes ReaderMemory() {
+    const Bytes lofI2 = GaugeMemory(GaugeLayout::Keb, 7, 0, {LofI2Block(43, kStarts[1])},
+                                    LofHead(true, 42, kStarts[0]));
+    return devsim::ReaderMemory(
+        8192, {{.position = 0, .lofI2 = true, .tool = lofI2},
+               {.position = 4096, .tool = devsim::ReaderToolMemory(false, 12, 900)}});
+}
+
+// Every memory holds three recordings.
+constexpr size_t kParts = 3;
+
+struct Case {
+    const char* profile;
+    std::string model;
+    Bytes memory;
+    // The start of each dated part.
+    std::vector<std::optional<BcdTime>> starts{};
+};
+
+std::vector<Case> Cases() {
+    const std::vector<Bytes> none = {Filler(0), Filler(0)};
+    const std::vector<std::optional<BcdTime>> dated(std::begin(kStarts), std::end(kStarts));
+    return {
+        {"goz-memory", "ГОЗ",
+         GaugeMemory(GaugeLayout::Goz, 5, 0, {Bytes(3, 0x11), Bytes(3, 0x11)})},
+        {"keb4-memory", "КЕБ4", GaugeMemory(GaugeLayout::Keb, 7, 0, none)},
+        {"keb3-memory", "КЕБ3", GaugeMemory(GaugeLayout::Keb, 7, 0, none)},
+        {"keb3-150-memory", "КЕБ3-150",
+         GaugeMemory(GaugeLayout::Keb, 7, 8, {Filler(8), Filler(8)})},
+        {"lof-i-memory", "ЛОФ-И",
+         GaugeMemory(GaugeLayout::Keb, 7, 0, {Filler(336), Filler(336)}, LofHead(false, 42, {}))},
+        {"lof-i2-memory", "ЛОФ-И2", LofI2Memory(), dated},
+        {"donk5-memory", "ДОНК-5", GaugeMemory(GaugeLayout::Donk, 9, 0, {Filler(10), Filler(10)})},
+        {"donk3-memory", "ДОНК-3", GaugeMemory(GaugeLayout::Donk, 7, 10, {Filler(20), Filler(20)})},
+        {"donk52-memory", "ДОНК-5.2", Donk52Memory()},
+        {"pel32-memory", "ПЕЛ-32", GammaMemory(false)},
+        {"pel32m-memory", "ПЕЛ-32М", GammaMemory(false)},
+        {"gk-memory", "ГК", GammaMemory(true)},
+        {"tevo42-memory", "ТЕВО-42", TevoMemory(), dated},
+        {"flowmeter-memory", "РАСХОДОМЕР", FlowMemory()},
+        {"fel-a-memory", "ФЕЛ-А", DefectoscopeMemory(7, 7, {1600, 3200})},
+        {"fel-nm-as-memory", "ФЕЛ-НМ-АС", DefectoscopeMemory(7, 7, {1600, 3200})},
+        {"fel-orp1-memory", "ФЕЛ-ОРП1", DefectoscopeMemory(7, 7, {1600, 3200})},
+        {"fel-nm-ad-memory", "ФЕЛ-НМ-АД", DefectoscopeMemory(8, 8, {1001, 2500})},
+        {"ir-reader-memory",
+         "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+         ReaderMemory(),
+         {kStarts[0], kStarts[1], std::nullopt}},
+    };
+}
+
+// What another record left in hand: a part file loaded later, in another
+// session perhaps, shows what it holds and nothing of this.
+void OtherRecordInHand() {
+    DeviceCalibrationBlock.fill(0x5A);
+    RecordPeriodBlock.fill(7);
+    RecordCountBlock.fill(0x33);
+    RecordCountExtraByte = 0x44;
+    DefectoscopeSetupBlock.fill(0x55);
+    RecordScheduleBlock.fill(0x66);
+    RecordStartMinutes = 1234;
+}
+
+class PartsRoundTrip : public RecordLoad {
+  protected:
+    // The viewer the last part opened: one not seen before.
+    RecordViewerWindow* NewViewer() {
+        const std::vector<TDATADEVVIS*> data = DataViewers();
+        std::vector<RecordViewerWindow*> all(data.begin(), data.end());
+        for (const std::unique_ptr<KeptViewer>& k : keptViewers) all.push_back(k.get());
+        RecordViewerWindow* fresh = nullptr;
+        for (RecordViewerWindow* v : all)
+            if (known_.insert(v).second) fresh = v;
+        return fresh;
+    }
+    std::set<RecordViewerWindow*> known_;
+};
+
+// Every model whose memory can hold several recordings, split on "Да" with
+// each part saved as partN: each part file, loaded with other blocks in hand,
+// shows the curves, times and record copy its part showed, the dated ones
+// with their own start.
+TEST_F(PartsRoundTrip, EveryPartFileLoadsBackToItsPart) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.model);
+        std::vector<Shown> shown;
+        known_.clear();
+        partSaved = [&](size_t k) {
+            shown.resize(k);
+            shown[k - 1] = ShownBy(NewViewer());
+        };
+        parts.clear();
+        questions.clear();
+        messages.clear();
+        answer = true;
+        {
+            SimulatedPort port(devsim::MakeByteMemoryModel(c.profile, c.memory), kLineFormat8N1);
+            Read(c.model);
+        }
+        partSaved = nullptr;
+        const bool felNmAd = c.model == "ФЕЛ-НМ-АД";
+        EXPECT_EQ(questions.size(), felNmAd ? 0u : 1u);
+        ASSERT_EQ(shown.size(), kParts);
+        CloseViewers();
+
+        answer = false;
+        for (size_t k = 1; k <= kParts; ++k) {
+            SCOPED_TRACE("part" + std::to_string(k));
+            const Shown& part = shown[k - 1];
+            EXPECT_EQ(part.viewer, !felNmAd);
+            questions.clear();
+            messages.clear();
+            parts.clear();
+            OtherRecordInHand();
+            const fs::path file =
+                DataFolder / "База" / "А" / "С" / ("part" + std::to_string(k) + ".dev");
+            EXPECT_TRUE(Load(file));
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_TRUE(questions.empty());
+            EXPECT_TRUE(parts.empty());
+            const Shown loaded = ShownBy(OnlyViewer());
+            ASSERT_EQ(loaded.viewer, part.viewer);
+            EXPECT_TRUE(loaded.curves == part.curves);
+            EXPECT_EQ(loaded.starts, part.starts);
+            ExpectSameRecord(loaded.copy, part.copy);
+            if (k <= c.starts.size() && c.starts[k - 1]) {
+                EXPECT_EQ(loaded.copy.ViewerStartMinutes, Minutes(*c.starts[k - 1]));
+            }
+            CloseViewers();
+        }
+        fs::remove_all(DataFolder / "База" / "А");
+    }
+}
+
+}  // namespace
