@@ -84,8 +84,9 @@ bool ReadNumber(CurveViewer& v, const QString& text, float& value) {
 }
 
 // The step dialog with the proposal; false (the user told why) when what was
-// typed cannot make a table.
-bool AskTable(CurveViewer& v, float begin, float end, TextTable& t) {
+// typed cannot make a table. An element table of every element takes no
+// range, so what was typed for it does not matter.
+bool AskTable(CurveViewer& v, float begin, float end, TextElementRows rows, TextTable& t) {
     TSTEPVISUAL dialog(nullptr);
     STEPVISUAL = &dialog;
     char text[64];
@@ -97,11 +98,14 @@ bool AskTable(CurveViewer& v, float begin, float end, TextTable& t) {
     dialog.ShowModal();
     t.integers = dialog.INTFLAG->isChecked();
     t.index = dialog.INDEXFLAG->isChecked();
+    t.begin = begin;
+    t.end = end;
+    const QString step = Text(dialog.STEPVISUALFIELD);
+    t.elementRows = step == "0";
+    if (t.elementRows && rows == TextElementRows::AllElements) return true;
     if (!ReadNumber(v, Text(dialog.BEGINVISUALFIELD), t.begin) ||
         !ReadNumber(v, Text(dialog.ENDVISUALFIELD), t.end))
         return false;
-    const QString step = Text(dialog.STEPVISUALFIELD);
-    t.elementRows = step == "0";
     if (t.elementRows) return true;
     if (!ReadNumber(v, step, t.step)) return false;
     if (!(t.step > 0)) {
@@ -212,7 +216,7 @@ void CurveTextRoundTrip(CurveViewer& v, DATAFLOAT* curve) {
     float begin = *reference->MinIndex(), end = *reference->MaxIndex();
     MarkedRange(v, begin, end);
     TextTable table;
-    if (!AskTable(v, begin, end, table)) return;
+    if (!AskTable(v, begin, end, rows, table)) return;
 
     const fs::path file = curve ? CurveFile(*curve) : DataFolder / kAllCurvesFile;
     const std::string bytes = curve ? SingleCurveText(*curve, ColumnName(v, *curve), table, rows)

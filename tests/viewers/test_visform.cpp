@@ -1,10 +1,12 @@
 // The converted-curves viewer of loaded LAS files under the offscreen
 // platform: its caption and prefix, what closing one window leaves of
 // another, the interval-means file, the read-out over depth, C, the print's
-// document and "Сохранить" over the whole index range.
+// document and "Сохранить" over the whole index range; the Alt text round
+// trip element by element, and S inside the marks made with the mouse.
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QPointer>
 #include <filesystem>
 #include <string>
@@ -71,6 +73,30 @@ std::string Rows(int n, std::vector<std::function<float(int)>> columns) {
         s += "\r\n";
     }
     return s;
+}
+
+// The step dialog answered with the range and step typed, the index
+// column on.
+DialogScript::Step StepTable(const QString& begin, const QString& end, const QString& step) {
+    return [=](QDialog& d) {
+        Edit(d, "BEGINVISUALFIELD")->setText(begin);
+        Edit(d, "ENDVISUALFIELD")->setText(end);
+        Edit(d, "STEPVISUALFIELD")->setText(step);
+        d.findChild<QCheckBox*>("INDEXFLAG")->setChecked(true);
+        Click(d, "OKBtn");
+    };
+}
+
+// text and blanks up to width characters.
+std::string Pad(std::string text, size_t width) {
+    const size_t n = grafon::Utf8Length(text);
+    if (n < width) text.append(width - n, ' ');
+    return text;
+}
+
+// A point of the paint box at the axis curve's x, high above every curve.
+QPoint EmptyOver(CurveViewer* v, DATAFLOAT* axis, float x) {
+    return Empty(v, axis->Phys2PointA(x, axis->PlanshetCurrent(), 0));
 }
 
 class TestJob : public PageImagesJob {
@@ -245,4 +271,181 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
     EXPECT_EQ(left.size(), 4u);
     CloseViewer(v);
     DataFolder = oldData;
+}
+
+// Alt and a left click write the curves as text element by element from the
+// first element to the last, whatever range the dialog was given (even one
+// that is not a number, since none is used): the curve
+// under the pointer alone, or every curve side by side, a curve past its
+// last element writing "н". "Да" reads the edited text back, its points in
+// index order, and every curve is refitted from the window's smallest index
+// over its own values.
+TEST(ConvertedViewer, AltTextRoundTripByElements) {
+    TempDir dir;
+    const fs::path oldData = DataFolder;
+    DataFolder = dir.path();
+    const std::string las =
+        Las("  TIME.SEC\r\n  P.\r\n  Q.\r\n",
+            "0 10 100\r\n60 11 97\r\n120 12 94\r\n180 13 -9999.99\r\n240 14 -9999.99\r\n");
+    auto row = [](const char* x, const char* y) { return Pad(x, 20) + Pad(y, 20); };
+    auto cell = [](const char* x, const char* y) { return Pad(x, 15) + Pad(y, 15); };
+    auto lines = [](std::initializer_list<std::string> lines) {
+        std::string out;
+        for (const std::string& l : lines) out += l + "\r\n";
+        return out;
+    };
+    const std::string none = Pad("н", 30);
+    struct Case {
+        bool onCurve;
+        QString begin, end;  // typed into the step dialog
+        std::string file, text;
+        std::vector<std::pair<std::string, std::string>> edits;
+        Points p, q;
+        float lo;
+    };
+    const Case cases[] = {
+        {true,
+         "1",
+         "2",
+         "P..txt",
+         lines({"P.", Pad("ИНДЕКС", 20) + Pad("ЗНАЧЕНИЕ", 20), row("0.00000", "10.00000"),
+                row("1.00000", "11.00000"), row("2.00000", "12.00000"), row("3.00000", "13.00000"),
+                row("4.00000", "14.00000")}),
+         {{"\r\n1.00000 ", "\r\n-1.5 "}},
+         {{-1.5f, 0, 2, 3, 4}, {11, 10, 12, 13, 14}},
+         {{0, 1, 2}, {100, 97, 94}},
+         -1.5f},
+        {false,
+         "начало",
+         "",
+         "AllCurves.txt",
+         lines({Pad("Время", 30) + Pad("P.", 30) + Pad("Q.", 30),
+                cell("0.000", "0.00000") + cell("0.000", "10.00000") + cell("0.000", "100.00000"),
+                cell("1.000", "1.00000") + cell("1.000", "11.00000") + cell("1.000", "97.00000"),
+                cell("2.000", "2.00000") + cell("2.000", "12.00000") + cell("2.000", "94.00000"),
+                cell("3.000", "3.00000") + cell("3.000", "13.00000") + none,
+                cell("4.000", "4.00000") + cell("4.000", "14.00000") + none, none + none + none}),
+         {{"97.00000", "-5"}, {"1.000          11.00000", "4.500          11.00000"}},
+         {{0, 2, 3, 4, 4.5f}, {10, 12, 13, 14, 11}},
+         {{0, 1, 2}, {100, -5, 94}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QPointer<TVISFORM> v = Loaded("/data/trip.las", las);
+        DATAFLOAT* p = v->Curve("P.");
+        DATAFLOAT* q = v->Curve("Q.");
+        ASSERT_TRUE(p && q);
+        const Points time = PointsOf(v->Curve("Время"));
+        ASSERT_EQ(PointsOf(q).index.size(), 3u);
+        DialogScript script({StepTable(c.begin, c.end, "0")}, {true});
+        fs::path edited;
+        std::string text;
+        Io().editText = [&](QWidget*, const fs::path& file, bool wait) {
+            EXPECT_TRUE(wait);
+            edited = file;
+            text = grafon::FromCp1251(testsupport::ReadFileBytes(file));
+            std::string changed = text;
+            for (const auto& [from, to] : c.edits) {
+                const size_t at = changed.find(from);
+                EXPECT_NE(at, std::string::npos) << from;
+                if (at != std::string::npos) changed.replace(at, from.size(), to);
+            }
+            testsupport::WriteFileBytes(file, grafon::ToCp1251(changed));
+            return true;
+        };
+        Click(v, c.onCurve ? At(p, 2, 12) : EmptyAt(v, 0.5f), Qt::LeftButton, Qt::AltModifier);
+        EXPECT_EQ(script.shown, std::vector<std::string>{"Шаг отбражения"});
+        EXPECT_EQ(script.messages, std::vector<std::string>{});
+        EXPECT_EQ(script.questions,
+                  std::vector<std::string>{"Предупреждение: Применить исправления ?"});
+        EXPECT_EQ(edited, dir.path() / c.file);
+        EXPECT_EQ(text, c.text);
+        EXPECT_FALSE(fs::exists(edited));
+        EXPECT_EQ(PointsOf(p), c.p);
+        EXPECT_EQ(PointsOf(q), c.q);
+        EXPECT_EQ(PointsOf(v->Curve("Время")), time);
+        for (const char* name : {"Время", "P.", "Q."}) {
+            SCOPED_TRACE(name);
+            DATAFLOAT* curve = v->Curve(name);
+            EXPECT_EQ(curve->Block()->BEGGRENA, c.lo);
+            EXPECT_EQ(curve->Block()->BEGGRENO, DATAFLOAT::ReadValue(curve->MinValue()));
+        }
+        EXPECT_EQ(v->IndexMin, c.lo);
+        CloseViewer(v);
+    }
+    DataFolder = oldData;
+}
+
+// S smooths the curve under the pointer inside the pair of marks that right
+// clicks on an empty place put on the axis curve (the time curve, or the
+// depth curve of a depth file), N points forward over the unsmoothed values,
+// and keeps the marks; with no curve under the pointer it asks nothing, and
+// a cancelled count changes nothing. The key reaches the window through a
+// control that takes the focus (the scroll bar), under either layout.
+TEST(ConvertedViewer, SmoothingInsideTheMarks) {
+    constexpr int kYeru = 0x042B;  // the S key under the Russian layout
+    const struct {
+        const char* head;
+        const char* axis;
+        float x0, scale;  // row m's index column holds (x0 + m) * scale, the axis x0 + m
+        int key;
+        const char* text;
+    } files[] = {
+        {"  TIME.SEC\r\n", "Время", 0, 60, Qt::Key_S, "s"},
+        {"  DEPT.M\r\n", "Глубина", 100, 1, kYeru, "ы"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.axis);
+        std::string rows;
+        for (int m = 0; m <= 20; ++m)
+            rows += std::to_string(int((f.x0 + m) * f.scale)) + " " + std::to_string(m * m) + " " +
+                    std::to_string(50 - m) + "\r\n";
+        QPointer<TVISFORM> v =
+            Loaded("/data/smooth.las", Las(std::string(f.head) + "  P.\r\n  Q.\r\n", rows));
+        DATAFLOAT* axis = v->Curve(f.axis);
+        DATAFLOAT* p = v->Curve("P.");
+        DATAFLOAT* q = v->Curve("Q.");
+        ASSERT_TRUE(axis && p && q);
+        const Points pBefore = PointsOf(p), qBefore = PointsOf(q);
+
+        Click(v, EmptyOver(v, axis, f.x0 + 5.5f), Qt::RightButton);
+        Click(v, EmptyOver(v, axis, f.x0 + 10.5f), Qt::RightButton, Qt::ShiftModifier);
+        const std::vector<float> marks = Marks(axis);
+        ASSERT_EQ(marks.size(), 2u);
+        ASSERT_TRUE(marks[0] > f.x0 + 5 && marks[0] < f.x0 + 6) << marks[0];
+        ASSERT_TRUE(marks[1] > f.x0 + 10 && marks[1] < f.x0 + 11) << marks[1];
+
+        Mouse(v, QEvent::MouseMove, EmptyOver(v, axis, f.x0 + 15), Qt::NoButton);
+        ASSERT_EQ(v->HighlightedCurve, nullptr);
+        {
+            DialogScript nothing;
+            Key(v->ScrollVis, f.key, f.text);
+        }
+        Mouse(v, QEvent::MouseMove, At(p, f.x0 + 15, 225), Qt::NoButton);
+        ASSERT_EQ(v->HighlightedCurve, p);
+        {
+            DialogScript cancel({Press("CancelBtn")});
+            Key(v->ScrollVis, f.key, f.text);
+            EXPECT_EQ(cancel.shown, std::vector<std::string>{"Количество точек сглаживания"});
+        }
+        EXPECT_EQ(PointsOf(p), pBefore);
+        {
+            DialogScript three({Fill({{"NUMBER", "3"}}, "OKBtn")});
+            Key(v->ScrollVis, f.key, f.text);
+            EXPECT_EQ(three.shown, std::vector<std::string>{"Количество точек сглаживания"});
+        }
+        const Points after = PointsOf(p);
+        EXPECT_EQ(after.index, pBefore.index);
+        ASSERT_EQ(after.value.size(), 21u);
+        for (size_t m = 0; m < after.value.size(); ++m) {
+            const std::vector<float>& b = pBefore.value;
+            const float expected = m >= 5 && m < 10 ? (b[m] + b[m + 1] + b[m + 2]) / 3 : b[m];
+            EXPECT_FLOAT_EQ(after.value[m], expected) << m;
+        }
+        EXPECT_EQ(PointsOf(q), qBefore);
+        EXPECT_EQ(Marks(axis), marks);
+        EXPECT_EQ(v->LastKey, 0);
+        CloseViewer(v);
+    }
 }
