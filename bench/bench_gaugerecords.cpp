@@ -11,7 +11,7 @@
 
 #include "base/devicetable.h"
 #include "base/globals.h"
-#include "devsim/record_images.h"
+#include "gaugememory.h"
 #include "offscreen_main.h"
 #include "records/convertdevicerecord.h"
 #include "records/curvefill.h"
@@ -21,35 +21,10 @@
 
 namespace {
 
-std::vector<uint8_t> FullKeb4Dump() {
-    devsim::GaugeImage image;
-    image.layout = devsim::GaugeLayout::Keb;
-    image.number = 17;
-    const size_t records = 2162688 / 8 - 2;
-    image.samples.reserve(records);
-    for (size_t k = 0; k < records; ++k) {
-        const double t = double(k) / 3600;
-        image.samples.push_back({uint32_t(250000 + 40000 * std::sin(t)),
-                                 uint16_t(2000 + 600 * std::sin(t / 3)),
-                                 uint16_t(2000 + 600 * std::sin(t / 3 + 0.1)), 120, 0});
-    }
-    return devsim::GaugeDump(image);
-}
-
-std::array<uint8_t, 256> Table() {
-    return devsim::DeviceTable({
-        devsim::TablePoints(1, {{1000, 100}, {2000, 200}, {3000, 300}}),
-        devsim::TablePoints(3, {{1000, 100}, {2000, 200}, {3000, 300}}),
-        devsim::TablePressure(100, 0, 100, {200000, 240000, 280000, 320000}),
-        devsim::TablePressure(200, 0, 99, {200000, 240000, 280000, 320000}),
-        devsim::TablePressure(300, 0, 98, {200000, 240000, 280000, 320000}),
-    });
-}
-
 void BM_Keb4FullMemory(benchmark::State& state) {
     CommandLineOptions = "/all";
     const std::vector<uint8_t> dump = FullKeb4Dump();
-    const std::array<uint8_t, 256> table = Table();
+    const std::array<uint8_t, 256> table = Keb4Table();
     const Instrument& keb4 = *FindInstrument("КЕБ4");
     const std::array<uint8_t, 8> periods = {1, 1, 1, 1, 1, 1, 1, 1};
     const std::array<uint8_t, 24> counts = {0xFF, 0xFF, 0xFF};
@@ -101,7 +76,7 @@ void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
     RecordDumpLength = uint32_t(RecordDump.size());
     RecordPeriodBlock = {1, 1, 1, 1, 1, 1, 1, 1};
     RecordCountBlock = {0xFF, 0xFF, 0xFF};
-    DeviceCalibrationBlock = Table();
+    DeviceCalibrationBlock = Keb4Table();
     RecordStartMinutes = 0;
     size_t converted = 0;
     for (auto _ : state) {

@@ -1,5 +1,5 @@
-// "Чтение из файла": a full gauge record (2,162,688 bytes) loaded and
-// converted, a full 12 MiB reader image searched for its tool recordings,
+// "Чтение из файла": a full gauge record (2,162,688 bytes) loaded, converted
+// and shown, a full 12 MiB reader image searched for its tool recordings,
 // and a LAS file of one-second rows on 8 curves loaded into the curves
 // viewer (MB/s).
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include "base/recordfile2.h"
 #include "base/userio.h"
 #include "devsim/models_bytememory.h"
+#include "gaugememory.h"
 #include "devsim/reader_images.h"
 #include "offscreen_main.h"
 #include "records/bytememorytable.h"
@@ -36,15 +37,28 @@ void CloseWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Range 0: the memory as an instrument records it; 1: the same length of
+// bytes that change from record to record, the curves jumping and breaking
+// every few records (the drawing's worst case: a damaged memory, or one read
+// as the wrong type).
 void BM_LoadFullGaugeRecord(benchmark::State& state) {
     RegisterDeviceDataViewer();
     Io().askYesNo = [](QWidget*, const std::string&, const std::string&) { return false; };
-    std::vector<uint8_t> image(kByteMemoryBufferA);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(0x20 + (i * 13) % 0xD0);
+    CommandLineOptions = "/all";
     Version2Head head;
     head.model = "КЕБ4";
-    head.calibration = devsim::DefaultCalibrationTable();
-    head.periods = {10, 20, 1, 1, 1, 1, 1, 1};
+    std::vector<uint8_t> image;
+    if (state.range(0) == 0) {
+        image = FullKeb4Dump();
+        head.calibration = Keb4Table();
+        head.periods = {1, 1, 1, 1, 1, 1, 1, 1};
+        head.counts = {0xFF, 0xFF, 0xFF};
+    } else {
+        image.resize(kByteMemoryBufferA);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(0x20 + (i * 13) % 0xD0);
+        head.calibration = devsim::DefaultCalibrationTable();
+        head.periods = {10, 20, 1, 1, 1, 1, 1, 1};
+    }
     const std::vector<uint8_t> bytes = *BuildVersion2Record(head, image);
     const fs::path file = fs::temp_directory_path() / "bench_recordload_gauge.dev";
     std::ofstream(file, std::ios::binary)
@@ -64,7 +78,12 @@ void BM_LoadFullGaugeRecord(benchmark::State& state) {
     fs::remove(file);
     ResetIo();
 }
-BENCHMARK(BM_LoadFullGaugeRecord)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFullGaugeRecord)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScanFullReaderImage(benchmark::State& state) {
     std::vector<devsim::ReaderCopy> copies;

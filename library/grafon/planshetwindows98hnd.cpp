@@ -197,14 +197,23 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
 
     std::vector<QPoint> pts(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) pts[size_t(i)] = QPoint(points[i].x, points[i].y);
-    QPainter painter(img);
-    painter.setPen(*qpen);
-    painter.setCompositionMode(*mode);
     // A window context starts opaque on white; an off-screen copy keeps the
     // mode the last text or erase left.
     const bool opaque = PathDepth() > 0 ? bkOpaque_ : true;
-    painter.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter.setBackground(QColor(Qt::white));
+    // Most lines are stepped into the image below without a painter, and a
+    // curve that breaks at every few records comes here hundreds of thousands
+    // of times a redraw: the painter is opened only for what it draws.
+    std::optional<QPainter> painter;
+    auto paint = [&]() -> QPainter& {
+        if (!painter) {
+            painter.emplace(img);
+            painter->setPen(*qpen);
+            painter->setCompositionMode(*mode);
+            painter->setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+            painter->setBackground(QColor(Qt::white));
+        }
+        return *painter;
+    };
     // A reduced curve is thousands of short strokes, for which a painter
     // call each costs more than their pixels: a thin solid pen in copy mode
     // steps them straight into the image. So does a thin solid pen in mask
@@ -297,9 +306,9 @@ void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* p
                 i = j + 1;
             }
         } else
-            painter.drawPolyline(pts.data() + run.first, run.count);
+            paint().drawPolyline(pts.data() + run.first, run.count);
     }
-    painter.end();
+    if (painter) painter->end();
     Changed();
 }
 
