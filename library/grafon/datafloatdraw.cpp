@@ -142,12 +142,18 @@ class Strip {
 
 // Inside a run, a whole block of records that lies inside [lo, hi] needs no
 // test point by point: k moves past it (a long run is handed to the surface
-// in pieces on the way). True when it did.
+// in pieces on the way). True when it did. A block that fails is not tried
+// again until the records it held have been tested one by one (retryAt), so
+// a curve leaving the window every few records is not scanned 256 times over.
 bool SkipInsideBlock(Strip& st, size_t& k, size_t& run, std::optional<POSITIONPHYS>& pre,
-                     POSITIONPHYS& prev, float lo, float hi, bool blocks, size_t records) {
-    if (run == kNone || !blocks || k < 1 || k + kBlock > records + 1 ||
-        !AllInside(st.Records(k), kBlock, lo, hi))
+                     POSITIONPHYS& prev, float lo, float hi, bool blocks, size_t records,
+                     size_t& retryAt) {
+    if (run == kNone || !blocks || k < 1 || k < retryAt || k + kBlock > records + 1)
         return false;
+    if (!AllInside(st.Records(k), kBlock, lo, hi)) {
+        retryAt = k + kBlock;
+        return false;
+    }
     k += kBlock;
     prev = st.At(k - 1);
     if (k - run >= kPiece) {
@@ -168,8 +174,9 @@ void DrawClipped(Strip& st, float lo, float hi, bool blocks) {
     std::optional<POSITIONPHYS> pre;
     POSITIONPHYS prev{};
     const size_t count = st.Size(), records = st.RecordCount();
+    size_t retryAt = 0;
     for (size_t k = 0; k < count;) {
-        if (SkipInsideBlock(st, k, run, pre, prev, lo, hi, blocks, records)) continue;
+        if (SkipInsideBlock(st, k, run, pre, prev, lo, hi, blocks, records, retryAt)) continue;
         const POSITIONPHYS q = st.At(k);
         if (inside(q)) {
             if (run == kNone) {
@@ -239,8 +246,9 @@ void DrawPaging(Strip& st, PLANSHET* s, Paging& pg, float null) {
     POSITIONPHYS prev{};
     bool prevValid = false;
     const size_t count = st.Size(), records = st.RecordCount();
+    size_t retryAt = 0;
     for (size_t k = 0; k < count;) {
-        if (SkipInsideBlock(st, k, run, pre, prev, lo, hi, blocks, records)) continue;
+        if (SkipInsideBlock(st, k, run, pre, prev, lo, hi, blocks, records, retryAt)) continue;
         const POSITIONPHYS q = st.At(k);
         if (st.Gap(q)) {
             if (run != kNone) st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
