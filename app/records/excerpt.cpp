@@ -37,8 +37,8 @@ Row RowOf(const std::string& m, uint64_t s) {
         return {Rows::Defectoscope, 24, 0};
     if (m == "ШУМОМЕР") return {Rows::Records, 40, 0};
     if (m == "РАСХОДОМЕР") return {Rows::Records, 24, 0};
-    if (ModelIsOneOf(m, {"ДОНК", "ДОНК-5", "ДОНК-3", "КЕБ3", "КЕБ3-150", "ЛОФ", "КЕБ", "КЕБ4",
-                         "ГОЗ"})) {
+    if (ModelIsOneOf(
+            m, {"ДОНК", "ДОНК-5", "ДОНК-3", "КЕБ3", "КЕБ3-150", "ЛОФ", "КЕБ", "КЕБ4", "ГОЗ"})) {
         const Instrument* row = FindInstrument(m);
         return {Rows::Records, s + (row ? row->headerExtra : 0), s};
     }

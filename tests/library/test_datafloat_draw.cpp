@@ -130,29 +130,35 @@ TEST_F(Draw, ClippingCutsAtTheEdgesAndNullsBreakTheLine) {
 }
 
 // A long curve wholly inside its window is reduced in the pass that proves
-// it inside; it must draw what the clipping draws point by point, which a
-// null value inside the window (where no record holds it) forces.
+// it inside, and one leaving it now and then skips the blocks of records
+// found inside; either must draw what the clipping draws point by point,
+// which a null value inside the window (where no record holds it) forces.
 TEST_F(Draw, LongCurveInsideItsWindowDrawsAsClipped) {
-    for (int type : {int(DATAFLOAT::kClippedCurve), int(DATAFLOAT::kPagingCurve)}) {
-        SCOPED_TRACE(type);
-        // The strip's ends lie between records far apart, so the segments
-        // from its ends to the dense records between show on their own.
-        std::vector<std::pair<float, float>> points = {{-5, 50}};
-        for (int k = 0; k <= 23480; ++k)
-            points.push_back({3 + float(k) / 40, float(200 + 150 * std::sin(k / 700.0) + k % 17)});
-        points.push_back({650, 380});
-        delete_DATAFLOAT(c);
-        Whiten();
-        Build(type, points);
-        c->Draw(0, 0);
-        const QImage reduced = Shown();
-        EXPECT_GT(DarkIn(reduced, QRect(X(0), Y(400), 600, 400)), 10000);
-        const float inside = 33.0f;  // below every record, inside the window
-        c->NullValue(&inside);
-        Whiten();
-        c->Draw(0, 0);
-        EXPECT_EQ(Shown(), reduced);
-    }
+    for (int leaveEvery : {0, 97, 300})
+        for (int type : {int(DATAFLOAT::kClippedCurve), int(DATAFLOAT::kPagingCurve)}) {
+            SCOPED_TRACE(type);
+            SCOPED_TRACE(leaveEvery);
+            // The strip's ends lie between records far apart, so the segments
+            // from its ends to the dense records between show on their own.
+            std::vector<std::pair<float, float>> points = {{-5, 50}};
+            for (int k = 0; k <= 23480; ++k)
+                points.push_back(
+                    {3 + float(k) / 40, leaveEvery && k % leaveEvery == 0
+                                            ? 700.0f
+                                            : float(200 + 150 * std::sin(k / 700.0) + k % 17)});
+            points.push_back({650, 380});
+            delete_DATAFLOAT(c);
+            Whiten();
+            Build(type, points);
+            c->Draw(0, 0);
+            const QImage reduced = Shown();
+            EXPECT_GT(DarkIn(reduced, QRect(X(0), Y(400), 600, 400)), 10000);
+            const float inside = 33.0f;  // below every record, inside the window
+            c->NullValue(&inside);
+            Whiten();
+            c->Draw(0, 0);
+            EXPECT_EQ(Shown(), reduced);
+        }
 }
 
 TEST_F(Draw, PagingMovesTheOrdinateWindowByWholeSpans) {
