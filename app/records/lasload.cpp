@@ -313,6 +313,8 @@ bool LoadLasFile(TSAVEDATSETUP& dialog) {
             curves.push_back(nullptr);
         }
     }
+    // The legends of the curves just made take their room from the plot.
+    viewer->LayOutAsShown();
     const size_t length = file.size();
     const LasPoints points = ReadLasRows(file, columns, [&](size_t position) {
         dialog.PBSAVEBASE->setValue(int(double(position) / (double(length) * 0.01)));

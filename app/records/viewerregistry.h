@@ -41,6 +41,10 @@ class RecordViewerWindow {
     virtual std::string Caption() const = 0;
     // Shows the filled window and paints it in full.
     virtual void ShowRecord() = 0;
+    // Lays the window out as it will be shown, with the legends of the
+    // curves made since it was built, so the curves are fitted to the plot
+    // they are shown in.
+    virtual void LayOutAsShown() {}
 };
 
 using ViewerMaker = std::function<RecordViewerWindow*()>;

@@ -95,6 +95,7 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
 
     std::string Caption() const override;
     void ShowRecord() override;
+    void LayOutAsShown() override;
 
     // Paints the view: in full when RedrawRequest is set or the paint box
     // moved or changed size, else over the last picture.
@@ -157,7 +158,6 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
 
   private:
     void DeleteOwnObjects();
-    void LayOutAsShown();
 
     CurveViewerOptions options_;
     grafon::CanvasWidget* box_ = nullptr;

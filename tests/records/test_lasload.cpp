@@ -14,9 +14,11 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "common/support.h"
+#include "grafon/canvaswidget.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
+#include "grafon/planshetwindows98hnd.h"
 #include "records/lasload.h"
 #include "records/recordglobals.h"
 #include "records/savedatsetup.h"
@@ -136,8 +138,10 @@ TEST_F(LasLoad, ExportedFilesLoadBackIntoTheirViewer) {
     EXPECT_TRUE(PointsOf(v->Curve("ПУСТАЯ.")).empty());
     const float withEmpty = v->AbscissaScale;
     v->close();
-    Load(
-        Write("d2.las", Las("  DEPT.M\r\n   P.\r\n", "100.00     1.500\r\n100.50     -2.000\r\n")));
+    // The same depths with the third curve holding values (and so the same
+    // legends taking the same room).
+    Load(Write("d2.las", Las("  DEPT.M\r\n   P.\r\n   Q.\r\n",
+                             "100.00     1.500   3\r\n100.50     -2.000   4\r\n")));
     windows = CurveWindows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->AbscissaScale, withEmpty);
@@ -200,6 +204,38 @@ TEST_F(LasLoad, ReaderCases) {
     EXPECT_EQ(columns.nullValue, -9999.99f);
     const LasPoints points = ReadLasRows(wide, columns);
     EXPECT_EQ(points[24], (Points{{0, 24}}));
+}
+
+// Six curves, each rising from 0 to 100 over 100 minutes: once the window
+// is shown (maximised, its legends laid out), every curve's last point lies
+// inside the plot, near its right and top edges, not beyond them.
+TEST_F(LasLoad, EveryCurveFitsThePlotItIsShownIn) {
+    std::string curves, rows;
+    for (int c = 0; c < 6; ++c) curves += "  C" + std::to_string(c) + ".\r\n";
+    for (int m = 0; m <= 100; ++m) {
+        rows += std::to_string(m * 60);
+        for (int c = 0; c < 6; ++c) rows += " " + std::to_string(m);
+        rows += "\r\n";
+    }
+    Load(Write("six.las", Las("  TIME.SEC\r\n" + curves, rows)));
+    const std::vector<TVISFORM*> windows = CurveWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    TVISFORM* v = windows[0];
+    QApplication::processEvents();
+    PLANSHETWINDOWS98HND* s = v->ViewPlanshet;
+    ASSERT_NE(s, nullptr);
+    const QImage& shown = v->VISBOX->Canvas()->Image();
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(c);
+        DATAFLOAT* curve = v->Curve("C" + std::to_string(c) + ".");
+        ASSERT_NE(curve, nullptr);
+        const POSITIONPOINT last =
+            s->ConvertAO2Abs(curve->Phys2PointA(100, s, 0), curve->Phys2PointO(100, s, 0));
+        EXPECT_LT(last.x, shown.width());
+        EXPECT_GT(last.x, shown.width() * 8 / 10);
+        EXPECT_GE(last.y, 0);
+        EXPECT_LT(last.y, shown.height() / 10);
+    }
 }
 
 // ".bih": seconds, depth and speed; other lines are passed over.
