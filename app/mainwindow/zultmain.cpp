@@ -72,7 +72,13 @@ bool TZULTMAIN::event(QEvent* e) {
         // it is coming: the next one is the user's and hides the list.
         typeListAwaitsActivation_ = false;
     }
-    return QMainWindow::event(e);
+    const bool handled = QMainWindow::event(e);
+    // Closing the main window ends the program, whatever viewers are still
+    // open: without it they would be left with no way back to the buttons.
+    if (e->type() == QEvent::Close && e->isAccepted())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+    return handled;
 }
 
 void TZULTMAIN::ShowTypeListAfterDialog() {

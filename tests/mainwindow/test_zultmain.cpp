@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
@@ -38,6 +40,26 @@ TEST(MainWindow, CaptionButtonsAndTypeList) {
     EXPECT_EQ(w.TYPEDEV->itemText(29), QString("ЛОФ3-Т"));
     EXPECT_EQ(w.TYPEDEV->itemText(30), QString("КЕБ7"));
     EXPECT_NE(GetHeadObj()->SearchObj("PARENT", "OBJ", 0), nullptr);
+}
+
+// Closing the main window ends the program's loop, while another window (a
+// viewer) is open, and closes that window too.
+TEST(MainWindow, ClosingItEndsTheProgram) {
+    TempDir dir;
+    ChangeDir cd(dir.path());
+    TZULTMAIN w;
+    w.show();
+    QWidget viewer;
+    viewer.show();
+    QTimer::singleShot(0, &w, &QWidget::close);
+    // Only a guard, should the loop never end.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(120000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(viewer.isVisible());
 }
 
 // The instrument table lists the models in the order of the type box.
