@@ -99,6 +99,11 @@ LasExportPlan PlanLasExport(const LasExportInput& in) {
         p.begin = low;
         p.end = high;
     }
+    // The index column gives whole seconds or centimetres: the rows start on
+    // the one nearest the stretch's start, so each value is the curve's at
+    // the index its row names.
+    const double perUnit = p.index.depth ? 100 : 60;
+    p.begin = std::nearbyint(p.begin * perUnit) / perUnit;
     if (!(p.end >= p.begin)) {
         p.error = "Пустой интервал экспорта";
         return p;

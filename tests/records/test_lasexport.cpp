@@ -201,6 +201,56 @@ TEST(LasExport, RowsOfTimeAndDepthStretches) {
     }
 }
 
+// A stretch marked between whole seconds or centimetres: the index column
+// gives whole ones, so the rows lie on them and each value is the curve's at
+// the index its row names (read back, the curve does not move by the
+// fraction).
+TEST(LasExport, RowsLieOnTheIndexTheyName) {
+    struct Case {
+        bool depth;
+        float from, to;     // the marks, in the curves' index
+        double begin, end;  // handed over: seconds or centimetres
+        std::vector<std::string> rows;
+        const char* start;
+    };
+    const Case cases[] = {
+        {false,
+         77.28f / 60,
+         80.28f / 60,
+         77.28,
+         80.28,
+         {"77     77.000", "78     78.000", "79     79.000", "80     80.000"},
+         "STRT.SEC                  77.00 "},
+        {true,
+         1000.0028f,
+         1000.0228f,
+         100000.28,
+         100002.28,
+         {"1000.00     1000.000", "1000.01     1000.010", "1000.02     1000.020"},
+         "STRT.M                  1000.00 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        View v(c.depth ? "LASWHOLED" : "LASWHOLET");
+        DATAFLOAT* index = c.depth ? v.Curve("Глубина", "глубина") : v.Curve("Время", "время");
+        DATAFLOAT* p = v.Curve("P", c.depth ? "глубина" : "время");
+        const float lo = c.depth ? 999.0f : 0.0f, hi = c.depth ? 1001.0f : 3.0f;
+        for (float x : {lo, hi}) {
+            Put(index, x, x);
+            Put(p, x, c.depth ? x : x * 60);  // metres, or the time in seconds
+        }
+        Mark(index, c.from);
+        Mark(index, c.to);
+        const LasExportPlan plan = Plan(v, Ticked({p}), "1", c.begin, c.end);
+        ASSERT_EQ(plan.error, "");
+        TempDir dir;
+        ASSERT_EQ(WriteLasExport(plan, dir / "a.las").error, "");
+        const std::string las = ReadFileBytes(dir / "a.las");
+        EXPECT_EQ(Rows(las), c.rows);
+        EXPECT_NE(las.find(c.start), std::string::npos);
+    }
+}
+
 // A depth table loaded into a time view and not linked is indexed by time:
 // the view exports by its time curve, in seconds, never minutes under
 // "DEPT.M"; once the table is a depth index, the view exports by depth.
