@@ -50,9 +50,13 @@ size_t RowCount(double begin, double end, double step) {
     return n + 1;
 }
 
+// A curve of a loaded LAS file keeps the full stop after its mnemonic ("P."):
+// the line gets its full stop once, so the file loads back to the same name.
 std::string CurveMnemonic(const DATA& s) {
     const std::string& n = s.NameStr();
-    return LasMnemonic(n.substr(0, n.find('&')));
+    std::string name = n.substr(0, n.find('&'));
+    if (name.size() > 1 && name.back() == '.') name.pop_back();
+    return LasMnemonic(name);
 }
 
 }  // namespace

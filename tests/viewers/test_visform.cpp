@@ -215,7 +215,8 @@ TEST(ConvertedViewer, ReadOutOverDepthShowsTheTimeColumn) {
 }
 
 // C cuts the marked pair (elements 2 to 8) out of every curve; the print is "KOPVRT";
-// "Сохранить" exports LAS once over the whole time range, marks or not.
+// "Сохранить" exports LAS once over the whole time range, marks or not, with
+// the curves' names as they were loaded.
 TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
     TempDir dir;
     const fs::path oldData = DataFolder;
@@ -253,6 +254,10 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
     EXPECT_EQ(log.error, "");
     EXPECT_EQ(log.start, 0);
     EXPECT_EQ(log.stop, 600);
+    // The loaded curve "P." is written as "P." again, so the file loads back
+    // to the same name.
+    EXPECT_NE(testsupport::ReadFileBytes(dir / "out.las").find("\r\n   P.\r\n~A"),
+              std::string::npos);
 
     std::string document;
     Io().choosePrinter = [&](QWidget*) -> std::unique_ptr<PrintJob> {
