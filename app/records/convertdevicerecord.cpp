@@ -96,6 +96,15 @@ void Fill(DATAFLOAT* curve, const GaugeSamples& s, const Values& values) {
     FillCurve(*curve, s.minutes, [&](size_t k) { return values[k]; });
 }
 
+// Where the records the time curve shows lie in the dump, kept for an excerpt
+// of the record when the walk stepped over separators (otherwise each record
+// follows the one before it).
+void KeepRecordOffsets(RecordViewerWindow& viewer, uint32_t separators,
+                       const std::vector<uint32_t>& offsets) {
+    viewer.RecordOffsets.clear();
+    if (separators > 0) viewer.RecordOffsets = offsets;
+}
+
 // The gauges: the walk into plain arrays, the calibrated values, then the
 // viewer's curves; the tables go once they are used; the curves are fitted,
 // and a calibrated curve that got no point is deleted.
@@ -107,6 +116,7 @@ void ConvertGaugeRecord(RecordViewerWindow& viewer, const Instrument& model, Rec
         WalkGaugeDump(std::span(RecordDump.data(), length), DeviceRecordSize, model, clock,
                       [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
     const GaugeValues v = CalibrateGauge(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
+    KeepRecordOffsets(viewer, s.separators, s.offsets);
 
     GaugeCurves c{
         ViewerCurve(viewer, "Время"), ViewerCurve(viewer, "ЛМ"),   ViewerCurve(viewer, "TАЦП"),
@@ -202,6 +212,7 @@ void ConvertTevoRecord(RecordViewerWindow& viewer, RecordClock& clock, size_t pr
     const TevoSamples s = WalkTevoDump(
         DumpInHand(), clock, [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
     const TevoValues v = CalibrateTevo(s, TevoTablesOf(kDevReadSuffix, pressureCount));
+    KeepRecordOffsets(viewer, s.gauge.separators, s.gauge.offsets);
     const std::span<const float> m(s.gauge.minutes);
     auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
     FillAt(curve("ЛМ"), m, s.locator);
@@ -291,6 +302,7 @@ void ConvertGammaRecord(RecordViewerWindow& viewer, const std::string& model,
     const GammaSamples s =
         WalkGammaDump(DumpInHand(), DeviceRecordSize, model == "ГК", schedule,
                       [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    KeepRecordOffsets(viewer, s.separators, s.offsets);
     std::optional<CalibrationPoints> table;
     if (DATAFLOAT* series = FindNamedAs<DATAFLOAT>("ГК" + std::string(kDevReadSuffix)))
         table = CalibrationPointsOf(*series);
@@ -318,6 +330,7 @@ void ConvertFlowmeterRecord(RecordViewerWindow& viewer, RecordClock& clock,
         WalkFlowmeterDump(DumpInHand(), RecordPeriodBlock, clock, FlowmeterTimeTotal,
                           [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
     FlowmeterTimeTotal = s.timeTotal;
+    KeepRecordOffsets(viewer, s.separators, s.offsets);
     const std::span<const float> m(s.minutes);
     auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
     FillAt(curve("U"), m, s.voltage);
@@ -333,6 +346,7 @@ void ConvertNoiseRecord(RecordViewerWindow& viewer, RecordClock& clock, long dou
                         ConversionProgress& progress) {
     const NoiseSamples s = WalkNoiseDump(
         DumpInHand(), clock, [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    KeepRecordOffsets(viewer, s.separators, s.offsets);
     const std::span<const float> m(s.minutes);
     auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
     FillAt(curve("U"), m, s.voltage);

@@ -24,6 +24,9 @@ struct Row {
     Rows rows = Rows::None;
     uint64_t head = 0;
     uint64_t trailing = 0;
+    // How far a record of the converted dump lies before the same record in
+    // the record's own dump (the bytes the loader cuts after the first 8).
+    uint64_t cut = 0;
 };
 
 // The model's row, in the order the models are tested; s is the record size.
@@ -44,8 +47,8 @@ Row RowOf(const std::string& m, uint64_t s) {
     }
     if (m == "ДОНК-5.2") return {Rows::Donk52, 0, 0};
     // The loader cuts ЛОФ-И's and ЛОФ-И2's head and their last 8 bytes.
-    if (m == "ЛОФ-И2") return {Rows::Records, 352, s + 8};
-    if (m == "ЛОФ-И") return {Rows::Records, 344, s + 8};
+    if (m == "ЛОФ-И2") return {Rows::Records, 352, s + 8, 352 - 8};
+    if (m == "ЛОФ-И") return {Rows::Records, 344, s + 8, 344 - 8};
     return {};
 }
 
@@ -53,20 +56,22 @@ uint8_t Bcd(int v) {
     return uint8_t((v / 10) * 16 + v % 10);
 }
 
-// The data of `records` records from p.dataFrom and up to `trailing` bytes
-// after them; a stretch past the dump keeps the whole records it holds.
-ExcerptPlan Fit(ExcerptPlan p, uint64_t records, uint64_t s, uint64_t trailing, uint64_t length) {
-    if (p.head > length || p.dataFrom + s > length) {
+// The data from p.dataFrom to the end of the stretch's last record (end) and
+// up to `trailing` bytes after it; a stretch past the dump keeps the whole
+// records it holds.
+ExcerptPlan Fit(ExcerptPlan p, uint64_t end, uint64_t records, uint64_t s, uint64_t trailing,
+                uint64_t length) {
+    if (p.head > length || p.dataFrom + s > length || end < p.dataFrom + s) {
         p.error = "Интервал вырезки лежит за концом записи";
         return p;
     }
-    const uint64_t held = (length - p.dataFrom) / s;
-    if (held < records) {
+    if (end > length) {
+        const uint64_t held = (length - p.dataFrom) / s;
         p.notice = "Вырезка обрезана по концу записи: " + std::to_string(held) + " записей из " +
                    std::to_string(records);
         p.dataBytes = held * s;
     } else {
-        p.dataBytes = records * s + std::min(trailing, length - p.dataFrom - records * s);
+        p.dataBytes = end - p.dataFrom + std::min(trailing, length - end);
     }
     return p;
 }
@@ -115,15 +120,20 @@ ExcerptPlan PlanExcerpt(const ExcerptInput& in, uint64_t length) {
             p.error = "Интервал вырезки пуст";
             return p;
         }
-        return Fit(p, records, s, 0, length);
+        return Fit(p, p.dataFrom + records * s, records, s, 0, length);
     }
-    // Element k of the time curve is the record at head + (k - 1) * s, and
+    // Element k of the time curve is the record at head + (k - 1) * s, or
+    // where the conversion found it when separators lie between records;
     // the k - 1 records before it move the loader's interval accounting.
+    const bool found = e - 1 < in.recordOffsets.size();
+    auto at = [&](uint64_t k) {
+        return found ? in.recordOffsets[k - 1] + row.cut : row.head + (k - 1) * s;
+    };
     p.info = ExcerptInfoText(uint32_t(b - 1));
     p.head = row.head;
-    p.dataFrom = row.head + (b - 1) * s;
+    p.dataFrom = at(b);
     p.stampClock = in.model == "ЛОФ-И2";
-    return Fit(p, e - b + 1, s, row.trailing, length);
+    return Fit(p, at(e) + s, e - b + 1, s, row.trailing, length);
 }
 
 void StampExcerptClock(std::vector<uint8_t>& dump, double startMinutes) {
@@ -155,6 +165,7 @@ bool SaveRecordExcerpt(TSAVEDATSETUP& dialog, std::string& path) {
     in.rangeBegin = dialog.RangeBegin;
     in.rangeEnd = dialog.RangeEnd;
     in.startMinutes = dialog.ExcerptStartTime;
+    in.recordOffsets = dialog.ExcerptRecordOffsets;
     in.donk52Head = dialog.Donk52HeadLength;
     in.donk52First = dialog.Donk52FirstByte;
     in.donk52Last = dialog.Donk52LastByte;

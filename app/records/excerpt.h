@@ -9,8 +9,9 @@
 // every byte before the first record the model's walk converts (the ГК tools
 // 4, ПЕЛ-32 10, the records with a header record s and the bytes after it,
 // the flowmeter 24, the noise meter 40, ЛОФ-И 344, ЛОФ-И2 352), the data the
-// records b..e and the bytes the walk needs after the last one; "Вырезка="
-// gives the b - 1 records before the stretch. The defectoscopes keep 24
+// records b..e (from where the conversion found them, when separators lie
+// between records) and the bytes the walk needs after the last one;
+// "Вырезка=" gives the b - 1 records before the stretch. The defectoscopes keep 24
 // bytes and e - b records from 24 + b*s. ЛОФ-И2's head is stamped with the
 // stretch's start; ДОНК-5.2 takes the head and byte range the viewer found.
 
@@ -29,6 +30,9 @@ struct ExcerptInput {
     double rangeBegin = 0;  // element numbers of the first and last record
     double rangeEnd = 0;
     double startMinutes = 0;  // ЛОФ-И2: the stretch's start, minutes of C time
+    // Where each record of the converted dump lies (from 0 for element 1),
+    // when separators break their sequence; empty otherwise.
+    std::span<const uint32_t> recordOffsets;
     // ДОНК-5.2: the head length and the first and last byte (included).
     uint32_t donk52Head = 0;
     uint32_t donk52First = 0;

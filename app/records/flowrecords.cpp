@@ -38,6 +38,7 @@ FlowSamples WalkFlowmeterDump(std::span<const uint8_t> dump, std::span<const uin
     const size_t reserve =
         dump.size() > kFlowHeader ? (dump.size() - kFlowHeader) / kFlowRecord : 0;
     s.minutes.reserve(reserve);
+    s.offsets.reserve(reserve);
     s.voltage.reserve(reserve);
     s.locator.reserve(reserve);
     s.spinner.reserve(reserve);
@@ -58,6 +59,7 @@ FlowSamples WalkFlowmeterDump(std::span<const uint8_t> dump, std::span<const uin
         s.spinner.push_back(period ? float(double(count) / period * 60)
                                    : std::numeric_limits<float>::quiet_NaN());
         s.minutes.push_back(float(clock.Minutes()));
+        s.offsets.push_back(uint32_t(offset));
         report.Record(offset);
         clock.Step();
         const double total = std::trunc(double(s.timeTotal) + clock.Minutes());
@@ -80,6 +82,7 @@ NoiseSamples WalkNoiseDump(std::span<const uint8_t> dump, RecordClock& clock,
     const size_t reserve =
         dump.size() > kNoiseHeader ? (dump.size() - kNoiseHeader) / kNoiseRecord : 0;
     s.minutes.reserve(reserve);
+    s.offsets.reserve(reserve);
     s.voltage.reserve(reserve);
     s.locator.reserve(reserve);
     for (std::vector<uint16_t>& b : s.bands) b.reserve(reserve);
@@ -97,6 +100,7 @@ NoiseSamples WalkNoiseDump(std::span<const uint8_t> dump, RecordClock& clock,
         s.locator.push_back(LittleEndian16(r + 1));
         for (size_t b = 0; b < 4; ++b) s.bands[b].push_back(LittleEndian16(r + 3 + 2 * b));
         s.minutes.push_back(float(clock.Minutes()));
+        s.offsets.push_back(uint32_t(offset));
         report.Record(offset);
         clock.Step();
         offset += kNoiseRecord;

@@ -32,6 +32,7 @@ struct FlowSamples {
     // interval whose period is 0.
     std::vector<float> spinner;
     uint32_t separators = 0;
+    std::vector<uint32_t> offsets;  // where each record lies in the dump
     // The tool's running-time total after the walk: after each record's time
     // step, the whole part of the total plus the record's time in minutes
     // (held at the largest 32-bit value).
@@ -56,6 +57,7 @@ struct NoiseSamples {
     std::vector<uint16_t> locator;
     std::array<std::vector<uint16_t>, 4> bands;  // 200, 600, 1000 and 2000 Hz
     uint32_t separators = 0;
+    std::vector<uint32_t> offsets;  // where each record lies in the dump
     size_t size() const { return minutes.size(); }
 };
 

@@ -35,6 +35,7 @@ GammaSamples WalkGammaDump(std::span<const uint8_t> dump, uint32_t recordSize, b
     const size_t limit = dump.size() - recordSize;
     const size_t reserve = limit / recordSize + 1;
     s.minutes.reserve(reserve);
+    s.offsets.reserve(reserve);
     s.code.reserve(reserve);
     s.voltage.reserve(reserve);
     const size_t skip = gk ? recordSize : 5 + recordSize;
@@ -60,6 +61,7 @@ GammaSamples WalkGammaDump(std::span<const uint8_t> dump, uint32_t recordSize, b
             s.code.push_back(BigEndian(r, 3));
             s.voltage.push_back(float(r[3] * 0.1));
             s.minutes.push_back(float(double(seconds) / 60));
+            s.offsets.push_back(uint32_t(p));
             report.Record(p);
             p += recordSize;
             ++seconds;

@@ -37,6 +37,7 @@ struct GammaSamples {
     std::vector<uint32_t> code;
     std::vector<float> voltage;  // volts
     uint32_t separators = 0;
+    std::vector<uint32_t> offsets;  // where each record lies in the dump
     size_t size() const { return minutes.size(); }
 };
 

@@ -58,6 +58,7 @@ GaugeSamples WalkGaugeDump(std::span<const uint8_t> dump, uint32_t recordSize,
     const size_t limit = dump.size() - recordSize;
     const size_t reserve = limit / recordSize + 1;
     s.minutes.reserve(reserve);
+    s.offsets.reserve(reserve);
     s.voltage.reserve(reserve);
     s.temperatureCode.reserve(reserve);
     if (!goz) {
@@ -79,6 +80,7 @@ GaugeSamples WalkGaugeDump(std::span<const uint8_t> dump, uint32_t recordSize,
         const uint8_t* r = dump.data() + offset;
         clock.Count();
         s.minutes.push_back(float(clock.Minutes()));
+        s.offsets.push_back(uint32_t(offset));
         if (goz) {
             s.voltage.push_back(float(r[0] * double(g.voltageScale)));
             s.temperatureCode.push_back(uint16_t(BigEndian(r + 1, 2)));

@@ -28,6 +28,7 @@ struct GaugeSamples {
     std::vector<float> voltage;     // volts
     std::vector<uint16_t> locator;  // ДОНК models only
     uint32_t separators = 0;        // separator records met
+    std::vector<uint32_t> offsets;  // where each record lies in the dump
     size_t size() const { return minutes.size(); }
 };
 

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/modaldialog.h"
@@ -60,6 +61,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     float RangeEnd = 0;
     // Start of an excerpt, in minutes of C time (a float would lose minutes).
     double ExcerptStartTime = 0;
+    // Where the viewed record's records lie in its converted dump, when they
+    // do not simply follow each other (the viewer's RecordOffsets).
+    std::span<const uint32_t> ExcerptRecordOffsets;
     DATAFLOAT* PressureCurve = nullptr;
     std::string CurveFilter;
     // The calling window's own part of object names: a viewer's ViewPrefix,

@@ -65,6 +65,7 @@ TevoSamples WalkTevoDump(std::span<const uint8_t> dump, RecordClock& clock,
         g.voltage.push_back(float(r[21] * 0.1));
         s.gammaCode.push_back(BigEndian(r + 16, 3));
         g.minutes.push_back(float(clock.Minutes()));
+        g.offsets.push_back(uint32_t(offset));
         g.temperatureCode.push_back(uint16_t(BigEndian(r + 4, 2)));
         s.resistivityCode.push_back(uint16_t(BigEndian(r + 19, 2)));
         s.dielectric1.push_back(BigEndian(r + 10, 3));

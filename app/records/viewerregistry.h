@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "records/viewerrecordcopy.h"
 
@@ -36,6 +37,10 @@ class RecordViewerWindow {
     // The common abscissa scale of the view (the time curve's SCALEA).
     float AbscissaScale = 0.04f;
     ViewerRecordCopy Record;
+    // Where in the converted dump each record of the time curve lies, when
+    // the conversion stepped over separators; empty when each record follows
+    // the one before it. An excerpt takes its bytes from there.
+    std::vector<uint32_t> RecordOffsets;
 
     // "%s (%u)" of the record title and the viewers' counter.
     virtual std::string Caption() const = 0;

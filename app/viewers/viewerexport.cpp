@@ -125,6 +125,7 @@ void SaveExcerpts(CurveViewer& v) {
         d.ExcerptStartTime = double(begin) + double(time->GetStartIndex());
         d.RangeBegin = float(first);
         d.RangeEnd = float(last);
+        d.ExcerptRecordOffsets = v.RecordOffsets;
         d.Donk52HeadLength = donk.head;
         d.Donk52FirstByte = donk.first;
         d.Donk52LastByte = donk.last;

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +25,7 @@
 #include "base/userio.h"
 #include "common/support.h"
 #include "grafon/datafloat.h"
+#include "grafon/label.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
 #include "records/bytememoryread.h"
@@ -78,6 +81,25 @@ inline Curves CurvesOf(const RecordViewerWindow& v) {
             points.emplace_back(d.GetIndex(k, 1), DATAFLOAT::ReadValue(d.GetData(k, 1)));
     });
     return out;
+}
+
+// The points of a curve whose index lies in [from, to].
+inline Points Within(const Points& points, float from, float to) {
+    Points out;
+    for (const std::pair<float, float>& p : points)
+        if (p.first >= from && p.first <= to) out.push_back(p);
+    return out;
+}
+
+// Whether b is a with its times moved by one amount (the excerpt's time axis
+// begins at its first record).
+inline bool SameButMoved(const Points& a, const Points& b) {
+    if (a.size() != b.size() || a.empty()) return a.size() == b.size();
+    for (size_t k = 0; k < a.size(); ++k)
+        if (std::fabs(a[k].second - b[k].second) > 1e-4f * std::max(1.0f, std::fabs(a[k].second)) ||
+            std::fabs((a[k].first - a[0].first) - (b[k].first - b[0].first)) > 1e-4f)
+            return false;
+    return true;
 }
 
 struct PartSeen {
@@ -208,6 +230,53 @@ class RecordLoad : public ::testing::Test {
         fs::create_directories(p.parent_path());
         testsupport::WriteFileBytes(p, std::string(bytes.begin(), bytes.end()));
         return p;
+    }
+
+    // Elements first..last of the viewer's time curve marked, saved as the
+    // excerpt "ex" ("Сохранить") and loaded again: the points of the
+    // stretch, their values and the times between them, as the whole record
+    // showed them, and for a dated record the clock time of its first one.
+    // The viewer is closed.
+    void ExpectExcerptLoadsBack(TDATADEVVIS& viewer, unsigned long first, unsigned long last) {
+        DATAFLOAT* time = viewer.Curve("Время");
+        ASSERT_NE(time, nullptr);
+        const float from = time->GetIndex(first, 1);
+        const float to = time->GetIndex(last, 1);
+        const long double wholeStart = time->GetStartIndex();
+        Make_LabX("интервал1", time, 0xFF, 1, 1, from, 3, "", nullptr, 0, 0.0f);
+        Make_LabX("интервал2", time, 0xFF, 1, 1, to, 3, "", nullptr, 0, 0.0f);
+        const Curves whole = CurvesOf(viewer);
+        saveExcerptAs = "ex";
+        viewer.SAVEDAT->click();
+        saveExcerptAs.clear();
+        CloseViewers();
+        const fs::path file = DataFolder / "База" / "А" / "С" / "ex.dev";
+        messages.clear();
+        EXPECT_TRUE(Load(file));
+        EXPECT_TRUE(messages.empty());
+        RecordViewerWindow* loaded = OnlyViewer();
+        const Curves excerpt = loaded ? CurvesOf(*loaded) : Curves();
+        EXPECT_EQ(excerpt.size(), whole.size());
+        for (Curves::const_iterator c = whole.begin(); c != whole.end(); ++c) {
+            const Curves::const_iterator e = excerpt.find(c->first);
+            const Points got = e == excerpt.end() ? Points() : e->second;
+            Points want = Within(c->second, from, to);
+            // The time curve's values are its times: they move with them.
+            if (c->first == "Время" && !want.empty() && !got.empty())
+                for (std::pair<float, float>& p : want) p.second += got[0].first - want[0].first;
+            EXPECT_TRUE(SameButMoved(want, got))
+                << c->first << ": " << want.size() << " points, loaded " << got.size();
+        }
+        const auto* v = dynamic_cast<CurveViewer*>(loaded);
+        DATAFLOAT* loadedTime = v ? v->Curve("Время") : nullptr;
+        if (wholeStart != 0 && loadedTime && loadedTime->NumbElements() > 1) {
+            const double wholeFirst = double(wholeStart + from) * 60;
+            const double excerptFirst =
+                double(loadedTime->GetStartIndex() + loadedTime->GetIndex(1UL, 1)) * 60;
+            EXPECT_NEAR(excerptFirst, wholeFirst, 0.5) << "seconds of the first record";
+        }
+        CloseViewers();
+        fs::remove(file);
     }
 
     RecordViewerWindow* OnlyViewer() {

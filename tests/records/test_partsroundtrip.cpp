@@ -320,4 +320,38 @@ TEST_F(PartsRoundTrip, EveryPartFileLoadsBackToItsPart) {
     }
 }
 
+// The same memories converted whole ("Нет"): a stretch across the
+// separators between the recordings, and one that starts in a later
+// recording, saved as excerpts and loaded again (converted whole once more)
+// give their stretches back: an excerpt takes its bytes from where the
+// conversion found the records. (ДОНК-5.2 finds its stretch by time in a
+// stream of its own; its excerpts are checked within one recording.)
+TEST_F(PartsRoundTrip, ExcerptsAcrossSeparatorsLoadBackToTheirStretch) {
+    std::set<std::string> checked;
+    for (const Case& c : Cases()) {
+        if (c.model == "ДОНК-5.2") continue;
+        SCOPED_TRACE(c.model);
+        for (const auto& [from, to] : {std::pair{2, 6}, std::pair{5, 7}}) {
+            SCOPED_TRACE(from);
+            {
+                SimulatedPort port(devsim::MakeByteMemoryModel(c.profile, c.memory),
+                                   kLineFormat8N1);
+                answer = false;
+                Read(c.model);
+            }
+            fs::remove(DataFolder / "База" / "А" / "С" / "r1.dev");
+            const std::vector<TDATADEVVIS*> data = DataViewers();
+            if (data.size() != 1) {
+                CloseViewers();
+                continue;
+            }
+            checked.insert(c.model);
+            // Eighths of the record.
+            const unsigned long elements = data[0]->Curve("Время")->NumbElements();
+            ExpectExcerptLoadsBack(*data[0], elements * from / 8, elements * to / 8);
+        }
+    }
+    EXPECT_EQ(checked.size(), 12u);
+}
+
 }  // namespace

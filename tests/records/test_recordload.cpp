@@ -116,31 +116,10 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
     }
 }
 
-// The points of a curve whose index lies in [from, to].
-Points Within(const Points& points, float from, float to) {
-    Points out;
-    for (const std::pair<float, float>& p : points)
-        if (p.first >= from && p.first <= to) out.push_back(p);
-    return out;
-}
-
-// Whether b is a with its times moved by one amount (the excerpt's time axis
-// begins at its first record).
-bool SameButMoved(const Points& a, const Points& b) {
-    if (a.size() != b.size() || a.empty()) return a.size() == b.size();
-    for (size_t k = 0; k < a.size(); ++k)
-        if (std::fabs(a[k].second - b[k].second) > 1e-4f * std::max(1.0f, std::fabs(a[k].second)) ||
-            std::fabs((a[k].first - a[0].first) - (b[k].first - b[0].first)) > 1e-4f)
-            return false;
-    return true;
-}
-
 // A marked stretch of every record shown in "Данные" saved as an excerpt
-// ("Сохранить") and loaded again: the points of the stretch, their values
-// and the times between them, as the whole record showed them, and for the
-// dated records their clock times. The stretch starts in the schedule's
-// second interval and runs into its third, so the excerpt's interval
-// accounting must go on where the stretch began.
+// and loaded again gives the stretch back. The stretch starts in the
+// schedule's second interval and runs into its third, so the excerpt's
+// interval accounting must go on where the stretch began.
 TEST_F(RecordLoad, ExcerptsLoadBackToTheirStretch) {
     std::vector<std::string> checked;
     for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles()) {
@@ -157,44 +136,7 @@ TEST_F(RecordLoad, ExcerptsLoadBackToTheirStretch) {
         }
         SCOPED_TRACE(model);
         checked.push_back(model);
-        DATAFLOAT* time = data[0]->Curve("Время");
-        const float from = time->GetIndex(5UL, 1);
-        const float to = time->GetIndex(40UL, 1);
-        const long double wholeStart = time->GetStartIndex();
-        Make_LabX("интервал1", time, 0xFF, 1, 1, from, 3, "", nullptr, 0, 0.0f);
-        Make_LabX("интервал2", time, 0xFF, 1, 1, to, 3, "", nullptr, 0, 0.0f);
-        const Curves whole = CurvesOf(*data[0]);
-        saveExcerptAs = "ex";
-        data[0]->SAVEDAT->click();
-        saveExcerptAs.clear();
-        CloseViewers();
-        const fs::path file = DataFolder / "База" / "А" / "С" / "ex.dev";
-        messages.clear();
-        EXPECT_TRUE(Load(file));
-        EXPECT_TRUE(messages.empty());
-        RecordViewerWindow* loaded = OnlyViewer();
-        const Curves excerpt = loaded ? CurvesOf(*loaded) : Curves();
-        EXPECT_EQ(excerpt.size(), whole.size());
-        for (Curves::const_iterator c = whole.begin(); c != whole.end(); ++c) {
-            const Curves::const_iterator e = excerpt.find(c->first);
-            const Points got = e == excerpt.end() ? Points() : e->second;
-            Points want = Within(c->second, from, to);
-            // The time curve's values are its times: they move with them.
-            if (c->first == "Время" && !want.empty() && !got.empty())
-                for (std::pair<float, float>& p : want) p.second += got[0].first - want[0].first;
-            EXPECT_TRUE(SameButMoved(want, got))
-                << c->first << ": " << want.size() << " points, loaded " << got.size();
-        }
-        const auto* v = dynamic_cast<CurveViewer*>(loaded);
-        DATAFLOAT* loadedTime = v ? v->Curve("Время") : nullptr;
-        if (wholeStart != 0 && loadedTime && loadedTime->NumbElements() > 1) {
-            const double wholeFirst = double(wholeStart + from) * 60;
-            const double excerptFirst =
-                double(loadedTime->GetStartIndex() + loadedTime->GetIndex(1UL, 1)) * 60;
-            EXPECT_NEAR(excerptFirst, wholeFirst, 0.5) << "seconds of the first record";
-        }
-        CloseViewers();
-        fs::remove(file);
+        ExpectExcerptLoadsBack(*data[0], 5, 40);
     }
     EXPECT_EQ(checked, (std::vector<std::string>{"ГОЗ", "КЕБ4", "КЕБ3", "КЕБ3-150", "ЛОФ-И",
                                                  "ЛОФ-И2", "ДОНК-5", "ДОНК-3", "ДОНК-5.2", "ПЕЛ-32",
