@@ -66,7 +66,9 @@ Donk52Range FindDonk52Range(std::span<const uint8_t, 56> schedule, std::span<con
                 }
             }
             base = std::min(base, length);
-            r.head = uint32_t(base);
+            // The head is that of the recording the stretch starts in: a
+            // later recording's start inside the stretch is part of it.
+            if (first == kNone) r.head = uint32_t(base);
         }
         if (o >= intervals[k].Length()) {
             base += o;

@@ -414,6 +414,17 @@ TEST(ViewerExport, Donk52ExcerptFindsItsBytesInTheSchedule) {
     marked.insert(marked.end(), dump.begin() + 20, dump.end());
     EXPECT_EQ(FindDonk52Range(schedule, marked, 10.0f / 60, 20.0f / 60).head, 329u);
 
+    // A second recording after 100 ticks of the first: a stretch reaching
+    // into it keeps the first recording's head, not all bytes up to the
+    // second one's.
+    std::vector<uint8_t> two(dump.begin(), dump.begin() + 321 + 500);
+    two.insert(two.end(), 8, 0x11);
+    two.insert(two.end(), 313, 0x22);
+    for (int i = 0; i < 600; ++i) two.push_back(uint8_t(i % 7));
+    const Donk52Range across = FindDonk52Range(schedule, two, 90.0f / 60, 110.0f / 60);
+    EXPECT_EQ(across.head, 321u);
+    EXPECT_EQ(across.first, 321u + 450);
+
     std::vector<float> minutes;
     for (int n = 0; n < 120; ++n) minutes.push_back(float(n) / 60);
     Viewer w("ДОНК-5.2", minutes);
