@@ -16,7 +16,7 @@
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "viewers/curverecord.h"
+#include "base/curverecord.h"
 #include "viewers/paintplan.h"
 
 namespace {

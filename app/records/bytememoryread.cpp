@@ -116,6 +116,13 @@ void ReadStream(uint8_t command, bool fourBigEndian, std::vector<uint8_t>& dump,
 
 }  // namespace
 
+bool OpenByteLink(uint8_t handshake) {
+    const bool wasOpen = PortHandle.IsOpen();
+    if (!PortOpenLazily(kLineFormat8N1, handshake)) return false;
+    if (wasOpen) ComSetup(LineFormatText(kLineFormat8N1, PortBaud), handshake);
+    return true;
+}
+
 uint32_t ReadListening(uint8_t* to, uint32_t count, int timeoutMs, ProgressChannel& progress) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -140,9 +147,7 @@ ByteReadResult ReadByteMemory(const ByteMemoryRow& row, std::vector<uint8_t>& du
     ByteReadResult r;
     Status(r, progress, kStatusNoLink);
     PortLock lock = LockPort();
-    const bool wasOpen = PortHandle.IsOpen();
-    if (!PortOpenLazily(kLineFormat8N1, handshake)) return r;
-    if (wasOpen) ComSetup(LineFormatText(kLineFormat8N1, PortBaud), handshake);
+    if (!OpenByteLink(handshake)) return r;
     Status(r, progress, kStatusPreparing);
     if (ReadReplies(row, r))
         ReadStream(kByteStreamCommand, row.lengthFourBigEndian, dump, r, progress);
@@ -168,9 +173,7 @@ ByteReadResult ReadReaderMemory(std::vector<uint8_t>& memory, uint8_t handshake,
     ByteReadResult r;
     Status(r, progress, kStatusNoLink);
     PortLock lock = LockPort();
-    const bool wasOpen = PortHandle.IsOpen();
-    if (!PortOpenLazily(kLineFormat8N1, handshake)) return r;
-    if (wasOpen) ComSetup(LineFormatText(kLineFormat8N1, PortBaud), handshake);
+    if (!OpenByteLink(handshake)) return r;
     Status(r, progress, kStatusPreparing);
     ReadStream(kReaderStreamCommand, false, memory, r, progress);
     PortClose();

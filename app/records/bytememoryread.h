@@ -98,6 +98,10 @@ ByteReadResult ReadReaderMemory(std::vector<uint8_t>& memory, uint8_t handshake,
 bool WriteFlowmeterCounters(uint16_t instrumentMarker, uint16_t marker, uint32_t instrumentTime,
                             uint32_t timeTotal, uint8_t handshake);
 
+// Opens the port for the single-byte protocol, 8N1 at the port's rate; a
+// port already open is set to that line format. The caller holds the port.
+bool OpenByteLink(uint8_t handshake);
+
 // Reads count bytes within timeoutMs in slices, so that a break request ends
 // the wait early; the bytes read. Holds no lock: the caller has the port.
 uint32_t ReadListening(uint8_t* to, uint32_t count, int timeoutMs, ProgressChannel& progress);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <span>
 
+#include "base/curverecord.h"
 #include "base/globals.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
@@ -228,27 +229,13 @@ DATAFLOAT* LoadDepthCurve(const fs::path& path, const std::string& ownerPrefix, 
     r.BEGGRENO = 520334.0f;
     r.SCALEA = 1.0f;
     r.SCALEO = 0.25f;
-    r.valueFont = {"courier new cyr", 14, 7, 0, 0};
-    r.COLORA = 0;
+    SetSharedCurveLegend(r);
+    r.valueFont = r.fontTITLEA = r.fontTITLEO = {"courier new cyr", 14, 7, 0, 0};
     r.COLORO = 0;
-    r.BGCOLORO = 0xC8C8C8;
-    r.COLORAS = r.COLOROS = r.COLORAB = r.COLOROB = 0x7F7F7F;
-    r.WIDTHA = r.WIDTHO = 2;
-    r.WIDTHAS = r.WIDTHOS = 1;
-    r.WIDTHAB = r.WIDTHOB = 2;
-    r.TYPEA = r.TYPEO = r.TYPEAS = r.TYPEOS = r.TYPEAB = r.TYPEOB = 1;
-    r.DELTAB = 25.0f;
-    r.DELTAS = 5.0f;
-    r.DELTOB = 25.0f;
-    r.DELTOS = 5.0f;
     r.TITLEA = "~ ";
     r.TITLEO = "Глубина, м";
     r.TYPEDRAWA = 1;
     r.TYPEDRAWO = 1;
-    r.fontTITLEA = r.fontTITLEO = {"courier new cyr", 14, 7, 0, 0};
-    r.COLORFRAME = 0;
-    r.TYPEFRAME = 1;
-    r.WIDTHFRAME = 1;
     DATAFLOAT* curve = Make_DataFloatVis(&r);
     if (!curve) {
         fault = "Кривая глубины не создана";

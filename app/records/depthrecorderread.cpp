@@ -66,9 +66,7 @@ DepthReadResult ReadDepthRecorderMemory(std::vector<uint8_t>& dump, uint8_t hand
     DepthReadResult r;
     Status(r, progress, kStatusNoLink);
     PortLock lock = LockPort();
-    const bool wasOpen = PortHandle.IsOpen();
-    if (!PortOpenLazily(kLineFormat8N1, handshake)) return r;
-    if (wasOpen) ComSetup(LineFormatText(kLineFormat8N1, PortBaud), handshake);
+    if (!OpenByteLink(handshake)) return r;
     Status(r, progress, kStatusPreparing);
     r.stepByte = ReadStep();
 

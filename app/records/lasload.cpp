@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/curverecord.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
@@ -223,19 +224,9 @@ make_datafloat LasCurveRecord(const std::string& name, const std::string& prefix
     r.BEGGRENO = 32153.0f;
     r.SCALEA = 1.0f;
     r.SCALEO = 0.25f;
-    r.valueFont = font;
-    r.COLORA = 0;
+    SetSharedCurveLegend(r);
+    r.valueFont = r.fontTITLEA = r.fontTITLEO = font;
     r.COLORO = r.penCOLOR;
-    r.BGCOLORO = 0xC8C8C8;
-    r.COLORAS = r.COLOROS = r.COLORAB = r.COLOROB = 0x7F7F7F;
-    r.WIDTHA = r.WIDTHO = 2;
-    r.WIDTHAS = r.WIDTHOS = 1;
-    r.WIDTHAB = r.WIDTHOB = 2;
-    r.TYPEA = r.TYPEO = r.TYPEAS = r.TYPEOS = r.TYPEAB = r.TYPEOB = 1;
-    r.DELTAB = 25.0f;
-    r.DELTAS = 5.0f;
-    r.DELTOB = 25.0f;
-    r.DELTOS = 5.0f;
     if (i == 0) {
         r.TITLEA = kind == LasIndexKind::Time    ? " Время"
                    : kind == LasIndexKind::Depth ? " Глубина"
@@ -245,12 +236,8 @@ make_datafloat LasCurveRecord(const std::string& name, const std::string& prefix
         r.TITLEA = "~ ";
         r.TITLEO = name;
     }
-    r.fontTITLEA = r.fontTITLEO = font;
     r.TYPEDRAWA = kind == LasIndexKind::Time ? 1 : kind == LasIndexKind::Depth ? 3 : 0;
     r.TYPEDRAWO = 1;
-    r.COLORFRAME = 0;
-    r.TYPEFRAME = 1;
-    r.WIDTHFRAME = 1;
     return r;
 }
 

@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "base/bcdclock.h"
 #include "base/globals.h"
 #include "base/userio.h"
 #include "records/readerrecordings.h"
@@ -31,13 +30,7 @@ void SetNumberText() {
 
 void HandOn(std::span<const uint8_t> memory, const ReaderRecording& rec, TSAVEDATSETUP& dialog) {
     RecordDump = ReaderRecordingBytes(memory, rec);
-    RecordDumpLength = rec.length;
-    RecordPeriodBlock = rec.periods;
-    std::copy(rec.counts.begin(), rec.counts.end(), RecordCountBlock.begin());
-    DeviceCalibrationBlock = rec.calibration;
-    DeviceModelName = rec.lofI ? "ЛОФ-И" : "ЛОФ-И2";
-    DeviceRecordSize = 8;
-    if (!rec.lofI) RecordStartMinutes = BcdStartMinutes(rec.clock);
+    TakeReaderRecordingGlobals(rec);
     const RecordLoadRow* row = FindRecordLoadRow(DeviceModelName);
     if (FindLoadSeparator(*row, RecordDump, RecordDumpLength, row->separator.start) &&
         Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion)) {

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <span>
 
-#include "base/bcdclock.h"
 #include "base/globals.h"
 #include "base/progressform.h"
 #include "base/recordfile2.h"
@@ -46,15 +45,7 @@ void HandOn(std::span<const uint8_t> memory, const ReaderRecording& rec, TSAVEDA
     const std::vector<uint8_t> bytes = ReaderRecordingBytes(memory, rec);
     std::fill(RecordDump.begin(), RecordDump.end(), uint8_t(0));
     std::copy(bytes.begin(), bytes.end(), RecordDump.begin());
-    RecordDumpLength = rec.length;
-    RecordPeriodBlock = rec.periods;
-    std::copy(rec.counts.begin(), rec.counts.end(), RecordCountBlock.begin());
-    DeviceCalibrationBlock = rec.calibration;
-    DeviceModelName = rec.lofI ? "ЛОФ-И" : "ЛОФ-И2";
-    DeviceRecordSize = 8;
-    // The clock of the header; a recording shorter than its head keeps it
-    // there all the same.
-    if (!rec.lofI) RecordStartMinutes = BcdStartMinutes(rec.clock);
+    TakeReaderRecordingGlobals(rec);
     const ByteMemoryRow* row = FindByteMemoryRow(DeviceModelName);
     const bool split =
         rec.length != 0 &&

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "base/bcdclock.h"
+#include "base/globals.h"
+#include "records/recordglobals.h"
+
 namespace {
 
 constexpr uint32_t kMarkBytes = 7;
@@ -75,4 +79,16 @@ std::vector<uint8_t> ReaderRecordingBytes(std::span<const uint8_t> memory,
         std::copy_n(memory.begin() + ptrdiff_t(from), have, bytes.begin());
     }
     return bytes;
+}
+
+void TakeReaderRecordingGlobals(const ReaderRecording& rec) {
+    RecordDumpLength = rec.length;
+    RecordPeriodBlock = rec.periods;
+    std::copy(rec.counts.begin(), rec.counts.end(), RecordCountBlock.begin());
+    DeviceCalibrationBlock = rec.calibration;
+    DeviceModelName = rec.lofI ? "ЛОФ-И" : "ЛОФ-И2";
+    DeviceRecordSize = 8;
+    // The clock of the header; a recording shorter than its head keeps it
+    // there all the same.
+    if (!rec.lofI) RecordStartMinutes = BcdStartMinutes(rec.clock);
 }

@@ -44,3 +44,8 @@ std::vector<ReaderRecording> FindReaderRecordings(std::span<const uint8_t> memor
 // The n bytes of a recording, zeros past the end of the memory.
 std::vector<uint8_t> ReaderRecordingBytes(std::span<const uint8_t> memory,
                                           const ReaderRecording& recording);
+
+// The recording's blocks, model (ЛОФ-И or ЛОФ-И2), record size 8, length and,
+// for ЛОФ-И2, the start of its header clock into the record globals; the
+// dump itself is left to the caller.
+void TakeReaderRecordingGlobals(const ReaderRecording& recording);

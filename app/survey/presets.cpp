@@ -12,7 +12,7 @@
 #include "grafon/planshetwindows98hnd.h"
 #include "survey/coilcolumn.h"
 #include "survey/realtime_survey_tool.h"
-#include "viewers/curverecord.h"
+#include "base/curverecord.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "records/viewerregistry.h"
-#include "viewers/curverecord.h"
+#include "base/curverecord.h"
 #include "viewers/curvetext.h"
 #include "viewers/paintplan.h"
 #include "viewers/vieweroptions.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/curverecord.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
@@ -39,23 +40,10 @@ make_datafloat LinkedLook(const CurveViewer& v) {
     r.BEGGRENA = 0;
     r.SCALEA = 1.0f;
     r.SCALEO = 0.25f;
-    r.valueFont = {"courier new cyr", 21, 7, 0, 0};
-    r.COLORA = 0;
-    r.BGCOLORO = 0xC8C8C8;
-    r.COLORAS = r.COLOROS = r.COLORAB = r.COLOROB = 0x7F7F7F;
-    r.WIDTHA = r.WIDTHO = 2;
-    r.WIDTHAS = r.WIDTHOS = 1;
-    r.WIDTHAB = r.WIDTHOB = 2;
-    r.TYPEA = r.TYPEO = r.TYPEAS = r.TYPEOS = r.TYPEAB = r.TYPEOB = 1;
-    r.DELTAB = 25.0f;
-    r.DELTAS = 5.0f;
-    r.DELTOB = 25.0f;
-    r.DELTOS = 5.0f;
-    r.fontTITLEA = r.fontTITLEO = {"courier new cyr", 21, 7, 0, 0};
+    SetSharedCurveLegend(r);
+    r.COLORO = 0;
+    r.fontTITLEO = r.fontTITLEA;
     r.TYPEDRAWO = 1;
-    r.COLORFRAME = 0;
-    r.TYPEFRAME = 1;
-    r.WIDTHFRAME = 1;
     return r;
 }
 

@@ -1,4 +1,4 @@
-#include "viewers/curverecord.h"
+#include "base/curverecord.h"
 
 #include <cmath>
 

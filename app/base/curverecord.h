@@ -1,6 +1,7 @@
 #pragma once
-// The legend and pen settings every curve of the survey window and of the
-// curve viewers shares: axes, grid, frame and value-label fonts.
+// The legend and pen settings every curve of the survey window, of the curve
+// viewers and of the loaded files shares: axes, grid, frame and value-label
+// fonts (a curve may then set its own colours and fonts over them).
 
 #include "grafon/datafloatvis.h"
 
