@@ -28,6 +28,7 @@
 #include "grafon/label.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
+#include "recorddialog_fixture.h"
 #include "records/bytememoryread.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
@@ -108,47 +109,21 @@ struct PartSeen {
     long double start = 0;
 };
 
-class RecordLoad : public ::testing::Test {
+class RecordLoad : public RecordDialogTest {
   protected:
     void SetUp() override {
-        if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+        RecordDialogTest::SetUp();
         RegisterDeviceDataViewer();
         for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
             RegisterViewerMaker(f, [] {
                 keptViewers.push_back(std::make_unique<KeptViewer>());
                 return keptViewers.back().get();
             });
-        oldData_ = DataFolder;
-        DataFolder = dir_ / "Данные";
-        KlbBaseFolder = dir_ / "klb";
-        fs::create_directories(DataFolder / "База");
-        CommandLineOptions = "/all";
-        delay_ = RecordDialogStartDelayMs;
-        RecordDialogStartDelayMs = 0;
-        show_ = ByteReadStatusShowMs;
-        ByteReadStatusShowMs = 0;
-        Io().askYesNo = [this](QWidget*, const std::string&, const std::string& text) {
-            questions.push_back(text);
-            return answer;
-        };
-        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
-            messages.push_back(text);
-        };
-        driver_.setInterval(5);
-        QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
-        driver_.start();
     }
-    void TearDown() override {
-        driver_.stop();
+    void CloseWindows() override {
         CloseViewers();
         for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
             RegisterViewerMaker(f, {});
-        DeleteDevReadTables();
-        ResetIo();
-        PortClose();
-        DataFolder = oldData_;
-        RecordDialogStartDelayMs = delay_;
-        ByteReadStatusShowMs = show_;
     }
     void CloseViewers() {
         for (TDATADEVVIS* v : DataViewers()) v->close();
@@ -160,7 +135,7 @@ class RecordLoad : public ::testing::Test {
     // the part as "part<k>" under А/С (k counting the parts from 1) and then
     // calls it, else it closes the dialog without saving. An excerpt dialog
     // saves as saveExcerptAs under А/С.
-    void Drive() {
+    void Drive() override {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<TSAVEDATSETUP*>(w);
             if (d && d->isVisible() && d->Mode() == kRecordModeExcerpt && d->StartUpDone() &&
@@ -285,20 +260,12 @@ class RecordLoad : public ::testing::Test {
         return data.empty() ? static_cast<RecordViewerWindow*>(keptViewers[0].get()) : data[0];
     }
 
-    testsupport::TempDir dir_;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
     std::vector<PartSeen> parts;
-    bool answer = false;
     std::string loadedPath;
     std::string saveExcerptAs;
     std::function<void(size_t part)> partSaved;
 
   private:
-    fs::path oldData_;
-    int delay_ = 0;
-    int show_ = 0;
-    QTimer driver_;
     std::set<QWidget*> handled_;
 };
 

@@ -30,6 +30,7 @@
 #include "grafon/obj.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
+#include "recorddialog_fixture.h"
 #include "records/bytememoryread.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
@@ -95,59 +96,39 @@ struct PartSeen {
     uint8_t calibration0 = 0;
 };
 
-class MemoryRead : public ::testing::Test {
+class MemoryRead : public RecordDialogTest {
   protected:
     void SetUp() override {
-        if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+        RecordDialogTest::SetUp();
+        answer = true;
         RegisterDeviceDataViewer();
         for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
             RegisterViewerMaker(f, [] {
                 keptViewers.push_back(std::make_unique<KeptViewer>());
                 return keptViewers.back().get();
             });
-        oldData_ = DataFolder;
-        DataFolder = dir_ / "Данные";
-        KlbBaseFolder = dir_ / "klb";
-        fs::create_directories(DataFolder / "База");
-        CommandLineOptions = "/all";
-        delay_ = RecordDialogStartDelayMs;
-        RecordDialogStartDelayMs = 0;
-        show_ = ByteReadStatusShowMs;
-        ByteReadStatusShowMs = 0;
         RecordSerialNumber = 0;
         RecordTitle = "до чтения";
-        Io().askYesNo = [this](QWidget*, const std::string& caption, const std::string& text) {
-            questions.push_back(caption + ": " + text);
-            return answer;
-        };
-        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
-            messages.push_back(text);
-            statusAtMessage.push_back(SAVEDATSETUP ? SAVEDATSETUP->PERCENTSAVE->text().toStdString()
-                                                   : std::string());
-        };
-        driver_.setInterval(5);
-        QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
-        driver_.start();
     }
-    void TearDown() override {
-        driver_.stop();
+    void CloseWindows() override {
         for (TDATADEVVIS* v : DataViewers()) v->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         keptViewers.clear();
         for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
             RegisterViewerMaker(f, {});
-        DeleteDevReadTables();
-        ResetIo();
-        PortClose();
-        DataFolder = oldData_;
-        RecordDialogStartDelayMs = delay_;
-        ByteReadStatusShowMs = show_;
+    }
+    std::string Question(const std::string& caption, const std::string& text) override {
+        return caption + ": " + text;
+    }
+    void Told() override {
+        statusAtMessage.push_back(SAVEDATSETUP ? SAVEDATSETUP->PERCENTSAVE->text().toStdString()
+                                               : std::string());
     }
 
     // Answers the nested part dialogs: the next of partAnswers (true saves
     // the part as "partN", false closes its dialog; saves when none is
     // left), and runs the actions the test queued in `during`.
-    void Drive() {
+    void Drive() override {
         if (during) during();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<TSAVEDATSETUP*>(w);
@@ -201,20 +182,12 @@ class MemoryRead : public ::testing::Test {
                fs::is_empty(DataFolder / "База" / "А" / "С");
     }
 
-    testsupport::TempDir dir_;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
     std::vector<std::string> statusAtMessage;
-    bool answer = true;
     std::vector<bool> partAnswers;
     std::vector<PartSeen> parts;
     std::function<void()> during;
 
   private:
-    fs::path oldData_;
-    int delay_ = 0;
-    int show_ = 0;
-    QTimer driver_;
     std::set<QWidget*> handled_;
 };
 

@@ -31,6 +31,7 @@
 #include "grafon/obj.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
+#include "recorddialog_fixture.h"
 #include "records/bytememoryread.h"
 #include "records/depthrecorderread.h"
 #include "records/devreadtables.h"
@@ -79,49 +80,27 @@ Bytes FileBytes(const fs::path& file) {
     return Bytes(s.begin(), s.end());
 }
 
-class ReaderRecorderRead : public ::testing::Test {
+class ReaderRecorderRead : public RecordDialogTest {
   protected:
     void SetUp() override {
-        if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+        RecordDialogTest::SetUp();
+        answer = true;
         RegisterDeviceDataViewer();
         RegisterDepthRecorderViewer();
-        oldData_ = DataFolder;
-        DataFolder = dir_ / "Данные";
-        KlbBaseFolder = dir_ / "klb";
-        fs::create_directories(DataFolder / "База");
-        CommandLineOptions = "/all";
-        delay_ = RecordDialogStartDelayMs;
-        RecordDialogStartDelayMs = 0;
-        show_ = ByteReadStatusShowMs;
-        ByteReadStatusShowMs = 0;
         RecordSerialNumber = 0;
-        Io().askYesNo = [this](QWidget*, const std::string& caption, const std::string& text) {
-            questions.push_back(caption + ": " + text);
-            return answer;
-        };
-        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
-            messages.push_back(text);
-        };
-        driver_.setInterval(5);
-        QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
-        driver_.start();
     }
-    void TearDown() override {
-        driver_.stop();
+    void CloseWindows() override {
         for (TDATADEVVIS* v : Visible<TDATADEVVIS>()) v->close();
         for (TDEPTH* v : Visible<TDEPTH>()) delete v;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DeleteDevReadTables();
-        ResetIo();
-        PortClose();
-        DataFolder = oldData_;
-        RecordDialogStartDelayMs = delay_;
-        ByteReadStatusShowMs = show_;
+    }
+    std::string Question(const std::string& caption, const std::string& text) override {
+        return caption + ": " + text;
     }
 
     // Saves every nested part dialog as "partN"; answers the step question
     // with stepAnswer (or closes it when empty); runs `during`.
-    void Drive() {
+    void Drive() override {
         if (during) during();
         // A dialog handled once is handled again when it shows again.
         std::set<QWidget*> visible;
@@ -187,21 +166,13 @@ class ReaderRecorderRead : public ::testing::Test {
         return Bytes(sent.begin() + 2, sent.end());
     }
 
-    testsupport::TempDir dir_;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
     std::vector<std::string> stepAsked;
     std::string stepAnswer;
     std::string status;
-    bool answer = true;
     std::vector<PartSeen> parts;
     std::function<void()> during;
 
   private:
-    fs::path oldData_;
-    int delay_ = 0;
-    int show_ = 0;
-    QTimer driver_;
     std::set<QWidget*> handled_;
 };
 
