@@ -20,6 +20,7 @@
 #include "base/printjob.h"
 #include "base/progressform.h"
 #include "base/userio.h"
+#include "filledviewer.h"
 #include "grafon/datafloat.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "offscreen_main.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int kPoints = 1000000;
 constexpr int kPagesWanted = 40;
 
 // Cancels every dialog but the progress window as soon as it shows.
@@ -43,47 +43,10 @@ class DialogCanceller : public QObject {
     }
 };
 
-TDATADEVVIS* MakeFilledViewer(bool all) {
-    DeviceModelName = "КЕБ";
-    CommandLineOptions = all ? "/all" : "";
-    RecordTitle = "bench";
-    auto* v = new TDATADEVVIS;
-    v->setWindowState(Qt::WindowNoState);
-    v->resize(1600, 900);
-    v->show();
-    QApplication::processEvents();
-    PLANSHET* s = v->ViewPlanshet;
-    int k = 0;
-    for (OBJ* o : v->OwnObjects()) {
-        auto* c = dynamic_cast<DATAFLOAT*>(o);
-        if (!c) continue;
-        float lo = 3.4e38f, hi = -3.4e38f;
-        for (int i = 0; i < kPoints; ++i) {
-            const float minutes = float(i / 60.0);
-            float value =
-                k == 0 ? minutes
-                       : float(100 * (k + 1) * (1 + std::sin(i * 0.001 + k)) + (i * 7919 % 13));
-            c->SetData(&value, minutes);
-            lo = std::min(lo, value);
-            hi = std::max(hi, value);
-        }
-        DrawBlockFlt* b = c->Block();
-        if (b->TYPEDRAW == 1) b->TYPEDRAW = 7;
-        b->BEGGRENA = 0;
-        // A window shows a fortieth of the record.
-        b->SCALEA = float(*c->MaxIndex() / kPagesWanted / (s->LengthAbsciss() * s->ResolutionA()));
-        b->BEGGRENO = lo;
-        b->SCALEO = float((hi - lo + 1) / (s->LengthOrdinat() * s->ResolutionO()));
-        ++k;
-    }
-    v->FullRedraw();
-    return v;
-}
-
 void BM_PrintPageAfterPage(benchmark::State& state) {
     static TDATADEVVIS* viewers[2] = {};
     TDATADEVVIS*& v = viewers[state.range(0)];
-    if (!v) v = MakeFilledViewer(state.range(0) != 0);
+    if (!v) v = MakeFilledViewer(state.range(0) != 0, kPagesWanted);
     DialogCanceller canceller;
     qApp->installEventFilter(&canceller);
     int pages = 0;
