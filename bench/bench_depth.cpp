@@ -73,7 +73,7 @@ BENCHMARK(BM_LoadDpDepthText)->Unit(benchmark::kMillisecond);
 TDATADEVVIS* LinkableViewer() {
     DeviceModelName = "КЕБ";
     CommandLineOptions = "/all";
-    RecordTitle = "link";
+    RecordInHand.RecordTitle = "link";
     auto* v = new TDATADEVVIS;
     v->setWindowState(Qt::WindowNoState);
     v->resize(1600, 900);

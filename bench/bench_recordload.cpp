@@ -121,15 +121,15 @@ void BM_LoadLasFile(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         TSAVEDATSETUP d(kRecordModeLoadFile);
-        RecordDump.assign(las.begin(), las.end());
-        RecordDumpLength = uint32_t(RecordDump.size());
-        RecordTitle = "/bench/a.las";
+        RecordInHand.RecordDump.assign(las.begin(), las.end());
+        RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+        RecordInHand.RecordTitle = "/bench/a.las";
         const auto start = Clock::now();
         LoadLasFile(d);
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         seconds += t;
         state.SetIterationTime(t);
-        RecordDump.clear();
+        RecordInHand.RecordDump.clear();
         CloseWindows();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(las.size()));

@@ -111,10 +111,11 @@ void KeepRecordOffsets(RecordViewerWindow& viewer, uint32_t separators,
 void ConvertGaugeRecord(RecordViewerWindow& viewer, const Instrument& model, RecordClock& clock,
                         size_t pressureCount, long double startMinutes,
                         ConversionProgress& progress) {
-    const size_t length = std::min<size_t>(RecordDumpLength, RecordDump.size());
-    const GaugeSamples s =
-        WalkGaugeDump(std::span(RecordDump.data(), length), DeviceRecordSize, model, clock,
-                      [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    const size_t length =
+        std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size());
+    const GaugeSamples s = WalkGaugeDump(
+        std::span(RecordInHand.RecordDump.data(), length), DeviceRecordSize, model, clock,
+        [&](size_t offset) { progress.Report(offset, RecordInHand.RecordDumpLength); });
     const GaugeValues v = CalibrateGauge(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
     KeepRecordOffsets(viewer, s.separators, s.offsets);
 
@@ -202,15 +203,18 @@ void FitCurves(RecordViewerWindow& viewer, std::initializer_list<FitOf> curves,
 }
 
 std::span<const uint8_t> DumpInHand() {
-    return std::span(RecordDump.data(), std::min<size_t>(RecordDumpLength, RecordDump.size()));
+    return std::span(
+        RecordInHand.RecordDump.data(),
+        std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size()));
 }
 
 // ТЕВО-42: the gauge channels and the locator, gamma, resistivity and the
 // dielectric ratio, on a calendar time axis.
 void ConvertTevoRecord(RecordViewerWindow& viewer, RecordClock& clock, size_t pressureCount,
                        long double startMinutes, ConversionProgress& progress) {
-    const TevoSamples s = WalkTevoDump(
-        DumpInHand(), clock, [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    const TevoSamples s = WalkTevoDump(DumpInHand(), clock, [&](size_t offset) {
+        progress.Report(offset, RecordInHand.RecordDumpLength);
+    });
     const TevoValues v = CalibrateTevo(s, TevoTablesOf(kDevReadSuffix, pressureCount));
     KeepRecordOffsets(viewer, s.gauge.separators, s.gauge.offsets);
     const std::span<const float> m(s.gauge.minutes);
@@ -258,12 +262,13 @@ void ConvertTevoRecord(RecordViewerWindow& viewer, RecordClock& clock, size_t pr
 // which the replay leaves cleared as it uses them.
 void ConvertDonk52Record(RecordViewerWindow& viewer, size_t pressureCount,
                          long double startMinutes) {
-    const Donk52Samples s = WalkDonk52Dump(
-        DumpInHand(), RecordScheduleBlock,
-        {ExcerptIntervalBytes, ExcerptInterval, ExcerptIntervalLength, ExcerptSecond});
-    ExcerptIntervalBytes = s.excerpt.intervalBytes;
-    ExcerptInterval = s.excerpt.interval;
-    ExcerptSecond = s.excerpt.second;
+    const Donk52Samples s =
+        WalkDonk52Dump(DumpInHand(), RecordInHand.RecordScheduleBlock,
+                       {RecordInHand.ExcerptIntervalBytes, RecordInHand.ExcerptInterval,
+                        RecordInHand.ExcerptIntervalLength, RecordInHand.ExcerptSecond});
+    RecordInHand.ExcerptIntervalBytes = s.excerpt.intervalBytes;
+    RecordInHand.ExcerptInterval = s.excerpt.interval;
+    RecordInHand.ExcerptSecond = s.excerpt.second;
     const GaugeValues v = CalibrateDonk52(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
     auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
     const std::span<const float> pm(s.pressureMinutes);
@@ -296,12 +301,12 @@ void ConvertDonk52Record(RecordViewerWindow& viewer, size_t pressureCount,
 void ConvertGammaRecord(RecordViewerWindow& viewer, const std::string& model,
                         const RecordClock& clock, long double startMinutes,
                         ConversionProgress& progress) {
-    GammaSchedule schedule = GammaScheduleOf(RecordCountBlock);
+    GammaSchedule schedule = GammaScheduleOf(RecordInHand.RecordCountBlock);
     schedule.interval = clock.Interval();
     schedule.counter = clock.Counter();
-    const GammaSamples s =
-        WalkGammaDump(DumpInHand(), DeviceRecordSize, model == "ГК", schedule,
-                      [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    const GammaSamples s = WalkGammaDump(
+        DumpInHand(), DeviceRecordSize, model == "ГК", schedule,
+        [&](size_t offset) { progress.Report(offset, RecordInHand.RecordDumpLength); });
     KeepRecordOffsets(viewer, s.separators, s.offsets);
     std::optional<CalibrationPoints> table;
     if (DATAFLOAT* series = FindNamedAs<DATAFLOAT>("ГК" + std::string(kDevReadSuffix)))
@@ -326,10 +331,10 @@ void ConvertGammaRecord(RecordViewerWindow& viewer, const std::string& model,
 // goes on from the one the read left.
 void ConvertFlowmeterRecord(RecordViewerWindow& viewer, RecordClock& clock,
                             long double startMinutes, ConversionProgress& progress) {
-    const FlowSamples s =
-        WalkFlowmeterDump(DumpInHand(), RecordPeriodBlock, clock, FlowmeterTimeTotal,
-                          [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
-    FlowmeterTimeTotal = s.timeTotal;
+    const FlowSamples s = WalkFlowmeterDump(
+        DumpInHand(), RecordInHand.RecordPeriodBlock, clock, RecordInHand.FlowmeterTimeTotal,
+        [&](size_t offset) { progress.Report(offset, RecordInHand.RecordDumpLength); });
+    RecordInHand.FlowmeterTimeTotal = s.timeTotal;
     KeepRecordOffsets(viewer, s.separators, s.offsets);
     const std::span<const float> m(s.minutes);
     auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
@@ -344,8 +349,9 @@ void ConvertFlowmeterRecord(RecordViewerWindow& viewer, RecordClock& clock,
 // The noise meter: shown before its curves are fitted.
 void ConvertNoiseRecord(RecordViewerWindow& viewer, RecordClock& clock, long double startMinutes,
                         ConversionProgress& progress) {
-    const NoiseSamples s = WalkNoiseDump(
-        DumpInHand(), clock, [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
+    const NoiseSamples s = WalkNoiseDump(DumpInHand(), clock, [&](size_t offset) {
+        progress.Report(offset, RecordInHand.RecordDumpLength);
+    });
     KeepRecordOffsets(viewer, s.separators, s.offsets);
     const std::span<const float> m(s.minutes);
     auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
@@ -378,8 +384,9 @@ std::optional<ViewerFamily> ViewerFamilyOf(const std::string& model) {
 unsigned RecordInstrumentNumber(const std::string& model) {
     const Instrument* row = FindInstrument(model);
     const size_t offset = row ? row->numberOffset : 7;
-    if (offset >= RecordDumpLength || offset >= RecordDump.size()) return 0;
-    return RecordDump[offset];
+    if (offset >= RecordInHand.RecordDumpLength || offset >= RecordInHand.RecordDump.size())
+        return 0;
+    return RecordInHand.RecordDump[offset];
 }
 
 RecordViewerWindow* ConvertDeviceRecord(unsigned skipRecords, long double startMinutes) {
@@ -405,9 +412,10 @@ RecordViewerWindow* ConvertDeviceRecord(unsigned skipRecords, long double startM
 
     const Instrument* row = FindInstrument(model);
     const bool tenths = row && row->gauge && row->gauge->periodTenths;
-    RecordClock clock(RecordPeriodBlock, RecordCountBlock, tenths ? 600 : 60);
+    RecordClock clock(RecordInHand.RecordPeriodBlock, RecordInHand.RecordCountBlock,
+                      tenths ? 600 : 60);
     const long double start = clock.SkipRecords(skipRecords, startMinutes);
-    if (startMinutes != 0) RecordStartMinutes = start;
+    if (startMinutes != 0) RecordInHand.RecordStartMinutes = start;
 
     {
         ConversionProgress progress;

@@ -254,7 +254,7 @@ bool LoadRecordDepth(TSAVEDATSETUP& dialog, std::string& path) {
         file = WithRecordExtension(path);
     std::string fault, note;
     DATAFLOAT* curve = LoadDepthCurve(file, dialog.OwnerPrefix, fault, note);
-    RecordDump.clear();
+    RecordInHand.RecordDump.clear();
     if (!curve) {
         dialog.PERCENTSAVE->clear();
         ShowWarning(&dialog, fault);

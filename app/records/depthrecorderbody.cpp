@@ -46,8 +46,8 @@ std::optional<float> AskStep(TSAVEDATSETUP& dialog) {
 bool ReadDepthRecorder(TSAVEDATSETUP& dialog, std::string& path) {
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    RecordDump.assign(kDepthRecorderMemoryBytes, 0);
-    RecordDumpLength = 0;
+    RecordInHand.RecordDump.assign(kDepthRecorderMemoryBytes, 0);
+    RecordInHand.RecordDumpLength = 0;
 
     DepthReadResult r;
     {
@@ -55,7 +55,7 @@ bool ReadDepthRecorder(TSAVEDATSETUP& dialog, std::string& path) {
         const uint8_t handshake = uint8_t(PortUsbAdapter);
         RunWithProgress(&dialog, kReadCaption, [&](ProgressChannel& channel) {
             mirror.Watch(&channel);
-            r = ReadDepthRecorderMemory(RecordDump, handshake, channel);
+            r = ReadDepthRecorderMemory(RecordInHand.RecordDump, handshake, channel);
         });
         mirror.Stop();
     }
@@ -68,7 +68,7 @@ bool ReadDepthRecorder(TSAVEDATSETUP& dialog, std::string& path) {
         FreeRecordDump();
         return true;
     }
-    RecordDumpLength = r.length;
+    RecordInHand.RecordDumpLength = r.length;
 
     std::optional<float> step;
     if (r.stepByte)
@@ -87,21 +87,22 @@ bool ReadDepthRecorder(TSAVEDATSETUP& dialog, std::string& path) {
     head.model = DeviceModelName;
     head.time = uint32_t(std::time(nullptr));
     head.pulseStep = *step;
-    if (const RecordWriteResult written =
-            WriteVersion2Record(file, head, std::span(RecordDump.data(), RecordDumpLength));
+    if (const RecordWriteResult written = WriteVersion2Record(
+            file, head, std::span(RecordInHand.RecordDump.data(), RecordInHand.RecordDumpLength));
         !written.ok)
         ShowError(&dialog, written.error);
-    RecordTitle = "Блок импульсов глубины";
+    RecordInHand.RecordTitle = "Блок импульсов глубины";
     if (RecordViewerWindow* viewer = BuildDepthRecorderCurves(*step, kPeriodSeconds)) {
-        ViewerRecordCopy c;
-        c.ViewerArea = RecordArea;
-        c.ViewerBorehole = RecordBorehole;
-        c.ViewerRecordName = RecordName;
-        c.ViewerModelName = DeviceModelName;
-        c.ViewerRecordSize = uint16_t(DeviceRecordSize);
-        c.ViewerPulseStep = *step;
-        c.ViewerDump.assign(RecordDump.begin(), RecordDump.begin() + RecordDumpLength);
-        c.ViewerDumpLength = RecordDumpLength;
+        DeviceRecord c;
+        c.RecordArea = RecordInHand.RecordArea;
+        c.RecordBorehole = RecordInHand.RecordBorehole;
+        c.RecordName = RecordInHand.RecordName;
+        c.ModelName = DeviceModelName;
+        c.RecordSize = uint16_t(DeviceRecordSize);
+        c.PulseStep = *step;
+        c.RecordDump.assign(RecordInHand.RecordDump.begin(),
+                            RecordInHand.RecordDump.begin() + RecordInHand.RecordDumpLength);
+        c.RecordDumpLength = RecordInHand.RecordDumpLength;
         viewer->Record = std::move(c);
     }
     FreeRecordDump();

@@ -47,9 +47,10 @@ RecordViewerWindow* BuildDepthRecorderCurves(float pulseStep, float periodSecond
     DATAFLOAT* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
     DATAFLOAT* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
     DATAFLOAT* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
-    const uint32_t length = uint32_t(std::min<size_t>(RecordDumpLength, RecordDump.size()));
+    const uint32_t length =
+        uint32_t(std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size()));
     const std::vector<DepthRecorderPoint> points =
-        DepthRecorderPoints(RecordDump.data(), length, pulseStep, periodSeconds);
+        DepthRecorderPoints(RecordInHand.RecordDump.data(), length, pulseStep, periodSeconds);
     std::vector<float> d, s, t;
     d.reserve(2 * points.size());
     s.reserve(2 * points.size());

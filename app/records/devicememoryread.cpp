@@ -44,23 +44,26 @@ bool IsRow(const ByteMemoryRow& row, std::string_view model) {
 }
 
 void TakeBlocks(const ByteMemoryRow& row, const ByteReadResult& r) {
-    if (r.periodsRead) RecordPeriodBlock = r.periods;
+    if (r.periodsRead) RecordInHand.RecordPeriodBlock = r.periods;
     if (r.countsRead) {
         const size_t n = row.CountReplyBytes();
-        std::copy_n(r.counts.begin(), n, RecordCountBlock.begin());
-        if (IsRow(row, "ДОНК-5") || IsRow(row, "ДОНК-3")) RecordCountExtraByte = r.counts[24];
+        std::copy_n(r.counts.begin(), n, RecordInHand.RecordCountBlock.begin());
+        if (IsRow(row, "ДОНК-5") || IsRow(row, "ДОНК-3"))
+            RecordInHand.RecordCountExtraByte = r.counts[24];
     }
-    if (r.setupRead) DefectoscopeSetupBlock = r.setup;
+    if (r.setupRead) RecordInHand.DefectoscopeSetupBlock = r.setup;
 }
 
 RecordWriteResult WriteReadRecord(const std::string& file) {
     const Version2Head head = RecordHeadInHand();
-    return WriteVersion2Record(file, head, std::span(RecordDump.data(), RecordDumpLength));
+    return WriteVersion2Record(
+        file, head, std::span(RecordInHand.RecordDump.data(), RecordInHand.RecordDumpLength));
 }
 
 void SetReadTitle(const ByteMemoryRow& row) {
     if (row.title == ByteTitle::ModelAndByte)
-        RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, RecordByte(row.titleByte));
+        RecordInHand.RecordTitle =
+            TitleText("Прибор %s №%d", DeviceModelName, RecordByte(row.titleByte));
 }
 
 }  // namespace
@@ -69,32 +72,35 @@ void SplitIntoParts(const ByteMemoryRow& row, TSAVEDATSETUP& dialog,
                     const std::function<void()>& beforePart) {
     const bool tevo = IsRow(row, "ТЕВО-42");
     const bool lofI2 = IsRow(row, "ЛОФ-И2");
-    while (RecordDumpLength != 0) {
-        uint32_t total = RecordDumpLength;
+    while (RecordInHand.RecordDumpLength != 0) {
+        uint32_t total = RecordInHand.RecordDumpLength;
         std::optional<uint32_t> at =
-            FindSeparator(row.separator, RecordDump, total, row.separator.cutStart);
+            FindSeparator(row.separator, RecordInHand.RecordDump, total, row.separator.cutStart);
         // ТЕВО-42: a separator right after the first record drops that record.
         while (tevo && at == row.separator.cutStart && total > *at) {
-            std::memmove(RecordDump.data(), RecordDump.data() + *at, total - *at);
+            std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + *at,
+                         total - *at);
             total -= *at;
-            RecordDumpLength = total;
-            at = FindSeparator(row.separator, RecordDump, total, row.separator.cutStart);
+            RecordInHand.RecordDumpLength = total;
+            at = FindSeparator(row.separator, RecordInHand.RecordDump, total,
+                               row.separator.cutStart);
         }
         const uint32_t cut = at.value_or(total);
-        if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
-        RecordDumpLength = cut;
+        if (tevo) RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+        if (lofI2) RecordInHand.RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        RecordInHand.RecordDumpLength = cut;
         if (beforePart) beforePart();
         ShowPartDialog(row.partKind, &dialog);
-        RecordDumpLength = total - cut;
-        std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
+        RecordInHand.RecordDumpLength = total - cut;
+        std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + cut,
+                     total - cut);
     }
 }
 
 void FreeRecordDump() {
-    RecordDump.clear();
-    RecordDump.shrink_to_fit();
-    RecordDumpLength = 0;
+    RecordInHand.RecordDump.clear();
+    RecordInHand.RecordDump.shrink_to_fit();
+    RecordInHand.RecordDumpLength = 0;
 }
 
 namespace {
@@ -104,16 +110,18 @@ void ConvertWhole(const ByteMemoryRow& row) {
     std::vector<uint8_t> whole;
     long double start = 0;
     if (IsRow(row, "ЛОФ-И")) {
-        RecordTitle = TitleText("Прибор ЛОФ-И №%d", DeviceModelName, RecordByte(row.titleByte));
+        RecordInHand.RecordTitle =
+            TitleText("Прибор ЛОФ-И №%d", DeviceModelName, RecordByte(row.titleByte));
         whole = CutRecordHead(kLofIHeadBytes);
     } else if (IsRow(row, "ЛОФ-И2")) {
-        RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
-        start = RecordStartMinutes;
+        RecordInHand.RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        start = RecordInHand.RecordStartMinutes;
         whole = CutRecordHead(kLofI2HeadBytes);
     } else if (IsRow(row, "ТЕВО-42")) {
-        whole.assign(RecordDump.begin(), RecordDump.begin() + RecordDumpLength);
-        RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        start = RecordStartMinutes;
+        whole.assign(RecordInHand.RecordDump.begin(),
+                     RecordInHand.RecordDump.begin() + RecordInHand.RecordDumpLength);
+        RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+        start = RecordInHand.RecordStartMinutes;
     } else if (IsRow(row, "ДОНК-5.2")) {
         TakeDonk52Blocks();
     }
@@ -148,10 +156,10 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
     }
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    RecordDump.assign(row->buffer, 0);
-    RecordDumpLength = 0;
+    RecordInHand.RecordDump.assign(row->buffer, 0);
+    RecordInHand.RecordDumpLength = 0;
     if (row->recordSizeBeforeRead) DeviceRecordSize = *row->recordSize;
-    if (row->periodsOnesBeforeRead) RecordPeriodBlock.fill(1);
+    if (row->periodsOnesBeforeRead) RecordInHand.RecordPeriodBlock.fill(1);
 
     ByteReadResult r;
     {
@@ -159,7 +167,7 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
         const uint8_t handshake = uint8_t(PortUsbAdapter);
         RunWithProgress(&dialog, kReadCaption, [&](ProgressChannel& channel) {
             mirror.Watch(&channel);
-            r = ReadByteMemory(*row, RecordDump, handshake, channel);
+            r = ReadByteMemory(*row, RecordInHand.RecordDump, handshake, channel);
         });
         mirror.Stop();
     }
@@ -175,38 +183,41 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
         return true;
     }
     dialog.PERCENTSAVE->setText(kStatusCleared);
-    RecordDumpLength = r.length;
+    RecordInHand.RecordDumpLength = r.length;
 
     if (r.calibrationAsked) {
-        DeviceCalibrationBlock = r.calibration;
-        if (r.calibrationBytes < int(DeviceCalibrationBlock.size())) {
+        RecordInHand.DeviceCalibrationBlock = r.calibration;
+        if (r.calibrationBytes < int(RecordInHand.DeviceCalibrationBlock.size())) {
             char text[256];
             std::snprintf(text, sizeof text, kShortCalibrationText, r.calibrationBytes);
             ShowWarning(&dialog, text);
         }
     }
-    if (row->periodsOnesAfterRead) RecordPeriodBlock[0] = RecordPeriodBlock[1] = 1;
+    if (row->periodsOnesAfterRead)
+        RecordInHand.RecordPeriodBlock[0] = RecordInHand.RecordPeriodBlock[1] = 1;
 
     path = "filenew&" + file;
     if (const RecordWriteResult written = WriteReadRecord(file); !written.ok)
         ShowError(&dialog, written.error);
     if (IsRow(*row, "ДОНК-5.2")) {
-        ExcerptIntervalBytes = ExcerptInterval = ExcerptSecond = 0;
-        ExcerptIntervalLength = 0xFFFFFFFF;
-        ExcerptStartMinutes = 0;
+        RecordInHand.ExcerptIntervalBytes = RecordInHand.ExcerptInterval =
+            RecordInHand.ExcerptSecond = 0;
+        RecordInHand.ExcerptIntervalLength = 0xFFFFFFFF;
+        RecordInHand.ExcerptStartMinutes = 0;
     }
-    if (IsRow(*row, "РАСХОДОМЕР")) FlowmeterTimeTotal = 0;
+    if (IsRow(*row, "РАСХОДОМЕР")) RecordInHand.FlowmeterTimeTotal = 0;
     SetReadTitle(*row);
     // The records are walked with the record size of the model.
     if (row->recordSize) DeviceRecordSize = *row->recordSize;
     const uint32_t length = r.length;
     uint16_t marker = 0;
-    if (length + kFlowMarkerOffset + 1 < RecordDump.size())
-        marker =
-            RecordDump[length + kFlowMarkerOffset] || RecordDump[length + kFlowMarkerOffset + 1];
+    if (length + kFlowMarkerOffset + 1 < RecordInHand.RecordDump.size())
+        marker = RecordInHand.RecordDump[length + kFlowMarkerOffset] ||
+                 RecordInHand.RecordDump[length + kFlowMarkerOffset + 1];
 
     bool split = false;
-    if (FindSeparator(row->separator, RecordDump, RecordDumpLength, row->separator.start)) {
+    if (FindSeparator(row->separator, RecordInHand.RecordDump, RecordInHand.RecordDumpLength,
+                      row->separator.start)) {
         if (IsRow(*row, "ФЕЛ-НМ-АД")) {
             Io().message(&dialog, "Предупреждение", kSplitNotice, MessageKind::Warning);
             split = true;
@@ -220,7 +231,7 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
         ConvertWhole(*row);
 
     if (IsRow(*row, "РАСХОДОМЕР"))
-        WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, FlowmeterTimeTotal,
+        WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, RecordInHand.FlowmeterTimeTotal,
                                uint8_t(PortUsbAdapter));
     FreeRecordDump();
     return true;

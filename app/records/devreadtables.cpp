@@ -42,9 +42,10 @@ DeviceTableContent KlbTables(unsigned instrumentNumber) {
 
 size_t BuildDevReadTables(unsigned instrumentNumber) {
     const DeviceTableContent content =
-        CalibrationFromKlb(DeviceModelName, DeviceCalibrationBlock[0], CommandLineOptions)
+        CalibrationFromKlb(DeviceModelName, RecordInHand.DeviceCalibrationBlock[0],
+                           CommandLineOptions)
             ? KlbTables(instrumentNumber)
-            : ParseDeviceTable(DeviceCalibrationBlock, kDevReadSuffix);
+            : ParseDeviceTable(RecordInHand.DeviceCalibrationBlock, kDevReadSuffix);
     const size_t count = MakeDeviceTableSeries(content, 0);
     if (count != 0) SortPressureTables(count);
     return count;

@@ -171,18 +171,19 @@ bool SaveRecordExcerpt(TSAVEDATSETUP& dialog, std::string& path) {
     in.donk52Last = dialog.Donk52LastByte;
     in.donk52Counts = dialog.Donk52ExcerptValues.counts;
     in.donk52Minutes = dialog.Donk52ExcerptValues.value;
-    const uint64_t length = std::min<uint64_t>(RecordDumpLength, RecordDump.size());
+    const uint64_t length =
+        std::min<uint64_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size());
     const ExcerptPlan plan = PlanExcerpt(in, length);
     if (!plan.error.empty()) {
         ShowWarning(&dialog, plan.error);
         return false;
     }
     // The stamp goes into the caller's copy of the dump, never the viewer's.
-    if (plan.stampClock) StampExcerptClock(RecordDump, in.startMinutes);
+    if (plan.stampClock) StampExcerptClock(RecordInHand.RecordDump, in.startMinutes);
     Version2Head head = RecordHeadInHand();
     head.info = plan.info;
     const std::vector<uint8_t> dump =
-        ExcerptDump(plan, std::span<const uint8_t>(RecordDump.data(), size_t(length)));
+        ExcerptDump(plan, std::span<const uint8_t>(RecordInHand.RecordDump.data(), size_t(length)));
     const RecordWriteResult r = WriteVersion2Record(path, head, dump);
     if (!r.ok) {
         ShowError(&dialog, r.error);

@@ -285,7 +285,8 @@ void Status(TSAVEDATSETUP& dialog, const std::string& text) {
 }  // namespace
 
 bool LoadLasFile(TSAVEDATSETUP& dialog) {
-    const std::string_view file(reinterpret_cast<const char*>(RecordDump.data()), RecordDumpLength);
+    const std::string_view file(reinterpret_cast<const char*>(RecordInHand.RecordDump.data()),
+                                RecordInHand.RecordDumpLength);
     const LasColumns columns = ReadLasColumns(file);
     RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::ConvertedCurves);
     if (!viewer) return false;
@@ -324,7 +325,8 @@ bool LoadLasFile(TSAVEDATSETUP& dialog) {
 }
 
 bool LoadDepthTextFile(TSAVEDATSETUP&) {
-    const std::string_view file(reinterpret_cast<const char*>(RecordDump.data()), RecordDumpLength);
+    const std::string_view file(reinterpret_cast<const char*>(RecordInHand.RecordDump.data()),
+                                RecordInHand.RecordDumpLength);
     RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder);
     if (!viewer) return false;
     const std::string& prefix = viewer->ViewPrefix;

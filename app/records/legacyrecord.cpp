@@ -71,8 +71,9 @@ uint32_t U32(const uint8_t* p) {
 }  // namespace
 
 bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
-    const size_t size = std::min<size_t>(RecordDumpLength, RecordDump.size());
-    const uint8_t* bytes = RecordDump.data();
+    const size_t size =
+        std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size());
+    const uint8_t* bytes = RecordInHand.RecordDump.data();
     const void* zero = std::memchr(bytes, 0, std::min(size, kModelBytes));
     if (!zero) return false;
     const std::string text = grafon::FromCp1251(std::string_view(
@@ -96,27 +97,28 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
     load.partKind = row->partKind;
     uint32_t recordSize = 0;
     if (defectoscope) {
-        DeviceCalibrationBlock.fill(0);
+        RecordInHand.DeviceCalibrationBlock.fill(0);
     } else {
-        std::copy_n(bytes + kCalibrationAt, DeviceCalibrationBlock.size(),
-                    DeviceCalibrationBlock.begin());
-        std::copy_n(bytes + kPeriodsAt, RecordPeriodBlock.size(), RecordPeriodBlock.begin());
+        std::copy_n(bytes + kCalibrationAt, RecordInHand.DeviceCalibrationBlock.size(),
+                    RecordInHand.DeviceCalibrationBlock.begin());
+        std::copy_n(bytes + kPeriodsAt, RecordInHand.RecordPeriodBlock.size(),
+                    RecordInHand.RecordPeriodBlock.begin());
         recordSize = uint32_t(bytes[kRecordSizeAt]) | uint32_t(bytes[kRecordSizeAt + 1]) << 8;
         DeviceRecordSize = recordSize;
         if (row->kind == Legacy::Gk) {
             // Eight counts of 24 bits and the gamma flags; one second a record.
             for (size_t i = 0; i < 8; ++i)
                 std::copy_n(bytes + kCountsAt + 4 * i, 3,
-                            RecordCountBlock.begin() + ptrdiff_t(3 * i));
-            RecordCountBlock[24] = bytes[kExtraAt];
-            RecordPeriodBlock.fill(1);
+                            RecordInHand.RecordCountBlock.begin() + ptrdiff_t(3 * i));
+            RecordInHand.RecordCountBlock[24] = bytes[kExtraAt];
+            RecordInHand.RecordPeriodBlock.fill(1);
         } else {
-            std::copy_n(bytes + kCountsAt, 24, RecordCountBlock.begin());
+            std::copy_n(bytes + kCountsAt, 24, RecordInHand.RecordCountBlock.begin());
         }
-        if (row->kind == Legacy::Donk) RecordCountExtraByte = bytes[kExtraAt];
+        if (row->kind == Legacy::Donk) RecordInHand.RecordCountExtraByte = bytes[kExtraAt];
     }
-    std::memmove(RecordDump.data(), RecordDump.data() + dumpAt, length);
-    RecordDumpLength = length;
+    std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + dumpAt, length);
+    RecordInHand.RecordDumpLength = length;
 
     switch (row->kind) {
         case Legacy::Defectoscope: {
@@ -144,10 +146,10 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
     if (row->kind == Legacy::Gk && recordSize) load.separator.step = recordSize;
 
     bool split = false;
-    for (std::optional<uint32_t> at =
-             FindLoadSeparator(load, RecordDump, RecordDumpLength, load.separator.start);
-         at;
-         at = FindLoadSeparator(load, RecordDump, RecordDumpLength, *at + load.separator.step)) {
+    for (std::optional<uint32_t> at = FindLoadSeparator(
+             load, RecordInHand.RecordDump, RecordInHand.RecordDumpLength, load.separator.start);
+         at; at = FindLoadSeparator(load, RecordInHand.RecordDump, RecordInHand.RecordDumpLength,
+                                    *at + load.separator.step)) {
         split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
         if (split || row->kind != Legacy::Gk) break;
     }

@@ -29,10 +29,11 @@ void SetNumberText() {
 }
 
 void HandOn(std::span<const uint8_t> memory, const ReaderRecording& rec, TSAVEDATSETUP& dialog) {
-    RecordDump = ReaderRecordingBytes(memory, rec);
+    RecordInHand.RecordDump = ReaderRecordingBytes(memory, rec);
     TakeReaderRecordingGlobals(rec);
     const RecordLoadRow* row = FindRecordLoadRow(DeviceModelName);
-    if (FindLoadSeparator(*row, RecordDump, RecordDumpLength, row->separator.start) &&
+    if (FindLoadSeparator(*row, RecordInHand.RecordDump, RecordInHand.RecordDumpLength,
+                          row->separator.start) &&
         Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion)) {
         SplitLoadedRecord(*row, dialog, 0, SetNumberText);
         return;
@@ -44,7 +45,8 @@ void HandOn(std::span<const uint8_t> memory, const ReaderRecording& rec, TSAVEDA
 }  // namespace
 
 void LoadReaderImage(TSAVEDATSETUP& dialog, const std::string& file) {
-    const uint32_t length = uint32_t(std::min<size_t>(RecordDumpLength, RecordDump.size()));
+    const uint32_t length =
+        uint32_t(std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size()));
     if (length > kReaderMemoryBytes) {
         ShowWarning(&dialog, "Файл " + file + " не загружен: образ памяти считывателя длиной " +
                                  std::to_string(length) + " байт больше памяти считывателя (" +
@@ -52,7 +54,7 @@ void LoadReaderImage(TSAVEDATSETUP& dialog, const std::string& file) {
         return;
     }
     std::vector<uint8_t> work(kReaderMemoryBytes, 0);
-    std::copy_n(RecordDump.begin(), length, work.begin());
+    std::copy_n(RecordInHand.RecordDump.begin(), length, work.begin());
     DeviceModelName = kReaderModel;
     size_t handed = 0;
     for (const ReaderRecording& rec : FindReaderRecordings(work)) {

@@ -34,23 +34,23 @@ constexpr uint32_t kToolBuffer = 2162688;
 // recording from a file proposes its name from RecordSerialNumber without
 // asking the port, so the number goes there too.
 void SetNumberText() {
-    RecordSerialNumber = RecordByte(7);
+    RecordInHand.RecordSerialNumber = RecordByte(7);
     char text[64];
-    std::snprintf(text, sizeof text, "№%u", RecordSerialNumber);
+    std::snprintf(text, sizeof text, "№%u", RecordInHand.RecordSerialNumber);
     RecordNumberText = text;
 }
 
 // One recording in hand as the record globals, then its dialogs.
 void HandOn(std::span<const uint8_t> memory, const ReaderRecording& rec, TSAVEDATSETUP& dialog) {
     const std::vector<uint8_t> bytes = ReaderRecordingBytes(memory, rec);
-    std::fill(RecordDump.begin(), RecordDump.end(), uint8_t(0));
-    std::copy(bytes.begin(), bytes.end(), RecordDump.begin());
+    std::fill(RecordInHand.RecordDump.begin(), RecordInHand.RecordDump.end(), uint8_t(0));
+    std::copy(bytes.begin(), bytes.end(), RecordInHand.RecordDump.begin());
     TakeReaderRecordingGlobals(rec);
     const ByteMemoryRow* row = FindByteMemoryRow(DeviceModelName);
-    const bool split =
-        rec.length != 0 &&
-        FindSeparator(row->separator, RecordDump, RecordDumpLength, row->separator.start) &&
-        Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
+    const bool split = rec.length != 0 &&
+                       FindSeparator(row->separator, RecordInHand.RecordDump,
+                                     RecordInHand.RecordDumpLength, row->separator.start) &&
+                       Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
     if (split) {
         SplitIntoParts(*row, dialog, [] {
             RecordSource = kRecordFromFile;
@@ -68,8 +68,8 @@ void HandOn(std::span<const uint8_t> memory, const ReaderRecording& rec, TSAVEDA
 bool ReadInfraredReader(TSAVEDATSETUP& dialog, std::string& path) {
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    RecordDump.assign(kToolBuffer, 0);
-    RecordDumpLength = 0;
+    RecordInHand.RecordDump.assign(kToolBuffer, 0);
+    RecordInHand.RecordDumpLength = 0;
     std::vector<uint8_t> memory(kReaderMemoryBytes, 0);
 
     ByteReadResult r;

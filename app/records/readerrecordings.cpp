@@ -82,13 +82,13 @@ std::vector<uint8_t> ReaderRecordingBytes(std::span<const uint8_t> memory,
 }
 
 void TakeReaderRecordingGlobals(const ReaderRecording& rec) {
-    RecordDumpLength = rec.length;
-    RecordPeriodBlock = rec.periods;
-    std::copy(rec.counts.begin(), rec.counts.end(), RecordCountBlock.begin());
-    DeviceCalibrationBlock = rec.calibration;
+    RecordInHand.RecordDumpLength = rec.length;
+    RecordInHand.RecordPeriodBlock = rec.periods;
+    std::copy(rec.counts.begin(), rec.counts.end(), RecordInHand.RecordCountBlock.begin());
+    RecordInHand.DeviceCalibrationBlock = rec.calibration;
     DeviceModelName = rec.lofI ? "ЛОФ-И" : "ЛОФ-И2";
     DeviceRecordSize = 8;
     // The clock of the header; a recording shorter than its head keeps it
     // there all the same.
-    if (!rec.lofI) RecordStartMinutes = BcdStartMinutes(rec.clock);
+    if (!rec.lofI) RecordInHand.RecordStartMinutes = BcdStartMinutes(rec.clock);
 }

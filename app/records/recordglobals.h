@@ -1,8 +1,7 @@
 #pragma once
 // Process-wide state of record reading, saving and conversion: the record in
-// hand (its dump and the blocks read with it), where the record dialog placed
-// it, and how the dialog is to be used. Everything here is touched on the
-// user-interface thread only.
+// hand, and how the record dialog is to be used. Everything here is touched
+// on the user-interface thread only.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "base/recordfile2.h"
+#include "records/devicerecord.h"
 
 class TSAVEDATSETUP;
 
@@ -32,41 +32,15 @@ inline constexpr uint8_t kRecordFromDevice = 1;
 inline constexpr uint8_t kRecordFromFile = 2;
 extern uint8_t RecordSource;
 
-// The raw memory dump of the record and its length. The length is kept apart
-// from the vector because the converters work on a stretch of the dump (one
-// recording of a split memory) as well as on the whole of it.
-extern std::vector<uint8_t> RecordDump;
-extern uint32_t RecordDumpLength;
-// The viewer caption ("Прибор %s №%d" and its variants).
-extern std::string RecordTitle;
-extern uint32_t RecordSerialNumber;
-// The calibration table kept in the older instruments (command 17).
-extern std::array<uint8_t, 256> DeviceCalibrationBlock;
-extern std::array<uint8_t, 8> RecordPeriodBlock;
-// Eight counts of 24 bits and the gamma flags byte.
-extern std::array<uint8_t, 25> RecordCountBlock;
-extern uint8_t RecordCountExtraByte;
-extern std::array<uint8_t, 14> DefectoscopeSetupBlock;
-// The head of a "Version2.0" file of the record in hand: its model and
-// blocks from the globals above, written now, with no information text.
+// The record in hand: the one the memory reads, the file load and the
+// record dialog work on. Only they set it; everything else is handed a
+// record.
+extern DeviceRecord RecordInHand;
+// The head of a "Version2.0" file of the record in hand: its model
+// (DeviceModelName) and blocks, written now, with no information text.
 Version2Head RecordHeadInHand();
-// Start of a dated record, in minutes of C time.
-extern long double RecordStartMinutes;
-extern std::array<uint8_t, 56> RecordScheduleBlock;
-// The excerpt values of the ДОНК-5.2 records.
-extern uint32_t ExcerptIntervalBytes;
-extern uint32_t ExcerptInterval;
-extern uint32_t ExcerptIntervalLength;
-extern uint32_t ExcerptSecond;
-extern long double ExcerptStartMinutes;
-// Accumulated by the flowmeter conversion.
-extern uint32_t FlowmeterTimeTotal;
 
-// The place the record dialog took (UTF-8, at most kRecordNameMaxChars
-// characters each) and the instrument number as text ("№%d").
-extern std::string RecordArea;
-extern std::string RecordBorehole;
-extern std::string RecordName;
+// The instrument number as text ("№%d"), as the record dialog proposes it.
 extern std::string RecordNumberText;
 
 // "%d%s%d %d_%d_%d" of the local time the last record dialog was created.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "records/devicerecord.h"
+
 class RecordViewerWindow;
 
 // Bytes of the ЛОФ-И and ЛОФ-И2 heads that the conversion does not see.
@@ -36,6 +38,11 @@ unsigned RecordByte(uint32_t k);
 // "Прибор %s №%d" and its variants: format with one %s (the model) and one %d,
 // or with only the %d.
 std::string TitleText(const char* format, const std::string& model, unsigned number);
+
+// The record in hand as a viewer keeps it: its place, blocks and start, the
+// model (DeviceModelName) and its record size (DeviceRecordSize, as 16
+// bits), and the first RecordDumpLength bytes of its dump.
+DeviceRecord CopyRecordInHand();
 
 // How the viewer's copy differs from the record in hand.
 struct ViewerCopyRules {

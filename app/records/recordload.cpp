@@ -46,9 +46,9 @@ void Tell(TSAVEDATSETUP& dialog, const std::string& text) {
 }
 
 void FreeDump() {
-    RecordDump.clear();
-    RecordDump.shrink_to_fit();
-    RecordDumpLength = 0;
+    RecordInHand.RecordDump.clear();
+    RecordInHand.RecordDump.shrink_to_fit();
+    RecordInHand.RecordDumpLength = 0;
 }
 
 // The blocks of the file into the record globals (those its layout holds).
@@ -56,22 +56,22 @@ void TakeBlocks(const Version2Parse& p) {
     for (Version2Block b : Version2Blocks(p.model->version2)) {
         switch (b) {
             case Version2Block::Calibration:
-                DeviceCalibrationBlock = p.head.calibration;
+                RecordInHand.DeviceCalibrationBlock = p.head.calibration;
                 break;
             case Version2Block::Periods:
-                RecordPeriodBlock = p.head.periods;
+                RecordInHand.RecordPeriodBlock = p.head.periods;
                 break;
             case Version2Block::Counts:
-                std::copy_n(p.head.counts.begin(), 24, RecordCountBlock.begin());
+                std::copy_n(p.head.counts.begin(), 24, RecordInHand.RecordCountBlock.begin());
                 break;
             case Version2Block::CountsWithFlags:
-                RecordCountBlock = p.head.counts;
+                RecordInHand.RecordCountBlock = p.head.counts;
                 break;
             case Version2Block::Extra:
-                RecordCountExtraByte = p.head.extra;
+                RecordInHand.RecordCountExtraByte = p.head.extra;
                 break;
             case Version2Block::Setup:
-                DefectoscopeSetupBlock = p.head.setup;
+                RecordInHand.DefectoscopeSetupBlock = p.head.setup;
                 break;
             default:
                 break;
@@ -81,7 +81,7 @@ void TakeBlocks(const Version2Parse& p) {
 
 // The time the first records of a recording take by its schedule.
 long double SkippedMinutes(unsigned records) {
-    RecordClock clock(RecordPeriodBlock, RecordCountBlock, 60);
+    RecordClock clock(RecordInHand.RecordPeriodBlock, RecordInHand.RecordCountBlock, 60);
     for (unsigned k = 0; k < records; ++k) {
         clock.Count();
         clock.Step();
@@ -93,8 +93,8 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
     if (row.kind == LoadedKind::DepthRecorder) {
         RecordViewerWindow* viewer = BuildDepthRecorderCurves(pulseStep, kDepthRecorderPeriod);
         if (!viewer) return;
-        ViewerRecordCopy c = CopyRecordInHand();
-        c.ViewerPulseStep = pulseStep;
+        DeviceRecord c = CopyRecordInHand();
+        c.PulseStep = pulseStep;
         viewer->Record = std::move(c);
         return;
     }
@@ -102,13 +102,13 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
     long double start = 0;
     const bool felNmAd = Is(row, "ФЕЛ-НМ-АД");
     if (Is(row, "ТЕВО-42")) {
-        RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        start = RecordStartMinutes;
+        RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+        start = RecordInHand.RecordStartMinutes;
     } else if (Is(row, "ЛОФ-И2")) {
-        RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        RecordInHand.RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
         // An excerpt's head clock holds the time of its first record, while
         // its schedule goes on from the records before it.
-        start = RecordStartMinutes - SkippedMinutes(excerptStart);
+        start = RecordInHand.RecordStartMinutes - SkippedMinutes(excerptStart);
         whole = CutRecordHead(kLofI2HeadBytes);
     } else if (Is(row, "ЛОФ-И")) {
         whole = CutRecordHead(kLofIHeadBytes);
@@ -149,21 +149,23 @@ uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog, uint
     const bool tevo = Is(row, "ТЕВО-42");
     const bool lofI2 = Is(row, "ЛОФ-И2");
     uint32_t passedOver = 0;
-    while (RecordDumpLength != 0) {
-        const uint32_t total = RecordDumpLength;
+    while (RecordInHand.RecordDumpLength != 0) {
+        const uint32_t total = RecordInHand.RecordDumpLength;
         const uint32_t cut =
-            FindLoadSeparator(row, RecordDump, total, row.separator.cutStart).value_or(total);
-        RecordDumpLength = cut;
-        if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+            FindLoadSeparator(row, RecordInHand.RecordDump, total, row.separator.cutStart)
+                .value_or(total);
+        RecordInHand.RecordDumpLength = cut;
+        if (tevo) RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+        if (lofI2) RecordInHand.RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
         if (cut > minPartBytes) {
             if (beforePart) beforePart();
             ShowPartDialog(row.partKind, &dialog);
         } else {
             ++passedOver;
         }
-        RecordDumpLength = total - cut;
-        std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
+        RecordInHand.RecordDumpLength = total - cut;
+        std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + cut,
+                     total - cut);
     }
     return passedOver;
 }
@@ -180,8 +182,8 @@ LoadedFileKind LoadedFileKindOf(const fs::path& file, std::span<const uint8_t> b
 }
 
 bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
-    const Version2Parse p =
-        ParseVersion2Record(std::span<const uint8_t>(RecordDump.data(), RecordDumpLength));
+    const Version2Parse p = ParseVersion2Record(
+        std::span<const uint8_t>(RecordInHand.RecordDump.data(), RecordInHand.RecordDumpLength));
     const RecordLoadRow* row =
         p.status == Version2Parse::Status::Read ? FindRecordLoadRow(p.head.model) : nullptr;
     if (p.status != Version2Parse::Status::Read) {
@@ -198,8 +200,9 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
         return false;
     }
     if (row->kind == LoadedKind::ReaderImage) {
-        std::memmove(RecordDump.data(), RecordDump.data() + p.dumpOffset, p.dumpLength);
-        RecordDumpLength = uint32_t(p.dumpLength);
+        std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + p.dumpOffset,
+                     p.dumpLength);
+        RecordInHand.RecordDumpLength = uint32_t(p.dumpLength);
         LoadReaderImage(dialog, file);
         return true;
     }
@@ -208,15 +211,16 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
     DeviceModelName = p.head.model;
     unsigned excerptStart = 0;
     if (Is(*row, "ДОНК-5.2")) {
-        ExcerptIntervalBytes = ExcerptInterval = ExcerptSecond = 0;
-        ExcerptStartMinutes = 0;
-        ExcerptIntervalLength = 0xFFFFFFFF;
+        RecordInHand.ExcerptIntervalBytes = RecordInHand.ExcerptInterval =
+            RecordInHand.ExcerptSecond = 0;
+        RecordInHand.ExcerptStartMinutes = 0;
+        RecordInHand.ExcerptIntervalLength = 0xFFFFFFFF;
         if (const auto& e = p.donk52Excerpt) {
-            ExcerptIntervalBytes = e->intervalBytes;
-            ExcerptInterval = e->interval;
-            ExcerptIntervalLength = e->intervalLength;
-            ExcerptSecond = e->second;
-            ExcerptStartMinutes = e->startMinutes;
+            RecordInHand.ExcerptIntervalBytes = e->intervalBytes;
+            RecordInHand.ExcerptInterval = e->interval;
+            RecordInHand.ExcerptIntervalLength = e->intervalLength;
+            RecordInHand.ExcerptSecond = e->second;
+            RecordInHand.ExcerptStartMinutes = e->startMinutes;
         }
     } else if (!felNmAd) {
         excerptStart = p.excerptStart.value_or(0);
@@ -224,18 +228,21 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
     TakeBlocks(p);
     const bool gamma = Is(*row, "ГК") || Is(*row, "ПЕЛ-32") || Is(*row, "ПЕЛ-32М");
     // The gamma records carry no periods; the walk counts one second a record.
-    if (gamma) RecordPeriodBlock.fill(1);
-    std::memmove(RecordDump.data(), RecordDump.data() + p.dumpOffset, p.dumpLength);
-    RecordDumpLength = uint32_t(p.dumpLength);
+    if (gamma) RecordInHand.RecordPeriodBlock.fill(1);
+    std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + p.dumpOffset,
+                 p.dumpLength);
+    RecordInHand.RecordDumpLength = uint32_t(p.dumpLength);
 
     if (row->numberByte) {
-        RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, RecordByte(*row->numberByte));
-        if (gamma) RecordSerialNumber = RecordByte(*row->numberByte);
+        RecordInHand.RecordTitle =
+            TitleText("Прибор %s №%d", DeviceModelName, RecordByte(*row->numberByte));
+        if (gamma) RecordInHand.RecordSerialNumber = RecordByte(*row->numberByte);
     }
-    if (felNmAd) RecordSerialNumber = uint32_t(int32_t(int8_t(RecordByte(8))));
+    if (felNmAd) RecordInHand.RecordSerialNumber = uint32_t(int32_t(int8_t(RecordByte(8))));
 
     bool split = false;
-    if (FindLoadSeparator(*row, RecordDump, RecordDumpLength, row->separator.start)) {
+    if (FindLoadSeparator(*row, RecordInHand.RecordDump, RecordInHand.RecordDumpLength,
+                          row->separator.start)) {
         if (felNmAd) {
             Io().message(&dialog, "Предупреждение", kSplitNotice, MessageKind::Warning);
             split = true;
@@ -266,16 +273,16 @@ bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
         Tell(dialog, "Файл " + name + " не загружен: он больше, чем бывают записи приборов");
         return false;
     }
-    DeviceCalibrationBlock[0] = 0;
-    RecordTitle = name;
+    RecordInHand.DeviceCalibrationBlock[0] = 0;
+    RecordInHand.RecordTitle = name;
     dialog.PERCENTSAVE->setText(kLoadingText);
-    RecordDump.assign(size_t(size), 0);
-    in.read(reinterpret_cast<char*>(RecordDump.data()), std::streamsize(size));
-    RecordDump.resize(size_t(in.gcount()));
-    RecordDumpLength = uint32_t(RecordDump.size());
+    RecordInHand.RecordDump.assign(size_t(size), 0);
+    in.read(reinterpret_cast<char*>(RecordInHand.RecordDump.data()), std::streamsize(size));
+    RecordInHand.RecordDump.resize(size_t(in.gcount()));
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     dialog.PERCENTSAVE->setText(kLoadedText);
 
-    switch (LoadedFileKindOf(file, RecordDump)) {
+    switch (LoadedFileKindOf(file, RecordInHand.RecordDump)) {
         case LoadedFileKind::Dat:
             Tell(dialog, "Файл " + name + " не загружен: файлы DAT пока не читаются");
             break;
@@ -293,8 +300,8 @@ bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
         case LoadedFileKind::Version3:
             break;  // the main window opens it once the dialog is closed
         case LoadedFileKind::Older:
-            if (!RecordDump.empty() && LoadLegacyRecord(dialog, name)) break;
-            Tell(dialog, RecordDump.empty()
+            if (!RecordInHand.RecordDump.empty() && LoadLegacyRecord(dialog, name)) break;
+            Tell(dialog, RecordInHand.RecordDump.empty()
                              ? "Файл " + name + " пуст"
                              : "Файл " + name +
                                    " не загружен: это не запись прибора, не файл LAS и не файл "

@@ -42,7 +42,7 @@ void SetPartTitle(uint8_t kind) {
     for (const PartTitle& t : kPartTitles) {
         if (t.kind != kind) continue;
         const uint8_t byte = kind == kPartDonk && DeviceModelName == "ДОНК-3" ? 7 : t.byte;
-        RecordTitle = TitleText(t.format, DeviceModelName, RecordByte(byte));
+        RecordInHand.RecordTitle = TitleText(t.format, DeviceModelName, RecordByte(byte));
     }
 }
 
@@ -50,8 +50,9 @@ void SetPartTitle(uint8_t kind) {
 // record globals and the part's bytes.
 RecordWriteResult WritePartFile(const std::string& file) {
     const Version2Head head = RecordHeadInHand();
-    const size_t length = std::min<size_t>(RecordDumpLength, RecordDump.size());
-    return WriteVersion2Record(file, head, std::span(RecordDump.data(), length));
+    const size_t length =
+        std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size());
+    return WriteVersion2Record(file, head, std::span(RecordInHand.RecordDump.data(), length));
 }
 
 }  // namespace
@@ -59,9 +60,9 @@ RecordWriteResult WritePartFile(const std::string& file) {
 void ShowPartDialog(uint8_t kind, QWidget* parent) {
     DialogMode = kind;
     OuterRecordDialog = SAVEDATSETUP;
-    const uint8_t first = DeviceCalibrationBlock[0];
+    const uint8_t first = RecordInHand.DeviceCalibrationBlock[0];
     auto nested = std::make_unique<TSAVEDATSETUP>(kind, parent);
-    DeviceCalibrationBlock[0] = first;
+    RecordInHand.DeviceCalibrationBlock[0] = first;
     SAVEDATSETUP = nested.get();
     nested->ShowModal();
     TSAVEDATSETUP* outer = OuterRecordDialog;
@@ -95,11 +96,11 @@ bool SaveRecordPart(TSAVEDATSETUP& dialog, std::string& path) {
             break;
         case kPartLofI2:
             whole = CutRecordHead(kLofI2HeadBytes);
-            start = RecordStartMinutes;
+            start = RecordInHand.RecordStartMinutes;
             break;
         case kPartTevo42:
-            RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-            start = RecordStartMinutes;
+            RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+            start = RecordInHand.RecordStartMinutes;
             break;
         case kPartDonk52:
             TakeDonk52Blocks();

@@ -165,7 +165,7 @@ void TSAVEDATSETUP::FormCreate() {
                    (Contains(kNumberModes, mode_) ||
                     (mode_ == 10 && Contains(kNumberModelsOfMode10, DeviceModelName)));
     if (!e.linkTest && !e.asksNumber) {
-        RecordNumberText = NumberText(RecordSerialNumber);
+        RecordNumberText = NumberText(RecordInHand.RecordSerialNumber);
         ProposeRecordName();
         return;
     }
@@ -176,7 +176,7 @@ void TSAVEDATSETUP::FormCreate() {
     // The link test clears the first calibration byte. Cleared now, while
     // the dialog is made, so that a caller that puts its record back after
     // making the dialog keeps it.
-    if (e.linkTest) DeviceCalibrationBlock[0] = 0;
+    if (e.linkTest) RecordInHand.DeviceCalibrationBlock[0] = 0;
     startUp_ = e;
     recordAtCreation_ = RECORD->text();
     OKBtn->setEnabled(false);
@@ -209,13 +209,14 @@ void TSAVEDATSETUP::FormStartUp() {
         ShowError(this, "Ошибка связи");
     } else {
         if (!e.asksNumber || !a.numberPortOpen) {
-            RecordNumberText = NumberText(RecordSerialNumber);
+            RecordNumberText = NumberText(RecordInHand.RecordSerialNumber);
         } else {
-            RecordSerialNumber = uint32_t(a.number[0]) | uint32_t(a.number[1]) << 8 |
-                                 uint32_t(a.number[2]) << 16 | uint32_t(a.number[3]) << 24;
+            RecordInHand.RecordSerialNumber = uint32_t(a.number[0]) | uint32_t(a.number[1]) << 8 |
+                                              uint32_t(a.number[2]) << 16 |
+                                              uint32_t(a.number[3]) << 24;
             // The instruments of this protocol answer with one byte; any
             // other count is no answer and leaves the previous text.
-            if (a.numberBytes == 1) RecordNumberText = NumberText(RecordSerialNumber);
+            if (a.numberBytes == 1) RecordNumberText = NumberText(RecordInHand.RecordSerialNumber);
         }
         if (RECORD->text() == recordAtCreation_) ProposeRecordName();
     }
@@ -279,9 +280,9 @@ void TSAVEDATSETUP::OKBtnClick() {
             BOREHOLE->setFocus();
             return;
         }
-        RecordArea = area;
-        RecordBorehole = borehole;
-        RecordName = record;
+        RecordInHand.RecordArea = area;
+        RecordInHand.RecordBorehole = borehole;
+        RecordInHand.RecordName = record;
         PlaceMatch match = FindRecordPlace(tree_, area, borehole, record);
         path = RecordPlacePath(DataFolder, area, borehole, record).string();
         if (!ConfirmOverwrite(path, match.record != nullptr)) return;
@@ -294,9 +295,9 @@ void TSAVEDATSETUP::OKBtnClick() {
             ShowTree();
         }
     } else {
-        RecordArea = area;
-        RecordBorehole = borehole;
-        RecordName = record;
+        RecordInHand.RecordArea = area;
+        RecordInHand.RecordBorehole = borehole;
+        RecordInHand.RecordName = record;
         if (RadioButtonFile->isChecked()) {
             path = Text(PATHOFFILE);
             if (path.empty()) return;

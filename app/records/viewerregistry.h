@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "records/viewerrecordcopy.h"
+#include "records/devicerecord.h"
 
 enum class ViewerFamily : uint8_t {
     DeviceData,
@@ -36,7 +36,7 @@ class RecordViewerWindow {
     uint16_t RedrawRequest = 0;
     // The common abscissa scale of the view (the time curve's SCALEA).
     float AbscissaScale = 0.04f;
-    ViewerRecordCopy Record;
+    DeviceRecord Record;
     // Where in the converted dump each record of the time curve lies, when
     // the conversion stepped over separators; empty when each record follows
     // the one before it. An excerpt takes its bytes from there.

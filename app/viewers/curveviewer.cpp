@@ -86,7 +86,7 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
     zoomA_ = zoomA;
     char number[16];
     std::snprintf(number, sizeof number, "%u", unsigned(ViewerCaptionCounter));
-    std::string title = RecordTitle;
+    std::string title = RecordInHand.RecordTitle;
     if (options_.prefixChars) {
         const size_t fixed = Utf8Chars(options_.prefixStem) + 3 + std::strlen(number);
         const size_t keep = options_.prefixChars > fixed ? options_.prefixChars - fixed : 0;
@@ -293,9 +293,9 @@ void CurveViewer::DeleteOwnObjects() {
 
 void CurveViewer::FormClose() {
     // Only the viewer's own copy: RecordDump may be another record in hand.
-    Record.ViewerDump.clear();
-    Record.ViewerDump.shrink_to_fit();
-    Record.ViewerDumpLength = 0;
+    Record.RecordDump.clear();
+    Record.RecordDump.shrink_to_fit();
+    Record.RecordDumpLength = 0;
     if (options_.closeKeepsObjects) return;
     closed_ = true;
     PaintEnabled = 0;

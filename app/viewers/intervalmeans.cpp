@@ -25,7 +25,7 @@ std::string SectionOf(const std::string& name) {
 }  // namespace
 
 std::string IntervalMeansText(CurveViewer& v, bool threeDecimals, bool* wrote) {
-    const std::string model = v.Record.ViewerModelName;
+    const std::string model = v.Record.ModelName;
     std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber) +
                        ")################\n";
     bool any = false;

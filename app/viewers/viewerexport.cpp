@@ -53,25 +53,26 @@ std::string WithoutColons(std::string text) {
 // The record globals as the viewer's copy holds them, with a fresh copy of
 // its dump.
 void RestoreRecord(const RecordViewerWindow& v) {
-    const ViewerRecordCopy& r = v.Record;
-    RecordSerialNumber = v.ViewerDeviceNumber;
-    DeviceCalibrationBlock = r.ViewerCalibration;
-    RecordPeriodBlock = r.ViewerPeriods;
-    std::copy_n(r.ViewerCounts.begin(), RecordCountBlock.size(), RecordCountBlock.begin());
-    DeviceModelName = r.ViewerModelName;
-    RecordCountExtraByte = r.ViewerCountExtraByte;
-    DefectoscopeSetupBlock = r.ViewerSetupBlock;
-    DeviceRecordSize = r.ViewerRecordSize;
-    RecordDumpLength = r.ViewerDumpLength;
-    RecordStartMinutes = r.ViewerStartMinutes;
-    RecordDump = r.ViewerDump;
+    const DeviceRecord& r = v.Record;
+    RecordInHand.RecordSerialNumber = v.ViewerDeviceNumber;
+    RecordInHand.DeviceCalibrationBlock = r.DeviceCalibrationBlock;
+    RecordInHand.RecordPeriodBlock = r.RecordPeriodBlock;
+    std::copy_n(r.RecordCountBlock.begin(), RecordInHand.RecordCountBlock.size(),
+                RecordInHand.RecordCountBlock.begin());
+    DeviceModelName = r.ModelName;
+    RecordInHand.RecordCountExtraByte = r.RecordCountExtraByte;
+    RecordInHand.DefectoscopeSetupBlock = r.DefectoscopeSetupBlock;
+    DeviceRecordSize = r.RecordSize;
+    RecordInHand.RecordDumpLength = r.RecordDumpLength;
+    RecordInHand.RecordStartMinutes = r.RecordStartMinutes;
+    RecordInHand.RecordDump = r.RecordDump;
 }
 
 // The zoomed window's pressure as text, in seconds.
 void SaveWindowText(CurveViewer& v) {
     PLANSHETWINDOWS98HND* plan = v.ViewPlanshet;
     if (!plan) return;
-    const std::string model = v.Record.ViewerModelName;
+    const std::string model = v.Record.ModelName;
     TSAVEDATSETUP d(kRecordModeTextExport);
     d.setWindowTitle("Сохранение данных в файл");
     const double begin = plan->BegAGren();
@@ -109,15 +110,16 @@ void SaveExcerpts(CurveViewer& v) {
         }
         RestoreRecord(v);
         Donk52Range donk;
-        if (v.Record.ViewerModelName == "ДОНК-5.2") {
+        if (v.Record.ModelName == "ДОНК-5.2") {
             donk = FindDonk52Range(
-                std::span<const uint8_t, 56>(v.Record.ViewerSchedule),
-                std::span<const uint8_t>(RecordDump.data(),
-                                         std::min<size_t>(RecordDump.size(), RecordDumpLength)),
+                std::span<const uint8_t, 56>(v.Record.RecordScheduleBlock),
+                std::span<const uint8_t>(RecordInHand.RecordDump.data(),
+                                         std::min<size_t>(RecordInHand.RecordDump.size(),
+                                                          RecordInHand.RecordDumpLength)),
                 begin, s.marked ? s.end : *time->MaxIndex());
             // A stretch running to the record's end ends with its last byte.
-            if (donk.last >= RecordDumpLength && RecordDumpLength > 0)
-                donk.last = RecordDumpLength - 1;
+            if (donk.last >= RecordInHand.RecordDumpLength && RecordInHand.RecordDumpLength > 0)
+                donk.last = RecordInHand.RecordDumpLength - 1;
         }
         TSAVEDATSETUP d(kRecordModeExcerpt);
         // The dialog's making may have touched the record globals.
@@ -132,8 +134,8 @@ void SaveExcerpts(CurveViewer& v) {
         d.Donk52ExcerptValues.counts = donk.counts;
         d.Donk52ExcerptValues.value = donk.minutes;
         d.ShowModal();
-        RecordDump.clear();
-        RecordDump.shrink_to_fit();
+        RecordInHand.RecordDump.clear();
+        RecordInHand.RecordDump.shrink_to_fit();
     }
 }
 
@@ -157,9 +159,8 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
         d.RangeBegin = float(double(s.begin) * k);
         d.RangeEnd = float(double(s.end) * k);
         ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
-        DeviceModelName = v.Record.ViewerModelName;
-        d.RECORD->setText(
-            QString::fromStdString(DefaultExportName(v.Record.ViewerModelName, DateStamp)));
+        DeviceModelName = v.Record.ModelName;
+        d.RECORD->setText(QString::fromStdString(DefaultExportName(v.Record.ModelName, DateStamp)));
         d.OwnerPrefix = v.ViewPrefix;
         d.ShowModal();
         LasExportCurves.clear();

@@ -73,8 +73,8 @@ void MarkText(CurveViewer& v) {
 
 // The "T" curve's start index and abscissa labelling follow the record.
 void SetAxisKind(CurveViewer& v, DATAFLOAT& c, bool depth) {
-    c.SetStartIndex(v.Record.ViewerStartMinutes);
-    const std::string& model = v.Record.ViewerModelName;
+    c.SetStartIndex(v.Record.RecordStartMinutes);
+    const std::string& model = v.Record.ModelName;
     const char kind = depth ? 3 : (model == "ЛОФ-И2" || model == "ТЕВО-42") ? 2 : 1;
     DataFloatLegParam(&c, "TYPEDRAWA", &kind);
 }
@@ -82,8 +82,8 @@ void SetAxisKind(CurveViewer& v, DATAFLOAT& c, bool depth) {
 }  // namespace
 
 std::filesystem::path MarkAveragesFile(const CurveViewer& v, const std::string& dateStamp) {
-    std::string name = v.Record.ViewerModelName + "(" + std::to_string(v.ViewerDeviceNumber) +
-                       ")(" + dateStamp + ").klb";
+    std::string name = v.Record.ModelName + "(" + std::to_string(v.ViewerDeviceNumber) + ")(" +
+                       dateStamp + ").klb";
     // A model name read from a file stays inside the work folder.
     std::replace(name.begin(), name.end(), '/', '_');
     if (name.starts_with('.')) name.insert(0, "_");
@@ -91,7 +91,7 @@ std::filesystem::path MarkAveragesFile(const CurveViewer& v, const std::string& 
 }
 
 bool WriteMarkAverages(CurveViewer& v, bool threeDecimals, const std::string& dateStamp) {
-    const std::string model = v.Record.ViewerModelName;
+    const std::string model = v.Record.ModelName;
     std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber) +
                        ")################\n";
     bool wrote = false;

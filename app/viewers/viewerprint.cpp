@@ -105,9 +105,9 @@ std::string Cut(const QString& text) {
 std::vector<HeaderText> AskHeader(CurveViewer& v, const LF& label, const LF& value) {
     TINFOPRN dialog(nullptr);
     INFOPRN = &dialog;
-    dialog.FIELD->setText(QString::fromStdString(v.Record.ViewerArea));
-    dialog.BOREHOLE->setText(QString::fromStdString(v.Record.ViewerBorehole));
-    dialog.DATE->setText(QString::fromStdString(v.Record.ViewerRecordName));
+    dialog.FIELD->setText(QString::fromStdString(v.Record.RecordArea));
+    dialog.BOREHOLE->setText(QString::fromStdString(v.Record.RecordBorehole));
+    dialog.DATE->setText(QString::fromStdString(v.Record.RecordName));
     dialog.COMMENT->setPlainText("");
     const bool ok = dialog.ShowModal() == kModalOk;
     const QStringList lines = dialog.COMMENT->toPlainText().split('\n');

@@ -218,7 +218,7 @@ TEST(TextFits, WindowsFitA1366By768Screen) {
     {
         // The device-data viewer with the longest tool bar it has.
         DeviceModelName = "ТЕВО-42";
-        RecordTitle = "экран";
+        RecordInHand.RecordTitle = "экран";
         auto v = std::make_unique<TDATADEVVIS>();
         check(*v, "viewer");
     }

@@ -153,7 +153,8 @@ class RecordLoad : public RecordDialogTest {
                 continue;
             handled_.insert(d);
             QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
-            parts.push_back({d->Mode(), RecordDumpLength, RecordStartMinutes});
+            parts.push_back(
+                {d->Mode(), RecordInHand.RecordDumpLength, RecordInHand.RecordStartMinutes});
             if (!partSaved) {
                 d->CancelBtnClick();
                 continue;

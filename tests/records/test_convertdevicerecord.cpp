@@ -94,17 +94,17 @@ class ConvertRecord : public ::testing::Test {
         KlbBaseFolder = dir.path();
         DeviceModelName = "КЕБ4";
         CommandLineOptions = "/all";
-        RecordTitle = "Прибор КЕБ4 №42";
+        RecordInHand.RecordTitle = "Прибор КЕБ4 №42";
         DeviceRecordSize = 8;
         devsim::GaugeImage image;
         image.number = 42;
         image.samples = kSamples;
-        RecordDump = devsim::GaugeDump(image);
-        RecordDumpLength = uint32_t(RecordDump.size());
-        RecordPeriodBlock = {10, 20, 1, 1, 1, 1, 1, 1};
-        RecordCountBlock = {3, 0, 0, 2, 0, 0};
-        DeviceCalibrationBlock = DeviceTableOfGauge();
-        RecordStartMinutes = 0;
+        RecordInHand.RecordDump = devsim::GaugeDump(image);
+        RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+        RecordInHand.RecordPeriodBlock = {10, 20, 1, 1, 1, 1, 1, 1};
+        RecordInHand.RecordCountBlock = {3, 0, 0, 2, 0, 0};
+        RecordInHand.DeviceCalibrationBlock = DeviceTableOfGauge();
+        RecordInHand.RecordStartMinutes = 0;
         messages.clear();
         Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
             messages.push_back(text);
@@ -165,9 +165,10 @@ TEST_F(ConvertRecord, GaugeThroughTheCalibrationFile) {
     // An empty table, or "/noklbdev" over a good one.
     for (const Case& c : {Case{0xFF, "/all"}, Case{0x00, "/all"}, Case{0x01, "/all /noklbdev"}}) {
         SCOPED_TRACE(c.options);
-        DeviceCalibrationBlock =
+        RecordInHand.DeviceCalibrationBlock =
             c.firstByte == 0x01 ? DeviceTableOfGauge() : std::array<uint8_t, 256>{};
-        DeviceCalibrationBlock[0] = c.firstByte == 0x01 ? DeviceCalibrationBlock[0] : c.firstByte;
+        RecordInHand.DeviceCalibrationBlock[0] =
+            c.firstByte == 0x01 ? RecordInHand.DeviceCalibrationBlock[0] : c.firstByte;
         CommandLineOptions = c.options;
         ExpectGaugeCurves();
     }
@@ -182,8 +183,8 @@ TEST_F(ConvertRecord, SkippedRecordsMoveTheStart) {
     // Four records of 0, 10, 20, 30 s: the dump starts 50 s in, the second
     // record of interval 1 (20 s), and its third record opens interval 2
     // (1 s).
-    EXPECT_NEAR(double(RecordStartMinutes - s), 50.0 / 60, 1e-9);
-    EXPECT_EQ(v->Curve("T")->GetStartIndex(), RecordStartMinutes);
+    EXPECT_NEAR(double(RecordInHand.RecordStartMinutes - s), 50.0 / 60, 1e-9);
+    EXPECT_EQ(v->Curve("T")->GetStartIndex(), RecordInHand.RecordStartMinutes);
     EXPECT_EQ(
         PointsOf(v->Curve("Время")),
         (Points{{0, 0}, {20 / 60.f, 20 / 60.f}, {40 / 60.f, 40 / 60.f}, {41 / 60.f, 41 / 60.f}}));
@@ -194,7 +195,7 @@ TEST_F(ConvertRecord, SkippedRecordsMoveTheStart) {
 // Without any table the raw codes and the time are kept and the empty
 // calibrated curves go; a missing calibration file is not created.
 TEST_F(ConvertRecord, NoTableKeepsRawCurves) {
-    DeviceCalibrationBlock.fill(0xFF);
+    RecordInHand.DeviceCalibrationBlock.fill(0xFF);
     QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
     ASSERT_FALSE(v.isNull());
     EXPECT_EQ(v->Curve("T"), nullptr);
@@ -231,9 +232,9 @@ TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
     image.number = 42;
     for (int k = 0; k < 240; ++k)
         image.samples.push_back({k < 10 ? 10000u : k < 120 ? 20000u : 30000u, 1500, 1500, 100});
-    RecordDump = devsim::GaugeDump(image);
-    RecordDumpLength = uint32_t(RecordDump.size());
-    RecordCountBlock = {0xFF, 0xFF, 0xFF};  // one a 10 s
+    RecordInHand.RecordDump = devsim::GaugeDump(image);
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+    RecordInHand.RecordCountBlock = {0xFF, 0xFF, 0xFF};  // one a 10 s
     QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
     ASSERT_FALSE(v.isNull());
     QApplication::processEvents();
@@ -278,8 +279,8 @@ TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
     devsim::GaugeImage image;
     image.number = 42;
     image.samples.assign(5000, {20000, 1500, 1500, 100});
-    RecordDump = devsim::GaugeDump(image);
-    RecordDumpLength = uint32_t(RecordDump.size());
+    RecordInHand.RecordDump = devsim::GaugeDump(image);
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     {
         TSAVEDATSETUP dialog(kRecordModeLoadFile);
         SAVEDATSETUP = &dialog;
@@ -293,7 +294,7 @@ TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
         QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
         ASSERT_FALSE(v.isNull());
         // Progress every 4096 records: the last of them starts at byte 32768.
-        const unsigned length = RecordDumpLength;
+        const unsigned length = RecordInHand.RecordDumpLength;
         const std::string text = "Преобразовано 32768 из " + std::to_string(length);
         EXPECT_EQ(shown, (std::vector<std::pair<int, std::string>>{
                              {int(32768 / (length / 100)), text}, {0, ""}}));

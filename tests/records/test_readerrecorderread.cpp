@@ -87,7 +87,7 @@ class ReaderRecorderRead : public RecordDialogTest {
         answer = true;
         RegisterDeviceDataViewer();
         RegisterDepthRecorderViewer();
-        RecordSerialNumber = 0;
+        RecordInHand.RecordSerialNumber = 0;
     }
     void CloseWindows() override {
         for (TDATADEVVIS* v : Visible<TDATADEVVIS>()) v->close();
@@ -124,8 +124,8 @@ class ReaderRecorderRead : public RecordDialogTest {
                 continue;
             handled_.insert(d);
             QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
-            parts.push_back({d->Mode(), RecordDumpLength, DeviceModelName, RecordNumberText,
-                             RecordSource, RecordStartMinutes});
+            parts.push_back({d->Mode(), RecordInHand.RecordDumpLength, DeviceModelName,
+                             RecordNumberText, RecordSource, RecordInHand.RecordStartMinutes});
             d->AREA->setText("А");
             d->BOREHOLE->setText("С");
             d->RECORD->setText(QString("part%1").arg(parts.size()));
@@ -214,7 +214,7 @@ TEST_F(ReaderRecorderRead, ReaderHandsEveryToolCopyToItsDialog) {
     EXPECT_EQ(parts[1].start, BcdStartMinutes(kStart));
     for (const PartSeen& p : parts) EXPECT_EQ(p.source, kRecordFromFile);
     EXPECT_EQ(DeviceModelName, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
-    EXPECT_TRUE(RecordDump.empty());
+    EXPECT_TRUE(RecordInHand.RecordDump.empty());
 
     // The reader's file: model, empty text, time block, the memory.
     const Bytes file = FileBytes(Record("r1"));
@@ -291,7 +291,7 @@ TEST_F(ReaderRecorderRead, ReaderReadThatFailsWritesNothing) {
         EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
         EXPECT_TRUE(parts.empty());
         EXPECT_TRUE(NoRecordFiles());
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
     }
 }
 
@@ -325,7 +325,7 @@ TEST_F(ReaderRecorderRead, RecorderIsReadStoredAndShown) {
     const Bytes memory = devsim::DepthRecorderMemory(Descent(246), 10);
     ASSERT_EQ(memory.size(), 1000u);
     SimulatedPort port(Recorder(memory), kLineFormat8N1);
-    RecordTitle = "";
+    RecordInHand.RecordTitle = "";
     EXPECT_EQ(Read("ПРИВЯЗЧИК"), "filenew&" + Record("r1").string());
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(stepAsked.empty());
@@ -338,7 +338,7 @@ TEST_F(ReaderRecorderRead, RecorderIsReadStoredAndShown) {
     EXPECT_EQ(parsed.head.model, "ПРИВЯЗЧИК");
     EXPECT_FLOAT_EQ(parsed.head.pulseStep, 1.0f);
     EXPECT_EQ(Bytes(file.begin() + ptrdiff_t(parsed.dumpOffset), file.end()), memory);
-    EXPECT_EQ(RecordTitle, "Блок импульсов глубины");
+    EXPECT_EQ(RecordInHand.RecordTitle, "Блок импульсов глубины");
 
     const std::vector<TDEPTH*> shown = Visible<TDEPTH>();
     ASSERT_EQ(shown.size(), 1u);
@@ -347,12 +347,12 @@ TEST_F(ReaderRecorderRead, RecorderIsReadStoredAndShown) {
     ASSERT_NE(depth, nullptr);
     ASSERT_EQ(depth->NumbElements(), 247u);
     EXPECT_NEAR(depth->Value(100 * 2.0f / 60, 1), 25.0f, 1e-4);  // sample 100
-    EXPECT_EQ(v.Record.ViewerModelName, "ПРИВЯЗЧИК");
-    EXPECT_EQ(v.Record.ViewerRecordName, "r1");
-    EXPECT_FLOAT_EQ(v.Record.ViewerPulseStep, 1.0f);
-    EXPECT_EQ(v.Record.ViewerDump, memory);
-    EXPECT_EQ(v.Record.ViewerDumpLength, 1000u);
-    EXPECT_TRUE(RecordDump.empty());
+    EXPECT_EQ(v.Record.ModelName, "ПРИВЯЗЧИК");
+    EXPECT_EQ(v.Record.RecordName, "r1");
+    EXPECT_FLOAT_EQ(v.Record.PulseStep, 1.0f);
+    EXPECT_EQ(v.Record.RecordDump, memory);
+    EXPECT_EQ(v.Record.RecordDumpLength, 1000u);
+    EXPECT_TRUE(RecordInHand.RecordDump.empty());
 }
 
 // A recorder that gives no step at the first wake-up: the user is asked for
@@ -436,7 +436,7 @@ TEST_F(ReaderRecorderRead, RecorderReadThatFailsWritesNothing) {
         EXPECT_EQ(status, c.status);
         EXPECT_TRUE(NoRecordFiles());
         EXPECT_TRUE(Visible<TDEPTH>().empty());
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
     }
 }
 

@@ -66,7 +66,7 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
         messages.clear();
         questions.clear();
         Curves read;
-        ViewerRecordCopy readCopy;
+        DeviceRecord readCopy;
         {
             SimulatedPort port(devsim::MakeByteMemoryModel(p.name), kLineFormat8N1);
             Read(model);
@@ -77,15 +77,15 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
             read = CurvesOf(*v);
             readCopy = v->Record;
         }
-        const std::string readTitle = RecordTitle;
+        const std::string readTitle = RecordInHand.RecordTitle;
         CloseViewers();
 
-        RecordTitle = "до загрузки";
+        RecordInHand.RecordTitle = "до загрузки";
         EXPECT_TRUE(Load(file));
         EXPECT_EQ(loadedPath, "filestat&" + file.string());
         EXPECT_TRUE(messages.empty()) << messages.front();
         EXPECT_TRUE(questions.empty());
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
         EXPECT_EQ(DeviceModelName, model);
         if (model == "ФЕЛ-НМ-АД") {
             EXPECT_EQ(OnlyViewer(), nullptr);
@@ -99,17 +99,17 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
                 ASSERT_TRUE(loaded.count(name));
                 EXPECT_TRUE(loaded.at(name) == curve);
             }
-            EXPECT_EQ(v->Record.ViewerDump, readCopy.ViewerDump);
-            EXPECT_EQ(v->Record.ViewerCalibration, readCopy.ViewerCalibration);
-            EXPECT_EQ(v->Record.ViewerStartMinutes, readCopy.ViewerStartMinutes);
-            EXPECT_EQ(v->Record.ViewerRecordSize, readCopy.ViewerRecordSize);
+            EXPECT_EQ(v->Record.RecordDump, readCopy.RecordDump);
+            EXPECT_EQ(v->Record.DeviceCalibrationBlock, readCopy.DeviceCalibrationBlock);
+            EXPECT_EQ(v->Record.RecordStartMinutes, readCopy.RecordStartMinutes);
+            EXPECT_EQ(v->Record.RecordSize, readCopy.RecordSize);
         }
         // The title names the number byte of the row.
         if (model == "ДОНК-5" || model == "ГК" || model == "ФЕЛ-А") {
-            EXPECT_EQ(RecordTitle, readTitle);
+            EXPECT_EQ(RecordInHand.RecordTitle, readTitle);
         }
         if (model == "КЕБ4" || model == "ТЕВО-42" || model == "ЛОФ-И2") {
-            EXPECT_EQ(RecordTitle, file.string());
+            EXPECT_EQ(RecordInHand.RecordTitle, file.string());
         }
         CloseViewers();
         fs::remove(file);
@@ -228,7 +228,7 @@ TEST_F(RecordLoad, ExcerptStartAndTitleOfTheRow) {
         SCOPED_TRACE(info);
         EXPECT_TRUE(Load(Write("goz.dev", RecordFile("ГОЗ", dump, info))));
         EXPECT_TRUE(questions.empty());
-        EXPECT_EQ(RecordTitle, "Прибор ГОЗ №" + std::to_string(dump[5]));
+        EXPECT_EQ(RecordInHand.RecordTitle, "Прибор ГОЗ №" + std::to_string(dump[5]));
         ASSERT_NE(OnlyViewer(), nullptr);
         seen[info] = CurvesOf(*OnlyViewer());
         CloseViewers();
@@ -258,9 +258,9 @@ TEST_F(RecordLoad, LofI2ViewerKeepsTheStoredDump) {
     EXPECT_TRUE(Load(Write("lof.dev", RecordFile("ЛОФ-И2", dump, "Вырезка=5"))));
     RecordViewerWindow* v = OnlyViewer();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Record.ViewerDump, dump);
-    EXPECT_EQ(v->Record.ViewerDumpLength, dump.size());
-    EXPECT_NE(v->Record.ViewerStartMinutes, 0);
+    EXPECT_EQ(v->Record.RecordDump, dump);
+    EXPECT_EQ(v->Record.RecordDumpLength, dump.size());
+    EXPECT_NE(v->Record.RecordStartMinutes, 0);
 }
 
 // Files that give no record: each is told with its name and what is wrong,
@@ -306,7 +306,7 @@ TEST_F(RecordLoad, RefusedFilesSayWhy) {
         EXPECT_EQ(Load(file), c.closes);
         EXPECT_EQ(messages, std::vector<std::string>{"Файл " + file.string() + c.said});
         EXPECT_EQ(OnlyViewer(), nullptr);
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
     }
     // A folder's name does not make a record a LAS file.
     messages.clear();
@@ -444,15 +444,15 @@ TEST_F(RecordLoad, OlderRecordFiles) {
             EXPECT_NE(OnlyViewer(), nullptr);
         }
         if (c.model == "ДОНК") {
-            EXPECT_EQ(RecordCountExtraByte, 0x5A);
+            EXPECT_EQ(RecordInHand.RecordCountExtraByte, 0x5A);
         }
         if (c.model == "ГК") {
             ASSERT_NE(OnlyViewer(), nullptr);
-            const ViewerRecordCopy& r = OnlyViewer()->Record;
-            EXPECT_EQ(Bytes(r.ViewerCounts.begin(), r.ViewerCounts.begin() + 7),
+            const DeviceRecord& r = OnlyViewer()->Record;
+            EXPECT_EQ(Bytes(r.RecordCountBlock.begin(), r.RecordCountBlock.begin() + 7),
                       (Bytes{1, 0, 0, 2, 0, 0, 3}));
-            EXPECT_EQ(r.ViewerCounts[24], 0x03);
-            EXPECT_EQ(r.ViewerPeriods, (std::array<uint8_t, 8>{1, 1, 1, 1, 1, 1, 1, 1}));
+            EXPECT_EQ(r.RecordCountBlock[24], 0x03);
+            EXPECT_EQ(r.RecordPeriodBlock, (std::array<uint8_t, 8>{1, 1, 1, 1, 1, 1, 1, 1}));
         }
         CloseViewers();
     }
@@ -483,7 +483,7 @@ TEST_F(RecordLoad, CutAndDamagedFilesNeverReadOutside) {
             }
             messages.clear();
             Load(Write("random.dev", b));
-            EXPECT_TRUE(RecordDump.empty());
+            EXPECT_TRUE(RecordInHand.RecordDump.empty());
             CloseViewers();
         }
     }

@@ -10,7 +10,7 @@
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "records/viewerrecordcopy.h"
+#include "records/recordhandover.h"
 #include "viewer_support.h"
 #include "viewers/datadevvischannels.h"
 
@@ -175,20 +175,20 @@ TEST(DeviceDataViewer, ClosingOneLeavesTheOthersObjects) {
 // Closing frees the viewer's own copy of the dump only: the record in hand
 // may be another one by then.
 TEST(DeviceDataViewer, ClosingKeepsTheRecordInHand) {
-    RecordDump = {1, 2, 3, 4};
-    RecordDumpLength = 3;
-    RecordArea = "Площадь";
-    RecordStartMinutes = 12.5L;
+    RecordInHand.RecordDump = {1, 2, 3, 4};
+    RecordInHand.RecordDumpLength = 3;
+    RecordInHand.RecordArea = "Площадь";
+    RecordInHand.RecordStartMinutes = 12.5L;
     QPointer<TDATADEVVIS> v = MakeViewer("КЕБ4", false);
     v->Record = CopyRecordInHand();
-    EXPECT_EQ(v->Record.ViewerDump, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(v->Record.ViewerDumpLength, 3u);
-    EXPECT_EQ(v->Record.ViewerModelName, "КЕБ4");
-    EXPECT_EQ(v->Record.ViewerArea, "Площадь");
-    EXPECT_EQ(v->Record.ViewerStartMinutes, 12.5L);
+    EXPECT_EQ(v->Record.RecordDump, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(v->Record.RecordDumpLength, 3u);
+    EXPECT_EQ(v->Record.ModelName, "КЕБ4");
+    EXPECT_EQ(v->Record.RecordArea, "Площадь");
+    EXPECT_EQ(v->Record.RecordStartMinutes, 12.5L);
     CloseViewer(v);
-    EXPECT_EQ(RecordDump, (std::vector<uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(RecordDumpLength, 3u);
+    EXPECT_EQ(RecordInHand.RecordDump, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(RecordInHand.RecordDumpLength, 3u);
 }
 
 // A viewer that goes with its owner, never closed, still takes its objects.
@@ -211,7 +211,7 @@ TEST(DeviceDataViewer, MadeThroughTheRegistry) {
     Root();
     DeviceModelName = "КЕБ";
     CommandLineOptions.clear();
-    RecordTitle = "Прибор КЕБ №7";
+    RecordInHand.RecordTitle = "Прибор КЕБ №7";
     RecordViewerWindow* made = MakeRecordViewer(ViewerFamily::DeviceData);
     ASSERT_NE(made, nullptr);
     QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(made);

@@ -40,9 +40,9 @@ QPointer<TDEPTH> Built(const std::vector<int32_t>& pulses, float step = 5, float
     RegisterDepthRecorderViewer();
     std::vector<uint32_t> words;
     for (int32_t p : pulses) words.push_back(Word(p));
-    RecordDump = Dump(words);
-    RecordDumpLength = uint32_t(RecordDump.size());
-    RecordTitle = "Привязчик №7";
+    RecordInHand.RecordDump = Dump(words);
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+    RecordInHand.RecordTitle = "Привязчик №7";
     BuildDepthRecorderCurves(step, period);
     QPointer<TDEPTH> v = DEPTH;
     v->setWindowState(Qt::WindowNoState);
@@ -183,14 +183,14 @@ TEST(DepthViewer, MouseOfTheDepthView) {
 // stay until the window itself goes.
 TEST(DepthViewer, CloseHidesAndKeepsTheCurves) {
     QPointer<TDEPTH> v = Built({1, 2, 3});
-    v->Record.ViewerDump = RecordDump;
-    v->Record.ViewerDumpLength = RecordDumpLength;
+    v->Record.RecordDump = RecordInHand.RecordDump;
+    v->Record.RecordDumpLength = RecordInHand.RecordDumpLength;
     const std::string prefix = v->ViewPrefix;
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(v.isNull());
     EXPECT_FALSE(v->isVisible());
-    EXPECT_TRUE(v->Record.ViewerDump.empty());
+    EXPECT_TRUE(v->Record.RecordDump.empty());
     EXPECT_NE(FindNamedAs<DATAFLOAT>("Глубина&" + prefix), nullptr);
     EXPECT_NE(FindSurface(prefix), nullptr);
     Delete(v);
@@ -201,8 +201,8 @@ TEST(DepthViewer, CloseHidesAndKeepsTheCurves) {
 // A title too long for the name fields is cut; the viewer's number stays.
 TEST(DepthViewer, LongTitleKeepsTheNumber) {
     viewertest::Root();
-    RecordTitle.clear();
-    for (int i = 0; i < 300; ++i) RecordTitle += "Ж";
+    RecordInHand.RecordTitle.clear();
+    for (int i = 0; i < 300; ++i) RecordInHand.RecordTitle += "Ж";
     QPointer<TDEPTH> v = new TDEPTH;
     const std::string number = " (" + std::to_string(ViewerCaptionCounter - 1) + ")";
     EXPECT_LE(grafon::Utf8Length(v->ViewPrefix), 127u);
@@ -216,9 +216,9 @@ TEST(DepthViewer, PrintsWithThePlaceInTheHeader) {
     std::vector<int32_t> pulses;
     for (int i = 0; i < 2000; ++i) pulses.push_back(i);
     QPointer<TDEPTH> v = Built(pulses);
-    v->Record.ViewerArea = "Самотлор";
-    v->Record.ViewerBorehole = "1024";
-    v->Record.ViewerRecordName = "спуск";
+    v->Record.RecordArea = "Самотлор";
+    v->Record.RecordBorehole = "1024";
+    v->Record.RecordName = "спуск";
     testsupport::TempDir dir;
     const std::string file = (dir / "print.pdf").string();
     Io().choosePrinter = [&](QWidget*) -> std::unique_ptr<PrintJob> {

@@ -57,7 +57,7 @@ struct Viewer {
         RecordDialogStartDelayMs = 0;
         DataFolder = dir.path();
         v = MakeViewer(model, all);
-        v->Record.ViewerModelName = model;
+        v->Record.ModelName = model;
         for (OBJ* o : v->OwnObjects()) {
             auto* c = dynamic_cast<DATAFLOAT*>(o);
             if (!c) continue;
@@ -216,17 +216,17 @@ TEST(ViewerExport, LasOncePerStretchBetweenMarks) {
 // data ends the second at the last record.
 TEST(ViewerExport, ExcerptOncePerStretchBetweenMarks) {
     Viewer w("КЕБ", Minutes(11, 10));
-    w.v->Record.ViewerRecordSize = 8;
-    w.v->Record.ViewerDump.resize(8 * 12);
-    for (size_t i = 0; i < w.v->Record.ViewerDump.size(); ++i)
-        w.v->Record.ViewerDump[i] = uint8_t(i);
-    w.v->Record.ViewerDumpLength = 8 * 12;
+    w.v->Record.RecordSize = 8;
+    w.v->Record.RecordDump.resize(8 * 12);
+    for (size_t i = 0; i < w.v->Record.RecordDump.size(); ++i)
+        w.v->Record.RecordDump[i] = uint8_t(i);
+    w.v->Record.RecordDumpLength = 8 * 12;
     w.Mark(1);
     w.Mark(3);
     w.Mark(20);
     DialogScript script({RecordTo(w / "a"), RecordTo(w / "b")});
     w.v->SAVEDAT->click();
-    EXPECT_TRUE(RecordDump.empty());
+    EXPECT_TRUE(RecordInHand.RecordDump.empty());
 
     const Version2Parse a = Excerpt(w / "a.dev");
     ASSERT_EQ(a.status, Version2Parse::Status::Read) << a.error;
@@ -374,11 +374,11 @@ TEST(ViewerExport, Lof2ExcerptIsStampedOnACopy) {
     Viewer w("ЛОФ-И2", Minutes(6, 5));
     // 2021-03-05 05:07 UTC.
     w.v->Curve("Время")->SetStartIndex(1614920820.0L / 60);
-    ViewerRecordCopy& r = w.v->Record;
-    r.ViewerRecordSize = 8;
-    r.ViewerDump.assign(352 + 8 * 8, 0x5A);
-    r.ViewerDumpLength = uint32_t(r.ViewerDump.size());
-    const std::vector<uint8_t> before = r.ViewerDump;
+    DeviceRecord& r = w.v->Record;
+    r.RecordSize = 8;
+    r.RecordDump.assign(352 + 8 * 8, 0x5A);
+    r.RecordDumpLength = uint32_t(r.RecordDump.size());
+    const std::vector<uint8_t> before = r.RecordDump;
     w.Mark(1);
     w.Mark(2);
     DialogScript script({RecordTo(w / "lof2")});
@@ -388,7 +388,7 @@ TEST(ViewerExport, Lof2ExcerptIsStampedOnACopy) {
     EXPECT_EQ(std::vector<uint8_t>(dump.begin() + 345, dump.begin() + 352),
               (std::vector<uint8_t>{0x00, 0x08, 0x08, 0x00, 0x05, 0x03, 0x21}));
     EXPECT_EQ(Excerpt(w / "lof2.dev").head.info, "Вырезка=1");
-    EXPECT_EQ(r.ViewerDump, before);
+    EXPECT_EQ(r.RecordDump, before);
 }
 
 // A ДОНК-5.2 stretch from 10 to 20 seconds: interval 0 writes channel 1
@@ -428,9 +428,9 @@ TEST(ViewerExport, Donk52ExcerptFindsItsBytesInTheSchedule) {
     std::vector<float> minutes;
     for (int n = 0; n < 120; ++n) minutes.push_back(float(n) / 60);
     Viewer w("ДОНК-5.2", minutes);
-    w.v->Record.ViewerSchedule = schedule;
-    w.v->Record.ViewerDump = dump;
-    w.v->Record.ViewerDumpLength = uint32_t(dump.size());
+    w.v->Record.RecordScheduleBlock = schedule;
+    w.v->Record.RecordDump = dump;
+    w.v->Record.RecordDumpLength = uint32_t(dump.size());
     w.Mark(10.0f / 60);
     w.Mark(20.0f / 60);
     DialogScript script({RecordTo(w / "donk")});

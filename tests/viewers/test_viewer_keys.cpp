@@ -186,7 +186,7 @@ TEST_F(ViewerKeys, AveragesFile) {
         SCOPED_TRACE(c.what);
         CloseViewer(v);
         SetUp();
-        v->Record.ViewerModelName = "КЕБ";
+        v->Record.ModelName = "КЕБ";
         v->ViewerDeviceNumber = 7;
         for (unsigned long e = 1; e < p->NumbElements(); ++e) {
             const float minute = p->GetIndex(e, 1);
@@ -217,7 +217,7 @@ TEST_F(ViewerKeys, AveragesFile) {
         EXPECT_EQ(file.parent_path(), dir.path());
         std::filesystem::remove(dir.path() / files[0]);
     }
-    v->Record.ViewerModelName = "../x/y";
+    v->Record.ModelName = "../x/y";
     EXPECT_EQ(MarkAveragesFile(*v, "1").parent_path(), dir.path());
     DataFolder = oldFolder;
     EXPECT_EQ(AverageHeading("ГКАЦП"), "[ГК]");
@@ -228,8 +228,8 @@ TEST_F(ViewerKeys, AveragesFile) {
 // second click hides it again. With a zoom button down only the curve and
 // the axis change.
 TEST_F(ViewerKeys, TemperatureSwitch) {
-    v->Record.ViewerModelName = "ТЕВО-42";
-    v->Record.ViewerStartMinutes = 1000;
+    v->Record.ModelName = "ТЕВО-42";
+    v->Record.RecordStartMinutes = 1000;
     PLANSHET* s = v->ViewPlanshet;
     auto title = [&] { return t->LegParam().TITLEO.value_or(""); };
     EXPECT_EQ(title(), "~Температура, град.С");

@@ -62,7 +62,7 @@ CurveViewerOptions Converted() {
 
 QPointer<OptionViewer> Make(CurveViewerOptions o, const char* title, const char* curve = "P") {
     viewertest::Root();
-    RecordTitle = title;
+    RecordInHand.RecordTitle = title;
     QPointer<OptionViewer> v = new OptionViewer(std::move(o), curve);
     ShowFilled(v, {"Время", curve});
     return v;

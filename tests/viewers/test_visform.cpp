@@ -46,15 +46,15 @@ std::string Las(const std::string& curves, const std::string& rows) {
 QPointer<TVISFORM> Loaded(const std::string& title, const std::string& las) {
     viewertest::Root();
     RegisterConvertedCurvesViewer();
-    RecordTitle = title;
-    RecordDump.assign(las.begin(), las.end());
-    RecordDumpLength = uint32_t(RecordDump.size());
+    RecordInHand.RecordTitle = title;
+    RecordInHand.RecordDump.assign(las.begin(), las.end());
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     {
         TSAVEDATSETUP d(kRecordModeLoadFile);
         EXPECT_TRUE(LoadLasFile(d));
     }
-    RecordDump.clear();
-    RecordDumpLength = 0;
+    RecordInHand.RecordDump.clear();
+    RecordInHand.RecordDumpLength = 0;
     RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
     QPointer<TVISFORM> v = VISFORM;
     v->setWindowState(Qt::WindowNoState);

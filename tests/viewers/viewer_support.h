@@ -25,7 +25,7 @@ inline TDATADEVVIS* MakeViewer(const std::string& model, bool all, const std::st
     Root();
     DeviceModelName = model;
     CommandLineOptions = all ? "/all" : "";
-    RecordTitle = title;
+    RecordInHand.RecordTitle = title;
     return new TDATADEVVIS(owner);
 }
 

@@ -1,0 +1,32 @@
+#include "records/devicerecord.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "base/recordfile2.h"
+
+std::span<const uint8_t> DeviceRecord::Dump() const {
+    return std::span(RecordDump.data(), std::min<size_t>(RecordDumpLength, RecordDump.size()));
+}
+
+unsigned DeviceRecord::Byte(uint32_t k) const {
+    return k < std::min<size_t>(RecordDumpLength, RecordDump.size()) ? RecordDump[k] : 0;
+}
+
+void DeviceRecord::FreeDump() {
+    RecordDump.clear();
+    RecordDump.shrink_to_fit();
+    RecordDumpLength = 0;
+}
+
+Version2Head Version2HeadOf(const DeviceRecord& record) {
+    Version2Head head;
+    head.model = record.ModelName;
+    head.time = uint32_t(std::time(nullptr));
+    head.calibration = record.DeviceCalibrationBlock;
+    head.periods = record.RecordPeriodBlock;
+    head.counts = record.RecordCountBlock;
+    head.extra = record.RecordCountExtraByte;
+    head.setup = record.DefectoscopeSetupBlock;
+    return head;
+}
