@@ -78,9 +78,12 @@ void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
     RecordInHand.RecordCountBlock = {0xFF, 0xFF, 0xFF};
     RecordInHand.DeviceCalibrationBlock = Keb4Table();
     RecordInHand.RecordStartMinutes = 0;
+    RecordInHand.ModelName = DeviceModelName;
+    RecordInHand.RecordSize = DeviceRecordSize;
     size_t converted = 0;
     for (auto _ : state) {
-        RecordViewerWindow* v = ConvertDeviceRecord(0, 0);
+        ProgressChannel progress;
+        RecordViewerWindow* v = ConvertDeviceRecord(RecordInHand, {}, progress).viewer;
         state.PauseTiming();
         auto* window = dynamic_cast<TDATADEVVIS*>(v);
         if (!window) {

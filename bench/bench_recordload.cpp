@@ -17,10 +17,11 @@
 #include "gaugememory.h"
 #include "offscreen_main.h"
 #include "records/bytememorytable.h"
+#include "records/dialoghost.h"
 #include "records/lasload.h"
 #include "records/readerrecordings.h"
 #include "records/recordglobals.h"
-#include "records/recordmodes.h"
+#include "records/recordload.h"
 #include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
 #include "viewers/visform.h"
@@ -68,9 +69,10 @@ void BM_LoadFullGaugeRecord(benchmark::State& state) {
     for (auto _ : state) {
         TSAVEDATSETUP d(kRecordModeLoadFile);
         SAVEDATSETUP = &d;
+        DialogHost host(d);
         std::string path = file.string();
         const auto start = Clock::now();
-        LoadRecordFile(d, path);
+        LoadRecordFile(host, path);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         SAVEDATSETUP = nullptr;
         CloseWindows();
@@ -120,12 +122,12 @@ void BM_LoadLasFile(benchmark::State& state) {
     }
     double seconds = 0;
     for (auto _ : state) {
-        TSAVEDATSETUP d(kRecordModeLoadFile);
+        ProgressChannel progress;
         RecordInHand.RecordDump.assign(las.begin(), las.end());
         RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
         RecordInHand.RecordTitle = "/bench/a.las";
         const auto start = Clock::now();
-        LoadLasFile(d);
+        LoadLasFile(RecordInHand, progress);
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         seconds += t;
         state.SetIterationTime(t);

@@ -6,7 +6,6 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "records/fitcurve.h"
-#include "records/recordglobals.h"
 #include "records/viewerregistry.h"
 
 namespace {
@@ -40,17 +39,17 @@ std::vector<DepthRecorderPoint> DepthRecorderPoints(const uint8_t* dump, uint32_
     return out;
 }
 
-RecordViewerWindow* BuildDepthRecorderCurves(float pulseStep, float periodSeconds) {
-    RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder);
+RecordViewerWindow* BuildDepthRecorderCurves(const DeviceRecord& record, float pulseStep,
+                                             float periodSeconds) {
+    RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder, record);
     if (!viewer) return nullptr;
     const std::string& prefix = viewer->ViewPrefix;
     DATAFLOAT* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
     DATAFLOAT* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
     DATAFLOAT* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
-    const uint32_t length =
-        uint32_t(std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size()));
+    const std::span<const uint8_t> dump = record.Dump();
     const std::vector<DepthRecorderPoint> points =
-        DepthRecorderPoints(RecordInHand.RecordDump.data(), length, pulseStep, periodSeconds);
+        DepthRecorderPoints(dump.data(), uint32_t(dump.size()), pulseStep, periodSeconds);
     std::vector<float> d, s, t;
     d.reserve(2 * points.size());
     s.reserve(2 * points.size());

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "records/devicerecord.h"
+
 class RecordViewerWindow;
 
 struct DepthRecorderPoint {
@@ -30,7 +32,8 @@ std::vector<DepthRecorderPoint> DepthRecorderPoints(const uint8_t* dump, uint32_
                                                     float pulseStep, float periodSeconds);
 
 // A depth-and-speed viewer (the family DepthRecorder of the viewer registry)
-// with "Глубина", "Скорость" and "TIME" made from RecordDump, fitted and
-// shown; RecordTitle holds its caption text. Null only when no viewer of the
-// family is registered. The caller stores the record copy in it.
-RecordViewerWindow* BuildDepthRecorderCurves(float pulseStep, float periodSeconds);
+// for the record, with "Глубина", "Скорость" and "TIME" made from its dump,
+// fitted and shown; the record's title captions it. Null only when no viewer
+// of the family is registered. The caller stores the record copy in it.
+RecordViewerWindow* BuildDepthRecorderCurves(const DeviceRecord& record, float pulseStep,
+                                             float periodSeconds);

@@ -1,26 +1,20 @@
-// The record dialog's memory read over the single-byte protocol: the read
-// behind the progress window, the record file, the title, the question about
-// several recordings, and the parts or the whole conversion.
-#include <QCoreApplication>
+// The memory read over the single-byte protocol: the read behind the
+// progress window, the record file, the title, the question about several
+// recordings, and the parts or the whole conversion.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "base/globals.h"
-#include "base/progressform.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
-#include "base/userio.h"
 #include "link/comport.h"
 #include "records/bytememoryread.h"
 #include "records/bytememorytable.h"
 #include "records/convertdevicerecord.h"
-#include "records/memoryreadframe.h"
+#include "records/memoryreads.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
-#include "records/recordmodes.h"
-#include "records/recordparts.h"
-#include "records/savedatsetup.h"
 
 namespace {
 
@@ -43,93 +37,90 @@ bool IsRow(const ByteMemoryRow& row, std::string_view model) {
     return row.model == model;
 }
 
-void TakeBlocks(const ByteMemoryRow& row, const ByteReadResult& r) {
-    if (r.periodsRead) RecordInHand.RecordPeriodBlock = r.periods;
+void TakeBlocks(DeviceRecord& record, const ByteMemoryRow& row, const ByteReadResult& r) {
+    if (r.periodsRead) record.RecordPeriodBlock = r.periods;
     if (r.countsRead) {
         const size_t n = row.CountReplyBytes();
-        std::copy_n(r.counts.begin(), n, RecordInHand.RecordCountBlock.begin());
+        std::copy_n(r.counts.begin(), n, record.RecordCountBlock.begin());
         if (IsRow(row, "ДОНК-5") || IsRow(row, "ДОНК-3"))
-            RecordInHand.RecordCountExtraByte = r.counts[24];
+            record.RecordCountExtraByte = r.counts[24];
     }
-    if (r.setupRead) RecordInHand.DefectoscopeSetupBlock = r.setup;
+    if (r.setupRead) record.DefectoscopeSetupBlock = r.setup;
 }
 
-RecordWriteResult WriteReadRecord(const std::string& file) {
-    const Version2Head head = RecordHeadInHand();
-    return WriteVersion2Record(
-        file, head, std::span(RecordInHand.RecordDump.data(), RecordInHand.RecordDumpLength));
-}
-
-void SetReadTitle(const ByteMemoryRow& row) {
+void SetReadTitle(DeviceRecord& record, const ByteMemoryRow& row) {
     if (row.title == ByteTitle::ModelAndByte)
-        RecordInHand.RecordTitle =
-            TitleText("Прибор %s №%d", DeviceModelName, RecordByte(row.titleByte));
+        record.RecordTitle =
+            TitleText("Прибор %s №%d", DeviceModelName, record.Byte(row.titleByte));
 }
 
 }  // namespace
 
-void SplitIntoParts(const ByteMemoryRow& row, TSAVEDATSETUP& dialog,
+void SplitIntoParts(const ByteMemoryRow& row, RecordHost& host,
                     const std::function<void()>& beforePart) {
+    DeviceRecord& r = RecordInHand;
+    // The memory left to split, from its first byte; the record in hand
+    // holds one part at a time, as its nested dialog leaves it.
+    const std::vector<uint8_t> memory = std::move(r.RecordDump);
+    size_t from = 0;
+    uint32_t total = uint32_t(std::min<size_t>(r.RecordDumpLength, memory.size()));
     const bool tevo = IsRow(row, "ТЕВО-42");
     const bool lofI2 = IsRow(row, "ЛОФ-И2");
-    while (RecordInHand.RecordDumpLength != 0) {
-        uint32_t total = RecordInHand.RecordDumpLength;
+    auto left = [&] { return std::span<const uint8_t>(memory.data() + from, total); };
+    while (total != 0) {
         std::optional<uint32_t> at =
-            FindSeparator(row.separator, RecordInHand.RecordDump, total, row.separator.cutStart);
+            FindSeparator(row.separator, left(), total, row.separator.cutStart);
         // ТЕВО-42: a separator right after the first record drops that record.
         while (tevo && at == row.separator.cutStart && total > *at) {
-            std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + *at,
-                         total - *at);
+            from += *at;
             total -= *at;
-            RecordInHand.RecordDumpLength = total;
-            at = FindSeparator(row.separator, RecordInHand.RecordDump, total,
-                               row.separator.cutStart);
+            at = FindSeparator(row.separator, left(), total, row.separator.cutStart);
         }
         const uint32_t cut = at.value_or(total);
-        if (tevo) RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        if (lofI2) RecordInHand.RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
-        RecordInHand.RecordDumpLength = cut;
+        // The clock is read from the memory left, as far as it reaches.
+        if (tevo) r.RecordStartMinutes = RecordClockMinutes(left(), kTevo42ClockOffset);
+        if (lofI2) r.RecordStartMinutes = RecordClockMinutes(left(), kLofI2ClockOffset);
+        r.RecordDump.assign(memory.begin() + ptrdiff_t(from),
+                            memory.begin() + ptrdiff_t(from + cut));
+        r.RecordDumpLength = cut;
         if (beforePart) beforePart();
-        ShowPartDialog(row.partKind, &dialog);
-        RecordInHand.RecordDumpLength = total - cut;
-        std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + cut,
-                     total - cut);
+        host.SavePart(row.partKind);
+        from += cut;
+        total -= cut;
     }
-}
-
-void FreeRecordDump() {
-    RecordInHand.RecordDump.clear();
-    RecordInHand.RecordDump.shrink_to_fit();
-    RecordInHand.RecordDumpLength = 0;
+    r.FreeDump();
 }
 
 namespace {
 
 // The whole memory as one record.
-void ConvertWhole(const ByteMemoryRow& row) {
+void ConvertWhole(const ByteMemoryRow& row, RecordHost& host) {
+    DeviceRecord& r = RecordInHand;
     std::vector<uint8_t> whole;
     long double start = 0;
     if (IsRow(row, "ЛОФ-И")) {
-        RecordInHand.RecordTitle =
-            TitleText("Прибор ЛОФ-И №%d", DeviceModelName, RecordByte(row.titleByte));
-        whole = CutRecordHead(kLofIHeadBytes);
+        r.RecordTitle = TitleText("Прибор ЛОФ-И №%d", DeviceModelName, r.Byte(row.titleByte));
+        whole = CutRecordHead(r, kLofIHeadBytes);
     } else if (IsRow(row, "ЛОФ-И2")) {
-        RecordInHand.RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
-        start = RecordInHand.RecordStartMinutes;
-        whole = CutRecordHead(kLofI2HeadBytes);
+        r.RecordStartMinutes = RecordClockMinutes(r, kLofI2ClockOffset);
+        start = r.RecordStartMinutes;
+        whole = CutRecordHead(r, kLofI2HeadBytes);
     } else if (IsRow(row, "ТЕВО-42")) {
-        whole.assign(RecordInHand.RecordDump.begin(),
-                     RecordInHand.RecordDump.begin() + RecordInHand.RecordDumpLength);
-        RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        start = RecordInHand.RecordStartMinutes;
+        const std::span<const uint8_t> dump = r.Dump();
+        whole.assign(dump.begin(), dump.end());
+        r.RecordStartMinutes = RecordClockMinutes(r, kTevo42ClockOffset);
+        start = r.RecordStartMinutes;
     } else if (IsRow(row, "ДОНК-5.2")) {
-        TakeDonk52Blocks();
+        TakeDonk52Blocks(r);
     }
-    RecordViewerWindow* viewer = ConvertDeviceRecord(0, start);
-    if (!viewer) return;
+    ConversionResult c;
+    host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {0, start}, channel); });
+    c.ApplyTo(r);
+    if (!c.message.empty()) host.Warn(c.message);
+    if (!c.viewer) return;
     ViewerCopyRules rules;
     rules.dump = whole.empty() ? nullptr : &whole;
-    rules.recordSize = IsRow(row, "ТЕВО-42") ? 22 : DeviceRecordSize;
+    rules.recordSize = IsRow(row, "ТЕВО-42") ? 22 : r.RecordSize;
     rules.countBytes = row.CountReplyBytes();
     rules.periodsOnes = row.periodsOnesAfterRead;
     rules.schedule = IsRow(row, "ДОНК-5.2");
@@ -138,101 +129,97 @@ void ConvertWhole(const ByteMemoryRow& row) {
     rules.blocks = !row.model.starts_with("ФЕЛ");
     for (const ByteExchange& e : row.Exchanges())
         rules.setup = rules.setup || e.target == ByteReplyTarget::Setup;
-    HandRecordToViewer(*viewer, rules);
+    c.viewer->Record = ViewerCopyOf(r, rules);
 }
 
 }  // namespace
 
-bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
-    if (DeviceModelName == "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ") return ReadInfraredReader(dialog, path);
+bool ReadDeviceMemory(RecordHost& host, std::string& path) {
+    if (DeviceModelName == "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ") return ReadInfraredReader(host, path);
     if (DeviceModelName == "ПРИВЯЗЧИК" || DeviceModelName == "БИХ" || DeviceModelName == "BIH")
-        return ReadDepthRecorder(dialog, path);
+        return ReadDepthRecorder(host, path);
     const ByteMemoryRow* row = FindByteMemoryRow(DeviceModelName);
     if (!row) {
         char text[256];
         std::snprintf(text, sizeof text, kNotReadText, DeviceModelName.c_str());
-        ShowWarning(&dialog, text);
+        host.Warn(text);
         return true;
     }
+    DeviceRecord& rec = RecordInHand;
+    rec.ModelName = DeviceModelName;
+    rec.RecordSize = DeviceRecordSize;
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    RecordInHand.RecordDump.assign(row->buffer, 0);
-    RecordInHand.RecordDumpLength = 0;
-    if (row->recordSizeBeforeRead) DeviceRecordSize = *row->recordSize;
-    if (row->periodsOnesBeforeRead) RecordInHand.RecordPeriodBlock.fill(1);
+    rec.RecordDump.assign(row->buffer, 0);
+    rec.RecordDumpLength = 0;
+    if (row->recordSizeBeforeRead) SetRecordSizeInHand(*row->recordSize);
+    if (row->periodsOnesBeforeRead) rec.RecordPeriodBlock.fill(1);
 
     ByteReadResult r;
-    {
-        StatusMirror mirror(dialog);
-        const uint8_t handshake = uint8_t(PortUsbAdapter);
-        RunWithProgress(&dialog, kReadCaption, [&](ProgressChannel& channel) {
-            mirror.Watch(&channel);
-            r = ReadByteMemory(*row, RecordInHand.RecordDump, handshake, channel);
-        });
-        mirror.Stop();
-    }
-    dialog.PBSAVEBASE->setValue(0);
-    dialog.PERCENTSAVE->setText(QString::fromStdString(r.status));
-    TakeBlocks(*row, r);
-    if (const std::string message = ByteReadMessage(r); !message.empty())
-        ShowWarning(&dialog, message);
+    const uint8_t handshake = uint8_t(PortUsbAdapter);
+    host.Exchange(kReadCaption, [&](ProgressChannel& channel) {
+        r = ReadByteMemory(*row, rec.RecordDump, handshake, channel);
+    });
+    host.ShowPosition(0);
+    host.ShowStatus(r.status);
+    TakeBlocks(rec, *row, r);
+    if (const std::string message = ByteReadMessage(r); !message.empty()) host.Warn(message);
     if (r.stage != ByteReadStage::Complete) {
-        PauseShowing(ByteReadStatusShowMs);
-        dialog.PERCENTSAVE->setText(kStatusCleared);
-        FreeRecordDump();
+        host.Linger(ByteReadStatusShowMs);
+        host.ShowStatus(kStatusCleared);
+        rec.FreeDump();
         return true;
     }
-    dialog.PERCENTSAVE->setText(kStatusCleared);
-    RecordInHand.RecordDumpLength = r.length;
+    host.ShowStatus(kStatusCleared);
+    rec.RecordDumpLength = r.length;
 
     if (r.calibrationAsked) {
-        RecordInHand.DeviceCalibrationBlock = r.calibration;
-        if (r.calibrationBytes < int(RecordInHand.DeviceCalibrationBlock.size())) {
+        rec.DeviceCalibrationBlock = r.calibration;
+        if (r.calibrationBytes < int(rec.DeviceCalibrationBlock.size())) {
             char text[256];
             std::snprintf(text, sizeof text, kShortCalibrationText, r.calibrationBytes);
-            ShowWarning(&dialog, text);
+            host.Warn(text);
         }
     }
-    if (row->periodsOnesAfterRead)
-        RecordInHand.RecordPeriodBlock[0] = RecordInHand.RecordPeriodBlock[1] = 1;
+    if (row->periodsOnesAfterRead) rec.RecordPeriodBlock[0] = rec.RecordPeriodBlock[1] = 1;
 
     path = "filenew&" + file;
-    if (const RecordWriteResult written = WriteReadRecord(file); !written.ok)
-        ShowError(&dialog, written.error);
+    if (const RecordWriteResult written =
+            WriteVersion2Record(file, Version2HeadOf(rec), rec.Dump());
+        !written.ok)
+        host.Fail(written.error);
     if (IsRow(*row, "ДОНК-5.2")) {
-        RecordInHand.ExcerptIntervalBytes = RecordInHand.ExcerptInterval =
-            RecordInHand.ExcerptSecond = 0;
-        RecordInHand.ExcerptIntervalLength = 0xFFFFFFFF;
-        RecordInHand.ExcerptStartMinutes = 0;
+        rec.ExcerptIntervalBytes = rec.ExcerptInterval = rec.ExcerptSecond = 0;
+        rec.ExcerptIntervalLength = 0xFFFFFFFF;
+        rec.ExcerptStartMinutes = 0;
     }
-    if (IsRow(*row, "РАСХОДОМЕР")) RecordInHand.FlowmeterTimeTotal = 0;
-    SetReadTitle(*row);
+    if (IsRow(*row, "РАСХОДОМЕР")) rec.FlowmeterTimeTotal = 0;
+    SetReadTitle(rec, *row);
     // The records are walked with the record size of the model.
-    if (row->recordSize) DeviceRecordSize = *row->recordSize;
+    if (row->recordSize) SetRecordSizeInHand(*row->recordSize);
     const uint32_t length = r.length;
     uint16_t marker = 0;
-    if (length + kFlowMarkerOffset + 1 < RecordInHand.RecordDump.size())
-        marker = RecordInHand.RecordDump[length + kFlowMarkerOffset] ||
-                 RecordInHand.RecordDump[length + kFlowMarkerOffset + 1];
+    if (length + kFlowMarkerOffset + 1 < rec.RecordDump.size())
+        marker = rec.RecordDump[length + kFlowMarkerOffset] ||
+                 rec.RecordDump[length + kFlowMarkerOffset + 1];
 
     bool split = false;
-    if (FindSeparator(row->separator, RecordInHand.RecordDump, RecordInHand.RecordDumpLength,
-                      row->separator.start)) {
+    if (FindSeparator(row->separator, rec.RecordDump, rec.RecordDumpLength, row->separator.start)) {
         if (IsRow(*row, "ФЕЛ-НМ-АД")) {
-            Io().message(&dialog, "Предупреждение", kSplitNotice, MessageKind::Warning);
+            host.Warn(kSplitNotice);
             split = true;
         } else {
-            split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
+            split = host.Ask(kSplitQuestion);
         }
     }
     if (split)
-        SplitIntoParts(*row, dialog);
+        SplitIntoParts(*row, host);
     else
-        ConvertWhole(*row);
+        ConvertWhole(*row, host);
 
     if (IsRow(*row, "РАСХОДОМЕР"))
-        WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, RecordInHand.FlowmeterTimeTotal,
+        WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, rec.FlowmeterTimeTotal,
                                uint8_t(PortUsbAdapter));
-    FreeRecordDump();
+    rec.FreeDump();
     return true;
 }

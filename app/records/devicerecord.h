@@ -58,6 +58,10 @@ struct DeviceRecord {
     unsigned Byte(uint32_t k) const;
     // Frees the dump; length 0.
     void FreeDump();
+    // Every field of other but the dump and its length.
+    void AssignAllButDump(const DeviceRecord& other);
+    // A copy whose dump holds only the first RecordDumpLength bytes.
+    DeviceRecord Stretch() const;
 };
 
 // The head of a "Version2.0" file of the record: its model and blocks,

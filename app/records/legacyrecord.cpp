@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "base/globals.h"
-#include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
@@ -16,7 +15,6 @@
 #include "records/recordload.h"
 #include "records/recordloadrows.h"
 #include "records/recordparts.h"
-#include "records/savedatsetup.h"
 
 namespace {
 
@@ -70,10 +68,10 @@ uint32_t U32(const uint8_t* p) {
 
 }  // namespace
 
-bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
-    const size_t size =
-        std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size());
-    const uint8_t* bytes = RecordInHand.RecordDump.data();
+bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
+    DeviceRecord& r = RecordInHand;
+    const size_t size = std::min<size_t>(r.RecordDumpLength, r.RecordDump.size());
+    const uint8_t* bytes = r.RecordDump.data();
     const void* zero = std::memchr(bytes, 0, std::min(size, kModelBytes));
     if (!zero) return false;
     const std::string text = grafon::FromCp1251(std::string_view(
@@ -83,9 +81,8 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
     const bool defectoscope = row->kind == Legacy::Defectoscope;
     const size_t dumpAt = defectoscope ? kDefectoscopeDumpAt : kDumpAt;
     if (size < dumpAt) {
-        ShowWarning(&dialog, "Файл " + file + " повреждён: заголовок записи " + text +
-                                 " неполон (" + std::to_string(size) + " байт из " +
-                                 std::to_string(dumpAt) + ")");
+        host.Warn("Файл " + file + " повреждён: заголовок записи " + text + " неполон (" +
+                  std::to_string(size) + " байт из " + std::to_string(dumpAt) + ")");
         return true;
     }
     const uint32_t declared = U32(bytes + kLengthAt);
@@ -97,60 +94,58 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
     load.partKind = row->partKind;
     uint32_t recordSize = 0;
     if (defectoscope) {
-        RecordInHand.DeviceCalibrationBlock.fill(0);
+        r.DeviceCalibrationBlock.fill(0);
     } else {
-        std::copy_n(bytes + kCalibrationAt, RecordInHand.DeviceCalibrationBlock.size(),
-                    RecordInHand.DeviceCalibrationBlock.begin());
-        std::copy_n(bytes + kPeriodsAt, RecordInHand.RecordPeriodBlock.size(),
-                    RecordInHand.RecordPeriodBlock.begin());
+        std::copy_n(bytes + kCalibrationAt, r.DeviceCalibrationBlock.size(),
+                    r.DeviceCalibrationBlock.begin());
+        std::copy_n(bytes + kPeriodsAt, r.RecordPeriodBlock.size(), r.RecordPeriodBlock.begin());
         recordSize = uint32_t(bytes[kRecordSizeAt]) | uint32_t(bytes[kRecordSizeAt + 1]) << 8;
-        DeviceRecordSize = recordSize;
+        SetRecordSizeInHand(recordSize);
         if (row->kind == Legacy::Gk) {
             // Eight counts of 24 bits and the gamma flags; one second a record.
             for (size_t i = 0; i < 8; ++i)
                 std::copy_n(bytes + kCountsAt + 4 * i, 3,
-                            RecordInHand.RecordCountBlock.begin() + ptrdiff_t(3 * i));
-            RecordInHand.RecordCountBlock[24] = bytes[kExtraAt];
-            RecordInHand.RecordPeriodBlock.fill(1);
+                            r.RecordCountBlock.begin() + ptrdiff_t(3 * i));
+            r.RecordCountBlock[24] = bytes[kExtraAt];
+            r.RecordPeriodBlock.fill(1);
         } else {
-            std::copy_n(bytes + kCountsAt, 24, RecordInHand.RecordCountBlock.begin());
+            std::copy_n(bytes + kCountsAt, 24, r.RecordCountBlock.begin());
         }
-        if (row->kind == Legacy::Donk) RecordInHand.RecordCountExtraByte = bytes[kExtraAt];
+        if (row->kind == Legacy::Donk) r.RecordCountExtraByte = bytes[kExtraAt];
     }
-    std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + dumpAt, length);
-    RecordInHand.RecordDumpLength = length;
+    std::memmove(r.RecordDump.data(), r.RecordDump.data() + dumpAt, length);
+    r.RecordDumpLength = length;
 
     switch (row->kind) {
         case Legacy::Defectoscope: {
-            const bool plain = RecordByte(24) == 0 && RecordByte(176) == 0;
+            const bool plain = r.Byte(24) == 0 && r.Byte(176) == 0;
             if (plain) {
-                DeviceModelName =
-                    text == "ФЕЛ-НМ-АС" || text == "FEL-NM-AS" ? "ФЕЛ-НМ-АС" : "ФЕЛ-А";
-                DeviceRecordSize = 152;
+                SetModelInHand(text == "ФЕЛ-НМ-АС" || text == "FEL-NM-AS" ? "ФЕЛ-НМ-АС" : "ФЕЛ-А");
+                SetRecordSizeInHand(152);
             } else {
-                DeviceModelName = "ФЕЛ-ОРП";
-                DeviceRecordSize = 170;
+                SetModelInHand("ФЕЛ-ОРП");
+                SetRecordSizeInHand(170);
                 load.partKind = kPartFelOrpBare;
             }
             break;
         }
         case Legacy::Keb34:
-            DeviceModelName = text == "КЕБ4" ? "КЕБ4" : "КЕБ3";
+            SetModelInHand(text == "КЕБ4" ? "КЕБ4" : "КЕБ3");
             load.partKind = text == "КЕБ4" ? kPartKeb4 : kPartKeb3;
             break;
         default:
-            DeviceModelName = std::string(row->texts[0]);
+            SetModelInHand(std::string(row->texts[0]));
             break;
     }
     // ГК: the records are scanned at the record size.
     if (row->kind == Legacy::Gk && recordSize) load.separator.step = recordSize;
 
     bool split = false;
-    for (std::optional<uint32_t> at = FindLoadSeparator(
-             load, RecordInHand.RecordDump, RecordInHand.RecordDumpLength, load.separator.start);
-         at; at = FindLoadSeparator(load, RecordInHand.RecordDump, RecordInHand.RecordDumpLength,
+    for (std::optional<uint32_t> at =
+             FindLoadSeparator(load, r.RecordDump, r.RecordDumpLength, load.separator.start);
+         at; at = FindLoadSeparator(load, r.RecordDump, r.RecordDumpLength,
                                     *at + load.separator.step)) {
-        split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
+        split = host.Ask(kSplitQuestion);
         if (split || row->kind != Legacy::Gk) break;
     }
     const std::string cutNote = declared > length
@@ -159,29 +154,32 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
                                           std::to_string(declared) + "; показано, что есть"
                                     : std::string();
     if (split) {
-        const uint32_t least = defectoscope ? kDefectoscopeLeastRecords * DeviceRecordSize : 0;
-        const uint32_t passed = SplitLoadedRecord(load, dialog, least);
+        const uint32_t least = defectoscope ? kDefectoscopeLeastRecords * r.RecordSize : 0;
+        const uint32_t passed = SplitLoadedRecord(load, host, least);
         if (passed)
-            ShowWarning(&dialog, "Пропущено частей записи не длиннее " +
-                                     std::to_string(kDefectoscopeLeastRecords) +
-                                     " записей прибора: " + std::to_string(passed));
-        if (!cutNote.empty()) ShowWarning(&dialog, cutNote);
+            host.Warn("Пропущено частей записи не длиннее " +
+                      std::to_string(kDefectoscopeLeastRecords) +
+                      " записей прибора: " + std::to_string(passed));
+        if (!cutNote.empty()) host.Warn(cutNote);
         return true;
     }
     std::vector<uint8_t> whole;
-    if (row->kind == Legacy::LofI) whole = CutRecordHead(kLofIHeadBytes);
-    RecordViewerWindow* viewer = ConvertDeviceRecord(0, 0);
-    if (viewer) {
+    if (row->kind == Legacy::LofI) whole = CutRecordHead(r, kLofIHeadBytes);
+    ConversionResult c;
+    host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {}, channel); });
+    c.ApplyTo(r);
+    if (!c.message.empty()) host.Warn(c.message);
+    if (c.viewer) {
         ViewerCopyRules rules;
         rules.dump = whole.empty() ? nullptr : &whole;
-        rules.recordSize = DeviceRecordSize;
+        rules.recordSize = r.RecordSize;
         rules.countBytes = defectoscope ? 0 : row->kind == Legacy::Gk ? 25 : 24;
         rules.periodsOnes = row->kind == Legacy::Gk;
         rules.extraByte = row->kind == Legacy::Donk;
         rules.blocks = !defectoscope;
         rules.setup = defectoscope;
-        HandRecordToViewer(*viewer, rules);
+        c.viewer->Record = ViewerCopyOf(r, rules);
     }
-    if (!cutNote.empty()) ShowWarning(&dialog, cutNote);
+    if (!cutNote.empty()) host.Warn(cutNote);
     return true;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "base/bcdclock.h"
-#include "base/globals.h"
-#include "records/recordglobals.h"
 
 namespace {
 
@@ -81,14 +79,14 @@ std::vector<uint8_t> ReaderRecordingBytes(std::span<const uint8_t> memory,
     return bytes;
 }
 
-void TakeReaderRecordingGlobals(const ReaderRecording& rec) {
-    RecordInHand.RecordDumpLength = rec.length;
-    RecordInHand.RecordPeriodBlock = rec.periods;
-    std::copy(rec.counts.begin(), rec.counts.end(), RecordInHand.RecordCountBlock.begin());
-    RecordInHand.DeviceCalibrationBlock = rec.calibration;
-    DeviceModelName = rec.lofI ? "ЛОФ-И" : "ЛОФ-И2";
-    DeviceRecordSize = 8;
+void TakeReaderRecording(const ReaderRecording& rec, DeviceRecord& record) {
+    record.RecordDumpLength = rec.length;
+    record.RecordPeriodBlock = rec.periods;
+    std::copy(rec.counts.begin(), rec.counts.end(), record.RecordCountBlock.begin());
+    record.DeviceCalibrationBlock = rec.calibration;
+    record.ModelName = rec.lofI ? "ЛОФ-И" : "ЛОФ-И2";
+    record.RecordSize = 8;
     // The clock of the header; a recording shorter than its head keeps it
     // there all the same.
-    if (!rec.lofI) RecordInHand.RecordStartMinutes = BcdStartMinutes(rec.clock);
+    if (!rec.lofI) record.RecordStartMinutes = BcdStartMinutes(rec.clock);
 }

@@ -12,8 +12,12 @@ uint32_t ExportRangeBegin = 0;
 TSAVEDATSETUP* SAVEDATSETUP = nullptr;
 TSAVEDATSETUP* OuterRecordDialog = nullptr;
 
-Version2Head RecordHeadInHand() {
-    Version2Head head = Version2HeadOf(RecordInHand);
-    head.model = DeviceModelName;
-    return head;
+void SetModelInHand(const std::string& model) {
+    DeviceModelName = model;
+    RecordInHand.ModelName = model;
+}
+
+void SetRecordSizeInHand(uint32_t size) {
+    DeviceRecordSize = size;
+    RecordInHand.RecordSize = size;
 }

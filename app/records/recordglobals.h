@@ -36,9 +36,11 @@ extern uint8_t RecordSource;
 // record dialog work on. Only they set it; everything else is handed a
 // record.
 extern DeviceRecord RecordInHand;
-// The head of a "Version2.0" file of the record in hand: its model
-// (DeviceModelName) and blocks, written now, with no information text.
-Version2Head RecordHeadInHand();
+// The model, or the record size, of the record in hand and of the
+// instrument (DeviceModelName, DeviceRecordSize), which the reads and loads
+// set together.
+void SetModelInHand(const std::string& model);
+void SetRecordSizeInHand(uint32_t size);
 
 // The instrument number as text ("№%d"), as the record dialog proposes it.
 extern std::string RecordNumberText;

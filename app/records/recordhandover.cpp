@@ -1,34 +1,33 @@
 #include "records/recordhandover.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "base/bcdclock.h"
-#include "base/globals.h"
-#include "records/recordglobals.h"
-#include "records/viewerregistry.h"
 
-std::vector<uint8_t> CutRecordHead(uint32_t headBytes) {
-    const uint32_t length =
-        uint32_t(std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size()));
-    std::vector<uint8_t> whole(RecordInHand.RecordDump.begin(),
-                               RecordInHand.RecordDump.begin() + ptrdiff_t(length));
+std::vector<uint8_t> CutRecordHead(DeviceRecord& record, uint32_t headBytes) {
+    const std::span<const uint8_t> dump = record.Dump();
+    const uint32_t length = uint32_t(dump.size());
+    std::vector<uint8_t> whole(dump.begin(), dump.end());
     if (length <= headBytes) {
-        RecordInHand.RecordDumpLength = std::min<uint32_t>(length, 8);
+        record.RecordDumpLength = std::min<uint32_t>(length, 8);
         return whole;
     }
-    std::memmove(RecordInHand.RecordDump.data() + 8, RecordInHand.RecordDump.data() + headBytes,
+    std::memmove(record.RecordDump.data() + 8, record.RecordDump.data() + headBytes,
                  length - headBytes);
-    RecordInHand.RecordDumpLength = length - headBytes;
+    record.RecordDumpLength = length - headBytes;
     return whole;
 }
 
-long double RecordClockMinutes(uint32_t offset) {
-    if (uint64_t(offset) + 7 >
-        std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size()))
-        return 0;
-    return BcdStartMinutes(std::span<const uint8_t, 7>(RecordInHand.RecordDump.data() + offset, 7));
+long double RecordClockMinutes(const DeviceRecord& record, uint32_t offset) {
+    return RecordClockMinutes(record.Dump(), offset);
+}
+
+long double RecordClockMinutes(std::span<const uint8_t> dump, uint32_t offset) {
+    if (uint64_t(offset) + 7 > dump.size()) return 0;
+    return BcdStartMinutes(std::span<const uint8_t, 7>(dump.data() + offset, 7));
 }
 
 namespace {
@@ -36,23 +35,14 @@ constexpr uint32_t kDonk52ScheduleOffset = 9;
 constexpr uint32_t kDonk52TableOffset = 65;
 }  // namespace
 
-void TakeDonk52Blocks() {
-    const size_t length =
-        std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size());
-    if (length >= kDonk52TableOffset + RecordInHand.DeviceCalibrationBlock.size())
-        std::copy_n(RecordInHand.RecordDump.begin() + kDonk52TableOffset,
-                    RecordInHand.DeviceCalibrationBlock.size(),
-                    RecordInHand.DeviceCalibrationBlock.begin());
-    if (length >= kDonk52ScheduleOffset + RecordInHand.RecordScheduleBlock.size())
-        std::copy_n(RecordInHand.RecordDump.begin() + kDonk52ScheduleOffset,
-                    RecordInHand.RecordScheduleBlock.size(),
-                    RecordInHand.RecordScheduleBlock.begin());
-}
-
-unsigned RecordByte(uint32_t k) {
-    return k < std::min<size_t>(RecordInHand.RecordDumpLength, RecordInHand.RecordDump.size())
-               ? RecordInHand.RecordDump[k]
-               : 0;
+void TakeDonk52Blocks(DeviceRecord& record) {
+    const std::span<const uint8_t> dump = record.Dump();
+    std::array<uint8_t, 256>& table = record.DeviceCalibrationBlock;
+    std::array<uint8_t, 56>& schedule = record.RecordScheduleBlock;
+    if (dump.size() >= kDonk52TableOffset + table.size())
+        std::copy_n(dump.begin() + kDonk52TableOffset, table.size(), table.begin());
+    if (dump.size() >= kDonk52ScheduleOffset + schedule.size())
+        std::copy_n(dump.begin() + kDonk52ScheduleOffset, schedule.size(), schedule.begin());
 }
 
 std::string TitleText(const char* format, const std::string& model, unsigned number) {
@@ -64,32 +54,37 @@ std::string TitleText(const char* format, const std::string& model, unsigned num
     return text;
 }
 
-DeviceRecord CopyRecordInHand() {
-    const DeviceRecord& r = RecordInHand;
+DeviceRecord ViewerCopyOf(const DeviceRecord& r) {
     DeviceRecord c;
     c.RecordArea = r.RecordArea;
     c.RecordBorehole = r.RecordBorehole;
     c.RecordName = r.RecordName;
-    c.ModelName = DeviceModelName;
+    c.ModelName = r.ModelName;
     c.DeviceCalibrationBlock = r.DeviceCalibrationBlock;
     c.RecordPeriodBlock = r.RecordPeriodBlock;
     c.RecordCountBlock = r.RecordCountBlock;
     c.RecordCountExtraByte = r.RecordCountExtraByte;
     c.RecordScheduleBlock = r.RecordScheduleBlock;
     c.DefectoscopeSetupBlock = r.DefectoscopeSetupBlock;
-    c.RecordSize = static_cast<uint16_t>(DeviceRecordSize);
     c.RecordStartMinutes = r.RecordStartMinutes;
+    c.RecordSize = uint16_t(r.RecordSize);
     const std::span<const uint8_t> dump = r.Dump();
     c.RecordDump.assign(dump.begin(), dump.end());
-    c.RecordDumpLength = static_cast<uint32_t>(dump.size());
+    c.RecordDumpLength = uint32_t(dump.size());
     return c;
 }
 
-void HandRecordToViewer(RecordViewerWindow& viewer, const ViewerCopyRules& rules) {
-    DeviceRecord c = CopyRecordInHand();
+DeviceRecord ViewerCopyOf(const DeviceRecord& r, const ViewerCopyRules& rules) {
+    DeviceRecord c;
     if (rules.dump) {
+        // The uncut recording stands for the dump: the rest as the record's.
+        DeviceRecord head;
+        head.AssignAllButDump(r);
+        c = ViewerCopyOf(head);
         c.RecordDump = *rules.dump;
         c.RecordDumpLength = uint32_t(rules.dump->size());
+    } else {
+        c = ViewerCopyOf(r);
     }
     c.RecordSize = uint16_t(rules.recordSize);
     std::fill(c.RecordCountBlock.begin() + ptrdiff_t(std::min<size_t>(rules.countBytes, 25)),
@@ -109,5 +104,5 @@ void HandRecordToViewer(RecordViewerWindow& viewer, const ViewerCopyRules& rules
     if (!rules.setup) c.DefectoscopeSetupBlock.fill(0);
     if (!rules.extraByte) c.RecordCountExtraByte = 0;
     if (!rules.startMinutes) c.RecordStartMinutes = 0;
-    viewer.Record = std::move(c);
+    return c;
 }

@@ -1,5 +1,5 @@
-// The file-load body of the record dialog and its "Version2.0" reader: the
-// blocks into the record globals, the title, the question about several
+// The file load of the record dialog and its "Version2.0" reader: the blocks
+// into the record in hand, the title, the question about several
 // recordings, and the parts or the whole conversion.
 #include "records/recordload.h"
 
@@ -13,7 +13,6 @@
 #include "base/recordfile2.h"
 #include "base/recordfile3.h"
 #include "base/recordnames.h"
-#include "base/userio.h"
 #include "records/convertdevicerecord.h"
 #include "records/depthrecordercurves.h"
 #include "records/lasload.h"
@@ -21,9 +20,7 @@
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
 #include "records/recordloadrows.h"
-#include "records/recordmodes.h"
 #include "records/recordparts.h"
-#include "records/savedatsetup.h"
 
 namespace fs = std::filesystem;
 
@@ -41,17 +38,7 @@ bool Is(const RecordLoadRow& row, std::string_view model) {
     return row.model == model;
 }
 
-void Tell(TSAVEDATSETUP& dialog, const std::string& text) {
-    ShowWarning(&dialog, text);
-}
-
-void FreeDump() {
-    RecordInHand.RecordDump.clear();
-    RecordInHand.RecordDump.shrink_to_fit();
-    RecordInHand.RecordDumpLength = 0;
-}
-
-// The blocks of the file into the record globals (those its layout holds).
+// The blocks of the file into the record in hand (those its layout holds).
 void TakeBlocks(const Version2Parse& p) {
     for (Version2Block b : Version2Blocks(p.model->version2)) {
         switch (b) {
@@ -89,11 +76,14 @@ long double SkippedMinutes(unsigned records) {
     return clock.Minutes();
 }
 
-void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseStep) {
+void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseStep,
+                  RecordHost& host) {
+    DeviceRecord& r = RecordInHand;
     if (row.kind == LoadedKind::DepthRecorder) {
-        RecordViewerWindow* viewer = BuildDepthRecorderCurves(pulseStep, kDepthRecorderPeriod);
+        r.PulseStep = pulseStep;
+        RecordViewerWindow* viewer = BuildDepthRecorderCurves(r, pulseStep, kDepthRecorderPeriod);
         if (!viewer) return;
-        DeviceRecord c = CopyRecordInHand();
+        DeviceRecord c = ViewerCopyOf(r);
         c.PulseStep = pulseStep;
         viewer->Record = std::move(c);
         return;
@@ -102,27 +92,32 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
     long double start = 0;
     const bool felNmAd = Is(row, "ФЕЛ-НМ-АД");
     if (Is(row, "ТЕВО-42")) {
-        RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        start = RecordInHand.RecordStartMinutes;
+        r.RecordStartMinutes = RecordClockMinutes(r, kTevo42ClockOffset);
+        start = r.RecordStartMinutes;
     } else if (Is(row, "ЛОФ-И2")) {
-        RecordInHand.RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        r.RecordStartMinutes = RecordClockMinutes(r, kLofI2ClockOffset);
         // An excerpt's head clock holds the time of its first record, while
         // its schedule goes on from the records before it.
-        start = RecordInHand.RecordStartMinutes - SkippedMinutes(excerptStart);
-        whole = CutRecordHead(kLofI2HeadBytes);
+        start = r.RecordStartMinutes - SkippedMinutes(excerptStart);
+        whole = CutRecordHead(r, kLofI2HeadBytes);
     } else if (Is(row, "ЛОФ-И")) {
-        whole = CutRecordHead(kLofIHeadBytes);
+        whole = CutRecordHead(r, kLofIHeadBytes);
     } else if (Is(row, "ДОНК-5.2")) {
-        TakeDonk52Blocks();
+        TakeDonk52Blocks(r);
         excerptStart = 0;
     }
     if (felNmAd) excerptStart = 0;
-    RecordViewerWindow* viewer = ConvertDeviceRecord(excerptStart, start);
-    if (!viewer || felNmAd) return;
+    ConversionResult c;
+    host.Run([&](ProgressChannel& channel) {
+        c = ConvertDeviceRecord(r, {excerptStart, start}, channel);
+    });
+    c.ApplyTo(r);
+    if (!c.message.empty()) host.Warn(c.message);
+    if (!c.viewer || felNmAd) return;
     const bool gamma = Is(row, "ГК") || Is(row, "ПЕЛ-32") || Is(row, "ПЕЛ-32М");
     ViewerCopyRules rules;
     rules.dump = whole.empty() ? nullptr : &whole;
-    rules.recordSize = DeviceRecordSize;
+    rules.recordSize = r.RecordSize;
     rules.countBytes = gamma ? 25 : row.model.starts_with("ФЕЛ") ? 0 : 24;
     rules.periodsOnes = gamma;
     rules.schedule = Is(row, "ДОНК-5.2");
@@ -130,7 +125,7 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
     rules.startMinutes = Is(row, "ТЕВО-42") || Is(row, "ЛОФ-И2");
     rules.blocks = !row.model.starts_with("ФЕЛ");
     rules.setup = row.partKind == kPartFelSetup;
-    HandRecordToViewer(*viewer, rules);
+    c.viewer->Record = ViewerCopyOf(r, rules);
 }
 
 bool Contains(const std::string& s, const char* part) {
@@ -144,29 +139,32 @@ bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
 
 }  // namespace
 
-uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog, uint32_t minPartBytes,
-                           const std::function<void()>& beforePart) {
+uint32_t SplitLoadedRecord(const RecordLoadRow& row, RecordHost& host, uint32_t minPartBytes) {
+    DeviceRecord& r = RecordInHand;
+    // The dump left to split, from its first byte; the record in hand holds
+    // one part at a time, as its nested dialog leaves it.
+    const std::vector<uint8_t> dump = std::move(r.RecordDump);
+    size_t from = 0;
+    uint32_t total = uint32_t(std::min<size_t>(r.RecordDumpLength, dump.size()));
     const bool tevo = Is(row, "ТЕВО-42");
     const bool lofI2 = Is(row, "ЛОФ-И2");
     uint32_t passedOver = 0;
-    while (RecordInHand.RecordDumpLength != 0) {
-        const uint32_t total = RecordInHand.RecordDumpLength;
+    while (total != 0) {
+        const std::span<const uint8_t> left(dump.data() + from, total);
         const uint32_t cut =
-            FindLoadSeparator(row, RecordInHand.RecordDump, total, row.separator.cutStart)
-                .value_or(total);
-        RecordInHand.RecordDumpLength = cut;
-        if (tevo) RecordInHand.RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        if (lofI2) RecordInHand.RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
-        if (cut > minPartBytes) {
-            if (beforePart) beforePart();
-            ShowPartDialog(row.partKind, &dialog);
-        } else {
+            FindLoadSeparator(row, left, total, row.separator.cutStart).value_or(total);
+        r.RecordDump.assign(left.begin(), left.begin() + cut);
+        r.RecordDumpLength = cut;
+        if (tevo) r.RecordStartMinutes = RecordClockMinutes(r, kTevo42ClockOffset);
+        if (lofI2) r.RecordStartMinutes = RecordClockMinutes(r, kLofI2ClockOffset);
+        if (cut > minPartBytes)
+            host.SavePart(row.partKind);
+        else
             ++passedOver;
-        }
-        RecordInHand.RecordDumpLength = total - cut;
-        std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + cut,
-                     total - cut);
+        from += cut;
+        total -= cut;
     }
+    r.FreeDump();
     return passedOver;
 }
 
@@ -181,9 +179,9 @@ LoadedFileKind LoadedFileKindOf(const fs::path& file, std::span<const uint8_t> b
     return LoadedFileKind::Older;
 }
 
-bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
-    const Version2Parse p = ParseVersion2Record(
-        std::span<const uint8_t>(RecordInHand.RecordDump.data(), RecordInHand.RecordDumpLength));
+bool LoadVersion2Record(RecordHost& host, const std::string& file) {
+    DeviceRecord& r = RecordInHand;
+    const Version2Parse p = ParseVersion2Record(r.Dump());
     const RecordLoadRow* row =
         p.status == Version2Parse::Status::Read ? FindRecordLoadRow(p.head.model) : nullptr;
     if (p.status != Version2Parse::Status::Read) {
@@ -191,36 +189,34 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
         std::string reason = p.error;
         if (reason.starts_with(damaged)) reason.erase(0, damaged.size());
         const bool unknown = p.model == nullptr && reason.starts_with("неизвестный прибор");
-        Tell(dialog, "Файл " + file + (unknown ? " не загружен: " : " повреждён: ") + reason);
+        host.Warn("Файл " + file + (unknown ? " не загружен: " : " повреждён: ") + reason);
         return false;
     }
     if (!row) {
-        Tell(dialog, "Файл " + file + " не загружен: записи прибора " + p.head.model +
-                         " из файла не читаются");
+        host.Warn("Файл " + file + " не загружен: записи прибора " + p.head.model +
+                  " из файла не читаются");
         return false;
     }
     if (row->kind == LoadedKind::ReaderImage) {
-        std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + p.dumpOffset,
-                     p.dumpLength);
-        RecordInHand.RecordDumpLength = uint32_t(p.dumpLength);
-        LoadReaderImage(dialog, file);
+        std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
+        r.RecordDumpLength = uint32_t(p.dumpLength);
+        LoadReaderImage(host, file);
         return true;
     }
     const bool felNmAd = Is(*row, "ФЕЛ-НМ-АД");
-    if (row->recordSize) DeviceRecordSize = *row->recordSize;
-    DeviceModelName = p.head.model;
+    if (row->recordSize) SetRecordSizeInHand(*row->recordSize);
+    SetModelInHand(p.head.model);
     unsigned excerptStart = 0;
     if (Is(*row, "ДОНК-5.2")) {
-        RecordInHand.ExcerptIntervalBytes = RecordInHand.ExcerptInterval =
-            RecordInHand.ExcerptSecond = 0;
-        RecordInHand.ExcerptStartMinutes = 0;
-        RecordInHand.ExcerptIntervalLength = 0xFFFFFFFF;
+        r.ExcerptIntervalBytes = r.ExcerptInterval = r.ExcerptSecond = 0;
+        r.ExcerptStartMinutes = 0;
+        r.ExcerptIntervalLength = 0xFFFFFFFF;
         if (const auto& e = p.donk52Excerpt) {
-            RecordInHand.ExcerptIntervalBytes = e->intervalBytes;
-            RecordInHand.ExcerptInterval = e->interval;
-            RecordInHand.ExcerptIntervalLength = e->intervalLength;
-            RecordInHand.ExcerptSecond = e->second;
-            RecordInHand.ExcerptStartMinutes = e->startMinutes;
+            r.ExcerptIntervalBytes = e->intervalBytes;
+            r.ExcerptInterval = e->interval;
+            r.ExcerptIntervalLength = e->intervalLength;
+            r.ExcerptSecond = e->second;
+            r.ExcerptStartMinutes = e->startMinutes;
         }
     } else if (!felNmAd) {
         excerptStart = p.excerptStart.value_or(0);
@@ -228,36 +224,36 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
     TakeBlocks(p);
     const bool gamma = Is(*row, "ГК") || Is(*row, "ПЕЛ-32") || Is(*row, "ПЕЛ-32М");
     // The gamma records carry no periods; the walk counts one second a record.
-    if (gamma) RecordInHand.RecordPeriodBlock.fill(1);
-    std::memmove(RecordInHand.RecordDump.data(), RecordInHand.RecordDump.data() + p.dumpOffset,
-                 p.dumpLength);
-    RecordInHand.RecordDumpLength = uint32_t(p.dumpLength);
+    if (gamma) r.RecordPeriodBlock.fill(1);
+    std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
+    r.RecordDumpLength = uint32_t(p.dumpLength);
 
     if (row->numberByte) {
-        RecordInHand.RecordTitle =
-            TitleText("Прибор %s №%d", DeviceModelName, RecordByte(*row->numberByte));
-        if (gamma) RecordInHand.RecordSerialNumber = RecordByte(*row->numberByte);
+        r.RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, r.Byte(*row->numberByte));
+        if (gamma) r.RecordSerialNumber = r.Byte(*row->numberByte);
     }
-    if (felNmAd) RecordInHand.RecordSerialNumber = uint32_t(int32_t(int8_t(RecordByte(8))));
+    if (felNmAd) r.RecordSerialNumber = uint32_t(int32_t(int8_t(r.Byte(8))));
 
     bool split = false;
-    if (FindLoadSeparator(*row, RecordInHand.RecordDump, RecordInHand.RecordDumpLength,
-                          row->separator.start)) {
+    if (FindLoadSeparator(*row, r.RecordDump, r.RecordDumpLength, row->separator.start)) {
         if (felNmAd) {
-            Io().message(&dialog, "Предупреждение", kSplitNotice, MessageKind::Warning);
+            host.Warn(kSplitNotice);
             split = true;
         } else {
-            split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
+            split = host.Ask(kSplitQuestion);
         }
     }
     if (split)
-        SplitLoadedRecord(*row, dialog);
+        SplitLoadedRecord(*row, host);
     else
-        ConvertWhole(*row, excerptStart, p.head.pulseStep);
+        ConvertWhole(*row, excerptStart, p.head.pulseStep, host);
     return true;
 }
 
-bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
+bool LoadRecordFile(RecordHost& host, std::string& path) {
+    DeviceRecord& r = RecordInHand;
+    r.ModelName = DeviceModelName;
+    r.RecordSize = DeviceRecordSize;
     fs::path file = path;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec) && fs::is_regular_file(WithRecordExtension(path), ec))
@@ -266,49 +262,53 @@ bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
     std::ifstream in(file, std::ios::binary);
     const uintmax_t size = fs::file_size(file, ec);
     if (!in || ec || !fs::is_regular_file(file, ec)) {
-        Tell(dialog, "Файл " + name + " не открывается");
+        host.Warn("Файл " + name + " не открывается");
         return false;
     }
     if (size > kLoadFileMaxBytes) {
-        Tell(dialog, "Файл " + name + " не загружен: он больше, чем бывают записи приборов");
+        host.Warn("Файл " + name + " не загружен: он больше, чем бывают записи приборов");
         return false;
     }
-    RecordInHand.DeviceCalibrationBlock[0] = 0;
-    RecordInHand.RecordTitle = name;
-    dialog.PERCENTSAVE->setText(kLoadingText);
-    RecordInHand.RecordDump.assign(size_t(size), 0);
-    in.read(reinterpret_cast<char*>(RecordInHand.RecordDump.data()), std::streamsize(size));
-    RecordInHand.RecordDump.resize(size_t(in.gcount()));
-    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
-    dialog.PERCENTSAVE->setText(kLoadedText);
+    r.DeviceCalibrationBlock[0] = 0;
+    r.RecordTitle = name;
+    host.ShowStatus(kLoadingText);
+    r.RecordDump.assign(size_t(size), 0);
+    in.read(reinterpret_cast<char*>(r.RecordDump.data()), std::streamsize(size));
+    r.RecordDump.resize(size_t(in.gcount()));
+    r.RecordDumpLength = uint32_t(r.RecordDump.size());
+    host.ShowStatus(kLoadedText);
 
-    switch (LoadedFileKindOf(file, RecordInHand.RecordDump)) {
+    switch (LoadedFileKindOf(file, r.RecordDump)) {
         case LoadedFileKind::Dat:
-            Tell(dialog, "Файл " + name + " не загружен: файлы DAT пока не читаются");
+            host.Warn("Файл " + name + " не загружен: файлы DAT пока не читаются");
             break;
-        case LoadedFileKind::DepthText:
-            if (!LoadDepthTextFile(dialog))
-                Tell(dialog, "Файл " + name + " не загружен: нет окна просмотра глубины");
+        case LoadedFileKind::DepthText: {
+            bool shown = false;
+            host.Run([&](ProgressChannel& channel) { shown = LoadDepthTextFile(r, channel); });
+            if (!shown) host.Warn("Файл " + name + " не загружен: нет окна просмотра глубины");
             break;
-        case LoadedFileKind::Las:
-            if (!LoadLasFile(dialog))
-                Tell(dialog, "Файл " + name + " не загружен: нет окна просмотра кривых");
+        }
+        case LoadedFileKind::Las: {
+            bool shown = false;
+            host.Run([&](ProgressChannel& channel) { shown = LoadLasFile(r, channel); });
+            if (!shown) host.Warn("Файл " + name + " не загружен: нет окна просмотра кривых");
             break;
+        }
         case LoadedFileKind::Version2:
-            LoadVersion2Record(dialog, name);
+            LoadVersion2Record(host, name);
             break;
         case LoadedFileKind::Version3:
             break;  // the main window opens it once the dialog is closed
         case LoadedFileKind::Older:
-            if (!RecordInHand.RecordDump.empty() && LoadLegacyRecord(dialog, name)) break;
-            Tell(dialog, RecordInHand.RecordDump.empty()
-                             ? "Файл " + name + " пуст"
-                             : "Файл " + name +
-                                   " не загружен: это не запись прибора, не файл LAS и не файл "
-                                   "глубины .bih");
+            if (!r.RecordDump.empty() && LoadLegacyRecord(host, name)) break;
+            host.Warn(r.RecordDump.empty()
+                          ? "Файл " + name + " пуст"
+                          : "Файл " + name +
+                                " не загружен: это не запись прибора, не файл LAS и не файл "
+                                "глубины .bih");
             break;
     }
-    FreeDump();
+    r.FreeDump();
     path = "filestat&" + name;
     return true;
 }

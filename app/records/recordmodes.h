@@ -1,14 +1,16 @@
 #pragma once
 // What the record dialog does once a place is chosen, by DialogMode: one
-// named entry per mode. A body gets the dialog and the path chosen; it may
-// add its prefix and extension to the path, which the dialog then hands back
-// in ResultPath, and returns false to keep the dialog open without a result.
+// named entry per mode. An entry gets the dialog and the path chosen, hands
+// the mode's body its record and the options it collects from the dialog,
+// and shows what the body reports; it may add its prefix and extension to
+// the path, which the dialog then hands back in ResultPath, and returns
+// false to keep the dialog open without a result.
 //
-// The DAT export body changes nothing: that mode behaves as mode 0 (the
-// place is chosen and handed back, nothing is read or written). The file
-// load lives in recordload.cpp, the memory read in devicememoryread.cpp, the part save in
-// recordparts.cpp, the text export, excerpt, LAS and depth load bodies in
-// textexport.cpp, excerpt.cpp, lasexport.cpp and depthload.cpp.
+// The DAT export changes nothing: that mode behaves as mode 0 (the place is
+// chosen and handed back, nothing is read or written). The bodies: the
+// memory reads (memoryreads.h), the file load (recordload.h), the part save
+// (recordparts.h), the text export, excerpt, LAS export and depth load
+// (textexport.h, excerpt.h, lasexport.h, depthload.h).
 
 #include <cstdint>
 #include <string>
@@ -36,16 +38,12 @@ const RecordMode& RecordModeOf(uint8_t mode);
 // The part kinds: one recording of a split memory saved as its own record.
 bool IsRecordPartKind(uint8_t mode);
 
-// The bodies (the depth load's in depthload.h).
-bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path);  // mode 1
-// Mode 1 of the infrared reader and of the depth recorders, which
-// ReadDeviceMemory hands on.
-bool ReadInfraredReader(TSAVEDATSETUP& dialog, std::string& path);
-bool ReadDepthRecorder(TSAVEDATSETUP& dialog, std::string& path);
-bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
-bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path);   // mode 3
-bool SaveRecordExcerpt(TSAVEDATSETUP& dialog, std::string& path);  // mode 4
-bool LoadRecordDepth(TSAVEDATSETUP& dialog, std::string& path);    // mode 7
-bool ExportRecordLas(TSAVEDATSETUP& dialog, std::string& path);    // mode 8
-bool ExportRecordDat(TSAVEDATSETUP& dialog, std::string& path);    // mode 19
-bool SaveRecordPart(TSAVEDATSETUP& dialog, std::string& path);     // part kinds
+// The entries.
+bool ReadMemoryInDialog(TSAVEDATSETUP& dialog, std::string& path);   // mode 1
+bool LoadFileInDialog(TSAVEDATSETUP& dialog, std::string& path);     // mode 2
+bool ExportTextInDialog(TSAVEDATSETUP& dialog, std::string& path);   // mode 3
+bool SaveExcerptInDialog(TSAVEDATSETUP& dialog, std::string& path);  // mode 4
+bool LoadDepthInDialog(TSAVEDATSETUP& dialog, std::string& path);    // mode 7
+bool ExportLasInDialog(TSAVEDATSETUP& dialog, std::string& path);    // mode 8
+bool ExportDatInDialog(TSAVEDATSETUP& dialog, std::string& path);    // mode 19
+bool SavePartInDialog(TSAVEDATSETUP& dialog, std::string& path);     // part kinds

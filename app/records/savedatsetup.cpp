@@ -117,7 +117,8 @@ StartUpAnswer TalkAtStartUp(const TSAVEDATSETUP::StartUpExchange& e, uint8_t han
 
 }  // namespace
 
-TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent) : TModalDialog(parent), mode_(mode) {
+TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent, const DeviceRecord* record)
+    : TModalDialog(parent), mode_(mode), record_(record) {
     DialogMode = mode;
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -147,6 +148,14 @@ TSAVEDATSETUP::~TSAVEDATSETUP() {
     if (OuterRecordDialog == this) OuterRecordDialog = nullptr;
 }
 
+const DeviceRecord& TSAVEDATSETUP::Record() const {
+    return record_ ? *record_ : RecordInHand;
+}
+
+const std::string& TSAVEDATSETUP::ProposalModel() const {
+    return record_ ? record_->ModelName : DeviceModelName;
+}
+
 void TSAVEDATSETUP::FormCreate() {
     tree_.Clear();
     FillRecordTree(DataFolder, tree_, nullptr);
@@ -165,7 +174,7 @@ void TSAVEDATSETUP::FormCreate() {
                    (Contains(kNumberModes, mode_) ||
                     (mode_ == 10 && Contains(kNumberModelsOfMode10, DeviceModelName)));
     if (!e.linkTest && !e.asksNumber) {
-        RecordNumberText = NumberText(RecordInHand.RecordSerialNumber);
+        RecordNumberText = NumberText(Record().RecordSerialNumber);
         ProposeRecordName();
         return;
     }
@@ -173,10 +182,11 @@ void TSAVEDATSETUP::FormCreate() {
     e.shortAnswerAllowed = std::any_of(
         kShortCalibrationModels.begin(), kShortCalibrationModels.end(),
         [](std::string_view m) { return DeviceModelName.find(m) != std::string::npos; });
-    // The link test clears the first calibration byte. Cleared now, while
-    // the dialog is made, so that a caller that puts its record back after
-    // making the dialog keeps it.
-    if (e.linkTest) RecordInHand.DeviceCalibrationBlock[0] = 0;
+    // The link test clears the first calibration byte of the record in hand.
+    // Cleared now, while the dialog is made, so that a caller that puts its
+    // part back after making the dialog keeps it; a record of the caller's
+    // own is left as it is.
+    if (e.linkTest && !record_) RecordInHand.DeviceCalibrationBlock[0] = 0;
     startUp_ = e;
     recordAtCreation_ = RECORD->text();
     OKBtn->setEnabled(false);
@@ -208,8 +218,8 @@ void TSAVEDATSETUP::FormStartUp() {
     if (a.link == StartUpAnswer::Link::NoPort || a.link == StartUpAnswer::Link::Lost) {
         ShowError(this, "Ошибка связи");
     } else {
-        if (!e.asksNumber || !a.numberPortOpen) {
-            RecordNumberText = NumberText(RecordInHand.RecordSerialNumber);
+        if (!e.asksNumber || !a.numberPortOpen || record_) {
+            RecordNumberText = NumberText(Record().RecordSerialNumber);
         } else {
             RecordInHand.RecordSerialNumber = uint32_t(a.number[0]) | uint32_t(a.number[1]) << 8 |
                                               uint32_t(a.number[2]) << 16 |
@@ -226,7 +236,7 @@ void TSAVEDATSETUP::FormStartUp() {
 
 void TSAVEDATSETUP::ProposeRecordName() {
     RECORD->setText(
-        QString::fromStdString(ProposedRecordName(DeviceModelName, RecordNumberText, DateStamp)));
+        QString::fromStdString(ProposedRecordName(ProposalModel(), RecordNumberText, DateStamp)));
 }
 
 void TSAVEDATSETUP::ShowTree() {
@@ -244,6 +254,14 @@ void TSAVEDATSETUP::AddItems(QTreeWidgetItem* parent, const RecordNode& node) {
     item->setData(0, kNodeRole, QVariant::fromValue(quintptr(&node)));
     item->setData(0, kImageRole, node.image);
     for (const auto& child : node.children) AddItems(item, *child);
+}
+
+void TSAVEDATSETUP::TakePlace(const std::string& area, const std::string& borehole,
+                              const std::string& record) {
+    if (record_) return;
+    RecordInHand.RecordArea = area;
+    RecordInHand.RecordBorehole = borehole;
+    RecordInHand.RecordName = record;
 }
 
 bool TSAVEDATSETUP::ConfirmOverwrite(const std::string& path, bool recordInTree) {
@@ -280,9 +298,7 @@ void TSAVEDATSETUP::OKBtnClick() {
             BOREHOLE->setFocus();
             return;
         }
-        RecordInHand.RecordArea = area;
-        RecordInHand.RecordBorehole = borehole;
-        RecordInHand.RecordName = record;
+        TakePlace(area, borehole, record);
         PlaceMatch match = FindRecordPlace(tree_, area, borehole, record);
         path = RecordPlacePath(DataFolder, area, borehole, record).string();
         if (!ConfirmOverwrite(path, match.record != nullptr)) return;
@@ -295,9 +311,7 @@ void TSAVEDATSETUP::OKBtnClick() {
             ShowTree();
         }
     } else {
-        RecordInHand.RecordArea = area;
-        RecordInHand.RecordBorehole = borehole;
-        RecordInHand.RecordName = record;
+        TakePlace(area, borehole, record);
         if (RadioButtonFile->isChecked()) {
             path = Text(PATHOFFILE);
             if (path.empty()) return;

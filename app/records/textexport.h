@@ -18,7 +18,6 @@
 #include <string_view>
 
 class DATAFLOAT;
-class TSAVEDATSETUP;
 
 enum class TextLayout { None, FelOrp, FelA, Gauge, GaugeClock };
 TextLayout TextLayoutOf(const std::string& model);

@@ -52,13 +52,19 @@ class RecordViewerWindow {
     virtual void LayOutAsShown() {}
 };
 
-using ViewerMaker = std::function<RecordViewerWindow*()>;
+// Makes a viewer for a record: its title captions the window, its model
+// chooses the curves.
+using ViewerMaker = std::function<RecordViewerWindow*(const DeviceRecord& record)>;
 
 // A second registration for a family replaces the first; an empty maker
 // removes it.
 void RegisterViewerMaker(ViewerFamily family, ViewerMaker maker);
-// A new viewer of the family built for the record in hand (RecordTitle,
-// DeviceModelName, CommandLineOptions), or null when none is registered.
-RecordViewerWindow* MakeRecordViewer(ViewerFamily family);
+// What a viewer is built for when no record is given: the title of the
+// record in hand and the instrument's model (DeviceModelName).
+DeviceRecord RecordForNewViewer();
+// A new viewer of the family built for the record (and CommandLineOptions),
+// or null when none is registered.
+RecordViewerWindow* MakeRecordViewer(ViewerFamily family,
+                                     const DeviceRecord& record = RecordForNewViewer());
 // The name of the family's viewer, for telling the user which is missing.
 const char* ViewerFamilyName(ViewerFamily family);

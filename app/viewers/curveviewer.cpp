@@ -21,7 +21,6 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "records/recordglobals.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewermouse.h"
 
@@ -64,8 +63,10 @@ bool Holds(const char* text, std::string_view part) {
 
 }  // namespace
 
-CurveViewer::CurveViewer(CurveViewerOptions options, QWidget* owner)
+CurveViewer::CurveViewer(CurveViewerOptions options, QWidget* owner, const DeviceRecord& record)
     : QWidget(owner, Qt::Window), options_(std::move(options)) {
+    Record.RecordTitle = record.RecordTitle;
+    Record.ModelName = record.ModelName;
     setAttribute(Qt::WA_DeleteOnClose, !options_.closeKeepsObjects);
 }
 
@@ -86,7 +87,7 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
     zoomA_ = zoomA;
     char number[16];
     std::snprintf(number, sizeof number, "%u", unsigned(ViewerCaptionCounter));
-    std::string title = RecordInHand.RecordTitle;
+    std::string title = Record.RecordTitle;
     if (options_.prefixChars) {
         const size_t fixed = Utf8Chars(options_.prefixStem) + 3 + std::strlen(number);
         const size_t keep = options_.prefixChars > fixed ? options_.prefixChars - fixed : 0;

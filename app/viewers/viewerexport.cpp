@@ -50,37 +50,18 @@ std::string WithoutColons(std::string text) {
     return text;
 }
 
-// The record globals as the viewer's copy holds them, with a fresh copy of
-// its dump.
-void RestoreRecord(const RecordViewerWindow& v) {
-    const DeviceRecord& r = v.Record;
-    RecordInHand.RecordSerialNumber = v.ViewerDeviceNumber;
-    RecordInHand.DeviceCalibrationBlock = r.DeviceCalibrationBlock;
-    RecordInHand.RecordPeriodBlock = r.RecordPeriodBlock;
-    std::copy_n(r.RecordCountBlock.begin(), RecordInHand.RecordCountBlock.size(),
-                RecordInHand.RecordCountBlock.begin());
-    DeviceModelName = r.ModelName;
-    RecordInHand.RecordCountExtraByte = r.RecordCountExtraByte;
-    RecordInHand.DefectoscopeSetupBlock = r.DefectoscopeSetupBlock;
-    DeviceRecordSize = r.RecordSize;
-    RecordInHand.RecordDumpLength = r.RecordDumpLength;
-    RecordInHand.RecordStartMinutes = r.RecordStartMinutes;
-    RecordInHand.RecordDump = r.RecordDump;
-}
-
 // The zoomed window's pressure as text, in seconds.
 void SaveWindowText(CurveViewer& v) {
     PLANSHETWINDOWS98HND* plan = v.ViewPlanshet;
     if (!plan) return;
     const std::string model = v.Record.ModelName;
-    TSAVEDATSETUP d(kRecordModeTextExport);
+    TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record);
     d.setWindowTitle("Сохранение данных в файл");
     const double begin = plan->BegAGren();
     const double end = begin + plan->SpanA();
     d.RangeBegin = float(begin * 60);
     d.RangeEnd = float(end * 60);
     ShowStepControls(d, (end - begin) * 60);
-    DeviceModelName = model;
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
     if (ModelIsOneOf(model, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "ЛОФ", "КЕБ4", "ДОНК-5",
                              "ДОНК-3", "ДОНК-5.2"}))
@@ -108,22 +89,18 @@ void SaveExcerpts(CurveViewer& v) {
             first = std::max(1UL, time->GetIndex(s.begin, 1));
             if (s.end < *time->MaxIndex()) last = std::max(first, time->GetIndex(s.end, 1));
         }
-        RestoreRecord(v);
+        // The excerpt is of the viewer's own record, numbered as the viewer.
+        DeviceRecord record = v.Record;
+        record.RecordSerialNumber = v.ViewerDeviceNumber;
         Donk52Range donk;
-        if (v.Record.ModelName == "ДОНК-5.2") {
-            donk = FindDonk52Range(
-                std::span<const uint8_t, 56>(v.Record.RecordScheduleBlock),
-                std::span<const uint8_t>(RecordInHand.RecordDump.data(),
-                                         std::min<size_t>(RecordInHand.RecordDump.size(),
-                                                          RecordInHand.RecordDumpLength)),
-                begin, s.marked ? s.end : *time->MaxIndex());
+        if (record.ModelName == "ДОНК-5.2") {
+            donk = FindDonk52Range(std::span<const uint8_t, 56>(record.RecordScheduleBlock),
+                                   record.Dump(), begin, s.marked ? s.end : *time->MaxIndex());
             // A stretch running to the record's end ends with its last byte.
-            if (donk.last >= RecordInHand.RecordDumpLength && RecordInHand.RecordDumpLength > 0)
-                donk.last = RecordInHand.RecordDumpLength - 1;
+            if (donk.last >= record.RecordDumpLength && record.RecordDumpLength > 0)
+                donk.last = record.RecordDumpLength - 1;
         }
-        TSAVEDATSETUP d(kRecordModeExcerpt);
-        // The dialog's making may have touched the record globals.
-        RestoreRecord(v);
+        TSAVEDATSETUP d(kRecordModeExcerpt, nullptr, &record);
         d.ExcerptStartTime = double(begin) + double(time->GetStartIndex());
         d.RangeBegin = float(first);
         d.RangeEnd = float(last);
@@ -134,8 +111,6 @@ void SaveExcerpts(CurveViewer& v) {
         d.Donk52ExcerptValues.counts = donk.counts;
         d.Donk52ExcerptValues.value = donk.minutes;
         d.ShowModal();
-        RecordInHand.RecordDump.clear();
-        RecordInHand.RecordDump.shrink_to_fit();
     }
 }
 
@@ -149,21 +124,18 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
         for (const AglCandidate& c : AglCandidates(v.ViewPrefix))
             list.AddCurve(c.series, AglField(NamePiece(*c.series)));
         list.ShowModal();
-        LasExportCurves.clear();
-        for (int i = 0; i < list.LISTSAVAGL->count(); ++i)
-            LasExportCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
 
-        TSAVEDATSETUP d(kRecordModeLasExport);
+        TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record);
+        for (int i = 0; i < list.LISTSAVAGL->count(); ++i)
+            d.LasCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
         d.setWindowTitle("Экспорт данных в файл");
         const double k = index.depth ? 100.0 : 60.0;
         d.RangeBegin = float(double(s.begin) * k);
         d.RangeEnd = float(double(s.end) * k);
         ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
-        DeviceModelName = v.Record.ModelName;
         d.RECORD->setText(QString::fromStdString(DefaultExportName(v.Record.ModelName, DateStamp)));
         d.OwnerPrefix = v.ViewPrefix;
         d.ShowModal();
-        LasExportCurves.clear();
     }
 }
 

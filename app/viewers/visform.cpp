@@ -48,8 +48,8 @@ CurveViewerOptions ConvertedOptions() {
 
 }  // namespace
 
-TVISFORM::TVISFORM(QWidget* owner)
-    : CurveViewer(ConvertedOptions(), owner), ui_(std::make_unique<Ui::TVISFORM>()) {
+TVISFORM::TVISFORM(QWidget* owner, const DeviceRecord& record)
+    : CurveViewer(ConvertedOptions(), owner, record), ui_(std::make_unique<Ui::TVISFORM>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;
     ZOOMO = ui_->ZOOMO;
@@ -87,5 +87,7 @@ void TVISFORM::ShowReadOut(const std::string& text) {
 
 void RegisterConvertedCurvesViewer() {
     RegisterViewerMaker(ViewerFamily::ConvertedCurves,
-                        []() -> RecordViewerWindow* { return new TVISFORM(nullptr); });
+                        [](const DeviceRecord& record) -> RecordViewerWindow* {
+                            return new TVISFORM(nullptr, record);
+                        });
 }

@@ -107,6 +107,7 @@ struct PartSeen {
     uint8_t kind = 0;
     uint32_t length = 0;
     long double start = 0;
+    std::string proposed;  // the record name the dialog proposed
 };
 
 class RecordLoad : public RecordDialogTest {
@@ -115,7 +116,7 @@ class RecordLoad : public RecordDialogTest {
         RecordDialogTest::SetUp();
         RegisterDeviceDataViewer();
         for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
-            RegisterViewerMaker(f, [] {
+            RegisterViewerMaker(f, [](const DeviceRecord&) {
                 keptViewers.push_back(std::make_unique<KeptViewer>());
                 return keptViewers.back().get();
             });
@@ -153,8 +154,8 @@ class RecordLoad : public RecordDialogTest {
                 continue;
             handled_.insert(d);
             QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
-            parts.push_back(
-                {d->Mode(), RecordInHand.RecordDumpLength, RecordInHand.RecordStartMinutes});
+            parts.push_back({d->Mode(), RecordInHand.RecordDumpLength,
+                             RecordInHand.RecordStartMinutes, d->RECORD->text().toStdString()});
             if (!partSaved) {
                 d->CancelBtnClick();
                 continue;
@@ -165,27 +166,6 @@ class RecordLoad : public RecordDialogTest {
             d->OKBtnClick();
             partSaved(parts.size());
         }
-    }
-
-    void StartDialog(TSAVEDATSETUP& d) {
-        SAVEDATSETUP = &d;
-        d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
-    }
-
-    std::string Read(const std::string& model) {
-        DeviceModelName = model;
-        const Instrument* row = FindInstrument(model);
-        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
-        RecordSource = kRecordFromDevice;
-        TSAVEDATSETUP d(kRecordModeReadDevice);
-        StartDialog(d);
-        d.AREA->setText("А");
-        d.BOREHOLE->setText("С");
-        d.RECORD->setText("r1");
-        d.OKBtnClick();
-        SAVEDATSETUP = nullptr;
-        return d.ResultPath;
     }
 
     // "Продолжить" on the path; whether the dialog closed.

@@ -24,6 +24,7 @@
 #include "base/progressform.h"
 #include "base/userio.h"
 #include "common/support.h"
+#include "convert_support.h"
 #include "devsim/record_images.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/cp1251.h"
@@ -32,9 +33,12 @@
 #include "grafon/planshetwindows98hnd.h"
 #include "records/convertdevicerecord.h"
 #include "records/devreadtables.h"
+#include "records/dialoghost.h"
 #include "records/recordglobals.h"
 #include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
+
+using converttest::ConvertInHand;
 
 namespace {
 
@@ -123,7 +127,7 @@ class ConvertRecord : public ::testing::Test {
 
     // Converts, checks the curves of "Данные" and closes it.
     void ExpectGaugeCurves(long double start = 0) {
-        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, start));
+        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, start));
         ASSERT_FALSE(v.isNull());
         EXPECT_TRUE(v->isVisible());
         EXPECT_EQ(v->ViewerDeviceNumber, 42);
@@ -178,7 +182,7 @@ TEST_F(ConvertRecord, GaugeThroughTheCalibrationFile) {
 // on and the record start keeps the sum.
 TEST_F(ConvertRecord, SkippedRecordsMoveTheStart) {
     const long double s = 29000000;
-    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(4, s));
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(4, s));
     ASSERT_FALSE(v.isNull());
     // Four records of 0, 10, 20, 30 s: the dump starts 50 s in, the second
     // record of interval 1 (20 s), and its third record opens interval 2
@@ -196,7 +200,7 @@ TEST_F(ConvertRecord, SkippedRecordsMoveTheStart) {
 // calibrated curves go; a missing calibration file is not created.
 TEST_F(ConvertRecord, NoTableKeepsRawCurves) {
     RecordInHand.DeviceCalibrationBlock.fill(0xFF);
-    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, 0));
     ASSERT_FALSE(v.isNull());
     EXPECT_EQ(v->Curve("T"), nullptr);
     EXPECT_EQ(v->Curve("TP"), nullptr);
@@ -213,7 +217,7 @@ TEST_F(ConvertRecord, NoTableKeepsRawCurves) {
 TEST_F(ConvertRecord, EarlierLiveTestSeriesSurvive) {
     DATAFLOAT* live = new_DATAFLOAT("Температура&KOLIBR", 16, nullptr);
     new_DATAFLOAT("Старая&KOLIBR_DEV_READ", 16, nullptr);
-    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, 0));
     ASSERT_FALSE(v.isNull());
     EXPECT_EQ(FindNamed("Температура&KOLIBR"), live);
     EXPECT_EQ(FindNamed("Старая&KOLIBR_DEV_READ"), nullptr);
@@ -235,7 +239,7 @@ TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
     RecordInHand.RecordDump = devsim::GaugeDump(image);
     RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     RecordInHand.RecordCountBlock = {0xFF, 0xFF, 0xFF};  // one a 10 s
-    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, 0));
     ASSERT_FALSE(v.isNull());
     QApplication::processEvents();
     DATAFLOAT* p = v->Curve("P");
@@ -291,7 +295,11 @@ TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
             for (QWidget* w : QApplication::topLevelWidgets())
                 progressWindow |= qobject_cast<TProgressForm*>(w) && w->isVisible();
         });
-        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+        ConversionResult r;
+        RunInDialog(dialog, [&](ProgressChannel& channel) {
+            r = ConvertDeviceRecord(converttest::InHandOfInstrument(), {}, channel);
+        });
+        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(r.viewer);
         ASSERT_FALSE(v.isNull());
         // Progress every 4096 records: the last of them starts at byte 32768.
         const unsigned length = RecordInHand.RecordDumpLength;
@@ -310,7 +318,7 @@ TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
 TEST_F(ConvertRecord, FamilyWithoutViewerIsTold) {
     RegisterViewerMaker(ViewerFamily::Flowmeter, {});
     DeviceModelName = "РАСХОДОМЕР";
-    EXPECT_EQ(ConvertDeviceRecord(0, 0), nullptr);
+    EXPECT_EQ(ConvertInHand(0, 0), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Данные расходомера"), std::string::npos) << messages[0];
 }
@@ -318,7 +326,7 @@ TEST_F(ConvertRecord, FamilyWithoutViewerIsTold) {
 TEST_F(ConvertRecord, FelNmAdOpensNothingHere) {
     for (const char* model : {"ФЕЛ-НМ-АД", "FEL-NM-AD"}) {
         DeviceModelName = model;
-        EXPECT_EQ(ConvertDeviceRecord(0, 0), nullptr);
+        EXPECT_EQ(ConvertInHand(0, 0), nullptr);
     }
     EXPECT_TRUE(messages.empty());
 }

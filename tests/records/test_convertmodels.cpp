@@ -17,6 +17,7 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "common/support.h"
+#include "convert_support.h"
 #include "devsim/record_images.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
@@ -24,6 +25,8 @@
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
 #include "viewers/datadevvis.h"
+
+using converttest::ConvertInHand;
 
 namespace {
 
@@ -90,10 +93,10 @@ class ConvertModel : public ::testing::Test {
     void SetUp() override {
         if (!GetHeadObj()) new OBJ("PARENT", nullptr);
         RegisterDeviceDataViewer();
-        RegisterViewerMaker(ViewerFamily::Flowmeter, [] {
+        RegisterViewerMaker(ViewerFamily::Flowmeter, [](const DeviceRecord&) {
             return new FamilyViewer("DATADEVVISVUR", {"Время", "U", "Локатор", "Вертушка"});
         });
-        RegisterViewerMaker(ViewerFamily::NoiseMeter, [] {
+        RegisterViewerMaker(ViewerFamily::NoiseMeter, [](const DeviceRecord&) {
             return new FamilyViewer("DATADEVVISNOISE",
                                     {"Время", "U", "Локатор", "F200", "F600", "F1000", "F2000"});
         });
@@ -121,7 +124,7 @@ class ConvertModel : public ::testing::Test {
     }
 
     QPointer<TDATADEVVIS> Convert(long double start = 0) {
-        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, start));
+        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, start));
         EXPECT_FALSE(v.isNull());
         return v;
     }
@@ -281,7 +284,7 @@ TEST_F(ConvertModel, FlowmeterAndNoiseMeterFamilies) {
     flow.samples = {{500, 42, -10}, {100, 1, 30}, {0, 0, 0}, {0, 0, 0}};
     Hold(devsim::FlowDump(flow));
     RecordInHand.FlowmeterTimeTotal = 0;
-    RecordViewerWindow* made = ConvertDeviceRecord(0, 0);
+    RecordViewerWindow* made = ConvertInHand(0, 0);
     ASSERT_EQ(made, FamilyViewer::last);
     FamilyViewer* f = FamilyViewer::last;
     EXPECT_EQ(f->ViewerDeviceNumber, 42);
@@ -302,7 +305,7 @@ TEST_F(ConvertModel, FlowmeterAndNoiseMeterFamilies) {
     noise.samples = {{100, 42, {16, 32, 48, 64}}, {25, 1, {1, 2, 3, 4}}};
     noise.starts = {1};
     Hold(devsim::NoiseDump(noise));
-    made = ConvertDeviceRecord(0, 0);
+    made = ConvertInHand(0, 0);
     ASSERT_EQ(made, FamilyViewer::last);
     FamilyViewer* n = FamilyViewer::last;
     EXPECT_EQ(n->ViewerDeviceNumber, 43);

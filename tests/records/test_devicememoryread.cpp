@@ -33,6 +33,7 @@
 #include "recorddialog_fixture.h"
 #include "records/bytememoryread.h"
 #include "records/devreadtables.h"
+#include "records/dialoghost.h"
 #include "records/recordglobals.h"
 #include "records/recordparts.h"
 #include "records/savedatsetup.h"
@@ -103,7 +104,7 @@ class MemoryRead : public RecordDialogTest {
         answer = true;
         RegisterDeviceDataViewer();
         for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
-            RegisterViewerMaker(f, [] {
+            RegisterViewerMaker(f, [](const DeviceRecord&) {
                 keptViewers.push_back(std::make_unique<KeptViewer>());
                 return keptViewers.back().get();
             });
@@ -153,26 +154,6 @@ class MemoryRead : public RecordDialogTest {
                 d->CancelBtnClick();
             }
         }
-    }
-
-    // What search leaves for a model, then "Чтение из прибора" with the
-    // place А/С/r1.
-    std::string Read(const std::string& model) {
-        DeviceModelName = model;
-        const Instrument* row = FindInstrument(model);
-        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
-        RecordSource = kRecordFromDevice;
-        TSAVEDATSETUP d(kRecordModeReadDevice);
-        SAVEDATSETUP = &d;
-        d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
-        d.AREA->setText("А");
-        d.BOREHOLE->setText("С");
-        d.RECORD->setText("r1");
-        d.OKBtnClick();
-        EXPECT_FALSE(d.isVisible());
-        SAVEDATSETUP = nullptr;
-        return d.ResultPath;
     }
 
     fs::path Record(const std::string& name) const {

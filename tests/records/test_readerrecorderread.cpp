@@ -133,25 +133,6 @@ class ReaderRecorderRead : public RecordDialogTest {
         }
     }
 
-    // "Чтение из прибора" with the place А/С/r1.
-    std::string Read(const std::string& model) {
-        DeviceModelName = model;
-        DeviceRecordSize = 0;
-        RecordSource = kRecordFromDevice;
-        TSAVEDATSETUP d(kRecordModeReadDevice);
-        SAVEDATSETUP = &d;
-        d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
-        d.AREA->setText("А");
-        d.BOREHOLE->setText("С");
-        d.RECORD->setText("r1");
-        d.OKBtnClick();
-        EXPECT_FALSE(d.isVisible());
-        status = d.PERCENTSAVE->text().toStdString();
-        SAVEDATSETUP = nullptr;
-        return d.ResultPath;
-    }
-
     fs::path Record(const std::string& name) const {
         return DataFolder / "База" / "А" / "С" / (name + ".dev");
     }
@@ -168,7 +149,6 @@ class ReaderRecorderRead : public RecordDialogTest {
 
     std::vector<std::string> stepAsked;
     std::string stepAnswer;
-    std::string status;
     std::vector<PartSeen> parts;
     std::function<void()> during;
 
@@ -329,7 +309,7 @@ TEST_F(ReaderRecorderRead, RecorderIsReadStoredAndShown) {
     EXPECT_EQ(Read("ПРИВЯЗЧИК"), "filenew&" + Record("r1").string());
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(stepAsked.empty());
-    EXPECT_EQ(status, "Чтение окончено");
+    EXPECT_EQ(readStatus, "Чтение окончено");
     EXPECT_EQ(AfterStartUp(port.sim().Received()), Exchange(true));
 
     const Bytes file = FileBytes(Record("r1"));
@@ -433,7 +413,7 @@ TEST_F(ReaderRecorderRead, RecorderReadThatFailsWritesNothing) {
         Read("ПРИВЯЗЧИК");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(readStatus, c.status);
         EXPECT_TRUE(NoRecordFiles());
         EXPECT_TRUE(Visible<TDEPTH>().empty());
         EXPECT_TRUE(RecordInHand.RecordDump.empty());

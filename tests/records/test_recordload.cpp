@@ -340,6 +340,34 @@ TEST_F(RecordLoad, ReaderImageHandsOnEveryToolRecording) {
     EXPECT_EQ(DeviceModelName, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
 }
 
+// Each tool of an image is numbered by its own byte 7, as when the reader is
+// read: the nested dialog proposes its name from that number, not from the
+// number of whatever record was in hand before, whole or part by part.
+TEST_F(RecordLoad, ReaderImageToolsAreNumberedByTheirOwnByte) {
+    Bytes split = devsim::ReaderToolMemory(false, 12, 1000);
+    std::fill_n(split.begin() + 600, 7, uint8_t(0x11));
+    split[600 + 7] = 21;
+    const Bytes image = devsim::ReaderMemory(
+        4096, {{0, false, devsim::ReaderToolMemory(false, 11, 900)}, {2048, false, split}});
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "split" : "whole");
+        RecordInHand.RecordSerialNumber = 99;
+        answer = yes;
+        parts.clear();
+        EXPECT_TRUE(Load(Write("reader.dev", RecordFile("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", image))));
+        std::vector<std::string> numbers;
+        for (const PartSeen& p : parts) {
+            const size_t at = p.proposed.find("№");
+            numbers.push_back(at == std::string::npos
+                                  ? p.proposed
+                                  : p.proposed.substr(at, p.proposed.find('(') - at));
+        }
+        const std::vector<std::string> own = {"№11", "№12", "№21"};
+        EXPECT_EQ(numbers, std::vector<std::string>(own.begin(), own.begin() + (yes ? 3 : 2)));
+        EXPECT_EQ(RecordInHand.RecordSerialNumber, yes ? 21u : 12u);
+    }
+}
+
 // An older record file: the model text, the length n, the blocks at their
 // offsets and the dump (at 132 for the defectoscopes).
 Bytes LegacyFile(const std::string& model, const Bytes& dump, uint32_t n, uint8_t extra = 0,

@@ -180,7 +180,9 @@ TEST(DeviceDataViewer, ClosingKeepsTheRecordInHand) {
     RecordInHand.RecordArea = "Площадь";
     RecordInHand.RecordStartMinutes = 12.5L;
     QPointer<TDATADEVVIS> v = MakeViewer("КЕБ4", false);
-    v->Record = CopyRecordInHand();
+    DeviceRecord inHand = RecordInHand;
+    inHand.ModelName = DeviceModelName;
+    v->Record = ViewerCopyOf(inHand);
     EXPECT_EQ(v->Record.RecordDump, (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(v->Record.RecordDumpLength, 3u);
     EXPECT_EQ(v->Record.ModelName, "КЕБ4");

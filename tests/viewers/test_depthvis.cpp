@@ -43,7 +43,7 @@ QPointer<TDEPTH> Built(const std::vector<int32_t>& pulses, float step = 5, float
     RecordInHand.RecordDump = Dump(words);
     RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     RecordInHand.RecordTitle = "Привязчик №7";
-    BuildDepthRecorderCurves(step, period);
+    BuildDepthRecorderCurves(RecordInHand, step, period);
     QPointer<TDEPTH> v = DEPTH;
     v->setWindowState(Qt::WindowNoState);
     v->resize(900, 600);

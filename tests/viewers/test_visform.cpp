@@ -22,6 +22,7 @@
 #include "grafon/label.h"
 #include "grafon/planshet.h"
 #include "records/lasload.h"
+#include "records/recordglobals.h"
 #include "records/savedatsetup.h"
 #include "viewers/savagldlg.h"
 #include "viewers/viewerkeys.h"
@@ -50,8 +51,8 @@ QPointer<TVISFORM> Loaded(const std::string& title, const std::string& las) {
     RecordInHand.RecordDump.assign(las.begin(), las.end());
     RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     {
-        TSAVEDATSETUP d(kRecordModeLoadFile);
-        EXPECT_TRUE(LoadLasFile(d));
+        ProgressChannel progress;
+        EXPECT_TRUE(LoadLasFile(RecordInHand, progress));
     }
     RecordInHand.RecordDump.clear();
     RecordInHand.RecordDumpLength = 0;
