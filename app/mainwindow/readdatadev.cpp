@@ -9,7 +9,7 @@
 #include "base/userio.h"
 #include "mainwindow/memoryreadout.h"
 #include "mainwindow/zultmain.h"
-#include "records/recorddialogs.h"
+#include "recorddialog/recorddialogs.h"
 
 namespace {
 

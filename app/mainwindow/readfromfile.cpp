@@ -25,7 +25,7 @@
 #include "grafon/pencil.h"
 #include "mainwindow/memoryreadout.h"
 #include "mainwindow/zultmain.h"
-#include "records/recorddialogs.h"
+#include "recorddialog/recorddialogs.h"
 #include "records/recordload.h"
 #include "survey/coilcolumn.h"
 #include "survey/plancommand.h"

@@ -11,7 +11,7 @@
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "records/recorddialogs.h"
+#include "recorddialog/recorddialogs.h"
 #include "viewers/curveviewer.h"
 #include "viewers/tuneinterval.h"
 #include "viewers/viewermarks.h"

@@ -21,8 +21,8 @@
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "mainwindow/readfromfile.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "save_support.h"
 #include "survey/realtime_survey_tool.h"
 

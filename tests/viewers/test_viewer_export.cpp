@@ -30,7 +30,7 @@
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "records/savedatsetup.h"
+#include "recorddialog/savedatsetup.h"
 #include "viewer_support.h"
 #include "viewers/donk52range.h"
 #include "viewers/savagldlg.h"

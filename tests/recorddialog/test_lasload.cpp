@@ -19,9 +19,9 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/lasload.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "viewers/depthvis.h"
 #include "viewers/visform.h"
 

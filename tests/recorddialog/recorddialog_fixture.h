@@ -20,10 +20,10 @@
 #include "common/support.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/bytememoryread.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 
 class RecordDialogTest : public ::testing::Test {
   protected:

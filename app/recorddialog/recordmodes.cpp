@@ -1,4 +1,4 @@
-#include "records/recordmodes.h"
+#include "recorddialog/recordmodes.h"
 
 #include <algorithm>
 #include <array>

@@ -25,8 +25,8 @@
 #include "common/support.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 
 namespace fs = std::filesystem;
 

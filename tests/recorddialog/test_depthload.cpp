@@ -16,8 +16,8 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/legendflt.h"
 #include "grafon/obj.h"
+#include "recorddialog/recorddialogs.h"
 #include "records/depthload.h"
-#include "records/recorddialogs.h"
 #include "records/recordglobals.h"
 
 namespace fs = std::filesystem;

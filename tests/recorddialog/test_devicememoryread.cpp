@@ -30,13 +30,13 @@
 #include "grafon/obj.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
+#include "recorddialog/dialoghost.h"
+#include "recorddialog/savedatsetup.h"
 #include "recorddialog_fixture.h"
 #include "records/bytememoryread.h"
 #include "records/devreadtables.h"
-#include "records/dialoghost.h"
 #include "records/recordglobals.h"
 #include "records/recordparts.h"
-#include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
 
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "link/progresschannel.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/recordhost.h"
-#include "records/savedatsetup.h"
 
 // Shows a worker's status and position in the dialog while it runs.
 class StatusMirror {

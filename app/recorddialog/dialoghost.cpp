@@ -1,4 +1,4 @@
-#include "records/dialoghost.h"
+#include "recorddialog/dialoghost.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -31,11 +31,11 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "recorddialog/dialoghost.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/convertdevicerecord.h"
 #include "records/devreadtables.h"
-#include "records/dialoghost.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
 
 using converttest::ConvertInHand;

@@ -1,4 +1,4 @@
-#include "records/savedatsetup.h"
+#include "recorddialog/savedatsetup.h"
 
 #include <QStyle>
 #include <QTreeWidgetItem>
@@ -14,8 +14,8 @@
 #include "base/textfit.h"
 #include "base/userio.h"
 #include "link/comport.h"
+#include "recorddialog/recordmodes.h"
 #include "records/recordglobals.h"
-#include "records/recordmodes.h"
 
 namespace fs = std::filesystem;
 
