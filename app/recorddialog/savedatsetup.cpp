@@ -19,6 +19,9 @@
 
 namespace fs = std::filesystem;
 
+TSAVEDATSETUP* SAVEDATSETUP = nullptr;
+TSAVEDATSETUP* OuterRecordDialog = nullptr;
+
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole;

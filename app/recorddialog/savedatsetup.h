@@ -147,3 +147,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     QTimer startUpTimer_;
     QString recordAtCreation_;
 };
+
+// The record dialog that is current, and the outer one kept while a nested
+// dialog of one recording of a split memory is shown; each cleared when that
+// dialog goes.
+extern TSAVEDATSETUP* SAVEDATSETUP;
+extern TSAVEDATSETUP* OuterRecordDialog;

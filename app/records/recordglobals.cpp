@@ -9,8 +9,6 @@ std::string RecordNumberText;
 std::string DateStamp;
 uint32_t ExportRangeEnd = 0;
 uint32_t ExportRangeBegin = 0;
-TSAVEDATSETUP* SAVEDATSETUP = nullptr;
-TSAVEDATSETUP* OuterRecordDialog = nullptr;
 
 void SetModelInHand(const std::string& model) {
     DeviceModelName = model;

@@ -11,10 +11,8 @@
 #include "base/recordfile2.h"
 #include "records/devicerecord.h"
 
-class TSAVEDATSETUP;
-
-// What the record dialog does after choosing a place (see recordmodes.h).
-// Callers set it before the dialog is created; TSAVEDATSETUP's constructor
+// What the record dialog does after choosing a place (its modes).
+// Callers set it before the dialog is created; the dialog's constructor
 // takes the mode as an argument and stores it here, so the dialog's start-up
 // always sees the mode of this use.
 extern uint8_t DialogMode;
@@ -52,8 +50,3 @@ extern std::string DateStamp;
 // export, and the element number at which the export stops (not written).
 extern uint32_t ExportRangeEnd;
 extern uint32_t ExportRangeBegin;
-
-// The record dialog that is current, and the outer one kept while a nested
-// dialog of one recording of a split memory is shown.
-extern TSAVEDATSETUP* SAVEDATSETUP;
-extern TSAVEDATSETUP* OuterRecordDialog;

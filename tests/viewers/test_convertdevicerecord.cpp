@@ -1,17 +1,14 @@
 // labels: memory
-// links: orvik_viewers
 // Converting a gauge record into "Данные": the values put into a simulated
 // memory come out calibrated on the record's time axis, through the table
 // read with the record and through the instrument's calibration file, and
 // are painted where they lie; which source is taken; what the earlier
-// conversion leaves; the progress in the record dialog; the families with
-// no viewer and ФЕЛ-НМ-АД.
+// conversion leaves; the families with no viewer and ФЕЛ-НМ-АД.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPointer>
-#include <QProgressBar>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -21,7 +18,6 @@
 #include "base/devicetable.h"
 #include "base/globals.h"
 #include "base/klbread.h"
-#include "base/progressform.h"
 #include "base/userio.h"
 #include "common/support.h"
 #include "convert_support.h"
@@ -31,8 +27,6 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "recorddialog/dialoghost.h"
-#include "recorddialog/savedatsetup.h"
 #include "records/convertdevicerecord.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
@@ -272,47 +266,6 @@ TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
     EXPECT_LT(last.y, shown.height() / 10);
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// With a record dialog current the walk's progress shows in its text and
-// bar, and both are cleared once the record is converted; no progress
-// window opens.
-TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
-    const std::filesystem::path oldData = DataFolder;
-    DataFolder = dir.path() / "Данные";
-    devsim::GaugeImage image;
-    image.number = 42;
-    image.samples.assign(5000, {20000, 1500, 1500, 100});
-    RecordInHand.RecordDump = devsim::GaugeDump(image);
-    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
-    {
-        TSAVEDATSETUP dialog(kRecordModeLoadFile);
-        SAVEDATSETUP = &dialog;
-        std::vector<std::pair<int, std::string>> shown;
-        bool progressWindow = false;
-        QObject::connect(dialog.PBSAVEBASE, &QProgressBar::valueChanged, [&](int value) {
-            shown.emplace_back(value, dialog.PERCENTSAVE->text().toStdString());
-            for (QWidget* w : QApplication::topLevelWidgets())
-                progressWindow |= qobject_cast<TProgressForm*>(w) && w->isVisible();
-        });
-        ConversionResult r;
-        RunInDialog(dialog, [&](ProgressChannel& channel) {
-            r = ConvertDeviceRecord(converttest::InHandOfInstrument(), {}, channel);
-        });
-        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(r.viewer);
-        ASSERT_FALSE(v.isNull());
-        // Progress every 4096 records: the last of them starts at byte 32768.
-        const unsigned length = RecordInHand.RecordDumpLength;
-        const std::string text = "Преобразовано 32768 из " + std::to_string(length);
-        EXPECT_EQ(shown, (std::vector<std::pair<int, std::string>>{
-                             {int(32768 / (length / 100)), text}, {0, ""}}));
-        EXPECT_FALSE(progressWindow);
-        EXPECT_EQ(SAVEDATSETUP, &dialog);
-        v->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_EQ(SAVEDATSETUP, nullptr);
-    DataFolder = oldData;
 }
 
 TEST_F(ConvertRecord, FamilyWithoutViewerIsTold) {

@@ -1,5 +1,4 @@
 // labels: memory
-// links: orvik_viewers
 // Converting the records of ТЕВО-42, ДОНК-5.2 and the gamma tools into
 // "Данные", and of the flowmeter and the noise meter into the viewers of
 // their families (a small viewer of the test's own stands for those): the
