@@ -10,12 +10,12 @@
 #include "base/userio.h"
 #include "grafon/obj.h"
 #include "mainwindow/deviceactions.h"
-#include "mainwindow/devicesearch.h"
 #include "mainwindow/devicetypes.h"
 #include "mainwindow/dumpconverters.h"
 #include "mainwindow/portdialog.h"
 #include "mainwindow/readdatadev.h"
 #include "mainwindow/readfromfile.h"
+#include "records/devicesearch.h"
 
 TZULTMAIN* ZULTMAIN = nullptr;
 

@@ -20,8 +20,8 @@
 #include "link/simulated_port.h"
 #include "mainwindow/dumpconverters.h"
 #include "mainwindow/memoryreadout.h"
-#include "mainwindow/search_fixture.h"
 #include "mainwindow/verondump.h"
+#include "records/search_fixture.h"
 
 namespace {
 

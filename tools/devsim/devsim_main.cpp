@@ -15,7 +15,7 @@
 #include "devsim/guide.h"
 #include "devsim/simulator.h"
 #include "link/comport.h"
-#include "mainwindow/devicesearch.h"
+#include "records/devicesearch.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "link/comport.h"
 #include "link/modbus.h"
 #include "link/simulated_line.h"
-#include "mainwindow/devicesearch.h"
+#include "records/devicesearch.h"
 
 // The program's own waits and more. With the simulators as the far ends of
 // their terminals a read ends once the instrument has answered all it will,

@@ -1,4 +1,4 @@
-#include "mainwindow/devicesearch.h"
+#include "records/devicesearch.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 
 #include "common/support.h"
 #include "grafon/cp1251.h"
-#include "mainwindow/search_fixture.h"
+#include "records/search_fixture.h"
 
 namespace {
 
