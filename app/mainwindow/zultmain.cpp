@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/globals.h"
+#include "base/portsettings.h"
 #include "base/progressform.h"
 #include "base/statusline.h"
 #include "base/userio.h"

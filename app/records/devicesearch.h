@@ -7,8 +7,8 @@
 //
 // The probing (SearchDevice) needs no window and runs on a worker thread; it
 // uses the port settings and the port, which nobody else touches meanwhile.
-// Reading and writing orvik.ini and taking over the result happen on the
-// caller's thread before and after it.
+// Reading and writing orvik.ini (base/portsettings.h) and taking over the
+// result happen on the caller's thread before and after it.
 
 #include <cstdint>
 #include <functional>
@@ -56,28 +56,6 @@ struct DeviceSearchOutcome {
     bool interrupted = false;           // stopped before the end
     std::vector<std::string> problems;  // ports lost in the middle of their probes
 };
-
-// The settings line of orvik.ini, "<port>=<line format with ',' for blanks>".
-struct PortSettingsLine {
-    std::string portName;
-    std::string dcbText;  // with blanks again
-};
-// Parses the paragraph's text (its first line counts). Nothing when the line
-// is not a port name, '=' and a line format the port layer accepts, or is
-// longer than the 127 characters the file format allows.
-std::optional<PortSettingsLine> ParsePortSettingsLine(std::string_view text);
-std::string FormatPortSettingsLine(const std::string& portName, const std::string& dcbText);
-
-// orvik.ini in SettingsFolder.
-std::string PortSettingsFile();
-// Reads the remembered port into PortName and PortDcbText. Without the
-// chapter, or with a line that cannot be used, PortDcbText becomes the
-// 460800 8N1 format and PortName stays. Returns a problem to tell the user
-// (the file could not be read), empty otherwise.
-std::string ReadPortSettings();
-// Replaces the chapter with the current PortName and PortDcbText. Returns a
-// problem to tell the user, empty when the file was written.
-std::string SavePortSettings();
 
 // The probes on the open port, in order, ending at the first hit. Leaves the
 // port open or closed; the caller closes it.
