@@ -18,8 +18,8 @@
 
 #include "../tests/mainwindow/dump_fixture.h"
 #include "../tests/mainwindow/veron_fixture.h"
-#include "mainwindow/dielectricdump.h"
-#include "mainwindow/verondump.h"
+#include "records/dielectricdump.h"
+#include "records/verondump.h"
 
 using namespace dumptest;
 

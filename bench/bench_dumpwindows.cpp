@@ -12,8 +12,8 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "grafon/obj.h"
-#include "mainwindow/dielectricdump.h"
-#include "mainwindow/verondump.h"
+#include "records/dielectricdump.h"
+#include "records/verondump.h"
 #include "survey/realtime_survey_tool.h"
 #include "offscreen_main.h"
 

@@ -20,7 +20,7 @@
 #include "link/simulated_port.h"
 #include "mainwindow/dumpconverters.h"
 #include "mainwindow/memoryreadout.h"
-#include "mainwindow/verondump.h"
+#include "records/verondump.h"
 #include "records/search_fixture.h"
 
 namespace {

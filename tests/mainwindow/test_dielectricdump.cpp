@@ -14,7 +14,7 @@
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
-#include "mainwindow/dielectricdump.h"
+#include "records/dielectricdump.h"
 #include "mainwindow/dumpconverters.h"
 #include "mainwindow/memoryreadout.h"
 #include "survey/realtime_survey_tool.h"

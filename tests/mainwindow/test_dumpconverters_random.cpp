@@ -9,8 +9,8 @@
 
 #include "base/calibrationimage.h"
 #include "dump_fixture.h"
-#include "mainwindow/dielectricdump.h"
-#include "mainwindow/verondump.h"
+#include "records/dielectricdump.h"
+#include "records/verondump.h"
 #include "veron_fixture.h"
 
 using namespace dumptest;

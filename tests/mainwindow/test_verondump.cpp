@@ -15,8 +15,8 @@
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
-#include "mainwindow/dielectricdump.h"
-#include "mainwindow/verondump.h"
+#include "records/dielectricdump.h"
+#include "records/verondump.h"
 #include "veron_fixture.h"
 
 using namespace verontest;

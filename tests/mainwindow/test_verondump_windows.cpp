@@ -18,10 +18,10 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "mainwindow/dielectricdump.h"
+#include "records/dielectricdump.h"
 #include "mainwindow/dumpconverters.h"
 #include "mainwindow/memoryreadout.h"
-#include "mainwindow/verondump.h"
+#include "records/verondump.h"
 #include "survey/realtime_survey_tool.h"
 #include "veron_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/verondump.h"
+#include "records/verondump.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "mainwindow/dielectricdump.h"
+#include "records/dielectricdump.h"
 
 #include <QApplication>
 #include <algorithm>
