@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/mainwindow/veron_fixture.h"
+#include "../tests/records/veron_fixture.h"
 #include "base/globals.h"
 #include "base/userio.h"
 #include "grafon/obj.h"

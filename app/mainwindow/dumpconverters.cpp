@@ -8,10 +8,13 @@
 
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/userio.h"
+#include "grafon/data.h"
 #include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "records/dielectricdump.h"
 #include "mainwindow/memoryreadout.h"
+#include "records/dielectricdump.h"
 #include "records/verondump.h"
 #include "mainwindow/zultmain.h"
 #include "survey/plancommand.h"
@@ -109,6 +112,219 @@ void ConvertKeb6Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
 void ConvertKeb7Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
                      const std::string& caption, uint16_t) {
     Convert(main, DumpFamily::Keb7, CreateKeb7SurveyWindow, dump, length, caption);
+}
+
+namespace {
+
+// What a plot series receives: the first of these texts its caption holds.
+enum class Field {
+    None,
+    TemperatureCode,
+    PressureTemperatureCode,
+    PressureCode,
+    Voltage,
+    PressureTemperature,
+    Temperature,
+    Pressure,
+    Measuring,
+    Reference,
+    Gamma,
+    GammaDose,
+    Current,
+    Ratio,
+    Dielectric,
+    Time,
+};
+
+Field FieldOf(const std::string& caption) {
+    static const std::pair<const char*, Field> kTexts[] = {
+        {"T,ед.ацп", Field::TemperatureCode},
+        {"Tp,ед.ацп", Field::PressureTemperatureCode},
+        {"P,ед.ацп", Field::PressureCode},
+        {"U,В", Field::Voltage},
+        {"Tp,C", Field::PressureTemperature},
+        {"T,C", Field::Temperature},
+        {"P,МПа", Field::Pressure},
+        {"Nизм", Field::Measuring},
+        {"Nоп", Field::Reference},
+        {"ГК,ед", Field::Gamma},
+        {"ГК,мкР/ч", Field::GammaDose},
+        {"I,A", Field::Current},
+        {"Диэлькометр,ед", Field::Ratio},
+        {"Диэлькометр", Field::Dielectric},
+        {"Время", Field::Time},
+    };
+    for (const auto& [text, field] : kTexts)
+        if (caption.find(text) != std::string::npos) return field;
+    return Field::None;
+}
+
+std::optional<float> ValueOf(Field f, const VeronSample& s) {
+    switch (f) {
+        case Field::TemperatureCode:
+            return float(s.temperatureCode);
+        case Field::PressureTemperatureCode:
+            return float(s.pressureTemperatureCode);
+        case Field::PressureCode:
+            return float(s.pressureCode);
+        case Field::Voltage:
+            return s.voltage;
+        case Field::PressureTemperature:
+            return s.pressureTemperature;
+        case Field::Temperature:
+            return s.temperature;
+        case Field::Pressure:
+            return s.pressure;
+        case Field::Measuring:
+            return float(s.measuring);
+        case Field::Reference:
+            return float(s.reference);
+        case Field::Gamma:
+            return float(s.gamma);
+        case Field::GammaDose:
+            return s.gammaDose;
+        case Field::Current:
+            return s.current;
+        case Field::Ratio:
+            return s.ratio;
+        case Field::Dielectric:
+            return s.dielectric;
+        case Field::Time:
+            return s.x;
+        case Field::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+void Fill(const VeronRun& run, const std::vector<DATA*>& plot, const std::vector<DATA*>& decay) {
+    for (DATA* series : plot) {
+        const Field f = FieldOf(SeriesCaption(series));
+        if (f == Field::None) continue;
+        for (const VeronSample& s : run.samples)
+            if (std::optional<float> v = ValueOf(f, s)) series->SetData(&*v, s.x);
+    }
+    for (DATA* series : decay) {
+        if (series->NameStr().find("ЛМкатушка") == std::string::npos ||
+            std::strcmp(series->TypeObj(), DATAFLOATDIM::kClassName) != 0)
+            continue;
+        for (const VeronSample& s : run.samples) series->SetData(s.coil.data(), s.x);
+    }
+}
+
+void CloseRun(TREALTIME_SURVEY_TOOL* w) {
+    w->show();
+    w->Paint();
+    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Paint();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+                      const std::string& caption, uint16_t, const uint8_t* image,
+                      size_t imageLength) {
+    DumpOptions options;
+    options.divide = !HasOption("/nodiv");
+    options.keepNegativePressure = HasOption("/all");
+    VeronCalibration calibration;
+    VeronDump parsed;
+    RunConversion(main, [&](ProgressChannel& channel) {
+        calibration =
+            ParseCalibrationImage(image, image ? std::min(imageLength, kCalibrationImageSize) : 0);
+        parsed = ParseVeronDump(std::span<const uint8_t>(dump, dump ? length : 0), calibration,
+                                options, ChannelDumpProgress(channel));
+    });
+
+    uint8_t counter = 0;
+    TREALTIME_SURVEY_TOOL* previous = nullptr;
+    std::vector<DATA*> plot, decay;
+    for (const VeronRun& run : parsed.runs) {
+        if (previous) CloseRun(previous);
+        ++counter;
+        char number[16];
+        std::snprintf(number, sizeof number, " (%u)", unsigned(counter));
+        TREALTIME_SURVEY_TOOL* w = CreateVeronSurveyWindow(caption + number, 0);
+        // Nobody waits for the window: it is the user's, and closing deletes it.
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        SetSurveyRow(w, "Номер прибора", std::to_string(parsed.deviceNumber));
+        w->WindowDeviceNumber = parsed.deviceNumber;
+        SetUpViewerWindow(w, true);
+        // The column view of the plot goes before the coil series it shows.
+        DeleteEmptySeries(plot);
+        DeleteEmptySeries(decay);
+        BuildCalibrationTables(w->KolibrPlanName, calibration);
+        plot = PlanSeriesOf(w->PlotPlanName, "DATAFLOAT DATAFLOATDIM DATA", 3);
+        decay = PlanSeriesOf(w->DecayPlanName, "DATAFLOAT DATAFLOATDIM", 3);
+        Fill(run, plot, decay);
+        previous = w;
+    }
+    DeleteEmptySeries(plot);
+    DeleteEmptySeries(decay);
+    if (!previous) {
+        TellNoRuns(main);
+        return;
+    }
+    previous->show();
+    QApplication::processEvents();
+    previous->ManualClick();
+    previous->ShowCoilDecayAtCursor();
+    previous->Paint();
+    QApplication::processEvents();
+}
+
+void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+                           const std::string& caption, uint16_t deviceNumber) {
+    TREALTIME_SURVEY_TOOL* w = CreateDielectricSurveyWindow(caption);
+    // Nobody waits for the window: it is the user's, and closing deletes it.
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    SetSurveyRow(w, "Номер прибора", std::to_string(deviceNumber));
+    w->WindowDeviceNumber = deviceNumber;
+    w->TIMER_REDRAW_GRAPH_BOX->stop();
+    for (QWidget* c : {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRREAD),
+                       static_cast<QWidget*>(w->CalibrArray), static_cast<QWidget*>(w->AUTOSCRL)}) {
+        c->setEnabled(false);
+        c->setVisible(false);
+    }
+    w->CALIBRPROG->setEnabled(false);
+    w->AUTOSCRL->setChecked(false);
+    std::vector<DATA*> series = PlanSeriesOf(w->PlotPlanName, DATAFLOAT::kClassName, 2);
+
+    const std::filesystem::path klb = DielectricKlbFile(deviceNumber);
+    const DielectricCalibration calibration = ReadDielectricCalibration(klb);
+    if (calibration.status == KlbReadStatus::Missing)
+        ShowWarning(main, "Нет файла калибровки прибора " + klb.string() +
+                              ". Показания прибора - отношение счётчиков.");
+    else if (calibration.status == KlbReadStatus::Failed)
+        ShowWarning(main, "Не удалось прочитать файл калибровки прибора " + klb.string() +
+                              ". Показания прибора - отношение счётчиков.");
+
+    std::vector<DielectricSample> samples;
+    RunConversion(main, [&](ProgressChannel& channel) {
+        samples = ParseDielectricDump(std::span<const uint8_t>(dump, dump ? length : 0),
+                                      calibration.points, ChannelDumpProgress(channel));
+    });
+
+    for (DATA* s : series) {
+        const std::string name = SeriesCaption(s);
+        auto has = [&](const char* text) { return name.find(text) != std::string::npos; };
+        const bool reference = has("Счётчик_опорный"), measuring = has("Счётчик_измерительный"),
+                   reading = has("Показания_прибора"), time = has("Время");
+        for (const DielectricSample& d : samples) {
+            auto put = [&](float v) { s->SetData(&v, d.x); };
+            if (reference) put(float(d.reference));
+            if (measuring) put(float(d.measuring));
+            if (reading && d.reading) put(*d.reading);
+            if (time) put(d.x);
+        }
+    }
+    DeleteEmptySeries(series);
+    w->show();
+    QApplication::processEvents();
+    w->Paint();
+    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Paint();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mainwindow/dumpwindows.h"
+#include "base/calibrationimage.h"
 #include "records/modbusdump.h"
 
 class TZULTMAIN;
@@ -26,6 +27,20 @@ void ConvertKeb6Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
                      const std::string& caption, uint16_t deviceNumber);
 void ConvertKeb7Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
                      const std::string& caption, uint16_t deviceNumber);
+
+// The dump and the 1024-byte image (null or short: the missing bytes are
+// absent tables) are only read. One modeless survey window is opened per run,
+// captioned "%s (%u)" of the caption base and the run's number, each with its
+// calibration tables under its calibration prefix. The device number argument
+// is not used: the number comes from the dump.
+void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+                      const std::string& caption, uint16_t deviceNumber, const uint8_t* image,
+                      size_t imageLength = kCalibrationImageSize);
+// Opens one modeless survey window captioned caption and fills it. When the
+// meter has no calibration file, or it cannot be read, the user is told so
+// and the readings are the plain ratios. The dump is only read.
+void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+                           const std::string& caption, uint16_t deviceNumber);
 
 // Makes the read-out call, for every type the instrument table gives a
 // converter, that converter (these four, ВЕРОН's and the dielectric meter's).

@@ -3,20 +3,20 @@
 // headers: bytes 0-3 are not used, then come 4-byte records, one a second,
 // each of a reference and a measuring counter (u16, big-endian). The meter's
 // reading is their ratio converted through the meter's own calibration, the
-// last "Диэлькометр" paragraph of its ".klb" file.
+// last "Диэлькометр" paragraph of its ".klb" file. The survey window that
+// shows the readings is made above (survey/dumpsurveys.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/calibration_series.h"
 #include "base/klbread.h"
-#include "mainwindow/dumpwindows.h"
-
-class TZULTMAIN;
+#include "records/dumpprogress.h"
 
 struct DielectricSample {
     float x = 0;  // minutes: record k lies at k / 60
@@ -36,7 +36,7 @@ size_t DielectricDumpEnd(size_t length);
 // between the calibration points and extrapolated along the first or last two
 // beyond them; a calibration of fewer than two points gives no reading.
 std::vector<DielectricSample> ParseDielectricDump(
-    const uint8_t* dump, size_t length, const std::optional<CalibrationPoints>& calibration,
+    std::span<const uint8_t> dump, const std::optional<CalibrationPoints>& calibration,
     const DumpProgress& progress = {});
 
 // The calibration of the meter: the points of the last paragraph whose name
@@ -52,9 +52,3 @@ DielectricCalibration ReadDielectricCalibration(const std::filesystem::path& klb
 // The meter's calibration file: "<KlbBaseFolder>/Колибровки/<model>/<model>(<number>).klb"
 // of DeviceModelName (ДИЭЛЬКОМЕТР when none is set).
 std::filesystem::path DielectricKlbFile(uint16_t deviceNumber);
-
-// Opens one modeless survey window captioned caption and fills it. When the
-// meter has no calibration file, or it cannot be read, the user is told so
-// and the readings are the plain ratios. The dump is only read.
-void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
-                           const std::string& caption, uint16_t deviceNumber);

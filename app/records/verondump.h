@@ -4,21 +4,21 @@
 // a start header (bytes 126-127 of the first one hold the device number);
 // every other item is a data record, taken twice a second. Raw codes are
 // converted through the tables of the tool's calibration image, as the live
-// survey converts them.
+// survey converts them. The survey windows that show the runs are made above
+// (survey/dumpsurveys.h).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/calibrationimage.h"
 #include "base/instruments.h"
-#include "mainwindow/dumpconverters.h"
-#include "mainwindow/memoryreadout.h"
-
-class TZULTMAIN;
+#include "records/dumpprogress.h"
+#include "records/modbusdump.h"
 
 inline constexpr size_t kVeronItemBytes = 128;
 inline constexpr size_t kVeronMarkerBytes = 126;
@@ -57,14 +57,5 @@ struct VeronDump {
 // Walks the dump. A record is converted only when it lies wholly inside the
 // dump; a partial tail is never read. Without dividing every record goes into
 // the first run, its time axis running on.
-VeronDump ParseVeronDump(const uint8_t* dump, size_t length, const VeronCalibration& calibration,
+VeronDump ParseVeronDump(std::span<const uint8_t> dump, const VeronCalibration& calibration,
                          const DumpOptions& options, const DumpProgress& progress = {});
-
-// The dump and the 1024-byte image (null or short: the missing bytes are
-// absent tables) are only read. One modeless survey window is opened per run,
-// captioned "%s (%u)" of the caption base and the run's number, each with its
-// calibration tables under its calibration prefix. The device number argument
-// is not used: the number comes from the dump.
-void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
-                      const std::string& caption, uint16_t deviceNumber, const uint8_t* image,
-                      size_t imageLength = kCalibrationImageSize);

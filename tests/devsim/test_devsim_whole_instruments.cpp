@@ -99,7 +99,7 @@ TEST_F(WholeInstrument, PressureTemperatureMemoryConvertsToTheRunsOfItsSignal) {
         ASSERT_EQ(m.status, ReadoutStatus::Complete);
         ASSERT_EQ(m.dump, devsim::MemoryImage(c.tool));
 
-        const std::vector<DumpRun> runs = ParseDump(c.family, m.dump.data(), m.dump.size(), {});
+        const std::vector<DumpRun> runs = ParseDump(c.family, m.dump, {});
         ASSERT_EQ(runs.size(), stated.size());
         const bool lof3 = c.family == DumpFamily::Lof3S || c.family == DumpFamily::Lof3T;
         for (size_t r = 0; r < runs.size(); ++r) {
@@ -147,8 +147,7 @@ TEST_F(WholeInstrument, VeronMemoryConvertsToItsPassesInUnits) {
     ASSERT_EQ(m.dump, devsim::MemoryImage(ModbusTool::Veron));
 
     const VeronDump parsed =
-        ParseVeronDump(m.dump.data(), m.dump.size(),
-                       ParseCalibrationImage(image.image.data(), image.image.size()), {});
+        ParseVeronDump(m.dump, ParseCalibrationImage(image.image.data(), image.image.size()), {});
     EXPECT_EQ(parsed.deviceNumber, devsim::kSimulatedDeviceNumber);
     const std::vector<std::vector<devsim::VeronRecord>>& stated = devsim::VeronRuns();
     ASSERT_EQ(parsed.runs.size(), stated.size());

@@ -18,7 +18,7 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "common/support.h"
-#include "dump_fixture.h"
+#include "records/dump_fixture.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "records/dielectricdump.h"
@@ -27,7 +27,7 @@
 #include "records/verondump.h"
 #include "record_files.h"
 #include "survey/realtime_survey_tool.h"
-#include "veron_fixture.h"
+#include "records/veron_fixture.h"
 
 using namespace dumptest;
 

@@ -21,7 +21,7 @@
 #include "base/recordfile3.h"
 #include "base/recordfileread.h"
 #include "common/support.h"
-#include "dump_fixture.h"
+#include "records/dump_fixture.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatvis.h"

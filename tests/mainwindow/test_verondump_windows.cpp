@@ -13,7 +13,7 @@
 #include "base/pressurecurves.h"
 #include "base/progressform.h"
 #include "base/userio.h"
-#include "dump_fixture.h"
+#include "records/dump_fixture.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -23,7 +23,7 @@
 #include "mainwindow/memoryreadout.h"
 #include "records/verondump.h"
 #include "survey/realtime_survey_tool.h"
-#include "veron_fixture.h"
+#include "records/veron_fixture.h"
 
 using namespace verontest;
 

@@ -166,7 +166,7 @@ TEST(VeronDumpWalk, RunsRecordBoundsAndTimeAxis) {
         std::vector<uint8_t> part(d.begin(), d.begin() + long(c.length));
         DumpOptions o;
         o.divide = c.divide;
-        const VeronDump v = ParseVeronDump(part.data(), part.size(), none, o);
+        const VeronDump v = ParseVeronDump(part, none, o);
         ASSERT_EQ(v.runs.size(), c.runs.size());
         if (!c.runs.empty()) {
             EXPECT_EQ(v.deviceNumber, 321);
@@ -216,7 +216,7 @@ TEST(VeronDumpWalk, FieldsAndConversionsThroughTheTables) {
     }
     r.measuring = 0;
     AppendRecord(d, r);
-    const VeronDump v = ParseVeronDump(d.data(), d.size(), c, {});
+    const VeronDump v = ParseVeronDump(d, c, {});
     ASSERT_EQ(v.runs.size(), 1u);
     const auto& s = v.runs[0].samples;
     ASSERT_EQ(s.size(), std::size(cases) + 1);
@@ -256,7 +256,7 @@ TEST(VeronDumpWalk, NegativePressureIsFlooredUnlessKept) {
     for (bool keep : {false, true}) {
         DumpOptions o;
         o.keepNegativePressure = keep;
-        const VeronDump v = ParseVeronDump(d.data(), d.size(), c, o);
+        const VeronDump v = ParseVeronDump(d, c, o);
         ASSERT_TRUE(v.runs.at(0).samples.at(0).pressure.has_value());
         EXPECT_FLOAT_EQ(*v.runs[0].samples[0].pressure, keep ? -0.5f : 0.0f);
     }
@@ -270,14 +270,14 @@ TEST(DumpWalkProgress, EveryWalkReportsRisingPercentagesEndingAtTheWhole) {
     using Walk = std::function<void(const DumpProgress&)>;
     const std::pair<const char*, Walk> walks[] = {
         {"ВЕРОН",
-         [&](const DumpProgress& p) { ParseVeronDump(veron.data(), veron.size(), {}, {}, p); }},
+         [&](const DumpProgress& p) { ParseVeronDump(veron, {}, {}, p); }},
         {"КЕБ7",
          [&](const DumpProgress& p) {
-             ParseDump(DumpFamily::Keb7, flat.data(), flat.size(), {}, p);
+             ParseDump(DumpFamily::Keb7, flat, {}, p);
          }},
         {"dielectric",
          [&](const DumpProgress& p) {
-             ParseDielectricDump(flat.data(), flat.size(), std::nullopt, p);
+             ParseDielectricDump(flat, std::nullopt, p);
          }},
     };
     for (const auto& [name, walk] : walks) {

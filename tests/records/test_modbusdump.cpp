@@ -70,7 +70,7 @@ TEST(DumpWalk, RunsCarryEveryRecordOnTheScheduleTimeAxis) {
     for (DumpFamily f : kFamilies) {
         SCOPED_TRACE(Name(f));
         const std::vector<uint8_t> d = TwoRuns(f);
-        const auto runs = ParseDump(f, d.data(), d.size(), {});
+        const auto runs = ParseDump(f, d, {});
         ASSERT_EQ(runs.size(), 2u);
         ASSERT_EQ(runs[0].samples.size(), 5u);
         ASSERT_EQ(runs[1].samples.size(), 4u);  // the record ending at the dump's end too
@@ -105,7 +105,7 @@ TEST(DumpWalk, WithoutDividingTheSecondRunContinuesTheAxis) {
         const std::vector<uint8_t> d = TwoRuns(f);
         DumpOptions o;
         o.divide = false;
-        const auto runs = ParseDump(f, d.data(), d.size(), o);
+        const auto runs = ParseDump(f, d, o);
         ASSERT_EQ(runs.size(), 1u);
         ASSERT_EQ(runs[0].samples.size(), 9u);
         const float end = 3.0f / 6 + 2;  // after the first run's five samples
@@ -114,7 +114,7 @@ TEST(DumpWalk, WithoutDividingTheSecondRunContinuesTheAxis) {
         std::vector<uint8_t> late;
         AppendRecord(late, f, Numbered(0));
         late.insert(late.end(), d.begin(), d.end());
-        EXPECT_TRUE(ParseDump(f, late.data(), late.size(), o).empty());
+        EXPECT_TRUE(ParseDump(f, late, o).empty());
     }
 }
 
@@ -140,7 +140,7 @@ TEST(DumpWalk, CutDumpsNeverReadAPartialRecordOrHeader) {
             SCOPED_TRACE(c.length);
             // A copy of exactly the cut length, so any read past it is caught.
             std::vector<uint8_t> part(d.begin(), d.begin() + long(c.length));
-            const auto runs = ParseDump(f, part.data(), part.size(), {});
+            const auto runs = ParseDump(f, part, {});
             ASSERT_EQ(runs.size(), c.runs);
             if (c.runs > 0) {
                 EXPECT_EQ(runs[0].samples.size(), c.first);
@@ -175,7 +175,7 @@ TEST(DumpWalk, PeriodBytesAndPressureFloor) {
         for (bool keep : {false, true}) {
             DumpOptions o;
             o.keepNegativePressure = keep;
-            const auto runs = ParseDump(c.family, d.data(), d.size(), o);
+            const auto runs = ParseDump(c.family, d, o);
             ASSERT_EQ(runs.size(), 1u);
             ASSERT_EQ(runs[0].samples.size(), 2u);
             EXPECT_NEAR(runs[0].samples[1].x, c.secondX, 1e-5f);
@@ -191,7 +191,7 @@ TEST(DumpWalk, LastIntervalGoesOnWithItsPeriod) {
     for (int i = 0; i < 8; ++i) h.periods[i] = uint16_t(6 * (i + 1)), h.counts[i] = 1;
     AppendHeader(d, f, h);
     for (int i = 0; i < 11; ++i) AppendRecord(d, f, Numbered(i));
-    const auto runs = ParseDump(f, d.data(), d.size(), {});
+    const auto runs = ParseDump(f, d, {});
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(runs[0].samples.size(), 11u);
     // One sample per interval of 6, 12, ..., 48 s, then 48 s on.

@@ -38,14 +38,14 @@ TEST(DumpWalkRandom, RandomAndTruncatedDumpsStayInBounds) {
                     DumpOptions o;
                     o.divide = divide;
                     size_t samples = 0;
-                    for (const DumpRun& r : ParseDump(f, part.data(), part.size(), o))
+                    for (const DumpRun& r : ParseDump(f, part, o))
                         samples += r.samples.size();
                     EXPECT_LE(samples * s.record, length);
                 }
             }
         }
     }
-    EXPECT_TRUE(ParseDump(DumpFamily::Keb7, nullptr, 100, {}).empty());
+    EXPECT_TRUE(ParseDump(DumpFamily::Keb7, {}, {}).empty());
 }
 
 TEST(DumpWalkRandom, VeronDumpsAndImagesStayInBounds) {
@@ -81,12 +81,11 @@ TEST(DumpWalkRandom, VeronDumpsAndImagesStayInBounds) {
                 DumpOptions o;
                 o.divide = divide;
                 size_t samples = 0;
-                for (const VeronRun& r : ParseVeronDump(part.data(), part.size(), c, o).runs)
+                for (const VeronRun& r : ParseVeronDump(part, c, o).runs)
                     samples += r.samples.size();
                 EXPECT_LE((samples + 1) * kVeronItemBytes, std::max<size_t>(length, 128));
             }
-            const std::vector<DielectricSample> s = ParseDielectricDump(
-                part.data(), part.size(), round % 2 ? std::optional(c.dielectric) : std::nullopt);
+            const std::vector<DielectricSample> s = ParseDielectricDump(part, round % 2 ? std::optional(c.dielectric) : std::nullopt);
             EXPECT_LE(4 + 4 * s.size(), std::max<size_t>(length, 4));
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Builds ВЕРОН memory dumps and calibration images byte by byte, with the
-// offsets written out independently of the converter.
+// Builds ВЕРОН memory dumps with the simulator's builders, and calibration
+// images byte by byte, with the offsets written out independently of the
+// program.
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+
+#include "devsim/memory_images.h"
 
 namespace verontest {
 
@@ -21,31 +24,16 @@ inline void PutFloat(uint8_t* p, float v) {
     PutBig(p, bits, 4);
 }
 
+// Dumps are built with the simulator's builders, which write the layout
+// independently of the program's walk.
 inline void AppendHeader(std::vector<uint8_t>& d, uint16_t device) {
-    std::vector<uint8_t> b(128, 0x11);
-    PutBig(&b[126], device, 2);
-    d.insert(d.end(), b.begin(), b.end());
+    devsim::AppendVeronHeader(d, device);
 }
 
-struct Record {
-    std::array<int32_t, 27> coil{};
-    float current = 0, voltage = 0;
-    uint32_t gamma = 0, reference = 0, measuring = 0, pressureCode = 0;
-    uint16_t temperatureCode = 0, pressureTemperatureCode = 0;
-};
+using Record = devsim::VeronRecord;
 
 inline void AppendRecord(std::vector<uint8_t>& d, const Record& r) {
-    std::vector<uint8_t> b(128, 0);
-    for (int c = 0; c < 27; ++c) PutBig(&b[size_t(1 + 3 * c)], uint32_t(r.coil[size_t(c)]), 3);
-    PutFloat(&b[82], r.current);
-    PutFloat(&b[86], r.voltage);
-    PutBig(&b[98], r.gamma, 4);
-    PutBig(&b[102], r.reference, 4);
-    PutBig(&b[106], r.measuring, 4);
-    PutBig(&b[110], r.pressureCode, 4);
-    PutBig(&b[114], r.temperatureCode, 2);
-    PutBig(&b[116], r.pressureTemperatureCode, 2);
-    d.insert(d.end(), b.begin(), b.end());
+    devsim::AppendVeronRecord(d, r);
 }
 
 // A record whose every field tells which one it is.
