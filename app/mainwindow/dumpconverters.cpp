@@ -13,7 +13,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 #include "records/dielectricdump.h"
 #include "records/verondump.h"
 #include "mainwindow/zultmain.h"

@@ -7,7 +7,7 @@
 #include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 #include "mainwindow/zultmain.h"
 #include "records/recorddialogs.h"
 

@@ -23,7 +23,7 @@
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 #include "mainwindow/zultmain.h"
 #include "records/recorddialogs.h"
 #include "records/recordload.h"

@@ -19,7 +19,7 @@
 #include "devsim/models_memory.h"
 #include "link/simulated_port.h"
 #include "mainwindow/dumpconverters.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 #include "records/verondump.h"
 #include "records/search_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "mainwindow/dumpconverters.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 #include "records/dielectric_fixture.h"
 #include "records/dielectricdump.h"
 #include "survey/realtime_survey_tool.h"

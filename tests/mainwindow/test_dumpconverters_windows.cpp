@@ -22,7 +22,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "records/dielectricdump.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 #include "mainwindow/readfromfile.h"
 #include "records/verondump.h"
 #include "record_files.h"

@@ -28,7 +28,7 @@
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "mainwindow/dumpconverters.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 #include "mainwindow/readfromfile.h"
 #include "record_files.h"
 #include "records/recordglobals.h"

@@ -20,7 +20,7 @@
 #include "grafon/obj.h"
 #include "records/dielectricdump.h"
 #include "mainwindow/dumpconverters.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 #include "records/verondump.h"
 #include "survey/realtime_survey_tool.h"
 #include "records/veron_fixture.h"

@@ -15,7 +15,7 @@
 #include "grafon/cp1251.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 
 namespace {
 

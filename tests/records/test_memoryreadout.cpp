@@ -19,7 +19,7 @@
 #include "grafon/cp1251.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "devsim/models_memory.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 
 namespace {
 
