@@ -72,7 +72,7 @@ MemoryReadout ReadModbusMemory(const ReadoutProfile& p, const ReadoutStep& step)
             break;
         }
         std::copy(data.begin(), data.end(), r.dump.begin() + a);
-        end = FindEndMarker(r.dump.data(), a - carry, a + block - marker, marker);
+        end = FindEndMarker(r.dump, a - carry, a + block - marker, marker);
         if (end) break;
         carry = marker - 1;
         a += block;
@@ -241,7 +241,7 @@ MemoryReadout ReadInstrumentMemory(const ReadoutProfile& profile, const ReadoutS
                                                : ReadDielectricMemory(profile, step);
 }
 
-std::optional<size_t> FindEndMarker(const uint8_t* data, size_t from, size_t to,
+std::optional<size_t> FindEndMarker(std::span<const uint8_t> data, size_t from, size_t to,
                                     size_t markerLength) {
     size_t run = 0;  // 0xFF bytes ending just before position p + run
     for (size_t p = from; p <= to;) {
@@ -298,6 +298,27 @@ ReadoutSave SaveReadoutRecord(const std::filesystem::path& recordPath,
     s.written = w.ok;
     s.error = w.error;
     return s;
+}
+
+ReadoutPreamble ReadReadoutPreamble(const ReadoutProfile& profile) {
+    ReadoutPreamble p;
+    p.deviceNumber = ReadReadoutDeviceNumber(profile);
+    if (profile.calibration) p.image = ReadCalibrationImage();
+    return p;
+}
+
+ReadoutEnd FinishReadout(const std::filesystem::path& recordPath, const std::string& deviceModel,
+                         MemoryReadout& readout, const ReadoutPreamble& preamble) {
+    readout.deviceNumber = preamble.deviceNumber;
+    if (readout.profile && readout.profile->calibration) readout.calibration = preamble.image.image;
+    ReadoutEnd end;
+    end.recorded = readout.HasRecord();
+    if (end.recorded) end.save = SaveReadoutRecord(recordPath, deviceModel, readout);
+    end.message = ReadoutMessage(readout);
+    // The record keeps the image as read; the user learns which pages are
+    // zeros before the conversion works them into the curves.
+    if (end.recorded) end.calibrationMessage = CalibrationReadMessage(preamble.image);
+    return end;
 }
 
 void SetReadoutConverter(std::string_view deviceModel, ReadoutConverter converter) {

@@ -4,15 +4,15 @@
 //
 // The main window's read-out runs, in this order:
 //   1. OpenReadoutPort(profile)                       line set-up
-//   2. ReadReadoutDeviceNumber(profile)               number for the record name
-//   3. ReadCalibrationImage() (ВЕРОН only)
-//   4. the record dialog chooses the place (not here); the overwrite
+//   2. ReadReadoutPreamble(profile)                   the number for the record
+//                                                     name, ВЕРОН's calibration image
+//   3. the record dialog chooses the place (not here); the overwrite
 //      question is asked about RecordFilePath(path), the file really written
-//   5. ReadInstrumentMemory(profile, step)            under RunWithProgress
-//   6. ClosePortAfterReadout()
-//   7. SaveReadoutRecord(path, model, readout)        the "Version3.0" file
-//   8. ConvertReadout(path, readout)                  the converter hook
-// and tells the user ReadoutMessage(readout) whenever it is not empty.
+//   4. ReadInstrumentMemory(profile, step)            under RunWithProgress
+//   5. ClosePortAfterReadout()
+//   6. FinishReadout(path, model, readout, preamble)  the "Version3.0" file and
+//                                                     what the user is told
+//   7. ConvertReadout(path, readout)                  the converter hook
 //
 // Every exchange holds the port lock across its steps, so a survey thread
 // polling the same port waits until the read-out is done.
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,7 +116,7 @@ MemoryReadout ReadInstrumentMemory(const ReadoutProfile& profile, const ReadoutS
 
 // The end marker: the first position p in [from, to] where markerLength
 // bytes of 0xFF start, within data. Nothing when there is none.
-std::optional<size_t> FindEndMarker(const uint8_t* data, size_t from, size_t to,
+std::optional<size_t> FindEndMarker(std::span<const uint8_t> data, size_t from, size_t to,
                                     size_t markerLength);
 
 // What the user is told about a read-out; empty when it is complete.
@@ -131,6 +132,28 @@ struct ReadoutSave {
 // received. Nothing is written otherwise.
 ReadoutSave SaveReadoutRecord(const std::filesystem::path& recordPath,
                               const std::string& deviceModel, const MemoryReadout& readout);
+
+// What is read before the record's place is chosen: the device number and,
+// for ВЕРОН, the calibration image. A few seconds when the instrument stays
+// silent, so a window runs it off its thread.
+struct ReadoutPreamble {
+    uint16_t deviceNumber = 0;
+    CalibrationRead image;
+};
+ReadoutPreamble ReadReadoutPreamble(const ReadoutProfile& profile);
+
+// The end of a read-out after its memory loop: the preamble taken into the
+// read-out, the record file written when it HasRecord(), and what the user is
+// told, in this order: the failed save (then nothing else), the file written,
+// message, calibrationMessage.
+struct ReadoutEnd {
+    bool recorded = false;  // HasRecord(): a record file was written or failed
+    ReadoutSave save;
+    std::string message;             // ReadoutMessage; empty when complete
+    std::string calibrationMessage;  // about the image read; only with a record
+};
+ReadoutEnd FinishReadout(const std::filesystem::path& recordPath, const std::string& deviceModel,
+                         MemoryReadout& readout, const ReadoutPreamble& preamble);
 
 // The dump converters register here by device type (the main window
 // registers those the instrument table names at start-up). The converter gets the record path as the dialog returned it (without ".dev"),

@@ -1,4 +1,4 @@
-// links: orvik_mainwindow
+// links: orvik_records
 // The models someone tries the program with, through the program's own code
 // on a pseudo-terminal: the device search finds each as the instrument it
 // plays, and a memory model's memory, read out over the line, converts to
@@ -18,10 +18,10 @@
 #include "devsim/models_live.h"
 #include "devsim/models_memory.h"
 #include "link/simulated_port.h"
-#include "mainwindow/dumpconverters.h"
 #include "records/memoryreadout.h"
-#include "records/verondump.h"
+#include "records/modbusdump.h"
 #include "records/search_fixture.h"
+#include "records/verondump.h"
 
 namespace {
 
