@@ -12,10 +12,10 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "grafon/obj.h"
+#include "offscreen_main.h"
 #include "records/dielectricdump.h"
 #include "records/verondump.h"
 #include "survey/realtime_survey_tool.h"
-#include "offscreen_main.h"
 
 namespace {
 

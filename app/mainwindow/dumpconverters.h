@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/dumpwindows.h"
 #include "base/calibrationimage.h"
+#include "mainwindow/dumpwindows.h"
 #include "records/modbusdump.h"
 
 class TZULTMAIN;

@@ -7,8 +7,8 @@
 #include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
-#include "records/memoryreadout.h"
 #include "mainwindow/zultmain.h"
+#include "records/memoryreadout.h"
 #include "records/recorddialogs.h"
 
 namespace {

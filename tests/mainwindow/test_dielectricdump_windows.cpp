@@ -13,9 +13,9 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "mainwindow/dumpconverters.h"
-#include "records/memoryreadout.h"
 #include "records/dielectric_fixture.h"
 #include "records/dielectricdump.h"
+#include "records/memoryreadout.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace fs = std::filesystem;

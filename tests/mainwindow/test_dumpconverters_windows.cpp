@@ -18,16 +18,16 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "common/support.h"
-#include "records/dump_fixture.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
-#include "records/dielectricdump.h"
-#include "records/memoryreadout.h"
 #include "mainwindow/readfromfile.h"
-#include "records/verondump.h"
 #include "record_files.h"
-#include "survey/realtime_survey_tool.h"
+#include "records/dielectricdump.h"
+#include "records/dump_fixture.h"
+#include "records/memoryreadout.h"
 #include "records/veron_fixture.h"
+#include "records/verondump.h"
+#include "survey/realtime_survey_tool.h"
 
 using namespace dumptest;
 

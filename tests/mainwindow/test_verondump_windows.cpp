@@ -13,17 +13,17 @@
 #include "base/pressurecurves.h"
 #include "base/progressform.h"
 #include "base/userio.h"
-#include "records/dump_fixture.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "records/dielectricdump.h"
 #include "mainwindow/dumpconverters.h"
+#include "records/dielectricdump.h"
+#include "records/dump_fixture.h"
 #include "records/memoryreadout.h"
+#include "records/veron_fixture.h"
 #include "records/verondump.h"
 #include "survey/realtime_survey_tool.h"
-#include "records/veron_fixture.h"
 
 using namespace verontest;
 
