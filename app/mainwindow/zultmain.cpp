@@ -12,11 +12,11 @@
 #include "grafon/obj.h"
 #include "mainwindow/deviceactions.h"
 #include "mainwindow/devicetypes.h"
-#include "mainwindow/dumpconverters.h"
 #include "mainwindow/portdialog.h"
 #include "mainwindow/readdatadev.h"
-#include "mainwindow/readfromfile.h"
 #include "records/devicesearch.h"
+#include "survey/dumpconverters.h"
+#include "survey/readfromfile.h"
 
 TZULTMAIN* ZULTMAIN = nullptr;
 

@@ -20,10 +20,10 @@
 #include "base/surveyexport.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
-#include "mainwindow/readfromfile.h"
 #include "records/recordglobals.h"
 #include "records/savedatsetup.h"
 #include "save_support.h"
+#include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace fs = std::filesystem;

@@ -16,8 +16,8 @@
 #include "base/recordfileread.h"
 #include "common/support.h"
 #include "grafon/obj.h"
-#include "mainwindow/readfromfile.h"
 #include "record_files.h"
+#include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
 using namespace recordtest;

@@ -17,12 +17,12 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "mainwindow/dumpconverters.h"
 #include "records/dielectricdump.h"
 #include "records/dump_fixture.h"
 #include "records/memoryreadout.h"
 #include "records/veron_fixture.h"
 #include "records/verondump.h"
+#include "survey/dumpconverters.h"
 #include "survey/realtime_survey_tool.h"
 
 using namespace verontest;

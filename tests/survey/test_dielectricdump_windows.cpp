@@ -12,10 +12,10 @@
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
-#include "mainwindow/dumpconverters.h"
 #include "records/dielectric_fixture.h"
 #include "records/dielectricdump.h"
 #include "records/memoryreadout.h"
+#include "survey/dumpconverters.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace fs = std::filesystem;

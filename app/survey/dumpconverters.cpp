@@ -1,4 +1,4 @@
-#include "mainwindow/dumpconverters.h"
+#include "survey/dumpconverters.h"
 
 #include <QApplication>
 #include <QTableWidget>

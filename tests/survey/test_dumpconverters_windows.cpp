@@ -20,13 +20,13 @@
 #include "common/support.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
-#include "mainwindow/readfromfile.h"
 #include "record_files.h"
 #include "records/dielectricdump.h"
 #include "records/dump_fixture.h"
 #include "records/memoryreadout.h"
 #include "records/veron_fixture.h"
 #include "records/verondump.h"
+#include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
 using namespace dumptest;

@@ -1,4 +1,4 @@
-#include "mainwindow/dumpwindows.h"
+#include "survey/dumpwindows.h"
 
 #include <QTableWidget>
 #include <cstdio>

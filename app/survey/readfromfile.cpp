@@ -1,4 +1,4 @@
-#include "mainwindow/readfromfile.h"
+#include "survey/readfromfile.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/calibrationimage.h"
-#include "mainwindow/dumpwindows.h"
 #include "records/modbusdump.h"
+#include "survey/dumpwindows.h"
 
 class TZULTMAIN;
 
