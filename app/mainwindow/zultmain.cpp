@@ -34,7 +34,9 @@ TZULTMAIN::TZULTMAIN(QWidget* parent) : QMainWindow(parent) {
 
     new OBJ("PARENT", nullptr);
     InitWorkFolders(std::filesystem::current_path());
-    RegisterDumpConverters();
+    // A read-out's or a stored record's conversion answers to the main
+    // window while it exists.
+    RegisterDumpConverters([] { return static_cast<QWidget*>(ZULTMAIN); });
 
     connect(TUNECOMBTN, &QToolButton::clicked, this, &TZULTMAIN::TUNECOMBTNClick);
     connect(TESTDEVBTN, &QToolButton::clicked, this, &TZULTMAIN::TESTDEVBTNClick);
@@ -192,5 +194,7 @@ void TZULTMAIN::READDATADEVClick() {
     if (DeviceTypeKnown()) ReadDeviceMemory(*this);
 }
 void TZULTMAIN::ReadFromFileClick() {
-    ReadRecordFromFile(this);
+    ReadRecordFromFile(this, [this](const std::string& model) {
+        TYPEDEV->setCurrentText(QString::fromStdString(model));
+    });
 }

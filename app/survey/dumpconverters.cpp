@@ -13,7 +13,6 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "mainwindow/zultmain.h"
 #include "records/dielectricdump.h"
 #include "records/memoryreadout.h"
 #include "records/verondump.h"
@@ -61,15 +60,14 @@ void Fill(DumpFamily family, const DumpRun& run, const std::vector<DATA*>& serie
     }
 }
 
-void Convert(TZULTMAIN* main, DumpFamily family, Preset preset, const uint8_t* dump,
-             uint32_t length, const std::string& caption) {
+void Convert(QWidget* parent, DumpFamily family, Preset preset, std::span<const uint8_t> dump,
+             const std::string& caption) {
     DumpOptions options;
     options.divide = !HasOption("/nodiv");
     options.keepNegativePressure = HasOption("/all");
     std::vector<DumpRun> runs;
-    RunConversion(main, [&](ProgressChannel& channel) {
-        runs = ParseDump(family, std::span<const uint8_t>(dump, dump ? length : 0), options,
-                         ChannelDumpProgress(channel));
+    RunConversion(parent, [&](ProgressChannel& channel) {
+        runs = ParseDump(family, dump, options, ChannelDumpProgress(channel));
     });
     const bool keb = family == DumpFamily::Keb6 || family == DumpFamily::Keb7;
     uint8_t counter = 0;
@@ -92,26 +90,26 @@ void Convert(TZULTMAIN* main, DumpFamily family, Preset preset, const uint8_t* d
         previous = w;
     }
     if (previous) FinishWindow(previous, previousSeries);
-    if (runs.empty()) TellNoRuns(main);
+    if (runs.empty()) TellNoRuns(parent);
 }
 
 }  // namespace
 
-void ConvertLof3SDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
-                      const std::string& caption, uint16_t) {
-    Convert(main, DumpFamily::Lof3S, CreateLof3SSurveyWindow, dump, length, caption);
+void ConvertLof3SDump(QWidget* parent, std::span<const uint8_t> dump, const std::string& caption,
+                      uint16_t) {
+    Convert(parent, DumpFamily::Lof3S, CreateLof3SSurveyWindow, dump, caption);
 }
-void ConvertLof3TDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
-                      const std::string& caption, uint16_t) {
-    Convert(main, DumpFamily::Lof3T, CreateLof3TSurveyWindow, dump, length, caption);
+void ConvertLof3TDump(QWidget* parent, std::span<const uint8_t> dump, const std::string& caption,
+                      uint16_t) {
+    Convert(parent, DumpFamily::Lof3T, CreateLof3TSurveyWindow, dump, caption);
 }
-void ConvertKeb6Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
-                     const std::string& caption, uint16_t) {
-    Convert(main, DumpFamily::Keb6, CreateKeb6SurveyWindow, dump, length, caption);
+void ConvertKeb6Dump(QWidget* parent, std::span<const uint8_t> dump, const std::string& caption,
+                     uint16_t) {
+    Convert(parent, DumpFamily::Keb6, CreateKeb6SurveyWindow, dump, caption);
 }
-void ConvertKeb7Dump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
-                     const std::string& caption, uint16_t) {
-    Convert(main, DumpFamily::Keb7, CreateKeb7SurveyWindow, dump, length, caption);
+void ConvertKeb7Dump(QWidget* parent, std::span<const uint8_t> dump, const std::string& caption,
+                     uint16_t) {
+    Convert(parent, DumpFamily::Keb7, CreateKeb7SurveyWindow, dump, caption);
 }
 
 namespace {
@@ -222,19 +220,17 @@ void CloseRun(TREALTIME_SURVEY_TOOL* w) {
 
 }  // namespace
 
-void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
-                      const std::string& caption, uint16_t, const uint8_t* image,
-                      size_t imageLength) {
+void ConvertVeronDump(QWidget* parent, std::span<const uint8_t> dump, const std::string& caption,
+                      uint16_t, std::span<const uint8_t> image) {
     DumpOptions options;
     options.divide = !HasOption("/nodiv");
     options.keepNegativePressure = HasOption("/all");
     VeronCalibration calibration;
     VeronDump parsed;
-    RunConversion(main, [&](ProgressChannel& channel) {
+    RunConversion(parent, [&](ProgressChannel& channel) {
         calibration =
-            ParseCalibrationImage(image, image ? std::min(imageLength, kCalibrationImageSize) : 0);
-        parsed = ParseVeronDump(std::span<const uint8_t>(dump, dump ? length : 0), calibration,
-                                options, ChannelDumpProgress(channel));
+            ParseCalibrationImage(image.data(), std::min(image.size(), kCalibrationImageSize));
+        parsed = ParseVeronDump(dump, calibration, options, ChannelDumpProgress(channel));
     });
 
     uint8_t counter = 0;
@@ -263,7 +259,7 @@ void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
     DeleteEmptySeries(plot);
     DeleteEmptySeries(decay);
     if (!previous) {
-        TellNoRuns(main);
+        TellNoRuns(parent);
         return;
     }
     previous->show();
@@ -274,7 +270,7 @@ void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
     QApplication::processEvents();
 }
 
-void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
+void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
                            const std::string& caption, uint16_t deviceNumber) {
     TREALTIME_SURVEY_TOOL* w = CreateDielectricSurveyWindow(caption);
     // Nobody waits for the window: it is the user's, and closing deletes it.
@@ -294,16 +290,15 @@ void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length
     const std::filesystem::path klb = DielectricKlbFile(deviceNumber);
     const DielectricCalibration calibration = ReadDielectricCalibration(klb);
     if (calibration.status == KlbReadStatus::Missing)
-        ShowWarning(main, "Нет файла калибровки прибора " + klb.string() +
-                              ". Показания прибора - отношение счётчиков.");
+        ShowWarning(parent, "Нет файла калибровки прибора " + klb.string() +
+                                ". Показания прибора - отношение счётчиков.");
     else if (calibration.status == KlbReadStatus::Failed)
-        ShowWarning(main, "Не удалось прочитать файл калибровки прибора " + klb.string() +
-                              ". Показания прибора - отношение счётчиков.");
+        ShowWarning(parent, "Не удалось прочитать файл калибровки прибора " + klb.string() +
+                                ". Показания прибора - отношение счётчиков.");
 
     std::vector<DielectricSample> samples;
-    RunConversion(main, [&](ProgressChannel& channel) {
-        samples = ParseDielectricDump(std::span<const uint8_t>(dump, dump ? length : 0),
-                                      calibration.points, ChannelDumpProgress(channel));
+    RunConversion(parent, [&](ProgressChannel& channel) {
+        samples = ParseDielectricDump(dump, calibration.points, ChannelDumpProgress(channel));
     });
 
     for (DATA* s : series) {
@@ -329,39 +324,45 @@ void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length
 
 namespace {
 
+using Parent = std::function<QWidget*()>;
+using DumpConvert = void (*)(QWidget*, std::span<const uint8_t>, const std::string&, uint16_t);
+
+// The bytes of the request the converter walks: no more than its length.
+std::span<const uint8_t> RequestDump(const ConvertRequest& r) {
+    return std::span<const uint8_t>(*r.dump).first(std::min<size_t>(r.length, r.dump->size()));
+}
+
 // A converter of the walked tools as the read-out calls it.
-ReadoutConverter DumpConverter(void (*convert)(TZULTMAIN*, const uint8_t*, uint32_t,
-                                               const std::string&, uint16_t)) {
-    return [convert](const ConvertRequest& r) {
+ReadoutConverter DumpConverter(DumpConvert convert, Parent parent) {
+    return [convert, parent = std::move(parent)](const ConvertRequest& r) {
         if (!r.dump) return;
-        const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
-        convert(ZULTMAIN, r.dump->data(), length, r.recordPath.string(), r.deviceNumber);
+        convert(parent ? parent() : nullptr, RequestDump(r), r.recordPath.string(), r.deviceNumber);
     };
 }
 
 // The function behind each converter the instrument table names.
-ReadoutConverter ConverterOf(RecordConverter converter) {
+ReadoutConverter ConverterOf(RecordConverter converter, const Parent& parent) {
     switch (converter) {
         case RecordConverter::None:
             return {};
         case RecordConverter::Lof3SDump:
-            return DumpConverter(ConvertLof3SDump);
+            return DumpConverter(ConvertLof3SDump, parent);
         case RecordConverter::Lof3TDump:
-            return DumpConverter(ConvertLof3TDump);
+            return DumpConverter(ConvertLof3TDump, parent);
         case RecordConverter::Keb6Dump:
-            return DumpConverter(ConvertKeb6Dump);
+            return DumpConverter(ConvertKeb6Dump, parent);
         case RecordConverter::Keb7Dump:
-            return DumpConverter(ConvertKeb7Dump);
+            return DumpConverter(ConvertKeb7Dump, parent);
         case RecordConverter::DielectricDump:
-            return DumpConverter(ConvertDielectricDump);
+            return DumpConverter(ConvertDielectricDump, parent);
         case RecordConverter::VeronDump:
-            return [](const ConvertRequest& r) {
+            return [parent](const ConvertRequest& r) {
                 if (!r.dump) return;
-                const uint32_t length = std::min<uint32_t>(r.length, uint32_t(r.dump->size()));
-                const uint8_t* image = r.calibration ? r.calibration->data() : nullptr;
-                const size_t imageLength = r.calibration ? r.calibration->size() : 0;
-                ConvertVeronDump(ZULTMAIN, r.dump->data(), length, r.recordPath.string(),
-                                 r.deviceNumber, image, imageLength);
+                const std::span<const uint8_t> image =
+                    r.calibration ? std::span<const uint8_t>(*r.calibration)
+                                  : std::span<const uint8_t>();
+                ConvertVeronDump(parent ? parent() : nullptr, RequestDump(r), r.recordPath.string(),
+                                 r.deviceNumber, image);
             };
     }
     return {};
@@ -369,8 +370,8 @@ ReadoutConverter ConverterOf(RecordConverter converter) {
 
 }  // namespace
 
-void RegisterDumpConverters() {
+void RegisterDumpConverters(std::function<QWidget*()> parent) {
     for (const Instrument& model : Instruments())
-        if (ReadoutConverter converter = ConverterOf(model.converter))
+        if (ReadoutConverter converter = ConverterOf(model.converter, parent))
             SetReadoutConverter(model.name, std::move(converter));
 }

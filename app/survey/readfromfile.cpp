@@ -23,7 +23,6 @@
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
-#include "mainwindow/zultmain.h"
 #include "records/memoryreadout.h"
 #include "records/recorddialogs.h"
 #include "records/recordload.h"
@@ -41,16 +40,17 @@ constexpr uintmax_t kMaxRecordFileBytes = uintmax_t(1) << 30;
 
 // The record's type becomes the current one, with the sizes the instrument
 // table gives it.
-void SetDeviceType(TZULTMAIN* main, const std::string& type) {
+void SetDeviceType(const DeviceTypeShown& showType, const std::string& type) {
     DeviceModelName = type;
-    if (main) main->TYPEDEV->setCurrentText(QString::fromStdString(type));
+    if (showType) showType(type);
     if (const Instrument* i = FindInstrument(type); i && i->recordSize && i->memorySize) {
         DeviceRecordSize = *i->recordSize;
         DeviceMemorySize = *i->memorySize;
     }
 }
 
-bool ConvertMemoryRecord(TZULTMAIN* main, RecordFileContent& c, const std::string& caption) {
+bool ConvertMemoryRecord(QWidget* parent, const DeviceTypeShown& showType, RecordFileContent& c,
+                         const std::string& caption) {
     MemoryReadout readout;
     readout.profile = FindReadoutProfile(c.deviceType);
     readout.status = ReadoutStatus::Complete;
@@ -61,8 +61,8 @@ bool ConvertMemoryRecord(TZULTMAIN* main, RecordFileContent& c, const std::strin
     DeviceModelName = c.deviceType;
     const bool converted = readout.profile && ConvertReadout(caption, readout);
     if (!converted)
-        ShowWarning(main, "Записи прибора " + c.deviceType + " не преобразуются: " + caption);
-    SetDeviceType(main, c.deviceType);
+        ShowWarning(parent, "Записи прибора " + c.deviceType + " не преобразуются: " + caption);
+    SetDeviceType(showType, c.deviceType);
     return converted;
 }
 
@@ -103,7 +103,7 @@ class SurveyFileWindow {
     // Every series a channel goes to starts at the first time of the rows.
     void SetStart(int32_t seconds);
     // Finishes and shows the window, which is from then on its own.
-    TREALTIME_SURVEY_TOOL* Show(TZULTMAIN* main);
+    TREALTIME_SURVEY_TOOL* Show(const DeviceTypeShown& showType);
 
   private:
     // Whether the instrument table puts the type in that family.
@@ -224,11 +224,11 @@ void SurveyFileWindow::SetStart(int32_t seconds) {
             series_[k]->SetStartIndex(static_cast<long double>(seconds) / 60.0L);
 }
 
-TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(TZULTMAIN* main) {
+TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
     TREALTIME_SURVEY_TOOL* w = std::exchange(w_, nullptr);
     REALTIME_SURVEY_TOOL = w;
     const std::string& type = type_;
-    if (Family(SurveyFamily::Veron)) SetDeviceType(main, type);
+    if (Family(SurveyFamily::Veron)) SetDeviceType(showType, type);
     w->TIMER_REDRAW_GRAPH_BOX->stop();
     for (QWidget* x2 :
          {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
@@ -250,7 +250,7 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(TZULTMAIN* main) {
 
     if (Family(SurveyFamily::Keb7) || Family(SurveyFamily::Keb6) || Family(SurveyFamily::Lof3S) ||
         Family(SurveyFamily::Lof3T)) {
-        SetDeviceType(main, type);
+        SetDeviceType(showType, type);
         for (QWidget* x2 :
              {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
               static_cast<QWidget*>(w->SAVE2LAS)}) {
@@ -258,7 +258,7 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(TZULTMAIN* main) {
             x2->hide();
         }
     } else if (Family(SurveyFamily::Dielectric)) {
-        SetDeviceType(main, type);
+        SetDeviceType(showType, type);
     } else if (Family(SurveyFamily::Veron) && column_ && coil_ && w->isVisible()) {
         // (A window closed while events ran has deleted its series.)
         const unsigned long n = column_->NumbElements();
@@ -271,7 +271,7 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(TZULTMAIN* main) {
 
 }  // namespace
 
-void ReadRecordFromFile(TZULTMAIN* main) {
+void ReadRecordFromFile(QWidget* parent, const DeviceTypeShown& showType) {
     std::string path = LoadRecordThroughDialog(nullptr);
     const std::string stat = "filestat&";
     if (path.rfind(stat, 0) == 0) path.erase(0, stat.size());
@@ -284,16 +284,16 @@ void ReadRecordFromFile(TZULTMAIN* main) {
     in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
     head.resize(size_t(in.gcount()));
     if (LoadedFileKindOf(path, head) != LoadedFileKind::Version3) return;
-    OpenRecordFile(main, path);
+    OpenRecordFile(parent, path, showType);
 }
 
-bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
+bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown& showType) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(file, ec);
     MappedFile map;
     if (ec || size > kMaxRecordFileBytes || !map.Open(file) ||
         map.Bytes().size() > kMaxRecordFileBytes) {
-        ShowWarning(main, "Файл " + file.string() + " не читается");
+        ShowWarning(parent, "Файл " + file.string() + " не читается");
         return false;
     }
     // The file is read and its rows decoded on a worker; the survey window is
@@ -303,7 +303,7 @@ bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
     std::unique_ptr<SurveyFileWindow> window;
     int32_t startSeconds = 0;
     bool started = false;
-    const bool broken = RunWithProgress(main, kReadingCaption, [&](ProgressChannel& progress) {
+    const bool broken = RunWithProgress(parent, kReadingCaption, [&](ProgressChannel& progress) {
         parse = ParseRecordFile3(map.Bytes());
         if (parse.status != RecordFileParse::Status::Read ||
             parse.content.kind != RecordFileContent::Kind::Survey || progress.BreakRequested())
@@ -331,17 +331,17 @@ bool OpenRecordFile(TZULTMAIN* main, const fs::path& file) {
     // Stopped: nothing is opened (an unfinished window goes with its series).
     if (broken) return false;
     if (parse.status == RecordFileParse::Status::NotVersion3) {
-        ShowWarning(main, "Файл " + file.string() +
-                              " не прочитан: записи других форматов, кроме Version3.0, "
-                              "программа не читает");
+        ShowWarning(parent, "Файл " + file.string() +
+                                " не прочитан: записи других форматов, кроме Version3.0, "
+                                "программа не читает");
         return false;
     }
     if (parse.status == RecordFileParse::Status::Refused) {
-        ShowWarning(main, "Файл " + file.string() + " не прочитан: " + parse.error);
+        ShowWarning(parent, "Файл " + file.string() + " не прочитан: " + parse.error);
         return false;
     }
     if (parse.content.kind == RecordFileContent::Kind::Memory)
-        return ConvertMemoryRecord(main, parse.content, file.string());
+        return ConvertMemoryRecord(parent, showType, parse.content, file.string());
     if (started) window->SetStart(startSeconds);
-    return window->Show(main) != nullptr;
+    return window->Show(showType) != nullptr;
 }

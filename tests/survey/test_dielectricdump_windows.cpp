@@ -95,7 +95,7 @@ TEST_F(DielectricWindow, ReadOutOpensTheWindowWithReadingsThroughTheMetersFile) 
 
 TEST_F(DielectricWindow, WithoutACalibrationFileTheUserIsToldAndNothingIsCreated) {
     const fs::path klb = DielectricKlbFile(5);
-    ConvertDielectricDump(nullptr, Dump({{3, 2}, {0, 0}}).data(), 12, "/tmp/meter 5", 5);
+    ConvertDielectricDump(nullptr, Dump({{3, 2}, {0, 0}}), "/tmp/meter 5", 5);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(klb.string()), std::string::npos);
     EXPECT_FALSE(fs::exists(klb));
@@ -107,7 +107,7 @@ TEST_F(DielectricWindow, WithoutACalibrationFileTheUserIsToldAndNothingIsCreated
 
     // A dump with no record: every series is deleted, the window still shows.
     warnings.clear();
-    ConvertDielectricDump(nullptr, Dump({{3, 2}}).data(), 8, "/tmp/meter empty", 5);
+    ConvertDielectricDump(nullptr, Dump({{3, 2}}), "/tmp/meter empty", 5);
     TREALTIME_SURVEY_TOOL* empty = WindowTitled("/tmp/meter empty");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());

@@ -62,7 +62,7 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     AppendHeader(d, f, h);
     AppendRecord(d, f, Numbered(7));
     const std::string base = "/tmp/КЕБ6 record";
-    ConvertKeb6Dump(nullptr, d.data(), uint32_t(d.size()), base, 0);
+    ConvertKeb6Dump(nullptr, d, base, 0);
     CommandLineOptions.clear();
 
     const auto windows = SurveyWindows(base);
@@ -148,17 +148,11 @@ TEST(DumpConverterWindows, ClosingAWindowOpenedFromAnEventDeletesIt) {
         std::function<void(const std::string&)> open;
     } cases[] = {
         {"КЕБ6 dump", "/tmp/owned КЕБ6",
-         [&](const std::string& c) {
-             ConvertKeb6Dump(nullptr, keb6.data(), uint32_t(keb6.size()), c, 0);
-         }},
+         [&](const std::string& c) { ConvertKeb6Dump(nullptr, keb6, c, 0); }},
         {"ВЕРОН dump", "/tmp/owned ВЕРОН",
-         [&](const std::string& c) {
-             ConvertVeronDump(nullptr, veron.data(), uint32_t(veron.size()), c, 0, nullptr, 0);
-         }},
+         [&](const std::string& c) { ConvertVeronDump(nullptr, veron, c, 0, {}); }},
         {"dielectric dump", "/tmp/owned meter",
-         [&](const std::string& c) {
-             ConvertDielectricDump(nullptr, meter.data(), uint32_t(meter.size()), c, 0);
-         }},
+         [&](const std::string& c) { ConvertDielectricDump(nullptr, meter, c, 0); }},
         {"survey data file", (dir / "survey.dev").string(),
          [&](const std::string& c) { EXPECT_TRUE(OpenRecordFile(nullptr, c)); }},
     };

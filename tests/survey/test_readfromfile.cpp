@@ -163,7 +163,7 @@ TEST_F(ReadFromFile, MemoryRecordGivesTheSameConversionAsTheReadOut) {
     for (int i = 0; i < 5; ++i) AppendRecord(dump, DumpFamily::Keb7, Numbered(i));
 
     const std::string direct = (dir_ / "direct").string();
-    ConvertKeb7Dump(nullptr, dump.data(), uint32_t(dump.size()), direct, 0);
+    ConvertKeb7Dump(nullptr, dump, direct, 0);
     const fs::path file = Write("keb7.dev", BuildMemoryRecord("КЕБ7", dump));
     DialogScript script({[](QDialog&) {}});  // the window the converter opens
     ASSERT_TRUE(OpenRecordFile(nullptr, file));

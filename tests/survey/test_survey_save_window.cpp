@@ -1,4 +1,3 @@
-// links: orvik_mainwindow
 // The save button of the survey window: what it asks, what files it leaves,
 // and that a saved survey opened again shows the same curves.
 

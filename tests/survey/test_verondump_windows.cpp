@@ -76,7 +76,7 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
     const std::vector<uint8_t> image = TheImage();
     const std::string base = "/tmp/ВЕРОН record";
     CommandLineOptions = "/all";  // the raw code curves too
-    ConvertVeronDump(nullptr, d.data(), uint32_t(d.size()), base, 0, image.data(), image.size());
+    ConvertVeronDump(nullptr, d, base, 0, image);
     CommandLineOptions.clear();
 
     const auto windows = SurveyWindows(base);
@@ -160,7 +160,7 @@ TEST(VeronDumpWindows, AHeaderAloneLeavesAnEmptyWindowAndNoTables) {
     std::vector<uint8_t> d;
     AppendHeader(d, 3);
     const std::string base = "/tmp/ВЕРОН empty";
-    ConvertVeronDump(nullptr, d.data(), uint32_t(d.size()), base, 0, nullptr, 0);
+    ConvertVeronDump(nullptr, d, base, 0, {});
     const auto windows = SurveyWindows(base);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(windows[0]->isVisible());
@@ -210,30 +210,12 @@ TEST(DumpConversionProgress, EveryConverterWalksBehindTheProgressWindow) {
     const std::vector<uint8_t> meter(16, 1);
     using Run = std::function<void(const std::string&)>;
     const std::pair<const char*, Run> converters[] = {
-        {"ЛОФ3-С",
-         [&](const std::string& c) {
-             ConvertLof3SDump(nullptr, lof3s.data(), uint32_t(lof3s.size()), c, 0);
-         }},
-        {"ЛОФ3-Т",
-         [&](const std::string& c) {
-             ConvertLof3TDump(nullptr, lof3t.data(), uint32_t(lof3t.size()), c, 0);
-         }},
-        {"КЕБ6",
-         [&](const std::string& c) {
-             ConvertKeb6Dump(nullptr, keb.data(), uint32_t(keb.size()), c, 0);
-         }},
-        {"КЕБ7",
-         [&](const std::string& c) {
-             ConvertKeb7Dump(nullptr, keb7.data(), uint32_t(keb7.size()), c, 0);
-         }},
-        {"ВЕРОН",
-         [&](const std::string& c) {
-             ConvertVeronDump(nullptr, veron.data(), uint32_t(veron.size()), c, 0, nullptr, 0);
-         }},
-        {"ДИЭЛЬКОМЕТР",
-         [&](const std::string& c) {
-             ConvertDielectricDump(nullptr, meter.data(), uint32_t(meter.size()), c, 0);
-         }},
+        {"ЛОФ3-С", [&](const std::string& c) { ConvertLof3SDump(nullptr, lof3s, c, 0); }},
+        {"ЛОФ3-Т", [&](const std::string& c) { ConvertLof3TDump(nullptr, lof3t, c, 0); }},
+        {"КЕБ6", [&](const std::string& c) { ConvertKeb6Dump(nullptr, keb, c, 0); }},
+        {"КЕБ7", [&](const std::string& c) { ConvertKeb7Dump(nullptr, keb7, c, 0); }},
+        {"ВЕРОН", [&](const std::string& c) { ConvertVeronDump(nullptr, veron, c, 0, {}); }},
+        {"ДИЭЛЬКОМЕТР", [&](const std::string& c) { ConvertDielectricDump(nullptr, meter, c, 0); }},
     };
     for (const auto& [model, run] : converters) {
         SCOPED_TRACE(model);
