@@ -1,10 +1,10 @@
 #pragma once
-// Turns the memory dump of the dielectric meter into curves. The dump has no
+// Walks the memory dump of the dielectric meter into readings. The dump has no
 // headers: bytes 0-3 are not used, then come 4-byte records, one a second,
 // each of a reference and a measuring counter (u16, big-endian). The meter's
 // reading is their ratio converted through the meter's own calibration, the
 // last "Диэлькометр" paragraph of its ".klb" file. The survey window that
-// shows the readings is made above (survey/dumpsurveys.h).
+// shows the readings is made above (survey/dumpconverters.h).
 
 #include <cstddef>
 #include <cstdint>

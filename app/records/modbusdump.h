@@ -3,7 +3,7 @@
 // КЕБ6, КЕБ7), walked into runs of samples. The dump is a walk of start
 // headers and fixed-size data records; every start header opens a recording
 // run with its own measurement schedule, which builds the time axis. The
-// survey windows that show the runs are made above (survey/dumpsurveys.h).
+// survey windows that show the runs are made above (survey/dumpconverters.h).
 
 #include <cstddef>
 #include <cstdint>

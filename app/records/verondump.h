@@ -1,11 +1,11 @@
 #pragma once
-// Turns a ВЕРОН memory dump into curves. The dump is a walk of 128-byte
+// Walks a ВЕРОН memory dump into runs of samples. The dump is a walk of 128-byte
 // items: the first item and every item whose first 126 bytes are all 0x11 is
 // a start header (bytes 126-127 of the first one hold the device number);
 // every other item is a data record, taken twice a second. Raw codes are
 // converted through the tables of the tool's calibration image, as the live
 // survey converts them. The survey windows that show the runs are made above
-// (survey/dumpsurveys.h).
+// (survey/dumpconverters.h).
 
 #include <array>
 #include <cstddef>

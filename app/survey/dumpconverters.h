@@ -1,8 +1,8 @@
 #pragma once
-// Turns a memory dump of the Modbus pressure-temperature tools (ЛОФ3-С,
-// ЛОФ3-Т, КЕБ6, КЕБ7) into curves: the walk (records/modbusdump.h) gives the
-// runs, and the converters open one survey window per run and fill its
-// curves.
+// Turns the memory dump of a read-out into survey windows: the walks below
+// (records/modbusdump.h, records/verondump.h, records/dielectricdump.h) give
+// the runs, and the converters open one survey window per run and fill its
+// curves. The read-out calls them by device type once they are registered.
 
 #include <cstddef>
 #include <cstdint>
