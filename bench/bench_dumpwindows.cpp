@@ -15,6 +15,7 @@
 #include "offscreen_main.h"
 #include "records/dielectricdump.h"
 #include "records/verondump.h"
+#include "survey/dumpconverters.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace {

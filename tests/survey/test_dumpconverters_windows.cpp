@@ -26,6 +26,7 @@
 #include "records/memoryreadout.h"
 #include "records/veron_fixture.h"
 #include "records/verondump.h"
+#include "survey/dumpconverters.h"
 #include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
