@@ -39,9 +39,11 @@ TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
             return;
         timer.stop();
         textSeen = f->TextProgBar->text();
+        QTest::mouseClick(f->ButtonBreak, Qt::LeftButton);
+        // Counted once the break is set: the worker may still finish the one
+        // block it had asked for, never another, however late this thread runs.
         servedAtClick = port.sim().WithModel(
             [](devsim::Model& m) { return static_cast<devsim::MemoryModel&>(m).blocksServed; });
-        QTest::mouseClick(f->ButtonBreak, Qt::LeftButton);
     });
     timer.start(2);
 
