@@ -21,16 +21,17 @@ void Append(DATAFLOAT& curve, const std::vector<float>& records) {
 
 }  // namespace
 
-std::vector<DepthRecorderPoint> DepthRecorderPoints(const uint8_t* dump, uint32_t length,
-                                                    float pulseStep, float periodSeconds) {
+std::vector<DepthRecorderPoint> DepthRecorderPoints(std::span<const uint8_t> dump, float pulseStep,
+                                                    float periodSeconds) {
     std::vector<DepthRecorderPoint> out;
-    if (!dump || length < kDepthRecorderHeaderBytes + 4) return out;
+    const size_t length = dump.size();
+    if (!dump.data() || length < kDepthRecorderHeaderBytes + 4) return out;
     out.reserve((length - kDepthRecorderHeaderBytes) / 4);
     float previous = 0;
     for (uint32_t k = kDepthRecorderHeaderBytes, i = 0; k + 4 <= length; k += 4, ++i) {
         DepthRecorderPoint p;
         p.minutes = float(i * double(periodSeconds) / 60);
-        p.metres = float(DepthRecorderPulses(WordAt(dump + k)) * double(pulseStep) * 0.01);
+        p.metres = float(DepthRecorderPulses(WordAt(dump.data() + k)) * double(pulseStep) * 0.01);
         p.metresPerHour =
             i == 0 ? 0.f : float(std::fabs(double(p.metres) - previous) / periodSeconds * 3600);
         previous = p.metres;
@@ -47,9 +48,8 @@ RecordViewerWindow* BuildDepthRecorderCurves(const DeviceRecord& record, float p
     DATAFLOAT* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
     DATAFLOAT* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
     DATAFLOAT* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
-    const std::span<const uint8_t> dump = record.Dump();
     const std::vector<DepthRecorderPoint> points =
-        DepthRecorderPoints(dump.data(), uint32_t(dump.size()), pulseStep, periodSeconds);
+        DepthRecorderPoints(record.Dump(), pulseStep, periodSeconds);
     std::vector<float> d, s, t;
     d.reserve(2 * points.size());
     s.reserve(2 * points.size());
