@@ -269,18 +269,13 @@ class SettingsFile : public SearchTest {
   protected:
     void SetUp() override {
         SearchTest::SetUp();
-        keep_ = SettingsFolder;
         SettingsFolder = dir_.path();
-    }
-    void TearDown() override {
-        SettingsFolder = keep_;
-        SearchTest::TearDown();
     }
     std::string File() const { return (dir_ / "orvik.ini").string(); }
     static std::string Cp(const std::string& utf8) { return grafon::ToCp1251(utf8); }
 
     TempDir dir_;
-    std::filesystem::path keep_;
+    testsupport::Restore<std::filesystem::path> settings_{SettingsFolder};
 };
 
 TEST_F(SettingsFile, WrittenByteExactAndReadBack) {

@@ -13,6 +13,7 @@
 #include "base/pressurecurves.h"
 #include "base/progressform.h"
 #include "base/userio.h"
+#include "common/support.h"
 #include "dump_fixture.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
@@ -75,9 +76,11 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
     const std::vector<uint8_t> d = TwoRuns();
     const std::vector<uint8_t> image = TheImage();
     const std::string base = "/tmp/ВЕРОН record";
-    CommandLineOptions = "/all";  // the raw code curves too
-    ConvertVeronDump(nullptr, d.data(), uint32_t(d.size()), base, 0, image.data(), image.size());
-    CommandLineOptions.clear();
+    {
+        testsupport::Restore options(CommandLineOptions, "/all");  // the raw code curves too
+        ConvertVeronDump(nullptr, d.data(), uint32_t(d.size()), base, 0, image.data(),
+                         image.size());
+    }
 
     const auto windows = SurveyWindows(base);
     ASSERT_EQ(windows.size(), 2u);
@@ -143,9 +146,10 @@ TEST(VeronDumpWindows, ReadOutHandsTheImageToTheConverter) {
     readout.status = ReadoutStatus::Complete;
     readout.dump = TwoRuns();
     readout.calibration = TheImage();
-    CommandLineOptions = "/nodiv";
-    ASSERT_TRUE(ConvertReadout("/tmp/ВЕРОН read-out", readout));
-    CommandLineOptions.clear();
+    {
+        testsupport::Restore options(CommandLineOptions, "/nodiv");
+        ASSERT_TRUE(ConvertReadout("/tmp/ВЕРОН read-out", readout));
+    }
     const auto windows = SurveyWindows("/tmp/ВЕРОН read-out");
     ASSERT_EQ(windows.size(), 1u);
     const P pressure = Points(PlanSeries(windows[0]->PlotPlanName, "P,МПа"));
