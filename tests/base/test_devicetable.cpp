@@ -9,6 +9,7 @@
 
 #include "base/devicetable.h"
 #include "base/globals.h"
+#include "common/support.h"
 #include "devsim/record_images.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/support.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
 

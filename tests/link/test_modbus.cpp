@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/support.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "base/progressform.h"
+#include "common/support.h"
 #include "devsim/models_memory.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"

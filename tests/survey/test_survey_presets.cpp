@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/globals.h"
+#include "common/support.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/pencil.h"
 #include "survey/presets.h"
