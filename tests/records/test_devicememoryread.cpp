@@ -210,12 +210,17 @@ struct FileBlock {
 // or none.
 enum class Window { Data, Own, None };
 
+// The record's title after the read: "Прибор <model> №<n>" with n the dump's
+// byte at the offset given, the title it had before, or not checked.
+constexpr int kTitleUnchecked = -1;
+constexpr int kTitleKept = -2;
+
 struct InstrumentRead {
     const char* model;
     Bytes sent;  // by the program, in order
     std::vector<FileBlock> blocks;
     Window window;
-    const char* title = nullptr;  // the record's title afterwards (null: not checked)
+    int titleByte = kTitleUnchecked;
 };
 
 const FileBlock kClock{From::Clock, 4};
@@ -227,16 +232,8 @@ const FileBlock kCounts{From::Counts, 24};
 // 110); then come the model's own replies, the length and the stream (4),
 // and the table again (17).
 const InstrumentRead kInstrumentReads[] = {
-    {"ГОЗ",
-     {17, 19, 11, 9, 4, 17},
-     {kClock, kTable, kPeriods, kCounts},
-     Window::Data,
-     "Прибор ГОЗ №42"},
-    {"КЕБ4",
-     {17, 19, 11, 9, 4, 17},
-     {kClock, kTable, kPeriods, kCounts},
-     Window::Data,
-     "Прибор КЕБ4 №42"},
+    {"ГОЗ", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data, 7},
+    {"КЕБ4", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data, 7},
     {"КЕБ3", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
     {"КЕБ3-150", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
     {"ЛОФ-И", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
@@ -244,13 +241,13 @@ const InstrumentRead kInstrumentReads[] = {
      {17, 19, 11, 9, 4, 17},
      {kClock, kTable, kPeriods, kCounts},
      Window::Data,
-     "до чтения"},
+     kTitleKept},
     // The 25th count byte in a block of its own.
     {"ДОНК-5",
      {17, 19, 11, 9, 4, 17},
      {kClock, kTable, kPeriods, kCounts, {From::Counts, 1, 24}},
      Window::Data,
-     "Прибор ДОНК-5 №42"},
+     9},
     {"ДОНК-3",
      {17, 19, 11, 9, 4, 17},
      {kClock, kTable, kPeriods, kCounts, {From::Counts, 1, 24}},
@@ -259,7 +256,7 @@ const InstrumentRead kInstrumentReads[] = {
     {"ДОНК-5.2", {17, 19, 4}, {{From::Clock, 4, 0, false}}, Window::Data},
     {"ПЕЛ-32", {17, 19, 9, 4, 17}, {kClock, kTable, {From::Counts, 25}}, Window::Data},
     {"ПЕЛ-32М", {17, 19, 9, 4, 17}, {kClock, kTable, {From::Counts, 25}}, Window::Data},
-    {"ГК", {17, 19, 9, 4, 17}, {kClock, kTable, {From::Counts, 25}}, Window::Data, "Прибор ГК №42"},
+    {"ГК", {17, 19, 9, 4, 17}, {kClock, kTable, {From::Counts, 25}}, Window::Data, 3},
     // ТЕВО-42 is asked no periods: the file holds eight ones.
     {"ТЕВО-42",
      {17, 19, 9, 4, 17},
@@ -325,7 +322,9 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         for (size_t k = 0; k < c->blocks.size(); ++k) {
             SCOPED_TRACE("block " + std::to_string(k));
             const FileBlock& b = c->blocks[k];
-            if (b.lengthWord) EXPECT_EQ(word(), b.length);
+            if (b.lengthWord) {
+                EXPECT_EQ(word(), b.length);
+            }
             if (b.from == From::Clock) {
                 ASSERT_EQ(b.length, 4u);
                 const uint32_t time = word();
@@ -383,8 +382,10 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
             ASSERT_EQ(codes.size(), 60u);
             for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 20000 + k) << k;
         }
-        if (c->title) {
-            EXPECT_EQ(RecordTitle, c->title);
+        if (c->titleByte == kTitleKept) {
+            EXPECT_EQ(RecordTitle, "до чтения");
+        } else if (c->titleByte != kTitleUnchecked) {
+            EXPECT_EQ(RecordTitle, "Прибор " + model + " №" + std::to_string(memory[c->titleByte]));
         }
         EXPECT_TRUE(RecordDump.empty());
         for (TDATADEVVIS* v : data) v->close();
