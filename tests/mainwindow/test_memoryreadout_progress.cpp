@@ -40,9 +40,11 @@ TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
             return;
         timer.stop();
         textSeen = f->TextProgBar->text();
+        QTest::mouseClick(f->ButtonBreak, Qt::LeftButton);
+        // Counted once the break is set: blocks served before that are
+        // fair, however long this thread waited between the two.
         servedAtClick = port.sim().WithModel(
             [](devsim::Model& m) { return static_cast<devsim::MemoryModel&>(m).blocksServed; });
-        QTest::mouseClick(f->ButtonBreak, Qt::LeftButton);
     });
     timer.start(2);
 

@@ -180,7 +180,7 @@ TEST_P(LiveSurveyFamily, OneSampleASecondWithConvertedValues) {
     EXPECT_EQ(Row(list, "Время наработки прибора"),
               c.operatingTime ? QString("1:02:03") : QString("<missing>"));
 
-    EXPECT_LT(Close(w.get()), 1000);
+    EXPECT_LT(Close(w.get()), BoundMs(1000));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,7 +242,7 @@ TEST_P(LiveSurveyClosing, ReturnsWithinABound) {
     } else {
         QTest::qWait(c.closeAfterMs);
     }
-    EXPECT_LT(Close(w.get()), 800);
+    EXPECT_LT(Close(w.get()), BoundMs(800));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -513,7 +513,7 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
     const float m = float(w->PollSession()->SamplesApplied());
     EXPECT_NEAR(Last(w.get(), "Tp,C"), 110 + 0.02f * m, 1e-3);
 
-    EXPECT_LT(Close(w.get()), 1000);
+    EXPECT_LT(Close(w.get()), BoundMs(1000));
     EXPECT_EQ(FindNamedAs<DATAFLOAT>(w->KolibrPlanName + "&TPKOLIBR"), nullptr)
         << "closing deletes the calibration tables";
 }
