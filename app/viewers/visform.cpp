@@ -14,7 +14,9 @@ namespace {
 // The caption and ViewPrefix fit the 128-byte name fields.
 constexpr size_t kPrefixChars = 127;
 
-CurveViewerOptions ConvertedOptions() {
+}  // namespace
+
+CurveViewerOptions ConvertedCurvesViewerOptions() {
     CurveViewerOptions o;
     o.prefixStem = "";
     o.indexRange = IndexRangeRule::Fresh;
@@ -46,10 +48,9 @@ CurveViewerOptions ConvertedOptions() {
     return o;
 }
 
-}  // namespace
-
 TVISFORM::TVISFORM(QWidget* owner, const DeviceRecord& record)
-    : CurveViewer(ConvertedOptions(), owner, record), ui_(std::make_unique<Ui::TVISFORM>()) {
+    : CurveViewer(ConvertedCurvesViewerOptions(), owner, record),
+      ui_(std::make_unique<Ui::TVISFORM>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;
     ZOOMO = ui_->ZOOMO;

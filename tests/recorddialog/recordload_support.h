@@ -172,11 +172,11 @@ class RecordLoad : public RecordDialogTest {
     bool Load(const fs::path& file) {
         RecordSource = kRecordFromFile;
         TSAVEDATSETUP d(kRecordModeLoadFile);
+        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
         StartDialog(d);
         d.RadioButtonFile->click();
         d.PATHOFFILE->setText(QString::fromStdString(file.string()));
         d.OKBtnClick();
-        SAVEDATSETUP = nullptr;
         loadedPath = d.ResultPath;
         return !d.isVisible();
     }

@@ -33,7 +33,6 @@ class ConvertRecord : public ::testing::Test {
     void SetUp() override {
         if (!GetHeadObj()) new OBJ("PARENT", nullptr);
         RegisterDeviceDataViewer();
-        oldKlb_ = KlbBaseFolder;
         KlbBaseFolder = dir.path();
         CommandLineOptions = "/all";
         RecordInHand.ModelName = "КЕБ4";
@@ -46,21 +45,18 @@ class ConvertRecord : public ::testing::Test {
     void TearDown() override {
         DeleteDevReadTables();
         RecordInHand.FreeDump();
-        KlbBaseFolder = oldKlb_;
     }
 
     testsupport::TempDir dir;
-
-  private:
-    std::filesystem::path oldKlb_;
+    testsupport::Restore<std::filesystem::path> klbBase_{KlbBaseFolder};
+    testsupport::Restore<std::string> options_{CommandLineOptions};
 };
 
 // With a record dialog current the walk's progress shows in its text and
 // bar, and both are cleared once the record is converted; no progress
 // window opens.
 TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
-    const std::filesystem::path oldData = DataFolder;
-    DataFolder = dir.path() / "Данные";
+    testsupport::Restore data(DataFolder, dir.path() / "Данные");
     devsim::GaugeImage image;
     image.number = 42;
     image.samples.assign(5000, {20000, 1500, 1500, 100});
@@ -93,7 +89,6 @@ TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(SAVEDATSETUP, nullptr);
-    DataFolder = oldData;
 }
 
 }  // namespace

@@ -369,8 +369,8 @@ TEST_F(ReaderRecorderRead, RecorderWithoutStepAsksForIt) {
     }
 }
 
-// Every way the recorder's read fails: a message naming the step, the status
-// of the Part, no file and no viewer.
+// Every way the recorder's read fails: a message naming the step, the
+// dialog's status line left at the step that failed, no file and no viewer.
 TEST_F(ReaderRecorderRead, RecorderReadThatFailsWritesNothing) {
     using devsim::Fault;
     using devsim::FaultKind;

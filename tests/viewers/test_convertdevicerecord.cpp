@@ -142,6 +142,8 @@ class ConvertRecord : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
+    testsupport::Restore<std::filesystem::path> klbBase_{KlbBaseFolder};
+    testsupport::Restore<std::string> options_{CommandLineOptions};
     std::vector<std::string> messages;
 };
 
