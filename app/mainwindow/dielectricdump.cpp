@@ -87,7 +87,7 @@ void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length
     // Nobody waits for the window: it is the user's, and closing deletes it.
     w->setAttribute(Qt::WA_DeleteOnClose);
     SetSurveyRow(w, "Номер прибора", std::to_string(deviceNumber));
-    w->WindowDeviceNumber = deviceNumber;
+    w->SetWindowDeviceNumber(deviceNumber);
     w->TIMER_REDRAW_GRAPH_BOX->stop();
     for (QWidget* c : {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRREAD),
                        static_cast<QWidget*>(w->CalibrArray), static_cast<QWidget*>(w->AUTOSCRL)}) {
@@ -96,7 +96,7 @@ void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length
     }
     w->CALIBRPROG->setEnabled(false);
     w->AUTOSCRL->setChecked(false);
-    std::vector<DATA*> series = PlanSeriesOf(w->PlotPlanName, DATAFLOAT::kClassName, 2);
+    std::vector<DATA*> series = PlanSeriesOf(w->PlotPlanName(), DATAFLOAT::kClassName, 2);
 
     const std::filesystem::path klb = DielectricKlbFile(deviceNumber);
     const DielectricCalibration calibration = ReadDielectricCalibration(klb);
@@ -130,6 +130,6 @@ void ConvertDielectricDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length
     w->show();
     QApplication::processEvents();
     w->Paint();
-    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
 }

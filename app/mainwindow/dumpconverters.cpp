@@ -243,7 +243,7 @@ void FinishWindow(TREALTIME_SURVEY_TOOL* w, std::vector<DATA*>& series) {
     w->show();
     w->Paint();
     QApplication::processEvents();
-    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
     QApplication::processEvents();
 }
@@ -296,10 +296,10 @@ void Convert(TZULTMAIN* main, DumpFamily family, Preset preset, const uint8_t* d
         // Nobody waits for the window: it is the user's, and closing deletes it.
         w->setAttribute(Qt::WA_DeleteOnClose);
         SetSurveyRow(w, "Номер прибора", std::to_string(run.deviceNumber));
-        w->WindowDeviceNumber = run.deviceNumber;
+        w->SetWindowDeviceNumber(run.deviceNumber);
         if (run.hasRunTime) SetSurveyRow(w, "Время наработки прибора", run.runTimeText);
         SetUpViewerWindow(w, keb);
-        previousSeries = PlanSeriesOf(w->PlotPlanName, DATAFLOAT::kClassName, 2);
+        previousSeries = PlanSeriesOf(w->PlotPlanName(), DATAFLOAT::kClassName, 2);
         Fill(family, run, previousSeries);
         previous = w;
     }

@@ -206,7 +206,7 @@ void Fill(const VeronRun& run, const std::vector<DATA*>& plot, const std::vector
 void CloseRun(TREALTIME_SURVEY_TOOL* w) {
     w->show();
     w->Paint();
-    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
     QApplication::processEvents();
 }
@@ -239,14 +239,14 @@ void ConvertVeronDump(TZULTMAIN* main, const uint8_t* dump, uint32_t length,
         // Nobody waits for the window: it is the user's, and closing deletes it.
         w->setAttribute(Qt::WA_DeleteOnClose);
         SetSurveyRow(w, "Номер прибора", std::to_string(parsed.deviceNumber));
-        w->WindowDeviceNumber = parsed.deviceNumber;
+        w->SetWindowDeviceNumber(parsed.deviceNumber);
         SetUpViewerWindow(w, true);
         // The column view of the plot goes before the coil series it shows.
         DeleteEmptySeries(plot);
         DeleteEmptySeries(decay);
-        BuildCalibrationTables(w->KolibrPlanName, calibration);
-        plot = PlanSeriesOf(w->PlotPlanName, "DATAFLOAT DATAFLOATDIM DATA", 3);
-        decay = PlanSeriesOf(w->DecayPlanName, "DATAFLOAT DATAFLOATDIM", 3);
+        BuildCalibrationTables(w->KolibrPlanName(), calibration);
+        plot = PlanSeriesOf(w->PlotPlanName(), "DATAFLOAT DATAFLOATDIM DATA", 3);
+        decay = PlanSeriesOf(w->DecayPlanName(), "DATAFLOAT DATAFLOATDIM", 3);
         Fill(run, plot, decay);
         previous = w;
     }

@@ -272,9 +272,9 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
     auto* w = new TREALTIME_SURVEY_TOOL(nullptr);
     REALTIME_SURVEY_TOOL = w;
     w->SetFamily(f.family);
-    w->SurveyStartMinutes = minutes;
+    w->SetSurveyStartMinutes(minutes);
     w->setWindowTitle(QString::fromStdString(title));
-    w->PlotPlanName = planName;
+    w->SetPlotPlanName(planName);
     // The rows go above the designed empty row, in the order given.
     for (int i = 0; i < int(f.rows.size()); ++i) {
         w->ValueListEditor->insertRow(i);
@@ -283,8 +283,8 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
     }
     FitKeyValueList(w->ValueListEditor);
     if (veron) {
-        w->DecayPlanName = decayPlan;
-        w->KolibrPlanName = title + "_kolibr_(" + number + ")";
+        w->SetDecayPlanName(decayPlan);
+        w->SetKolibrPlanName(title + "_kolibr_(" + number + ")");
         w->SetSurveyChannel(0);
         for (QWidget* c : {w->SPAD_GroupBox, static_cast<QWidget*>(w->SAVE2AGL),
                            static_cast<QWidget*>(w->SAVE2DAT)}) {

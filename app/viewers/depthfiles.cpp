@@ -9,7 +9,7 @@
 #include "grafon/filereplace.h"
 #include "records/recorddialogs.h"
 #include "records/recordglobals.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ Velt34File MakeVelt34(DATAFLOAT& depth) {
     return f;
 }
 
-void ExportDepthFiles(CurveViewer& viewer, bool velt42, bool velt34) {
+void ExportDepthFiles(CurveView& viewer, bool velt42, bool velt34) {
     const RecordPlace place = ChooseRecordPlace(&viewer, "Dep(" + CurrentDateStamp() + ")");
     if (!place.chosen || place.path.empty()) return;
     const std::string p42 = place.path + "velt42", p34 = place.path + "velt34";
