@@ -116,28 +116,17 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
     const FontDivisors k =
         surface ? FontDivisorsOf(surface->WidthPoint(), surface->HightPoint()) : FontDivisors{};
     for (const LivePlotSeriesSpec& c : spec_.series) {
-        make_datafloat r;
-        r.series = c.name;
-        r.planshet = spec_.plan;
+        make_datafloat r = NewCurveRecord(c.name, spec_.plan, "время", k);
         r.capacity = kSeriesBytes;
-        r.typeIndex = "время";
-        r.pencilPrefix = "Pen";
         r.penWIDTH = 2;
         r.penCOLOR = c.colour;
-        r.penSTYLE = 1;
         r.TYPEDRAW = c.typeDraw;
-        r.BEGGRENA = 0;
         r.BEGGRENO = c.begO;
-        r.SCALEA = 1.0f;
-        r.SCALEO = 0.25f;
-        SetSharedCurveLegend(r, k);
         r.COLORO = c.colour;
         const auto scaled = [](float size, float divisor) { return int32_t(size / divisor); };
         r.fontTITLEO = r.fontTITLEA = {"courier new cyr", scaled(21, k.kx), scaled(7, k.ky), 0, 0};
         r.TITLEA = c.titleA;
         r.TITLEO = c.titleO;
-        r.TYPEDRAWA = 1;
-        r.TYPEDRAWO = 1;
         series_.push_back(Make_DataFloatVis(&r));
     }
     if (DATAFLOAT* time = Series("TIME")) {
@@ -180,12 +169,12 @@ void LivePlot::Append(const std::string& name, float minutes, float code) {
 }
 
 double LivePlot::VisibleSpan() const {
-    const PLANSHETWINDOWS98HND* surface = pane_.Surface();
+    PLANSHETWINDOWS98HND* surface = pane_.Surface();
     return surface ? double(surface->LengthAbsciss()) * timeScale_ * surface->ResolutionA() : 0.0;
 }
 
 double LivePlot::VisibleStart() const {
-    const PLANSHETWINDOWS98HND* surface = pane_.Surface();
+    PLANSHETWINDOWS98HND* surface = pane_.Surface();
     if (!surface) return 0;
     return double(pane_.IndexMin()) +
            double(surface->ScrollOffsetA()) * timeScale_ * surface->ResolutionA();

@@ -150,7 +150,6 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
     const std::string& kind = c.indexKind;
     const int32_t typeDrawA = kind == "дата" ? 2 : kind == "время" ? 1 : 3;
     make_datafloat r = SurveyCurveRecord(w_->PlotPlanName(), kind, 0.02f, typeDrawA, 2);
-    r.pencilPrefix = "Pen";
     r.SCALEO = 1.0f;
     const std::string indexName = kind == "глубина" ? "Глубина" : "Время";
     r.series = indexName;

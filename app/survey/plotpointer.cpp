@@ -130,7 +130,7 @@ void TREALTIME_SURVEY_TOOL::FormKeyUp(int16_t key) {
 void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
                                                int x, int y) {
     SurveyPanel& plot = Plot();
-    if (!plot.Press(button, shift, x, y)) return;
+    if (!plot.MouseDown(button, shift, x, y)) return;
     const bool left = button == Qt::LeftButton, right = button == Qt::RightButton;
     const bool hasShift = shift & Qt::ShiftModifier, ctrl = shift & Qt::ControlModifier;
     if (right && hasShift && plot.Picked() && plot.PickedKind() == kPickSurface) {
@@ -169,7 +169,7 @@ void TREALTIME_SURVEY_TOOL::PlotSurfaceRightClick() {
 
 void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, int y) {
     SurveyPanel& plot = Plot();
-    if (!plot.Move(buttons, ToolKey(), x, y)) return;
+    if (!plot.MouseMove(buttons, ToolKey(), x, y)) return;
     plot.DragCurve((buttons & Qt::LeftButton) && ToolKey() == kKeyM);
     PointerReadOut();
     plot.HighlightAtPointer();
@@ -242,5 +242,5 @@ void TREALTIME_SURVEY_TOOL::DropHover() {
 
 void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift,
                                              int x, int y) {
-    Plot().Release(button, shift, ToolKeySlot(), x, y);
+    Plot().MouseUp(button, shift, ToolKeySlot(), x, y);
 }

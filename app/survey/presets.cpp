@@ -216,15 +216,10 @@ make_plan PlotPlanRecord(const std::string& name) {
 
 // The settings every curve of every family shares.
 make_datafloat CommonCurveRecord(const Family& f, const std::string& plan) {
-    make_datafloat r;
-    r.planshet = plan;
-    r.typeIndex = f.typeIndex;
-    r.pencilPrefix = "Pen";
+    make_datafloat r = NewCurveRecord("", plan, f.typeIndex);
     r.penWIDTH = 2;
-    r.penSTYLE = 1;
-    r.BEGGRENA = 0.0f;
     r.SCALEA = f.scaleA;
-    SetSharedCurveLegend(r);
+    r.SCALEO = 0.0f;  // each channel sets its own
     r.TYPEDRAWA = f.typeDrawA;
     r.TYPEDRAWO = f.typeDrawO;
     return r;

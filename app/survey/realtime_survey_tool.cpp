@@ -285,7 +285,7 @@ bool TREALTIME_SURVEY_TOOL::eventFilter(QObject* watched, QEvent* event) {
 
 void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
                                                     Qt::KeyboardModifiers shift, int x, int y) {
-    Decay().Press(button, shift, x, y);
+    Decay().MouseDown(button, shift, x, y);
 }
 
 void TREALTIME_SURVEY_TOOL::DecaySurfaceRightClick() {
@@ -306,7 +306,7 @@ void TREALTIME_SURVEY_TOOL::DecaySurfaceRightClick() {
 // the pointer is remembered for a move with 'M' but not widened.
 void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, int y) {
     SurveyPanel& decay = Decay();
-    if (!decay.Move(buttons, ToolKey(), x, y)) return;
+    if (!decay.MouseMove(buttons, ToolKey(), x, y)) return;
     if (!decay.DragCurve((buttons & Qt::LeftButton) && ToolKey() == 'M'))
         decay.SetHover(decay.SeriesUnder(decay.Pointer()));
     Paint();
@@ -314,7 +314,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseMove(Qt::MouseButtons buttons, in
 
 void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
                                                   Qt::KeyboardModifiers shift, int x, int y) {
-    Decay().Release(button, shift, ToolKeySlot(), x, y);
+    Decay().MouseUp(button, shift, ToolKeySlot(), x, y);
 }
 
 void TREALTIME_SURVEY_TOOL::SPAD_ValueListEditorClick() {

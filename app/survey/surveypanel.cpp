@@ -81,7 +81,7 @@ void SurveyPanel::Command(PlotCommand command, OBJ* object, void* param, const f
     PlanCommand(command, PlanName(), ModeSlot(), object, param, xWindow);
 }
 
-bool SurveyPanel::Press(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+bool SurveyPanel::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     if (!Painted()) return false;
     SetPress({x, y});
     const bool left = button == Qt::LeftButton, right = button == Qt::RightButton;
@@ -155,7 +155,7 @@ void SurveyPanel::LegendClick(const PickEntry& first, bool left, bool right, boo
     }
 }
 
-bool SurveyPanel::Move(Qt::MouseButtons buttons, int16_t toolKey, int x, int y) {
+bool SurveyPanel::MouseMove(Qt::MouseButtons buttons, int16_t toolKey, int x, int y) {
     if (!Painted()) return false;
     SetPointer({x, y});
     const bool leftHeld = buttons & Qt::LeftButton;
@@ -181,7 +181,7 @@ bool SurveyPanel::DragCurve(bool dragging) {
     return true;
 }
 
-void SurveyPanel::Release(Qt::MouseButton button, Qt::KeyboardModifiers shift, int16_t& toolKey,
+void SurveyPanel::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int16_t& toolKey,
                           int x, int y) {
     const POSITIONPOINT release{x, y};
     OBJ* picked = Picked().get();

@@ -50,17 +50,17 @@ class SurveyPanel : public PlotPane {
     // A press at (x, y): nothing before the first paint; in the index zoom
     // mode a click zooms the index. Otherwise the press picks and acts on
     // what it picked; true then (the window may act further on the pick).
-    bool Press(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    bool MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // A move: false before the first paint. Otherwise the pointer and the
     // paint mode of the tool held.
-    bool Move(Qt::MouseButtons buttons, int16_t toolKey, int x, int y);
+    bool MouseMove(Qt::MouseButtons buttons, int16_t toolKey, int x, int y);
     // While dragging (the left button with 'M' held), moves the curve taken
     // for the drag (the one under the pointer when it began) with the
     // pointer; false when there is none.
     bool DragCurve(bool dragging);
     // A release: a Shift release on a picked series stretches it; else the
     // tool held zooms to the band or ends a move (toolKey then 0).
-    void Release(Qt::MouseButton button, Qt::KeyboardModifiers shift, int16_t& toolKey, int x,
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int16_t& toolKey, int x,
                  int y);
 
     // The curve under the pointer drawn one pixel wider (Hover), the one

@@ -146,24 +146,12 @@ void CurveViewer::LayOutAsShown() {
 }
 
 make_datafloat CurveViewer::DefaultCurveRecord() const {
-    make_datafloat r;
-    r.series = "Время";
-    r.planshet = ViewPrefix;
-    r.typeIndex = "время";
-    r.pencilPrefix = "Pen";
-    r.penWIDTH = 1;
+    make_datafloat r = NewCurveRecord("Время", ViewPrefix, "время", divisors_);
     r.penCOLOR = 0x0000FF;
-    r.penSTYLE = 1;
     r.TYPEDRAW = 2;
-    r.BEGGRENA = 0.0f;
     r.BEGGRENO = 32153.0f;
-    r.SCALEA = 1.0f;
-    r.SCALEO = 0.25f;
-    SetSharedCurveLegend(r, divisors_);
     r.TITLEA = "Время";
     r.TITLEO = "~";
-    r.TYPEDRAWA = 1;
-    r.TYPEDRAWO = 1;
     return r;
 }
 

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "base/curverecord.h"
+#include "viewers/curvetext.h"
 #include "viewers/curveview.h"
+#include "viewers/viewerprint.h"
 
 class QAbstractButton;
 class QScrollBar;

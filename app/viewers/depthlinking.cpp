@@ -31,19 +31,9 @@ float Fallback(double scale) {
 
 // The look every curve made by a linking shares.
 make_datafloat LinkedLook(const CurveView& v) {
-    make_datafloat r;
-    r.planshet = v.ViewPrefix;
-    r.typeIndex = "глубина";
-    r.pencilPrefix = "Pen";
-    r.penWIDTH = 1;
-    r.penSTYLE = 1;
-    r.BEGGRENA = 0;
-    r.SCALEA = 1.0f;
-    r.SCALEO = 0.25f;
-    SetSharedCurveLegend(r);
+    make_datafloat r = NewCurveRecord("", v.ViewPrefix, "глубина");
     r.COLORO = 0;
     r.fontTITLEO = r.fontTITLEA;
-    r.TYPEDRAWO = 1;
     return r;
 }
 
