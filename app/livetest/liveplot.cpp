@@ -222,9 +222,8 @@ void LivePlot::Paint() {
             if (QScrollBar* scroll = pane_.ScrollBar()) scroll->setValue(kScrollMax);
         }
     } else if (scrollOffset_ != drawnOffset_) {
-        pane_.SetScrollIndex(scrollOffset_ == 0
-                                 ? 0
-                                 : pane_.ScrollIndexDrawn() + (scrollOffset_ - drawnOffset_));
+        pane_.SetScrollIndex(
+            scrollOffset_ == 0 ? 0 : pane_.ScrollIndexDrawn() + (scrollOffset_ - drawnOffset_));
     }
     pane_.Paint(paintBox->Canvas(), box);
     drawnOffset_ = scrollOffset_;
@@ -340,9 +339,8 @@ void LivePlot::MouseDown(QMouseEvent* e) {
         } else if (left && (hit.zone == 2 || hit.zone == 3)) {
             const bool lower = hit.zone == 2;
             const float shown = lower ? legend->LowerValue : legend->UpperValue;
-            const std::optional<float> v =
-                AskNumber(pane_.Box(), lower ? "Левая граница" : "Правая граница",
-                          Format("%.2f", shown));
+            const std::optional<float> v = AskNumber(
+                pane_.Box(), lower ? "Левая граница" : "Правая граница", Format("%.2f", shown));
             if (!v || perPoint == 0) return;
             if (lower) {
                 b->BEGGRENO = *v;

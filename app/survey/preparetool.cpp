@@ -13,8 +13,8 @@
 #include "link/comport.h"
 #include "link/modbus.h"
 #include "link/surveyflags.h"
-#include "survey/surveywindowparts.h"
 #include "survey/surveysession.h"
+#include "survey/surveywindowparts.h"
 
 namespace {
 

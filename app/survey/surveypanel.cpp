@@ -104,9 +104,9 @@ bool SurveyPanel::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
     } else if (kind == rules_.curveKind && !hasShift && (right || (left && ValueZoomMode()))) {
         OBJ* curve = nullptr;
         for (const PickEntry& e : picks) {
-            const bool series = e.kind == rules_.curveKind ||
-                                (rules_.eitherSeriesKind &&
-                                 (e.kind == kPickCurve || e.kind == kPickDimSeries));
+            const bool series =
+                e.kind == rules_.curveKind ||
+                (rules_.eitherSeriesKind && (e.kind == kPickCurve || e.kind == kPickDimSeries));
             if (series && Drawn(e.object)) {
                 curve = e.object;
                 break;
@@ -146,7 +146,8 @@ void SurveyPanel::LegendClick(const PickEntry& first, bool left, bool right, boo
     } else if (part == 1 && left && !ctrl) {
         auto* owner = static_cast<DATA*>(nullptr);
         if (IsClass(legend, LEGENDFLT::kClassName)) owner = static_cast<LEGENDFLT*>(legend)->Curve;
-        const uint32_t initial = owner && owner->PencilCurrent() ? owner->PencilCurrent()->COLOR : 0;
+        const uint32_t initial =
+            owner && owner->PencilCurrent() ? owner->PencilCurrent()->COLOR : 0;
         if (std::optional<uint32_t> colour = Io().pickColor(dialogParent_, initial)) {
             int32_t c = static_cast<int32_t>(*colour);
             // The legend may have gone while the dialog was open.

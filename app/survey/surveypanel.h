@@ -35,7 +35,8 @@ struct SurveyPanelRules {
 
 class SurveyPanel : public PlotPane {
   public:
-    SurveyPanel(SurveyPanelRules rules, PlotPaneOptions options) : PlotPane(options), rules_(rules) {}
+    SurveyPanel(SurveyPanelRules rules, PlotPaneOptions options)
+        : PlotPane(options), rules_(rules) {}
 
     // The window's repaint of both panels, the parent of the dialogs a click
     // opens, and what a right click on the empty surface does.

@@ -24,8 +24,8 @@
 #include "grafon/obj.h"
 #include "records/recorddialogs.h"
 #include "records/recordglobals.h"
-#include "survey/surveywindowparts.h"
 #include "survey/surveysession.h"
+#include "survey/surveywindowparts.h"
 #include "viewers/savagldlg.h"
 
 namespace fs = std::filesystem;
@@ -253,7 +253,8 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
         // files of the set are asked about here.
         const bool exists = FileExists(path) || (outputs.las && FileExists(lasFile)) ||
                             (outputs.excel && FileExists(excelFile));
-        if (exists && !Io().askYesNo(w.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
+        if (exists &&
+            !Io().askYesNo(w.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
             continue;
 
         // The series are collected again, the dialog having run an event

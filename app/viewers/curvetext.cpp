@@ -114,7 +114,7 @@ bool AskTable(CurveView& v, float begin, float end, TextElementRows rows, TextTa
     }
     if ((double(t.end) - t.begin) / t.step > kMaxTextRows) {
         ShowWarning(v.Widget(), "Слишком мелкий шаг: строк больше " +
-                            std::to_string(static_cast<long long>(kMaxTextRows)));
+                                    std::to_string(static_cast<long long>(kMaxTextRows)));
         return false;
     }
     return true;
@@ -228,7 +228,8 @@ void CurveTextRoundTrip(CurveView& v, DATAFLOAT* curve) {
     }
     // The editor tells the user itself when it cannot open the file.
     const bool edited = Io().editText(v.Widget(), file, true);
-    if (edited && table.index && Io().askYesNo(v.Widget(), "Предупреждение", "Применить исправления ?")) {
+    if (edited && table.index &&
+        Io().askYesNo(v.Widget(), "Предупреждение", "Применить исправления ?")) {
         std::string text;
         if (!ReadFile(file, text))
             ShowError(v.Widget(), "Не удалось прочитать файл " + file.string());

@@ -69,7 +69,8 @@ void ExportDepthFiles(CurveView& viewer, bool velt42, bool velt34) {
     const std::string p42 = place.path + "velt42", p34 = place.path + "velt34";
     const bool exists =
         (velt42 && std::filesystem::exists(p42)) || (velt34 && std::filesystem::exists(p34));
-    if (exists && !Io().askYesNo(viewer.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
+    if (exists &&
+        !Io().askYesNo(viewer.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
         return;
     DATAFLOAT* depth = viewer.Curve("Глубина");
     if (!depth) return;
@@ -79,16 +80,17 @@ void ExportDepthFiles(CurveView& viewer, bool velt42, bool velt34) {
         if (!grafon::SaveWholeFile(p42, f.bytes)) failed += " " + p42;
         if (f.startsBeforeData)
             ShowWarning(viewer.Widget(), "Файл " + p42 +
-                                     " начинается раньше данных глубины: до первой точки "
-                                     "записана её глубина");
+                                             " начинается раньше данных глубины: до первой точки "
+                                             "записана её глубина");
     }
     if (velt34) {
         const Velt34File f = MakeVelt34(*depth);
         if (!grafon::SaveWholeFile(p34, f.bytes)) failed += " " + p34;
         if (f.wraps)
-            ShowWarning(viewer.Widget(), "В файле " + p34 +
-                                     " глубины больше 327.67 м записаны по модулю 65536, как "
-                                     "требует формат");
+            ShowWarning(viewer.Widget(),
+                        "В файле " + p34 +
+                            " глубины больше 327.67 м записаны по модулю 65536, как "
+                            "требует формат");
     }
     if (!failed.empty()) ShowError(viewer.Widget(), "Не удалось записать" + failed);
 }

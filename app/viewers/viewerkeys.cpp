@@ -35,7 +35,8 @@ void Smooth(CurveView& v) {
     DATAFLOAT* curve = v.Edit().HighlightedCurve;
     const size_t marks = axis ? SortedMarks(*axis).size() : 0;
     if (curve && marks >= 2 && marks % 2 == 0) {
-        if (std::optional<std::string> text = AskText(v.Widget(), "Количество точек сглаживания", "2")) {
+        if (std::optional<std::string> text =
+                AskText(v.Widget(), "Количество точек сглаживания", "2")) {
             const std::optional<unsigned> n = SmoothingCount(*text);
             if (!n)
                 ShowWarning(v.Widget(),

@@ -131,12 +131,13 @@ void LegendLeft(CurveView& v, DATAFLOAT& c, uint8_t part) {
             v.FullRedraw();
         }
     } else if (part == LEGENDFLT::kLowerValue) {
-        if (std::optional<float> low = AskNumber(v.Widget(), "Левая граница", Printf("%f", b->BEGGRENO)))
+        if (std::optional<float> low =
+                AskNumber(v.Widget(), "Левая граница", Printf("%f", b->BEGGRENO)))
             Scale(v, b->BEGGRENO, *low);
     } else if (part == LEGENDFLT::kUpperValue) {
         const float perAxis = float(s->LengthOrdinat()) * s->ResolutionO();
-        const std::optional<float> high =
-            AskNumber(v.Widget(), "Правая граница", Printf("%f", perAxis * b->SCALEO + b->BEGGRENO));
+        const std::optional<float> high = AskNumber(
+            v.Widget(), "Правая граница", Printf("%f", perAxis * b->SCALEO + b->BEGGRENO));
         if (!high) return;
         if (*high == b->BEGGRENO || perAxis == 0) {
             ShowWarning(v.Widget(), "Правая граница равна левой: масштаб не изменён");
@@ -164,7 +165,8 @@ void LegendRight(CurveView& v, DATAFLOAT& c, uint8_t part) {
         if (b->SCALEO == 0) b->SCALEO = kZeroScale;
         v.FullRedraw();
     } else if (part == LEGENDFLT::kUpperValue) {
-        const std::optional<float> scale = AskNumber(v.Widget(), "Масштаб", Printf("%f", b->SCALEO));
+        const std::optional<float> scale =
+            AskNumber(v.Widget(), "Масштаб", Printf("%f", b->SCALEO));
         if (!scale) return;
         if (*scale == 0) {
             ShowWarning(v.Widget(), "Масштаб 0 не подходит: масштаб не изменён");
@@ -445,8 +447,8 @@ void CtrlDrag(CurveView& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bool
     v.Edit().DragMode = 0;
     if (mode == 1 && !marks.empty()) {
         const float last = marks.back()->First;
-        const std::optional<float> typed =
-            AskNumber(v.Widget(), ShiftCaption(c, v.Options().edit.stretchCaption), Printf("%f", xb - xa));
+        const std::optional<float> typed = AskNumber(
+            v.Widget(), ShiftCaption(c, v.Options().edit.stretchCaption), Printf("%f", xb - xa));
         if (!typed || n < 2) return;
         xb = xa + *typed;
         // The elements from the one at the mark on; none when the curve

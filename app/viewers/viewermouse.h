@@ -18,8 +18,8 @@ class CurveView;
 class DATAFLOAT;
 
 // x and y are points of the paint box.
-void ViewerMouseDown(CurveView& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                     int x, int y);
+void ViewerMouseDown(CurveView& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                     int y);
 void ViewerMouseMove(CurveView& viewer, Qt::KeyboardModifiers shift, int x, int y);
 void ViewerMouseUp(CurveView& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                    int y);

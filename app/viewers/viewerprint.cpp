@@ -418,7 +418,8 @@ void ViewerPrint::Run() {
     job_.End();
     Restore();
     if (cut)
-        ShowWarning(v_.Widget(), "Напечатаны только первые " + std::to_string(kMaxPrintPages) + " страниц");
+        ShowWarning(v_.Widget(),
+                    "Напечатаны только первые " + std::to_string(kMaxPrintPages) + " страниц");
 }
 
 }  // namespace

@@ -37,9 +37,7 @@ CurveViewerOptions ConvertedOptions() {
     o.edit.bandScrollLikeZoom = true;
     o.edit.altBeforeShift = true;
     o.edit.markTextAndAverages = false;
-    o.edit.shiftLeftEmpty = [](CurveView& v, bool ctrl) {
-        WriteIntervalMeans(v, ctrl, DateStamp);
-    };
+    o.edit.shiftLeftEmpty = [](CurveView& v, bool ctrl) { WriteIntervalMeans(v, ctrl, DateStamp); };
     o.edit.shiftLeftAfterLegend = true;
     o.text.elementRows = TextElementRows::AllElements;
     o.print.document = "KOPVRT";

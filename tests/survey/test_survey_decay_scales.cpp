@@ -58,7 +58,8 @@ class DecayScales : public ::testing::Test {
 // big tick.
 TEST_F(DecayScales, FitToWindowSetsTheChannelAxis) {
     IndexRange band{5, 7};
-    PlanCommand(PlotCommand::FitIndexRange, w->DecayPlanName(), w->Decay().ModeSlot(), nullptr, &band);
+    PlanCommand(PlotCommand::FitIndexRange, w->DecayPlanName(), w->Decay().ModeSlot(), nullptr,
+                &band);
     w->ManualClick();
     const DrawBlockFltDim* b = DrawBlockDimOf(coil->PencilCurrent());
     ASSERT_NE(b, nullptr);

@@ -158,7 +158,7 @@ TEST(SurveyVeron, PresetCurvesWithAndWithoutAllOption) {
         EXPECT_EQ(w->DecayPlanName().find(w->PlotPlanName()), std::string::npos);
         const std::string number =
             w->PlotPlanName().substr(std::string("Опрос(").size(),
-                                   w->PlotPlanName().size() - std::string("Опрос(").size() - 1);
+                                     w->PlotPlanName().size() - std::string("Опрос(").size() - 1);
         EXPECT_EQ(w->DecayPlanName(), "Опрос_planlm_(" + number + ")_planlm_");
         EXPECT_EQ(w->KolibrPlanName(), "Опрос_kolibr_(" + number + ")");
         EXPECT_NEAR(double(w->SurveyStartMinutes()), 20.0, 1e-12);

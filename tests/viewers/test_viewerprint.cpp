@@ -332,8 +332,8 @@ TEST(PrintInterval, AskedBeforeFitting) {
     QApplication::processEvents();
     v->FullRedraw();
     DATAFLOAT* time = v->Curve("Время");
-    const float span =
-        v->ViewPlanshet()->LengthAbsciss() * v->ViewPlanshet()->ResolutionA() * time->Block()->SCALEA;
+    const float span = v->ViewPlanshet()->LengthAbsciss() * v->ViewPlanshet()->ResolutionA() *
+                       time->Block()->SCALEA;
     for (float m = 0; m <= 4 * span; m += span / 16)
         for (const char* name : {"Время", "P"}) v->Curve(name)->SetData(&m, m);
     for (const char* name : {"Время", "P"}) v->Curve(name)->Sorting(nullptr);
