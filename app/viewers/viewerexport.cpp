@@ -52,7 +52,7 @@ std::string WithoutColons(std::string text) {
 
 // The zoomed window's pressure as text, in seconds.
 void SaveWindowText(CurveViewer& v) {
-    PLANSHETWINDOWS98HND* plan = v.ViewPlanshet;
+    PLANSHETWINDOWS98HND* plan = v.ViewPlanshet();
     if (!plan) return;
     const std::string model = v.Record.ModelName;
     TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record);
@@ -205,7 +205,7 @@ void SaveViewerCurves(CurveViewer& v) {
         ExportViewerCurves(v);
         return;
     }
-    if (v.WindowZoomed) {
+    if (v.WindowZoomed()) {
         SaveWindowText(v);
         return;
     }
