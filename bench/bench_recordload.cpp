@@ -10,13 +10,13 @@
 #include <fstream>
 
 #include "base/globals.h"
+#include "base/instrumentcolumns.h"
 #include "base/recordfile2.h"
 #include "base/userio.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/reader_images.h"
 #include "gaugememory.h"
 #include "offscreen_main.h"
-#include "records/bytememorytable.h"
 #include "records/lasload.h"
 #include "records/readerrecordings.h"
 #include "records/recordglobals.h"

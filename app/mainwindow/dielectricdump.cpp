@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/userio.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr size_t kDielectricSkip = 4;
 constexpr size_t kDielectricRecord = 4;
-constexpr const char* kDielectricModel = "ДИЭЛЬКОМЕТР";
+constexpr std::string_view kDielectricModel = FindByReadout(ReadoutKind::DielectricStream)->name;
 constexpr const char* kDielectricParagraph = "Диэлькометр";
 
 }  // namespace
@@ -77,7 +78,8 @@ DielectricCalibration ReadDielectricCalibration(const std::filesystem::path& klb
 }
 
 std::filesystem::path DielectricKlbFile(uint16_t deviceNumber) {
-    const std::string model = DeviceModelName.empty() ? kDielectricModel : DeviceModelName;
+    const std::string model =
+        DeviceModelName.empty() ? std::string(kDielectricModel) : DeviceModelName;
     return InstrumentKlbFile(KlbBaseFolder, model, deviceNumber);
 }
 

@@ -31,13 +31,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kDefectoscopes = {
-    "ФЕЛ-ОРП1", "ФЕЛ-ОРП", "ФЕЛ-А", "ФЕЛ-НМ-АС", "FEL-ORP1", "FEL-ORP", "FEL-A", "FEL-NM-AS"};
-
-bool IsFelNmAd(const std::string& model) {
-    return model == "ФЕЛ-НМ-АД" || model == "FEL-NM-AD";
-}
-
 // "Преобразовано %u из %u" of the byte offset in the record dialog's text and
 // bar, or in the progress window when no record dialog is current.
 class ConversionProgress {
@@ -293,14 +286,14 @@ void ConvertDonk52Record(RecordViewerWindow& viewer, size_t pressureCount,
 }
 
 // The gamma tools: one second a record, the absent intervals' time passing.
-void ConvertGammaRecord(RecordViewerWindow& viewer, const std::string& model,
+void ConvertGammaRecord(RecordViewerWindow& viewer, const Instrument& model,
                         const RecordClock& clock, long double startMinutes,
                         ConversionProgress& progress) {
     GammaSchedule schedule = GammaScheduleOf(RecordCountBlock);
     schedule.interval = clock.Interval();
     schedule.counter = clock.Counter();
     const GammaSamples s =
-        WalkGammaDump(DumpInHand(), DeviceRecordSize, model == "ГК", schedule,
+        WalkGammaDump(DumpInHand(), DeviceRecordSize, model.walk == RecordWalk::Gk, schedule,
                       [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
     KeepRecordOffsets(viewer, s.separators, s.offsets);
     std::optional<CalibrationPoints> table;
@@ -360,19 +353,11 @@ void ConvertNoiseRecord(RecordViewerWindow& viewer, RecordClock& clock, long dou
               kKeepTypeDrawA);
 }
 
-bool IsGammaTool(const std::string& model) {
-    return model == "ПЕЛ-32" || model == "ПЕЛ-32М" || model == "ГК";
-}
-
 }  // namespace
 
 std::optional<ViewerFamily> ViewerFamilyOf(const std::string& model) {
-    if (IsFelNmAd(model)) return std::nullopt;
-    if (std::ranges::find(kDefectoscopes, model) != kDefectoscopes.end())
-        return ViewerFamily::Defectoscope;
-    if (model == "ШУМОМЕР") return ViewerFamily::NoiseMeter;
-    if (model == "РАСХОДОМЕР") return ViewerFamily::Flowmeter;
-    return ViewerFamily::DeviceData;
+    const Instrument* row = FindInstrument(model);
+    return row ? row->viewerFamily : ViewerFamily::DeviceData;
 }
 
 unsigned RecordInstrumentNumber(const std::string& model) {
@@ -411,17 +396,18 @@ RecordViewerWindow* ConvertDeviceRecord(unsigned skipRecords, long double startM
 
     {
         ConversionProgress progress;
-        if (row && row->gauge) {
+        const RecordWalk walk = row ? row->walk : RecordWalk::None;
+        if (walk == RecordWalk::Gauge) {
             ConvertGaugeRecord(*viewer, *row, clock, pressureCount, start, progress);
-        } else if (model == "РАСХОДОМЕР") {
+        } else if (walk == RecordWalk::Flowmeter) {
             ConvertFlowmeterRecord(*viewer, clock, start, progress);
-        } else if (model == "ШУМОМЕР") {
+        } else if (walk == RecordWalk::NoiseMeter) {
             ConvertNoiseRecord(*viewer, clock, start, progress);
-        } else if (model == "ТЕВО-42") {
+        } else if (walk == RecordWalk::Tevo42) {
             ConvertTevoRecord(*viewer, clock, pressureCount, start, progress);
-        } else if (IsGammaTool(model)) {
-            ConvertGammaRecord(*viewer, model, clock, start, progress);
-        } else if (model == "ДОНК-5.2") {
+        } else if (row && IsGammaWalk(*row)) {
+            ConvertGammaRecord(*viewer, *row, clock, start, progress);
+        } else if (walk == RecordWalk::Donk52) {
             ConvertDonk52Record(*viewer, pressureCount, start);
         }
         // The defectoscope records have no walk yet: their viewer opens

@@ -13,7 +13,6 @@
 #include "base/userio.h"
 #include "link/comport.h"
 #include "records/bytememoryread.h"
-#include "records/bytememorytable.h"
 #include "records/convertdevicerecord.h"
 #include "records/memoryreadframe.h"
 #include "records/recordglobals.h"
@@ -39,16 +38,12 @@ constexpr const char* kStatusCleared = "                               ";
 // read, so the marker stays 0 and the counters are never written back.
 constexpr uint32_t kFlowMarkerOffset = 9;
 
-bool IsRow(const ByteMemoryRow& row, std::string_view model) {
-    return row.model == model;
-}
-
-void TakeBlocks(const ByteMemoryRow& row, const ByteReadResult& r) {
+void TakeBlocks(const Instrument& row, const ByteReadResult& r) {
     if (r.periodsRead) RecordPeriodBlock = r.periods;
     if (r.countsRead) {
-        const size_t n = row.CountReplyBytes();
+        const size_t n = row.byteRead.CountReplyBytes();
         std::copy_n(r.counts.begin(), n, RecordCountBlock.begin());
-        if (IsRow(row, "ДОНК-5") || IsRow(row, "ДОНК-3")) RecordCountExtraByte = r.counts[24];
+        if (KeepsCountExtraByte(row)) RecordCountExtraByte = r.counts[24];
     }
     if (r.setupRead) DefectoscopeSetupBlock = r.setup;
 }
@@ -58,17 +53,17 @@ RecordWriteResult WriteReadRecord(const std::string& file) {
     return WriteVersion2Record(file, head, std::span(RecordDump.data(), RecordDumpLength));
 }
 
-void SetReadTitle(const ByteMemoryRow& row) {
-    if (row.title == ByteTitle::ModelAndByte)
-        RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, RecordByte(row.titleByte));
+void SetReadTitle(const Instrument& row) {
+    if (row.byteRead.title == ByteTitle::ModelAndByte)
+        RecordTitle =
+            TitleText("Прибор %s №%d", DeviceModelName, RecordByte(row.byteRead.titleByte));
 }
 
 }  // namespace
 
-void SplitIntoParts(const ByteMemoryRow& row, TSAVEDATSETUP& dialog,
+void SplitIntoParts(const Instrument& row, TSAVEDATSETUP& dialog,
                     const std::function<void()>& beforePart) {
-    const bool tevo = IsRow(row, "ТЕВО-42");
-    const bool lofI2 = IsRow(row, "ЛОФ-И2");
+    const bool tevo = row.byteRead.dropsLeadingRecord;
     while (RecordDumpLength != 0) {
         uint32_t total = RecordDumpLength;
         std::optional<uint32_t> at =
@@ -81,8 +76,7 @@ void SplitIntoParts(const ByteMemoryRow& row, TSAVEDATSETUP& dialog,
             at = FindSeparator(row.separator, RecordDump, total, row.separator.cutStart);
         }
         const uint32_t cut = at.value_or(total);
-        if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        if (row.startClock) RecordStartMinutes = RecordClockMinutes(*row.startClock);
         RecordDumpLength = cut;
         if (beforePart) beforePart();
         ShowPartDialog(row.partKind, &dialog);
@@ -100,46 +94,43 @@ void FreeRecordDump() {
 namespace {
 
 // The whole memory as one record.
-void ConvertWhole(const ByteMemoryRow& row) {
+void ConvertWhole(const Instrument& row) {
     std::vector<uint8_t> whole;
     long double start = 0;
-    if (IsRow(row, "ЛОФ-И")) {
-        RecordTitle = TitleText("Прибор ЛОФ-И №%d", DeviceModelName, RecordByte(row.titleByte));
-        whole = CutRecordHead(kLofIHeadBytes);
-    } else if (IsRow(row, "ЛОФ-И2")) {
-        RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+    if (row.byteRead.title == ByteTitle::WholeOnly)
+        RecordTitle =
+            TitleText("Прибор %s №%d", std::string(row.name), RecordByte(row.byteRead.titleByte));
+    if (row.startClock) {
+        // A dated recording's copy keeps its own bytes only, cut or not.
+        if (!row.headCut) whole.assign(RecordDump.begin(), RecordDump.begin() + RecordDumpLength);
+        RecordStartMinutes = RecordClockMinutes(*row.startClock);
         start = RecordStartMinutes;
-        whole = CutRecordHead(kLofI2HeadBytes);
-    } else if (IsRow(row, "ТЕВО-42")) {
-        whole.assign(RecordDump.begin(), RecordDump.begin() + RecordDumpLength);
-        RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        start = RecordStartMinutes;
-    } else if (IsRow(row, "ДОНК-5.2")) {
-        TakeDonk52Blocks();
     }
+    if (row.headCut) whole = CutRecordHead(row.headCut);
+    if (row.walk == RecordWalk::Donk52) TakeDonk52Blocks();
     RecordViewerWindow* viewer = ConvertDeviceRecord(0, start);
     if (!viewer) return;
     ViewerCopyRules rules;
     rules.dump = whole.empty() ? nullptr : &whole;
-    rules.recordSize = IsRow(row, "ТЕВО-42") ? 22 : DeviceRecordSize;
-    rules.countBytes = row.CountReplyBytes();
-    rules.periodsOnes = row.periodsOnesAfterRead;
-    rules.schedule = IsRow(row, "ДОНК-5.2");
-    rules.extraByte = IsRow(row, "ДОНК-5") || IsRow(row, "ДОНК-3");
-    rules.startMinutes = IsRow(row, "ТЕВО-42") || IsRow(row, "ЛОФ-И2");
-    rules.blocks = !row.model.starts_with("ФЕЛ");
-    for (const ByteExchange& e : row.Exchanges())
-        rules.setup = rules.setup || e.target == ByteReplyTarget::Setup;
+    rules.recordSize = row.byteRead.keepsRecordSize ? *row.recordSize : DeviceRecordSize;
+    rules.countBytes = row.byteRead.CountReplyBytes();
+    rules.periodsOnes = row.byteRead.periodsOnesAfterRead;
+    rules.schedule = row.walk == RecordWalk::Donk52;
+    rules.extraByte = KeepsCountExtraByte(row);
+    rules.startMinutes = row.startClock.has_value();
+    rules.blocks = !IsDefectoscopeWalk(row);
+    rules.setup = row.byteRead.Has(ByteReplyTarget::Setup);
     HandRecordToViewer(*viewer, rules);
 }
 
 }  // namespace
 
 bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
-    if (DeviceModelName == "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ") return ReadInfraredReader(dialog, path);
-    if (DeviceModelName == "ПРИВЯЗЧИК" || DeviceModelName == "БИХ" || DeviceModelName == "BIH")
-        return ReadDepthRecorder(dialog, path);
-    const ByteMemoryRow* row = FindByteMemoryRow(DeviceModelName);
+    const Instrument* model = FindInstrument(DeviceModelName);
+    const MemoryRead read = model ? model->memoryRead : MemoryRead::None;
+    if (read == MemoryRead::Reader) return ReadInfraredReader(dialog, path);
+    if (read == MemoryRead::DepthRecorder) return ReadDepthRecorder(dialog, path);
+    const Instrument* row = FindByteMemoryRow(DeviceModelName);
     if (!row) {
         char text[256];
         std::snprintf(text, sizeof text, kNotReadText, DeviceModelName.c_str());
@@ -148,10 +139,10 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
     }
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    RecordDump.assign(row->buffer, 0);
+    RecordDump.assign(*row->memorySize, 0);
     RecordDumpLength = 0;
-    if (row->recordSizeBeforeRead) DeviceRecordSize = *row->recordSize;
-    if (row->periodsOnesBeforeRead) RecordPeriodBlock.fill(1);
+    if (row->byteRead.recordSizeBeforeRead) DeviceRecordSize = *row->recordSize;
+    if (row->byteRead.periodsOnesBeforeRead) RecordPeriodBlock.fill(1);
 
     ByteReadResult r;
     {
@@ -185,20 +176,21 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
             ShowWarning(&dialog, text);
         }
     }
-    if (row->periodsOnesAfterRead) RecordPeriodBlock[0] = RecordPeriodBlock[1] = 1;
+    if (row->byteRead.periodsOnesAfterRead) RecordPeriodBlock[0] = RecordPeriodBlock[1] = 1;
 
     path = "filenew&" + file;
     if (const RecordWriteResult written = WriteReadRecord(file); !written.ok)
         ShowError(&dialog, written.error);
-    if (IsRow(*row, "ДОНК-5.2")) {
+    if (row->walk == RecordWalk::Donk52) {
         ExcerptIntervalBytes = ExcerptInterval = ExcerptSecond = 0;
         ExcerptIntervalLength = 0xFFFFFFFF;
         ExcerptStartMinutes = 0;
     }
-    if (IsRow(*row, "РАСХОДОМЕР")) FlowmeterTimeTotal = 0;
+    const bool flowmeter = row->byteRead.Has(ByteReplyTarget::FlowMarker);
+    if (flowmeter) FlowmeterTimeTotal = 0;
     SetReadTitle(*row);
     // The records are walked with the record size of the model.
-    if (row->recordSize) DeviceRecordSize = *row->recordSize;
+    if (row->recordSize && !row->byteRead.keepsRecordSize) DeviceRecordSize = *row->recordSize;
     const uint32_t length = r.length;
     uint16_t marker = 0;
     if (length + kFlowMarkerOffset + 1 < RecordDump.size())
@@ -207,7 +199,7 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
 
     bool split = false;
     if (FindSeparator(row->separator, RecordDump, RecordDumpLength, row->separator.start)) {
-        if (IsRow(*row, "ФЕЛ-НМ-АД")) {
+        if (row->walk == RecordWalk::FelNmAd) {
             Io().message(&dialog, "Предупреждение", kSplitNotice, MessageKind::Warning);
             split = true;
         } else {
@@ -219,7 +211,7 @@ bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
     else
         ConvertWhole(*row);
 
-    if (IsRow(*row, "РАСХОДОМЕР"))
+    if (flowmeter)
         WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, FlowmeterTimeTotal,
                                uint8_t(PortUsbAdapter));
     FreeRecordDump();

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
 #include "records/recordload.h"
-#include "records/recordloadrows.h"
 #include "records/recordparts.h"
 #include "records/savedatsetup.h"
 
@@ -35,32 +35,15 @@ constexpr uint32_t kDefectoscopeLeastRecords = 4;
 constexpr const char* kSplitQuestion =
     "В приборе обнаружено более одной записи. Разделить записи ?";
 
-enum class Legacy { Defectoscope, NoiseMeter, Gk, Donk, Keb, Keb34, Lof, LofI };
-
-struct LegacyRow {
-    std::array<std::string_view, 4> texts;
-    Legacy kind;
-    SeparatorRule separator;
-    uint8_t partKind;
-};
-
-// clang-format off
-constexpr LegacyRow kRows[] = {
-    {{"ФЕЛ-А", "ФЕЛ-НМ-АС", "FEL-A", "FEL-NM-AS"}, Legacy::Defectoscope, {24, 24, 8, 7, 0, 0}, kPartFelSetup},
-    {{"ШУМОМЕР"}, Legacy::NoiseMeter, {40, 32, 11, 7, 0, 0}, kPartNoiseMeter},
-    {{"ГК"}, Legacy::Gk, {4, 4, 4, 3, 0, 0}, kPartGk},
-    {{"ДОНК"}, Legacy::Donk, {10, 10, 10, 9, 0, 0}, kPartDonk},
-    {{"КЕБ", "KEB"}, Legacy::Keb, {8, 8, 8, 7, 0, 0}, kPartKeb},
-    {{"КЕБ-3", "KEB-3", "КЕБ4"}, Legacy::Keb34, {8, 8, 8, 7, 0, 0}, kPartKeb3},
-    {{"ЛОФ"}, Legacy::Lof, {8, 8, 8, 7, 0, 0}, kPartLof},
-    {{"ЛОФ-И"}, Legacy::LofI, {8, 8, 8, 7, 0, 0}, kPartLofI},
-};
-// clang-format on
-
-const LegacyRow* FindRow(const std::string& text) {
-    for (const LegacyRow& r : kRows)
-        for (std::string_view t : r.texts)
-            if (!t.empty() && t == text) return &r;
+// The row whose older records the model text names.
+const Instrument* FindRow(const std::string& text) {
+    if (text.empty()) return nullptr;
+    for (const Instrument& i : Instruments()) {
+        if (!i.legacy) continue;
+        if (i.legacy->byName && Spells(i, text)) return &i;
+        for (std::string_view t : i.legacy->spellings)
+            if (t == text) return &i;
+    }
     return nullptr;
 }
 
@@ -77,9 +60,10 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
     if (!zero) return false;
     const std::string text = grafon::FromCp1251(std::string_view(
         reinterpret_cast<const char*>(bytes), size_t(static_cast<const uint8_t*>(zero) - bytes)));
-    const LegacyRow* row = FindRow(text);
+    const Instrument* row = FindRow(text);
     if (!row) return false;
-    const bool defectoscope = row->kind == Legacy::Defectoscope;
+    const LegacyLayout layout = row->legacy->layout;
+    const bool defectoscope = layout == LegacyLayout::Defectoscope;
     const size_t dumpAt = defectoscope ? kDefectoscopeDumpAt : kDumpAt;
     if (size < dumpAt) {
         ShowWarning(&dialog, "Файл " + file + " повреждён: заголовок записи " + text +
@@ -90,10 +74,10 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
     const uint32_t declared = U32(bytes + kLengthAt);
     const uint32_t length = uint32_t(std::min<size_t>(declared, size - dumpAt));
 
-    RecordLoadRow load;
-    load.model = row->texts[0];
-    load.separator = row->separator;
-    load.partKind = row->partKind;
+    // The row as the older layout cuts it: its own separators, no tail check.
+    Instrument load = *row;
+    load.separator = row->legacy->separator;
+    load.load.pairEqualTail = false;
     uint32_t recordSize = 0;
     if (defectoscope) {
         DeviceCalibrationBlock.fill(0);
@@ -103,7 +87,7 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
         std::copy_n(bytes + kPeriodsAt, RecordPeriodBlock.size(), RecordPeriodBlock.begin());
         recordSize = uint32_t(bytes[kRecordSizeAt]) | uint32_t(bytes[kRecordSizeAt + 1]) << 8;
         DeviceRecordSize = recordSize;
-        if (row->kind == Legacy::Gk) {
+        if (layout == LegacyLayout::CountsWithFlags) {
             // Eight counts of 24 bits and the gamma flags; one second a record.
             for (size_t i = 0; i < 8; ++i)
                 std::copy_n(bytes + kCountsAt + 4 * i, 3,
@@ -113,35 +97,22 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
         } else {
             std::copy_n(bytes + kCountsAt, 24, RecordCountBlock.begin());
         }
-        if (row->kind == Legacy::Donk) RecordCountExtraByte = bytes[kExtraAt];
+        if (layout == LegacyLayout::CountsExtra) RecordCountExtraByte = bytes[kExtraAt];
     }
     std::memmove(RecordDump.data(), RecordDump.data() + dumpAt, length);
     RecordDumpLength = length;
 
-    switch (row->kind) {
-        case Legacy::Defectoscope: {
-            const bool plain = RecordByte(24) == 0 && RecordByte(176) == 0;
-            if (plain) {
-                DeviceModelName =
-                    text == "ФЕЛ-НМ-АС" || text == "FEL-NM-AS" ? "ФЕЛ-НМ-АС" : "ФЕЛ-А";
-                DeviceRecordSize = 152;
-            } else {
-                DeviceModelName = "ФЕЛ-ОРП";
-                DeviceRecordSize = 170;
-                load.partKind = kPartFelOrpBare;
-            }
-            break;
-        }
-        case Legacy::Keb34:
-            DeviceModelName = text == "КЕБ4" ? "КЕБ4" : "КЕБ3";
-            load.partKind = text == "КЕБ4" ? kPartKeb4 : kPartKeb3;
-            break;
-        default:
-            DeviceModelName = std::string(row->texts[0]);
-            break;
+    DeviceModelName = row->name;
+    if (defectoscope) {
+        const bool plain = RecordByte(24) == 0 && RecordByte(176) == 0;
+        const Instrument& model = plain ? *row : *FindInstrument(row->legacy->bare);
+        DeviceModelName = model.name;
+        DeviceRecordSize = *LoadRecordSize(model);
+        if (!plain) load.partKind = row->legacy->barePartKind;
     }
     // ГК: the records are scanned at the record size.
-    if (row->kind == Legacy::Gk && recordSize) load.separator.step = recordSize;
+    const bool gk = layout == LegacyLayout::CountsWithFlags;
+    if (gk && recordSize) load.separator.step = recordSize;
 
     bool split = false;
     for (std::optional<uint32_t> at =
@@ -149,7 +120,7 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
          at;
          at = FindLoadSeparator(load, RecordDump, RecordDumpLength, *at + load.separator.step)) {
         split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
-        if (split || row->kind != Legacy::Gk) break;
+        if (split || !gk) break;
     }
     const std::string cutNote = declared > length
                                     ? "Запись в файле " + file + " обрезана: в нём " +
@@ -167,15 +138,15 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
         return true;
     }
     std::vector<uint8_t> whole;
-    if (row->kind == Legacy::LofI) whole = CutRecordHead(kLofIHeadBytes);
+    if (row->headCut) whole = CutRecordHead(row->headCut);
     RecordViewerWindow* viewer = ConvertDeviceRecord(0, 0);
     if (viewer) {
         ViewerCopyRules rules;
         rules.dump = whole.empty() ? nullptr : &whole;
         rules.recordSize = DeviceRecordSize;
-        rules.countBytes = defectoscope ? 0 : row->kind == Legacy::Gk ? 25 : 24;
-        rules.periodsOnes = row->kind == Legacy::Gk;
-        rules.extraByte = row->kind == Legacy::Donk;
+        rules.countBytes = defectoscope ? 0 : gk ? 25 : 24;
+        rules.periodsOnes = gk;
+        rules.extraByte = layout == LegacyLayout::CountsExtra;
         rules.blocks = !defectoscope;
         rules.setup = defectoscope;
         HandRecordToViewer(*viewer, rules);

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <functional>
 
+#include "base/instruments.h"
 #include "link/progresschannel.h"
-#include "records/bytememorytable.h"
 #include "records/savedatsetup.h"
 
 // Shows the read's status and position in the dialog while the worker runs.
@@ -49,7 +49,7 @@ inline void PauseShowing(int ms) {
 // The recordings of RecordDump (RecordDumpLength bytes) one after another,
 // cut at the row's separators, each through its nested dialog; beforePart,
 // when given, runs with the part in hand before its dialog.
-void SplitIntoParts(const ByteMemoryRow& row, TSAVEDATSETUP& dialog,
+void SplitIntoParts(const Instrument& row, TSAVEDATSETUP& dialog,
                     const std::function<void()>& beforePart = {});
 
 // Frees RecordDump; RecordDumpLength 0.

@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/userio.h"
 #include "records/readerrecordings.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
 #include "records/recordload.h"
-#include "records/recordloadrows.h"
 #include "records/recordparts.h"
 #include "records/savedatsetup.h"
 
 namespace {
 
-constexpr const char* kReaderModel = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ";
+constexpr std::string_view kReaderModel = FindByMemoryRead(MemoryRead::Reader)->name;
 constexpr const char* kSplitQuestion =
     "В приборе обнаружено более одной записи. Разделить записи ?";
 
@@ -31,7 +31,7 @@ void SetNumberText() {
 void HandOn(std::span<const uint8_t> memory, const ReaderRecording& rec, TSAVEDATSETUP& dialog) {
     RecordDump = ReaderRecordingBytes(memory, rec);
     TakeReaderRecordingGlobals(rec);
-    const RecordLoadRow* row = FindRecordLoadRow(DeviceModelName);
+    const Instrument* row = FindRecordLoadRow(DeviceModelName);
     if (FindLoadSeparator(*row, RecordDump, RecordDumpLength, row->separator.start) &&
         Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion)) {
         SplitLoadedRecord(*row, dialog, 0, SetNumberText);

@@ -12,7 +12,6 @@
 #include "base/userio.h"
 #include "link/comport.h"
 #include "records/bytememoryread.h"
-#include "records/bytememorytable.h"
 #include "records/memoryreadframe.h"
 #include "records/readerrecordings.h"
 #include "records/recordglobals.h"
@@ -22,13 +21,13 @@
 
 namespace {
 
-constexpr const char* kReaderModel = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ";
+constexpr std::string_view kReaderModel = FindByMemoryRead(MemoryRead::Reader)->name;
 constexpr const char* kReadCaption = "Чтение данных";
 constexpr const char* kSplitQuestion =
     "В приборе обнаружено более одной записи. Разделить записи ?";
 constexpr const char* kStatusCleared = "                               ";
 // The recordings are handed on from a buffer as large as a tool's memory.
-constexpr uint32_t kToolBuffer = 2162688;
+constexpr uint32_t kToolBuffer = kByteMemoryBufferA;
 
 // The tool's number, byte 7 of its recording. The nested dialog of a
 // recording from a file proposes its name from RecordSerialNumber without
@@ -46,7 +45,7 @@ void HandOn(std::span<const uint8_t> memory, const ReaderRecording& rec, TSAVEDA
     std::fill(RecordDump.begin(), RecordDump.end(), uint8_t(0));
     std::copy(bytes.begin(), bytes.end(), RecordDump.begin());
     TakeReaderRecordingGlobals(rec);
-    const ByteMemoryRow* row = FindByteMemoryRow(DeviceModelName);
+    const Instrument* row = FindByteMemoryRow(DeviceModelName);
     const bool split =
         rec.length != 0 &&
         FindSeparator(row->separator, RecordDump, RecordDumpLength, row->separator.start) &&

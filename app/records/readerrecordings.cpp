@@ -4,6 +4,7 @@
 
 #include "base/bcdclock.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "records/recordglobals.h"
 
 namespace {
@@ -86,8 +87,9 @@ void TakeReaderRecordingGlobals(const ReaderRecording& rec) {
     RecordPeriodBlock = rec.periods;
     std::copy(rec.counts.begin(), rec.counts.end(), RecordCountBlock.begin());
     DeviceCalibrationBlock = rec.calibration;
-    DeviceModelName = rec.lofI ? "ЛОФ-И" : "ЛОФ-И2";
-    DeviceRecordSize = 8;
+    const Instrument& tool = *FindReaderTool(rec.lofI ? ReaderTool::LofI : ReaderTool::LofI2);
+    DeviceModelName = tool.name;
+    DeviceRecordSize = *tool.recordSize;
     // The clock of the header; a recording shorter than its head keeps it
     // there all the same.
     if (!rec.lofI) RecordStartMinutes = BcdStartMinutes(rec.clock);

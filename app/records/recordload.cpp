@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordfile3.h"
 #include "base/recordnames.h"
@@ -20,7 +21,6 @@
 #include "records/recordclock.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
-#include "records/recordloadrows.h"
 #include "records/recordmodes.h"
 #include "records/recordparts.h"
 #include "records/savedatsetup.h"
@@ -36,10 +36,6 @@ constexpr const char* kSplitQuestion =
 constexpr const char* kSplitNotice = "В приборе обнаружено более одной записи.";
 // The depth recorders sample every two seconds.
 constexpr float kDepthRecorderPeriod = 2.0f;
-
-bool Is(const RecordLoadRow& row, std::string_view model) {
-    return row.model == model;
-}
 
 void Tell(TSAVEDATSETUP& dialog, const std::string& text) {
     ShowWarning(&dialog, text);
@@ -89,8 +85,8 @@ long double SkippedMinutes(unsigned records) {
     return clock.Minutes();
 }
 
-void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseStep) {
-    if (row.kind == LoadedKind::DepthRecorder) {
+void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep) {
+    if (row.walk == RecordWalk::DepthRecorder) {
         RecordViewerWindow* viewer = BuildDepthRecorderCurves(pulseStep, kDepthRecorderPeriod);
         if (!viewer) return;
         ViewerRecordCopy c = CopyRecordInHand();
@@ -100,35 +96,32 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
     }
     std::vector<uint8_t> whole;
     long double start = 0;
-    const bool felNmAd = Is(row, "ФЕЛ-НМ-АД");
-    if (Is(row, "ТЕВО-42")) {
-        RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
+    const bool felNmAd = row.walk == RecordWalk::FelNmAd;
+    if (row.startClock) {
+        RecordStartMinutes = RecordClockMinutes(*row.startClock);
         start = RecordStartMinutes;
-    } else if (Is(row, "ЛОФ-И2")) {
-        RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
         // An excerpt's head clock holds the time of its first record, while
         // its schedule goes on from the records before it.
-        start = RecordStartMinutes - SkippedMinutes(excerptStart);
-        whole = CutRecordHead(kLofI2HeadBytes);
-    } else if (Is(row, "ЛОФ-И")) {
-        whole = CutRecordHead(kLofIHeadBytes);
-    } else if (Is(row, "ДОНК-5.2")) {
+        if (row.excerpt.stampsClock) start -= SkippedMinutes(excerptStart);
+    }
+    if (row.headCut) whole = CutRecordHead(row.headCut);
+    if (row.walk == RecordWalk::Donk52) {
         TakeDonk52Blocks();
         excerptStart = 0;
     }
     if (felNmAd) excerptStart = 0;
     RecordViewerWindow* viewer = ConvertDeviceRecord(excerptStart, start);
     if (!viewer || felNmAd) return;
-    const bool gamma = Is(row, "ГК") || Is(row, "ПЕЛ-32") || Is(row, "ПЕЛ-32М");
+    const bool gamma = IsGammaWalk(row);
     ViewerCopyRules rules;
     rules.dump = whole.empty() ? nullptr : &whole;
     rules.recordSize = DeviceRecordSize;
-    rules.countBytes = gamma ? 25 : row.model.starts_with("ФЕЛ") ? 0 : 24;
+    rules.countBytes = gamma ? 25 : IsDefectoscopeWalk(row) ? 0 : 24;
     rules.periodsOnes = gamma;
-    rules.schedule = Is(row, "ДОНК-5.2");
+    rules.schedule = row.walk == RecordWalk::Donk52;
     rules.extraByte = row.partKind == kPartDonk;
-    rules.startMinutes = Is(row, "ТЕВО-42") || Is(row, "ЛОФ-И2");
-    rules.blocks = !row.model.starts_with("ФЕЛ");
+    rules.startMinutes = row.startClock.has_value();
+    rules.blocks = !IsDefectoscopeWalk(row);
     rules.setup = row.partKind == kPartFelSetup;
     HandRecordToViewer(*viewer, rules);
 }
@@ -144,18 +137,15 @@ bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
 
 }  // namespace
 
-uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog, uint32_t minPartBytes,
+uint32_t SplitLoadedRecord(const Instrument& row, TSAVEDATSETUP& dialog, uint32_t minPartBytes,
                            const std::function<void()>& beforePart) {
-    const bool tevo = Is(row, "ТЕВО-42");
-    const bool lofI2 = Is(row, "ЛОФ-И2");
     uint32_t passedOver = 0;
     while (RecordDumpLength != 0) {
         const uint32_t total = RecordDumpLength;
         const uint32_t cut =
             FindLoadSeparator(row, RecordDump, total, row.separator.cutStart).value_or(total);
         RecordDumpLength = cut;
-        if (tevo) RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-        if (lofI2) RecordStartMinutes = RecordClockMinutes(kLofI2ClockOffset);
+        if (row.startClock) RecordStartMinutes = RecordClockMinutes(*row.startClock);
         if (cut > minPartBytes) {
             if (beforePart) beforePart();
             ShowPartDialog(row.partKind, &dialog);
@@ -182,7 +172,7 @@ LoadedFileKind LoadedFileKindOf(const fs::path& file, std::span<const uint8_t> b
 bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
     const Version2Parse p =
         ParseVersion2Record(std::span<const uint8_t>(RecordDump.data(), RecordDumpLength));
-    const RecordLoadRow* row =
+    const Instrument* row =
         p.status == Version2Parse::Status::Read ? FindRecordLoadRow(p.head.model) : nullptr;
     if (p.status != Version2Parse::Status::Read) {
         const std::string damaged = "Файл повреждён: ";
@@ -197,17 +187,17 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
                          " из файла не читаются");
         return false;
     }
-    if (row->kind == LoadedKind::ReaderImage) {
+    if (row->walk == RecordWalk::ReaderImage) {
         std::memmove(RecordDump.data(), RecordDump.data() + p.dumpOffset, p.dumpLength);
         RecordDumpLength = uint32_t(p.dumpLength);
         LoadReaderImage(dialog, file);
         return true;
     }
-    const bool felNmAd = Is(*row, "ФЕЛ-НМ-АД");
-    if (row->recordSize) DeviceRecordSize = *row->recordSize;
+    const bool felNmAd = row->walk == RecordWalk::FelNmAd;
+    if (const std::optional<uint32_t> size = LoadRecordSize(*row)) DeviceRecordSize = *size;
     DeviceModelName = p.head.model;
     unsigned excerptStart = 0;
-    if (Is(*row, "ДОНК-5.2")) {
+    if (row->walk == RecordWalk::Donk52) {
         ExcerptIntervalBytes = ExcerptInterval = ExcerptSecond = 0;
         ExcerptStartMinutes = 0;
         ExcerptIntervalLength = 0xFFFFFFFF;
@@ -222,17 +212,18 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
         excerptStart = p.excerptStart.value_or(0);
     }
     TakeBlocks(p);
-    const bool gamma = Is(*row, "ГК") || Is(*row, "ПЕЛ-32") || Is(*row, "ПЕЛ-32М");
+    const bool gamma = IsGammaWalk(*row);
     // The gamma records carry no periods; the walk counts one second a record.
     if (gamma) RecordPeriodBlock.fill(1);
     std::memmove(RecordDump.data(), RecordDump.data() + p.dumpOffset, p.dumpLength);
     RecordDumpLength = uint32_t(p.dumpLength);
 
-    if (row->numberByte) {
-        RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, RecordByte(*row->numberByte));
-        if (gamma) RecordSerialNumber = RecordByte(*row->numberByte);
+    if (const uint8_t byte = row->load.titleByte) {
+        RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, RecordByte(byte));
+        if (row->load.serial == LoadSerial::TitleByte) RecordSerialNumber = RecordByte(byte);
     }
-    if (felNmAd) RecordSerialNumber = uint32_t(int32_t(int8_t(RecordByte(8))));
+    if (row->load.serial == LoadSerial::SignedByte)
+        RecordSerialNumber = uint32_t(int32_t(int8_t(RecordByte(row->numberOffset))));
 
     bool split = false;
     if (FindLoadSeparator(*row, RecordDump, RecordDumpLength, row->separator.start)) {
@@ -248,6 +239,23 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
     else
         ConvertWhole(*row, excerptStart, p.head.pulseStep);
     return true;
+}
+
+std::optional<uint32_t> FindLoadSeparator(const Instrument& row, std::span<const uint8_t> dump,
+                                          uint32_t length, uint32_t from) {
+    const SeparatorRule& rule = row.separator;
+    if (rule.step == 0) return std::nullopt;
+    if (!row.load.pairEqualTail) return FindSeparator(rule, dump, length, from);
+    const size_t n = std::min<size_t>(length, dump.size());
+    auto at = [&](size_t i) { return i < n ? dump[i] : -1; };
+    for (size_t i = from; i < n; i += rule.step) {
+        bool run = true;
+        for (size_t k = 0; k < rule.runLength && run; ++k) run = at(i + k) == 0x11;
+        if (run) return uint32_t(i);
+        if (at(i) == 0x11 && at(i + 8) == 0x11 && i + 15 < n && dump[i + 7] == dump[i + 15])
+            return uint32_t(i);
+    }
+    return std::nullopt;
 }
 
 bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
 class TSAVEDATSETUP;
-struct RecordLoadRow;
+struct Instrument;
 
 // A file larger than this holds no record or curves of these instruments.
 inline constexpr uintmax_t kLoadFileMaxBytes = uintmax_t(1) << 30;
@@ -30,8 +31,14 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file);
 // nested dialog of the row's part kind (cut from the row's cutting start);
 // a part of minPartBytes or fewer is passed over. beforePart runs before
 // each dialog, the part in hand. Returns how many parts were passed over.
-uint32_t SplitLoadedRecord(const RecordLoadRow& row, TSAVEDATSETUP& dialog,
-                           uint32_t minPartBytes = 0, const std::function<void()>& beforePart = {});
+uint32_t SplitLoadedRecord(const Instrument& row, TSAVEDATSETUP& dialog, uint32_t minPartBytes = 0,
+                           const std::function<void()>& beforePart = {});
+
+// The first separator of the row (its rule, and the file load's tail check)
+// at or after from (from, from + step, ... below length) in the first length
+// bytes of dump.
+std::optional<uint32_t> FindLoadSeparator(const Instrument& row, std::span<const uint8_t> dump,
+                                          uint32_t length, uint32_t from);
 
 // An infrared reader's memory image in RecordDump (RecordDumpLength bytes):
 // every tool recording in it handed to a nested dialog, whole or part by

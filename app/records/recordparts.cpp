@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
@@ -41,7 +42,11 @@ constexpr std::array<PartTitle, 11> kPartTitles = {{
 void SetPartTitle(uint8_t kind) {
     for (const PartTitle& t : kPartTitles) {
         if (t.kind != kind) continue;
-        const uint8_t byte = kind == kPartDonk && DeviceModelName == "ДОНК-3" ? 7 : t.byte;
+        // The ДОНК tools' parts: the byte the model's records are titled with.
+        const Instrument* model = FindInstrument(DeviceModelName);
+        const uint8_t byte = kind == kPartDonk && model && model->partKind == kPartDonk
+                                 ? model->load.titleByte
+                                 : t.byte;
         RecordTitle = TitleText(t.format, DeviceModelName, RecordByte(byte));
     }
 }
@@ -74,10 +79,10 @@ bool SaveRecordPart(TSAVEDATSETUP& dialog, std::string& path) {
     const uint8_t kind = dialog.Mode();
     const std::string model = DeviceModelName;
     if (kind == kPartLofI || kind == kPartLofI2) {
-        const char* own = kind == kPartLofI ? "ЛОФ-И" : "ЛОФ-И2";
+        const std::string own(FindByPartKind(kind)->name);
         if (model != own) {
             char text[512];
-            std::snprintf(text, sizeof text, kPartOfOtherModelText, own, model.c_str());
+            std::snprintf(text, sizeof text, kPartOfOtherModelText, own.c_str(), model.c_str());
             ShowWarning(&dialog, text);
             return true;
         }

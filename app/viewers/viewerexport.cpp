@@ -81,8 +81,7 @@ void SaveWindowText(CurveViewer& v) {
     ShowStepControls(d, (end - begin) * 60);
     DeviceModelName = model;
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
-    if (ModelIsOneOf(model, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "ЛОФ", "КЕБ4", "ДОНК-5",
-                             "ДОНК-3", "ДОНК-5.2"}))
+    if (const Instrument* row = FindInstrument(model); row && row->windowTextPressure)
         d.PressureCurve = v.Curve("P");
     d.ShowModal();
 }
@@ -109,7 +108,8 @@ void SaveExcerpts(CurveViewer& v) {
         }
         RestoreRecord(v);
         Donk52Range donk;
-        if (v.Record.ViewerModelName == "ДОНК-5.2") {
+        if (const Instrument* row = FindInstrument(v.Record.ViewerModelName);
+            row && row->walk == RecordWalk::Donk52) {
             donk = FindDonk52Range(
                 std::span<const uint8_t, 56>(v.Record.ViewerSchedule),
                 std::span<const uint8_t>(RecordDump.data(),
@@ -217,14 +217,9 @@ std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index) {
 }
 
 std::string DefaultExportName(const std::string& model, const std::string& dateStamp) {
-    std::string name;
-    if (ModelIsOneOf(model, {"ПРИВЯЗЧИК", "ЗЫВ", "БИХ"}))
-        name = "БИХ(" + dateStamp + ")";
-    else if (model == "BIH")
-        name = "BIH(" + dateStamp + ")";
-    else
-        name = model + "(" + dateStamp + ")";
-    return WithoutColons(name);
+    const Instrument* row = FindInstrument(model);
+    const std::string own = row && !row->exportName.empty() ? std::string(row->exportName) : model;
+    return WithoutColons(own + "(" + dateStamp + ")");
 }
 
 void SaveViewerCurves(CurveViewer& v) {

@@ -14,7 +14,6 @@
 #include "base/instruments.h"
 #include "common/support.h"
 #include "grafon/obj.h"
-#include "mainwindow/devicetypes.h"
 #include "mainwindow/zultmain.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +33,7 @@ TEST(MainWindow, CaptionButtonsAndTypeList) {
     EXPECT_TRUE(w.TUNECOMBTN->font().bold());
 
     ASSERT_EQ(w.TYPEDEV->count(), 31);
+    const std::vector<std::string_view> kDeviceTypes = TypeBoxItems();
     for (size_t i = 0; i < kDeviceTypes.size(); ++i)
         EXPECT_EQ(w.TYPEDEV->itemText(int(i)).toStdString(), kDeviceTypes[i]);
     EXPECT_EQ(w.TYPEDEV->itemText(28), QString("ЛОФ3-С"));
@@ -64,8 +64,8 @@ TEST(MainWindow, ClosingItEndsTheProgram) {
 
 // The instrument table lists the models in the order of the type box.
 TEST(MainWindow, TypeListIsTheInstrumentTable) {
-    std::vector<std::string_view> box(kDeviceTypes.begin(), kDeviceTypes.end());
-    for (std::string_view t : kAppendedDeviceTypes)
+    std::vector<std::string_view> box;
+    for (std::string_view t : TypeBoxItems())
         if (std::find(box.begin(), box.end(), t) == box.end()) box.push_back(t);
     std::vector<std::string_view> table;
     for (const Instrument& i : Instruments())
