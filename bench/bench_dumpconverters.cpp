@@ -16,10 +16,10 @@
 
 #include <vector>
 
-#include "../tests/mainwindow/dump_fixture.h"
-#include "../tests/mainwindow/veron_fixture.h"
-#include "mainwindow/dielectricdump.h"
-#include "mainwindow/verondump.h"
+#include "../tests/records/dump_fixture.h"
+#include "../tests/records/veron_fixture.h"
+#include "records/dielectricdump.h"
+#include "records/verondump.h"
 
 using namespace dumptest;
 
@@ -48,7 +48,7 @@ void BM_ParseDump(benchmark::State& state) {
     const std::vector<uint8_t> d = FullDump(f);
     size_t samples = 0, count = 0;
     for (auto _ : state) {
-        auto runs = ParseDump(f, d.data(), d.size(), {});
+        auto runs = ParseDump(f, d, {});
         samples = 0;
         for (const DumpRun& r : runs) samples += r.samples.size();
         count = runs.size();
@@ -90,7 +90,7 @@ void BM_ParseVeronDump(benchmark::State& state) {
     size_t samples = 0;
     for (auto _ : state) {
         const VeronCalibration c = ParseCalibrationImage(image.data(), image.size());
-        VeronDump v = ParseVeronDump(d.data(), d.size(), c, {});
+        VeronDump v = ParseVeronDump(d, c, {});
         samples = 0;
         for (const VeronRun& r : v.runs) samples += r.samples.size();
         benchmark::DoNotOptimize(v);
@@ -105,7 +105,7 @@ void BM_ParseDielectricDump(benchmark::State& state) {
     const CalibrationPoints calibration = {{1, 10}, {2, 20}, {3, 40}};
     size_t samples = 0;
     for (auto _ : state) {
-        auto s = ParseDielectricDump(d.data(), d.size(), calibration);
+        auto s = ParseDielectricDump(d, calibration);
         samples = s.size();
         benchmark::DoNotOptimize(s);
     }

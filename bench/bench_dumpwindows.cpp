@@ -8,14 +8,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/mainwindow/veron_fixture.h"
+#include "../tests/records/veron_fixture.h"
 #include "base/globals.h"
 #include "base/userio.h"
 #include "grafon/obj.h"
-#include "mainwindow/dielectricdump.h"
-#include "mainwindow/verondump.h"
-#include "survey/realtime_survey_tool.h"
 #include "offscreen_main.h"
+#include "records/dielectricdump.h"
+#include "records/verondump.h"
+#include "survey/dumpconverters.h"
+#include "survey/realtime_survey_tool.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ void BM_ConvertVeronDump(benchmark::State& state) {
     i.Tag('D').PointRatio(10, 1).PointRatio(20, 2).PointRatio(40, 3).Tag('E');
     const std::vector<uint8_t> image = i.Bytes();
     for (auto _ : state) {
-        ConvertVeronDump(nullptr, d.data(), uint32_t(d.size()), "bench", 0, image.data(),
-                         image.size());
+        ConvertVeronDump(nullptr, d, "bench", 0, image);
         state.PauseTiming();
         CloseWindows();
         state.ResumeTiming();
@@ -66,7 +66,7 @@ void BM_ConvertDielectricDump(benchmark::State& state) {
     std::vector<uint8_t> d(kDumpBytes);
     for (size_t k = 0; k < d.size(); ++k) d[k] = uint8_t(k * 37 + 11);
     for (auto _ : state) {
-        ConvertDielectricDump(nullptr, d.data(), uint32_t(d.size()), "bench", 3);
+        ConvertDielectricDump(nullptr, d, "bench", 3);
         state.PauseTiming();
         CloseWindows();
         state.ResumeTiming();

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "../tests/mainwindow/record_files.h"
+#include "../tests/survey/record_files.h"
 #include "base/progressform.h"
 #include "base/userio.h"
 #include "grafon/obj.h"
-#include "mainwindow/readfromfile.h"
+#include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace fs = std::filesystem;

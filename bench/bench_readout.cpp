@@ -26,7 +26,7 @@
 #include "devsim/models_memory.h"
 #include "devsim/simulator.h"
 #include "link/comport.h"
-#include "mainwindow/memoryreadout.h"
+#include "records/memoryreadout.h"
 
 namespace {
 

@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -14,6 +12,7 @@
 #include <utility>
 
 #include "base/clearmemoryyesno.h"
+#include "base/deviceinput.h"
 #include "base/globals.h"
 #include "base/inputnumber.h"
 #include "base/instruments.h"
@@ -47,24 +46,6 @@ constexpr const char* kExchangeCaption = "Обмен с прибором";
 
 QString Q(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-std::string Trimmed(std::string s) {
-    for (char& c : s)
-        if (c == ',') c = '.';
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
-std::optional<double> Number(const std::string& text) {
-    const std::string t = Trimmed(text);
-    double v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 // The single-byte protocol's port: opened afresh with its line format and
@@ -213,20 +194,6 @@ bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
     return true;
 }
 
-std::optional<DepthSetting> ParseDepthSetting(const std::string& depthText,
-                                              const std::string& stepText) {
-    const std::optional<double> depth = Number(depthText), step = Number(stepText);
-    if (!depth || !step || *depth < 0 || *step <= 0) return std::nullopt;
-    // Whole tenths of a centimetre for the step and millimetres for the
-    // depth, so that 10 m in steps of 1.0 cm are exactly 1000 steps.
-    const long long tenths = std::llround(*step * 10);
-    if (tenths < 1 || tenths > 255) return std::nullopt;
-    if (*depth > 1e7) return std::nullopt;
-    const long long steps = std::llround(*depth * 1000) / tenths;
-    if (steps > 0xFFFFFF) return std::nullopt;  // three bytes on the line
-    return DepthSetting{uint8_t(tenths), uint32_t(steps)};
-}
-
 void SetUpDepthRecorder(const DeviceActionContext& ctx) {
     if (!ConfirmMemoryClear(ctx)) return;
     if (!OpenCommandPort(kLineFormat8N1, 1)) {
@@ -281,15 +248,6 @@ void SetUpDepthRecorder(const DeviceActionContext& ctx) {
             ctx.status(kNoLink);
             break;
     }
-}
-
-std::optional<uint8_t> ParseDielectricNumber(const std::string& text) {
-    const std::string t = Trimmed(text);
-    int v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || v < 0 || v > 255)
-        return std::nullopt;
-    return uint8_t(v);
 }
 
 bool ProgramDielectricNumber(const DeviceActionContext& ctx) {

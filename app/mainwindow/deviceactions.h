@@ -51,15 +51,3 @@ void SetUpDepthRecorder(const DeviceActionContext& ctx);
 bool ProgramDielectricNumber(const DeviceActionContext& ctx);
 // The live survey of a family: for the ЛОФ3 tools the clock dialog first.
 void RunSurvey(const DeviceActionContext& ctx, SurveyFamily family);
-
-// The step count of a typed depth (m) and quantisation step (cm) and the step
-// byte (0.1 cm), or nothing when the texts are not such values ('.' or ','
-// as the decimal mark).
-struct DepthSetting {
-    uint8_t stepTenths;
-    uint32_t steps;
-};
-std::optional<DepthSetting> ParseDepthSetting(const std::string& depthText,
-                                              const std::string& stepText);
-// A dielectric meter number typed by the user: a whole number 0..255.
-std::optional<uint8_t> ParseDielectricNumber(const std::string& text);

@@ -7,8 +7,8 @@
 #include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
-#include "mainwindow/memoryreadout.h"
 #include "mainwindow/zultmain.h"
+#include "records/memoryreadout.h"
 #include "records/recorddialogs.h"
 
 namespace {
@@ -43,18 +43,13 @@ void ReadDeviceMemory(TZULTMAIN& window) {
 
     // Number and, for ВЕРОН, the calibration image: a few seconds when the
     // instrument stays silent, so off the window's thread.
-    uint16_t number = 0;
-    CalibrationRead image;
+    ReadoutPreamble preamble;
     RunWithProgress(
         &window, "Чтение данных",
-        [&](ProgressChannel&) {
-            number = ReadReadoutDeviceNumber(*profile);
-            if (profile->calibration) image = ReadCalibrationImage();
-        },
-        false);
+        [&](ProgressChannel&) { preamble = ReadReadoutPreamble(*profile); }, false);
 
-    const RecordPlace place =
-        ChooseRecordPlace(&window, ProposedRecordName(DeviceModelName, number, std::time(nullptr)));
+    const RecordPlace place = ChooseRecordPlace(
+        &window, ProposedRecordName(DeviceModelName, preamble.deviceNumber, std::time(nullptr)));
     if (!place.chosen) {
         ClosePortAfterReadout();
         return;
@@ -65,25 +60,19 @@ void ReadDeviceMemory(TZULTMAIN& window) {
         readout = ReadInstrumentMemory(*profile, ChannelReadoutStep(channel));
         ClosePortAfterReadout();
     });
-    readout.deviceNumber = number;
-    if (profile->calibration) readout.calibration = image.image;
 
-    if (readout.HasRecord()) {
-        const ReadoutSave saved = SaveReadoutRecord(place.path, DeviceModelName, readout);
-        if (!saved.written) {
-            ShowError(&window, saved.error);
+    const ReadoutEnd end = FinishReadout(place.path, DeviceModelName, readout, preamble);
+    if (end.recorded) {
+        if (!end.save.written) {
+            ShowError(&window, end.save.error);
             return;
         }
-        window.SetStatus(saved.file.string());
+        window.SetStatus(end.save.file.string());
     }
-    if (const std::string message = ReadoutMessage(readout); !message.empty()) {
-        window.SetStatus(message);
-        ShowWarning(&window, message);
+    if (!end.message.empty()) {
+        window.SetStatus(end.message);
+        ShowWarning(&window, end.message);
     }
-    // The record keeps the image as read; the user learns which pages are
-    // zeros before the conversion works them into the curves.
-    if (const std::string message = CalibrationReadMessage(image);
-        readout.HasRecord() && !message.empty())
-        ShowWarning(&window, message);
+    if (!end.calibrationMessage.empty()) ShowWarning(&window, end.calibrationMessage);
     ConvertReadout(place.path, readout);
 }

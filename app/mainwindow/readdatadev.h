@@ -1,5 +1,8 @@
 #pragma once
-// "Чтение из прибора": the whole read-out of the current instrument's memory.
+// "Чтение из прибора": the whole read-out of the current instrument's memory,
+// as the main window runs it: its buttons, the progress windows, the record
+// dialog's choice of the place and the messages. The exchanges, the record
+// file and the texts are the read-out's own (records/memoryreadout.h).
 
 class TZULTMAIN;
 

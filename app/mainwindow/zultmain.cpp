@@ -6,16 +6,17 @@
 
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/portsettings.h"
 #include "base/progressform.h"
 #include "base/statusline.h"
 #include "base/userio.h"
 #include "grafon/obj.h"
 #include "mainwindow/deviceactions.h"
-#include "mainwindow/devicesearch.h"
-#include "mainwindow/dumpconverters.h"
 #include "mainwindow/portdialog.h"
 #include "mainwindow/readdatadev.h"
-#include "mainwindow/readfromfile.h"
+#include "records/devicesearch.h"
+#include "survey/dumpconverters.h"
+#include "survey/readfromfile.h"
 
 TZULTMAIN* ZULTMAIN = nullptr;
 
@@ -33,7 +34,9 @@ TZULTMAIN::TZULTMAIN(QWidget* parent) : QMainWindow(parent) {
 
     new OBJ("PARENT", nullptr);
     InitWorkFolders(std::filesystem::current_path());
-    RegisterDumpConverters();
+    // A read-out's or a stored record's conversion answers to the main
+    // window while it exists.
+    RegisterDumpConverters([] { return static_cast<QWidget*>(ZULTMAIN); });
 
     connect(TUNECOMBTN, &QToolButton::clicked, this, &TZULTMAIN::TUNECOMBTNClick);
     connect(TESTDEVBTN, &QToolButton::clicked, this, &TZULTMAIN::TESTDEVBTNClick);
@@ -191,5 +194,7 @@ void TZULTMAIN::READDATADEVClick() {
     if (DeviceTypeKnown()) ReadDeviceMemory(*this);
 }
 void TZULTMAIN::ReadFromFileClick() {
-    ReadRecordFromFile(this);
+    ReadRecordFromFile(this, [this](const std::string& model) {
+        TYPEDEV->setCurrentText(QString::fromStdString(model));
+    });
 }

@@ -76,7 +76,8 @@ void ReadStream(uint8_t command, bool fourBigEndian, std::vector<uint8_t>& dump,
     ComWrite(&command, 1, kByteCommandWriteMs);
     const uint32_t lengthBytes = fourBigEndian ? 4 : 3;
     std::array<uint8_t, 4> head{};
-    const uint32_t got = ReadListening(head.data(), lengthBytes, kByteLengthReadMs, progress);
+    const uint32_t got =
+        ReadListening(std::span(head).first(lengthBytes), kByteLengthReadMs, progress);
     if (progress.BreakRequested()) {
         r.stage = ByteReadStage::Stopped;
         return;
@@ -123,7 +124,8 @@ bool OpenByteLink(uint8_t handshake) {
     return true;
 }
 
-uint32_t ReadListening(uint8_t* to, uint32_t count, int timeoutMs, ProgressChannel& progress) {
+uint32_t ReadListening(std::span<uint8_t> to, int timeoutMs, ProgressChannel& progress) {
+    const auto count = uint32_t(to.size());
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     uint32_t got = 0;
@@ -133,7 +135,7 @@ uint32_t ReadListening(uint8_t* to, uint32_t count, int timeoutMs, ProgressChann
         if (left <= 0) break;
         const int slice = int(std::min<long long>(left, kByteLengthSliceMs));
         const Clock::time_point sliceStart = Clock::now();
-        const auto n = uint32_t(std::max(ComRead(to + got, count - got, slice), 0));
+        const auto n = uint32_t(std::max(ComRead(to.data() + got, count - got, slice), 0));
         got += n;
         // A read that ends short before its time has been told that nothing
         // more is coming (a port whose far end knows); waiting on is useless.
@@ -183,7 +185,7 @@ ByteReadResult ReadReaderMemory(std::vector<uint8_t>& memory, uint8_t handshake,
 bool WriteFlowmeterCounters(uint16_t instrumentMarker, uint16_t marker, uint32_t instrumentTime,
                             uint32_t timeTotal, uint8_t handshake) {
     PortLock lock = LockPort();
-    if (!PortOpenLazily(kLineFormat8N1, handshake)) return false;
+    if (!OpenByteLink(handshake)) return false;
     bool sent = false;
     if (instrumentMarker < marker) {
         const uint8_t markerWrite[] = {kFlowMarkerWriteCommand, uint8_t(marker),

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,9 @@ bool WriteFlowmeterCounters(uint16_t instrumentMarker, uint16_t marker, uint32_t
 // port already open is set to that line format. The caller holds the port.
 bool OpenByteLink(uint8_t handshake);
 
-// Reads count bytes within timeoutMs in slices, so that a break request ends
+// Reads the bytes of to within timeoutMs in slices, so that a break request ends
 // the wait early; the bytes read. Holds no lock: the caller has the port.
-uint32_t ReadListening(uint8_t* to, uint32_t count, int timeoutMs, ProgressChannel& progress);
+uint32_t ReadListening(std::span<uint8_t> to, int timeoutMs, ProgressChannel& progress);
 
 // The reason of a failed read, for the user; empty when complete.
 std::string ByteReadMessage(const ByteReadResult& r);

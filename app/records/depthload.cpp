@@ -94,8 +94,9 @@ DepthTable ParseRecorderRecord(std::string_view bytes) {
         t.fault = "Запись привязчика повреждена: " + r.error;
         return t;
     }
-    const std::vector<DepthRecorderPoint> points = DepthRecorderPoints(
-        data + r.dumpOffset, uint32_t(r.dumpLength), r.head.pulseStep, kRecorderPeriodSeconds);
+    const std::vector<DepthRecorderPoint> points =
+        DepthRecorderPoints(std::span<const uint8_t>(data + r.dumpOffset, r.dumpLength),
+                            r.head.pulseStep, kRecorderPeriodSeconds);
     t.records.reserve(2 * points.size());
     for (const DepthRecorderPoint& p : points) Add(t, p.minutes, p.metres);
     return t;

@@ -22,16 +22,17 @@ void Append(DATAFLOAT& curve, const std::vector<float>& records) {
 
 }  // namespace
 
-std::vector<DepthRecorderPoint> DepthRecorderPoints(const uint8_t* dump, uint32_t length,
-                                                    float pulseStep, float periodSeconds) {
+std::vector<DepthRecorderPoint> DepthRecorderPoints(std::span<const uint8_t> dump, float pulseStep,
+                                                    float periodSeconds) {
     std::vector<DepthRecorderPoint> out;
-    if (!dump || length < kDepthRecorderHeaderBytes + 4) return out;
+    const size_t length = dump.size();
+    if (!dump.data() || length < kDepthRecorderHeaderBytes + 4) return out;
     out.reserve((length - kDepthRecorderHeaderBytes) / 4);
     float previous = 0;
     for (uint32_t k = kDepthRecorderHeaderBytes, i = 0; k + 4 <= length; k += 4, ++i) {
         DepthRecorderPoint p;
         p.minutes = float(i * double(periodSeconds) / 60);
-        p.metres = float(DepthRecorderPulses(WordAt(dump + k)) * double(pulseStep) * 0.01);
+        p.metres = float(DepthRecorderPulses(WordAt(dump.data() + k)) * double(pulseStep) * 0.01);
         p.metresPerHour =
             i == 0 ? 0.f : float(std::fabs(double(p.metres) - previous) / periodSeconds * 3600);
         previous = p.metres;
@@ -48,8 +49,8 @@ RecordViewerWindow* BuildDepthRecorderCurves(float pulseStep, float periodSecond
     DATAFLOAT* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
     DATAFLOAT* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
     const uint32_t length = uint32_t(std::min<size_t>(RecordDumpLength, RecordDump.size()));
-    const std::vector<DepthRecorderPoint> points =
-        DepthRecorderPoints(RecordDump.data(), length, pulseStep, periodSeconds);
+    const std::vector<DepthRecorderPoint> points = DepthRecorderPoints(
+        std::span<const uint8_t>(RecordDump).first(length), pulseStep, periodSeconds);
     std::vector<float> d, s, t;
     d.reserve(2 * points.size());
     s.reserve(2 * points.size());

@@ -8,6 +8,7 @@
 // word the dump does not hold whole is dropped.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class RecordViewerWindow;
@@ -26,8 +27,8 @@ inline int32_t DepthRecorderPulses(uint32_t word) {
 }
 
 // pulseStep: centimetres per pulse; periodSeconds: the time between samples.
-std::vector<DepthRecorderPoint> DepthRecorderPoints(const uint8_t* dump, uint32_t length,
-                                                    float pulseStep, float periodSeconds);
+std::vector<DepthRecorderPoint> DepthRecorderPoints(std::span<const uint8_t> dump, float pulseStep,
+                                                    float periodSeconds);
 
 // A depth-and-speed viewer (the family DepthRecorder of the viewer registry)
 // with "Глубина", "Скорость" and "TIME" made from RecordDump, fitted and

@@ -80,7 +80,7 @@ DepthReadResult ReadDepthRecorderMemory(std::vector<uint8_t>& dump, uint8_t hand
     r.answer = ReadByte(kDepthAnswerMs);
     if (r.answer != kDepthReadCommand) return end(DepthReadStage::Echo);
     std::array<uint8_t, 3> head{};
-    r.lengthBytesGot = ReadListening(head.data(), 3, kDepthLengthReadMs, progress);
+    r.lengthBytesGot = ReadListening(head, kDepthLengthReadMs, progress);
     if (r.lengthBytesGot < 3) return end(DepthReadStage::Length);
     r.length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16;
     if (r.length > dump.size()) {

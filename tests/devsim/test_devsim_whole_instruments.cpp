@@ -1,4 +1,4 @@
-// links: orvik_mainwindow
+// links: orvik_records
 // The models someone tries the program with, through the program's own code
 // on a pseudo-terminal: the device search finds each as the instrument it
 // plays, and a memory model's memory, read out over the line, converts to
@@ -18,10 +18,10 @@
 #include "devsim/models_live.h"
 #include "devsim/models_memory.h"
 #include "link/simulated_port.h"
-#include "mainwindow/dumpconverters.h"
-#include "mainwindow/memoryreadout.h"
-#include "mainwindow/search_fixture.h"
-#include "mainwindow/verondump.h"
+#include "records/memoryreadout.h"
+#include "records/modbusdump.h"
+#include "records/search_fixture.h"
+#include "records/verondump.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST_F(WholeInstrument, PressureTemperatureMemoryConvertsToTheRunsOfItsSignal) {
         ASSERT_EQ(m.status, ReadoutStatus::Complete);
         ASSERT_EQ(m.dump, devsim::MemoryImage(c.tool));
 
-        const std::vector<DumpRun> runs = ParseDump(c.family, m.dump.data(), m.dump.size(), {});
+        const std::vector<DumpRun> runs = ParseDump(c.family, m.dump, {});
         ASSERT_EQ(runs.size(), stated.size());
         const bool lof3 = c.family == DumpFamily::Lof3S || c.family == DumpFamily::Lof3T;
         for (size_t r = 0; r < runs.size(); ++r) {
@@ -147,8 +147,7 @@ TEST_F(WholeInstrument, VeronMemoryConvertsToItsPassesInUnits) {
     ASSERT_EQ(m.dump, devsim::MemoryImage(ModbusTool::Veron));
 
     const VeronDump parsed =
-        ParseVeronDump(m.dump.data(), m.dump.size(),
-                       ParseCalibrationImage(image.image.data(), image.image.size()), {});
+        ParseVeronDump(m.dump, ParseCalibrationImage(image.image.data(), image.image.size()), {});
     EXPECT_EQ(parsed.deviceNumber, devsim::kSimulatedDeviceNumber);
     const std::vector<std::vector<devsim::VeronRecord>>& stated = devsim::VeronRuns();
     ASSERT_EQ(parsed.runs.size(), stated.size());

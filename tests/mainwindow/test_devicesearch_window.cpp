@@ -16,8 +16,8 @@
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "mainwindow/portdialog.h"
-#include "mainwindow/search_fixture.h"
 #include "mainwindow/zultmain.h"
+#include "records/search_fixture.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "link/simulated_port.h"
 #include "mainwindow/zultmain.h"
 #include "records/savedatsetup.h"
+#include "records/veron_fixture.h"
 #include "survey/realtime_survey_tool.h"
-#include "veron_fixture.h"
 
 namespace fs = std::filesystem;
 using P = std::vector<std::pair<float, float>>;

@@ -1,4 +1,3 @@
-// links: orvik_mainwindow
 // The save button of the survey window: what it asks, what files it leaves,
 // and that a saved survey opened again shows the same curves.
 
@@ -20,10 +19,10 @@
 #include "base/surveyexport.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
-#include "mainwindow/readfromfile.h"
 #include "records/recordglobals.h"
 #include "records/savedatsetup.h"
 #include "save_support.h"
+#include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace fs = std::filesystem;

@@ -77,7 +77,7 @@ TEST(DepthRecorderCurves, PointsOfTheDump) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto got = DepthRecorderPoints(c.dump.data(), uint32_t(c.dump.size()), 5, 2);
+        const auto got = DepthRecorderPoints(c.dump, 5, 2);
         ASSERT_EQ(got.size(), c.points.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_FLOAT_EQ(got[i].minutes, c.points[i].minutes);

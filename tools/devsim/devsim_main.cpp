@@ -12,10 +12,10 @@
 #include <string>
 
 #include "base/globals.h"
+#include "base/portsettings.h"
 #include "devsim/guide.h"
 #include "devsim/simulator.h"
 #include "link/comport.h"
-#include "mainwindow/devicesearch.h"
 
 namespace {
 

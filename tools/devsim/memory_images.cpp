@@ -175,39 +175,6 @@ PtRun MakePtRun(const Trip& trip, std::array<uint16_t, 8> periods, std::array<ui
     return run;
 }
 
-void AppendPtHeader(std::vector<uint8_t>& d, ModbusTool tool, const PtRun& run) {
-    const HeaderShape& s = ShapeOf(tool);
-    std::vector<uint8_t> b(s.header, 0);
-    std::memset(b.data(), 0x11, s.marker);
-    PutBig(&b[s.device], kSimulatedDeviceNumber, 2);
-    for (size_t i = 0; i < 8; ++i) {
-        b[size_t(s.periods[i][0])] = uint8_t(run.periods[i] >> 8);
-        b[size_t(s.periods[i][1])] = uint8_t(run.periods[i]);
-        for (int k = 0; k < 4; ++k)
-            b[size_t(s.counts[i][k])] = uint8_t(run.counts[i] >> (24 - 8 * k));
-    }
-    const BcdTime& t = run.start;
-    const int bcd[6] = {t.second, t.minute, t.hour, t.day, t.month, t.year % 100};
-    for (int i = 0; i < 6; ++i)
-        if (s.bcd[i] >= 0) b[size_t(s.bcd[i])] = Bcd(bcd[i]);
-    if (s.runTime >= 0) PutBig(&b[size_t(s.runTime)], run.runTimeMinutes, 4);
-    d.insert(d.end(), b.begin(), b.end());
-}
-
-void AppendPtRecord(std::vector<uint8_t>& d, ModbusTool tool, const PtRecord& r) {
-    std::vector<uint8_t> b(PtRecordBytes(tool), 0);
-    PutBig(&b[0], r.pressureCode, 3);
-    PutBig(&b[3], r.pressureTemperatureCode, 2);
-    b[5] = r.voltage;
-    PutFloat(&b[6], r.pressure);
-    if (b.size() >= 16) {
-        PutBig(&b[10], r.temperatureCode, 2);
-        PutFloat(&b[12], r.temperature);
-    }
-    if (b.size() >= 18) PutBig(&b[16], r.locator, 2);
-    d.insert(d.end(), b.begin(), b.end());
-}
-
 // ВЕРОН's calibration, as lines the tables below hold: Tp and T codes to
 // °C, and the pressure code at a Tp code and a pressure, between the curves
 // of the two Tp points that key them.
@@ -262,9 +229,54 @@ std::vector<VeronRecord> MakeVeronPass(double fromDepth, double metresPerMinute,
 
 constexpr size_t kVeronItem = 128;
 
-void AppendVeronHeader(std::vector<uint8_t>& d) {
+}  // namespace
+
+size_t PtRecordBytes(ModbusTool tool) {
+    return ShapeOf(tool).record;
+}
+
+size_t PtHeaderBytes(ModbusTool tool) {
+    return ShapeOf(tool).header;
+}
+
+size_t PtMarkerBytes(ModbusTool tool) {
+    return ShapeOf(tool).marker;
+}
+
+void AppendPtHeader(std::vector<uint8_t>& d, ModbusTool tool, const PtHeader& h) {
+    const HeaderShape& s = ShapeOf(tool);
+    std::vector<uint8_t> b(s.header, 0);
+    std::memset(b.data(), 0x11, s.marker);
+    PutBig(&b[s.device], h.device, 2);
+    for (size_t i = 0; i < 8; ++i) {
+        b[size_t(s.periods[i][0])] = uint8_t(h.periods[i] >> 8);
+        b[size_t(s.periods[i][1])] = uint8_t(h.periods[i]);
+        for (int k = 0; k < 4; ++k)
+            b[size_t(s.counts[i][k])] = uint8_t(h.counts[i] >> (24 - 8 * k));
+    }
+    for (size_t i = 0; i < 6; ++i)
+        if (s.bcd[i] >= 0) b[size_t(s.bcd[i])] = h.bcd[i];
+    if (s.runTime >= 0) PutBig(&b[size_t(s.runTime)], h.runTime, 4);
+    d.insert(d.end(), b.begin(), b.end());
+}
+
+void AppendPtRecord(std::vector<uint8_t>& d, ModbusTool tool, const PtRecord& r) {
+    std::vector<uint8_t> b(PtRecordBytes(tool), 0);
+    PutBig(&b[0], r.pressureCode, 3);
+    PutBig(&b[3], r.pressureTemperatureCode, 2);
+    b[5] = r.voltage;
+    PutFloat(&b[6], r.pressure);
+    if (b.size() >= 16) {
+        PutBig(&b[10], r.temperatureCode, 2);
+        PutFloat(&b[12], r.temperature);
+    }
+    if (b.size() >= 18) PutBig(&b[16], r.locator, 2);
+    d.insert(d.end(), b.begin(), b.end());
+}
+
+void AppendVeronHeader(std::vector<uint8_t>& d, uint16_t device) {
     std::vector<uint8_t> b(kVeronItem, 0x11);
-    PutBig(&b[126], kSimulatedDeviceNumber, 2);
+    PutBig(&b[126], device, 2);
     d.insert(d.end(), b.begin(), b.end());
 }
 
@@ -280,16 +292,6 @@ void AppendVeronRecord(std::vector<uint8_t>& d, const VeronRecord& r) {
     PutBig(&b[114], r.temperatureCode, 2);
     PutBig(&b[116], r.pressureTemperatureCode, 2);
     d.insert(d.end(), b.begin(), b.end());
-}
-
-}  // namespace
-
-size_t PtRecordBytes(ModbusTool tool) {
-    return ShapeOf(tool).record;
-}
-
-size_t PtHeaderBytes(ModbusTool tool) {
-    return ShapeOf(tool).header;
 }
 
 const std::vector<PtRun>& PtRuns() {
@@ -314,13 +316,21 @@ std::vector<uint8_t> MemoryImage(ModbusTool tool) {
     std::vector<uint8_t> d;
     if (tool == ModbusTool::Veron) {
         for (const std::vector<VeronRecord>& pass : VeronRuns()) {
-            AppendVeronHeader(d);
+            AppendVeronHeader(d, kSimulatedDeviceNumber);
             for (const VeronRecord& r : pass) AppendVeronRecord(d, r);
         }
         return d;
     }
     for (const PtRun& run : PtRuns()) {
-        AppendPtHeader(d, tool, run);
+        PtHeader h;
+        h.device = kSimulatedDeviceNumber;
+        h.periods = run.periods;
+        h.counts = run.counts;
+        const BcdTime& t = run.start;
+        h.bcd = {Bcd(t.second), Bcd(t.minute), Bcd(t.hour),
+                 Bcd(t.day),    Bcd(t.month),  Bcd(t.year % 100)};
+        h.runTime = run.runTimeMinutes;
+        AppendPtHeader(d, tool, h);
         for (const PtRecord& r : run.records) AppendPtRecord(d, tool, r);
     }
     return d;

@@ -16,8 +16,10 @@
 // codes into units, so that the converted curves come out in MPa and °C.
 //
 // The byte layouts are written out here independently of the program's
-// converters, so that a test reading a model's memory through the program
-// checks the converters against the signal put in.
+// dump walks, on purpose: this is the instruments' side, and a test reading
+// a model's memory through the program checks the walks against the signal
+// put in. Tests that build dumps of their own take the builders below, so
+// the layout is written once on each side.
 
 #include <array>
 #include <cstddef>
@@ -60,9 +62,27 @@ struct PtRun {
 // fields a tool does not store are in the records all the same.
 const std::vector<PtRun>& PtRuns();
 
-// Bytes of one record and of one start header of the tool.
+// Bytes of one record and of one start header of the tool, and of the
+// header's marker (its leading 0x11 bytes).
 size_t PtRecordBytes(ModbusTool tool);
 size_t PtHeaderBytes(ModbusTool tool);
+size_t PtMarkerBytes(ModbusTool tool);
+
+// A start header as stored: the device number, the schedule (each period as
+// the two bytes written, though the КЕБ tools read only the second), the
+// start as BCD bytes (seconds, minutes, hours, day, month, year; ignored by
+// the tools that keep none) and the operating time in minutes.
+struct PtHeader {
+    uint16_t device = 0;
+    std::array<uint16_t, 8> periods{};
+    std::array<uint32_t, 8> counts{};
+    std::array<uint8_t, 6> bcd{};
+    uint32_t runTime = 0;
+};
+
+// The tool's start header and record appended to a dump.
+void AppendPtHeader(std::vector<uint8_t>& dump, ModbusTool tool, const PtHeader& header);
+void AppendPtRecord(std::vector<uint8_t>& dump, ModbusTool tool, const PtRecord& record);
 
 // One ВЕРОН data record, as stored.
 struct VeronRecord {
@@ -77,6 +97,11 @@ struct VeronRecord {
 
 // ВЕРОН's passes, in order.
 const std::vector<std::vector<VeronRecord>>& VeronRuns();
+
+// A ВЕРОН start header (126 bytes of 0x11, then the device number) and a
+// data record appended to a dump; the units of the record are not stored.
+void AppendVeronHeader(std::vector<uint8_t>& dump, uint16_t device);
+void AppendVeronRecord(std::vector<uint8_t>& dump, const VeronRecord& record);
 
 // The memory of the tool: its runs, each a start header and its records.
 std::vector<uint8_t> MemoryImage(ModbusTool tool);

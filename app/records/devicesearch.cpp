@@ -1,0 +1,296 @@
+#include "records/devicesearch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "base/globals.h"
+#include "base/instruments.h"
+#include "link/comport.h"
+#include "link/modbus.h"
+#include "link/systemerrors.h"
+
+namespace {
+
+// Replies to 'V' and the Modbus identification (16 registers at 0x1015
+// compared by their first bytes, at the rate of the model, in the order of
+// the table's probe column) name a model by the instrument table's search
+// columns.
+constexpr uint16_t kIdentRegister = 0x1015;
+constexpr uint16_t kIdentRegisters = 16;
+constexpr uint16_t kNumberRegister = 0x0001;
+
+// The Modbus models in the order they are probed.
+std::vector<const Instrument*> ModbusProbeOrder() {
+    std::vector<const Instrument*> order;
+    for (const Instrument& i : Instruments())
+        if (i.modbusIdent.order) order.push_back(&i);
+    std::ranges::sort(order, {}, [](const Instrument* i) { return i->modbusIdent.order; });
+    return order;
+}
+
+// A found model with the sizes the instrument table gives it (none where it
+// gives none, so the current sizes stay).
+DeviceIdentity Identity(const Instrument& i) {
+    DeviceIdentity id;
+    id.model = std::string(i.name);
+    id.recordSize = i.recordSize;
+    id.memorySize = i.memorySize;
+    if (i.link == InstrumentLink::Modbus) {
+        id.modbus = true;
+        id.baud = i.baud;
+    }
+    return id;
+}
+
+// The model a later probe of the search recognises.
+DeviceIdentity Identity(SearchStep step) {
+    return Identity(*FindBySearchStep(step));
+}
+
+bool StartsWith(const std::vector<uint8_t>& reply, int count, std::string_view prefix) {
+    return size_t(count) >= prefix.size() &&
+           std::memcmp(reply.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// One probe sequence on the open port. Every step's wait is bounded, and the
+// stop request is looked at between steps, so a stop takes effect within one
+// step's time-out.
+class Prober {
+  public:
+    Prober(std::stop_token stop, std::vector<std::string>* problems)
+        : stop_(std::move(stop)), problems_(problems) {}
+
+    std::optional<DeviceIdentity> Run() {
+        const SearchTimings& t = DeviceSearchTimings;
+        device_ = PortDeviceMark::OfOpenPort();
+        ComSetup(PortDcbText, 1);
+        std::vector<uint8_t> reply;
+        int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
+        for (const Instrument& model : Instruments())
+            for (const IdentReply& ident : model.ident)
+                if (ident.length && n == ident.length && StartsWith(reply, n, ident.prefix))
+                    return Identity(model);
+        if (Stopped()) return std::nullopt;
+
+        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 24) return Identity(SearchStep::Stream24);
+        if (Stopped()) return std::nullopt;
+        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 69) return Identity(SearchStep::Stream69);
+        if (Stopped()) return std::nullopt;
+
+        if (Ask(0x18, t.writeMs, 7, t.shortReadMs) == 2) {
+            if (Stopped()) return std::nullopt;
+            if (Ask(0x16, t.writeMs, 17, t.shortReadMs) == 9) return Identity(SearchStep::Reply16);
+        } else if (!Reopen()) {
+            return std::nullopt;
+        }
+        if (Stopped()) return std::nullopt;
+
+        if (Ask('t', t.writeMs, 10, t.readMs) == 7) return Identity(SearchStep::ClockT);
+        if (!Reopen() || Stopped()) return std::nullopt;
+
+        const int c = Ask(0x01, t.writeMs, 4, t.readMs);
+        if (Stopped()) return std::nullopt;
+        if (c == 1 || c == 2) {
+            if (Ask(0x07, t.writeMs, 4, t.readMs) != 2) {
+                if (!Reopen()) return std::nullopt;
+                return ModbusProbes();
+            }
+            if (Stopped()) return std::nullopt;
+            if (Ask(0x06, t.writeMs, 4, t.readMs) != 2) return ModbusProbes();
+            return Identity(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
+        }
+
+        if (!Reopen()) return std::nullopt;
+        if (WakeUp()) {
+            n = Ask('V', t.writeMs, 10, t.shortReadMs, &reply);
+            if (n == 7 && StartsWith(reply, n, "DEPTH2")) return Identity(SearchStep::Depth2);
+            return ModbusProbes();
+        }
+        if (!Reopen()) return std::nullopt;
+        if (WakeUp()) {
+            const uint8_t one = 0x01;
+            ComWrite(&one, 1, t.writeMs);
+            return Identity(SearchStep::WakeUp);
+        }
+        if (!Reopen()) return std::nullopt;
+        if (Ask('U', t.writeMs, 8, t.readMs) == 7) return Identity(SearchStep::ReaderU);
+        return ModbusProbes();
+    }
+
+  private:
+    bool Stopped() const { return lost_ || stop_.stop_requested(); }
+
+    // Sends one command byte and reads up to want bytes; the count read.
+    int Ask(uint8_t command, int writeMs, size_t want, int readMs,
+            std::vector<uint8_t>* reply = nullptr) {
+        if (Stopped()) return 0;
+        ComWrite(&command, 1, writeMs);
+        std::vector<uint8_t> local;
+        std::vector<uint8_t>& buffer = reply ? *reply : local;
+        buffer.assign(want, 0);
+        return ComRead(buffer.data(), want, readMs);
+    }
+
+    // Opens the port again. A port that cannot be (unplugged in the middle
+    // of its probes) ends the sequence and is reported, instead of running
+    // the remaining probes into time-outs; so does a path that now leads to
+    // another device (the number of an unplugged terminal given to a new
+    // one), which is never written to.
+    bool OpenAgain() {
+        if (device_.Gone()) return Lost(PortOpenErrorText(PortName, ENODEV));
+        if (!PortOpen()) return Lost(PortHandle.LastError());
+        if (device_.IsOpenPort()) return true;
+        PortClose();
+        return Lost(PortOpenErrorText(PortName, ENODEV));
+    }
+
+    bool Lost(const std::string& problem) {
+        if (!lost_ && problems_) problems_->push_back(problem);
+        lost_ = true;
+        return false;
+    }
+
+    // Drops RTS, closes and opens the port again in the command format:
+    // instruments that hang in a half-read command start afresh.
+    bool Reopen() {
+        if (stop_.stop_requested()) return false;
+        if (PortHandle.IsOpen()) {
+            ComSetup(PortDcbText, 0);
+            PortClose();
+        }
+        if (!OpenAgain()) return false;
+        ComSetup(PortDcbText, 1);
+        return true;
+    }
+
+    // The depth instruments' wake-up: 'd', 'e', 'p' each on a freshly opened
+    // port, then 't'; answered by exactly one '"'.
+    bool WakeUp() {
+        const SearchTimings& t = DeviceSearchTimings;
+        for (uint8_t letter : {'d', 'e', 'p'}) {
+            if (Stopped()) return false;
+            ComWrite(&letter, 1, t.writeMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(t.wakeGapMs));
+            PortClose();
+            if (!OpenAgain()) return false;
+            ComSetup(PortDcbText, 1);
+        }
+        std::vector<uint8_t> reply;
+        const int n = Ask('t', t.writeMs, 2, t.shortReadMs, &reply);
+        return n == 1 && reply[0] == '"';
+    }
+
+    std::optional<DeviceIdentity> ModbusProbes() {
+        if (Stopped()) return std::nullopt;
+        PortClose();
+        if (!OpenAgain()) return std::nullopt;
+        std::vector<uint8_t> data;
+        for (const Instrument* row : ModbusProbeOrder()) {
+            if (Stopped()) return std::nullopt;
+            // A rate this port cannot take cannot be the instrument's.
+            const Instrument& model = *row;
+            if (ComSetup(LineFormatText(LineFormatOf(model.link), model.baud), 0) != 0) continue;
+            if (ModbusReadRegisters(1, kIdentRegister, kIdentRegisters, data, ModbusTriesFew) != 0)
+                continue;
+            if (!StartsWith(data, int(data.size()), model.modbusIdent.text)) continue;
+            DeviceIdentity id = Identity(model);
+            if (ModbusReadRegisters(1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
+                data.size() == 2)
+                id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
+            return id;
+        }
+        return std::nullopt;
+    }
+
+    std::stop_token stop_;
+    std::vector<std::string>* problems_;
+    PortDeviceMark device_;  // what the port led to when the probes began
+    bool lost_ = false;
+};
+
+// Present: an opening that is closed again at once, then a second one that
+// succeeds (and stays open for the probes) on the same device.
+bool OpenIfPresent(const std::string& port) {
+    PortName = port;
+    if (!PortOpen()) return false;
+    const PortDeviceMark first = PortDeviceMark::OfOpenPort();
+    PortClose();
+    if (first.Gone() || !PortOpen()) return false;
+    if (first.IsOpenPort()) return true;
+    PortClose();
+    return false;
+}
+
+}  // namespace
+
+std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
+                                            std::vector<std::string>* problems) {
+    auto lock = LockPort();
+    return Prober(std::move(stop), problems).Run();
+}
+
+DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::stop_token stop,
+                                 const std::function<void(const std::string&, int)>& status) {
+    auto lock = LockPort();
+    DeviceSearchOutcome outcome;
+    const std::string remembered = PortName;
+    PortClose();
+    const size_t total = ports.size() + 1;
+    size_t tried = 0;
+    auto probe = [&](const std::string& port) {
+        const int percent = int(100 * tried++ / total);
+        if (!OpenIfPresent(port)) return false;  // absent or busy: skipped
+        if (status) status("Поиск прибора на порте " + port, percent);
+        outcome.found = ProbeOpenPort(stop, &outcome.problems);
+        if (outcome.found) {
+            outcome.port = port;
+            PortClose();
+            return true;
+        }
+        if (PortHandle.IsOpen()) ComSetup(PortDcbText, 0);
+        PortClose();
+        return false;
+    };
+    bool found = !remembered.empty() && probe(remembered);
+    for (const std::string& port : ports) {
+        if (found || stop.stop_requested()) break;
+        // The remembered port has had its turn already.
+        if (port == remembered) continue;
+        found = probe(port);
+    }
+    outcome.interrupted = !found && stop.stop_requested();
+    // Nothing found: the remembered port stays the one to offer, not the
+    // last one tried.
+    PortName = found ? outcome.port : remembered;
+    PortClose();
+    return outcome;
+}
+
+std::string TakeOverIdentity(const DeviceIdentity& identity, const std::string& port) {
+    DeviceModelName = identity.model;
+    if (identity.recordSize) DeviceRecordSize = *identity.recordSize;
+    if (identity.memorySize) DeviceMemorySize = *identity.memorySize;
+    PortClose();
+    PortName = port;
+    PortUsbAdapter = identity.modbus ? 0 : 1;
+    PortBaud = identity.baud;
+    if (identity.modbus) return identity.model + " №" + identity.deviceNumber + " найден";
+    return identity.model + " найден";
+}
+
+std::vector<std::string> OpenablePorts(const std::vector<std::string>& ports) {
+    auto lock = LockPort();
+    const std::string keep = PortName;
+    std::vector<std::string> openable;
+    for (const std::string& port : ports) {
+        PortName = port;
+        if (PortOpen()) openable.push_back(port);
+        PortClose();
+    }
+    PortName = keep;
+    return openable;
+}

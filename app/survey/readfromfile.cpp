@@ -1,0 +1,347 @@
+#include "survey/readfromfile.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/globals.h"
+#include "base/instruments.h"
+#include "base/mappedfile.h"
+#include "base/progressform.h"
+#include "base/recordfileread.h"
+#include "base/surveyfilerows.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/obj.h"
+#include "grafon/pencil.h"
+#include "records/memoryreadout.h"
+#include "records/recorddialogs.h"
+#include "records/recordload.h"
+#include "survey/coilcolumn.h"
+#include "survey/plancommand.h"
+#include "survey/presets.h"
+#include "survey/realtime_survey_tool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A record file larger than this is not a record of these instruments.
+constexpr uintmax_t kMaxRecordFileBytes = uintmax_t(1) << 30;
+
+// The record's type becomes the current one, with the sizes the instrument
+// table gives it.
+void SetDeviceType(const DeviceTypeShown& showType, const std::string& type) {
+    DeviceModelName = type;
+    if (showType) showType(type);
+    if (const Instrument* i = FindInstrument(type); i && i->recordSize && i->memorySize) {
+        DeviceRecordSize = *i->recordSize;
+        DeviceMemorySize = *i->memorySize;
+    }
+}
+
+bool ConvertMemoryRecord(QWidget* parent, const DeviceTypeShown& showType, RecordFileContent& c,
+                         const std::string& caption) {
+    MemoryReadout readout;
+    readout.profile = FindReadoutProfile(c.deviceType);
+    readout.status = ReadoutStatus::Complete;
+    readout.announced = uint32_t(c.dump.size());
+    readout.deviceNumber = c.numberByte;
+    readout.dump = std::move(c.dump);
+    readout.calibration = std::move(c.calibration);
+    DeviceModelName = c.deviceType;
+    const bool converted = readout.profile && ConvertReadout(caption, readout);
+    if (!converted)
+        ShowWarning(parent, "Записи прибора " + c.deviceType + " не преобразуются: " + caption);
+    SetDeviceType(showType, c.deviceType);
+    return converted;
+}
+
+// Caption of the progress window while a file is read.
+constexpr const char* kReadingCaption = "Чтение данных";
+// Bytes of rows decoded at a time: each piece is appended to the series in
+// one turn of the window's thread, short enough to keep it answering.
+constexpr size_t kPieceBytes = size_t(256) << 10;
+
+// Bytes for series k of the layout that hold every record the rows can give,
+// and at least least: taken when the series is made, so that appending the
+// pieces never moves its buffer. (A series grows as usual past the most a
+// capacity can say.)
+uint32_t RoomFor(const SurveyFileLayout& layout, const RecordFileContent& c, size_t k,
+                 uint32_t least) {
+    const uint64_t rows = c.rowSize ? c.rows.size() / c.rowSize : 0;
+    uint64_t perRow = 0;
+    for (const SurveyFileLayout::Channel& ch : layout.channels) perRow += ch.series == k;
+    const uint64_t bytes = (1 + rows * perRow) * layout.recordBytes[k];
+    return uint32_t(std::clamp<uint64_t>(bytes, least, UINT32_MAX));
+}
+
+// The survey window of a survey data file: made hidden before the rows are
+// read, filled by bulk appends of the decoded records, then finished and
+// shown. A window that is not shown is closed and deleted with its plans and
+// series. Every member runs on the window's thread.
+class SurveyFileWindow {
+  public:
+    SurveyFileWindow(const RecordFileContent& c, const SurveyFileLayout& layout,
+                     const std::string& caption);
+    ~SurveyFileWindow();
+    SurveyFileWindow(const SurveyFileWindow&) = delete;
+    SurveyFileWindow& operator=(const SurveyFileWindow&) = delete;
+
+    // Appends the records of every series, as storing them one at a time
+    // would have, and empties the arrays.
+    void Append(std::vector<std::vector<uint8_t>>& records);
+    // Every series a channel goes to starts at the first time of the rows.
+    void SetStart(int32_t seconds);
+    // Finishes and shows the window, which is from then on its own.
+    TREALTIME_SURVEY_TOOL* Show(const DeviceTypeShown& showType);
+
+  private:
+    // Whether the instrument table puts the type in that family.
+    bool Family(SurveyFamily f) const { return model_ && model_->family == f; }
+
+    TREALTIME_SURVEY_TOOL* w_;
+    std::string type_;
+    const Instrument* model_;  // what the instrument table says of the type
+    // By the layout's numbering; null where a series could not be made.
+    std::vector<DATA*> series_;
+    std::vector<bool> fed_;  // series that a channel goes to
+    DATAFLOATDIM* coil_ = nullptr;
+    DATAFLOAT* column_ = nullptr;  // ВЕРОН: the curve "ЛМ"
+};
+
+SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileLayout& layout,
+                                   const std::string& caption)
+    : type_(c.deviceType), model_(FindInstrument(c.deviceType)) {
+    if (!GetHeadObj()) new_OBJ("PARENT", nullptr);
+    const bool veron = Family(SurveyFamily::Veron);
+    const std::string number = std::to_string(NextSurveyPlanNumber());
+    w_ = new TREALTIME_SURVEY_TOOL(nullptr);
+    // Nobody waits for the window: it is the user's, and closing deletes it.
+    w_->setAttribute(Qt::WA_DeleteOnClose);
+    w_->SetFamily(model_ && model_->family ? *model_->family : SurveyFamily::Lof3S);
+    w_->SurveyStartMinutes = static_cast<long double>(std::time(nullptr)) / 60.0L;
+    w_->setWindowTitle(QString::fromStdString(caption));
+    w_->PlotPlanName = caption + "(" + number + ")";
+    if (veron) {
+        for (QWidget* x : {w_->SPAD_GroupBox, static_cast<QWidget*>(w_->SAVE2AGL),
+                           static_cast<QWidget*>(w_->SAVE2DAT)}) {
+            x->setVisible(true);
+            x->setEnabled(true);
+        }
+    }
+    const make_plan plan = SurveyPlanRecord(w_->PlotPlanName);
+    if (PLANSHETWINDOWS98HND* s = Make_Plan(&plan)) w_->PlotPlanName = s->Name();
+    if (veron) {
+        w_->DecayPlanName = caption + "_planlm_(" + number + ")_planlm_";
+        const make_plan decay = SurveyPlanRecord(w_->DecayPlanName);
+        if (PLANSHETWINDOWS98HND* s = Make_Plan(&decay)) w_->DecayPlanName = s->Name();
+    }
+
+    const std::string& kind = c.indexKind;
+    const int32_t typeDrawA = kind == "дата" ? 2 : kind == "время" ? 1 : 3;
+    make_datafloat r = SurveyCurveRecord(w_->PlotPlanName, kind, 0.02f, typeDrawA, 2);
+    r.pencilPrefix = "Pen";
+    r.SCALEO = 1.0f;
+    const std::string indexName = kind == "глубина" ? "Глубина" : "Время";
+    r.series = indexName;
+    r.capacity = RoomFor(layout, c, kSurveyIndexSeries, 3000000);
+    r.penCOLOR = 255;
+    r.TYPEDRAW = 2;
+    r.TITLEA = indexName;
+    r.TITLEO = "~";
+    series_.assign(layout.recordBytes.size(), nullptr);
+    fed_.assign(layout.recordBytes.size(), false);
+    series_[kSurveyIndexSeries] = Make_DataFloatVis(&r);
+
+    int colour = std::rand();
+    for (size_t i = 0; i < c.names.size(); ++i) {
+        const std::string& name = c.names[i];
+        const size_t k = layout.channels[i].series;
+        fed_[k] = true;
+        if (k == kSurveyIndexSeries) continue;
+        if (layout.channels[i].entry == SurveyFileLayout::Entry::Coil) {
+            if (!coil_) {
+                series_[k] = coil_ = MakeSurveyCoilSeries(w_->DecayPlanName);
+                const uint32_t room = RoomFor(layout, c, k, 0);
+                if (coil_ && room > coil_->Capacity()) coil_->ReallocDataBuffer(room);
+            }
+            continue;
+        }
+        r.series = name;
+        r.capacity = RoomFor(layout, c, k, 5242880);
+        r.TYPEDRAW = 7;
+        r.TITLEA = "~ ";
+        r.TITLEO = " Давление, ед.ацп";
+        std::srand(unsigned(colour));
+        colour = std::rand();
+        r.penCOLOR = colour;
+        DATAFLOAT* curve = Make_DataFloatVis(&r);
+        series_[k] = curve;
+        if (veron && name == "ЛМ") column_ = curve;
+    }
+}
+
+SurveyFileWindow::~SurveyFileWindow() {
+    if (!w_) return;
+    w_->close();
+    delete w_;
+}
+
+void SurveyFileWindow::Append(std::vector<std::vector<uint8_t>>& records) {
+    for (size_t k = 0; k < records.size() && k < series_.size(); ++k) {
+        std::vector<uint8_t>& r = records[k];
+        DATA* s = series_[k];
+        if (s && !r.empty()) {
+            const unsigned long from = s->NumbElements();
+            s->AddDataBuf(r.data(), r.size() / s->SizeOfElement());
+            // A coil row stored on its own takes the look of the series' pen.
+            PENCIL* pen = s == coil_ ? coil_->PencilCurrent() : nullptr;
+            for (unsigned long row = from; pen && row < coil_->NumbElements(); ++row) {
+                DimRowLook look = coil_->RowLook(row);
+                look.colour = static_cast<uint32_t>(pen->COLOR);
+                look.width = static_cast<uint8_t>(pen->WIDTH);
+                look.style = static_cast<uint8_t>(pen->STYLE);
+                coil_->RowLook(row, look);
+            }
+        }
+        r.clear();
+    }
+}
+
+void SurveyFileWindow::SetStart(int32_t seconds) {
+    for (size_t k = 0; k < series_.size(); ++k)
+        if (series_[k] && fed_[k])
+            series_[k]->SetStartIndex(static_cast<long double>(seconds) / 60.0L);
+}
+
+TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
+    TREALTIME_SURVEY_TOOL* w = std::exchange(w_, nullptr);
+    REALTIME_SURVEY_TOOL = w;
+    const std::string& type = type_;
+    if (Family(SurveyFamily::Veron)) SetDeviceType(showType, type);
+    w->TIMER_REDRAW_GRAPH_BOX->stop();
+    for (QWidget* x2 :
+         {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
+          static_cast<QWidget*>(w->CALIBRREAD), static_cast<QWidget*>(w->CalibrArray)}) {
+        x2->setEnabled(false);
+        x2->hide();
+    }
+    w->AUTOSCRL->setChecked(false);
+    w->AUTOSCRL->setEnabled(false);
+    w->AUTOSCRL->hide();
+    w->show();
+    QApplication::processEvents();
+    w->Paint();
+    // Events again before the repaint fitted to every sample, the longest
+    // step of the opening.
+    QApplication::processEvents();
+    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Paint();
+
+    if (Family(SurveyFamily::Keb7) || Family(SurveyFamily::Keb6) || Family(SurveyFamily::Lof3S) ||
+        Family(SurveyFamily::Lof3T)) {
+        SetDeviceType(showType, type);
+        for (QWidget* x2 :
+             {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
+              static_cast<QWidget*>(w->SAVE2LAS)}) {
+            x2->setEnabled(false);
+            x2->hide();
+        }
+    } else if (Family(SurveyFamily::Dielectric)) {
+        SetDeviceType(showType, type);
+    } else if (Family(SurveyFamily::Veron) && column_ && coil_ && w->isVisible()) {
+        // (A window closed while events ran has deleted its series.)
+        const unsigned long n = column_->NumbElements();
+        if (n > 1) column_->DelData(1UL, n - 1);
+        InstallCoilColumn(column_, coil_);
+        w->SetSurveyChannel(0);
+    }
+    return w;
+}
+
+}  // namespace
+
+void ReadRecordFromFile(QWidget* parent, const DeviceTypeShown& showType) {
+    std::string path = LoadRecordThroughDialog(nullptr);
+    const std::string stat = "filestat&";
+    if (path.rfind(stat, 0) == 0) path.erase(0, stat.size());
+    if (path.empty()) return;
+    // The dialog has loaded (or refused) every other kind of file itself.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return;
+    std::vector<uint8_t> head(16);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    if (LoadedFileKindOf(path, head) != LoadedFileKind::Version3) return;
+    OpenRecordFile(parent, path, showType);
+}
+
+bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown& showType) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file, ec);
+    MappedFile map;
+    if (ec || size > kMaxRecordFileBytes || !map.Open(file) ||
+        map.Bytes().size() > kMaxRecordFileBytes) {
+        ShowWarning(parent, "Файл " + file.string() + " не читается");
+        return false;
+    }
+    // The file is read and its rows decoded on a worker; the survey window is
+    // made and filled on the window's thread, a piece at a time, so every
+    // window keeps painting and "Прервать" is answered.
+    RecordFileParse parse;
+    std::unique_ptr<SurveyFileWindow> window;
+    int32_t startSeconds = 0;
+    bool started = false;
+    const bool broken = RunWithProgress(parent, kReadingCaption, [&](ProgressChannel& progress) {
+        parse = ParseRecordFile3(map.Bytes());
+        if (parse.status != RecordFileParse::Status::Read ||
+            parse.content.kind != RecordFileContent::Kind::Survey || progress.BreakRequested())
+            return;
+        const RecordFileContent& c = parse.content;
+        const SurveyFileLayout layout = SurveyFileLayoutOf(c.names, c.deviceType);
+        progress.OnWindowThread(
+            [&] { window = std::make_unique<SurveyFileWindow>(c, layout, file.string()); });
+        SurveyRowDecoder decoder(layout);
+        const size_t piece = std::max<size_t>(1, kPieceBytes / c.rowSize) * c.rowSize;
+        const size_t offset = size_t(c.rows.data() - map.Bytes().data());
+        std::vector<std::vector<uint8_t>> records;
+        for (size_t done = 0; done < c.rows.size();) {
+            if (progress.BreakRequested()) return;
+            const size_t n = std::min(piece, c.rows.size() - done);
+            decoder.Decode(c.rows.subspan(done, n), records);
+            done += n;
+            map.Release(offset + done);
+            progress.OnWindowThread([&] { window->Append(records); });
+            progress.SetPosition(int(uint64_t(done) * 100 / c.rows.size()));
+        }
+        started = decoder.Started();
+        startSeconds = decoder.Start();
+    });
+    // Stopped: nothing is opened (an unfinished window goes with its series).
+    if (broken) return false;
+    if (parse.status == RecordFileParse::Status::NotVersion3) {
+        ShowWarning(parent, "Файл " + file.string() +
+                                " не прочитан: записи других форматов, кроме Version3.0, "
+                                "программа не читает");
+        return false;
+    }
+    if (parse.status == RecordFileParse::Status::Refused) {
+        ShowWarning(parent, "Файл " + file.string() + " не прочитан: " + parse.error);
+        return false;
+    }
+    if (parse.content.kind == RecordFileContent::Kind::Memory)
+        return ConvertMemoryRecord(parent, showType, parse.content, file.string());
+    if (started) window->SetStart(startSeconds);
+    return window->Show(showType) != nullptr;
+}

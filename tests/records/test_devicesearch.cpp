@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stop_token>
+#include <thread>
+
+#include "common/support.h"
+#include "records/search_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::TempDir;
+
+constexpr uint32_t kUntouched = 777;
+
+struct IdentCase {
+    const char* profile;
+    const char* model;
+    uint32_t recordSize;  // kUntouched: the type does not fix it
+    uint32_t memorySize;
+    bool modbus = false;
+    int baud = 460800;
+    const char* vReply = nullptr;  // replaces the profile's reply to 'V'
+    bool anyRate = false;          // the instrument answers at every rate
+};
+
+void PrintTo(const IdentCase& c, std::ostream* os) {
+    *os << c.profile << (c.vReply ? " with another reply" : "")
+        << (c.anyRate ? " at any rate" : "");
+}
+
+class Identification : public SearchTest, public ::testing::WithParamInterface<IdentCase> {};
+
+// Each way an instrument identifies itself, on a port of its own with no
+// remembered port: the type, the sizes and the line it is taken to use.
+TEST_P(Identification, FindsTheInstrumentAndItsSizes) {
+    const IdentCase& c = GetParam();
+    devsim::Simulator& sim = Add(c.profile);
+    if (c.vReply) {
+        const std::string r = c.vReply;
+        sim.AddFault({.kind = devsim::FaultKind::Replace,
+                      .code = uint8_t('V'),
+                      .times = -1,
+                      .bytes = std::vector<uint8_t>(r.begin(), r.end())});
+    }
+    if (c.anyRate) sim.WithModel([](devsim::Model& m) { m.lineBaud = 0; });
+    DeviceRecordSize = kUntouched;
+    DeviceMemorySize = kUntouched;
+    PortDcbText = "baud=460800 parity=N data=8 stop=1";
+
+    std::vector<std::string> said;
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{},
+                                           [&](const std::string& s, int) { said.push_back(s); });
+    ASSERT_TRUE(out.found) << c.profile;
+    EXPECT_TRUE(out.problems.empty());
+    EXPECT_EQ(out.port, sim.SlavePath());
+    EXPECT_EQ(said, std::vector<std::string>{"Поиск прибора на порте " + sim.SlavePath()});
+    EXPECT_FALSE(PortHandle.IsOpen());
+    // The probes never change the remembered line format.
+    EXPECT_EQ(PortDcbText, "baud=460800 parity=N data=8 stop=1");
+
+    PortBaud = 9600;
+    const std::string status = TakeOverIdentity(*out.found, out.port);
+    EXPECT_EQ(DeviceModelName, c.model);
+    EXPECT_EQ(DeviceRecordSize, c.recordSize);
+    EXPECT_EQ(DeviceMemorySize, c.memorySize);
+    EXPECT_EQ(PortName, sim.SlavePath());
+    EXPECT_EQ(PortBaud, c.baud);
+    EXPECT_EQ(PortUsbAdapter, c.modbus ? 0 : 1);
+    if (c.modbus)
+        EXPECT_EQ(status, std::string(c.model) + " №" +
+                              std::to_string(devsim::kIdentificationDeviceNumber) + " найден");
+    else
+        EXPECT_EQ(status, std::string(c.model) + " найден");
+}
+
+constexpr uint32_t k2M = 2162688, k17M = 17825792;
+INSTANTIATE_TEST_SUITE_P(
+    EveryAnswer, Identification,
+    ::testing::Values(
+        IdentCase{"id-vyr", "ДИЭЛЬКОМЕТР", 8, k2M},
+        IdentCase{"id-fel-nm-as", "ФЕЛ-НМ-АС", 152, k17M},
+        IdentCase{"id-donk-3", "ДОНК-3", 10, k2M},
+        IdentCase{"id-fel-nm-ad", "ФЕЛ-НМ-АД", 0, 35651584}, IdentCase{"id-goz", "ГОЗ", 3, k2M},
+        IdentCase{"id-donk-5", "ДОНК-5", 10, k2M}, IdentCase{"id-donk-5.2", "ДОНК-5.2", 0, k2M},
+        IdentCase{"id-pel-32", "ПЕЛ-32", 5, k2M}, IdentCase{"id-pel-32m", "ПЕЛ-32М", 5, k2M},
+        IdentCase{"id-fel-orp1", "ФЕЛ-ОРП1", 170, k17M}, IdentCase{"id-keb4", "КЕБ4", 8, k2M},
+        // Only six characters count: another version letter is still the same tool.
+        IdentCase{"id-keb4", "КЕБ4", 8, k2M, false, 460800, "KEB-4V9\x01"},
+        IdentCase{"id-tevo-42", "ТЕВО-42", 22, k2M}, IdentCase{"id-hox", "РАСХОДОМЕР", 6, k2M},
+        IdentCase{"id-lof-i2", "ЛОФ-И2", 8, k2M}, IdentCase{"id-fel-a", "ФЕЛ-А", 152, k17M},
+        IdentCase{"id-fel-orp1-5", "ФЕЛ-ОРП1", 170, k17M},
+        IdentCase{"id-keb3-150", "КЕБ3-150", 8, k2M}, IdentCase{"id-lof-i2-t", "ЛОФ-И2", 8, k2M},
+        IdentCase{"id-keb3", "КЕБ3", 8, k2M}, IdentCase{"id-lof-i", "ЛОФ-И", 8, k2M},
+        IdentCase{"id-bih", "БИХ", kUntouched, kUntouched},
+        IdentCase{"id-privyazchik", "ПРИВЯЗЧИК", kUntouched, kUntouched},
+        IdentCase{"id-ir-reader", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", kUntouched, kUntouched},
+        IdentCase{"id-veron", "ВЕРОН", 128, 17297280, true, 460800},
+        IdentCase{"id-lof3-s", "ЛОФ3-С", 10, 8388608, true, 460800},
+        IdentCase{"id-lof3-t", "ЛОФ3-Т", 16, 8388608, true, 1500000},
+        // Answering at 460800 too, "LOF3T" is still not taken for "LOF3" and a zero.
+        IdentCase{"id-lof3-t", "ЛОФ3-Т", 16, 8388608, true, 1500000, nullptr, true},
+        IdentCase{"id-keb6", "КЕБ6", 16, 8650752, true, 1500000},
+        IdentCase{"id-keb7", "КЕБ7", 18, 8650752, true, 1500000}));
+
+// Near misses of the 'V' table: the length is exact and the text is compared
+// from the first byte.
+TEST_F(SearchTest, WrongLengthOrShiftedTextIsNoHit) {
+    for (const char* reply : {"PEL32V2", "PEL32V200", " PEL32V2"}) {
+        auto model = std::make_unique<devsim::Model>("near-miss");
+        model->AddFixedReply('V', std::vector<uint8_t>(reply, reply + std::strlen(reply)));
+        devsim::Simulator& sim = Add(std::move(model));
+        DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
+        EXPECT_FALSE(out.found) << reply << " taken as " << out.found->model;
+        EXPECT_FALSE(out.interrupted);
+        Stop(sim);
+    }
+}
+
+TEST_F(SearchTest, RememberedPortThatAnswersIsTheOnlyOneTouched) {
+    devsim::Simulator& other = Add("id-keb4");
+    devsim::Simulator& remembered = Add("id-pel-32m");
+    PortName = remembered.SlavePath();
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ПЕЛ-32М");
+    EXPECT_EQ(out.port, remembered.SlavePath());
+    EXPECT_TRUE(other.Received().empty());
+    EXPECT_EQ(remembered.Received(), std::vector<uint8_t>{'V'});
+}
+
+TEST_F(SearchTest, SilentRememberedPortThenTheOthersEachOnce) {
+    devsim::Simulator& silent = AddSilent();
+    devsim::Simulator& found = Add("id-goz");
+    PortName = silent.SlavePath();
+    std::vector<std::string> said;
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{},
+                                           [&](const std::string& s, int) { said.push_back(s); });
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ГОЗ");
+    EXPECT_EQ(said, (std::vector<std::string>{"Поиск прибора на порте " + silent.SlavePath(),
+                                              "Поиск прибора на порте " + found.SlavePath()}));
+    // The silent port heard the whole ladder, the wake-ups and Modbus once.
+    const std::vector<uint8_t> heard = silent.Received();
+    ASSERT_GE(heard.size(), 13u);
+    EXPECT_EQ(
+        std::vector<uint8_t>(heard.begin(), heard.begin() + 13),
+        (std::vector<uint8_t>{'V', '5', '5', 0x18, 't', 0x01, 'd', 'e', 'p', 't', 'd', 'e', 'p'}));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 'U'), 1);
+}
+
+TEST_F(SearchTest, PortThatCannotBeOpenedIsSkipped) {
+    devsim::Simulator& sim = Add("id-hox");
+    TempDir dir;
+    PortName = (dir / "gone-remembered").string();
+    std::vector<std::string> said;
+    DeviceSearchOutcome out =
+        SearchDevice({(dir / "no-such-tty").string(), sim.SlavePath()}, std::stop_token{},
+                     [&](const std::string& s, int) { said.push_back(s); });
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "РАСХОДОМЕР");
+    EXPECT_TRUE(out.problems.empty());
+    EXPECT_EQ(said, std::vector<std::string>{"Поиск прибора на порте " + sim.SlavePath()});
+}
+
+// Between probes the search opens the port again by its path. When the path
+// has come to lead to another device meanwhile (a link pointed elsewhere; a
+// terminal's number given to a new pair is the same case, with the same
+// device number), that device is never written to, and the loss is told.
+TEST_F(SearchTest, PathLeadingToAnotherDeviceIsNotOpenedAgain) {
+    auto model = std::make_unique<devsim::Model>("slow");
+    model->AddFixedReply('5', {1});
+    devsim::Simulator& first = Add(std::move(model));
+    first.AddFault({.kind = devsim::FaultKind::Hold, .code = uint8_t('5')});
+    devsim::Simulator& other = Add("id-goz");
+    TempDir dir;
+    const std::filesystem::path link = dir / "port";
+    std::filesystem::create_symlink(first.SlavePath(), link);
+    std::jthread repoint([&] {
+        // In the probe of '5': the port is open, its next opening is to come.
+        EXPECT_TRUE(first.WaitReceived(2, std::chrono::steady_clock::now() + 20s));
+        std::filesystem::create_symlink(other.SlavePath(), dir / "next");
+        std::filesystem::rename(dir / "next", link);
+        first.Release();
+    });
+    DeviceSearchOutcome out = SearchDevice({link.string()}, std::stop_token{}, {});
+    repoint.join();
+    EXPECT_FALSE(out.found);
+    ASSERT_EQ(out.problems.size(), 1u);
+    EXPECT_EQ(out.problems[0], "Порт " + link.string() + " не отвечает: устройство отключено");
+    EXPECT_TRUE(other.Received().empty());
+    EXPECT_FALSE(PortHandle.IsOpen());
+}
+
+TEST_F(SearchTest, StopEndsTheSearchWithinOneProbe) {
+    // The first port's instrument keeps its answer to '5' back, so the search
+    // is waiting in that probe when the stop comes.
+    auto model = std::make_unique<devsim::Model>("slow");
+    model->AddFixedReply('5', {1});
+    devsim::Simulator& first = Add(std::move(model));
+    first.AddFault({.kind = devsim::FaultKind::Hold, .code = uint8_t('5'), .times = -1});
+    AddSilent();
+    AddSilent();
+    DeviceSearchTimings.streamReadMs = 300;
+    std::stop_source stop;
+    std::chrono::steady_clock::time_point stopped{};
+    std::jthread stopper([&] {
+        // 'V' and then '5': the probe of '5' is waiting.
+        EXPECT_TRUE(first.WaitReceived(2, std::chrono::steady_clock::now() + 20s));
+        stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+    });
+    DeviceSearchOutcome out = SearchDevice(ports_, stop.get_token(), {});
+    const auto end = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_FALSE(out.found);
+    EXPECT_TRUE(out.interrupted);
+    // Nothing is asked after the probe that was waiting, here or elsewhere.
+    EXPECT_EQ(first.Received(), (std::vector<uint8_t>{'V', '5'}));
+    EXPECT_TRUE(sims_[1]->Received().empty());
+    EXPECT_TRUE(sims_[2]->Received().empty());
+    // That probe ends at its time-out; slack for a busy machine.
+    EXPECT_LT(end - stopped, std::chrono::milliseconds(DeviceSearchTimings.streamReadMs) + 2s);
+    EXPECT_FALSE(PortHandle.IsOpen());
+}
+
+}  // namespace

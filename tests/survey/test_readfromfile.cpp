@@ -1,0 +1,534 @@
+// labels: thread
+// "Чтение из файла": memory records back to their converters, survey data
+// files back into survey windows, and damaged files refused with the reason.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRadioButton>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "../survey/survey_support.h"
+#include "base/dialog_script.h"
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/recordfile3.h"
+#include "base/recordfileread.h"
+#include "common/support.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/datafloatvis.h"
+#include "grafon/obj.h"
+#include "grafon/planshetwindows98hnd.h"
+#include "record_files.h"
+#include "records/dump_fixture.h"
+#include "records/memoryreadout.h"
+#include "records/recordglobals.h"
+#include "records/savedatsetup.h"
+#include "survey/dumpconverters.h"
+#include "survey/presets.h"
+#include "survey/readfromfile.h"
+#include "survey/realtime_survey_tool.h"
+#include "viewers/visform.h"
+
+namespace fs = std::filesystem;
+using namespace recordtest;
+
+namespace {
+
+using surveytest::CloseSurveyWindows;
+using surveytest::PlanSeries;
+using surveytest::Root;
+using surveytest::SurveyWindows;
+
+// Index and first value of every record.
+std::vector<std::pair<float, float>> Points(DATA* c) {
+    std::vector<std::pair<float, float>> out;
+    for (unsigned long i = 1; c && i < c->NumbElements(); ++i)
+        out.emplace_back(c->GetIndex(i, 1), *static_cast<float*>(c->GetData(i, 1)));
+    return out;
+}
+
+std::vector<std::string> Captions(const std::string& plan) {
+    std::vector<std::string> out;
+    for (OBJ* o : Root()->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2)) {
+        const std::string n = o->Name();
+        out.push_back(n.substr(0, n.find('&')));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Objects of the tree whose name holds text.
+size_t ObjectsNaming(const std::string& text) {
+    size_t n = 0;
+    for (long i = 0;; ++i) {
+        OBJ* o = Root()->SearchObj(i);
+        if (!o) break;
+        n += std::string(o->Name()).find(text) != std::string::npos;
+    }
+    return n;
+}
+
+// The same records, extremes and start, and for a coil series the same look
+// of every row.
+void ExpectSameSeries(DATA* got, DATA* want, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(want, nullptr);
+    ASSERT_EQ(got->NumbElements(), want->NumbElements());
+    ASSERT_EQ(got->SizeOfElement(), want->SizeOfElement());
+    EXPECT_EQ(std::memcmp(got->GetDataPointer(), want->GetDataPointer(),
+                          got->NumbElements() * got->SizeOfElement()),
+              0);
+    EXPECT_EQ(got->MaxValueRecord(), want->MaxValueRecord());
+    EXPECT_EQ(got->MinValueRecord(), want->MinValueRecord());
+    EXPECT_EQ(got->MaxIndexRecord(), want->MaxIndexRecord());
+    EXPECT_EQ(got->MinIndexRecord(), want->MinIndexRecord());
+    EXPECT_EQ(got->Ordered(), want->Ordered());
+    EXPECT_EQ(got->GetStartIndex(), want->GetStartIndex());
+    auto* a = dynamic_cast<DATAFLOATDIM*>(got);
+    auto* b = dynamic_cast<DATAFLOATDIM*>(want);
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    if (!a) return;
+    EXPECT_EQ(a->ValueMaximum(), b->ValueMaximum());
+    EXPECT_EQ(a->ValueMinimum(), b->ValueMinimum());
+    EXPECT_EQ(a->RangeMaximum(), b->RangeMaximum());
+    EXPECT_EQ(a->RangeMinimum(), b->RangeMinimum());
+    EXPECT_EQ(a->PositionMaximum(), b->PositionMaximum());
+    EXPECT_EQ(a->LastChannelMaximum(), b->LastChannelMaximum());
+    EXPECT_EQ(a->FirstChannelMinimum(), b->FirstChannelMinimum());
+    for (unsigned long r = 0; r < a->NumbElements(); ++r)
+        if (!(a->RowLook(r) == b->RowLook(r))) {
+            ADD_FAILURE() << "look of row " << r;
+            break;
+        }
+}
+
+// Presses "Прервать" of every progress window as soon as it is shown: the
+// press is queued then, so it is served by the window's thread while the
+// work behind the window goes on.
+class BreakAtProgress : public QObject {
+  public:
+    BreakAtProgress() { qApp->installEventFilter(this); }
+    ~BreakAtProgress() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> shown;
+    bool couldBreak = false;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* form = qobject_cast<TProgressForm*>(o);
+        if (!form || e->type() != QEvent::Show) return false;
+        shown.push_back(form->windowTitle().toStdString());
+        couldBreak = !form->ButtonBreak->isHidden() && form->ButtonBreak->isEnabled();
+        QMetaObject::invokeMethod(form->ButtonBreak, &QPushButton::click, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+class ReadFromFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Root();
+        model_ = DeviceModelName;
+    }
+    void TearDown() override {
+        DeviceModelName = model_;
+        CloseSurveyWindows(dir_.path().string());
+    }
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path p = dir_ / name;
+        testsupport::WriteFileBytes(p, std::string(bytes.begin(), bytes.end()));
+        return p;
+    }
+    testsupport::TempDir dir_;
+    std::string model_;
+};
+
+}  // namespace
+
+TEST_F(ReadFromFile, MemoryRecordGivesTheSameConversionAsTheReadOut) {
+    RegisterDumpConverters();
+    using namespace dumptest;
+    std::vector<uint8_t> dump;
+    Header h;
+    h.device = 12, h.periods[0] = 30, h.counts[0] = 100;
+    AppendHeader(dump, DumpFamily::Keb7, h);
+    for (int i = 0; i < 5; ++i) AppendRecord(dump, DumpFamily::Keb7, Numbered(i));
+
+    const std::string direct = (dir_ / "direct").string();
+    ConvertKeb7Dump(nullptr, dump, direct, 0);
+    const fs::path file = Write("keb7.dev", BuildMemoryRecord("КЕБ7", dump));
+    DialogScript script({[](QDialog&) {}});  // the window the converter opens
+    ASSERT_TRUE(OpenRecordFile(nullptr, file));
+    EXPECT_TRUE(script.messages.empty());
+
+    const auto a = SurveyWindows(direct), b = SurveyWindows(file.string());
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0]->WindowDeviceNumber, b[0]->WindowDeviceNumber);
+    const auto captions = Captions(a[0]->PlotPlanName);
+    EXPECT_EQ(Captions(b[0]->PlotPlanName), captions);
+    for (const std::string& c : captions)
+        EXPECT_EQ(Points(PlanSeries(b[0]->PlotPlanName, c)),
+                  Points(PlanSeries(a[0]->PlotPlanName, c)))
+            << c;
+    EXPECT_EQ(DeviceModelName, "КЕБ7");
+    EXPECT_EQ(DeviceRecordSize, 18u);
+    EXPECT_EQ(DeviceMemorySize, 8650752u);
+}
+
+TEST_F(ReadFromFile, ConvertersGetTheDumpImageAndNumberAsStored) {
+    struct Seen {
+        size_t length = 0;
+        uint16_t number = 0;
+        std::vector<uint8_t> dump, calibration;
+        std::string caption;
+    };
+    Seen seen;
+    auto capture = [&seen](const ConvertRequest& r) {
+        seen.length = r.length;
+        seen.number = r.deviceNumber;
+        seen.dump.assign(r.dump->begin(), r.dump->begin() + r.length);
+        seen.calibration = r.calibration ? *r.calibration : std::vector<uint8_t>{};
+        seen.caption = r.recordPath.string();
+    };
+    SetReadoutConverter("ВЕРОН", capture);
+    SetReadoutConverter("ДИЭЛЬКОМЕТР", capture);
+
+    std::vector<uint8_t> dump(3000), image(1024);
+    for (size_t i = 0; i < dump.size(); ++i) dump[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(255 - i);
+    const fs::path veron = Write("veron.dev", BuildMemoryRecord("ВЕРОН", dump, image));
+    ASSERT_TRUE(OpenRecordFile(nullptr, veron));
+    EXPECT_EQ(seen.length, dump.size());
+    EXPECT_EQ(seen.dump, dump);
+    EXPECT_EQ(seen.calibration, image);
+    EXPECT_EQ(seen.number, 0);
+    EXPECT_EQ(seen.caption, veron.string());
+    EXPECT_EQ(DeviceRecordSize, 128u);
+
+    const fs::path meter = Write("meter.dev", BuildDielectricRecord("ДИЭЛЬКОМЕТР", 77, dump));
+    ASSERT_TRUE(OpenRecordFile(nullptr, meter));
+    EXPECT_EQ(seen.number, 77);
+    EXPECT_EQ(seen.dump, dump);
+    EXPECT_TRUE(seen.calibration.empty());
+    EXPECT_EQ(DeviceModelName, "ДИЭЛЬКОМЕТР");
+    EXPECT_EQ(DeviceMemorySize, 2162688u);
+}
+
+TEST_F(ReadFromFile, SurveyFileStartsAtZeroWithTheFirstTimeAsStartIndex) {
+    const int32_t t0 = 1700000040;
+    const fs::path file = Write(
+        "survey.dev", SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", ThreeRows(t0)));
+    DialogScript script({[](QDialog&) {}});
+    ASSERT_TRUE(OpenRecordFile(nullptr, file));
+    TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+    EXPECT_EQ(w->windowTitle().toStdString(), file.string());
+    EXPECT_EQ(Captions(w->PlotPlanName), (std::vector<std::string>{"P,МПа", "U,В", "Время"}));
+    DATA* u = PlanSeries(w->PlotPlanName, "U,В");
+    EXPECT_EQ(Points(u), (std::vector<std::pair<float, float>>{{0, 3}, {1, 4}, {2, 5}}));
+    EXPECT_EQ(u->GetStartIndex(), static_cast<long double>(t0) / 60);
+    EXPECT_EQ(Points(PlanSeries(w->PlotPlanName, "Время")),
+              (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(std::string(u->TypeIndex()), "время");
+    // КЕБ6 surveys opened from a file cannot be depth-linked or written as LAS.
+    EXPECT_TRUE(w->SAVE2LAS->isHidden());
+    EXPECT_EQ(DeviceModelName, "КЕБ6");
+}
+
+TEST_F(ReadFromFile, VeronCoilRowsOfAllOnesAreSkipped) {
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 3; ++i) {
+        PutI32(rows, 600 + 60 * i);
+        for (int c = 0; c < 27; ++c) {
+            if (i == 1)
+                PutI32(rows, -1);
+            else
+                PutF32(rows, float(100 * i + c));
+        }
+        PutF32(rows, float(i));
+    }
+    const fs::path file = Write(
+        "veron-survey.dev", SurveyFile("ВЕРОН", "ВремяДата ЛМкатушка U,В ", "Индекс время", rows));
+    DialogScript script({[](QDialog&) {}});
+    ASSERT_TRUE(OpenRecordFile(nullptr, file));
+    TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+    ASSERT_FALSE(w->DecayPlanName.empty());
+    EXPECT_TRUE(w->SAVE2DAT->isVisibleTo(w));
+    auto* coil = static_cast<DATAFLOATDIM*>(PlanSeries(w->DecayPlanName, "ЛМкатушка"));
+    ASSERT_NE(coil, nullptr);
+    ASSERT_EQ(coil->NumbElements(), 3u);  // the null record and rows 0 and 2
+    EXPECT_EQ(coil->GetIndex(2UL, 1), 2.0f);
+    EXPECT_EQ(static_cast<float*>(coil->GetData(2UL, 1))[26], 226.0f);
+    EXPECT_EQ(Points(PlanSeries(w->PlotPlanName, "U,В")),
+              (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(DeviceModelName, "ВЕРОН");
+}
+
+TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
+    int converted = 0;
+    SetReadoutConverter("КЕБ6", [&converted](const ConvertRequest&) { ++converted; });
+    const std::vector<uint8_t> good =
+        SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", ThreeRows(0));
+    auto cut = [](std::vector<uint8_t> b, size_t n) {
+        b.resize(n);
+        return b;
+    };
+    auto patched = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
+        b[at] = v;
+        return b;
+    };
+    std::vector<uint8_t> flash = BuildMemoryRecord("КЕБ6", std::vector<uint8_t>(100, 1));
+    const size_t flashLength = 11 + 5;  // after the signature and "КЕБ6"
+    std::vector<uint8_t> longType = Bytes(std::string("Version3.0") + '\0' + std::string(60, 'A'));
+    longType.push_back(0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"unknown type", SurveyFile("ПРИБОР", "ВремяДата U,В ", "Индекс время", {})},
+        {"type too long", longType},
+        {"no first section", cut(good, 11 + 5 + 2)},
+        {"names cut", cut(good, 11 + 5 + 4 + 14 + 5)},
+        {"marker unknown", SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс ?", ThreeRows(0))},
+        {"names without time", SurveyFile("КЕБ6", "U,В P,МПа ", "Индекс время", {})},
+        {"no data section", SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", {})},
+        {"rows cut", cut(good, good.size() - 5)},
+        {"partial row",
+         SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", cut(ThreeRows(0), 30))},
+        {"memory cut", cut(flash, flash.size() - 1)},
+        {"length below the name", patched(flash, flashLength, 3)},
+        {"length past the end", patched(flash, flashLength + 3, 0x7F)},
+        {"empty memory", BuildMemoryRecord("КЕБ6", {})},
+        {"ВЕРОН without its image", BuildMemoryRecord("ВЕРОН", std::vector<uint8_t>(10, 1))},
+        {"ВЕРОН image short",
+         BuildMemoryRecord("ВЕРОН", std::vector<uint8_t>(10, 1), std::vector<uint8_t>(1000))},
+        {"first section unknown",
+         [] {
+             std::vector<uint8_t> f =
+                 Bytes(std::string("Version3.0") + '\0' + grafon::ToCp1251("КЕБ6") + '\0');
+             AppendRecordSection(f, "SOMETHING", std::vector<uint8_t>(4));
+             return f;
+         }()},
+    };
+    // "no data section" is made by cutting the data section off a file
+    // without rows.
+    std::vector<uint8_t> noData = cases[6].bytes;
+    noData.resize(noData.size() - 11);
+    int i = 0;
+    for (Case c : cases) {
+        if (std::string(c.what) == "no data section") c.bytes = noData;
+        DialogScript script;
+        const fs::path file = Write("bad" + std::to_string(i++) + ".dev", c.bytes);
+        EXPECT_FALSE(OpenRecordFile(nullptr, file)) << c.what;
+        ASSERT_EQ(script.messages.size(), 1u) << c.what;
+        EXPECT_NE(script.messages[0].find(file.string()), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(converted, 0);
+    EXPECT_TRUE(SurveyWindows(dir_.path().string()).empty());
+
+    // Another format is not read, and the user is told so.
+    DialogScript script;
+    const fs::path old = Write("old.dev", Bytes(std::string("Version2.0") + '\0'));
+    EXPECT_FALSE(OpenRecordFile(nullptr, old));
+    EXPECT_EQ(script.messages, std::vector<std::string>{"Файл " + old.string() +
+                                                        " не прочитан: записи других форматов, "
+                                                        "кроме Version3.0, программа не читает"});
+}
+
+TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
+    const int delay = RecordDialogStartDelayMs;
+    RecordDialogStartDelayMs = 0;
+    const fs::path data = DataFolder;
+    DataFolder = dir_ / "Данные";
+    const fs::path file = Write(
+        "button.dev", SurveyFile("ДИЭЛЬКОМЕТР", "ВремяДата Показания_прибора ", "Индекс время", [] {
+            std::vector<uint8_t> r;
+            PutI32(r, 0);
+            PutF32(r, 5);
+            return r;
+        }()));
+    auto choose = [file](QDialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Чтение данных из файла");
+        d.findChild<QRadioButton*>("RadioButtonFile")->click();
+        Edit(d, "PATHOFFILE")->setText(QString::fromStdString(file.string()));
+        Click(d, "OKBtn");
+    };
+    {
+        DialogScript script({choose, [](QDialog&) {}});
+        ReadRecordFromFile(nullptr);
+        EXPECT_EQ(script.shown.size(), 2u);
+    }
+    EXPECT_EQ(RecordSource, 2);
+    EXPECT_EQ(SAVEDATSETUP, nullptr);
+    EXPECT_EQ(DeviceModelName, "ДИЭЛЬКОМЕТР");
+    ASSERT_EQ(SurveyWindows(file.string()).size(), 1u);
+    {
+        DialogScript script({Press("CancelBtn")});
+        ReadRecordFromFile(nullptr);
+    }
+    EXPECT_EQ(SurveyWindows(file.string()).size(), 1u);
+    {
+        // A LAS file opens in the curves viewer (empty without its sections),
+        // and nothing is said about it afterwards.
+        RegisterConvertedCurvesViewer();
+        const fs::path las = Write("кривые.las", Bytes("~Version information\r\n"));
+        DialogScript script({[las](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(las.string()));
+            Click(d, "OKBtn");
+        }});
+        ReadRecordFromFile(nullptr);
+        EXPECT_TRUE(script.messages.empty());
+        ASSERT_NE(VISFORM, nullptr);
+        EXPECT_EQ(VISFORM->windowTitle().toStdString().rfind(las.string(), 0), 0u);
+        VISFORM->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
+    }
+    {
+        // A file of a kind the program does not read yet.
+        const fs::path dat = Write("кривые.dat", Bytes("DAT"));
+        DialogScript script({[dat](QDialog& d) {
+            d.findChild<QRadioButton*>("RadioButtonFile")->click();
+            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(dat.string()));
+            Click(d, "OKBtn");
+        }});
+        ReadRecordFromFile(nullptr);
+        EXPECT_EQ(script.messages, std::vector<std::string>{"Файл " + dat.string() +
+                                                            " не загружен: файлы DAT пока не "
+                                                            "читаются"});
+    }
+    RecordDialogStartDelayMs = delay;
+    DataFolder = data;
+}
+
+TEST_F(ReadFromFile, SurveyRowsGiveTheSeriesThatStoringThemOneByOneGives) {
+    // Enough rows for several pieces; times out of order, repeated extremes,
+    // NaN, both zeros and the no-value marker among the values, a second
+    // entry of the index series, a time entry of its own and coil rows of
+    // all ones.
+    const std::string names = "ВремяДата ЛМкатушка U,В Время2 P,МПа ДатаВремя ";
+    const float special[] = {
+        std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, DATA::NoValue(), 7.0f, -7.0f};
+    struct Row {
+        int32_t t[3];
+        bool coilSkipped;
+        float coil[27];
+        float u, p;
+    };
+    std::vector<Row> rows(5000);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Row& r = rows[i];
+        const int32_t t = 1700000000 + int32_t((i * 37) % 4999) * 30;
+        r.t[0] = t;
+        r.t[1] = t + int32_t(i % 3) * 60;
+        r.t[2] = t - 120;
+        r.coilSkipped = i % 11 == 3;
+        for (int c = 0; c < 27; ++c) r.coil[c] = float((i * 13 + size_t(c) * 7) % 101) - 50.0f;
+        if (i % 17 == 0) r.coil[i % 27] = DATA::NoValue();
+        r.u = special[i % 6];
+        r.p = float((i * 7919) % 23);
+    }
+    std::vector<uint8_t> bytes;
+    for (const Row& r : rows) {
+        PutI32(bytes, r.t[0]);
+        for (int c = 0; c < 27; ++c) {
+            if (r.coilSkipped)
+                PutI32(bytes, -1);
+            else
+                PutF32(bytes, r.coil[c]);
+        }
+        PutF32(bytes, r.u);
+        PutI32(bytes, r.t[1]);
+        PutF32(bytes, r.p);
+        PutI32(bytes, r.t[2]);
+    }
+    const fs::path file =
+        Write("one-by-one.dev", SurveyFile("ВЕРОН", names, "Индекс время", bytes));
+    DialogScript script({[](QDialog&) {}});
+    ASSERT_TRUE(OpenRecordFile(nullptr, file));
+    TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+
+    // The same series made apart and filled record by record.
+    const std::string plan = "one-by-one(oracle)";
+    const make_plan planRecord = SurveyPlanRecord(plan);
+    ASSERT_NE(Make_Plan(&planRecord), nullptr);
+    auto curve = [&](const std::string& name) {
+        make_datafloat r = SurveyCurveRecord(plan, "время", 0.02f, 1, 2);
+        r.pencilPrefix = "Pen";
+        r.series = name;
+        return Make_DataFloatVis(&r);
+    };
+    DATAFLOAT* index = curve("Время");
+    DATAFLOAT* time2 = curve("Время2");
+    DATAFLOAT* u = curve("U,В");
+    DATAFLOAT* p = curve("P,МПа");
+    DATAFLOATDIM* coil = MakeSurveyCoilSeries(plan);
+    const int32_t t0 = rows[0].t[0];
+    for (const Row& r : rows) {
+        auto minutes = [t0](int32_t t) {
+            return static_cast<float>((double(t) - double(t0)) / 60.0);
+        };
+        float x = minutes(r.t[0]);
+        float v = x;
+        index->SetData(&v, x);
+        if (!r.coilSkipped) coil->SetData(r.coil, x);
+        v = r.u;
+        u->SetData(&v, x);
+        x = minutes(r.t[1]);
+        v = x;
+        time2->SetData(&v, x);
+        v = r.p;
+        p->SetData(&v, x);
+        x = minutes(r.t[2]);
+        v = x;
+        index->SetData(&v, x);
+    }
+    for (DATA* s : std::initializer_list<DATA*>{index, time2, u, p, coil})
+        s->SetStartIndex(static_cast<long double>(t0) / 60.0L);
+
+    ExpectSameSeries(PlanSeries(w->PlotPlanName, "Время"), index, "Время");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName, "Время2"), time2, "Время2");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName, "U,В"), u, "U,В");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName, "P,МПа"), p, "P,МПа");
+    ExpectSameSeries(PlanSeries(w->DecayPlanName, "ЛМкатушка"), coil, "ЛМкатушка");
+    for (DATA* s : std::initializer_list<DATA*>{index, time2, u, p, coil}) delete_OBJ(s);
+    if (OBJ* s = FindNamed(plan, PLANSHETWINDOWS98HND::kClassName)) delete_OBJ(s);
+}
+
+TEST_F(ReadFromFile, SurveyFileIsReadBehindTheProgressWindowAndBreakOpensNothing) {
+    // Several pieces of rows, so that the reading is still going on when
+    // the press is served.
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 100000; ++i) {
+        PutI32(rows, 1700000000 + 60 * i);
+        PutF32(rows, float(i));
+        PutF32(rows, float(-i));
+    }
+    const fs::path file =
+        Write("stopped.dev", SurveyFile("КЕБ6", "ВремяДата U,В P,МПа ", "Индекс время", rows));
+    const size_t objects = ObjectsNaming("");
+    REALTIME_SURVEY_TOOL = nullptr;
+    DeviceModelName = "ВЕРОН";
+    DialogScript script;
+    BreakAtProgress press;
+    EXPECT_FALSE(OpenRecordFile(nullptr, file));
+    EXPECT_EQ(press.shown, std::vector<std::string>{"Чтение данных"});
+    EXPECT_TRUE(press.couldBreak);
+    EXPECT_TRUE(script.messages.empty());
+    QApplication::processEvents();
+    EXPECT_TRUE(SurveyWindows(file.string()).empty());
+    EXPECT_EQ(REALTIME_SURVEY_TOOL, nullptr);
+    EXPECT_EQ(ObjectsNaming(file.string()), 0u);
+    EXPECT_EQ(ObjectsNaming(""), objects);
+    EXPECT_EQ(DeviceModelName, "ВЕРОН");
+}
