@@ -43,7 +43,7 @@ SurveyPauseScope::~SurveyPauseScope() {
     s.changed.notify_all();
 }
 
-bool BeginSurveyCycle(std::stop_token stop, uint64_t* pausesSeen) {
+bool BeginSurveyCycle(std::stop_token stop, uint64_t* pausesSeen, SurveyTurns* turns) {
     PauseState& s = State();
     std::unique_lock lock(s.mutex);
     // A pause set from outside a scope (the flag written directly) is
@@ -55,11 +55,13 @@ bool BeginSurveyCycle(std::stop_token stop, uint64_t* pausesSeen) {
                                 [&] { return s.pauses == 0 && SurveyPause.load() == 0; }) &&
             stop.stop_requested())
             return false;
+        if (turns) ++turns->held;
     }
     if (waited) ++s.taken;
     if (pausesSeen) *pausesSeen = s.taken;
     if (stop.stop_requested()) return false;
     ++s.busyCycles;
+    if (turns) ++turns->cycles;
     return true;
 }
 

@@ -40,12 +40,22 @@ class SurveyPauseScope {
     bool acknowledged_ = false;
 };
 
+// Counts of one poll thread's turns, for its owner to watch: the cycles it
+// began, and the times it woke up and stayed off the port because a pause
+// was set (about every 50 ms while the pause lasts).
+struct SurveyTurns {
+    std::atomic<uint64_t> cycles{0};
+    std::atomic<uint64_t> held{0};
+};
+
 // The poll thread's side. BeginSurveyCycle waits while a pause is set (the
 // thread counts as idle then) and marks the thread busy; false when stop was
 // requested meanwhile. pausesSeen is the caller's count of pauses: it grows
 // when a pause was taken since the caller's last cycle, so what the thread
-// took from others (calibration tables) may have changed.
-bool BeginSurveyCycle(std::stop_token stop, uint64_t* pausesSeen = nullptr);
+// took from others (calibration tables) may have changed. turns, when given,
+// counts the cycle and the wake-ups held by a pause.
+bool BeginSurveyCycle(std::stop_token stop, uint64_t* pausesSeen = nullptr,
+                      SurveyTurns* turns = nullptr);
 // The count of pauses so far, where a thread starts its own count.
 uint64_t SurveyPausesTaken();
 // Marks the thread idle again; every successful BeginSurveyCycle is paired with it.
@@ -54,8 +64,9 @@ void EndSurveyCycle();
 // RAII pair of the two above.
 class SurveyCycle {
   public:
-    explicit SurveyCycle(std::stop_token stop, uint64_t* pausesSeen = nullptr)
-        : active_(BeginSurveyCycle(stop, pausesSeen)) {}
+    explicit SurveyCycle(std::stop_token stop, uint64_t* pausesSeen = nullptr,
+                         SurveyTurns* turns = nullptr)
+        : active_(BeginSurveyCycle(stop, pausesSeen, turns)) {}
     ~SurveyCycle() {
         if (active_) EndSurveyCycle();
     }

@@ -133,7 +133,7 @@ void PollPressureTool(std::stop_token stop, const SurveyPollSetup& setup, Kind k
         }
         if (lof3) previous = t;
         const uint64_t before = pausesSeen;
-        SurveyCycle cycle(stop, &pausesSeen);
+        SurveyCycle cycle(stop, &pausesSeen, setup.turns);
         if (!cycle) break;
         // After a pause the second taken above is stale.
         if (pausesSeen != before) continue;
@@ -340,7 +340,7 @@ void PollVeron(std::stop_token stop, const SurveyPollSetup& setup) {
             continue;
         }
         const uint64_t before = pausesSeen;
-        SurveyCycle cycle(stop, &pausesSeen);
+        SurveyCycle cycle(stop, &pausesSeen, setup.turns);
         if (!cycle) break;
         if (pausesSeen != before) {
             // Tables may have been rebuilt during the pause.

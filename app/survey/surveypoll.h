@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/surveyfamily.h"
+#include "link/surveyflags.h"
 
 // A calibration table as the thread converts through it: the records of a
 // float series (index = code, value = physical value) in index order and the
@@ -75,6 +76,8 @@ struct SurveyPollSetup {
     // ВЕРОН: a fresh snapshot of the window's tables, taken on the window's
     // thread; may return null when none came within its own bound.
     std::function<std::shared_ptr<const SurveyTables>(std::stop_token)> tables;
+    // Counts the thread's cycles and its turns held by a pause (may be null).
+    SurveyTurns* turns = nullptr;
 };
 
 // The family routines. Each runs until stop.

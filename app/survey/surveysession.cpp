@@ -247,6 +247,7 @@ void SurveyPollSession::Start() {
     SurveyPollSetup setup;
     setup.family = window_->Family();
     setup.all = HasOption("/all");
+    setup.turns = &turns_;
     setup.deliver = [shared = shared_](SurveySample s) {
         std::lock_guard lock(shared->mutex);
         shared->samples.push_back(std::move(s));

@@ -49,6 +49,10 @@ class SurveyPollSession : public QObject {
     size_t SamplesWaiting() const;
     // Times the window's thread has looked for what the thread queued.
     size_t HandOvers() const { return handOvers_; }
+    // Cycles the thread has begun, and the times it woke up and stayed off
+    // the port because a pause was set (about every 50 ms of a pause).
+    uint64_t Cycles() const { return turns_.cycles; }
+    uint64_t HeldTurns() const { return turns_.held; }
 
     // While a hold lives, the hand-over leaves the thread's samples queued
     // (requests for tables are still answered), so the window's series stay
@@ -78,6 +82,7 @@ class SurveyPollSession : public QObject {
 
     TREALTIME_SURVEY_TOOL* window_;
     std::shared_ptr<Shared> shared_;
+    SurveyTurns turns_;
     QTimer handOver_;
     std::jthread thread_;
     size_t applied_ = 0;

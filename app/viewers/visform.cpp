@@ -14,7 +14,9 @@ namespace {
 // The caption and ViewPrefix fit the 128-byte name fields.
 constexpr size_t kPrefixChars = 127;
 
-CurveViewerOptions ConvertedOptions() {
+}  // namespace
+
+CurveViewerOptions ConvertedCurvesViewerOptions() {
     CurveViewerOptions o;
     o.prefixStem = "";
     o.indexRange = IndexRangeRule::Fresh;
@@ -46,10 +48,8 @@ CurveViewerOptions ConvertedOptions() {
     return o;
 }
 
-}  // namespace
-
 TVISFORM::TVISFORM(QWidget* owner)
-    : CurveViewer(ConvertedOptions(), owner), ui_(std::make_unique<Ui::TVISFORM>()) {
+    : CurveViewer(ConvertedCurvesViewerOptions(), owner), ui_(std::make_unique<Ui::TVISFORM>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;
     ZOOMO = ui_->ZOOMO;

@@ -47,6 +47,9 @@ class TVISFORM : public CurveViewer {
     std::unique_ptr<Ui::TVISFORM> ui_;
 };
 
+// The options every converted-curves viewer is made with.
+CurveViewerOptions ConvertedCurvesViewerOptions();
+
 // The converted-curves viewer made last; null once it is deleted.
 extern TVISFORM* VISFORM;
 

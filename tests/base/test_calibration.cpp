@@ -69,10 +69,10 @@ class Calibration : public ::testing::Test {
     }
     void TearDown() override {
         DeleteCalibrationSeries();
-        CommandLineOptions.clear();
         PressureTableList.clear();
     }
     TempDir dir;
+    testsupport::Restore<std::string> options_{CommandLineOptions};
 };
 
 TEST_F(Calibration, ConvertsThroughOneSeries) {

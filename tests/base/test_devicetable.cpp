@@ -9,6 +9,7 @@
 
 #include "base/devicetable.h"
 #include "base/globals.h"
+#include "common/support.h"
 #include "devsim/record_images.h"
 
 namespace {
@@ -195,8 +196,7 @@ TEST(DeviceTable, LiveWindowParseFillsSortedPressureListUnlessTold) {
         TableCountedPressure(-100, 0, 10, {10, 20}),
         TableCountedPoints(1, {{1, 10}, {2, 20}}),
     });
-    const std::string options = CommandLineOptions;
-    CommandLineOptions = "/noklbdev";
+    testsupport::Restore options(CommandLineOptions, "/noklbdev");
     KlbRawTemperatureFlag = 1;
     EXPECT_EQ(ParseDeviceCalibrationTable(table), 0u);
     EXPECT_EQ(KlbRawTemperatureFlag, 0);
@@ -207,5 +207,4 @@ TEST(DeviceTable, LiveWindowParseFillsSortedPressureListUnlessTold) {
     EXPECT_EQ(PressureTableList[0].Name, "Давление-10.00&KOLIBR");
     EXPECT_EQ(PressureTableList[1].Name, "Давление30.00&KOLIBR");
     EXPECT_EQ(DeleteCalibrationSeries(), 3u);
-    CommandLineOptions = options;
 }

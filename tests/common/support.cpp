@@ -1,9 +1,15 @@
 #include "common/support.h"
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QProcess>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <stdexcept>
 
@@ -69,6 +75,57 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::filesystem::path TestScratchFolder() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name =
+        test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("outside");
+    // Parameterised tests name their instances with '/'.
+    std::replace(name.begin(), name.end(), '/', '_');
+    static std::map<std::string, std::filesystem::path> made;
+    std::filesystem::path& folder = made[name];
+    if (folder.empty()) {
+        std::string pattern =
+            (std::filesystem::path(::testing::TempDir()) / ("orvik-" + name + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make " + pattern);
+        folder = pattern;
+    }
+    return folder;
+}
+
+PictureOnFailure::PictureOnFailure(QImage picture, std::string name)
+    : picture_(std::move(picture)), name_(std::move(name)) {}
+
+PictureOnFailure::PictureOnFailure(const QPixmap& picture, std::string name)
+    : PictureOnFailure(picture.toImage(), std::move(name)) {}
+
+PictureOnFailure::~PictureOnFailure() {
+    if (!::testing::Test::HasFailure()) return;
+    try {
+        const std::filesystem::path file = TestScratchFolder() / name_;
+        const bool saved = picture_.save(QString::fromStdString(file.string()));
+        std::fprintf(stderr, "picture %s: %s\n", saved ? "kept" : "not kept", file.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "picture %s not kept: %s\n", name_.c_str(), e.what());
+    }
+}
+
+std::map<std::string, std::string> ReadLasFacts(const std::filesystem::path& file) {
+    QProcess reader;
+    reader.start("/usr/bin/python3", {QString(FixturesFolder()) + "/read_las.py",
+                                      QString::fromStdString(file.string())});
+    EXPECT_TRUE(reader.waitForFinished(-1));
+    EXPECT_EQ(reader.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    std::map<std::string, std::string> facts;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) continue;
+        const std::string l = line.toStdString();
+        const size_t space = l.find(' ');
+        facts[l.substr(0, space)] = space == std::string::npos ? "" : l.substr(space + 1);
+    }
+    return facts;
 }
 
 const char* FixturesFolder() {

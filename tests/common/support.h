@@ -3,8 +3,12 @@
 
 #include <sys/resource.h>
 
+#include <QImage>
+#include <QPixmap>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -34,6 +38,30 @@ private:
     std::filesystem::path old_;
 };
 
+// Puts a process-wide setting back as it was when the object dies, so that
+// no test leaves it changed for the tests after it (a fixture holds one as a
+// member, a test as a local):
+//   testsupport::Restore timeout(ModbusReplyTimeoutMs, 50);  // set and restore
+//   testsupport::Restore folder(DataFolder);                   // restore only
+template <class T>
+class Restore {
+public:
+    explicit Restore(T& setting) : setting_(setting), saved_(setting) {}
+    template <class U>
+    Restore(T& setting, U&& value) : Restore(setting) {
+        setting_ = std::forward<U>(value);
+    }
+    ~Restore() { setting_ = std::move(saved_); }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    T& setting_;
+    T saved_;
+};
+template <class T, class U>
+Restore(T&, U&&) -> Restore<T>;
+
 // Caps the size of files this process may write for the object's lifetime,
 // so that writes fail for real even when the tests run as root.
 class FileSizeLimit {
@@ -53,6 +81,34 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& dir);
 
 std::string ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// The running test's own scratch folder, for what a test keeps to be looked
+// at afterwards: made on first use, under the temporary folder, with the
+// test's name and a unique ending, and left in place.
+std::filesystem::path TestScratchFolder();
+
+// A picture a test drew, kept to look at when the test fails: when the object
+// dies and the running test has failed, the picture is written as name into
+// TestScratchFolder() and the path told on stderr; otherwise nothing is
+// written.
+class PictureOnFailure {
+public:
+    PictureOnFailure(QImage picture, std::string name);
+    PictureOnFailure(const QPixmap& picture, std::string name);
+    ~PictureOnFailure();
+    PictureOnFailure(const PictureOnFailure&) = delete;
+    PictureOnFailure& operator=(const PictureOnFailure&) = delete;
+
+private:
+    QImage picture_;
+    std::string name_;
+};
+
+// What the independent LAS reader (fixtures/read_las.py, the standard
+// library of Python only) takes from a LAS file: each fact by its key
+// ("VERS", "CURVES", "ROWS", ...), the rest of its line as the value. A
+// reader that fails is a test failure.
+std::map<std::string, std::string> ReadLasFacts(const std::filesystem::path& file);
 
 // The folder of the tests' small input files, tests/fixtures.
 const char* FixturesFolder();

@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
-#include "grafon/pencil.h"
 #include "grafon/legendflt.h"
+#include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
 
@@ -104,16 +105,59 @@ TEST(DataFloatEdges, RecordsInPlaceDrawAsRecordsCheckedOneByOne) {
     }
 }
 
+// How many pointer positions of a grid over the plot and around it hit the
+// curve; a hit answers the curve itself and writes nothing into the query.
+int GridHits(Plot& p) {
+    int hits = 0;
+    for (int x = 0; x <= 700; x += 4)
+        for (int y = 0; y <= 420; y += 4) {
+            HitQuery q;
+            q.kind = 1;
+            q.x = x;
+            q.y = y;
+            q.zone = 0x55;
+            OBJ* hit = p.c->FindObj("DATAFLOAT", &q);
+            EXPECT_EQ(q.zone, 0x55);
+            if (!hit) continue;
+            EXPECT_EQ(hit, p.c);
+            ++hits;
+        }
+    return hits;
+}
+
+// Value at x = -1, 0, 0.5, 3 and 100 (the records lie at 0, 1, 2, ...):
+// kNull stands for the null value, NaN for not a number.
+constexpr float kXs[] = {-1.0f, 0.0f, 0.5f, 3.0f, 100.0f};
+using Answers = std::array<float, std::size(kXs)>;
+
 TEST(DataFloatEdges, ShortAndStrangeCurvesDrawAndHitSafely) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<std::vector<float>> shapes = {
-        {}, {50}, {kNull}, {kNull, kNull, kNull}, {nan, 10, nan}, {10, kNull, 30, kNull},
+    const float N = kNull;
+    struct Shape {
+        std::vector<float> values;
+        Answers mode1, mode2;
+        bool hit;  // a pointer on the curve hits it (draw types above 1)
     };
-    for (const auto& shape : shapes) {
-        SCOPED_TRACE(shape.size());
+    const Shape shapes[] = {
+        {{}, {N, N, N, N, N}, {N, N, N, N, N}, false},
+        // One record: its own value at its index, and in mode 2 to its left
+        // too; there is no last pair to extend to its right. No segment to hit.
+        {{50}, {N, 50, N, N, N}, {50, 50, N, N, N}, false},
+        {{kNull}, {N, N, N, N, N}, {N, N, N, N, N}, false},
+        {{kNull, kNull, kNull}, {N, N, N, N, N}, {N, N, N, N, N}, false},
+        // A NaN is no null value: it spreads into every segment it ends.
+        {{nan, 10, nan}, {N, nan, nan, N, N}, {nan, nan, nan, nan, nan}, false},
+        // Every segment has a null end; the last index with a value is 2.
+        {{10, kNull, 30, kNull}, {N, N, N, N, N}, {N, N, N, N, N}, false},
+        // The shortest curve with a segment, to show the hits are aimed right.
+        {{20, 40}, {N, 20, 30, N, N}, {0, 20, 30, 80, 2020}, true},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(::testing::PrintToString(shape.values));
         for (int type = 0; type <= 7; ++type) {
+            SCOPED_TRACE(type);
             Plot p("plan&edges", type, 10);
-            p.Fill(shape);
+            p.Fill(shape.values);
             p.c->Draw(0, 0);
             p.s->ScrollPoint(-3, 0, 0, 0, 600, 400);
             p.c->Draw(0, 0);
@@ -122,11 +166,23 @@ TEST(DataFloatEdges, ShortAndStrangeCurvesDrawAndHitSafely) {
                 q.kind = 1;
                 q.x = x;
                 q.y = 300;
-                p.c->FindObj("DATAFLOAT", &q);
+                EXPECT_EQ(p.c->FindObj("DATAFLOAT", &q), nullptr) << x;
             }
-            for (float x : {-1.0f, 0.0f, 0.5f, 3.0f, 100.0f}) {
-                p.c->Value(x, 1);
-                p.c->Value(x, 2);
+            const int hits = GridHits(p);
+            if (shape.hit && type > 1)
+                EXPECT_GT(hits, 0);
+            else
+                EXPECT_EQ(hits, 0);
+            for (int mode : {1, 2}) {
+                const Answers& want = mode == 1 ? shape.mode1 : shape.mode2;
+                for (size_t k = 0; k < std::size(kXs); ++k) {
+                    const float got = p.c->Value(kXs[k], mode);
+                    if (std::isnan(want[k]))
+                        EXPECT_TRUE(std::isnan(got))
+                            << "mode " << mode << " x " << kXs[k] << ": " << got;
+                    else
+                        EXPECT_EQ(got, want[k]) << "mode " << mode << " x " << kXs[k];
+                }
             }
         }
     }

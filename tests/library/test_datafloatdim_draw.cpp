@@ -109,7 +109,7 @@ TEST(DimDraw, LegendLayoutAndHitZones) {
     p.d->Draw(r, 0);
     EXPECT_FLOAT_EQ(l->LowerValue, 100.0f);
     EXPECT_NEAR(l->UpperValue, 100.0f + 400 - l->BottomMargin, 0.01);
-    p.canvas.Image().save("/tmp/dd/dim_legend7.png");
+    testsupport::PictureOnFailure picture(p.canvas.Image(), "dim_legend7.png");
 
     // Device points of the ordinate strip: x from the region's left edge,
     // y from the bottom of the strip upward.
@@ -290,7 +290,7 @@ TEST(DimDraw, PolarCaptionFormatsOnlyOneFloat) {
     const unsigned long r = p.Add(1.0f, Flat(36, 50.0f));
     p.d->Draw(r, 0);
     EXPECT_EQ(p.d->Draw(r, 0), 1);
-    p.canvas.Image().save("/tmp/dd/dim_polar_caption.png");
+    testsupport::PictureOnFailure picture(p.canvas.Image(), "dim_polar_caption.png");
     EXPECT_GT(p.Count(QRect(0, 350, 200, 70), DimPlot::NotWhite), 10);
 }
 
@@ -306,7 +306,7 @@ TEST(DimDraw, ChannelCurvesDrawEveryVisibleRow) {
         if (r != 2) p.d->RowLook(r, look);
     }
     EXPECT_EQ(p.d->Draw(0, 1), 1);
-    p.canvas.Image().save("/tmp/dd/dim_curves13.png");
+    testsupport::PictureOnFailure picture(p.canvas.Image(), "dim_curves13.png");
     EXPECT_GT(p.RedIn(QRect(10, 308, 500, 4)), 400);  // row 1 at 100
     EXPECT_EQ(p.RedIn(QRect(10, 208, 500, 4)), 0);    // row 2 hidden
     EXPECT_GT(p.RedIn(QRect(10, 108, 500, 4)), 400);  // row 3 at 300
@@ -326,7 +326,7 @@ TEST(DimDraw, ColourMapFollowsTheRamp) {
     for (int c = 0; c < 27; ++c) row[size_t(c)] = float(c);
     for (float x : {0.0f, 10.0f, 20.0f}) p.Add(x, row);
     EXPECT_EQ(p.d->Draw(0, 1), 1);
-    p.canvas.Image().save("/tmp/dd/dim_colourmap.png");
+    testsupport::PictureOnFailure picture(p.canvas.Image(), "dim_colourmap.png");
     const QColor low(p.canvas.Image().pixel(100, 410 - 60));   // channel 6
     const QColor high(p.canvas.Image().pixel(100, 410 - 255));  // channel 25.5
     EXPECT_GT(low.blue(), 150);

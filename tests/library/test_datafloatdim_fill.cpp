@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/support.h"
 #include "dim_plot.h"
 #include "dim_rows.h"
 #include "grafon/pencil.h"
@@ -58,7 +59,7 @@ TEST(DimFill, FilledTracesFillTowardTheirIndexInRampColours) {
     p.Add(5.0f, Bump(3.0f, 0.0f));
     p.Add(15.0f, Bump(1.0f, 0.0f));
     EXPECT_EQ(p.d->Draw(0, 1), 1);
-    p.canvas.Image().save("/tmp/dd/dim_filled.png");
+    testsupport::PictureOnFailure picture(p.canvas.Image(), "dim_filled.png");
     const QImage& img = p.canvas.Image();
     const int y = 410 - 130;  // channel 13
     EXPECT_TRUE(Reddish(QColor(img.pixel(55, y))));
@@ -110,7 +111,7 @@ TEST(DimFill, ThresholdFillStrokesWhereTheLevelIsReached) {
     p.Add(20.0f, std::vector<float>(27, 0.0f));
     p.Add(30.0f, std::vector<float>(27, 0.0f));
     EXPECT_EQ(p.d->Draw(0, 1), 1);
-    p.canvas.Image().save("/tmp/dd/dim_threshold.png");
+    testsupport::PictureOnFailure picture(p.canvas.Image(), "dim_threshold.png");
     const QImage& img = p.canvas.Image();
     // Index 5 (canvas 110): from channel 10 (canvas 310) up to the axis end
     // at channel 26 (canvas 150), in the colour of the segment's top.
@@ -234,8 +235,8 @@ TEST(DimFill, PolarRosetteFramesSpokesAndRings) {
         p.Key("BEGGRENA", -la / 2.0f);
         p.Key("BEGGRENO", -lo / 2.0f);
         EXPECT_EQ(p.d->Draw(r, 0), 1);
-        p.canvas.Image().save(c.rosette ? "/tmp/dd/dim_rosette.png"
-                                        : "/tmp/dd/dim_rosette_bare.png");
+        testsupport::PictureOnFailure picture(
+            p.canvas.Image(), c.rosette ? "dim_rosette.png" : "dim_rosette_bare.png");
         const POSITIONPOINT centre = p.s->ConvertAO2Rel(la / 2, lo / 2);
         const int green_ = p.Count(QRect(centre.x - 150, centre.y - 150, 300, 300), Green);
         EXPECT_EQ(green_ > 200, c.rosette);
@@ -289,8 +290,8 @@ TEST(DimFill, RuledScalesRuleThePlotOnlyWhileATitleIsShown) {
         const unsigned long r = p.Add(1.0f, std::vector<float>(27, 100.0f));
         p.d->Draw(r, 0);
         EXPECT_EQ(p.d->Draw(r, 0), 1);
-        p.canvas.Image().save(
-            ("/tmp/dd/dim_ruled_" + std::to_string(c.left + 2 * c.bottom) + ".png").c_str());
+        testsupport::PictureOnFailure picture(
+            p.canvas.Image(), "dim_ruled_" + std::to_string(c.left + 2 * c.bottom) + ".png");
         LEGENDFLTDIM* l = p.d->LegendFltDim();
         EXPECT_EQ(l->LeftMargin > 0, c.left);
         EXPECT_EQ(l->BottomMargin > 0, c.bottom);

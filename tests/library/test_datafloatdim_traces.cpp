@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/support.h"
 #include "dim_plot.h"
 #include "dim_rows.h"
 #include "grafon/pencil.h"
@@ -160,7 +161,7 @@ TEST(DimTraces, TracesStopAtTheirLevelAndFillOnlyPastTheFillLevel) {
     for (int c = 10; c <= 16; ++c) row[size_t(c)] = -5;
     p.Add(15.0f, row);
     EXPECT_EQ(p.d->Draw(0, 1), 1);
-    p.canvas.Image().save("/tmp/dd/dim_traces.png");
+    testsupport::PictureOnFailure picture(p.canvas.Image(), "dim_traces.png");
     EXPECT_EQ(p.RedIn(QRect(332, 10, 278, 400)), 0);
     EXPECT_GT(p.RedIn(QRect(282, 330, 8, 60)), 50);  // channels 2 to 8
     EXPECT_GT(p.RedIn(QRect(326, 230, 6, 80)), 0);   // the cut on the level

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 
+#include "common/support.h"
 #include "grafon/label.h"
 #include "grafon/pencil.h"
 #include "legend_plot.h"
@@ -160,7 +161,7 @@ TEST_F(Legend, DateAxisPrintsTheDateUnderTheTime) {
     plot.Set("TYPEDRAWA", char(kDateAxis));
     plot.c->Draw(0, 0);
     plot.c->Draw(0, 0);
-    plot.canvas.Image().save("/tmp/legend_dates.png");
+    testsupport::PictureOnFailure picture(plot.canvas.Image(), "legend_dates.png");
     const int h = legend()->AbscissParts[2] / 2, left = legend()->LeftMargin;
     // Rows of one text height: the date from the bottom, the time above it.
     for (int row : {0, 1}) {
@@ -270,7 +271,7 @@ TEST_F(Legend, PictureOfACurveWithItsLegendAndLabels) {
     plot.c->Draw(0, 0);
     plot.c->Draw(0, 0);
     const QImage& img = plot.canvas.Image();
-    img.save("/tmp/legend_picture.png");
+    testsupport::PictureOnFailure picture(img, "legend_picture.png");
 
     const LEGENDFLT* l = legend();
     const int left = l->LeftMargin, bottom = l->BottomMargin, row = l->AbscissParts[2];

@@ -40,6 +40,15 @@ class SimulatedPort {
     FarEnd farEnd_;
 };
 
+// A bound on a call's time, given in the plain build's milliseconds. Code
+// under a sanitizer runs several times slower: there the bound stretches.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long long kSanitizerSlowdown = 3;
+#else
+constexpr long long kSanitizerSlowdown = 1;
+#endif
+constexpr long long BoundMs(long long ms) { return ms * kSanitizerSlowdown; }
+
 // Milliseconds a call took.
 template <class F>
 long long ElapsedMs(F&& f) {

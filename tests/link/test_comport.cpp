@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/support.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
 
@@ -201,10 +202,8 @@ TEST(ComPort, WritesToAStalledLineEndAtTheirTimeOut) {
     const std::vector<uint8_t> big(1 << 20, 0x55);
     // A fast nominal rate, so that the line time of the bytes adds little to
     // the bound of the write without a time-out.
-    const int savedBaud = PortBaud;
-    PortBaud = 100000000;
-    const int savedLimit = ComWriteNoTimeoutLimitMs;
-    ComWriteNoTimeoutLimitMs = 300;
+    testsupport::Restore baud(PortBaud, 100000000);
+    testsupport::Restore limit(ComWriteNoTimeoutLimitMs, 300);
     for (int timeoutMs : {200, 0}) {
         SCOPED_TRACE(timeoutMs);
         int written = -1;
@@ -214,8 +213,6 @@ TEST(ComPort, WritesToAStalledLineEndAtTheirTimeOut) {
         EXPECT_GE(ms, timeoutMs ? timeoutMs : 300);
         EXPECT_LT(ms, 300 + 1000);
     }
-    PortBaud = savedBaud;
-    ComWriteNoTimeoutLimitMs = savedLimit;
     PortClose();
     PortName.clear();
     close(slave);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/support.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"
 
@@ -52,8 +53,7 @@ Bytes Frame(Bytes head) {
 // once; only an answer it holds back waits out the time-out.
 class ModbusMaster : public ::testing::Test {
   protected:
-    void SetUp() override { ModbusReplyTimeoutMs = 500; }
-    void TearDown() override { ModbusReplyTimeoutMs = 300; }
+    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs, 500};
     SimulatedPort port_{Slave()};
     devsim::Simulator& sim() { return port_.sim(); }
 };

@@ -53,6 +53,7 @@ class KlbDialogs : public ::testing::Test {
     }
     fs::path Base() const { return dir.path() / "Колибровки"; }
 
+    Restore<fs::path> klbBase_{KlbBaseFolder};
     TempDir dir;
     fs::path start;
     bool answer = true;

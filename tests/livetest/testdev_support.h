@@ -11,6 +11,7 @@
 
 #include "base/calibration_series.h"
 #include "base/globals.h"
+#include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "link/simulated_port.h"
 #include "link/surveyflags.h"
@@ -39,9 +40,11 @@ class GaugeWindowTest : public ::testing::Test {
     void TearDown() override {
         window.reset();
         port.reset();
-        CommandLineOptions.clear();
         DeviceModelName.clear();
     }
+    testsupport::Restore<std::string> options_{CommandLineOptions};
+    testsupport::Restore<GaugePollTimings> timings_{PollTimings()};
+    testsupport::Restore<int> clearFinal_{TTESTDEV::ClearFinalMs};
     // The simulated gauge of a profile and the window of its model; the
     // simulator's log starts after the opening.
     void Open(const std::string& profile, const std::string& model,

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "common/support.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
 #include "mainwindow/portdialog.h"
@@ -22,6 +23,9 @@ class PortDialog : public ::testing::Test {
         TuneComUsbAdapter = 0;
         TuneComBaud = 0;
     }
+    testsupport::Restore<std::string> portName_{PortName};
+    testsupport::Restore<int> portBaud_{PortBaud};
+    testsupport::Restore<int> portUsb_{PortUsbAdapter};
 };
 
 TEST_F(PortDialog, ShowsItsControls) {

@@ -14,6 +14,7 @@
 #include "base/dialog_script.h"
 #include "base/globals.h"
 #include "common/support.h"
+#include "common/work_folders.h"
 #include "devsim/models_actions.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
@@ -46,7 +47,6 @@ struct OpenedWindows {
 class DeviceActions : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = ActionTimeouts();
         // Slack for a busy machine: an erase the simulator never confirms
         // ends at once, as it is the port's far end.
         ActionTimeouts().simpleClearFinalMs = 5000;
@@ -74,9 +74,7 @@ class DeviceActions : public ::testing::Test {
         ctx.status = [this](const std::string& s) { status.push_back(s); };
     }
     void TearDown() override {
-        ActionTimeouts() = saved_;
         ResetActionWindows();
-        CommandLineOptions.clear();
         PortClose();
     }
 
@@ -87,7 +85,8 @@ class DeviceActions : public ::testing::Test {
     DeviceActionContext ctx;
 
   private:
-    DeviceActionTimeouts saved_;
+    testsupport::Restore<DeviceActionTimeouts> timeouts_{ActionTimeouts()};
+    testsupport::Restore<std::string> options_{CommandLineOptions};
 };
 
 // What the instrument received: every write returns once the simulator, the
@@ -146,6 +145,7 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
     for (const auto& [name, branch] : cases) EXPECT_EQ(ChooseDeviceBranch(name), branch) << name;
 
     // Every entry of the type box, both ЛОФ3-С among them, reaches the same branch.
+    testsupport::RestoreWorkFolders folders;
     testsupport::TempDir dir;
     testsupport::ChangeDir cd(dir.path());
     TZULTMAIN w;
@@ -619,8 +619,7 @@ TEST_F(DeviceActions, WindowsOfOtherSubsystemsAreAskedFor) {
 }
 
 TEST_F(DeviceActions, Lof3SurveyStartsWithTheToolClock) {
-    const int tries = ModbusTriesMany;
-    ModbusTriesMany = 2;
+    testsupport::Restore tries(ModbusTriesMany, 2);
     for (auto [model, family] :
          {std::pair{"ЛОФ3-Т", SurveyFamily::Lof3T}, std::pair{"ЛОФ3-С", SurveyFamily::Lof3S}}) {
         SCOPED_TRACE(model);
@@ -640,10 +639,10 @@ TEST_F(DeviceActions, Lof3SurveyStartsWithTheToolClock) {
         EXPECT_EQ(windows.opened, std::vector<std::string>{"survey"});
         EXPECT_EQ(windows.survey, family);
     }
-    ModbusTriesMany = tries;
 }
 
 TEST_F(DeviceActions, MainWindowButtonShowsTheOutcomeInItsStatusBar) {
+    testsupport::RestoreWorkFolders folders;
     testsupport::TempDir dir;
     testsupport::ChangeDir cd(dir.path());
     TZULTMAIN w;

@@ -14,6 +14,7 @@
 #include "base/progressform.h"
 #include "base/userio.h"
 #include "common/support.h"
+#include "common/work_folders.h"
 #include "grafon/cp1251.h"
 #include "mainwindow/portdialog.h"
 #include "mainwindow/zultmain.h"
@@ -83,6 +84,7 @@ class SearchWindow : public SearchTest {
                                });
     }
 
+    testsupport::RestoreWorkFolders folders_;
     TempDir dir_;
     ChangeDir cd_{dir_.path()};
     std::unique_ptr<TZULTMAIN> window_;

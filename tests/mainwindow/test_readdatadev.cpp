@@ -9,6 +9,7 @@
 #include "base/dialog_script.h"
 #include "base/globals.h"
 #include "common/support.h"
+#include "common/work_folders.h"
 #include "devsim/models_memory.h"
 #include "grafon/cp1251.h"
 #include "link/modbus.h"
@@ -26,10 +27,7 @@ class ReadDataDevTest : public ::testing::Test {
     void SetUp() override {
         cd_ = std::make_unique<testsupport::ChangeDir>(dir_.path());
         window_ = std::make_unique<TZULTMAIN>();
-        savedDelay_ = RecordDialogStartDelayMs;
         RecordDialogStartDelayMs = 0;
-        savedTimeout_ = ModbusReplyTimeoutMs;
-        savedMany_ = ModbusTriesMany;
         // A try the simulator leaves unanswered ends at once (it is the
         // port's far end): the time-out is slack for a busy machine.
         ModbusReplyTimeoutMs = 2000;
@@ -37,9 +35,6 @@ class ReadDataDevTest : public ::testing::Test {
     }
     void TearDown() override {
         window_.reset();
-        RecordDialogStartDelayMs = savedDelay_;
-        ModbusReplyTimeoutMs = savedTimeout_;
-        ModbusTriesMany = savedMany_;
         DeviceModelName.clear();
     }
     fs::path Record(const char* name) { return DataFolder / "База" / "Куст" / "С1" / name; }
@@ -49,7 +44,10 @@ class ReadDataDevTest : public ::testing::Test {
     std::unique_ptr<TZULTMAIN> window_;
 
   private:
-    int savedDelay_ = 0, savedTimeout_ = 0, savedMany_ = 0;
+    testsupport::RestoreWorkFolders folders_;
+    testsupport::Restore<int> delay_{RecordDialogStartDelayMs};
+    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
+    testsupport::Restore<int> tries_{ModbusTriesMany};
 };
 
 DialogScript::Step PlaceAt(const char* record) {

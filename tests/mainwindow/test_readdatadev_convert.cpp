@@ -13,6 +13,7 @@
 #include "base/globals.h"
 #include "base/klbread.h"
 #include "common/support.h"
+#include "common/work_folders.h"
 #include "devsim/models_actions.h"
 #include "devsim/models_memory.h"
 #include "grafon/cp1251.h"
@@ -35,9 +36,7 @@ class ReadAndConvertTest : public ::testing::Test {
     void SetUp() override {
         cd_ = std::make_unique<testsupport::ChangeDir>(dir_.path());
         window_ = std::make_unique<TZULTMAIN>();
-        savedDelay_ = RecordDialogStartDelayMs;
         RecordDialogStartDelayMs = 0;
-        savedTimeout_ = ModbusReplyTimeoutMs;
         // Slack for a busy machine: a try the simulator leaves unanswered
         // ends at once, as it is the port's far end.
         ModbusReplyTimeoutMs = 2000;
@@ -46,10 +45,7 @@ class ReadAndConvertTest : public ::testing::Test {
     void TearDown() override {
         surveytest::CloseSurveyWindows("");
         window_.reset();
-        RecordDialogStartDelayMs = savedDelay_;
-        ModbusReplyTimeoutMs = savedTimeout_;
         DeviceModelName.clear();
-        CommandLineOptions.clear();
     }
     std::string RecordPath(const char* name) {
         return (DataFolder / "База" / "Куст" / "С1" / name).string();
@@ -67,7 +63,10 @@ class ReadAndConvertTest : public ::testing::Test {
     std::unique_ptr<TZULTMAIN> window_;
 
   private:
-    int savedDelay_ = 0, savedTimeout_ = 0;
+    testsupport::RestoreWorkFolders folders_;
+    testsupport::Restore<int> delay_{RecordDialogStartDelayMs};
+    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
+    testsupport::Restore<std::string> options_{CommandLineOptions};
 };
 
 DialogScript::Step PlaceAt(const char* record) {

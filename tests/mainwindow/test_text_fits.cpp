@@ -22,6 +22,7 @@
 #include "base/texteditor.h"
 #include "base/userio.h"
 #include "common/support.h"
+#include "common/work_folders.h"
 #include "grafon/obj.h"
 #include "mainwindow/zultmain.h"
 #include "records/recordglobals.h"
@@ -40,10 +41,6 @@ namespace {
 QSize Usable() {
     const int lines = 4 * QFontMetrics(QApplication::font()).height();
     return {1366, 768 - lines};
-}
-
-void Grab(QWidget& w, const char* name) {
-    w.grab().save(QString::fromStdString((fs::temp_directory_path() / name).string()));
 }
 
 OBJ* Root() {
@@ -75,7 +72,7 @@ TEST(TextFits, SurveyValueListsShowTheirKeysWhole) {
         SetRowValue(w->ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(value));
     SetRowValue(w->SPAD_ValueListEditor, "A26", "-2147483648");
     QApplication::processEvents();
-    Grab(*w, "textfit_values.png");
+    testsupport::PictureOnFailure picture(w->grab(), "textfit_values.png");
 
     for (QTableWidget* list : {w->ValueListEditor, w->SPAD_ValueListEditor}) {
         SCOPED_TRACE(list->objectName().toStdString());
@@ -103,10 +100,8 @@ TEST(TextFits, SurveyValueListsShowTheirKeysWhole) {
 // record dialog's tree, and each tells its name as a tooltip.
 TEST(TextFits, RecordTreeShowsWholeNames) {
     testsupport::TempDir dir;
-    const fs::path data = DataFolder;
-    DataFolder = dir / "Данные";
-    const int delay = RecordDialogStartDelayMs;
-    RecordDialogStartDelayMs = 0;
+    testsupport::Restore data(DataFolder, dir / "Данные");
+    testsupport::Restore delay(RecordDialogStartDelayMs, 0);
     const char* names[] = {"ВЕРОН №1234 от 12.03.2024 10-15-00 замер на забое.dev",
                            "ВЕРОН №1234 от 12.03.2024 10-15-00 замер на забое-2.dev"};
     const fs::path folder = DataFolder / "База" / "Месторождение Северное" / "Скважина 101";
@@ -131,10 +126,8 @@ TEST(TextFits, RecordTreeShowsWholeNames) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return d.TREEBASE->columnWidth(0) > needed; }, 2000))
                 << d.TREEBASE->columnWidth(0) << " < " << needed;
         }
-        Grab(d, "textfit_tree.png");
+        testsupport::PictureOnFailure picture(d.grab(), "textfit_tree.png");
     }
-    RecordDialogStartDelayMs = delay;
-    DataFolder = data;
 }
 
 // A message box is wide enough for its caption in a title bar, with room for
@@ -145,6 +138,7 @@ TEST(TextFits, MessageBoxShowsItsCaptionWhole) {
         SCOPED_TRACE(text);
         int width = 0;
         QString title;
+        QPixmap shot;
         QTimer::singleShot(0, [&] {
             if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
                 return;
@@ -152,11 +146,12 @@ TEST(TextFits, MessageBoxShowsItsCaptionWhole) {
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
                 width = box->width();
                 title = box->windowTitle();
-                Grab(*box, "textfit_message.png");
+                shot = box->grab();
                 box->done(QMessageBox::No);
             }
         });
         Io().askYesNo(nullptr, "Предупреждение", text);
+        testsupport::PictureOnFailure picture(shot, "textfit_message.png");
         EXPECT_EQ(title, "Предупреждение");
         QFont bold = QApplication::font();
         bold.setBold(true);
@@ -186,9 +181,10 @@ TEST(TextFits, WindowsFitA1366By768Screen) {
             EXPECT_LE(w.height(), usable.height());
         }
         EXPECT_TRUE(w.isVisible());
-        Grab(w, (std::string("textfit_") + name + ".png").c_str());
+        testsupport::PictureOnFailure picture(w.grab(), std::string("textfit_") + name + ".png");
     };
     {
+        testsupport::RestoreWorkFolders folders;
         TZULTMAIN main;
         check(main, "main");
     }
@@ -200,16 +196,10 @@ TEST(TextFits, WindowsFitA1366By768Screen) {
     }
     {
         testsupport::TempDir dir;
-        const fs::path data = DataFolder;
-        DataFolder = dir / "Данные";
-        const int delay = RecordDialogStartDelayMs;
-        RecordDialogStartDelayMs = 0;
-        {
-            TSAVEDATSETUP d(0);
-            check(d, "records");
-        }
-        RecordDialogStartDelayMs = delay;
-        DataFolder = data;
+        testsupport::Restore data(DataFolder, dir / "Данные");
+        testsupport::Restore delay(RecordDialogStartDelayMs, 0);
+        TSAVEDATSETUP d(0);
+        check(d, "records");
     }
     {
         TProgressForm p;

@@ -7,20 +7,24 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/globals.h"
 #include "base/instruments.h"
 #include "common/support.h"
+#include "common/work_folders.h"
 #include "grafon/obj.h"
 #include "mainwindow/zultmain.h"
 
 namespace fs = std::filesystem;
 using testsupport::ChangeDir;
+using testsupport::RestoreWorkFolders;
 using testsupport::TempDir;
 
 TEST(MainWindow, CaptionButtonsAndTypeList) {
+    RestoreWorkFolders folders;
     TempDir dir;
     ChangeDir cd(dir.path());
     TZULTMAIN w;
@@ -32,19 +36,27 @@ TEST(MainWindow, CaptionButtonsAndTypeList) {
     EXPECT_EQ(w.ReadFromFile->text(), QString("Чтение из файла"));
     EXPECT_TRUE(w.TUNECOMBTN->font().bold());
 
-    ASSERT_EQ(w.TYPEDEV->count(), 31);
-    const std::vector<std::string_view> kDeviceTypes = TypeBoxItems();
-    for (size_t i = 0; i < kDeviceTypes.size(); ++i)
-        EXPECT_EQ(w.TYPEDEV->itemText(int(i)).toStdString(), kDeviceTypes[i]);
-    EXPECT_EQ(w.TYPEDEV->itemText(28), QString("ЛОФ3-С"));
-    EXPECT_EQ(w.TYPEDEV->itemText(29), QString("ЛОФ3-Т"));
-    EXPECT_EQ(w.TYPEDEV->itemText(30), QString("КЕБ7"));
+    // What the user picks from, in this order; ЛОФ3-С stands in it twice.
+    const std::vector<std::string> types = {
+        "КЕБ",       "КЕБ3",        "КЕБ4",       "КЕБ6",      "КЕБ3-150",
+        "ЛОФ",       "ЛОФ-И",       "ЛОФ-И2",     "ЛОФ3-С",    "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+        "ПРИВЯЗЧИК", "БИХ",         "РАСХОДОМЕР", "ТЕВО-42",   "ФЕЛ-А",
+        "ФЕЛ-ОРП",   "ФЕЛ-ОРП1",    "ФЕЛ-НМ-АС",  "ФЕЛ-НМ-АД", "ГК",
+        "ПЕЛ-32",    "ПЕЛ-32М",     "ДОНК-3",     "ДОНК-5",    "ДОНК-5.2",
+        "ГОЗ",       "ДИЭЛЬКОМЕТР", "ВЕРОН",      "ЛОФ3-С",    "ЛОФ3-Т",
+        "КЕБ7",
+    };
+    std::vector<std::string> shown;
+    for (int i = 0; i < w.TYPEDEV->count(); ++i)
+        shown.push_back(w.TYPEDEV->itemText(i).toStdString());
+    EXPECT_EQ(shown, types);
     EXPECT_NE(GetHeadObj()->SearchObj("PARENT", "OBJ", 0), nullptr);
 }
 
 // Closing the main window ends the program's loop, while another window (a
 // viewer) is open, and closes that window too.
 TEST(MainWindow, ClosingItEndsTheProgram) {
+    RestoreWorkFolders folders;
     TempDir dir;
     ChangeDir cd(dir.path());
     TZULTMAIN w;
@@ -74,6 +86,7 @@ TEST(MainWindow, TypeListIsTheInstrumentTable) {
 }
 
 TEST(MainWindow, BothLof3SItemsSetTheSameType) {
+    RestoreWorkFolders folders;
     TempDir dir;
     ChangeDir cd(dir.path());
     TZULTMAIN w;
@@ -103,6 +116,7 @@ TEST(MainWindow, WorkFoldersAreMadeWithoutChangingTheCurrentFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        RestoreWorkFolders folders;
         TempDir dir;
         const fs::path data = dir.path() / "Данные";
         if (c.data) fs::create_directory(data);
@@ -110,9 +124,7 @@ TEST(MainWindow, WorkFoldersAreMadeWithoutChangingTheCurrentFolder) {
         if (c.klb) fs::create_directory(data / "Колибровки");
         ChangeDir cd(dir.path());
         const fs::path before = fs::current_path();
-        {
-            TZULTMAIN w;
-        }
+        { TZULTMAIN w; }
         EXPECT_EQ(fs::current_path(), before);
         EXPECT_TRUE(fs::is_directory(data / "База"));
         EXPECT_TRUE(fs::is_directory(data / "Колибровки"));
@@ -124,9 +136,8 @@ TEST(MainWindow, WorkFoldersAreMadeWithoutChangingTheCurrentFolder) {
 }
 
 TEST(MainWindow, OptionsAreSubstrings) {
-    CommandLineOptions = "x/allchannels /nodiv";
+    testsupport::Restore options(CommandLineOptions, "x/allchannels /nodiv");
     EXPECT_TRUE(HasOption("/all"));
     EXPECT_TRUE(HasOption("/nodiv"));
     EXPECT_FALSE(HasOption("/modbus"));
-    CommandLineOptions.clear();
 }

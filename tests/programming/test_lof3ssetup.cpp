@@ -9,6 +9,7 @@
 
 #include "base/dialog_script.h"
 #include "base/globals.h"
+#include "common/support.h"
 #include "devsim/models_live.h"
 #include "link/comport.h"
 #include "link/modbus.h"
@@ -20,12 +21,10 @@ namespace {
 class PollingPeriod : public ::testing::Test {
   protected:
     void SetUp() override {
-        tries_ = ModbusTriesMany;
         ModbusTriesMany = 2;
         DeviceModelName = "ЛОФ3-С";
     }
     void TearDown() override {
-        ModbusTriesMany = tries_;
         DeviceModelName.clear();
         PortClose();
     }
@@ -34,7 +33,7 @@ class PollingPeriod : public ::testing::Test {
     }
 
   private:
-    int tries_ = 0;
+    testsupport::Restore<int> tries_{ModbusTriesMany};
 };
 
 TEST_F(PollingPeriod, LongestRecordingTimeOfAPeriod) {

@@ -32,7 +32,6 @@ class ByteSchedule : public ::testing::Test {
     void TearDown() override {
         PortClose();
         DeviceModelName.clear();
-        SetupIniFolder.clear();
     }
     // The instrument on the port, which is left closed as the byte
     // exchanges want it.
@@ -68,6 +67,7 @@ class ByteSchedule : public ::testing::Test {
 
   private:
     testsupport::TempDir dir_;
+    testsupport::Restore<std::filesystem::path> setupIni_{SetupIniFolder};
 };
 
 Bytes Cat(std::initializer_list<Bytes> parts) {

@@ -45,19 +45,17 @@ class ScheduleCallers : public ::testing::TestWithParam<CallerCase> {
   protected:
     void SetUp() override {
         SetupIniFolder = dir_.path();
-        tries_ = ModbusTriesMany;
         ModbusTriesMany = 2;
     }
     void TearDown() override {
-        ModbusTriesMany = tries_;
         PortClose();
         DeviceModelName.clear();
-        SetupIniFolder.clear();
     }
 
   private:
     testsupport::TempDir dir_;
-    int tries_ = 0;
+    testsupport::Restore<std::filesystem::path> setupIni_{SetupIniFolder};
+    testsupport::Restore<int> tries_{ModbusTriesMany};
 };
 
 TEST_P(ScheduleCallers, ConfiguresReadsShowsAndDestroys) {

@@ -54,8 +54,6 @@ Bytes Joined(std::initializer_list<Bytes> parts) {
 class ModbusSchedule : public ::testing::Test {
   protected:
     void SetUp() override {
-        tries_ = ModbusTriesMany;
-        timeout_ = ModbusReplyTimeoutMs;
         // Silent tries end at once with the simulator as the far end; the
         // time-out is slack for a busy machine.
         ModbusTriesMany = 2;
@@ -66,11 +64,8 @@ class ModbusSchedule : public ::testing::Test {
         DeviceRecordSize = 16;
     }
     void TearDown() override {
-        ModbusTriesMany = tries_;
-        ModbusReplyTimeoutMs = timeout_;
         PortClose();
         DeviceModelName.clear();
-        SetupIniFolder.clear();
     }
     static devsim::RegisterSchedule Held(devsim::Simulator& sim) {
         return sim.WithModel([](devsim::Model& m) { return devsim::RegisterScheduleOf(m); });
@@ -94,8 +89,9 @@ class ModbusSchedule : public ::testing::Test {
 
   private:
     testsupport::TempDir dir_;
-    int tries_ = 0;
-    int timeout_ = 0;
+    testsupport::Restore<std::filesystem::path> setupIni_{SetupIniFolder};
+    testsupport::Restore<int> tries_{ModbusTriesMany};
+    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
 };
 
 // A period register's high byte and a count's top byte are not part of the

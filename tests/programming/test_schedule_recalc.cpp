@@ -22,10 +22,7 @@ class ScheduleGrid : public ::testing::Test {
         DeviceMemorySize = 2162688;
         DeviceRecordSize = 8;
     }
-    void TearDown() override {
-        DeviceModelName.clear();
-        SetupIniFolder.clear();
-    }
+    void TearDown() override { DeviceModelName.clear(); }
     // Types a row as a user would: every change recalculates.
     static void Type(TSETUPDEVICE& d, int row, const char* h, const char* m, const char* s,
                      const char* t) {
@@ -49,6 +46,7 @@ class ScheduleGrid : public ::testing::Test {
 
   private:
     testsupport::TempDir dir_;
+    testsupport::Restore<std::filesystem::path> setupIni_{SetupIniFolder};
 };
 
 // One interval of a count-period instrument, the other seven left empty.

@@ -22,22 +22,16 @@ using Bytes = std::vector<uint8_t>;
 class ToolClockDialog : public ::testing::Test {
   protected:
     void SetUp() override {
-        tries_ = ModbusTriesMany;
-        timeout_ = ModbusReplyTimeoutMs;
         // The simulator is the port's far end: a try it leaves unanswered
         // ends at once, so the time-out is slack for a busy machine.
         ModbusTriesMany = 2;
         ModbusReplyTimeoutMs = 2000;
     }
-    void TearDown() override {
-        ModbusTriesMany = tries_;
-        ModbusReplyTimeoutMs = timeout_;
-        PortClose();
-    }
+    void TearDown() override { PortClose(); }
 
   private:
-    int tries_ = 0;
-    int timeout_ = 0;
+    testsupport::Restore<int> tries_{ModbusTriesMany};
+    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
 };
 
 std::vector<QString> Fields(const TSetTimeTool& d) {

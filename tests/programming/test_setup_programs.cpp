@@ -25,10 +25,7 @@ class SetupPrograms : public ::testing::Test {
         DeviceMemorySize = 2162688;
         DeviceRecordSize = 10;
     }
-    void TearDown() override {
-        DeviceModelName.clear();
-        SetupIniFolder.clear();
-    }
+    void TearDown() override { DeviceModelName.clear(); }
     std::string File() const { return testsupport::ReadFileBytes(dir_.path() / "setup.ini"); }
     void Write(const std::string& utf8) const {
         testsupport::WriteFileBytes(dir_.path() / "setup.ini", ToCp1251(utf8));
@@ -59,6 +56,7 @@ class SetupPrograms : public ::testing::Test {
 
   private:
     testsupport::TempDir dir_;
+    testsupport::Restore<std::filesystem::path> setupIni_{SetupIniFolder};
 };
 
 std::string ChapterHead(const std::string& name) {

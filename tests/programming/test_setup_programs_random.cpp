@@ -26,7 +26,7 @@ std::string ValidProgram(const std::string& name) {
 
 TEST(SetupProgramsRandom, DamagedFilesLoadWhatReads) {
     testsupport::TempDir dir;
-    SetupIniFolder = dir.path();
+    testsupport::Restore setupIni(SetupIniFolder, dir.path());
     DeviceModelName = "КЕБ3";
     DeviceMemorySize = 2162688;
     DeviceRecordSize = 8;

@@ -12,6 +12,7 @@
 #include "base/dialog_script.h"
 #include "base/globals.h"
 #include "common/support.h"
+#include "common/work_folders.h"
 #include "devsim/models_live.h"
 #include "link/comport.h"
 #include "link/modbus.h"
@@ -44,22 +45,21 @@ class SetupWindowAfterPreparing : public ::testing::TestWithParam<PrepareCase> {
         cd_ = std::make_unique<testsupport::ChangeDir>(dir_.path());
         main_ = std::make_unique<TZULTMAIN>();
         RegisterToolSetupWindows();
-        tries_ = ModbusTriesMany;
         ModbusTriesMany = 3;
     }
     void TearDown() override {
         SetProgramSetupWindows({});
-        ModbusTriesMany = tries_;
         DeviceModelName.clear();
         main_.reset();
         PortClose();
     }
 
   private:
+    testsupport::RestoreWorkFolders folders_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ChangeDir> cd_;
     std::unique_ptr<TZULTMAIN> main_;
-    int tries_ = 0;
+    testsupport::Restore<int> tries_{ModbusTriesMany};
 };
 
 TEST_P(SetupWindowAfterPreparing, ShowsWhatTheInstrumentHolds) {

@@ -27,14 +27,11 @@ class RecordDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-        oldData_ = DataFolder;
         DataFolder = dir_ / "Данные";
         KlbBaseFolder = dir_ / "klb";
         std::filesystem::create_directories(DataFolder / "База");
         CommandLineOptions = "/all";
-        delay_ = RecordDialogStartDelayMs;
         RecordDialogStartDelayMs = 0;
-        show_ = ByteReadStatusShowMs;
         ByteReadStatusShowMs = 0;
         Io().askYesNo = [this](QWidget*, const std::string& caption, const std::string& text) {
             questions.push_back(Question(caption, text));
@@ -54,9 +51,6 @@ class RecordDialogTest : public ::testing::Test {
         DeleteDevReadTables();
         ResetIo();
         PortClose();
-        DataFolder = oldData_;
-        RecordDialogStartDelayMs = delay_;
-        ByteReadStatusShowMs = show_;
     }
 
     // Answers the dialogs open now; called every few milliseconds.
@@ -74,8 +68,11 @@ class RecordDialogTest : public ::testing::Test {
     bool answer = false;
 
   private:
-    std::filesystem::path oldData_;
-    int delay_ = 0;
-    int show_ = 0;
+    // The settings the set-up changes, put back after the tear-down.
+    testsupport::Restore<std::filesystem::path> data_{DataFolder};
+    testsupport::Restore<std::filesystem::path> klbBase_{KlbBaseFolder};
+    testsupport::Restore<std::string> options_{CommandLineOptions};
+    testsupport::Restore<int> delay_{RecordDialogStartDelayMs};
+    testsupport::Restore<int> show_{ByteReadStatusShowMs};
     QTimer driver_;
 };

@@ -178,12 +178,12 @@ class RecordLoad : public RecordDialogTest {
         DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
         RecordSource = kRecordFromDevice;
         TSAVEDATSETUP d(kRecordModeReadDevice);
+        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
         StartDialog(d);
         d.AREA->setText("А");
         d.BOREHOLE->setText("С");
         d.RECORD->setText("r1");
         d.OKBtnClick();
-        SAVEDATSETUP = nullptr;
         return d.ResultPath;
     }
 
@@ -191,11 +191,11 @@ class RecordLoad : public RecordDialogTest {
     bool Load(const fs::path& file) {
         RecordSource = kRecordFromFile;
         TSAVEDATSETUP d(kRecordModeLoadFile);
+        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
         StartDialog(d);
         d.RadioButtonFile->click();
         d.PATHOFFILE->setText(QString::fromStdString(file.string()));
         d.OKBtnClick();
-        SAVEDATSETUP = nullptr;
         loadedPath = d.ResultPath;
         return !d.isVisible();
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "common/support.h"
 #include "devsim/identification.h"
 #include "devsim/simulator.h"
 #include "link/comport.h"
@@ -55,10 +56,6 @@ class SearchTest : public ::testing::Test {
             if (PortName == s->SlavePath()) PortName.clear();
             s->Stop();
         }
-        DeviceSearchTimings = SearchTimings{};
-        ModbusReplyTimeoutMs = 300;
-        DeviceSearchPorts = [] { return ListSerialPorts(); };
-        CommandLineOptions.clear();
     }
 
     // A simulated instrument on a terminal of its own, added to the port list.
@@ -89,6 +86,16 @@ class SearchTest : public ::testing::Test {
         std::erase(ports_, path);
         if (PortName == path) PortName.clear();
     }
+
+    // The settings the set-up changes, put back after the tear-down.
+    testsupport::Restore<SearchTimings> timings_{DeviceSearchTimings};
+    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
+    testsupport::Restore<std::string> portName_{PortName};
+    testsupport::Restore<int> portBaud_{PortBaud};
+    testsupport::Restore<int> portUsb_{PortUsbAdapter};
+    testsupport::Restore<std::string> portDcb_{PortDcbText};
+    testsupport::Restore<std::string> options_{CommandLineOptions};
+    testsupport::Restore<decltype(DeviceSearchPorts)> portList_{DeviceSearchPorts};
 
     std::vector<std::string> ports_;
     std::vector<std::unique_ptr<devsim::Simulator>> sims_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "link/comport.h"
 #include "link/progresschannel.h"
@@ -17,7 +18,7 @@ namespace {
 
 TEST(ByteMemoryReadRandom, RandomLengthsAndCutsKeepExactlyWhatCame) {
     std::mt19937 random(20260214);
-    ByteReadStatusShowMs = 0;
+    testsupport::Restore showMs(ByteReadStatusShowMs, 0);
     for (const char* model : {"КЕБ4", "ФЕЛ-НМ-АД"}) {
         const Instrument& row = *FindByteMemoryRow(model);
         const bool fel = row.byteRead.lengthFourBigEndian;

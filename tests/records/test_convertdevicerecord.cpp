@@ -144,6 +144,8 @@ class ConvertRecord : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
+    testsupport::Restore<std::filesystem::path> klbBase_{KlbBaseFolder};
+    testsupport::Restore<std::string> options_{CommandLineOptions};
     std::vector<std::string> messages;
 };
 
@@ -273,8 +275,7 @@ TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
 // bar, and both are cleared once the record is converted; no progress
 // window opens.
 TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
-    const std::filesystem::path oldData = DataFolder;
-    DataFolder = dir.path() / "Данные";
+    testsupport::Restore data(DataFolder, dir.path() / "Данные");
     devsim::GaugeImage image;
     image.number = 42;
     image.samples.assign(5000, {20000, 1500, 1500, 100});
@@ -303,7 +304,6 @@ TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(SAVEDATSETUP, nullptr);
-    DataFolder = oldData;
 }
 
 TEST_F(ConvertRecord, FamilyWithoutViewerIsTold) {

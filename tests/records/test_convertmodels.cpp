@@ -133,6 +133,8 @@ class ConvertModel : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
+    testsupport::Restore<std::filesystem::path> klbBase_{KlbBaseFolder};
+    testsupport::Restore<std::string> options_{CommandLineOptions};
     std::vector<std::string> messages;
 };
 

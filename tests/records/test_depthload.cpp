@@ -70,6 +70,7 @@ class DepthLoad : public ::testing::Test {
     }
 
     testsupport::TempDir dir_;
+    testsupport::Restore<fs::path> data_{DataFolder};
 };
 
 }  // namespace

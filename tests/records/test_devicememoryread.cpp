@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -162,7 +163,7 @@ class MemoryRead : public RecordDialogTest {
         DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
         RecordSource = kRecordFromDevice;
         TSAVEDATSETUP d(kRecordModeReadDevice);
-        SAVEDATSETUP = &d;
+        testsupport::Restore dialog(SAVEDATSETUP, &d);
         d.show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
         d.AREA->setText("А");
@@ -170,7 +171,6 @@ class MemoryRead : public RecordDialogTest {
         d.RECORD->setText("r1");
         d.OKBtnClick();
         EXPECT_FALSE(d.isVisible());
-        SAVEDATSETUP = nullptr;
         return d.ResultPath;
     }
 
@@ -191,24 +191,100 @@ class MemoryRead : public RecordDialogTest {
     std::set<QWidget*> handled_;
 };
 
-// The blocks a record file of the model holds before the dump, as the
-// instrument gave them: {length word or not, bytes}; the time block is
-// checked apart.
-struct Block {
-    bool lengthWord;
-    Bytes bytes;
+// Where a block of the record file before the dump comes from: the clock at
+// the read, the instrument's replies (calibration table, periods, counts,
+// set-up), or bytes the program writes itself.
+enum class From { Clock, Table, Periods, Counts, Setup, Written };
+
+// One block: length bytes of its source from offset (or the bytes written),
+// after a length word or not.
+struct FileBlock {
+    From from;
+    size_t length;
+    size_t offset = 0;
+    bool lengthWord = true;
+    Bytes written = {};
 };
 
-// Every profile: the bytes the program sent in order, the record file byte
-// for byte, the title, and the window the record opens in.
+// The window a read record opens in: "Данные", a viewer of its own family,
+// or none.
+enum class Window { Data, Own, None };
+
+// The record's title after the read: "Прибор <model> №<n>" with n the dump's
+// byte at the offset given, the title it had before, or not checked.
+constexpr int kTitleUnchecked = -1;
+constexpr int kTitleKept = -2;
+
+struct InstrumentRead {
+    const char* model;
+    Bytes sent;  // by the program, in order
+    std::vector<FileBlock> blocks;
+    Window window;
+    int titleByte = kTitleUnchecked;
+};
+
+const FileBlock kClock{From::Clock, 4};
+const FileBlock kTable{From::Table, 256};
+const FileBlock kPeriods{From::Periods, 8};
+const FileBlock kCounts{From::Counts, 24};
+
+// The start-up asks for the link test's table (17) and the number (19, or
+// 110); then come the model's own replies, the length and the stream (4),
+// and the table again (17).
+const InstrumentRead kInstrumentReads[] = {
+    {"ГОЗ", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data, 7},
+    {"КЕБ4", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data, 7},
+    {"КЕБ3", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
+    {"КЕБ3-150", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
+    {"ЛОФ-И", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
+    {"ЛОФ-И2",
+     {17, 19, 11, 9, 4, 17},
+     {kClock, kTable, kPeriods, kCounts},
+     Window::Data,
+     kTitleKept},
+    // The 25th count byte in a block of its own.
+    {"ДОНК-5",
+     {17, 19, 11, 9, 4, 17},
+     {kClock, kTable, kPeriods, kCounts, {From::Counts, 1, 24}},
+     Window::Data,
+     9},
+    {"ДОНК-3",
+     {17, 19, 11, 9, 4, 17},
+     {kClock, kTable, kPeriods, kCounts, {From::Counts, 1, 24}},
+     Window::Data},
+    // ДОНК-5.2 keeps its table in its memory; its time has no length word.
+    {"ДОНК-5.2", {17, 19, 4}, {{From::Clock, 4, 0, false}}, Window::Data},
+    {"ПЕЛ-32", {17, 19, 9, 4, 17}, {kClock, kTable, {From::Counts, 25}}, Window::Data},
+    {"ПЕЛ-32М", {17, 19, 9, 4, 17}, {kClock, kTable, {From::Counts, 25}}, Window::Data},
+    {"ГК", {17, 19, 9, 4, 17}, {kClock, kTable, {From::Counts, 25}}, Window::Data, 3},
+    // ТЕВО-42 is asked no periods: the file holds eight ones.
+    {"ТЕВО-42",
+     {17, 19, 9, 4, 17},
+     {kClock, kTable, {From::Written, 8, 0, true, Bytes(8, 1)}, kCounts},
+     Window::Data},
+    {"РАСХОДОМЕР",
+     {17, 19, 24, 22, 11, 9, 4, 17},
+     {kClock, kTable, kPeriods, kCounts},
+     Window::Own},
+    {"ФЕЛ-А", {17, 19, 't', 4}, {kClock, {From::Setup, 14}}, Window::Own},
+    {"ФЕЛ-НМ-АС", {17, 19, 't', 4}, {kClock, {From::Setup, 14}}, Window::Own},
+    {"ФЕЛ-ОРП1", {17, 19, 4}, {kClock}, Window::Own},
+    {"ФЕЛ-НМ-АД", {17, 110, 4}, {kClock}, Window::None},
+};
+
+// Every profile: the bytes the program sent in order, the record file block
+// by block, the title, and the window the record opens in.
 TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
     for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles()) {
         const std::string model = p.instrument;
         SCOPED_TRACE(model);
+        const auto c = std::find_if(std::begin(kInstrumentReads), std::end(kInstrumentReads),
+                                    [&](const InstrumentRead& r) { return r.model == model; });
+        ASSERT_NE(c, std::end(kInstrumentReads)) << "no expected read of " << model;
         auto sim = devsim::MakeByteMemoryModel(p.name);
         sim->counts[24] = 0x07;
         const Bytes memory = sim->memory;
-        const std::array<uint8_t, 256> table = sim->calibrationTable;
+        const Bytes table(sim->calibrationTable.begin(), sim->calibrationTable.end());
         const Bytes periods(sim->periods.begin(), sim->periods.end());
         const Bytes counts(sim->counts.begin(), sim->counts.end());
         const Bytes setup(sim->setup.begin(), sim->setup.end());
@@ -223,63 +299,56 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         EXPECT_TRUE(messages.empty()) << messages.front();
         EXPECT_TRUE(questions.empty());
         EXPECT_EQ(result, "filenew&" + Record("r1").string());
+        EXPECT_EQ(port.sim().Received(), c->sent);
 
-        // Start-up (link test, number), the replies, 4, the calibration.
-        const bool felNmAd = model == "ФЕЛ-НМ-АД";
-        Bytes sent = {17, uint8_t(felNmAd ? 110 : 19)};
-        Bytes exchanges;
-        if (p.flowmeter) exchanges = {24, 22};
-        if (p.periods) exchanges.push_back(11);
-        if (p.countBytes) exchanges.push_back(9);
-        if (p.setup) exchanges.push_back('t');
-        sent.insert(sent.end(), exchanges.begin(), exchanges.end());
-        sent.push_back(4);
-        // ДОНК-5.2 keeps its table in its memory.
-        if (p.calibration && model != "ДОНК-5.2") sent.push_back(17);
-        EXPECT_EQ(port.sim().Received(), sent);
-
-        // The file: signature, model in Windows-1251, empty text, blocks, dump.
+        // The file: signature, model in Windows-1251, empty text, the blocks,
+        // the dump.
         const Bytes file = FileBytes(Record("r1"));
-        Bytes expected(std::begin("Version2.0"), std::end("Version2.0"));
+        size_t at = 0;
+        auto next = [&](size_t n) {
+            const size_t from = std::min(at, file.size()), to = std::min(at + n, file.size());
+            at += n;
+            return Bytes(file.begin() + ptrdiff_t(from), file.begin() + ptrdiff_t(to));
+        };
+        auto word = [&] {
+            const Bytes w = next(4);
+            return w.size() == 4 ? U32(w, 0) : ~0u;
+        };
+        Bytes head(std::begin("Version2.0"), std::end("Version2.0"));
         const std::string cp = grafon::ToCp1251(model);
-        expected.insert(expected.end(), cp.begin(), cp.end());
-        expected.push_back(0);
-        expected.push_back(0);
-        const size_t timeAt = expected.size() + (model == "ДОНК-5.2" ? 0 : 4);
-        std::vector<Block> blocks = {{model != "ДОНК-5.2", Bytes(4)}};
-        const Bytes tableBytes(table.begin(), table.end());
-        const bool gamma = p.countBytes == 25 && !p.periods;
-        if (p.calibration && gamma) {
-            blocks.push_back({true, tableBytes});
-            blocks.push_back({true, counts});
-        } else if (p.calibration && model != "ДОНК-5.2") {
-            blocks.push_back({true, tableBytes});
-            blocks.push_back({true, model == "ТЕВО-42" ? Bytes(8, 1) : periods});
-            blocks.push_back({true, Bytes(counts.begin(), counts.begin() + 24)});
-            if (p.countBytes == 25) blocks.push_back({true, {counts[24]}});
-        } else if (p.setup) {
-            blocks.push_back({true, setup});
+        head.insert(head.end(), cp.begin(), cp.end());
+        head.insert(head.end(), {0, 0});
+        EXPECT_EQ(next(head.size()), head);
+        for (size_t k = 0; k < c->blocks.size(); ++k) {
+            SCOPED_TRACE("block " + std::to_string(k));
+            const FileBlock& b = c->blocks[k];
+            if (b.lengthWord) {
+                EXPECT_EQ(word(), b.length);
+            }
+            if (b.from == From::Clock) {
+                ASSERT_EQ(b.length, 4u);
+                const uint32_t time = word();
+                EXPECT_GE(time, before);
+                EXPECT_LE(time, after);
+                continue;
+            }
+            const Bytes& source = b.from == From::Table     ? table
+                                  : b.from == From::Periods ? periods
+                                  : b.from == From::Counts  ? counts
+                                  : b.from == From::Setup   ? setup
+                                                            : b.written;
+            ASSERT_LE(b.offset + b.length, source.size());
+            EXPECT_EQ(next(b.length), Bytes(source.begin() + ptrdiff_t(b.offset),
+                                            source.begin() + ptrdiff_t(b.offset + b.length)));
         }
-        for (const Block& b : blocks) {
-            if (b.lengthWord)
-                for (int i = 0; i < 4; ++i) expected.push_back(uint8_t(b.bytes.size() >> (8 * i)));
-            expected.insert(expected.end(), b.bytes.begin(), b.bytes.end());
-        }
-        for (int i = 0; i < 4; ++i) expected.push_back(uint8_t(memory.size() >> (8 * i)));
-        expected.insert(expected.end(), memory.begin(), memory.end());
-        ASSERT_EQ(file.size(), expected.size());
-        EXPECT_GE(U32(file, timeAt), before);
-        EXPECT_LE(U32(file, timeAt), after);
-        std::copy_n(file.begin() + ptrdiff_t(timeAt), 4, expected.begin() + ptrdiff_t(timeAt));
-        EXPECT_EQ(file, expected);
+        EXPECT_EQ(word(), memory.size());
+        EXPECT_EQ(next(memory.size()), memory);
+        EXPECT_EQ(at, file.size()) << "nothing after the dump";
 
-        // The window: "Данные" for the gauges, ТЕВО-42, ДОНК-5.2 and the
-        // gamma tools, a viewer of its own for the flowmeter and the
-        // defectoscopes, none for ФЕЛ-НМ-АД. Each keeps the dump as read.
+        // Each window keeps the dump as read.
         const std::vector<TDATADEVVIS*> data = DataViewers();
-        const bool ownViewer = p.flowmeter || (model.starts_with("ФЕЛ") && !felNmAd);
-        EXPECT_EQ(data.size(), ownViewer || felNmAd ? 0u : 1u);
-        EXPECT_EQ(keptViewers.size(), ownViewer ? 1u : 0u);
+        EXPECT_EQ(data.size(), c->window == Window::Data ? 1u : 0u);
+        EXPECT_EQ(keptViewers.size(), c->window == Window::Own ? 1u : 0u);
         const ViewerRecordCopy* copy = !data.empty()          ? &data[0]->Record
                                        : !keptViewers.empty() ? &keptViewers[0]->Record
                                                               : nullptr;
@@ -313,12 +382,10 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
             ASSERT_EQ(codes.size(), 60u);
             for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 20000 + k) << k;
         }
-        if (model == "ГОЗ" || model == "КЕБ4" || model == "ДОНК-5" || model == "ГК") {
-            const size_t byte = model == "ГК" ? 3 : model == "ДОНК-5" ? 9 : 7;
-            EXPECT_EQ(RecordTitle, "Прибор " + model + " №" + std::to_string(memory[byte]));
-        }
-        if (model == "ЛОФ-И2") {
+        if (c->titleByte == kTitleKept) {
             EXPECT_EQ(RecordTitle, "до чтения");
+        } else if (c->titleByte != kTitleUnchecked) {
+            EXPECT_EQ(RecordTitle, "Прибор " + model + " №" + std::to_string(memory[c->titleByte]));
         }
         EXPECT_TRUE(RecordDump.empty());
         for (TDATADEVVIS* v : data) v->close();

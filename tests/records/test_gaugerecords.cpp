@@ -11,6 +11,7 @@
 
 #include "base/devicetable.h"
 #include "base/globals.h"
+#include "common/support.h"
 #include "devsim/record_images.h"
 #include "records/gaugerecords.h"
 
@@ -254,6 +255,7 @@ TEST(GaugeRecords, CalibratedValuesThroughTheInstrumentsTable) {
         {100000, 2000, 2000, 100, 0},  // below both tables' codes: negative
     };
     const Walk w = WalkOf(keb, devsim::GaugeDump(ImageOf(keb, in)));
+    testsupport::Restore<std::string> keepOptions(CommandLineOptions);
     for (bool raw : {false, true}) {
         for (const char* options : {"", "/all"}) {
             SCOPED_TRACE(std::string(raw ? "raw keys " : "degrees ") + options);
@@ -272,7 +274,6 @@ TEST(GaugeRecords, CalibratedValuesThroughTheInstrumentsTable) {
             EXPECT_FLOAT_EQ(v.pressure[2], *options ? -75.0f : 0.0f);
         }
     }
-    CommandLineOptions.clear();
 
     // No tables: the raw codes stay, nothing is calibrated.
     DeleteCalibrationSeries();

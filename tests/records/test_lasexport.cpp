@@ -76,23 +76,6 @@ std::vector<std::string> Rows(const std::string& las) {
     return rows;
 }
 
-std::map<std::string, std::string> PythonReader(const fs::path& file) {
-    const std::string cmd = "/usr/bin/python3 " + std::string(testsupport::FixturesFolder()) +
-                            "/read_las.py '" + file.string() + "'";
-    std::map<std::string, std::string> out;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return out;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string l(line);
-        if (!l.empty() && l.back() == '\n') l.pop_back();
-        const size_t sp = l.find(' ');
-        out[l.substr(0, sp)] = sp == std::string::npos ? "" : l.substr(sp + 1);
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-    return out;
-}
-
 LasExportPlan Plan(const View& v, std::vector<LasListedCurve> curves, const char* step,
                    double begin = 0, double end = 0) {
     return PlanLasExport({v.prefix, std::move(curves), step, begin, end});
@@ -138,7 +121,7 @@ TEST(LasExport, MarkedTimeExportIsTheGoldenFileAndReadsBack) {
     EXPECT_EQ(log.rows[0], (std::vector<double>{0, 20.5, 7.125, 1.5}));
     EXPECT_EQ(log.rows[2], (std::vector<double>{120, 21.0, -9999.99, -9999.99}));
 
-    const auto py = PythonReader(file);
+    const auto py = testsupport::ReadLasFacts(file);
     EXPECT_EQ(py.at("STRT"), "SEC 0.0");
     EXPECT_EQ(py.at("STOP"), "SEC 120.0");
     EXPECT_EQ(py.at("STEP"), "SEC 60.0");
@@ -197,7 +180,7 @@ TEST(LasExport, RowsOfTimeAndDepthStretches) {
         const LasLog log = ReadLasFile(dir / "a.las");
         EXPECT_EQ(log.error, "");
         EXPECT_EQ(log.rows.size(), c.rows);
-        EXPECT_EQ(PythonReader(dir / "a.las").at("ROWS"), std::to_string(c.rows));
+        EXPECT_EQ(testsupport::ReadLasFacts(dir / "a.las").at("ROWS"), std::to_string(c.rows));
     }
 }
 

@@ -62,10 +62,8 @@ class LasLoad : public ::testing::Test {
         if (!GetHeadObj()) new OBJ("PARENT", nullptr);
         RegisterConvertedCurvesViewer();
         RegisterDepthRecorderViewer();
-        oldData_ = DataFolder;
         DataFolder = dir_ / "Данные";
         fs::create_directories(DataFolder / "База");
-        delay_ = RecordDialogStartDelayMs;
         RecordDialogStartDelayMs = 0;
         Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
             messages.push_back(text);
@@ -78,8 +76,6 @@ class LasLoad : public ::testing::Test {
         RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
         RegisterViewerMaker(ViewerFamily::DepthRecorder, {});
         ResetIo();
-        DataFolder = oldData_;
-        RecordDialogStartDelayMs = delay_;
     }
 
     fs::path Write(const std::string& name, const std::string& bytes) {
@@ -91,13 +87,12 @@ class LasLoad : public ::testing::Test {
     void Load(const fs::path& file) {
         RecordSource = kRecordFromFile;
         TSAVEDATSETUP d(kRecordModeLoadFile);
-        SAVEDATSETUP = &d;
+        testsupport::Restore dialog(SAVEDATSETUP, &d);
         d.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
         d.RadioButtonFile->click();
         d.PATHOFFILE->setText(QString::fromStdString(file.string()));
         d.OKBtnClick();
-        SAVEDATSETUP = nullptr;
         EXPECT_FALSE(d.isVisible());
     }
 
@@ -105,8 +100,8 @@ class LasLoad : public ::testing::Test {
     std::vector<std::string> messages;
 
   private:
-    fs::path oldData_;
-    int delay_ = 0;
+    testsupport::Restore<fs::path> data_{DataFolder};
+    testsupport::Restore<int> delay_{RecordDialogStartDelayMs};
 };
 
 // The export's own files: the time fixture (seconds to minutes, gaps where

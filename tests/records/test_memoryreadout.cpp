@@ -52,16 +52,10 @@ Bytes FileBytes(const std::filesystem::path& p) {
 class MemoryReadoutTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedTimeout_ = ModbusReplyTimeoutMs;
-        savedMany_ = ModbusTriesMany;
         // Slack for a busy machine: a try the simulator leaves unanswered
         // ends at once, as it is the port's far end.
         ModbusReplyTimeoutMs = 2000;
         ModbusTriesMany = 4;
-    }
-    void TearDown() override {
-        ModbusReplyTimeoutMs = savedTimeout_;
-        ModbusTriesMany = savedMany_;
     }
     // Starts the simulated instrument and opens the port as the read-out does.
     void Start(const char* sim, const Bytes& image) {
@@ -78,8 +72,8 @@ class MemoryReadoutTest : public ::testing::Test {
     std::unique_ptr<SimulatedPort> port_;
 
   private:
-    int savedTimeout_ = 0;
-    int savedMany_ = 0;
+    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
+    testsupport::Restore<int> tries_{ModbusTriesMany};
 };
 
 struct TypeCase {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "base/progressform.h"
+#include "common/support.h"
 #include "devsim/models_memory.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"
@@ -70,8 +71,7 @@ TEST(MemoryReadoutProgress, BreakStopsWithinOneBlock) {
 // A silent instrument: the tries go on, and the window says that the
 // instrument does not answer and which try it is, so the user knows to stop.
 TEST(MemoryReadoutProgress, SilentInstrumentShowsTheTryUntilBreak) {
-    const int timeout = ModbusReplyTimeoutMs;
-    ModbusReplyTimeoutMs = 20;
+    testsupport::Restore timeout(ModbusReplyTimeoutMs, 20);
     SimulatedPort port(devsim::MakeModel("modbus"));
     // Each try waits out its time-out, as against a real silent line.
     port.DetachFarEnd();
@@ -102,7 +102,6 @@ TEST(MemoryReadoutProgress, SilentInstrumentShowsTheTryUntilBreak) {
     EXPECT_TRUE(RunWithProgress(nullptr, "Чтение данных из прибора", [&](ProgressChannel& ch) {
         r = ReadInstrumentMemory(profile, ChannelReadoutStep(ch));
     }));
-    ModbusReplyTimeoutMs = timeout;
     EXPECT_EQ(r.status, ReadoutStatus::Stopped) << texts.join('|').toStdString();
 }
 

@@ -139,7 +139,7 @@ class ReaderRecorderRead : public RecordDialogTest {
         DeviceRecordSize = 0;
         RecordSource = kRecordFromDevice;
         TSAVEDATSETUP d(kRecordModeReadDevice);
-        SAVEDATSETUP = &d;
+        testsupport::Restore dialog(SAVEDATSETUP, &d);
         d.show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
         d.AREA->setText("А");
@@ -148,7 +148,6 @@ class ReaderRecorderRead : public RecordDialogTest {
         d.OKBtnClick();
         EXPECT_FALSE(d.isVisible());
         status = d.PERCENTSAVE->text().toStdString();
-        SAVEDATSETUP = nullptr;
         return d.ResultPath;
     }
 
@@ -389,8 +388,8 @@ TEST_F(ReaderRecorderRead, RecorderWithoutStepAsksForIt) {
     }
 }
 
-// Every way the recorder's read fails: a message naming the step, the status
-// of the Part, no file and no viewer.
+// Every way the recorder's read fails: a message naming the step, the
+// dialog's status line left at the step that failed, no file and no viewer.
 TEST_F(ReaderRecorderRead, RecorderReadThatFailsWritesNothing) {
     using devsim::Fault;
     using devsim::FaultKind;

@@ -82,9 +82,7 @@ void Type(QLineEdit* edit, const char* text) {
 class RecordDialog : public ::testing::Test {
   protected:
     void SetUp() override {
-        delay_ = RecordDialogStartDelayMs;
         RecordDialogStartDelayMs = 0;
-        oldData_ = DataFolder;
         data_ = dir_ / "Данные";
         DataFolder = data_;
         Touch(data_ / "База" / "А1" / "С1" / "r1.dev");
@@ -106,8 +104,6 @@ class RecordDialog : public ::testing::Test {
     void TearDown() override {
         ResetIo();
         PortClose();
-        DataFolder = oldData_;
-        RecordDialogStartDelayMs = delay_;
     }
 
     void Show(TSAVEDATSETUP& d) {
@@ -136,8 +132,8 @@ class RecordDialog : public ::testing::Test {
     bool answer = true;
 
   private:
-    fs::path oldData_;
-    int delay_ = 0;
+    testsupport::Restore<fs::path> oldData_{DataFolder};
+    testsupport::Restore<int> delay_{RecordDialogStartDelayMs};
 };
 
 TEST_F(RecordDialog, ModeZeroHandsBackTheChosenPlaceAndWritesNoFile) {
@@ -154,7 +150,7 @@ TEST_F(RecordDialog, ModeZeroHandsBackTheChosenPlaceAndWritesNoFile) {
     Type(d.AREA, "Новая");
     Type(d.BOREHOLE, "С7");
     Type(d.RECORD, "Р1");
-    d.grab().save("/tmp/savedatsetup_mode0.png");
+    testsupport::PictureOnFailure picture(d.grab(), "savedatsetup_mode0.png");
     QTest::mouseClick(d.OKBtn, Qt::LeftButton);
 
     EXPECT_EQ(d.result(), QDialog::Accepted);

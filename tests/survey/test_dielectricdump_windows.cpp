@@ -31,8 +31,8 @@ namespace {
 
 struct DielectricWindow : ::testing::Test {
     testsupport::TempDir dir;
-    fs::path oldBase = KlbBaseFolder;
-    std::string oldModel = DeviceModelName;
+    testsupport::Restore<fs::path> klbBase{KlbBaseFolder};
+    testsupport::Restore<std::string> model{DeviceModelName};
     std::vector<std::string> warnings;
     void SetUp() override {
         Root();
@@ -44,8 +44,6 @@ struct DielectricWindow : ::testing::Test {
     }
     void TearDown() override {
         ResetIo();
-        KlbBaseFolder = oldBase;
-        DeviceModelName = oldModel;
         surveytest::CloseSurveyWindows("");
     }
 };
@@ -70,9 +68,10 @@ TEST_F(DielectricWindow, ReadOutOpensTheWindowWithReadingsThroughTheMetersFile) 
     readout.deviceNumber = 12;
     readout.dump = Dump({{5, 2}, {8, 2}, {0, 0}});
     readout.announced = uint32_t(readout.dump.size());
-    CommandLineOptions = "/all";  // the counter curves too
-    ASSERT_TRUE(ConvertReadout("/tmp/meter record", readout));
-    CommandLineOptions.clear();
+    {
+        testsupport::Restore options(CommandLineOptions, "/all");  // the counter curves too
+        ASSERT_TRUE(ConvertReadout("/tmp/meter record", readout));
+    }
     EXPECT_TRUE(warnings.empty());
 
     TREALTIME_SURVEY_TOOL* w = WindowTitled("/tmp/meter record");

@@ -52,7 +52,7 @@ QString Row(TREALTIME_SURVEY_TOOL* w, const char* name) {
 
 TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     Root();
-    CommandLineOptions = "/all";
+    testsupport::Restore options(CommandLineOptions, "/all");
     const DumpFamily f = DumpFamily::Keb6;
     std::vector<uint8_t> d;
     Header h;
@@ -64,7 +64,6 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     AppendRecord(d, f, Numbered(7));
     const std::string base = "/tmp/КЕБ6 record";
     ConvertKeb6Dump(nullptr, d, base, 0);
-    CommandLineOptions.clear();
 
     const auto windows = SurveyWindows(base);
     ASSERT_EQ(windows.size(), 2u);

@@ -345,10 +345,8 @@ TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
 }
 
 TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
-    const int delay = RecordDialogStartDelayMs;
-    RecordDialogStartDelayMs = 0;
-    const fs::path data = DataFolder;
-    DataFolder = dir_ / "Данные";
+    testsupport::Restore delay(RecordDialogStartDelayMs, 0);
+    testsupport::Restore data(DataFolder, dir_ / "Данные");
     const fs::path file = Write(
         "button.dev", SurveyFile("ДИЭЛЬКОМЕТР", "ВремяДата Показания_прибора ", "Индекс время", [] {
             std::vector<uint8_t> r;
@@ -407,8 +405,6 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
                                                             " не загружен: файлы DAT пока не "
                                                             "читаются"});
     }
-    RecordDialogStartDelayMs = delay;
-    DataFolder = data;
 }
 
 TEST_F(ReadFromFile, SurveyRowsGiveTheSeriesThatStoringThemOneByOneGives) {

@@ -152,20 +152,14 @@ class DepthLinkWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         Root();
-        oldData_ = DataFolder;
         DataFolder = dir_.path() / "Данные";
-        delay_ = RecordDialogStartDelayMs;
         RecordDialogStartDelayMs = 0;
     }
-    void TearDown() override {
-        DataFolder = oldData_;
-        RecordDialogStartDelayMs = delay_;
-        ResetIo();
-    }
+    void TearDown() override { ResetIo(); }
 
     testsupport::TempDir dir_;
-    std::filesystem::path oldData_;
-    int delay_ = 0;
+    testsupport::Restore<std::filesystem::path> oldData_{DataFolder};
+    testsupport::Restore<int> delay_{RecordDialogStartDelayMs};
 };
 
 // "ПГ" with labels at 10 and 20 and at 30 and 40 minutes: only 30 to 40 is

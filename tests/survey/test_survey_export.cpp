@@ -67,23 +67,6 @@ std::vector<std::string> LasRows(const std::string& las) {
     return rows;
 }
 
-std::map<std::string, std::string> RunPythonLasReader(const std::filesystem::path& file) {
-    const std::string cmd =
-        "python3 " + std::string(ORVIK_FIXTURES) + "/read_las.py '" + file.string() + "'";
-    std::map<std::string, std::string> out;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return out;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string l(line);
-        if (!l.empty() && l.back() == '\n') l.pop_back();
-        const size_t sp = l.find(' ');
-        out[l.substr(0, sp)] = sp == std::string::npos ? "" : l.substr(sp + 1);
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-    return out;
-}
-
 }  // namespace
 
 TEST(SurveyExport, TimeSurveyOf88RowsInAllThreeOutputs) {
@@ -174,7 +157,7 @@ TEST(SurveyExport, LasHeaderIsTheTemplateAndIndependentReaderAgrees) {
 
     testsupport::TempDir dir;
     testsupport::WriteFileBytes(dir / "t.las", x.las);
-    auto facts = RunPythonLasReader(dir / "t.las");
+    auto facts = testsupport::ReadLasFacts(dir / "t.las");
     EXPECT_EQ(facts["VERS"], "2.0");
     EXPECT_EQ(facts["STRT"], "S 0.0");
     EXPECT_EQ(facts["STOP"], "S 870.0");
@@ -209,7 +192,7 @@ TEST(SurveyExport, DepthLasWritesTheDeclaredNullForMissingValues) {
     ASSERT_EQ(x.error, "");
     testsupport::TempDir dir;
     testsupport::WriteFileBytes(dir / "d.las", x.las);
-    auto facts = RunPythonLasReader(dir / "d.las");
+    auto facts = testsupport::ReadLasFacts(dir / "d.las");
     EXPECT_EQ(facts["STRT"], "M 100.0");
     EXPECT_EQ(facts["STOP"], "M 110.0");
     EXPECT_EQ(facts["STEP"], "M 0.5");
@@ -275,7 +258,7 @@ TEST(SurveyExport, LasNameWithADotIsReadBackWhole) {
 
     testsupport::TempDir dir;
     testsupport::WriteFileBytes(dir / "p.las", x.las);
-    auto facts = RunPythonLasReader(dir / "p.las");
+    auto facts = testsupport::ReadLasFacts(dir / "p.las");
     EXPECT_EQ(facts["CURVES"], "TIME.S|T_ед·ацп.|P,ед·ацп.");
     EXPECT_EQ(facts["BADROWS"], "0");
     const LasLog own = ReadLasFile(dir / "p.las");

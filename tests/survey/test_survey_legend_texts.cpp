@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/support.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatvis.h"
@@ -70,13 +71,8 @@ TEST(SurveyLegendTexts, PlotAndDecayLegendsShowWholeOnBothScreens) {
         w->Paint();
         plot->RecordTexts(nullptr);
         decay->RecordTexts(nullptr);
-        const auto name = [&](const char* what) {
-            return QString::fromStdString(
-                (std::filesystem::temp_directory_path() /
-                 (std::string("legend_") + what + "_" + std::to_string(size.width()) + ".png"))
-                    .string());
-        };
-        w->grab().save(name("window"));
+        testsupport::PictureOnFailure picture(
+            w->grab(), "legend_window_" + std::to_string(size.width()) + ".png");
 
         // The titles of the plot's strips are there, whole.
         for (const char* title : {" Диэлькометр", " ГК,мкР/ч", " Локатор муфт"}) {

@@ -81,25 +81,13 @@ bool WaitSamples(TREALTIME_SURVEY_TOOL* w, size_t n, int boundMs) {
     return QTest::qWaitFor([&] { return w->PollSession()->SamplesApplied() >= n; }, boundMs);
 }
 
-struct Options {
-    explicit Options(const char* options) : saved_(CommandLineOptions) {
-        CommandLineOptions = options;
-    }
-    ~Options() { CommandLineOptions = saved_; }
-    std::string saved_;
-};
-
 class LiveSurvey : public ::testing::Test {
   protected:
     void SetUp() override {
         Root();
         SurveyCalibrationRead = nullptr;
     }
-    void TearDown() override {
-        SurveyCalibrationRead = nullptr;
-        ModbusReplyTimeoutMs = 300;
-        VeronReadyBound = std::chrono::milliseconds(5000);
-    }
+    void TearDown() override { SurveyCalibrationRead = nullptr; }
     std::unique_ptr<TREALTIME_SURVEY_TOOL> Start(SurveyFamily family) {
         TREALTIME_SURVEY_TOOL* w = StartLiveSurvey(family);
         EXPECT_NE(w, nullptr);
@@ -116,6 +104,10 @@ class LiveSurvey : public ::testing::Test {
         EXPECT_TRUE(PlanCurves(w->PlotPlanName).empty()) << "closing deletes the curves";
         return ms;
     }
+
+  private:
+    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
+    testsupport::Restore<std::chrono::milliseconds> ready_{VeronReadyBound};
 };
 
 struct FamilyCase {
@@ -133,7 +125,7 @@ class LiveSurveyFamily : public LiveSurvey, public ::testing::WithParamInterface
 // values. Closing stops the thread at once.
 TEST_P(LiveSurveyFamily, OneSampleASecondWithConvertedValues) {
     const FamilyCase& c = GetParam();
-    Options options(c.options);
+    testsupport::Restore options(CommandLineOptions, c.options);
     const bool all = std::strstr(c.options, "/all") != nullptr;
     SimulatedPort port(devsim::MakeLiveModel(c.model));
     auto w = Start(c.family);
@@ -188,7 +180,7 @@ TEST_P(LiveSurveyFamily, OneSampleASecondWithConvertedValues) {
     EXPECT_EQ(Row(list, "Время наработки прибора"),
               c.operatingTime ? QString("1:02:03") : QString("<missing>"));
 
-    EXPECT_LT(Close(w.get()), 1000);
+    EXPECT_LT(Close(w.get()), BoundMs(1000));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,7 +242,7 @@ TEST_P(LiveSurveyClosing, ReturnsWithinABound) {
     } else {
         QTest::qWait(c.closeAfterMs);
     }
-    EXPECT_LT(Close(w.get()), 800);
+    EXPECT_LT(Close(w.get()), BoundMs(800));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,7 +325,12 @@ TEST_F(LiveSurvey, PauseKeepsTheThreadOffThePort) {
         SurveyPauseScope pause;
         EXPECT_TRUE(pause.Acknowledged());
         port.sim().ClearReceived();
-        QTest::qWait(1300);
+        SurveyPollSession* session = w->PollSession();
+        const uint64_t cycles = session->Cycles(), held = session->HeldTurns();
+        // Twenty turns held off the port take at least a second, in which
+        // the thread would have polled once.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->HeldTurns() >= held + 20; }, 60000));
+        EXPECT_EQ(session->Cycles(), cycles);
         EXPECT_TRUE(port.sim().Received().empty()) << "bytes sent during a pause";
     }
     const size_t before = w->PollSession()->SamplesApplied();
@@ -373,11 +370,9 @@ class WhenProgressShown : public QObject {
 TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
     SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
     testsupport::TempDir dir;
-    const std::filesystem::path data = DataFolder;
-    DataFolder = dir / "Данные";
+    testsupport::Restore data(DataFolder, dir / "Данные");
     std::filesystem::create_directories(DataFolder / "База");
-    const int delay = RecordDialogStartDelayMs;
-    RecordDialogStartDelayMs = 0;
+    testsupport::Restore delay(RecordDialogStartDelayMs, 0);
     auto w = Start(SurveyFamily::Keb6);
     ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
     for (QCheckBox* b : {w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
@@ -411,8 +406,6 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
     EXPECT_TRUE(std::filesystem::exists(dir / "live.dev"));
     EXPECT_TRUE(WaitSamples(w.get(), appliedAtSave + 1, 5000)) << "held samples go in afterwards";
     EXPECT_TRUE(w->TIMER_REDRAW_GRAPH_BOX->isActive());
-    RecordDialogStartDelayMs = delay;
-    DataFolder = data;
     Close(w.get());
 }
 
@@ -463,7 +456,7 @@ float Last(TREALTIME_SURVEY_TOOL* w, const char* channel) {
 // fills the coil row and the decay read-out, and looks the tables up again
 // after a pause.
 TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
-    Options options("/all");
+    testsupport::Restore options(CommandLineOptions, "/all");
     SimulatedPort port(devsim::MakeLiveModel("veron-live"));
     int reads = 0;
     SurveyCalibrationRead = [&](TREALTIME_SURVEY_TOOL& w) {
@@ -520,7 +513,7 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
     const float m = float(w->PollSession()->SamplesApplied());
     EXPECT_NEAR(Last(w.get(), "Tp,C"), 110 + 0.02f * m, 1e-3);
 
-    EXPECT_LT(Close(w.get()), 1000);
+    EXPECT_LT(Close(w.get()), BoundMs(1000));
     EXPECT_EQ(FindNamedAs<DATAFLOAT>(w->KolibrPlanName + "&TPKOLIBR"), nullptr)
         << "closing deletes the calibration tables";
 }

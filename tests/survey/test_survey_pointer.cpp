@@ -8,6 +8,7 @@
 
 #include "../base/dialog_script.h"
 #include "base/plotkeys.h"
+#include "common/support.h"
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/pencil.h"
@@ -153,7 +154,7 @@ TEST_F(PlotPointer, IndexBandDragZoomsAndMovesTheScrollBar) {
     // rubber band stands between the press and the pointer.
     MoveTo(box, to, Qt::LeftButton);
     const QImage band = w->GRAPH_BOX->Canvas()->Image().copy();
-    band.save("/tmp/survey_index_band.png");
+    testsupport::PictureOnFailure picture(band, "survey_index_band.png");
     for (int x : {from.x(), to.x()}) {
         const int before = std::max({redIn(clean, x - 1), redIn(clean, x), redIn(clean, x + 1)});
         const int after = std::max({redIn(band, x - 1), redIn(band, x), redIn(band, x + 1)});

@@ -15,6 +15,7 @@
 #include "base/dialog_script.h"
 #include "base/globals.h"
 #include "common/support.h"
+#include "common/work_folders.h"
 #include "devsim/models_live.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
@@ -51,7 +52,6 @@ class PrepareTool : public ::testing::Test {
     }
     void TearDown() override {
         ResetSetupWindows();
-        ToolReadyBound = std::chrono::milliseconds(15000);
         DeviceModelName.clear();
         main_.reset();
         PortClose();
@@ -68,6 +68,8 @@ class PrepareTool : public ::testing::Test {
     std::vector<std::string> setups;
 
   private:
+    testsupport::RestoreWorkFolders folders_;
+    testsupport::Restore<std::chrono::milliseconds> ready_{ToolReadyBound};
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ChangeDir> cd_;
     std::unique_ptr<TZULTMAIN> main_;
@@ -170,7 +172,7 @@ TEST_P(SurveyDispatch, RunsTheModalSurvey) {
     const DispatchCase& c = GetParam();
     Root();
     ResetActionWindows();
-    CommandLineOptions = c.options;
+    testsupport::Restore options(CommandLineOptions, c.options);
     const char* model = std::string(c.device) == "ВЕРОН" ? "veron-live" : "keb6-live";
     SimulatedPort port(devsim::MakeLiveModel(model));
     int reads = 0;
@@ -205,7 +207,6 @@ TEST_P(SurveyDispatch, RunsTheModalSurvey) {
     EXPECT_EQ(PortHandle.State(), PortState::Closed);
     EXPECT_TRUE(PlanCurves(plan).empty());
     SurveyCalibrationRead = nullptr;
-    CommandLineOptions.clear();
 }
 
 // The button ends the modal survey the dispatcher runs: the window closes,

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/globals.h"
+#include "common/support.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/pencil.h"
 #include "survey/presets.h"
@@ -126,7 +127,7 @@ std::vector<std::string> Captions(const std::string& plan) {
 
 TEST(SurveyPresets, ChannelsWithoutAllOption) {
     Root();
-    CommandLineOptions = "";
+    testsupport::Restore options(CommandLineOptions, "");
     for (const PresetCase& pc : Cases()) {
         SCOPED_TRACE(pc.family);
         std::unique_ptr<TREALTIME_SURVEY_TOOL> w(pc.create("Опрос прибора в реальном времени"));
@@ -142,7 +143,7 @@ TEST(SurveyPresets, ChannelsWithoutAllOption) {
 
 TEST(SurveyPresets, EveryCurveWithAllOption) {
     Root();
-    CommandLineOptions = "/modbus /all";
+    testsupport::Restore options(CommandLineOptions, "/modbus /all");
     for (const PresetCase& pc : Cases()) {
         SCOPED_TRACE(pc.family);
         std::unique_ptr<TREALTIME_SURVEY_TOOL> w(pc.create("Опрос прибора в реальном времени"));
@@ -172,7 +173,6 @@ TEST(SurveyPresets, EveryCurveWithAllOption) {
             EXPECT_EQ(c->PlanshetCurrent(), FindSurface(w->PlotPlanName));
         }
     }
-    CommandLineOptions = "";
 }
 
 TEST(SurveyPresets, StartTimeBecomesMinutes) {

@@ -34,18 +34,10 @@ class SurveySave : public ::testing::Test {
   protected:
     void SetUp() override {
         Root();
-        delay_ = RecordDialogStartDelayMs;
         RecordDialogStartDelayMs = 0;
-        folder_ = DataFolder;
         DataFolder = dir_ / "Данные";
         fs::create_directories(DataFolder / "База");
-        model_ = DeviceModelName;
         DeviceModelName = "ЛОФ3-С";
-    }
-    void TearDown() override {
-        RecordDialogStartDelayMs = delay_;
-        DataFolder = folder_;
-        DeviceModelName = model_;
     }
     TREALTIME_SURVEY_TOOL* Keep(TREALTIME_SURVEY_TOOL* w) {
         windows_.emplace_back(w);
@@ -93,9 +85,9 @@ class SurveySave : public ::testing::Test {
     std::vector<std::unique_ptr<TREALTIME_SURVEY_TOOL>> windows_;
 
   private:
-    int delay_ = 0;
-    fs::path folder_;
-    std::string model_;
+    testsupport::Restore<int> delay_{RecordDialogStartDelayMs};
+    testsupport::Restore<fs::path> folder_{DataFolder};
+    testsupport::Restore<std::string> model_{DeviceModelName};
 };
 
 }  // namespace

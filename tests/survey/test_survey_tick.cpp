@@ -65,8 +65,10 @@ TEST(SurveyTick, ExtendsTheViewAndScrollsWhileAuto) {
         const float L = time->Point2PhysA(0, s, 0), R = time->Point2PhysA(s->LengthAbsciss(), s, 0);
         ASSERT_NEAR(L, 0.0f, 1e-3);
         ASSERT_GT(R, 1.0f);
-        // The newest sample a minute past the right end.
-        float newest = R + 1.0f;
+        // The newest sample a quarter of the view past the right end, so
+        // that it lies inside the half view the tick adds, however wide the
+        // window's plot came out.
+        float newest = R + (R - L) * 0.25f;
         time->SetData(&newest, 2UL);
         SurveyDeviceNumber = 77;
         w->TIMER_REDRAW_GRAPH_BOXTimer();

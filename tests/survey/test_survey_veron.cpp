@@ -11,6 +11,7 @@
 
 #include "base/globals.h"
 #include "base/userio.h"
+#include "common/support.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"
@@ -111,6 +112,7 @@ const VeronCurve kVeron[] = {
 
 TEST(SurveyVeron, PresetCurvesWithAndWithoutAllOption) {
     Root();
+    testsupport::Restore<std::string> keepOptions(CommandLineOptions);
     for (const char* options : {"", "/modbus /all"}) {
         SCOPED_TRACE(options);
         CommandLineOptions = options;
@@ -168,7 +170,6 @@ TEST(SurveyVeron, PresetCurvesWithAndWithoutAllOption) {
         EXPECT_TRUE(w->SAVE2AGL->isEnabled());
         EXPECT_TRUE(w->SAVE2DAT->isEnabled());
     }
-    CommandLineOptions = "";
 }
 
 TEST(SurveyVeron, RightClickOnDecayPanelPicksTheNearestChannel) {
@@ -189,7 +190,7 @@ TEST(SurveyVeron, RightClickOnDecayPanelPicksTheNearestChannel) {
     DATAFLOAT* view = ColumnOf(w.get());
     const auto* v = static_cast<const float*>(view->GetData(3ul, 1));
     EXPECT_FLOAT_EQ(*v, 204.0f);  // record 3 is the row at index 2
-    w->SPAD_GRAPH_BOX->Canvas()->Image().save("/tmp/veron_pick.png");
+    testsupport::PictureOnFailure picture(w->SPAD_GRAPH_BOX->Canvas()->Image(), "veron_pick.png");
 }
 
 // The column view answers as the coil series does, with channel values.
@@ -259,7 +260,7 @@ TEST(SurveyVeron, KeepsItsDecayPanelAfterAnotherDeviceIsChosen) {
 
     w->ManualClick();
     const QImage& decay = w->SPAD_GRAPH_BOX->Canvas()->Image();
-    decay.save("/tmp/veron_decay_after_model_change.png");
+    testsupport::PictureOnFailure picture(decay, "veron_decay_after_model_change.png");
     EXPECT_EQ(w->DecayPainted, 1);
     EXPECT_GT(CountColour(decay, 0xFF0000), 100);  // the coil rows, red pen
 

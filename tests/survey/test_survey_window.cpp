@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "common/support.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/planshetwindows98hnd.h"
@@ -79,7 +80,7 @@ TEST(SurveyWindow, EmptyCurveDoesNotStopThePaint) {
     mute->SetData(&v, 1.0f);
     w->ManualClick();
     const QImage& img = w->GRAPH_BOX->Canvas()->Image();
-    img.save("/tmp/survey_empty_curve.png");
+    testsupport::PictureOnFailure picture(img, "survey_empty_curve.png");
     EXPECT_GT(CountColour(img, Rgb(0x787800)), 50);
     EXPECT_EQ(w->PlotPlanMode, 0);
     delete_OBJ(mute);
@@ -109,7 +110,7 @@ TEST(SurveyWindow, CrossHairOverlayIsRestoredByTheNextPaint) {
     w->PlotPlanMode = 2;
     w->Paint();
     const QImage& img = w->GRAPH_BOX->Canvas()->Image();
-    img.save("/tmp/survey_cross.png");
+    testsupport::PictureOnFailure picture(img, "survey_cross.png");
     EXPECT_GT(CountColour(img, 0xFF0000), CountColour(clean, 0xFF0000));
     EXPECT_EQ(w->PlotPlanMode, 0);
     w->Paint();  // mode 0 brings the clean picture back

@@ -13,6 +13,7 @@
 #include "base/pressurecurves.h"
 #include "base/progressform.h"
 #include "base/userio.h"
+#include "common/support.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -75,9 +76,10 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
     const std::vector<uint8_t> d = TwoRuns();
     const std::vector<uint8_t> image = TheImage();
     const std::string base = "/tmp/ВЕРОН record";
-    CommandLineOptions = "/all";  // the raw code curves too
-    ConvertVeronDump(nullptr, d, base, 0, image);
-    CommandLineOptions.clear();
+    {
+        testsupport::Restore options(CommandLineOptions, "/all");  // the raw code curves too
+        ConvertVeronDump(nullptr, d, base, 0, image);
+    }
 
     const auto windows = SurveyWindows(base);
     ASSERT_EQ(windows.size(), 2u);
@@ -143,9 +145,10 @@ TEST(VeronDumpWindows, ReadOutHandsTheImageToTheConverter) {
     readout.status = ReadoutStatus::Complete;
     readout.dump = TwoRuns();
     readout.calibration = TheImage();
-    CommandLineOptions = "/nodiv";
-    ASSERT_TRUE(ConvertReadout("/tmp/ВЕРОН read-out", readout));
-    CommandLineOptions.clear();
+    {
+        testsupport::Restore options(CommandLineOptions, "/nodiv");
+        ASSERT_TRUE(ConvertReadout("/tmp/ВЕРОН read-out", readout));
+    }
     const auto windows = SurveyWindows("/tmp/ВЕРОН read-out");
     ASSERT_EQ(windows.size(), 1u);
     const P pressure = Points(PlanSeries(windows[0]->PlotPlanName, "P,МПа"));

@@ -64,6 +64,7 @@ DialogScript::Step Answer(const Table& t, QString* proposed = nullptr) {
 // is given (name and bytes, read as UTF-8) and applies an edit to it.
 struct RoundTrip : ::testing::Test {
     testsupport::TempDir dir;
+    testsupport::Restore<fs::path> data{DataFolder};
     QPointer<TDATADEVVIS> v;
     fs::path edited;
     std::string text;

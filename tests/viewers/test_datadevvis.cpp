@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "common/support.h"
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
@@ -210,7 +211,7 @@ TEST(DeviceDataViewer, MadeThroughTheRegistry) {
     RegisterDeviceDataViewer();
     Root();
     DeviceModelName = "КЕБ";
-    CommandLineOptions.clear();
+    testsupport::Restore options(CommandLineOptions, "");
     RecordTitle = "Прибор КЕБ №7";
     RecordViewerWindow* made = MakeRecordViewer(ViewerFamily::DeviceData);
     ASSERT_NE(made, nullptr);

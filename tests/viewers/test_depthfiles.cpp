@@ -104,6 +104,7 @@ class Export : public ::testing::Test {
     std::string P() const { return (dir_.path() / "out").string(); }
 
     testsupport::TempDir dir_;
+    testsupport::Restore<fs::path> data_{DataFolder};
     QPointer<TDEPTH> v_;
 };
 

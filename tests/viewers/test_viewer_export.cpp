@@ -51,11 +51,10 @@ constexpr const char* kChoiceCaption = "Экспортировать в . . . . 
 struct Viewer {
     QPointer<TDATADEVVIS> v;
     TempDir dir;
-    fs::path oldData = DataFolder;
+    testsupport::Restore<fs::path> data{DataFolder, dir.path()};
+    testsupport::Restore<int> delay{RecordDialogStartDelayMs, 0};
     Viewer(const std::string& model, std::vector<float> minutes, bool all = false) {
         RecordSource = kRecordFromFile;
-        RecordDialogStartDelayMs = 0;
-        DataFolder = dir.path();
         v = MakeViewer(model, all);
         v->Record.ViewerModelName = model;
         for (OBJ* o : v->OwnObjects()) {
@@ -70,7 +69,6 @@ struct Viewer {
     }
     ~Viewer() {
         if (v) CloseViewer(v);
-        DataFolder = oldData;
     }
     void Mark(float minute) {
         DATAFLOAT* time = v->Curve("Время");

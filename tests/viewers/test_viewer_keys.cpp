@@ -180,8 +180,7 @@ TEST_F(ViewerKeys, AveragesFile) {
         {"no marks", {}, false, "", 0, false},
     };
     testsupport::TempDir dir;
-    const std::filesystem::path oldFolder = DataFolder;
-    DataFolder = dir.path();
+    testsupport::Restore data(DataFolder, dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CloseViewer(v);
@@ -219,7 +218,6 @@ TEST_F(ViewerKeys, AveragesFile) {
     }
     v->Record.ViewerModelName = "../x/y";
     EXPECT_EQ(MarkAveragesFile(*v, "1").parent_path(), dir.path());
-    DataFolder = oldFolder;
     EXPECT_EQ(AverageHeading("ГКАЦП"), "[ГК]");
     EXPECT_EQ(AverageHeading("TPАЦП"), "[ТемператураДавления]");
 }

@@ -341,8 +341,7 @@ TEST_F(ViewerMouse, ValueDragMovesTheCurve) {
 // the pointer, or of every curve on an empty place.
 TEST_F(ViewerMouse, AltClickStartsTheTextRoundTrip) {
     testsupport::TempDir dir;
-    const std::filesystem::path oldFolder = DataFolder;
-    DataFolder = dir.path();
+    testsupport::Restore data(DataFolder, dir.path());
     for (bool onCurve : {true, false}) {
         SCOPED_TRACE(onCurve);
         DialogScript script({[](QDialog& d) { d.reject(); }});
@@ -355,5 +354,4 @@ TEST_F(ViewerMouse, AltClickStartsTheTextRoundTrip) {
         EXPECT_EQ(script.shown, std::vector<std::string>{"Шаг отбражения"});
         EXPECT_EQ(edited, std::vector<std::string>{onCurve ? "P.txt" : "AllCurves.txt"});
     }
-    DataFolder = oldFolder;
 }

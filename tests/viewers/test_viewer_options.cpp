@@ -10,6 +10,7 @@
 #include "../base/dialog_script.h"
 #include "editing_support.h"
 #include "grafon/canvaswidget.h"
+#include "viewers/visform.h"
 
 using namespace editingtest;
 
@@ -44,22 +45,6 @@ class OptionViewer : public CurveViewer {
     QScrollBar* bar_;
 };
 
-CurveViewerOptions Converted() {
-    CurveViewerOptions o;
-    o.prefixStem = "";
-    o.edit.busyGuard = false;
-    o.edit.markCounter = &ConvertedMarkCounter;
-    o.edit.markWithShift = true;
-    o.edit.stretchCaption = false;
-    o.edit.readOut = ReadOutRule::Converted;
-    o.edit.restoreScaleO = 0.01f;
-    o.edit.markTextAndAverages = false;
-    o.edit.valueDragIgnoresCtrl = true;
-    o.edit.hideDuringValueDrag = true;
-    o.edit.bandSavesSlot1 = false;
-    return o;
-}
-
 QPointer<OptionViewer> Make(CurveViewerOptions o, const char* title, const char* curve = "P") {
     viewertest::Root();
     RecordTitle = title;
@@ -74,7 +59,7 @@ QPointer<OptionViewer> Make(CurveViewerOptions o, const char* title, const char*
 // with Shift, shift captions for both Ctrl drags, a flat curve restored at
 // 0.01, no N key.
 TEST(ViewerOptions, ConvertedCurvesViewer) {
-    QPointer<OptionViewer> v = Make(Converted(), "/data/a.las");
+    QPointer<OptionViewer> v = Make(ConvertedCurvesViewerOptions(), "/data/a.las");
     DATAFLOAT* time = v->Curve("Время");
     DATAFLOAT* p = v->Curve("P");
     EXPECT_EQ(v->ViewPrefix, "/data/a.las (" + std::to_string(ViewerCaptionCounter - 1) + ")");

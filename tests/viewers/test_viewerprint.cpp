@@ -77,8 +77,8 @@ struct Print : ::testing::Test {
     void TearDown() override {
         CloseViewer(v);
         ResetIo();
-        PrintProgressAfterMs = 1000;
     }
+    testsupport::Restore<int> progressAfter_{PrintProgressAfterMs};
     // The record: spans window widths of minutes, the time curve counting
     // them, P at 10 and T at 15 on an ordinate of 0 to 20.
     void Fill(float spans) {

@@ -152,8 +152,7 @@ TEST(ConvertedViewer, CaptionsPrefixesAndOwnership) {
 // on one element gives no line; three decimals with Ctrl.
 TEST(ConvertedViewer, IntervalMeansFile) {
     TempDir dir;
-    const fs::path oldData = DataFolder;
-    DataFolder = dir.path();
+    testsupport::Restore data(DataFolder, dir.path());
     const std::string las = Las("  TIME.SEC\r\n  TАЦП\r\n  PАЦП\r\n",
                                 Rows(40, {[](int m) { return m < 15 ? 100 + 2 * m : 50 + 2 * m; },
                                           [](int m) { return 7 + m; }}));
@@ -193,7 +192,6 @@ TEST(ConvertedViewer, IntervalMeansFile) {
     }
     ResetIo();
     CloseViewer(v);
-    DataFolder = oldData;
 }
 
 // A depth file with a time column: the read-out lists the time column's
@@ -219,9 +217,8 @@ TEST(ConvertedViewer, ReadOutOverDepthShowsTheTimeColumn) {
 // the curves' names as they were loaded.
 TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
     TempDir dir;
-    const fs::path oldData = DataFolder;
-    DataFolder = dir.path();
-    RecordDialogStartDelayMs = 0;
+    testsupport::Restore data(DataFolder, dir.path());
+    testsupport::Restore delay(RecordDialogStartDelayMs, 0);
     QPointer<TVISFORM> v = Loaded(
         "/data/all.las", Las("  TIME.SEC\r\n  P.\r\n", Rows(10, {[](int m) { return 10 + m; }})));
     DATAFLOAT* time = v->Curve("Время");
@@ -275,7 +272,6 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
     const std::vector<float> left = PointsOf(v->Curve("P.")).index;
     EXPECT_EQ(left.size(), 4u);
     CloseViewer(v);
-    DataFolder = oldData;
 }
 
 // Alt and a left click write the curves as text element by element from the
@@ -287,8 +283,7 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
 // over its own values.
 TEST(ConvertedViewer, AltTextRoundTripByElements) {
     TempDir dir;
-    const fs::path oldData = DataFolder;
-    DataFolder = dir.path();
+    testsupport::Restore data(DataFolder, dir.path());
     const std::string las =
         Las("  TIME.SEC\r\n  P.\r\n  Q.\r\n",
             "0 10 100\r\n60 11 97\r\n120 12 94\r\n180 13 -9999.99\r\n240 14 -9999.99\r\n");
@@ -379,7 +374,6 @@ TEST(ConvertedViewer, AltTextRoundTripByElements) {
         EXPECT_EQ(v->IndexMin, c.lo);
         CloseViewer(v);
     }
-    DataFolder = oldData;
 }
 
 // S smooths the curve under the pointer inside the pair of marks that right
