@@ -28,7 +28,8 @@ void CloseWindows() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w);
         if (!s) continue;
-        for (const std::string& plan : {s->PlotPlanName, s->DecayPlanName, s->KolibrPlanName}) {
+        for (const std::string& plan :
+             {s->PlotPlanName(), s->DecayPlanName(), s->KolibrPlanName()}) {
             if (plan.empty()) continue;
             while (OBJ* o = GetHeadObj()->SearchObj(plan.c_str(), "DATAFLOAT DATAFLOATDIM DATA", 3))
                 delete_OBJ(o);

@@ -42,7 +42,7 @@ struct Survey {
             OBJ* o = GetHeadObj()->SearchObj(i);
             if (!o) break;
             if (std::string(o->TypeObj()) == DATAFLOAT::kClassName &&
-                std::string(o->Name()).find(window->PlotPlanName) != std::string::npos)
+                std::string(o->Name()).find(window->PlotPlanName()) != std::string::npos)
                 curves.push_back(static_cast<DATAFLOAT*>(o));
         }
         while (next < kSamples) Append();
@@ -70,7 +70,7 @@ void BM_FullRedraw(benchmark::State& state) {
     Survey& s = TheSurvey();
     s.PenWidth(int(state.range(0)));
     for (auto _ : state) {
-        s.window->PlotPlanMode = 1;
+        s.window->Plot().SetMode(1);
         s.window->Paint();
     }
     state.counters["records"] = double(s.curves.front()->NumbElements() - 1);

@@ -41,7 +41,7 @@ Filled& Viewer() {
     v->resize(1600, 900);
     v->show();
     QApplication::processEvents();
-    PLANSHET* s = v->ViewPlanshet;
+    PLANSHET* s = v->ViewPlanshet();
     int k = 0;
     for (DATAFLOAT* c : ViewCurves(*v, true)) {
         std::vector<float> rec;
@@ -68,7 +68,7 @@ Filled& Viewer() {
 
 // A box point at a fraction of the plot's width and height.
 QPoint Place(TDATADEVVIS* v, double across, double up) {
-    PLANSHET* s = v->ViewPlanshet;
+    PLANSHET* s = v->ViewPlanshet();
     const POSITIONPOINT p =
         s->ConvertAO2Rel(int(s->LengthAbsciss() * across), int(s->LengthOrdinat() * up));
     return {p.x, p.y};
@@ -107,7 +107,7 @@ void BM_PointerMoveHighlight(benchmark::State& state) {
             v->DVBOXMouseMove(Qt::NoModifier, on.x, on.y);
         else
             v->DVBOXMouseMove(Qt::NoModifier, off.x(), off.y());
-        highlighted += v->HighlightedCurve == time;
+        highlighted += v->Edit().HighlightedCurve == time;
     }
     // Every move onto the curve highlighted it.
     state.counters["highlights"] = highlighted;

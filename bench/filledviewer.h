@@ -27,7 +27,7 @@ inline TDATADEVVIS* MakeFilledViewer(bool all, double pages) {
     v->resize(1600, 900);
     v->show();
     QApplication::processEvents();
-    PLANSHET* s = v->ViewPlanshet;
+    PLANSHET* s = v->ViewPlanshet();
     int k = 0;
     for (OBJ* o : v->OwnObjects()) {
         auto* c = dynamic_cast<DATAFLOAT*>(o);

@@ -25,3 +25,21 @@ void SetSharedCurveLegend(make_datafloat& r, FontDivisors d) {
     r.fontTITLEA = {"courier new cyr", scaled(21, d.kx), scaled(7, d.ky), 0, 0};
     r.COLORFRAME = 0x000000, r.TYPEFRAME = 1, r.WIDTHFRAME = 1;
 }
+
+make_datafloat NewCurveRecord(const std::string& series, const std::string& plan,
+                              const std::string& typeIndex, FontDivisors divisors) {
+    make_datafloat r;
+    r.series = series;
+    r.planshet = plan;
+    r.typeIndex = typeIndex;
+    r.pencilPrefix = "Pen";
+    r.penWIDTH = 1;
+    r.penSTYLE = 1;
+    r.BEGGRENA = 0.0f;
+    r.SCALEA = 1.0f;
+    r.SCALEO = 0.25f;
+    SetSharedCurveLegend(r, divisors);
+    r.TYPEDRAWA = 1;
+    r.TYPEDRAWO = 1;
+    return r;
+}

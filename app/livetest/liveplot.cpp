@@ -68,6 +68,18 @@ std::optional<float> ValueAt(DATAFLOAT* s, float minutes) {
     return DATAFLOAT::ReadValue(cell);
 }
 
+// The plot's pane: its own objects (by suffix), scrolled in minutes, over the
+// time range the paint sets itself; curves with a point beyond record 0 are
+// waited for.
+PlotPaneOptions LivePaneOptions() {
+    PlotPaneOptions p;
+    p.ownBySuffix = true;
+    p.indexRange = IndexRangeRule::Keep;
+    p.scrollByIndex = true;
+    p.drawnFrom = 2;
+    return p;
+}
+
 }  // namespace
 
 LivePlotSpec GaugePlotSpec(const std::string& model) {
@@ -89,8 +101,7 @@ LivePlotSpec GaugePlotSpec(const std::string& model) {
 LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scroll,
                    QAbstractButton* scaleO, QAbstractButton* scaleA, QCheckBox* autoScroll)
     : spec_(std::move(spec)),
-      box_(box),
-      scroll_(scroll),
+      pane_(LivePaneOptions()),
       scaleO_(scaleO),
       scaleA_(scaleA),
       autoScrollBox_(autoScroll) {
@@ -98,47 +109,39 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
     plan.planshet = spec_.plan;
     plan.expression = {"0", "BOTTOM", "RIGHT", "BOTTOM", "0",     "BOTTOM",
                        "0", "0",      "0",     "0",      "RIGHT", "BOTTOM"};
-    plan.height = box_->height();
-    plan.width = box_->width();
-    plan.hwnd = box_->Canvas();
-    surface_ = Make_Plan(&plan);
+    plan.height = box->height();
+    plan.width = box->width();
+    plan.hwnd = box->Canvas();
+    PLANSHETWINDOWS98HND* surface = Make_Plan(&plan);
+    pane_.Attach(box, scroll);
+    pane_.SetSurface(surface);
+    pane_.SetPlanName(spec_.plan);
     const FontDivisors k =
-        surface_ ? FontDivisorsOf(surface_->WidthPoint(), surface_->HightPoint()) : FontDivisors{};
+        surface ? FontDivisorsOf(surface->WidthPoint(), surface->HightPoint()) : FontDivisors{};
     for (const LivePlotSeriesSpec& c : spec_.series) {
-        make_datafloat r;
-        r.series = c.name;
-        r.planshet = spec_.plan;
+        make_datafloat r = NewCurveRecord(c.name, spec_.plan, "время", k);
         r.capacity = kSeriesBytes;
-        r.typeIndex = "время";
-        r.pencilPrefix = "Pen";
         r.penWIDTH = 2;
         r.penCOLOR = c.colour;
-        r.penSTYLE = 1;
         r.TYPEDRAW = c.typeDraw;
-        r.BEGGRENA = 0;
         r.BEGGRENO = c.begO;
-        r.SCALEA = 1.0f;
-        r.SCALEO = 0.25f;
-        SetSharedCurveLegend(r, k);
         r.COLORO = c.colour;
         const auto scaled = [](float size, float divisor) { return int32_t(size / divisor); };
         r.fontTITLEO = r.fontTITLEA = {"courier new cyr", scaled(21, k.kx), scaled(7, k.ky), 0, 0};
         r.TITLEA = c.titleA;
         r.TITLEO = c.titleO;
-        r.TYPEDRAWA = 1;
-        r.TYPEDRAWO = 1;
         series_.push_back(Make_DataFloatVis(&r));
     }
     if (DATAFLOAT* time = Series("TIME")) {
         const float zero = 0;
         time->SetData(&zero, 0.0f);
     }
-    if (scroll_) {
-        scroll_->setRange(0, kScrollMax);
-        scroll_->setPageStep(100);
-        scroll_->setSingleStep(50);
-        connect(scroll_, &QScrollBar::actionTriggered, this,
-                [this](int) { ScrollBar1Scroll(scroll_->sliderPosition()); });
+    if (scroll) {
+        scroll->setRange(0, kScrollMax);
+        scroll->setPageStep(100);
+        scroll->setSingleStep(50);
+        connect(scroll, &QScrollBar::actionTriggered, this,
+                [this, scroll](int) { ScrollBar1Scroll(scroll->sliderPosition()); });
     }
     if (scaleO_) connect(scaleO_, &QAbstractButton::clicked, this, [this] { SCALEOClick(); });
     if (scaleA_) connect(scaleA_, &QAbstractButton::clicked, this, [this] { SCALEAClick(); });
@@ -146,16 +149,16 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
         connect(autoScrollBox_, &QCheckBox::clicked, this, [this] { AUTOCRLClick(); });
         autoScroll_ = autoScrollBox_->isChecked();
     }
-    box_->setMouseTracking(true);
-    box_->installEventFilter(this);
+    box->setMouseTracking(true);
+    box->installEventFilter(this);
 }
 
 LivePlot::~LivePlot() {
-    box_->removeEventFilter(this);
+    pane_.Box()->removeEventFilter(this);
     // A series takes its pen and legends with it.
     for (DATAFLOAT* s : series_)
         if (s) delete_OBJ(s);
-    if (surface_) delete_OBJ(surface_);
+    if (PLANSHETWINDOWS98HND* surface = pane_.Surface()) delete_OBJ(surface);
 }
 
 DATAFLOAT* LivePlot::Series(const std::string& name) const {
@@ -169,89 +172,78 @@ void LivePlot::Append(const std::string& name, float minutes, float code) {
 }
 
 double LivePlot::VisibleSpan() const {
-    return surface_ ? double(surface_->LengthAbsciss()) * timeScale_ * surface_->ResolutionA()
-                    : 0.0;
+    PLANSHETWINDOWS98HND* surface = pane_.Surface();
+    return surface ? double(surface->LengthAbsciss()) * timeScale_ * surface->ResolutionA() : 0.0;
 }
 
 double LivePlot::VisibleStart() const {
-    if (!surface_) return 0;
-    return double(minIndex_) +
-           double(surface_->ScrollOffsetA()) * timeScale_ * surface_->ResolutionA();
+    PLANSHETWINDOWS98HND* surface = pane_.Surface();
+    if (!surface) return 0;
+    return double(pane_.IndexMin()) +
+           double(surface->ScrollOffsetA()) * timeScale_ * surface->ResolutionA();
 }
 
 void LivePlot::Paint() {
-    if (painting_ || !surface_) return;
+    PLANSHETWINDOWS98HND* surface = pane_.Surface();
+    if (painting_ || !surface) return;
     painting_ = true;
-    if (fullRedraw_) planMode_ = kPlanRelayout;
+    if (fullRedraw_) pane_.SetMode(kPlanRelayout);
     fullRedraw_ = false;
-    surface_->ScaleA(timeScale_);
+    surface->ScaleA(timeScale_);
     float lo = kEmpty, hi = -kEmpty;
     for (DATAFLOAT* s : series_)
         if (s->NumbElements() >= 2) {
             lo = std::min(lo, *s->MinIndex());
             hi = std::max(hi, *s->MaxIndex());
         }
-    if (lo != kEmpty) {
-        minIndex_ = lo;
-        maxIndex_ = hi;
-    }
+    if (lo != kEmpty) pane_.SetIndexRange(lo, hi);
     for (DATAFLOAT* s : series_)
         if (DrawBlockFlt* b = s->Block()) {
-            b->BEGGRENA = minIndex_;
+            b->BEGGRENA = pane_.IndexMin();
             b->SCALEA = timeScale_;
         }
     // The layout of a new size comes first: the span depends on it.
-    const int32_t box[4] = {0, 0, box_->height(), box_->width()};
+    grafon::CanvasWidget* paintBox = pane_.Box();
+    const int32_t box[4] = {0, 0, paintBox->height(), paintBox->width()};
     bool moved = false;
-    for (int i = 0; i < 4; ++i) moved |= lastBox_[i] != box[i];
-    if (moved) planMode_ = kPlanRelayout;
-    auto state = [&] {
-        PlanPaintState st;
-        st.lastBox = lastBox_;
-        st.mode = &planMode_;
-        st.planName = spec_.plan;
-        st.ownBySuffix = true;
-        st.indexMin = &minIndex_;
-        st.indexMax = &maxIndex_;
-        st.indexRange = IndexRangeRule::Keep;
-        st.scrollIndex = &planScroll_;
-        st.scrollIndexDrawn = &planScrollDrawn_;
-        return st;
-    };
-    if (planMode_ == kPlanRelayout && surface_->LengthAbsciss() == 0) {
-        PlanPaintState first = state();
-        PaintPlan(box_->Canvas(), box, first);
-        planMode_ = kPlanRelayout;
+    for (int i = 0; i < 4; ++i) moved |= pane_.LastBox()[i] != box[i];
+    if (moved) pane_.SetMode(kPlanRelayout);
+    if (pane_.Mode() == kPlanRelayout && surface->LengthAbsciss() == 0) {
+        // Every series counts for this first layout, even one still empty.
+        PlanPaintState first = pane_.PaintState();
+        first.drawnFrom = 1;
+        PaintPlan(paintBox->Canvas(), box, first);
+        pane_.SetMode(kPlanRelayout);
     }
     const double span = VisibleSpan();
     const double end = VisibleStart() + span;
+    const float maxIndex = pane_.IndexMax();
     if (autoScroll_) {
-        if (lo != kEmpty && maxIndex_ > end) {
-            planScroll_ = planScrollDrawn_ + float(maxIndex_ - end + span / 2);
-            scrollOffset_ = maxIndex_ - minIndex_;
-            if (scroll_) scroll_->setValue(kScrollMax);
+        if (lo != kEmpty && maxIndex > end) {
+            pane_.SetScrollIndex(pane_.ScrollIndexDrawn() + float(maxIndex - end + span / 2));
+            scrollOffset_ = maxIndex - pane_.IndexMin();
+            if (QScrollBar* scroll = pane_.ScrollBar()) scroll->setValue(kScrollMax);
         }
     } else if (scrollOffset_ != drawnOffset_) {
-        planScroll_ = scrollOffset_ == 0 ? 0 : planScrollDrawn_ + (scrollOffset_ - drawnOffset_);
+        pane_.SetScrollIndex(
+            scrollOffset_ == 0 ? 0 : pane_.ScrollIndexDrawn() + (scrollOffset_ - drawnOffset_));
     }
-    PlanPaintState st = state();
-    st.drawnFrom = 2;
-    PaintPlan(box_->Canvas(), box, st);
+    pane_.Paint(paintBox->Canvas(), box);
     drawnOffset_ = scrollOffset_;
     painting_ = false;
 }
 
 void LivePlot::SCALEOClick() {
-    valueMode_ = !valueMode_;
-    timeMode_ = false;
-    if (scaleO_) scaleO_->setChecked(valueMode_);
+    pane_.SetValueZoomMode(pane_.ValueZoomMode() ? 0 : 1);
+    pane_.SetIndexZoomMode(0);
+    if (scaleO_) scaleO_->setChecked(ValueMode());
     if (scaleA_) scaleA_->setChecked(false);
 }
 
 void LivePlot::SCALEAClick() {
-    timeMode_ = !timeMode_;
-    valueMode_ = false;
-    if (scaleA_) scaleA_->setChecked(timeMode_);
+    pane_.SetIndexZoomMode(pane_.IndexZoomMode() ? 0 : 1);
+    pane_.SetValueZoomMode(0);
+    if (scaleA_) scaleA_->setChecked(TimeMode());
     if (scaleO_) scaleO_->setChecked(false);
 }
 
@@ -260,7 +252,7 @@ void LivePlot::AUTOCRLClick() {
 }
 
 void LivePlot::ScrollBar1Scroll(int position) {
-    scrollOffset_ = float(double(position) * (maxIndex_ - minIndex_) / kScrollMax);
+    scrollOffset_ = float(double(position) * (pane_.IndexMax() - pane_.IndexMin()) / kScrollMax);
     Paint();
 }
 
@@ -301,7 +293,8 @@ bool LivePlot::OnSurface(int x, int y) const {
     q.kind = 1;
     q.x = x;
     q.y = y;
-    return surface_ && surface_->FindObj(PLANSHETWINDOWS98HND::kClassName, &q) == surface_;
+    PLANSHETWINDOWS98HND* surface = pane_.Surface();
+    return surface && surface->FindObj(PLANSHETWINDOWS98HND::kClassName, &q) == surface;
 }
 
 void LivePlot::Changed() {
@@ -310,7 +303,7 @@ void LivePlot::Changed() {
 }
 
 bool LivePlot::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == box_) {
+    if (watched == pane_.Box()) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
                 MouseDown(static_cast<QMouseEvent*>(event));
@@ -339,17 +332,18 @@ void LivePlot::MouseDown(QMouseEvent* e) {
         PENCIL* pen = s->PencilCurrent();
         LEGENDFLT* legend = s->LegendFlt();
         if (!b || !pen || !legend) return;
-        const double perPoint = PerPointO(surface_);
+        const double perPoint = PerPointO(pane_.Surface());
         if (left && hit.zone == 1) {
-            if (const std::optional<uint32_t> c = Io().pickColor(box_, uint32_t(pen->COLOR))) {
+            if (const std::optional<uint32_t> c =
+                    Io().pickColor(pane_.Box(), uint32_t(pen->COLOR))) {
                 pen->COLOR = int32_t(*c);
                 DataFloatLegParam(s, "COLORO", &pen->COLOR);
             }
         } else if (left && (hit.zone == 2 || hit.zone == 3)) {
             const bool lower = hit.zone == 2;
             const float shown = lower ? legend->LowerValue : legend->UpperValue;
-            const std::optional<float> v =
-                AskNumber(box_, lower ? "Левая граница" : "Правая граница", Format("%.2f", shown));
+            const std::optional<float> v = AskNumber(
+                pane_.Box(), lower ? "Левая граница" : "Правая граница", Format("%.2f", shown));
             if (!v || perPoint == 0) return;
             if (lower) {
                 b->BEGGRENO = *v;
@@ -367,7 +361,8 @@ void LivePlot::MouseDown(QMouseEvent* e) {
             const double scale = perPoint == 0 ? 0 : (double(hi) - lo) / perPoint;
             b->SCALEO = scale == 0 ? 0.1f : float(scale);
         } else if (right && hit.zone == 3) {
-            if (const std::optional<float> v = AskNumber(box_, "Масштаб", Format("%f", b->SCALEO)))
+            if (const std::optional<float> v =
+                    AskNumber(pane_.Box(), "Масштаб", Format("%f", b->SCALEO)))
                 b->SCALEO = *v;
         } else {
             return;
@@ -378,17 +373,17 @@ void LivePlot::MouseDown(QMouseEvent* e) {
     if (s && left && (e->modifiers() & Qt::ShiftModifier) && !dragged_) {
         if (DrawBlockFlt* b = s->Block()) {
             dragged_ = s;
-            dragStart_ = {x, y};
+            pane_.SetPress({x, y});
             dragOrigin_ = b->BEGGRENO;
         }
         return;
     }
-    if (s && valueMode_ && (left || right)) {
+    if (s && ValueMode() && (left || right)) {
         if (DrawBlockFlt* b = s->Block()) b->SCALEO *= left ? 1.25f : 0.8f;
         Changed();
         return;
     }
-    if (!s && timeMode_ && (left || right) && OnSurface(x, y)) {
+    if (!s && TimeMode() && (left || right) && OnSurface(x, y)) {
         timeScale_ *= left ? 1.5f : 2.0f / 3.0f;
         Changed();
         return;
@@ -402,8 +397,8 @@ void LivePlot::MouseMove(QMouseEvent* e) {
         DrawBlockFlt* b = dragged_->Block();
         if (!b) return;
         // The difference of two values does not depend on the origin.
-        const float at = dragged_->Point2PhysO(dragStart_.y, surface_, 0);
-        const float now = dragged_->Point2PhysO(y, surface_, 0);
+        const float at = dragged_->Point2PhysO(pane_.Press().y, pane_.Surface(), 0);
+        const float now = dragged_->Point2PhysO(y, pane_.Surface(), 0);
         b->BEGGRENO = dragOrigin_ + (at - now);
         Changed();
         return;
@@ -418,9 +413,10 @@ void LivePlot::MouseMove(QMouseEvent* e) {
         Changed();
     }
     if (over && (e->buttons() & Qt::LeftButton)) {
-        const float minutes = over->Point2PhysA(x, surface_, 0);
+        const float minutes = over->Point2PhysA(x, pane_.Surface(), 0);
         hint_ = HintText(ValueAt(over, minutes).value_or(0.0f), minutes);
-        QToolTip::showText(box_->mapToGlobal(QPoint(x, y)), QString::fromStdString(hint_), box_);
+        QToolTip::showText(pane_.Box()->mapToGlobal(QPoint(x, y)), QString::fromStdString(hint_),
+                           pane_.Box());
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "grafon/planshet.h"
+#include "viewers/plotpane.h"
 
 class DATAFLOAT;
 class PLANSHETWINDOWS98HND;
@@ -65,7 +66,9 @@ class LivePlot : public QObject {
     const LivePlotSpec& Spec() const { return spec_; }
     // The series of a channel name ("T"), or null when the plot has none.
     DATAFLOAT* Series(const std::string& name) const;
-    PLANSHETWINDOWS98HND* Surface() const { return surface_; }
+    PLANSHETWINDOWS98HND* Surface() const { return pane_.Surface(); }
+    // The plot's pane: its surface, plan, paint state, index range and scroll.
+    const PlotPane& Pane() const { return pane_; }
     // Adds the point (minutes, code) to the channel's series, if it has one.
     void Append(const std::string& name, float minutes, float code);
 
@@ -75,8 +78,8 @@ class LivePlot : public QObject {
     void RequestRelayout() { fullRedraw_ = true; }
 
     float TimeScale() const { return timeScale_; }
-    bool ValueMode() const { return valueMode_; }
-    bool TimeMode() const { return timeMode_; }
+    bool ValueMode() const { return pane_.ValueZoomMode() != 0; }
+    bool TimeMode() const { return pane_.IndexZoomMode() != 0; }
     // The visible time range of the last paint, in minutes.
     double VisibleStart() const;
     double VisibleSpan() const;
@@ -112,31 +115,25 @@ class LivePlot : public QObject {
     void Changed();
 
     LivePlotSpec spec_;
-    grafon::CanvasWidget* box_;
-    QScrollBar* scroll_;
+    // The paint box, its scroll bar and surface; the scroll in index units
+    // is the surface's scroll in minutes, as painting moves it; the index
+    // range is the time range of the series; the zoom modes are those of
+    // the value ("SCALEO") and time ("SCALEA") buttons; the press is where
+    // a vertical drag began.
+    PlotPane pane_;
     QAbstractButton* scaleO_;
     QAbstractButton* scaleA_;
     QCheckBox* autoScrollBox_;
-    PLANSHETWINDOWS98HND* surface_ = nullptr;
     std::vector<DATAFLOAT*> series_;  // in the order of the plot's series table
 
     float timeScale_ = kStartTimeScale;
-    bool valueMode_ = false;
-    bool timeMode_ = false;
     bool autoScroll_ = false;
     float scrollOffset_ = 0;  // minutes from the smallest time index
     float drawnOffset_ = 0;
-    float planScroll_ = 0;  // the surface's scroll in minutes, as painting moves it
-    float planScrollDrawn_ = 0;
-    float minIndex_ = 0;
-    float maxIndex_ = 0;
     bool painting_ = false;
     bool fullRedraw_ = true;
-    uint8_t planMode_ = 1;
-    int32_t lastBox_[4] = {};
 
     DATAFLOAT* dragged_ = nullptr;
-    POSITIONPOINT dragStart_{};
     float dragOrigin_ = 0;
     DATAFLOAT* highlighted_ = nullptr;
     std::string hint_;

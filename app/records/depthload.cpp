@@ -218,27 +218,14 @@ DATAFLOAT* LoadDepthCurve(const fs::path& path, const std::string& ownerPrefix, 
 
     const std::string name = "Глубина&" + ownerPrefix;
     if (DATAFLOAT* old = FindNamedAs<DATAFLOAT>(name)) delete_DATAFLOAT(old);
-    make_datafloat r;
-    r.series = "Глубина";
-    r.planshet = ownerPrefix;
+    make_datafloat r = NewCurveRecord("Глубина", ownerPrefix, "время");
     r.capacity = uint32_t((table.Points() + 1) * 2 * sizeof(float));
-    r.typeIndex = "время";
-    r.pencilPrefix = "Pen";
-    r.penWIDTH = 1;
-    r.penCOLOR = 0;
-    r.penSTYLE = 1;
     r.TYPEDRAW = 7;
-    r.BEGGRENA = 0.0f;
     r.BEGGRENO = 520334.0f;
-    r.SCALEA = 1.0f;
-    r.SCALEO = 0.25f;
-    SetSharedCurveLegend(r);
     r.valueFont = r.fontTITLEA = r.fontTITLEO = {"courier new cyr", 14, 7, 0, 0};
     r.COLORO = 0;
     r.TITLEA = "~ ";
     r.TITLEO = "Глубина, м";
-    r.TYPEDRAWA = 1;
-    r.TYPEDRAWO = 1;
     DATAFLOAT* curve = Make_DataFloatVis(&r);
     if (!curve) {
         fault = "Кривая глубины не создана";

@@ -208,23 +208,14 @@ void Shrink(DATAFLOAT& c) {
 make_datafloat LasCurveRecord(const std::string& name, const std::string& prefix, size_t i,
                               LasIndexKind kind) {
     const make_font font{"courier new cyr", 21, 7, 0, 0};
-    make_datafloat r;
-    r.series = name;
-    r.planshet = prefix;
+    make_datafloat r = NewCurveRecord(name, prefix,
+                                      kind == LasIndexKind::Time    ? "время"
+                                      : kind == LasIndexKind::Depth ? "глубина"
+                                                                    : "");
     r.capacity = kLasCurveBytes;
-    r.typeIndex = kind == LasIndexKind::Time    ? "время"
-                  : kind == LasIndexKind::Depth ? "глубина"
-                                                : "";
-    r.pencilPrefix = "Pen";
-    r.penWIDTH = 1;
     r.penCOLOR = int32_t(uint32_t(0xF) << ((4 * i) % 32));
-    r.penSTYLE = 1;
     r.TYPEDRAW = i == 0 ? 2 : 7;
-    r.BEGGRENA = 0.0f;
     r.BEGGRENO = 32153.0f;
-    r.SCALEA = 1.0f;
-    r.SCALEO = 0.25f;
-    SetSharedCurveLegend(r);
     r.valueFont = r.fontTITLEA = r.fontTITLEO = font;
     r.COLORO = r.penCOLOR;
     if (i == 0) {
@@ -237,7 +228,6 @@ make_datafloat LasCurveRecord(const std::string& name, const std::string& prefix
         r.TITLEO = name;
     }
     r.TYPEDRAWA = kind == LasIndexKind::Time ? 1 : kind == LasIndexKind::Depth ? 3 : 0;
-    r.TYPEDRAWO = 1;
     return r;
 }
 

@@ -134,16 +134,16 @@ void LinkSeriesToDepth(DATA* series, DATAFLOAT& depth, DepthInterval interval,
 }
 
 void TREALTIME_SURVEY_TOOL::AddDepthActionClick() {
-    LoadDepthTable(this, PlotPlanName);
-    PlotPlanMode = 1;
+    LoadDepthTable(this, PlotPlanName());
+    Plot().SetMode(kPlanRelayout);
     Paint();
-    PlanCommand(PlotCommand::AlignIndex, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
+    Plot().Command(PlotCommand::AlignIndex);
     Paint();
 }
 
 void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
     const std::vector<OBJ*> curves =
-        GetHeadObj() ? GetHeadObj()->SearchAll(PlotPlanName.c_str(), DATAFLOAT::kClassName, 2)
+        GetHeadObj() ? GetHeadObj()->SearchAll(PlotPlanName().c_str(), DATAFLOAT::kClassName, 2)
                      : std::vector<OBJ*>{};
     DATAFLOAT* depth = nullptr;
     DATAFLOAT* time = nullptr;
@@ -199,18 +199,18 @@ void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
             LinkSeriesToDepth(c, *depth, *interval, walked);
         }
         DropHover();
-        PickedObject.reset();
-        MovedSeries.reset();
+        Plot().SetPicked(nullptr, Plot().PickedKind());
+        Plot().SetMoved(nullptr);
         delete_DATAFLOAT(depth);
         if (LINK* link = time->LinkCurrent(); link && link->NumbElements() > 1)
             link->DelLabel(1UL, link->NumbElements() - 1);
         Paint();
-        PlanCommand(PlotCommand::FitIndexCommon, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
+        Plot().Command(PlotCommand::FitIndexCommon);
         Paint();
         for (const char* row : {"Время", "Время прибора", "Время записи"})
             RemoveRow(ValueListEditor, row);
     }
     DropHover();
-    PickedObject.reset();
+    Plot().SetPicked(nullptr, Plot().PickedKind());
     ShowCoilDecayAtCursor();
 }

@@ -29,7 +29,7 @@ void FinishWindow(TREALTIME_SURVEY_TOOL* w, std::vector<DATA*>& series) {
     w->show();
     w->Paint();
     QApplication::processEvents();
-    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
     QApplication::processEvents();
 }
@@ -82,10 +82,10 @@ void Convert(QWidget* parent, DumpFamily family, Preset preset, std::span<const 
         // Nobody waits for the window: it is the user's, and closing deletes it.
         w->setAttribute(Qt::WA_DeleteOnClose);
         SetSurveyRow(w, "Номер прибора", std::to_string(run.deviceNumber));
-        w->WindowDeviceNumber = run.deviceNumber;
+        w->SetWindowDeviceNumber(run.deviceNumber);
         if (run.hasRunTime) SetSurveyRow(w, "Время наработки прибора", run.runTimeText);
         SetUpViewerWindow(w, keb);
-        previousSeries = PlanSeriesOf(w->PlotPlanName, DATAFLOAT::kClassName, 2);
+        previousSeries = PlanSeriesOf(w->PlotPlanName(), DATAFLOAT::kClassName, 2);
         Fill(family, run, previousSeries);
         previous = w;
     }
@@ -213,7 +213,7 @@ void Fill(const VeronRun& run, const std::vector<DATA*>& plot, const std::vector
 void CloseRun(TREALTIME_SURVEY_TOOL* w) {
     w->show();
     w->Paint();
-    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
     QApplication::processEvents();
 }
@@ -245,14 +245,14 @@ void ConvertVeronDump(QWidget* parent, std::span<const uint8_t> dump, const std:
         // Nobody waits for the window: it is the user's, and closing deletes it.
         w->setAttribute(Qt::WA_DeleteOnClose);
         SetSurveyRow(w, "Номер прибора", std::to_string(parsed.deviceNumber));
-        w->WindowDeviceNumber = parsed.deviceNumber;
+        w->SetWindowDeviceNumber(parsed.deviceNumber);
         SetUpViewerWindow(w, true);
         // The column view of the plot goes before the coil series it shows.
         DeleteEmptySeries(plot);
         DeleteEmptySeries(decay);
-        BuildCalibrationTables(w->KolibrPlanName, calibration);
-        plot = PlanSeriesOf(w->PlotPlanName, "DATAFLOAT DATAFLOATDIM DATA", 3);
-        decay = PlanSeriesOf(w->DecayPlanName, "DATAFLOAT DATAFLOATDIM", 3);
+        BuildCalibrationTables(w->KolibrPlanName(), calibration);
+        plot = PlanSeriesOf(w->PlotPlanName(), "DATAFLOAT DATAFLOATDIM DATA", 3);
+        decay = PlanSeriesOf(w->DecayPlanName(), "DATAFLOAT DATAFLOATDIM", 3);
         Fill(run, plot, decay);
         previous = w;
     }
@@ -276,7 +276,7 @@ void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
     // Nobody waits for the window: it is the user's, and closing deletes it.
     w->setAttribute(Qt::WA_DeleteOnClose);
     SetSurveyRow(w, "Номер прибора", std::to_string(deviceNumber));
-    w->WindowDeviceNumber = deviceNumber;
+    w->SetWindowDeviceNumber(deviceNumber);
     w->TIMER_REDRAW_GRAPH_BOX->stop();
     for (QWidget* c : {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRREAD),
                        static_cast<QWidget*>(w->CalibrArray), static_cast<QWidget*>(w->AUTOSCRL)}) {
@@ -285,7 +285,7 @@ void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
     }
     w->CALIBRPROG->setEnabled(false);
     w->AUTOSCRL->setChecked(false);
-    std::vector<DATA*> series = PlanSeriesOf(w->PlotPlanName, DATAFLOAT::kClassName, 2);
+    std::vector<DATA*> series = PlanSeriesOf(w->PlotPlanName(), DATAFLOAT::kClassName, 2);
 
     const std::filesystem::path klb = DielectricKlbFile(deviceNumber);
     const DielectricCalibration calibration = ReadDielectricCalibration(klb);
@@ -318,7 +318,7 @@ void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
     w->show();
     QApplication::processEvents();
     w->Paint();
-    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
 }
 

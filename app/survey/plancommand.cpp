@@ -265,15 +265,6 @@ void Stretch(DATA* c, const StretchRecord& r) {
 
 }  // namespace
 
-int32_t* TypeDrawOf(DATA* curve) {
-    auto b = BlockOf(curve);
-    return b ? &b->TYPEDRAW : nullptr;
-}
-
-float IndexUnderPoint(DATA* series, int x, int y) {
-    return series ? IndexAtWindow(series, x, y) : 0.0f;
-}
-
 void PlanCommand(PlotCommand command, const std::string& planName, uint8_t* mode, OBJ* object,
                  void* param, const float* xWindow) {
     using Cmd = PlotCommand;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "grafon/lf.h"
+#include "viewers/plotpane.h"
 
 class DATA;
 class OBJ;
@@ -94,12 +95,3 @@ enum class PlotCommand : int {
 // of fitting it. A plan without curves runs nothing and keeps its mode.
 void PlanCommand(PlotCommand command, const std::string& planName, uint8_t* mode, OBJ* object,
                  void* param, const float* xWindow = nullptr);
-
-// The index of a series under a window point: its surface converts the point
-// into the axis frame and the series that x into its index units. 0 for a
-// series without a surface.
-float IndexUnderPoint(DATA* series, int x, int y);
-
-// The draw type of a curve's pen (float curve or multi-channel series); null
-// when its pen has no draw block.
-int32_t* TypeDrawOf(DATA* curve);

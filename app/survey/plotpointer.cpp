@@ -31,11 +31,7 @@
 
 namespace {
 
-constexpr int16_t kKeyA = 'A', kKeyI = 'I', kKeyZ = 'Z', kKeyM = 'M', kKeyL = 'L', kKeyP = 'P';
-
-bool IsClass(OBJ* o, const char* name) {
-    return o && std::strcmp(o->TypeObj(), name) == 0;
-}
+constexpr int16_t kKeyM = 'M', kKeyL = 'L', kKeyP = 'P';
 
 bool NameHas(OBJ* o, const char* piece) {
     return std::strstr(o->Name(), piece) != nullptr;
@@ -49,49 +45,11 @@ float Abscissa(OBJ* series, const POSITIONPOINT& p) {
     return IndexUnderPoint(static_cast<DATA*>(series), p.x, p.y);
 }
 
-bool Drawn(OBJ* o) {
-    const int32_t* typeDraw = TypeDrawOf(static_cast<DATA*>(o));
-    return typeDraw && (*typeDraw & 0x8000) == 0;
-}
-
 // The float curves of a plan, newest first, as the library lists them.
 std::vector<OBJ*> PlanFloatCurves(const std::string& plan) {
     OBJ* root = GetHeadObj();
     if (!root || plan.empty()) return {};
     return root->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2);
-}
-
-// The interval label of a right click: the curve's own colour.
-LabelBundle IntervalLabel(DATA* curve, int width, int style, float position) {
-    LabelBundle b;
-    b.name = "LABEL";
-    b.colour = curve->PencilCurrent() ? curve->PencilCurrent()->COLOR : 0;
-    b.width = width;
-    b.style = style;
-    b.position = position;
-    b.drawType = 3;
-    return b;
-}
-
-// The first position of the last interval label of a series, after sorting
-// its label list.
-std::optional<float> LastLabelPosition(DATA* d) {
-    LINK* link = d->LinkCurrent();
-    if (!link) return std::nullopt;
-    link->Sorting(nullptr);
-    if (link->NumbElements() < 2) return std::nullopt;
-    OBJ** entry = link->GetLabel(link->NumbElements() - 1);
-    if (!entry || !IsClass(*entry, LABELINTERV::kClassName)) return std::nullopt;
-    return static_cast<LABELINTERV*>(*entry)->First;
-}
-
-void GrowWidth(OBJ* series, int by) {
-    PENCIL* pen = static_cast<DATA*>(series)->PencilCurrent();
-    if (!pen) return;
-    if (by > 0)
-        pen->WIDTH += by;
-    else if (pen->WIDTH > 1)
-        pen->WIDTH += by;
 }
 
 // Key presses and releases anywhere in the window reach the window before
@@ -108,7 +66,7 @@ class KeyPreview : public QObject {
         // A key released while another window had the focus (a dialog this
         // window opened, say) never reaches this one: what was held before
         // is forgotten when the window loses the focus.
-        if (t == QEvent::WindowDeactivate && watched == window_) window_->ToolKey = 0;
+        if (t == QEvent::WindowDeactivate && watched == window_) window_->SetToolKey(0);
         if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->window() != window_) return false;
@@ -160,142 +118,69 @@ bool TREALTIME_SURVEY_TOOL::PlotPointerEvent(QEvent* event) {
 }
 
 void TREALTIME_SURVEY_TOOL::FormKeyDown(int16_t key) {
-    ToolKey = key;
+    SetToolKey(key);
 }
 
 void TREALTIME_SURVEY_TOOL::FormKeyUp(int16_t key) {
     if (key == kKeyP) PressureVerificationReport(*this);
     // 'K' (the calibration procedure) does nothing here.
-    ToolKey = 0;
+    SetToolKey(0);
 }
 
 void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
                                                int x, int y) {
-    if (!PlotPainted) return;
-    PressPoint = {x, y};
+    SurveyPanel& plot = Plot();
+    if (!plot.MouseDown(button, shift, x, y)) return;
     const bool left = button == Qt::LeftButton, right = button == Qt::RightButton;
     const bool hasShift = shift & Qt::ShiftModifier, ctrl = shift & Qt::ControlModifier;
-    if (IndexZoomMode && (left || right)) {
-        PlotPainted = 0;
-        PlanCommand(left ? PlotCommand::IndexScalesHalve : PlotCommand::IndexScalesDouble,
-                    PlotPlanName, &PlotPlanMode, nullptr, nullptr);
-        Paint();
-        return;
-    }
-    HitQuery q;
-    q.kind = 1;
-    q.x = x;
-    q.y = y;
-    const std::vector<PickEntry> picks = PickPlanObject(PlotPlanName, true, q);
-    PickedKind = picks.empty() ? 0 : picks.front().kind;
-    PickedObject = picks.empty() ? nullptr : picks.front().object;
-    auto run = [&](PlotCommand command, OBJ* object, void* param = nullptr) {
-        PlanCommand(command, PlotPlanName, &PlotPlanMode, object, param);
-        Paint();
-    };
-    if (!picks.empty()) {
-        const uint8_t kind = picks.front().kind, part = picks.front().part;
-        OBJ* first = picks.front().object;
-        if (right && kind == kPickSurface && !ValueZoomMode) {
-            // The time (or depth) series takes the interval labels of the
-            // empty plot; none while a key is held, so that Shift and a tool
-            // key never leave a stray label.
-            DATAFLOAT* axis = nullptr;
-            for (OBJ* o : PlanFloatCurves(PlotPlanName)) {
-                auto* d = static_cast<DATAFLOAT*>(o);
-                if ((NameHas(o, "Время&") &&
-                     (TypeIndexHas(d, "дата") || TypeIndexHas(d, "время"))) ||
-                    (NameHas(o, "Глубина&") && TypeIndexHas(d, "глубина"))) {
-                    axis = d;
-                    break;
-                }
-            }
-            if (axis && ToolKey == 0) {
-                LabelBundle b = IntervalLabel(axis, 1, 2, Abscissa(axis, PressPoint));
-                run(PlotCommand::ToggleLabel, axis, &b);
-            }
-        } else if (kind == kPickCurve && !hasShift && (right || (left && ValueZoomMode))) {
-            OBJ* curve = nullptr;
-            for (const PickEntry& e : picks)
-                if ((e.kind == kPickCurve || e.kind == kPickDimSeries) && Drawn(e.object)) {
-                    curve = e.object;
-                    break;
-                }
-            if (curve && !ValueZoomMode) {
-                auto* d = static_cast<DATA*>(curve);
-                LabelBundle b = IntervalLabel(d, 2, 1, Abscissa(d, PressPoint));
-                run(PlotCommand::ToggleLabel, curve, &b);
-            } else if (curve) {
-                run(right ? PlotCommand::ValueScaleDouble : PlotCommand::ValueScaleHalve, curve);
-            }
-        } else if (kind == kPickLegend || kind == kPickDimLegend) {
-            if (part == 3 && !ctrl && (left || right)) {
-                run(left ? PlotCommand::ValueScaleHalve : PlotCommand::ValueScaleDouble, first);
-            } else if (part == 2 && left && !ctrl) {
-                run(PlotCommand::ValueAxisUp, first);
-            } else if (part == 2 && right) {
-                run(PlotCommand::ValueAxisDown, first);
-            } else if ((part == 2 || part == 3) && left && ctrl) {
-                if (std::optional<float> bound =
-                        AskNumber(this, part == 2 ? "Левая граница" : "Правая граница"))
-                    run(part == 2 ? PlotCommand::ValueAxisLow : PlotCommand::ValueAxisHigh, first,
-                        &*bound);
-            } else if (part == 3 && right && ctrl) {
-                run(PlotCommand::FitCurveValues, first);
-            } else if (part == 1 && right && !ctrl) {
-                run(PlotCommand::ToggleHidden, first);
-            } else if (part == 1 && left && !ctrl) {
-                auto* owner = static_cast<DATA*>(nullptr);
-                if (IsClass(first, LEGENDFLT::kClassName))
-                    owner = static_cast<LEGENDFLT*>(first)->Curve;
-                const uint32_t initial =
-                    owner && owner->PencilCurrent() ? owner->PencilCurrent()->COLOR : 0;
-                if (std::optional<uint32_t> colour = Io().pickColor(this, initial)) {
-                    int32_t c = static_cast<int32_t>(*colour);
-                    // The legend may have gone while the dialog was open.
-                    if (OBJ* legend = PickedObject.get(); legend == first)
-                        run(PlotCommand::CurveColour, legend, &c);
-                }
-            }
-        }
-    }
-    if (right && hasShift && PickedObject && PickedKind == kPickSurface) {
+    if (right && hasShift && plot.Picked() && plot.PickedKind() == kPickSurface) {
         PressureVerificationReport(*this);
-        ToolKey = 0;
-    } else if (ToolKey == kKeyL && left && !ctrl && !hasShift && !IndexZoomMode && !ValueZoomMode) {
+        SetToolKey(0);
+    } else if (ToolKey() == kKeyL && left && !ctrl && !hasShift && !plot.IndexZoomMode() &&
+               !plot.ValueZoomMode()) {
         ShowCoilDecayAtCursor();
     }
 }
 
-void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, int y) {
-    if (!PlotPainted) return;
-    PointerPoint = {x, y};
-    const bool leftHeld = buttons & Qt::LeftButton;
-    if (PlotPlanMode == kPlanIdle) {
-        if (leftHeld && ToolKey == kKeyA) PlotPlanMode = kPlanValueBand;
-        if (leftHeld && ToolKey == kKeyI) PlotPlanMode = kPlanIndexBand;
-        if (leftHeld && ToolKey == kKeyZ) PlotPlanMode = kPlanRectangle;
-        if (ToolKey == 0) PlotPlanMode = kPlanCross;
-    }
-    if (ToolKey == kKeyM && leftHeld && (HoverSeries || MovedSeries)) {
-        if (!MovedSeries) {
-            MovedSeries = HoverSeries.get();
-            MoveLastPoint = PressPoint;
+// The time (or depth) series takes the interval labels of the empty plot;
+// none while a key is held, so that Shift and a tool key never leave a stray
+// label.
+void TREALTIME_SURVEY_TOOL::PlotSurfaceRightClick() {
+    DATAFLOAT* axis = nullptr;
+    for (OBJ* o : PlanFloatCurves(PlotPlanName())) {
+        auto* d = static_cast<DATAFLOAT*>(o);
+        if ((NameHas(o, "Время&") && (TypeIndexHas(d, "дата") || TypeIndexHas(d, "время"))) ||
+            (NameHas(o, "Глубина&") && TypeIndexHas(d, "глубина"))) {
+            axis = d;
+            break;
         }
-        PointQuad quad{MoveLastPoint.x, MoveLastPoint.y, PointerPoint.x, PointerPoint.y};
-        PlanCommand(PlotCommand::MoveCurve, PlotPlanName, &PlotPlanMode, MovedSeries.get(), &quad);
-        MoveLastPoint = PointerPoint;
     }
+    if (!axis || ToolKey() != 0) return;
+    LabelBundle b;
+    b.name = "LABEL";
+    b.colour = axis->PencilCurrent() ? axis->PencilCurrent()->COLOR : 0;
+    b.width = 1;
+    b.style = 2;
+    b.position = Abscissa(axis, Plot().Press());
+    b.drawType = 3;
+    Plot().Command(PlotCommand::ToggleLabel, axis, &b);
+    Paint();
+}
+
+void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, int y) {
+    SurveyPanel& plot = Plot();
+    if (!plot.MouseMove(buttons, ToolKey(), x, y)) return;
+    plot.DragCurve((buttons & Qt::LeftButton) && ToolKey() == kKeyM);
     PointerReadOut();
-    HighlightAtPointer();
+    plot.HighlightAtPointer();
     Paint();
 }
 
 void TREALTIME_SURVEY_TOOL::PointerReadOut() {
     if (AUTOSCRL->isChecked()) return;
-    for (OBJ* o : PlanFloatCurves(PlotPlanName)) {
+    for (OBJ* o : PlanFloatCurves(PlotPlanName())) {
         auto* s = static_cast<DATAFLOAT*>(o);
-        const float x = Abscissa(s, PointerPoint);
+        const float x = Abscissa(s, Plot().Pointer());
         const bool hasValue = s->Compare(s->GetData(x, 1), s->NullValue()) != 0;
         const bool timeSeries = NameHas(s, "Время");
         const unsigned long n = s->NumbElements();
@@ -351,86 +236,11 @@ void TREALTIME_SURVEY_TOOL::PointerReadOut() {
     }
 }
 
-void TREALTIME_SURVEY_TOOL::HighlightAtPointer() {
-    HitQuery q;
-    q.kind = 1;
-    q.x = PointerPoint.x;
-    q.y = PointerPoint.y;
-    OBJ* under = nullptr;
-    for (const PickEntry& e : PickPlanObject(PlotPlanName, true, q))
-        if (std::strstr(e.object->TypeObj(), "DATAFLOAT")) {
-            under = e.object;
-            break;
-        }
-    OBJ* hover = HoverSeries.get();
-    if (under) {
-        if (hover == under) return;
-        if (hover) GrowWidth(hover, -1);
-        GrowWidth(under, 1);
-        HoverSeries = under;
-        PlotPlanMode = kPlanRelayout;
-    } else if (hover) {
-        DropHover();
-    } else {
-        HoverSeries.reset();
-    }
-}
-
 void TREALTIME_SURVEY_TOOL::DropHover() {
-    if (OBJ* hover = HoverSeries.get()) {
-        GrowWidth(hover, -1);
-        PlotPlanMode = kPlanRelayout;
-    }
-    HoverSeries.reset();
+    Plot().DropHover();
 }
 
 void TREALTIME_SURVEY_TOOL::GRAPH_BOXMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift,
                                              int x, int y) {
-    const POSITIONPOINT release{x, y};
-    OBJ* picked = PickedObject.get();
-    if (picked && std::strstr(picked->TypeObj(), "DATA") && (shift & Qt::ShiftModifier)) {
-        auto* series = static_cast<DATA*>(picked);
-        StretchRecord r;
-        const float* minIndex = series->MinIndex();
-        r.a = minIndex ? *minIndex : 0.0f;
-        for (OBJ* o : PlanFloatCurves(PlotPlanName)) {
-            if (!NameHas(o, "Глубина") && !NameHas(o, "Время")) continue;
-            if (std::optional<float> last = LastLabelPosition(static_cast<DATA*>(o))) {
-                r.a = *last;
-                break;
-            }
-        }
-        r.kind = button == Qt::LeftButton ? 1 : 2;
-        r.b = static_cast<int32_t>(Abscissa(series, PressPoint));
-        r.c = static_cast<int32_t>(Abscissa(series, release));
-        PlanCommand(PlotCommand::StretchIndices, PlotPlanName, &PlotPlanMode, series, &r);
-        Paint();
-        PickedObject.reset();
-        return;
-    }
-    if (ToolKey == kKeyA) {
-        PointQuad quad{PressPoint.x, PressPoint.y, x, y};
-        PlanCommand(PlotCommand::ZoomValues, PlotPlanName, &PlotPlanMode, nullptr, &quad);
-        Paint();
-        ToolKey = 0;
-    } else if (ToolKey == kKeyI || ToolKey == kKeyZ) {
-        ZoomRecord z;
-        z.x1 = PressPoint.x, z.y1 = PressPoint.y, z.x2 = x, z.y2 = y;
-        z.scrollMax = PlotScrollMax;
-        z.scrollMin = PlotScrollMin;
-        z.indexMax = PlotXMax;
-        z.indexMin = PlotXMin;
-        PlanCommand(ToolKey == kKeyI ? PlotCommand::ZoomIndex : PlotCommand::ZoomIndexAndValues,
-                    PlotPlanName, &PlotPlanMode, nullptr, &z);
-        // The command scrolled the surfaces itself: the position it returns
-        // is where the picture stands now, so the paint scrolls no further.
-        const int pos = std::clamp(z.outScroll, PlotScrollMin, PlotScrollMax);
-        PlotScrollPos = PlotScrollDrawn = pos;
-        SCROLL_GRAPH_BOX->setValue(pos);
-        Paint();
-        ToolKey = 0;
-    } else if (ToolKey == kKeyM && button == Qt::LeftButton && MovedSeries) {
-        ToolKey = 0;
-        MovedSeries.reset();
-    }
+    Plot().MouseUp(button, shift, ToolKeySlot(), x, y);
 }

@@ -14,8 +14,8 @@
 #include "link/comport.h"
 #include "link/modbus.h"
 #include "link/surveyflags.h"
-#include "survey/realtime_survey_tool.h"
 #include "survey/surveysession.h"
+#include "survey/surveywindowparts.h"
 
 namespace {
 
@@ -90,9 +90,9 @@ ToolClearOutcome ClearToolMemory(ProgressChannel* progress) {
     return ToolClearOutcome::Cleared;
 }
 
-void PrepareToolForRun(TREALTIME_SURVEY_TOOL& w) {
+void PrepareToolForRun(SurveyWindowParts& w) {
     SurveyStop = 1;
-    w.hide();
+    w.Widget()->hide();
     // Nobody touches the command register before the poll thread has gone.
     if (SurveyPollSession* session = w.PollSession()) session->Stop();
 
@@ -124,5 +124,5 @@ void PrepareToolForRun(TREALTIME_SURVEY_TOOL& w) {
         SetupWindows().pollingPeriod();
     else if (schedule == ScheduleKind::Modbus)
         SetupWindows().schedule();
-    w.close();
+    w.Widget()->close();
 }

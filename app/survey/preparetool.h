@@ -7,7 +7,7 @@
 #include <functional>
 #include <stop_token>
 
-class TREALTIME_SURVEY_TOOL;
+class SurveyWindowParts;
 class ProgressChannel;
 
 // The set-up windows the preparation ends in. Each entry makes its window,
@@ -39,4 +39,4 @@ inline std::chrono::milliseconds ToolReadyBound{15000};
 ToolClearOutcome ClearToolMemory(ProgressChannel* progress = nullptr);
 
 // The whole button.
-void PrepareToolForRun(TREALTIME_SURVEY_TOOL& window);
+void PrepareToolForRun(SurveyWindowParts& window);

@@ -216,15 +216,10 @@ make_plan PlotPlanRecord(const std::string& name) {
 
 // The settings every curve of every family shares.
 make_datafloat CommonCurveRecord(const Family& f, const std::string& plan) {
-    make_datafloat r;
-    r.planshet = plan;
-    r.typeIndex = f.typeIndex;
-    r.pencilPrefix = "Pen";
+    make_datafloat r = NewCurveRecord("", plan, f.typeIndex);
     r.penWIDTH = 2;
-    r.penSTYLE = 1;
-    r.BEGGRENA = 0.0f;
     r.SCALEA = f.scaleA;
-    SetSharedCurveLegend(r);
+    r.SCALEO = 0.0f;  // each channel sets its own
     r.TYPEDRAWA = f.typeDrawA;
     r.TYPEDRAWO = f.typeDrawO;
     return r;
@@ -272,9 +267,9 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
     auto* w = new TREALTIME_SURVEY_TOOL(nullptr);
     REALTIME_SURVEY_TOOL = w;
     w->SetFamily(f.family);
-    w->SurveyStartMinutes = minutes;
+    w->SetSurveyStartMinutes(minutes);
     w->setWindowTitle(QString::fromStdString(title));
-    w->PlotPlanName = planName;
+    w->SetPlotPlanName(planName);
     // The rows go above the designed empty row, in the order given.
     for (int i = 0; i < int(f.rows.size()); ++i) {
         w->ValueListEditor->insertRow(i);
@@ -283,8 +278,8 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
     }
     FitKeyValueList(w->ValueListEditor);
     if (veron) {
-        w->DecayPlanName = decayPlan;
-        w->KolibrPlanName = title + "_kolibr_(" + number + ")";
+        w->SetDecayPlanName(decayPlan);
+        w->SetKolibrPlanName(title + "_kolibr_(" + number + ")");
         w->SetSurveyChannel(0);
         for (QWidget* c : {w->SPAD_GroupBox, static_cast<QWidget*>(w->SAVE2AGL),
                            static_cast<QWidget*>(w->SAVE2DAT)}) {

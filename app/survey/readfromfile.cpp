@@ -129,9 +129,9 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
     // Nobody waits for the window: it is the user's, and closing deletes it.
     w_->setAttribute(Qt::WA_DeleteOnClose);
     w_->SetFamily(model_ && model_->family ? *model_->family : SurveyFamily::Lof3S);
-    w_->SurveyStartMinutes = static_cast<long double>(std::time(nullptr)) / 60.0L;
+    w_->SetSurveyStartMinutes(static_cast<long double>(std::time(nullptr)) / 60.0L);
     w_->setWindowTitle(QString::fromStdString(caption));
-    w_->PlotPlanName = caption + "(" + number + ")";
+    w_->SetPlotPlanName(caption + "(" + number + ")");
     if (veron) {
         for (QWidget* x : {w_->SPAD_GroupBox, static_cast<QWidget*>(w_->SAVE2AGL),
                            static_cast<QWidget*>(w_->SAVE2DAT)}) {
@@ -139,18 +139,17 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
             x->setEnabled(true);
         }
     }
-    const make_plan plan = SurveyPlanRecord(w_->PlotPlanName);
-    if (PLANSHETWINDOWS98HND* s = Make_Plan(&plan)) w_->PlotPlanName = s->Name();
+    const make_plan plan = SurveyPlanRecord(w_->PlotPlanName());
+    if (PLANSHETWINDOWS98HND* s = Make_Plan(&plan)) w_->SetPlotPlanName(s->Name());
     if (veron) {
-        w_->DecayPlanName = caption + "_planlm_(" + number + ")_planlm_";
-        const make_plan decay = SurveyPlanRecord(w_->DecayPlanName);
-        if (PLANSHETWINDOWS98HND* s = Make_Plan(&decay)) w_->DecayPlanName = s->Name();
+        w_->SetDecayPlanName(caption + "_planlm_(" + number + ")_planlm_");
+        const make_plan decay = SurveyPlanRecord(w_->DecayPlanName());
+        if (PLANSHETWINDOWS98HND* s = Make_Plan(&decay)) w_->SetDecayPlanName(s->Name());
     }
 
     const std::string& kind = c.indexKind;
     const int32_t typeDrawA = kind == "дата" ? 2 : kind == "время" ? 1 : 3;
-    make_datafloat r = SurveyCurveRecord(w_->PlotPlanName, kind, 0.02f, typeDrawA, 2);
-    r.pencilPrefix = "Pen";
+    make_datafloat r = SurveyCurveRecord(w_->PlotPlanName(), kind, 0.02f, typeDrawA, 2);
     r.SCALEO = 1.0f;
     const std::string indexName = kind == "глубина" ? "Глубина" : "Время";
     r.series = indexName;
@@ -171,7 +170,7 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
         if (k == kSurveyIndexSeries) continue;
         if (layout.channels[i].entry == SurveyFileLayout::Entry::Coil) {
             if (!coil_) {
-                series_[k] = coil_ = MakeSurveyCoilSeries(w_->DecayPlanName);
+                series_[k] = coil_ = MakeSurveyCoilSeries(w_->DecayPlanName());
                 const uint32_t room = RoomFor(layout, c, k, 0);
                 if (coil_ && room > coil_->Capacity()) coil_->ReallocDataBuffer(room);
             }
@@ -245,7 +244,7 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
     // Events again before the repaint fitted to every sample, the longest
     // step of the opening.
     QApplication::processEvents();
-    PlanCommand(PlotCommand::FitIndexCommon, w->PlotPlanName, &w->PlotPlanMode, nullptr, nullptr);
+    w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
 
     if (Family(SurveyFamily::Keb7) || Family(SurveyFamily::Keb6) || Family(SurveyFamily::Lof3S) ||

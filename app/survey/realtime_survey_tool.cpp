@@ -42,64 +42,7 @@ bool Contains(const char* name, const std::string& plan) {
     return std::strstr(name, plan.c_str()) != nullptr;
 }
 
-// A curve is picked only when it is drawn as a curve (draw type 3 or more).
-bool CurveHit(OBJ* o, const char* cls, const std::string& plan, HitQuery& q) {
-    if (!IsClass(o, cls) || !Contains(o->Name(), plan)) return false;
-    if (o->FindObj(cls, &q) != o) return false;
-    const int32_t* typeDraw = TypeDrawOf(static_cast<DATA*>(o));
-    return typeDraw && *typeDraw >= 3;
-}
-
-bool LegendHit(OBJ* o, const char* cls, const std::string& plan, HitQuery& q) {
-    if (!IsClass(o, cls)) return false;
-    DATA* series = nullptr;
-    if (IsClass(o, LEGENDFLT::kClassName)) series = static_cast<LEGENDFLT*>(o)->Curve;
-    if (IsClass(o, LEGENDFLTDIM::kClassName)) series = static_cast<LEGENDFLTDIM*>(o)->Series;
-    if (!series || !series->PlanshetCurrent()) return false;
-    if (!Contains(series->PlanshetCurrent()->Name(), plan)) return false;
-    return o->FindObj(cls, &q) == o && q.zone != 0xFF;
-}
-
-bool SurfaceHit(OBJ* o, const std::string& plan, HitQuery& q) {
-    const char* cls = "PLANSHETWINDOWS98HND";
-    return IsClass(o, cls) && Contains(o->Name(), plan) && o->FindObj(cls, &q) == o;
-}
-
 }  // namespace
-
-std::vector<PickEntry> PickPlanObject(const std::string& planName, bool enabled,
-                                      const HitQuery& query) {
-    std::vector<PickEntry> out;
-    OBJ* root = GetHeadObj();
-    if (!enabled || !root) return out;
-    HitQuery q = query;
-    for (uint8_t kind : {kPickCurve, kPickDimSeries, kPickLegend, kPickDimLegend, kPickSurface}) {
-        for (long i = 0;; ++i) {
-            OBJ* o = root->SearchObj(i);
-            if (!o) break;
-            bool hit = false;
-            switch (kind) {
-                case kPickCurve:
-                    hit = CurveHit(o, DATAFLOAT::kClassName, planName, q);
-                    break;
-                case kPickDimSeries:
-                    hit = CurveHit(o, DATAFLOATDIM::kClassName, planName, q);
-                    break;
-                case kPickLegend:
-                    hit = LegendHit(o, LEGENDFLT::kClassName, planName, q);
-                    break;
-                case kPickDimLegend:
-                    hit = LegendHit(o, "LEGENDFLTDIM", planName, q);
-                    break;
-                default:
-                    hit = SurfaceHit(o, planName, q);
-                    break;
-            }
-            if (hit) out.push_back({kind, q.zone, o});
-        }
-    }
-    return out;
-}
 
 TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::TREALTIME_SURVEY_TOOL>()) {
@@ -162,6 +105,14 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     connect(TIMER_REDRAW_GRAPH_BOX, &QTimer::timeout, this,
             [this] { TIMER_REDRAW_GRAPH_BOXTimer(); });
     connect(PREPARE_TOOL, &QToolButton::clicked, this, [this] { PREPARE_TOOLClick(); });
+    Plot().Attach(GRAPH_BOX, SCROLL_GRAPH_BOX);
+    Decay().Attach(SPAD_GRAPH_BOX, SBSPAD);
+    for (SurveyPanel* panel : {&Plot(), &Decay()}) {
+        panel->SetRepaint([this] { Paint(); });
+        panel->SetDialogParent(this);
+    }
+    Plot().SetSurfaceRightClick([this] { PlotSurfaceRightClick(); });
+    Decay().SetSurfaceRightClick([this] { DecaySurfaceRightClick(); });
 }
 
 TREALTIME_SURVEY_TOOL::~TREALTIME_SURVEY_TOOL() {
@@ -209,8 +160,8 @@ void TREALTIME_SURVEY_TOOL::SetSurveyChannel(int channel) {
 }
 
 OBJ* TREALTIME_SURVEY_TOOL::CoilColumnView() const {
-    if (PlotPlanName.empty()) return nullptr;
-    return FindNamedAs<DATAFLOAT>("ЛМ&" + PlotPlanName);
+    if (PlotPlanName().empty()) return nullptr;
+    return FindNamedAs<DATAFLOAT>("ЛМ&" + PlotPlanName());
 }
 
 void TREALTIME_SURVEY_TOOL::SAVEDATAClick() {
@@ -227,84 +178,53 @@ void TREALTIME_SURVEY_TOOL::paintEvent(QPaintEvent* event) {
 }
 
 void TREALTIME_SURVEY_TOOL::FormPaint() {
-    {
-        const int32_t box[4] = {0, 0, GRAPH_BOX->height(), GRAPH_BOX->width()};
-        PlanPaintState st;
-        st.lastBox = PlotBoxRect;
-        st.mode = &PlotPlanMode;
-        st.planName = PlotPlanName;
-        st.scrollMin = PlotScrollMin;
-        st.scrollMax = PlotScrollMax;
-        st.scrollPos = &PlotScrollPos;
-        st.scrollDrawn = &PlotScrollDrawn;
-        st.pointer = PointerPoint;
-        st.press = PressPoint;
-        st.indexMin = &PlotXMin;
-        st.indexMax = &PlotXMax;
-        st.page = 100;
-        PaintPlan(GRAPH_BOX->Canvas(), box, st);
-        PlotPainted = 1;
-    }
-    if (family_ == SurveyFamily::Veron && !DecayPlanName.empty()) {
-        const int32_t box[4] = {0, 0, SPAD_GRAPH_BOX->height(), SPAD_GRAPH_BOX->width()};
-        PlanPaintState st;
-        st.lastBox = DecayBoxRect;
-        st.mode = &DecayPlanMode;
-        st.planName = DecayPlanName;
-        st.scrollMin = DecayScrollMin;
-        st.scrollMax = DecayScrollMax;
-        st.scrollPos = &DecayScrollPos;
-        st.scrollDrawn = &DecayScrollDrawn;
-        st.pointer = DecayPointerPoint;
-        st.press = DecayPressPoint;
-        st.indexMin = &DecayXMin;
-        st.indexMax = &DecayXMax;
-        st.element = static_cast<unsigned long>(std::max(ShownDecayRow, 0));
-        st.indexRange = IndexRangeRule::Keep;
-        st.page = 10;
-        PaintPlan(SPAD_GRAPH_BOX->Canvas(), box, st);
-        DecayPainted = 1;
-    }
+    Plot().Paint();
+    if (Family() == SurveyFamily::Veron && !DecayPlanName().empty()) Decay().Paint();
 }
 
 void TREALTIME_SURVEY_TOOL::ManualClick() {
-    const bool veron = family_ == SurveyFamily::Veron;
+    const bool veron = Family() == SurveyFamily::Veron;
     if (veron) {
         const float window = 10.0f;
-        PlanCommand(PlotCommand::FitIndexEach, PlotPlanName, &PlotPlanMode, nullptr, nullptr,
-                    &window);
+        Plot().Command(PlotCommand::FitIndexEach, nullptr, nullptr, &window);
     } else {
-        PlanCommand(PlotCommand::FitIndexCommon, PlotPlanName, &PlotPlanMode, nullptr, nullptr);
+        Plot().Command(PlotCommand::FitIndexCommon);
     }
     SCROLL_GRAPH_BOX->setValue(0);
-    PlotScrollPos = 0;
+    Plot().SetScrollPos(0);
     if (veron) {
-        IndexRange range{DecayXMin, DecayXMax};
+        IndexRange range{Decay().IndexMin(), Decay().IndexMax()};
         const float window = 2.0f;
-        PlanCommand(PlotCommand::FitIndexRange, DecayPlanName, &DecayPlanMode, nullptr, &range,
-                    &window);
+        Decay().Command(PlotCommand::FitIndexRange, nullptr, &range, &window);
         SBSPAD->setValue(0);
-        DecayScrollPos = 0;
+        Decay().SetScrollPos(0);
     }
     Paint();
 }
 
+// The zoom modes are the window's: both panels follow the buttons.
 void TREALTIME_SURVEY_TOOL::SCALEINDEXClick() {
-    ValueZoomMode = 0;
-    IndexZoomMode = IndexZoomMode ? 0 : 1;
+    const uint8_t on = Plot().IndexZoomMode() ? 0 : 1;
+    for (SurveyPanel* panel : {&Plot(), &Decay()}) {
+        panel->SetValueZoomMode(0);
+        panel->SetIndexZoomMode(on);
+    }
     SCALEVALUE->setChecked(false);
-    SCALEINDEX->setChecked(IndexZoomMode != 0);
+    SCALEINDEX->setChecked(on != 0);
 }
 
 void TREALTIME_SURVEY_TOOL::SCALEVALUEClick() {
-    IndexZoomMode = 0;
-    ValueZoomMode = ValueZoomMode ? 0 : 1;
+    const uint8_t on = Plot().ValueZoomMode() ? 0 : 1;
+    for (SurveyPanel* panel : {&Plot(), &Decay()}) {
+        panel->SetIndexZoomMode(0);
+        panel->SetValueZoomMode(on);
+    }
     SCALEINDEX->setChecked(false);
-    SCALEVALUE->setChecked(ValueZoomMode != 0);
+    SCALEVALUE->setChecked(on != 0);
 }
 
 void TREALTIME_SURVEY_TOOL::SCROLL_GRAPH_BOXScroll(int scrollPos) {
-    PlotScrollPos = scrollPos;
+    Plot().SetScrollPos(scrollPos);
     Paint();
 }
 
@@ -312,20 +232,6 @@ namespace {
 
 bool IsSeries(OBJ* o) {
     return IsClass(o, DATAFLOAT::kClassName) || IsClass(o, DATAFLOATDIM::kClassName);
-}
-
-// The abscissa of a series under a point of its surface, in its index units.
-float AbscissaAt(OBJ* o, const POSITIONPOINT& point) {
-    auto* series = static_cast<DATA*>(o);
-    PLANSHET* s = series->PlanshetCurrent();
-    if (!s) return 0;
-    const POSITIONPOINT p = s->ConvertRel2AO(point.x, point.y);
-    return series->Point2PhysA(p.x, s, 0);
-}
-
-bool Drawn(OBJ* o) {
-    const int32_t* typeDraw = TypeDrawOf(static_cast<DATA*>(o));
-    return typeDraw && (*typeDraw & 0x8000) == 0;
 }
 
 // The channel label of the decay panel: the channel number over its column.
@@ -353,11 +259,11 @@ struct ChannelLabel {
 
 OBJ* TREALTIME_SURVEY_TOOL::FirstDecaySeries() const {
     OBJ* root = GetHeadObj();
-    if (!root || DecayPlanName.empty()) return nullptr;
+    if (!root || DecayPlanName().empty()) return nullptr;
     for (long i = 0;; ++i) {
         OBJ* o = root->SearchObj(i);
         if (!o) return nullptr;
-        if (IsSeries(o) && Contains(o->Name(), DecayPlanName)) return o;
+        if (IsSeries(o) && Contains(o->Name(), DecayPlanName())) return o;
     }
 }
 
@@ -379,142 +285,40 @@ bool TREALTIME_SURVEY_TOOL::eventFilter(QObject* watched, QEvent* event) {
 
 void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseDown(Qt::MouseButton button,
                                                     Qt::KeyboardModifiers shift, int x, int y) {
-    if (!DecayPainted) return;
-    DecayPressPoint = {x, y};
-    const bool left = button == Qt::LeftButton, right = button == Qt::RightButton;
-    const bool hasShift = shift & Qt::ShiftModifier, ctrl = shift & Qt::ControlModifier;
-    if (IndexZoomMode && (left || right)) {
-        PlanCommand(left ? PlotCommand::IndexScalesHalve : PlotCommand::IndexScalesDouble,
-                    DecayPlanName, &DecayPlanMode, nullptr, nullptr);
-        Paint();
-        return;
-    }
-    HitQuery q;
-    q.kind = 1;
-    q.x = x;
-    q.y = y;
-    const std::vector<PickEntry> picks = PickPlanObject(DecayPlanName, true, q);
-    DecayPickedObject = picks.empty() ? nullptr : picks.front().object;
-    if (picks.empty()) return;
-    const uint8_t kind = picks.front().kind, part = picks.front().part;
-    auto firstDrawn = [&]() -> OBJ* {
-        for (const PickEntry& e : picks)
-            if (e.kind == kPickDimSeries && Drawn(e.object)) return e.object;
-        return nullptr;
-    };
-    auto run = [&](PlotCommand command, OBJ* object, void* param = nullptr) {
-        PlanCommand(command, DecayPlanName, &DecayPlanMode, object, param);
-        Paint();
-    };
-    OBJ* first = picks.front().object;
-    if (right && kind == kPickSurface && !ValueZoomMode) {
-        OBJ* s = FirstDecaySeries();
-        if (!s) return;
-        ChannelLabel label(AbscissaAt(s, DecayPressPoint));
-        // A click left of channel 0 or right of the last one picks the
-        // nearest channel rather than wrapping to a channel that does not exist.
-        SetSurveyChannel(static_cast<int>(
-            std::clamp(std::strtol(label.text, nullptr, 10), -1L, long(kCoilChannels))));
-        PlanCommand(PlotCommand::ReplaceLabels, DecayPlanName, &DecayPlanMode, s, &label.bundle);
-        PlotPlanMode = 1;
-        Paint();
-    } else if (kind == kPickDimSeries && !hasShift && (right || (left && ValueZoomMode))) {
-        OBJ* curve = firstDrawn();
-        if (!curve) return;
-        if (!ValueZoomMode) {
-            LabelBundle b;
-            b.name = "LABEL";
-            b.colour = static_cast<DATA*>(curve)->PencilCurrent()->COLOR;
-            b.width = 2;
-            b.style = 1;
-            b.position = AbscissaAt(curve, DecayPressPoint);
-            b.drawType = 3;
-            run(PlotCommand::ToggleLabel, curve, &b);
-        } else {
-            run(right ? PlotCommand::ValueScaleDouble : PlotCommand::ValueScaleHalve, curve);
-        }
-    } else if (kind == kPickDimLegend) {
-        if (part == 3 && !ctrl)
-            run(left ? PlotCommand::ValueScaleHalve : PlotCommand::ValueScaleDouble, first);
-        else if (part == 2 && left && !ctrl)
-            run(PlotCommand::ValueAxisUp, first);
-        else if (part == 2 && right)
-            run(PlotCommand::ValueAxisDown, first);
-        else if (part == 3 && right && ctrl)
-            run(PlotCommand::FitCurveValues, first);
-        else if (part == 1 && right && !ctrl)
-            run(PlotCommand::ToggleHidden, first);
-        else if (part == 1 && left && !ctrl) {
-            if (std::optional<uint32_t> colour = Io().pickColor(this, 0)) {
-                int32_t c = static_cast<int32_t>(*colour);
-                run(PlotCommand::CurveColour, first, &c);
-            }
-        } else if ((part == 2 || part == 3) && left && ctrl) {
-            if (std::optional<float> bound =
-                    AskNumber(this, part == 2 ? "Левая граница" : "Правая граница"))
-                run(part == 2 ? PlotCommand::ValueAxisLow : PlotCommand::ValueAxisHigh, first,
-                    &*bound);
-        }
-    }
+    Decay().MouseDown(button, shift, x, y);
 }
 
+void TREALTIME_SURVEY_TOOL::DecaySurfaceRightClick() {
+    OBJ* s = FirstDecaySeries();
+    if (!s) return;
+    const POSITIONPOINT press = Decay().Press();
+    ChannelLabel label(IndexUnderPoint(static_cast<DATA*>(s), press.x, press.y));
+    // A click left of channel 0 or right of the last one picks the
+    // nearest channel rather than wrapping to a channel that does not exist.
+    SetSurveyChannel(static_cast<int>(
+        std::clamp(std::strtol(label.text, nullptr, 10), -1L, long(kCoilChannels))));
+    Decay().Command(PlotCommand::ReplaceLabels, s, &label.bundle);
+    Plot().SetMode(kPlanRelayout);
+    Paint();
+}
+
+// The rows of the decay panel draw with their own widths, so the curve under
+// the pointer is remembered for a move with 'M' but not widened.
 void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseMove(Qt::MouseButtons buttons, int x, int y) {
-    if (!DecayPainted) return;
-    DecayPointerPoint = {x, y};
-    DecayPlanMode = kPlanCross;
-    if (buttons & Qt::LeftButton) {
-        if (ToolKey == 'A') DecayPlanMode = kPlanValueBand;
-        if (ToolKey == 'I') DecayPlanMode = kPlanIndexBand;
-        if (ToolKey == 'Z') DecayPlanMode = kPlanRectangle;
-    }
-    DecayMoveCurve(buttons);
+    SurveyPanel& decay = Decay();
+    if (!decay.MouseMove(buttons, ToolKey(), x, y)) return;
+    if (!decay.DragCurve((buttons & Qt::LeftButton) && ToolKey() == 'M'))
+        decay.SetHover(decay.SeriesUnder(decay.Pointer()));
     Paint();
 }
 
 void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
                                                   Qt::KeyboardModifiers shift, int x, int y) {
-    const POSITIONPOINT release{x, y};
-    if (DecayPickedObject && std::strstr(DecayPickedObject->TypeObj(), "DATA") &&
-        (shift & Qt::ShiftModifier)) {
-        auto* picked = static_cast<DATA*>(DecayPickedObject.get());
-        StretchRecord r;
-        const float* minIndex = picked->MinIndex();
-        r.kind = button == Qt::LeftButton ? 1 : 2;
-        r.a = minIndex ? *minIndex : 0.0f;
-        r.b = static_cast<int32_t>(AbscissaAt(picked, DecayPressPoint));
-        r.c = static_cast<int32_t>(AbscissaAt(picked, release));
-        PlanCommand(PlotCommand::StretchIndices, DecayPlanName, &DecayPlanMode, picked, &r);
-        Paint();
-        DecayPickedObject = nullptr;
-        return;
-    }
-    DecayPickedObject = nullptr;
-    if (ToolKey == 'A') {
-        PointQuad quad{DecayPressPoint.x, DecayPressPoint.y, x, y};
-        PlanCommand(PlotCommand::ZoomValues, DecayPlanName, &DecayPlanMode, nullptr, &quad);
-        Paint();
-        ToolKey = 0;
-    } else if (ToolKey == 'I' || ToolKey == 'Z') {
-        ZoomRecord z;
-        z.x1 = DecayPressPoint.x, z.y1 = DecayPressPoint.y, z.x2 = x, z.y2 = y;
-        z.scrollMax = DecayScrollMax;
-        z.scrollMin = DecayScrollMin;
-        z.indexMax = DecayXMax;
-        z.indexMin = DecayXMin;
-        PlanCommand(ToolKey == 'I' ? PlotCommand::ZoomIndex : PlotCommand::ZoomIndexAndValues,
-                    DecayPlanName, &DecayPlanMode, nullptr, &z);
-        DecayScrollPos = DecayScrollDrawn = z.outScroll;
-        SBSPAD->setValue(z.outScroll);
-        Paint();
-        ToolKey = 0;
-    } else if (ToolKey == 'M' && button == Qt::LeftButton && DecayMovedSeries) {
-        ToolKey = 0;
-        DecayMovedSeries.reset();
-    }
+    Decay().MouseUp(button, shift, ToolKeySlot(), x, y);
 }
 
 void TREALTIME_SURVEY_TOOL::SPAD_ValueListEditorClick() {
-    if (family_ != SurveyFamily::Veron) return;
+    if (Family() != SurveyFamily::Veron) return;
     const int row = SPAD_ValueListEditor->currentRow();
     if (row < 0) return;
     // Rows carry their channel in the key "A<n>"; a row without one counts
@@ -529,30 +333,30 @@ void TREALTIME_SURVEY_TOOL::SPAD_ValueListEditorClick() {
     SetSurveyChannel(channel);
     if (OBJ* s = FirstDecaySeries()) {
         ChannelLabel label(static_cast<float>(SurveyChannel()));
-        PlanCommand(PlotCommand::ReplaceLabels, DecayPlanName, &DecayPlanMode, s, &label.bundle);
+        Decay().Command(PlotCommand::ReplaceLabels, s, &label.bundle);
     }
-    PlotPlanMode = 1;
+    Plot().SetMode(kPlanRelayout);
     Paint();
 }
 
 void TREALTIME_SURVEY_TOOL::SCROLL_GRAPH_BOXChange() {
-    PlotScrollPos = SCROLL_GRAPH_BOX->value();
+    Plot().SetScrollPos(SCROLL_GRAPH_BOX->value());
     Paint();
 }
 
 void TREALTIME_SURVEY_TOOL::SBSPADScroll(int scrollPos) {
-    DecayScrollPos = scrollPos;
+    Decay().SetScrollPos(scrollPos);
     Paint();
 }
 
 void TREALTIME_SURVEY_TOOL::ShowCoilDecayAtCursor() {
-    if (family_ != SurveyFamily::Veron) return;
+    if (Family() != SurveyFamily::Veron) return;
     OBJ* root = GetHeadObj();
-    if (root && !DecayPlanName.empty()) {
+    if (root && !DecayPlanName().empty()) {
         for (long i = 0;; ++i) {
             OBJ* o = root->SearchObj(i);
             if (!o) break;
-            if (!IsClass(o, DATAFLOATDIM::kClassName) || !Contains(o->Name(), DecayPlanName) ||
+            if (!IsClass(o, DATAFLOATDIM::kClassName) || !Contains(o->Name(), DecayPlanName()) ||
                 !std::strstr(o->Name(), "ЛМкатушка"))
                 continue;
             auto* coil = static_cast<DATAFLOATDIM*>(o);
@@ -574,7 +378,7 @@ void TREALTIME_SURVEY_TOOL::ShowCoilDecayAtCursor() {
                        std::sscanf(value(depthRow).c_str(), "%f", &x) == 1) {
                 r = coil->GetIndex(x, 1);
             }
-            ShownDecayRow = static_cast<int32_t>(r);
+            SetShownDecayRow(static_cast<int32_t>(r));
             const auto* row = static_cast<const float*>(coil->GetData(r, 1));
             for (int c = 0; c < kCoilChannels; ++c) {
                 QString text;
@@ -589,7 +393,7 @@ void TREALTIME_SURVEY_TOOL::ShowCoilDecayAtCursor() {
                 }
                 SetRowValue(SPAD_ValueListEditor, QString("A%1").arg(c), text);
             }
-            DecayPlanMode = 1;
+            Decay().SetMode(kPlanRelayout);
         }
     }
     Paint();

@@ -24,8 +24,8 @@
 #include "grafon/obj.h"
 #include "records/recorddialogs.h"
 #include "records/recordglobals.h"
-#include "survey/realtime_survey_tool.h"
 #include "survey/surveysession.h"
+#include "survey/surveywindowparts.h"
 #include "viewers/savagldlg.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +66,7 @@ class SaveProgress {
 // the progress window keeps the events flowing.
 class SurveyMoment {
   public:
-    explicit SurveyMoment(TREALTIME_SURVEY_TOOL& w)
+    explicit SurveyMoment(SurveyWindowParts& w)
         : w_(w), ticking_(w.TIMER_REDRAW_GRAPH_BOX->isActive()) {
         if (SurveyPollSession* s = w.PollSession()) hold_.emplace(*s);
         w.TIMER_REDRAW_GRAPH_BOX->stop();
@@ -78,7 +78,7 @@ class SurveyMoment {
     SurveyMoment& operator=(const SurveyMoment&) = delete;
 
   private:
-    TREALTIME_SURVEY_TOOL& w_;
+    SurveyWindowParts& w_;
     bool ticking_;
     std::optional<SurveyPollSession::Hold> hold_;
 };
@@ -114,12 +114,12 @@ std::string WithExtensionUnlessContained(const std::string& path, const char* ex
 
 }  // namespace
 
-void SaveSurveyClick(TREALTIME_SURVEY_TOOL& w) {
+void SaveSurveyClick(SurveyWindowParts& w) {
     const bool any = w.SAVE2DAT->isChecked() || w.SAVE2AGL->isChecked() ||
                      w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() ||
                      w.SAVETOEXCEL->isChecked();
     if (!any) {
-        ShowWarning(&w, kNoFormatChosen);
+        ShowWarning(w.Widget(), kNoFormatChosen);
         return;
     }
     if (w.SAVE2DAT->isChecked()) ExportSurveyDat(w);
@@ -128,8 +128,8 @@ void SaveSurveyClick(TREALTIME_SURVEY_TOOL& w) {
         SaveSurveyFiles(w);
 }
 
-void ExportSurveyDat(TREALTIME_SURVEY_TOOL& w) {
-    DATAFLOAT* s = TimeOrDepthSeries(w.PlotPlanName);
+void ExportSurveyDat(SurveyWindowParts& w) {
+    DATAFLOAT* s = TimeOrDepthSeries(w.PlotPlanName());
     OBJ* root = GetHeadObj();
     if (!s || !root) return;
     LINK* labels = s->LinkCurrent();
@@ -141,7 +141,7 @@ void ExportSurveyDat(TREALTIME_SURVEY_TOOL& w) {
         if (!o) break;
         const std::string& name = o->NameStr();
         if (!std::strstr(o->TypeObj(), "DATAFLOAT") || name.find("NULL") != std::string::npos ||
-            name.find(w.PlotPlanName) == std::string::npos)
+            name.find(w.PlotPlanName()) == std::string::npos)
             continue;
         auto* d = static_cast<DATA*>(o);
         // A column view takes its values from another series: its range is
@@ -152,7 +152,7 @@ void ExportSurveyDat(TREALTIME_SURVEY_TOOL& w) {
         high = std::max(high, *d->MaxIndex());
     }
     const unsigned long records = labels ? labels->NumbElements() : 0;
-    std::string name = RecordNameFor(w.WindowDeviceNumber);
+    std::string name = RecordNameFor(w.WindowDeviceNumber());
     std::replace(name.begin(), name.end(), ':', '_');
     for (unsigned long j = 1; j + 1 < records || j == 1; ++j) {
         ExportRangeBegin = RecordAt(*s, low) + 1;
@@ -165,12 +165,12 @@ void ExportSurveyDat(TREALTIME_SURVEY_TOOL& w) {
                 ExportRangeEnd = RecordAt(*s, std::min(b->Second, *s->MaxIndex()));
             }
         }
-        ExportDatThroughDialog(nullptr, name, w.PlotPlanName, w.DecayPlanName);
+        ExportDatThroughDialog(nullptr, name, w.PlotPlanName(), w.DecayPlanName());
     }
 }
 
-void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
-    const std::vector<AglCandidate> candidates = AglCandidates(w.PlotPlanName);
+void ExportSurveyAgl(SurveyWindowParts& w) {
+    const std::vector<AglCandidate> candidates = AglCandidates(w.PlotPlanName());
     TSAVAGLDLG dialog(true, nullptr);
     for (const AglCandidate& c : candidates) dialog.AddLine(c.line);
     if (dialog.ShowModal() != kModalOk) return;
@@ -178,9 +178,9 @@ void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
     // The curves are looked up again: the dialog ran an event loop, in which
     // a curve may have gone. They are read at that moment.
     std::optional<SurveyMoment> moment(std::in_place, w);
-    const std::vector<AglCandidate> now = AglCandidates(w.PlotPlanName);
+    const std::vector<AglCandidate> now = AglCandidates(w.PlotPlanName());
     std::vector<std::string> problems;
-    SaveProgress progress(&w);
+    SaveProgress progress(w.Widget());
     for (int i = 0; i < int(candidates.size()); ++i) {
         if (!dialog.Checked(i)) continue;
         const std::vector<std::string> words = SplitAglLine(dialog.LineText(i));
@@ -201,11 +201,11 @@ void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& w) {
     if (!problems.empty()) {
         std::string text;
         for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
-        ShowWarning(&w, text);
+        ShowWarning(w.Widget(), text);
     }
 }
 
-void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
+void SaveSurveyFiles(SurveyWindowParts& w) {
     QTableWidget* values = w.ValueListEditor;
     for (int r = 0; r < values->rowCount(); ++r) {
         const QTableWidgetItem* key = values->item(r, 0);
@@ -213,23 +213,23 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
         if (key && value && key->text() == QString::fromUtf8("Номер прибора")) {
             bool ok = false;
             const uint v = value->text().trimmed().toUInt(&ok);
-            if (ok) w.WindowDeviceNumber = uint16_t(v);
+            if (ok) w.SetWindowDeviceNumber(uint16_t(v));
         }
     }
-    const std::vector<DATA*> list = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
+    const std::vector<DATA*> list = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
     const QString stepText = w.STEPSAVE->text().trimmed();
     bool stepOk = false;
     const long step = stepText.toLong(&stepOk);
     if (!stepOk) {
-        ShowError(&w, "Шаг должен быть целым числом");
+        ShowError(w.Widget(), "Шаг должен быть целым числом");
         return;
     }
     if (step <= 0) {
-        ShowError(&w, "Шаг сохранения должен быть больше нуля");
+        ShowError(w.Widget(), "Шаг сохранения должен быть больше нуля");
         return;
     }
     if (list.empty()) {
-        ShowWarning(&w, "Нет кривых для сохранения");
+        ShowWarning(w.Widget(), "Нет кривых для сохранения");
         return;
     }
     const std::vector<SurveyInterval> intervals = SurveySaveIntervals(SurveyLabelList(list));
@@ -239,7 +239,7 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
     outputs.excel = w.SAVETOEXCEL->isChecked();
 
     for (const SurveyInterval& interval : intervals) {
-        const RecordPlace place = ChooseRecordPlace(nullptr, RecordNameFor(w.WindowDeviceNumber));
+        const RecordPlace place = ChooseRecordPlace(nullptr, RecordNameFor(w.WindowDeviceNumber()));
         if (!place.chosen) return;
         if (place.path.empty()) continue;
         std::string path = place.path;
@@ -253,7 +253,8 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
         // files of the set are asked about here.
         const bool exists = FileExists(path) || (outputs.las && FileExists(lasFile)) ||
                             (outputs.excel && FileExists(excelFile));
-        if (exists && !Io().askYesNo(&w, "Предупреждение", "Файл уже существует. Продолжить ?"))
+        if (exists &&
+            !Io().askYesNo(w.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
             continue;
 
         // The series are collected again, the dialog having run an event
@@ -261,13 +262,13 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
         SurveyExport x;
         {
             const SurveyMoment moment(w);
-            const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName, w.DecayPlanName);
-            SaveProgress progress(&w);
+            const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
+            SaveProgress progress(w.Widget());
             x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
                                   [&progress](int pct) { progress.Position(pct); });
         }
         if (!x.error.empty()) {
-            ShowWarning(&w, x.error);
+            ShowWarning(w.Widget(), x.error);
             continue;
         }
         std::vector<std::string> problems;
@@ -282,9 +283,9 @@ void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& w) {
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
-            ShowError(&w, text);
+            ShowError(w.Widget(), text);
         }
     }
-    w.PlotPlanMode = 1;
+    w.Plot().SetMode(kPlanRelayout);
     w.Paint();
 }

@@ -4,11 +4,11 @@
 // data file, LAS and workbook of every marked interval, in that order, each
 // when its check box is set.
 
-class TREALTIME_SURVEY_TOOL;
+class SurveyWindowParts;
 
-void SaveSurveyClick(TREALTIME_SURVEY_TOOL& window);
+void SaveSurveyClick(SurveyWindowParts& window);
 
 // The three parts, for callers and tests that want one of them.
-void ExportSurveyDat(TREALTIME_SURVEY_TOOL& window);
-void ExportSurveyAgl(TREALTIME_SURVEY_TOOL& window);
-void SaveSurveyFiles(TREALTIME_SURVEY_TOOL& window);
+void ExportSurveyDat(SurveyWindowParts& window);
+void ExportSurveyAgl(SurveyWindowParts& window);
+void SaveSurveyFiles(SurveyWindowParts& window);

@@ -12,7 +12,7 @@
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
 #include "link/surveyflags.h"
-#include "survey/realtime_survey_tool.h"
+#include "survey/surveywindowparts.h"
 #include "survey/valuelist.h"
 
 namespace {
@@ -44,11 +44,11 @@ bool IsTimeSeries(const char* name) {
 
 // The float curves and multi-channel series whose names carry one of the
 // window's plan names, oldest first.
-std::vector<ObjRef> FindLiveSeries(const TREALTIME_SURVEY_TOOL& w) {
+std::vector<ObjRef> FindLiveSeries(const SurveyWindowParts& w) {
     std::vector<ObjRef> out;
     OBJ* root = GetHeadObj();
     if (!root) return out;
-    const std::string* plans[] = {&w.PlotPlanName, &w.DecayPlanName};
+    const std::string* plans[] = {&w.PlotPlanName(), &w.DecayPlanName()};
     for (OBJ* o = root->FirstChild(); o; o = o->NextSibling()) {
         if (!IsClass(o, DATAFLOAT::kClassName) && !IsClass(o, DATAFLOATDIM::kClassName)) continue;
         for (const std::string* p : plans)
@@ -63,11 +63,12 @@ std::vector<ObjRef> FindLiveSeries(const TREALTIME_SURVEY_TOOL& w) {
 }
 
 // The window's series that are still alive, each checked once.
-std::vector<DATA*> LiveSeriesOf(TREALTIME_SURVEY_TOOL& w) {
-    if (!w.LiveSeries) w.LiveSeries = FindLiveSeries(w);
+std::vector<DATA*> LiveSeriesOf(SurveyWindowParts& w) {
+    std::optional<std::vector<ObjRef>>& found = w.LiveSeries();
+    if (!found) found = FindLiveSeries(w);
     std::vector<DATA*> out;
-    out.reserve(w.LiveSeries->size());
-    for (const ObjRef& r : *w.LiveSeries)
+    out.reserve(found->size());
+    for (const ObjRef& r : *found)
         if (OBJ* o = r.get()) out.push_back(static_cast<DATA*>(o));
     return out;
 }
@@ -104,11 +105,11 @@ void ApplyVeron(const std::vector<DATA*>& live, const SurveySample& s) {
     }
 }
 
-void ApplyPressureTool(const TREALTIME_SURVEY_TOOL& w, const std::vector<DATA*>& live,
+void ApplyPressureTool(const SurveyWindowParts& w, const std::vector<DATA*>& live,
                        const SurveySample& s) {
     for (DATA* series : live) {
         if (!IsClass(series, DATAFLOAT::kClassName) ||
-            !Contains(series->Name(), w.PlotPlanName.c_str()))
+            !Contains(series->Name(), w.PlotPlanName().c_str()))
             continue;
         const float x = MinutesOf(s.time, series);
         for (const auto& [channel, value] : s.values)
@@ -134,7 +135,7 @@ std::optional<SurveyTable> TableOf(DATA* series) {
 
 }  // namespace
 
-void ApplySurveySamples(TREALTIME_SURVEY_TOOL& w, std::span<const SurveySample> samples) {
+void ApplySurveySamples(SurveyWindowParts& w, std::span<const SurveySample> samples) {
     std::optional<std::vector<DATA*>> live;
     for (const SurveySample& s : samples) {
         if (!s.notice.empty()) {
@@ -154,21 +155,21 @@ void ApplySurveySamples(TREALTIME_SURVEY_TOOL& w, std::span<const SurveySample> 
     }
 }
 
-void ApplySurveySample(TREALTIME_SURVEY_TOOL& w, const SurveySample& s) {
+void ApplySurveySample(SurveyWindowParts& w, const SurveySample& s) {
     ApplySurveySamples(w, std::span<const SurveySample>(&s, 1));
 }
 
-std::shared_ptr<const SurveyTables> TakeSurveyTables(const TREALTIME_SURVEY_TOOL& w) {
+std::shared_ptr<const SurveyTables> TakeSurveyTables(const SurveyWindowParts& w) {
     auto t = std::make_shared<SurveyTables>();
-    if (w.KolibrPlanName.empty()) return t;
+    if (w.KolibrPlanName().empty()) return t;
     auto table = [&](const char* suffix) {
-        return TableOf(FindNamedAs<DATAFLOAT>(w.KolibrPlanName + suffix));
+        return TableOf(FindNamedAs<DATAFLOAT>(w.KolibrPlanName() + suffix));
     };
     t->tp = table("&TPKOLIBR");
     t->t = table("&TKOLIBR");
     t->gamma = table("&GKKOLIBR");
     t->dielectric = table("&DIELKOLIBR");
-    if (DATA* set = FindPressureCurveSet(w.KolibrPlanName)) {
+    if (DATA* set = FindPressureCurveSet(w.KolibrPlanName())) {
         t->hasPressure = true;
         for (unsigned long i = 1; i < set->NumbElements(); ++i) {
             DATAFLOAT* curve = PressureCurveAt(*set, i);
@@ -191,8 +192,8 @@ struct SurveyPollSession::Shared {
     uint64_t tablesGeneration = 0;
 };
 
-SurveyPollSession::SurveyPollSession(TREALTIME_SURVEY_TOOL* window)
-    : QObject(window), window_(window), shared_(std::make_shared<Shared>()) {
+SurveyPollSession::SurveyPollSession(SurveyWindowParts* window)
+    : QObject(window->Widget()), window_(window), shared_(std::make_shared<Shared>()) {
     handOver_.setInterval(kHandOverMs);
     connect(&handOver_, &QTimer::timeout, this, [this] { HandOver(); });
 }

@@ -19,21 +19,22 @@
 
 #include "survey/surveypoll.h"
 
-class TREALTIME_SURVEY_TOOL;
+class SurveyWindowParts;
 
 // Appends samples to the series of the window's plans and writes their rows
 // into the value list. The series are looked up in the object tree once, at
 // the first sample, and each is checked once per call. Runs on the window's
 // thread.
-void ApplySurveySamples(TREALTIME_SURVEY_TOOL& window, std::span<const SurveySample> samples);
-void ApplySurveySample(TREALTIME_SURVEY_TOOL& window, const SurveySample& sample);
+void ApplySurveySamples(SurveyWindowParts& window, std::span<const SurveySample> samples);
+void ApplySurveySample(SurveyWindowParts& window, const SurveySample& sample);
 
 // A snapshot of ВЕРОН's calibration tables of the window (those it has).
-std::shared_ptr<const SurveyTables> TakeSurveyTables(const TREALTIME_SURVEY_TOOL& window);
+std::shared_ptr<const SurveyTables> TakeSurveyTables(const SurveyWindowParts& window);
 
 class SurveyPollSession : public QObject {
   public:
-    explicit SurveyPollSession(TREALTIME_SURVEY_TOOL* window);
+    // The session is a child of the window's widget.
+    explicit SurveyPollSession(SurveyWindowParts* window);
     ~SurveyPollSession() override;
 
     // Starts the family's thread (SurveyStop := 0 first).
@@ -80,7 +81,7 @@ class SurveyPollSession : public QObject {
     // Applies the queued samples and answers a request for tables.
     void HandOver();
 
-    TREALTIME_SURVEY_TOOL* window_;
+    SurveyWindowParts* window_;
     std::shared_ptr<Shared> shared_;
     SurveyTurns turns_;
     QTimer handOver_;

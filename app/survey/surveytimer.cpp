@@ -15,7 +15,7 @@
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "link/surveyflags.h"
-#include "survey/realtime_survey_tool.h"
+#include "survey/surveywindowparts.h"
 #include "survey/valuelist.h"
 
 namespace {
@@ -58,7 +58,7 @@ bool IsTimeSeries(const char* name) {
 }
 
 // Extends the view past the newest sample and, with "Авто", scrolls to it.
-void ExtendTimeAxis(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* time) {
+void ExtendTimeAxis(SurveyWindowParts& w, DATAFLOAT* time) {
     PLANSHET* s = time->PlanshetCurrent();
     if (!s || time->NumbElements() < 3) return;
     const float L = time->Point2PhysA(0, s, 0);
@@ -67,16 +67,17 @@ void ExtendTimeAxis(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* time) {
     if (time->IsNullFloat(newest) || !(newest > R)) return;
     time->SetIndex(R + (R - L) * 0.5f, 2UL);
     if (w.AUTOSCRL->isChecked() && R != 0) {
-        const double width = double(w.PlotScrollMax) - w.PlotScrollMin;
-        w.PlotScrollDrawn = int32_t(std::trunc(32000.0 - double(R - L) * 0.5 * width / R));
-        w.PlotScrollPos = 32000;
+        SurveyPanel& plot = w.Plot();
+        const double width = double(plot.ScrollMax()) - plot.ScrollMin();
+        plot.SetScrollDrawn(int32_t(std::trunc(32000.0 - double(R - L) * 0.5 * width / R)));
+        plot.SetScrollPos(32000);
         const QSignalBlocker quiet(w.SCROLL_GRAPH_BOX);
         w.SCROLL_GRAPH_BOX->setRange(0, 32000);
         w.SCROLL_GRAPH_BOX->setValue(32000);
     }
 }
 
-void WriteSeriesRows(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* series) {
+void WriteSeriesRows(SurveyWindowParts& w, DATAFLOAT* series) {
     QTableWidget* list = w.ValueListEditor;
     const unsigned long count = series->NumbElements();
     const unsigned long points = count > 0 ? count - 1 : 0;
@@ -98,7 +99,7 @@ void WriteSeriesRows(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* series) {
     SetRowValue(list, "Время записи", recorded);
 }
 
-void WriteTimeRow(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* time) {
+void WriteTimeRow(SurveyWindowParts& w, DATAFLOAT* time) {
     if (time->LegParam().TYPEDRAWA != 2 || time->NumbElements() < 3) return;
     const float v = DATAFLOAT::ReadValue(time->GetData(2UL, 1));
     if (time->IsNullFloat(v)) return;
@@ -111,13 +112,13 @@ void WriteTimeRow(TREALTIME_SURVEY_TOOL& w, DATAFLOAT* time) {
                        tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900));
 }
 
-void ShowNewestDecayRow(TREALTIME_SURVEY_TOOL& w) {
-    for (OBJ* o : Find(w.DecayPlanName, {DATAFLOATDIM::kClassName})) {
+void ShowNewestDecayRow(SurveyWindowParts& w) {
+    for (OBJ* o : Find(w.DecayPlanName(), {DATAFLOATDIM::kClassName})) {
         if (!std::strstr(o->Name(), "ЛМкатушка")) continue;
         auto* coil = static_cast<DATAFLOATDIM*>(o);
         if (coil->NumbElements() < 2) continue;
         const unsigned long n = coil->NumbElements() - 1;
-        w.ShownDecayRow = int32_t(n);
+        w.SetShownDecayRow(int32_t(n));
         const auto* row = static_cast<const float*>(coil->GetData(n, 1));
         for (int i = 0; i < kCoilChannels; ++i) {
             const float v =
@@ -125,19 +126,19 @@ void ShowNewestDecayRow(TREALTIME_SURVEY_TOOL& w) {
             SetRowValue(w.SPAD_ValueListEditor, QString("A%1").arg(i),
                         QString::number(static_cast<long long>(std::trunc(double(v)))));
         }
-        w.DecayPlanMode = 1;
+        w.Decay().SetMode(kPlanRelayout);
     }
 }
 
 }  // namespace
 
-void SurveyRedrawTick(TREALTIME_SURVEY_TOOL& w) {
+void SurveyRedrawTick(SurveyWindowParts& w) {
     const uint16_t number = SurveyDeviceNumber.load();
     SetRowValue(w.ValueListEditor, "Номер прибора", QString::number(number));
-    w.WindowDeviceNumber = number;
+    w.SetWindowDeviceNumber(number);
     DeviceNumber = uint8_t(number);
     const bool autoScroll = w.AUTOSCRL->isChecked();
-    for (OBJ* o : Find(w.PlotPlanName, {DATAFLOAT::kClassName})) {
+    for (OBJ* o : Find(w.PlotPlanName(), {DATAFLOAT::kClassName})) {
         auto* series = static_cast<DATAFLOAT*>(o);
         const bool time = IsTimeSeries(o->Name());
         if (time) ExtendTimeAxis(w, series);
@@ -151,22 +152,22 @@ void SurveyRedrawTick(TREALTIME_SURVEY_TOOL& w) {
     w.Paint();
 }
 
-void DeleteSurveyObjects(TREALTIME_SURVEY_TOOL& w) {
-    std::vector<OBJ*> doomed = Find(w.PlotPlanName, {DATAFLOAT::kClassName});
-    if (!w.PlotPlanName.empty())
-        if (OBJ* s = FindNamed(w.PlotPlanName, PLANSHETWINDOWS98HND::kClassName))
+void DeleteSurveyObjects(SurveyWindowParts& w) {
+    std::vector<OBJ*> doomed = Find(w.PlotPlanName(), {DATAFLOAT::kClassName});
+    if (!w.PlotPlanName().empty())
+        if (OBJ* s = FindNamed(w.PlotPlanName(), PLANSHETWINDOWS98HND::kClassName))
             doomed.push_back(s);
-    for (OBJ* o : Find(w.DecayPlanName, {DATAFLOATDIM::kClassName})) doomed.push_back(o);
-    if (!w.DecayPlanName.empty())
-        if (OBJ* s = FindNamed(w.DecayPlanName, PLANSHETWINDOWS98HND::kClassName))
+    for (OBJ* o : Find(w.DecayPlanName(), {DATAFLOATDIM::kClassName})) doomed.push_back(o);
+    if (!w.DecayPlanName().empty())
+        if (OBJ* s = FindNamed(w.DecayPlanName(), PLANSHETWINDOWS98HND::kClassName))
             doomed.push_back(s);
     // The ordering series of the pressure curves goes too: it holds their
     // addresses, which would dangle.
-    for (OBJ* o : Find(w.KolibrPlanName,
+    for (OBJ* o : Find(w.KolibrPlanName(),
                        {DATAFLOAT::kClassName, DATAFLOATDIM::kClassName, DATA::kClassName}))
         doomed.push_back(o);
-    w.PickedObject = w.HoverSeries = w.MovedSeries = nullptr;
-    w.DecayPickedObject = w.DecayHoverSeries = w.DecayMovedSeries = nullptr;
+    w.Plot().DropObjects();
+    w.Decay().DropObjects();
     for (size_t i = 0; i < doomed.size(); ++i)
         if (std::find(doomed.begin(), doomed.begin() + long(i), doomed[i]) ==
             doomed.begin() + long(i))

@@ -1,3 +1,3 @@
 #include "survey/verificationreport.h"
 
-void PressureVerificationReport(TREALTIME_SURVEY_TOOL&) {}
+void PressureVerificationReport(SurveyWindowParts&) {}

@@ -3,6 +3,6 @@
 // window calls it where the report belongs (Shift and a right click on the
 // plot, the key 'P').
 
-class TREALTIME_SURVEY_TOOL;
+class SurveyWindowParts;
 
-void PressureVerificationReport(TREALTIME_SURVEY_TOOL& window);
+void PressureVerificationReport(SurveyWindowParts& window);

@@ -17,7 +17,7 @@
 #include "grafon/planshet.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "viewers/curvetextfile.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 #include "viewers/stepvisual.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool IsFloatCurve(OBJ* o) {
 
 // The name a curve's columns carry: its object name without '&' and the
 // viewer's prefix.
-std::string ColumnName(const CurveViewer& v, DATAFLOAT& c) {
+std::string ColumnName(const CurveView& v, DATAFLOAT& c) {
     const std::string name = c.Name();
     const std::string suffix = "&" + v.ViewPrefix;
     if (name.size() >= suffix.size() && name.ends_with(suffix))
@@ -54,7 +54,7 @@ fs::path CurveFile(DATAFLOAT& c) {
 // The range proposed from the first two marks of the time curve, when it has
 // them: the first mark's position to the second's, lowered to the curve's
 // last index.
-void MarkedRange(CurveViewer& v, float& begin, float& end) {
+void MarkedRange(CurveView& v, float& begin, float& end) {
     DATAFLOAT* time = v.Curve("Время");
     if (!time || !time->LinkCurrent()) return;
     LINK* marks = time->LinkCurrent();
@@ -76,17 +76,17 @@ QString Text(const QLineEdit* e) {
     return e->text().trimmed();
 }
 
-bool ReadNumber(CurveViewer& v, const QString& text, float& value) {
+bool ReadNumber(CurveView& v, const QString& text, float& value) {
     const std::string utf8 = text.toStdString();
     if (ParseTextNumber(utf8, value)) return true;
-    ShowWarning(&v, "Введено не число: \"" + utf8 + "\"");
+    ShowWarning(v.Widget(), "Введено не число: \"" + utf8 + "\"");
     return false;
 }
 
 // The step dialog with the proposal; false (the user told why) when what was
 // typed cannot make a table. An element table of every element takes no
 // range, so what was typed for it does not matter.
-bool AskTable(CurveViewer& v, float begin, float end, TextElementRows rows, TextTable& t) {
+bool AskTable(CurveView& v, float begin, float end, TextElementRows rows, TextTable& t) {
     TSTEPVISUAL dialog(nullptr);
     STEPVISUAL = &dialog;
     char text[64];
@@ -109,12 +109,12 @@ bool AskTable(CurveViewer& v, float begin, float end, TextElementRows rows, Text
     if (t.elementRows) return true;
     if (!ReadNumber(v, step, t.step)) return false;
     if (!(t.step > 0)) {
-        ShowWarning(&v, "Шаг должен быть больше нуля");
+        ShowWarning(v.Widget(), "Шаг должен быть больше нуля");
         return false;
     }
     if ((double(t.end) - t.begin) / t.step > kMaxTextRows) {
-        ShowWarning(&v, "Слишком мелкий шаг: строк больше " +
-                            std::to_string(static_cast<long long>(kMaxTextRows)));
+        ShowWarning(v.Widget(), "Слишком мелкий шаг: строк больше " +
+                                    std::to_string(static_cast<long long>(kMaxTextRows)));
         return false;
     }
     return true;
@@ -132,7 +132,7 @@ void Replace(DATAFLOAT& c, const TextPoints& points) {
     c.SetDataPointer(points.data(), points.size());
 }
 
-void ReadBackAll(CurveViewer& v, std::string_view bytes) {
+void ReadBackAll(CurveView& v, std::string_view bytes) {
     const AllCurvesRead read = ReadAllCurvesText(bytes);
     // A curve named by several columns takes the points of all of them; a
     // word that names no curve of the view leaves its column unused.
@@ -148,7 +148,7 @@ void ReadBackAll(CurveViewer& v, std::string_view bytes) {
 
 // Every curve of the view over the common abscissa range from the smallest
 // index, each over its own values.
-void Refit(CurveViewer& v) {
+void Refit(CurveView& v) {
     std::vector<DATAFLOAT*> curves;
     for (OBJ* o : v.OwnObjects()) {
         if (std::string_view(o->TypeObj()).find(DATAFLOAT::kClassName) == std::string_view::npos)
@@ -168,7 +168,7 @@ void Refit(CurveViewer& v) {
         if (points != 0) scale = std::max(scale, float((*c->MaxIndex() - lo) / points));
     }
     if (scale == 0 || scale == -FLT_MAX) scale = 0.1f;
-    PLANSHET* view = v.ViewPlanshet;
+    PLANSHET* view = v.ViewPlanshet();
     for (DATAFLOAT* c : curves) {
         DrawBlockFlt* b = c->Block();
         if (!b) continue;
@@ -185,7 +185,7 @@ void Refit(CurveViewer& v) {
         b->BEGGRENO = minValue;
     }
     if (!curves.empty()) {
-        v.IndexMin = lo;
+        v.Pane().SetIndexMin(lo);
         v.AbscissaScale = scale;
     }
     v.FullRedraw();
@@ -193,7 +193,7 @@ void Refit(CurveViewer& v) {
 
 }  // namespace
 
-void CurveTextRoundTrip(CurveViewer& v, DATAFLOAT* curve) {
+void CurveTextRoundTrip(CurveView& v, DATAFLOAT* curve) {
     const TextElementRows rows = v.Options().text.elementRows;
     std::vector<TextColumn> columns;
     DATAFLOAT* reference = curve;
@@ -209,7 +209,7 @@ void CurveTextRoundTrip(CurveViewer& v, DATAFLOAT* curve) {
             }
         }
         if (!reference) {
-            ShowWarning(&v, "Нет кривых с данными");
+            ShowWarning(v.Widget(), "Нет кривых с данными");
             return;
         }
     }
@@ -222,16 +222,17 @@ void CurveTextRoundTrip(CurveViewer& v, DATAFLOAT* curve) {
     const std::string bytes = curve ? SingleCurveText(*curve, ColumnName(v, *curve), table, rows)
                                     : AllCurvesText(columns, reference, table, rows);
     if (!grafon::SaveWholeFile(file, bytes)) {
-        ShowError(&v, "Не удалось записать файл " + file.string());
+        ShowError(v.Widget(), "Не удалось записать файл " + file.string());
         Refit(v);
         return;
     }
     // The editor tells the user itself when it cannot open the file.
-    const bool edited = Io().editText(&v, file, true);
-    if (edited && table.index && Io().askYesNo(&v, "Предупреждение", "Применить исправления ?")) {
+    const bool edited = Io().editText(v.Widget(), file, true);
+    if (edited && table.index &&
+        Io().askYesNo(v.Widget(), "Предупреждение", "Применить исправления ?")) {
         std::string text;
         if (!ReadFile(file, text))
-            ShowError(&v, "Не удалось прочитать файл " + file.string());
+            ShowError(v.Widget(), "Не удалось прочитать файл " + file.string());
         else if (curve)
             Replace(*curve, ReadSingleCurveText(text));
         else

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "viewers/curvetext.h"
+#include "viewers/vieweroptions.h"
 
 class DATAFLOAT;
 

@@ -65,7 +65,7 @@ bool Holds(const char* text, std::string_view part) {
 }  // namespace
 
 CurveViewer::CurveViewer(CurveViewerOptions options, QWidget* owner)
-    : QWidget(owner, Qt::Window), options_(std::move(options)) {
+    : QWidget(owner, Qt::Window), CurveView(std::move(options)) {
     setAttribute(Qt::WA_DeleteOnClose, !options_.closeKeepsObjects);
 }
 
@@ -80,8 +80,7 @@ CurveViewer::~CurveViewer() {
 
 void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbstractButton* zoomO,
                              QAbstractButton* zoomA) {
-    box_ = box;
-    scroll_ = scroll;
+    pane_.Attach(box, scroll);
     zoomO_ = zoomO;
     zoomA_ = zoomA;
     char number[16];
@@ -96,44 +95,45 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
     setWindowTitle(QString::fromStdString(caption));
     AbscissaScale = 0.04f;
     ViewPrefix = options_.prefixStem + caption;
+    pane_.SetPlanName(ViewPrefix);
     ++ViewerCaptionCounter;
-    WindowZoomed = 0;
-    if (GetHeadObj() && box_) {
+    pane_.SetZoomed(0);
+    if (GetHeadObj() && box) {
         make_plan plan;
         plan.planshet = ViewPrefix;
         plan.expression = {"0", "BOTTOM", "RIGHT", "BOTTOM", "0",     "BOTTOM",
                            "0", "0",      "0",     "0",      "RIGHT", "BOTTOM"};
         // The surface draws on the paint box's own canvas, whose origin is
         // the box's corner: no offsets.
-        plan.height = box_->height();
-        plan.width = box_->width();
-        plan.hwnd = box_->Canvas();
-        ViewPlanshet = Make_Plan(&plan);
-        if (ViewPlanshet)
-            divisors_ = FontDivisorsOf(ViewPlanshet->WidthPoint(), ViewPlanshet->HightPoint());
+        plan.height = box->height();
+        plan.width = box->width();
+        plan.hwnd = box->Canvas();
+        PLANSHETWINDOWS98HND* surface = Make_Plan(&plan);
+        pane_.SetSurface(surface);
+        if (surface) divisors_ = FontDivisorsOf(surface->WidthPoint(), surface->HightPoint());
     }
-    if (scroll_)
-        connect(scroll_, &QScrollBar::actionTriggered, this,
-                [this](int) { ScrollViewScroll(scroll_->sliderPosition()); });
+    if (scroll)
+        connect(scroll, &QScrollBar::actionTriggered, this,
+                [this, scroll](int) { ScrollViewScroll(scroll->sliderPosition()); });
     if (zoomO_) connect(zoomO_, &QAbstractButton::clicked, this, [this] { ZOOMOClick(); });
     if (zoomA_) connect(zoomA_, &QAbstractButton::clicked, this, [this] { ZOOMAClick(); });
-    if (box_) {
-        box_->setMouseTracking(true);
-        box_->installEventFilter(this);
+    if (box) {
+        box->setMouseTracking(true);
+        box->installEventFilter(this);
     }
 }
 
 void CurveViewer::FinishConstruction() {
-    if (scroll_) {
-        scroll_->setRange(0, kViewerScrollMax);
-        scroll_->setValue(0);
+    if (QScrollBar* scroll = pane_.ScrollBar()) {
+        scroll->setRange(0, kViewerScrollMax);
+        scroll->setValue(0);
     }
-    PaintEnabled = 1;
+    paintEnabled_ = 1;
     LayOutAsShown();
 }
 
 void CurveViewer::LayOutAsShown() {
-    if (isVisible() || !box_ || !ViewPlanshet) return;
+    if (isVisible() || !pane_.Box() || !ViewPlanshet()) return;
     // A record's curves are fitted to the surface's axes before the window
     // is shown, and it is shown maximised: lay the form and the surface out
     // at that size now, so the record fills the plot it is fitted to. The
@@ -146,24 +146,12 @@ void CurveViewer::LayOutAsShown() {
 }
 
 make_datafloat CurveViewer::DefaultCurveRecord() const {
-    make_datafloat r;
-    r.series = "Время";
-    r.planshet = ViewPrefix;
-    r.typeIndex = "время";
-    r.pencilPrefix = "Pen";
-    r.penWIDTH = 1;
+    make_datafloat r = NewCurveRecord("Время", ViewPrefix, "время", divisors_);
     r.penCOLOR = 0x0000FF;
-    r.penSTYLE = 1;
     r.TYPEDRAW = 2;
-    r.BEGGRENA = 0.0f;
     r.BEGGRENO = 32153.0f;
-    r.SCALEA = 1.0f;
-    r.SCALEO = 0.25f;
-    SetSharedCurveLegend(r, divisors_);
     r.TITLEA = "Время";
     r.TITLEO = "~";
-    r.TYPEDRAWA = 1;
-    r.TYPEDRAWO = 1;
     return r;
 }
 
@@ -177,61 +165,15 @@ void CurveViewer::ShowRecord() {
     FullRedraw();
 }
 
-bool CurveViewer::Owns(const OBJ* o) const {
-    if (!o || ViewPrefix.empty()) return false;
-    const std::string_view name = const_cast<OBJ*>(o)->Name();
-    if (name == ViewPrefix) return true;
-    return name.size() > ViewPrefix.size() && name.ends_with(ViewPrefix) &&
-           name[name.size() - ViewPrefix.size() - 1] == '&';
-}
-
-std::vector<OBJ*> CurveViewer::OwnObjects() const {
-    std::vector<OBJ*> out;
-    OBJ* root = GetHeadObj();
-    if (!root) return out;
-    for (long i = 0;; ++i) {
-        OBJ* o = root->SearchObj(i);
-        if (!o) break;
-        const char* type = o->TypeObj();
-        if ((Holds(type, "DATAFLOAT") || Holds(type, "PLANSHETWINDOWS98HND")) && Owns(o))
-            out.push_back(o);
-    }
-    return out;
-}
-
-DATAFLOAT* CurveViewer::Curve(const std::string& name) const {
-    return FindNamedAs<DATAFLOAT>(name + "&" + ViewPrefix);
-}
-
 void CurveViewer::FormPaint() {
-    if (!GetHeadObj() || !PaintEnabled || !box_ || closed_) return;
-    PaintEnabled = 0;
-    const int32_t geometry[4] = {box_->y(), box_->height(), box_->width(), box_->x()};
-    bool moved = false;
-    for (int i = 0; i < 4; ++i) moved |= geometry[i] != PaintedGeometry[i];
-    if (RedrawRequest || moved) {
-        RedrawRequest = 1;
-        for (int i = 0; i < 4; ++i) PaintedGeometry[i] = geometry[i];
-    }
-    planMode_ = RedrawRequest ? kPlanRelayout : kPlanIdle;
-    PlanPaintState st;
-    st.lastBox = planBox_;
-    st.mode = &planMode_;
-    st.planName = ViewPrefix;
-    st.ownBySuffix = true;
-    st.indexMin = &IndexMin;
-    st.indexMax = &IndexMax;
-    st.indexRange = options_.indexRange;
-    st.scrollIndex = &ScrollPosition;
-    st.scrollIndexDrawn = &PaintedScrollPosition;
-    st.eraseOrigin = options_.eraseOrigin;
-    st.drawnFrom = 2;
-    st.snapshots = 2;
-    st.snapshotOnRelayout = true;
-    st.restoreUnderPointer = false;
-    const int32_t box[4] = {0, 0, box_->height(), box_->width()};
-    PaintPlan(box_->Canvas(), box, st);
-    PaintEnabled = 1;
+    grafon::CanvasWidget* box = pane_.Box();
+    if (!GetHeadObj() || !paintEnabled_ || !box || closed_) return;
+    paintEnabled_ = 0;
+    const int32_t geometry[4] = {box->y(), box->height(), box->width(), box->x()};
+    if (pane_.TakeGeometry(geometry)) RedrawRequest = 1;
+    pane_.SetMode(RedrawRequest ? kPlanRelayout : kPlanIdle);
+    pane_.Paint();
+    paintEnabled_ = 1;
     RedrawRequest = 0;
 }
 
@@ -241,16 +183,17 @@ void CurveViewer::FullRedraw() {
 }
 
 void CurveViewer::RedrawWithErase() {
-    if (!ViewPlanshet) return;
-    ViewPlanshet->BegPath(kSrcCopy);
-    ViewPlanshet->EraseRegion(0, 0, ViewPlanshet->LengthAbsciss(), ViewPlanshet->LengthOrdinat(),
-                              kWhite);
+    PLANSHETWINDOWS98HND* s = ViewPlanshet();
+    if (!s) return;
+    s->BegPath(kSrcCopy);
+    s->EraseRegion(0, 0, s->LengthAbsciss(), s->LengthOrdinat(), kWhite);
     FullRedraw();
-    ViewPlanshet->EndPath(kSrcCopy);
+    s->EndPath(kSrcCopy);
 }
 
 void CurveViewer::ScrollViewScroll(int position) {
-    ScrollPosition = float(position * double(IndexMax - IndexMin) / kViewerScrollMax);
+    pane_.SetScrollIndex(
+        float(position * double(pane_.IndexMax() - pane_.IndexMin()) / kViewerScrollMax));
     if (options_.scrollRedraws) {
         FullRedraw();
     } else {
@@ -260,30 +203,31 @@ void CurveViewer::ScrollViewScroll(int position) {
 }
 
 void CurveViewer::ZOOMOClick() {
-    OrdinateZoomMode ^= 1;
-    AbscissaZoomMode = 0;
-    if (zoomO_) zoomO_->setChecked(OrdinateZoomMode != 0);
+    pane_.SetValueZoomMode(pane_.ValueZoomMode() ^ 1);
+    pane_.SetIndexZoomMode(0);
+    if (zoomO_) zoomO_->setChecked(pane_.ValueZoomMode() != 0);
     if (zoomA_) zoomA_->setChecked(false);
 }
 
 void CurveViewer::ZOOMAClick() {
-    OrdinateZoomMode = 0;
-    AbscissaZoomMode ^= 1;
+    pane_.SetValueZoomMode(0);
+    pane_.SetIndexZoomMode(pane_.IndexZoomMode() ^ 1);
     if (zoomO_) zoomO_->setChecked(false);
-    if (zoomA_) zoomA_->setChecked(AbscissaZoomMode != 0);
+    if (zoomA_) zoomA_->setChecked(pane_.IndexZoomMode() != 0);
 }
 
 void CurveViewer::COPYClick() {
-    if (!ViewPlanshet) return;
-    ViewPlanshet->CopyPath(kSrcCopy, kSave, 0);
-    if (options_.copySavesSlot1) ViewPlanshet->CopyPath(kSrcCopy, kSave, 1);
-    const QImage picture = ViewPlanshet->Snapshot(0);
+    PLANSHETWINDOWS98HND* s = ViewPlanshet();
+    if (!s) return;
+    s->CopyPath(kSrcCopy, kSave, 0);
+    if (options_.copySavesSlot1) s->CopyPath(kSrcCopy, kSave, 1);
+    const QImage picture = s->Snapshot(0);
     if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
 }
 
 void CurveViewer::DeleteOwnObjects() {
-    DraggedCurve = HighlightedCurve = nullptr;
-    ViewPlanshet = nullptr;
+    edit_.DraggedCurve = edit_.HighlightedCurve = nullptr;
+    pane_.SetSurface(nullptr);
     // The curves first: they draw on the surface.
     std::vector<OBJ*> own = OwnObjects();
     std::stable_partition(own.begin(), own.end(),
@@ -298,12 +242,12 @@ void CurveViewer::FormClose() {
     Record.ViewerDumpLength = 0;
     if (options_.closeKeepsObjects) return;
     closed_ = true;
-    PaintEnabled = 0;
+    paintEnabled_ = 0;
     DeleteOwnObjects();
 }
 
 void CurveViewer::FormKeyUp() {
-    LastKey = 0;
+    edit_.LastKey = 0;
 }
 
 void CurveViewer::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
@@ -323,7 +267,7 @@ void CurveViewer::BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
 }
 
 bool CurveViewer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != box_ || closed_) return QWidget::eventFilter(watched, event);
+    if (watched != pane_.Box() || closed_) return QWidget::eventFilter(watched, event);
     const QEvent::Type t = event->type();
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
         return QWidget::eventFilter(watched, event);

@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "records/viewerregistry.h"
 #include "base/curverecord.h"
 #include "viewers/curvetext.h"
-#include "viewers/paintplan.h"
-#include "viewers/vieweroptions.h"
+#include "viewers/curveview.h"
 #include "viewers/viewerprint.h"
 
 class QAbstractButton;
@@ -37,61 +35,10 @@ class CanvasWidget;
 // wrapping at 16 bits.
 extern uint16_t ViewerCaptionCounter;
 
-// The range of the scroll bar of every viewer.
-inline constexpr int kViewerScrollMax = 32767;
-
-// What tells one viewer class from another in painting, scrolling and naming.
-struct CurveViewerOptions {
-    std::string prefixStem;  // ViewPrefix is the stem followed by the caption
-    IndexRangeRule indexRange = IndexRangeRule::Widen;
-    int eraseOrigin = 0;
-    // A scroll redraws everything; otherwise it only moves the picture.
-    bool scrollRedraws = true;
-    // "Копировать" saves the picture into slot 1 as well as slot 0.
-    bool copySavesSlot1 = true;
-    // Closing only hides the window and frees the dump copy: the window,
-    // its surface and its curves stay until the window is deleted.
-    bool closeKeepsObjects = false;
-    // ViewPrefix holds at most this many characters (0: no bound); the
-    // record title is cut to keep the caption's number.
-    size_t prefixChars = 0;
-    // The title is cut from its left instead (a path keeps its file name).
-    bool cutTitleLeft = false;
-    ViewerEditOptions edit{};
-    CurveTextOptions text{};
-    ViewerPrintOptions print{};
-};
-
-class CurveViewer : public QWidget, public RecordViewerWindow {
+class CurveViewer : public QWidget, public CurveView {
     Q_OBJECT
   public:
     ~CurveViewer() override;
-
-    // Paint state.
-    uint8_t PaintEnabled = 0;  // 0 before construction ends and inside a paint
-    uint8_t OrdinateZoomMode = 0;
-    uint8_t AbscissaZoomMode = 0;
-    // Top of the paint box in the form, its client height and width, its
-    // left, as at the last full paint.
-    int32_t PaintedGeometry[4] = {};
-    float ScrollPosition = 0;  // abscissa begin the scroll bar asks for, in index units
-    float PaintedScrollPosition = 0;
-    float IndexMax = 0;
-    float IndexMin = 0;
-    uint8_t WindowZoomed = 0;
-    PLANSHETWINDOWS98HND* ViewPlanshet = nullptr;
-
-    // Mouse and key state of the viewer's editing commands.
-    int32_t CursorPoint[2] = {};
-    float MoveScrollPosition = 0;
-    uint8_t BandArmed = 0;
-    uint8_t ValueDragArmed = 0;
-    int32_t DragStart[2] = {};
-    uint8_t DragMode = 0;
-    DATAFLOAT* DraggedCurve = nullptr;
-    DATAFLOAT* HighlightedCurve = nullptr;
-    int32_t LastKey = 0;
-    uint8_t ViewerBusy = 0;
 
     std::string Caption() const override;
     void ShowRecord() override;
@@ -99,11 +46,11 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
 
     // Paints the view: in full when RedrawRequest is set or the paint box
     // moved or changed size, else over the last picture.
-    void FormPaint();
+    void FormPaint() override;
     // RedrawRequest := 1, then paint at once.
-    void FullRedraw();
+    void FullRedraw() override;
     // The same with the region erased first, in one off-screen picture.
-    void RedrawWithErase();
+    void RedrawWithErase() override;
     // A scroll-bar position of 0 to kViewerScrollMax.
     void ScrollViewScroll(int position);
     void ZOOMOClick();
@@ -120,19 +67,7 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
     void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void BoxMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    // The values under the pointer; the status bar of the viewer class.
-    virtual void ShowReadOut(const std::string&) {}
-
-    // The viewer's curve of that name ("P" finds "P&" + ViewPrefix).
-    DATAFLOAT* Curve(const std::string& name) const;
-    // Whether an object of the tree belongs to this viewer.
-    bool Owns(const OBJ* object) const;
-    // The viewer's series and surfaces, oldest first.
-    std::vector<OBJ*> OwnObjects() const;
-
-    const CurveViewerOptions& Options() const { return options_; }
-    QScrollBar* ScrollBar() const { return scroll_; }
-    grafon::CanvasWidget* PaintBox() const { return box_; }
+    QWidget* Widget() override { return this; }
 
   protected:
     explicit CurveViewer(CurveViewerOptions options, QWidget* owner = nullptr);
@@ -159,13 +94,8 @@ class CurveViewer : public QWidget, public RecordViewerWindow {
   private:
     void DeleteOwnObjects();
 
-    CurveViewerOptions options_;
-    grafon::CanvasWidget* box_ = nullptr;
-    QScrollBar* scroll_ = nullptr;
     QAbstractButton* zoomO_ = nullptr;
     QAbstractButton* zoomA_ = nullptr;
     FontDivisors divisors_;
-    int32_t planBox_[4] = {};
-    uint8_t planMode_ = 0;
     bool closed_ = false;
 };

@@ -44,7 +44,7 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     connect(EXPORTDAT, &QPushButton::clicked, this, &TDATADEVVIS::EXPORTDATClick);
     connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LoadViewerDepth(*this); });
     connect(SETDEPTH, &QPushButton::clicked, this, [this] { LinkViewerToDepth(*this); });
-    if (ViewPlanshet) MakeCurves();
+    if (ViewPlanshet()) MakeCurves();
     if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();
     FinishConstruction();
 }

@@ -9,7 +9,7 @@
 #include "grafon/filereplace.h"
 #include "records/recorddialogs.h"
 #include "records/recordglobals.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 
 namespace {
 
@@ -63,13 +63,14 @@ Velt34File MakeVelt34(DATAFLOAT& depth) {
     return f;
 }
 
-void ExportDepthFiles(CurveViewer& viewer, bool velt42, bool velt34) {
-    const RecordPlace place = ChooseRecordPlace(&viewer, "Dep(" + CurrentDateStamp() + ")");
+void ExportDepthFiles(CurveView& viewer, bool velt42, bool velt34) {
+    const RecordPlace place = ChooseRecordPlace(viewer.Widget(), "Dep(" + CurrentDateStamp() + ")");
     if (!place.chosen || place.path.empty()) return;
     const std::string p42 = place.path + "velt42", p34 = place.path + "velt34";
     const bool exists =
         (velt42 && std::filesystem::exists(p42)) || (velt34 && std::filesystem::exists(p34));
-    if (exists && !Io().askYesNo(&viewer, "Предупреждение", "Файл уже существует. Продолжить ?"))
+    if (exists &&
+        !Io().askYesNo(viewer.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
         return;
     DATAFLOAT* depth = viewer.Curve("Глубина");
     if (!depth) return;
@@ -78,17 +79,18 @@ void ExportDepthFiles(CurveViewer& viewer, bool velt42, bool velt34) {
         const Velt42File f = MakeVelt42(*depth);
         if (!grafon::SaveWholeFile(p42, f.bytes)) failed += " " + p42;
         if (f.startsBeforeData)
-            ShowWarning(&viewer, "Файл " + p42 +
-                                     " начинается раньше данных глубины: до первой точки "
-                                     "записана её глубина");
+            ShowWarning(viewer.Widget(), "Файл " + p42 +
+                                             " начинается раньше данных глубины: до первой точки "
+                                             "записана её глубина");
     }
     if (velt34) {
         const Velt34File f = MakeVelt34(*depth);
         if (!grafon::SaveWholeFile(p34, f.bytes)) failed += " " + p34;
         if (f.wraps)
-            ShowWarning(&viewer, "В файле " + p34 +
-                                     " глубины больше 327.67 м записаны по модулю 65536, как "
-                                     "требует формат");
+            ShowWarning(viewer.Widget(),
+                        "В файле " + p34 +
+                            " глубины больше 327.67 м записаны по модулю 65536, как "
+                            "требует формат");
     }
-    if (!failed.empty()) ShowError(&viewer, "Не удалось записать" + failed);
+    if (!failed.empty()) ShowError(viewer.Widget(), "Не удалось записать" + failed);
 }

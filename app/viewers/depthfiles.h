@@ -11,7 +11,7 @@
 #include <string>
 
 class DATAFLOAT;
-class CurveViewer;
+class CurveView;
 
 struct Velt42File {
     std::string bytes;
@@ -33,4 +33,4 @@ Velt34File MakeVelt34(DATAFLOAT& depth);
 // of the date stamp), then P + "velt42" and P + "velt34" of the viewer's
 // depth curve for the boxes ticked. A closed dialog ends it; replacing an
 // existing file is asked about once.
-void ExportDepthFiles(CurveViewer& viewer, bool velt42, bool velt34);
+void ExportDepthFiles(CurveView& viewer, bool velt42, bool velt34);

@@ -12,7 +12,7 @@
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "records/recorddialogs.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 #include "viewers/tuneinterval.h"
 #include "viewers/viewermarks.h"
 
@@ -30,24 +30,14 @@ float Fallback(double scale) {
 }
 
 // The look every curve made by a linking shares.
-make_datafloat LinkedLook(const CurveViewer& v) {
-    make_datafloat r;
-    r.planshet = v.ViewPrefix;
-    r.typeIndex = "глубина";
-    r.pencilPrefix = "Pen";
-    r.penWIDTH = 1;
-    r.penSTYLE = 1;
-    r.BEGGRENA = 0;
-    r.SCALEA = 1.0f;
-    r.SCALEO = 0.25f;
-    SetSharedCurveLegend(r);
+make_datafloat LinkedLook(const CurveView& v) {
+    make_datafloat r = NewCurveRecord("", v.ViewPrefix, "глубина");
     r.COLORO = 0;
     r.fontTITLEO = r.fontTITLEA;
-    r.TYPEDRAWO = 1;
     return r;
 }
 
-DATAFLOAT* MakeCopy(CurveViewer& v, DATAFLOAT& c, int k, unsigned long points) {
+DATAFLOAT* MakeCopy(CurveView& v, DATAFLOAT& c, int k, unsigned long points) {
     make_datafloat r = LinkedLook(v);
     const std::string name = c.NameStr();
     r.series =
@@ -82,7 +72,7 @@ unsigned long ElementAt(DATAFLOAT& c, float x) {
 
 // After a load: every curve from its own first index, at the scale of the
 // widest.
-void RefitLoaded(CurveViewer& v) {
+void RefitLoaded(CurveView& v) {
     const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
     float lo = FLT_MAX, hi = -FLT_MAX;
     double widest = 0;
@@ -95,8 +85,8 @@ void RefitLoaded(CurveViewer& v) {
         if (perA != 0) widest = std::max(widest, double(*c->MaxIndex()) / perA);
     }
     if (lo <= hi) {
-        v.IndexMin = lo;
-        v.IndexMax = hi;
+        v.Pane().SetIndexMin(lo);
+        v.Pane().SetIndexMax(hi);
     }
     v.AbscissaScale = Fallback(widest);
     for (DATAFLOAT* c : curves) {
@@ -119,8 +109,8 @@ void RefitLoaded(CurveViewer& v) {
     }
 }
 
-void Refit(CurveViewer& v) {
-    PLANSHETWINDOWS98HND* s = v.ViewPlanshet;
+void Refit(CurveView& v) {
+    PLANSHETWINDOWS98HND* s = v.ViewPlanshet();
     if (!s) return;
     const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
     float lo = FLT_MAX;
@@ -135,7 +125,7 @@ void Refit(CurveViewer& v) {
     for (DATAFLOAT* c : curves)
         if (c->NumbElements() > 1 && perA != 0)
             widest = std::max(widest, (double(*c->MaxIndex()) - lo) / perA);
-    v.IndexMin = lo;
+    v.Pane().SetIndexMin(lo);
     v.AbscissaScale = Fallback(widest);
     for (DATAFLOAT* c : curves) {
         DrawBlockFlt* b = c->Block();
@@ -157,8 +147,9 @@ void Refit(CurveViewer& v) {
         bar->setRange(0, kViewerScrollMax);
         bar->setValue(0);
     }
-    v.ScrollPosition = v.PaintedScrollPosition = 0;
-    v.WindowZoomed = 0;
+    v.Pane().SetScrollIndex(0);
+    v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
+    v.Pane().SetZoomed(0);
 }
 
 int RunDialog(TTUNEINTERVAL& d) {
@@ -167,20 +158,21 @@ int RunDialog(TTUNEINTERVAL& d) {
 
 }  // namespace
 
-void LoadViewerDepth(CurveViewer& v) {
-    LoadDepthTable(&v, v.ViewPrefix);
+void LoadViewerDepth(CurveView& v) {
+    LoadDepthTable(v.Widget(), v.ViewPrefix);
     if (QScrollBar* bar = v.ScrollBar()) {
         bar->setRange(0, kViewerScrollMax);
         bar->setValue(0);
     }
-    v.ScrollPosition = v.PaintedScrollPosition = 0;
-    v.WindowZoomed = 0;
+    v.Pane().SetScrollIndex(0);
+    v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
+    v.Pane().SetZoomed(0);
     v.FullRedraw();
     RefitLoaded(v);
     v.FullRedraw();
 }
 
-std::vector<DATAFLOAT*> LinkIntervalCopies(CurveViewer& v, DATAFLOAT& depth,
+std::vector<DATAFLOAT*> LinkIntervalCopies(CurveView& v, DATAFLOAT& depth,
                                            const std::vector<DATAFLOAT*>& curves, int k,
                                            float timeFrom, float timeTo, float& lo, float& hi) {
     std::vector<DATAFLOAT*> made;
@@ -211,9 +203,9 @@ std::vector<DATAFLOAT*> LinkIntervalCopies(CurveViewer& v, DATAFLOAT& depth,
     return made;
 }
 
-void LinkViewerToDepth(CurveViewer& v, const TuneIntervalRun& run) {
-    v.PaintEnabled = 0;
-    v.ViewerBusy = 1;
+void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
+    v.SetPaintEnabled(0);
+    v.Edit().ViewerBusy = 1;
     DATAFLOAT* depth = v.Curve("Глубина");
     if (depth && !Holds(depth->TypeIndex(), "время")) depth = nullptr;
     DATAFLOAT* time = v.Curve("Время");
@@ -233,7 +225,7 @@ void LinkViewerToDepth(CurveViewer& v, const TuneIntervalRun& run) {
             const int k = int(p / 2 + 1);
             LABELINTERV* a = marks[p];
             LABELINTERV* b = marks[p + 1];
-            TTUNEINTERVAL dialog(&v);
+            TTUNEINTERVAL dialog(v.Widget());
             TUNEINTERVAL = &dialog;
             dialog.setWindowTitle(QString::fromStdString("Интервал " + std::to_string(k)));
             dialog.DepthCurve = depth;
@@ -253,7 +245,7 @@ void LinkViewerToDepth(CurveViewer& v, const TuneIntervalRun& run) {
                 LinkIntervalCopies(v, *depth, curves, k, a->First, b->First, lo, hi);
             made.insert(made.end(), copies.begin(), copies.end());
         }
-        v.HighlightedCurve = v.DraggedCurve = nullptr;
+        v.Edit().HighlightedCurve = v.Edit().DraggedCurve = nullptr;
         if (cancelled) {
             for (DATAFLOAT* c : made) delete_DATAFLOAT(c);
             for (auto [mark, first] : moved) mark->First = first;
@@ -277,21 +269,21 @@ void LinkViewerToDepth(CurveViewer& v, const TuneIntervalRun& run) {
                 const float points[4] = {lo, lo, hi, hi};
                 axis->AddDataBuf(points, lo == hi ? 1 : 2);
             }
-            if (PLANSHETWINDOWS98HND* s = v.ViewPlanshet) {
+            if (PLANSHETWINDOWS98HND* s = v.ViewPlanshet()) {
                 s->BegPath(kSrcCopy);
-                v.PaintEnabled = 1;
+                v.SetPaintEnabled(1);
                 v.FullRedraw();
                 v.FullRedraw();
                 Refit(v);
                 v.FullRedraw();
                 s->EndPath(kSrcCopy);
-                v.DragStart[0] = v.DragStart[1] = 1;
+                v.Pane().SetPress({1, 1});
                 s->CopyPath(kSrcCopy, 1, 0);
             }
         }
     }
-    v.HighlightedCurve = nullptr;
-    v.PaintEnabled = 1;
-    v.ViewerBusy = 0;
+    v.Edit().HighlightedCurve = nullptr;
+    v.SetPaintEnabled(1);
+    v.Edit().ViewerBusy = 0;
     v.FullRedraw();
 }

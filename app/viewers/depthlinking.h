@@ -9,13 +9,13 @@
 #include <functional>
 #include <vector>
 
-class CurveViewer;
+class CurveView;
 class DATAFLOAT;
 class TTUNEINTERVAL;
 
 // "Добавить глубину": an old depth curve is replaced only once a new one is
 // loaded; the view is fitted to its curves again either way.
-void LoadViewerDepth(CurveViewer& viewer);
+void LoadViewerDepth(CurveView& viewer);
 
 // How a linking asks about one interval: shows the dialog (caption, curve
 // and elements set) and returns its modal result. The default runs it.
@@ -24,13 +24,13 @@ using TuneIntervalRun = std::function<int(TTUNEINTERVAL&)>;
 // "Привязать к глубине": needs the depth curve, the time curve "Время" and
 // at least two marks on it, else only redraws. "Отменить" in any interval's
 // dialog leaves the view as it was before the linking.
-void LinkViewerToDepth(CurveViewer& viewer, const TuneIntervalRun& run = {});
+void LinkViewerToDepth(CurveView& viewer, const TuneIntervalRun& run = {});
 
 // The copies of one interval, for the curves given: each point (the depth at
 // its time, its value) between the elements at timeFrom and timeTo; a point
 // is skipped when its depth is the null value or equals the previous point's.
 // Returns the copies made (named "(k)" + the curve's name, indexed by
 // depth); lo and hi are widened by the depths taken.
-std::vector<DATAFLOAT*> LinkIntervalCopies(CurveViewer& viewer, DATAFLOAT& depth,
+std::vector<DATAFLOAT*> LinkIntervalCopies(CurveView& viewer, DATAFLOAT& depth,
                                            const std::vector<DATAFLOAT*>& curves, int k,
                                            float timeFrom, float timeTo, float& lo, float& hi);

@@ -72,7 +72,7 @@ std::optional<std::pair<float, float>> ValueAt(DATAFLOAT* c, POSITIONPOINT p) {
 
 }  // namespace
 
-std::string DepthViewerReadOut(CurveViewer& v, POSITIONPOINT p) {
+std::string DepthViewerReadOut(CurveView& v, POSITIONPOINT p) {
     char buf[256];
     std::string speedText, depthText;
     if (DATAFLOAT* speed = v.Curve("Скорость")) {
@@ -118,7 +118,7 @@ TDEPTH::TDEPTH(QWidget* owner)
     connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
     connect(PRINT, &QPushButton::clicked, this, [this] { PRINTClick(); });
     connect(Export, &QPushButton::clicked, this, [this] { ExportClick(); });
-    if (ViewPlanshet) MakeCurves();
+    if (ViewPlanshet()) MakeCurves();
     FinishConstruction();
     DEPTH = this;
 }

@@ -53,7 +53,7 @@ extern TDEPTH* DEPTH;
 // The status text for a point of the paint box: "%s=%.3f " of the speed
 // curve and "%s=%.3f время:%02dд:%02dч:%02dм:%02dc шаг=%.0fc" of the depth
 // curve, joined by a space; a curve with no value there gives no text.
-std::string DepthViewerReadOut(CurveViewer& viewer, POSITIONPOINT p);
+std::string DepthViewerReadOut(CurveView& viewer, POSITIONPOINT p);
 
 // Registers the maker of the DepthRecorder family: a new TDEPTH for the
 // record in hand.

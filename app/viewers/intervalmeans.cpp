@@ -8,7 +8,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
 #include "grafon/label.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewermarks.h"
 
@@ -24,7 +24,7 @@ std::string SectionOf(const std::string& name) {
 
 }  // namespace
 
-std::string IntervalMeansText(CurveViewer& v, bool threeDecimals, bool* wrote) {
+std::string IntervalMeansText(CurveView& v, bool threeDecimals, bool* wrote) {
     const std::string model = v.Record.ViewerModelName;
     std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber) +
                        ")################\n";
@@ -56,7 +56,7 @@ std::string IntervalMeansText(CurveViewer& v, bool threeDecimals, bool* wrote) {
     return text;
 }
 
-bool WriteIntervalMeans(CurveViewer& v, bool threeDecimals, const std::string& dateStamp) {
+bool WriteIntervalMeans(CurveView& v, bool threeDecimals, const std::string& dateStamp) {
     bool wrote = false;
     const std::string text = IntervalMeansText(v, threeDecimals, &wrote);
     return SaveMarkAveragesFile(v, text, wrote, dateStamp);

@@ -8,9 +8,9 @@
 
 #include <string>
 
-class CurveViewer;
+class CurveView;
 
 // The file's text (UTF-8, "\n" line ends); *wrote tells whether a mean is in it.
-std::string IntervalMeansText(CurveViewer& viewer, bool threeDecimals, bool* wrote);
+std::string IntervalMeansText(CurveView& viewer, bool threeDecimals, bool* wrote);
 // False when the file could not be written (the user is told).
-bool WriteIntervalMeans(CurveViewer& viewer, bool threeDecimals, const std::string& dateStamp);
+bool WriteIntervalMeans(CurveView& viewer, bool threeDecimals, const std::string& dateStamp);

@@ -69,7 +69,7 @@ void RestoreRecord(const RecordViewerWindow& v) {
 
 // The zoomed window's pressure as text, in seconds.
 void SaveWindowText(CurveViewer& v) {
-    PLANSHETWINDOWS98HND* plan = v.ViewPlanshet;
+    PLANSHETWINDOWS98HND* plan = v.ViewPlanshet();
     if (!plan) return;
     const std::string model = v.Record.ViewerModelName;
     TSAVEDATSETUP d(kRecordModeTextExport);
@@ -227,7 +227,7 @@ void SaveViewerCurves(CurveViewer& v) {
         ExportViewerCurves(v);
         return;
     }
-    if (v.WindowZoomed) {
+    if (v.WindowZoomed()) {
         SaveWindowText(v);
         return;
     }

@@ -17,7 +17,7 @@
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
 #include "grafon/planshet.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 #include "viewers/viewermarks.h"
 #include "viewers/viewermouse.h"
 
@@ -26,20 +26,21 @@ namespace {
 constexpr int kKeyC = 'C', kKeyS = 'S', kKeyN = 'N', kKeyK = 'K';
 constexpr float kZeroScale = 0.1f;
 
-void Cut(CurveViewer& v) {
+void Cut(CurveView& v) {
     if (DATAFLOAT* axis = AxisCurve(v)) CutMarkedPairs(*axis, ViewCurves(v, true));
     v.FullRedraw();
 }
 
-void Smooth(CurveViewer& v) {
+void Smooth(CurveView& v) {
     DATAFLOAT* axis = AxisCurve(v);
-    DATAFLOAT* curve = v.HighlightedCurve;
+    DATAFLOAT* curve = v.Edit().HighlightedCurve;
     const size_t marks = axis ? SortedMarks(*axis).size() : 0;
     if (curve && marks >= 2 && marks % 2 == 0) {
-        if (std::optional<std::string> text = AskText(&v, "Количество точек сглаживания", "2")) {
+        if (std::optional<std::string> text =
+                AskText(v.Widget(), "Количество точек сглаживания", "2")) {
             const std::optional<unsigned> n = SmoothingCount(*text);
             if (!n)
-                ShowWarning(&v,
+                ShowWarning(v.Widget(),
                             "Количество точек сглаживания — целое число больше 0, а введено \"" +
                                 *text + "\"");
             else if (IsOwnCurve(*curve) && v.Owns(curve))
@@ -49,15 +50,15 @@ void Smooth(CurveViewer& v) {
     v.FullRedraw();
 }
 
-void MarkText(CurveViewer& v) {
-    DATAFLOAT* curve = v.HighlightedCurve;
+void MarkText(CurveView& v) {
+    DATAFLOAT* curve = v.Edit().HighlightedCurve;
     const DrawBlockFlt* b = curve ? curve->Block() : nullptr;
     PLANSHET* s = curve ? curve->PlanshetCurrent() : nullptr;
     if (b && s && b->TYPEDRAW >= 3) {
-        const int x = s->ConvertRel2AO(v.CursorPoint[0], v.CursorPoint[1]).x;
+        const int x = s->ConvertRel2AO(v.Pane().Pointer().x, v.Pane().Pointer().y).x;
         for (LABELINTERV* mark : SortedMarks(*curve)) {
             if (std::fabs(double(curve->Phys2PointA(mark->First, s, 0)) - x) > 4.0) continue;
-            if (std::optional<std::string> text = AskText(&v, "Метка", mark->GetText())) {
+            if (std::optional<std::string> text = AskText(v.Widget(), "Метка", mark->GetText())) {
                 // The first word only.
                 const size_t from = text->find_first_not_of(" \t");
                 const std::string word =
@@ -73,7 +74,7 @@ void MarkText(CurveViewer& v) {
 }
 
 // The "T" curve's start index and abscissa labelling follow the record.
-void SetAxisKind(CurveViewer& v, DATAFLOAT& c, bool depth) {
+void SetAxisKind(CurveView& v, DATAFLOAT& c, bool depth) {
     c.SetStartIndex(v.Record.ViewerStartMinutes);
     const Instrument* model = FindInstrument(v.Record.ViewerModelName);
     const char kind = depth ? 3 : (model && model->startClock) ? 2 : 1;
@@ -82,7 +83,7 @@ void SetAxisKind(CurveViewer& v, DATAFLOAT& c, bool depth) {
 
 }  // namespace
 
-std::filesystem::path MarkAveragesFile(const CurveViewer& v, const std::string& dateStamp) {
+std::filesystem::path MarkAveragesFile(const CurveView& v, const std::string& dateStamp) {
     std::string name = v.Record.ViewerModelName + "(" + std::to_string(v.ViewerDeviceNumber) +
                        ")(" + dateStamp + ").klb";
     // A model name read from a file stays inside the work folder.
@@ -91,7 +92,7 @@ std::filesystem::path MarkAveragesFile(const CurveViewer& v, const std::string& 
     return DataFolder / name;
 }
 
-bool WriteMarkAverages(CurveViewer& v, bool threeDecimals, const std::string& dateStamp) {
+bool WriteMarkAverages(CurveView& v, bool threeDecimals, const std::string& dateStamp) {
     const std::string model = v.Record.ViewerModelName;
     std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber) +
                        ")################\n";
@@ -100,7 +101,7 @@ bool WriteMarkAverages(CurveViewer& v, bool threeDecimals, const std::string& da
     return SaveMarkAveragesFile(v, text, wrote, dateStamp);
 }
 
-bool SaveMarkAveragesFile(CurveViewer& v, const std::string& text, bool wrote,
+bool SaveMarkAveragesFile(CurveView& v, const std::string& text, bool wrote,
                           const std::string& dateStamp) {
     std::string bytes;
     for (char ch : grafon::ToCp1251(text)) {
@@ -111,15 +112,15 @@ bool SaveMarkAveragesFile(CurveViewer& v, const std::string& text, bool wrote,
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (!grafon::SaveWholeFile(file, bytes)) {
-        ShowError(&v, "Не удалось записать файл " + file.string());
+        ShowError(v.Widget(), "Не удалось записать файл " + file.string());
         return false;
     }
-    if (wrote && !Io().editText(&v, file, true))
-        ShowError(&v, "Не удалось открыть файл " + file.string());
+    if (wrote && !Io().editText(v.Widget(), file, true))
+        ShowError(v.Widget(), "Не удалось открыть файл " + file.string());
     return true;
 }
 
-void TemperatureSwitch(CurveViewer& v) {
+void TemperatureSwitch(CurveView& v) {
     DATAFLOAT* t = v.Curve("T");
     DrawBlockFlt* tb = t ? t->Block() : nullptr;
     if (!tb) return;
@@ -138,7 +139,7 @@ void TemperatureSwitch(CurveViewer& v) {
     if (!axis) return;
     const bool depth = axis == v.Curve("Глубина");
     SetAxisKind(v, *axis, depth);
-    if (v.OrdinateZoomMode || v.AbscissaZoomMode) {
+    if (v.OrdinateZoomMode() || v.AbscissaZoomMode()) {
         v.FullRedraw();
         return;
     }
@@ -165,7 +166,7 @@ void TemperatureSwitch(CurveViewer& v) {
         SetAxisKind(v, *g, depth);
     }
     const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
-    float begin = v.IndexMin;
+    float begin = v.IndexMin();
     if (hide) {
         // Only curves that hold points say where the view begins and ends.
         float lo = FLT_MAX, widest = -FLT_MAX;
@@ -190,17 +191,17 @@ void TemperatureSwitch(CurveViewer& v) {
     v.FullRedraw();
 }
 
-void ViewerKeyDown(CurveViewer& v, int key, Qt::KeyboardModifiers shift) {
-    v.LastKey = key;
+void ViewerKeyDown(CurveView& v, int key, Qt::KeyboardModifiers shift) {
+    v.Edit().LastKey = key;
     const bool more = v.Options().edit.markTextAndAverages;
     if (key == kKeyC) {
-        v.LastKey = 0;
+        v.Edit().LastKey = 0;
         Cut(v);
     } else if (key == kKeyS) {
-        v.LastKey = 0;
+        v.Edit().LastKey = 0;
         Smooth(v);
     } else if (key == kKeyN && more) {
-        v.LastKey = 0;
+        v.Edit().LastKey = 0;
         MarkText(v);
     } else if (key == kKeyK && more) {
         WriteMarkAverages(v, shift & Qt::ControlModifier, CurrentDateStamp());

@@ -12,22 +12,22 @@
 #include <filesystem>
 #include <string>
 
-class CurveViewer;
+class CurveView;
 
-void ViewerKeyDown(CurveViewer& viewer, int key, Qt::KeyboardModifiers shift);
+void ViewerKeyDown(CurveView& viewer, int key, Qt::KeyboardModifiers shift);
 
 // The averages file of a viewer: "<model>(<number>)(<date stamp>).klb" in
 // the work folder.
-std::filesystem::path MarkAveragesFile(const CurveViewer& viewer, const std::string& dateStamp);
+std::filesystem::path MarkAveragesFile(const CurveView& viewer, const std::string& dateStamp);
 // Writes the file (Windows-1251, CR LF) and opens it in the editor, waiting,
 // when a value was written. False when the file could not be written.
-bool WriteMarkAverages(CurveViewer& viewer, bool threeDecimals, const std::string& dateStamp);
+bool WriteMarkAverages(CurveView& viewer, bool threeDecimals, const std::string& dateStamp);
 // Writes text (LF line ends) as the averages file in Windows-1251 with CR LF
 // and, when wrote, opens it in the text editor; false, told, when it cannot
 // be written.
-bool SaveMarkAveragesFile(CurveViewer& viewer, const std::string& text, bool wrote,
+bool SaveMarkAveragesFile(CurveView& viewer, const std::string& text, bool wrote,
                           const std::string& dateStamp);
 
 // The "Т" switch: the first character of the "T" curve's title says whether
 // it is shown.
-void TemperatureSwitch(CurveViewer& viewer);
+void TemperatureSwitch(CurveView& viewer);

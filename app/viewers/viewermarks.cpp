@@ -13,7 +13,7 @@
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
 #include "grafon/planshet.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 
 uint32_t MarkCounter = 0;
 uint32_t ConvertedMarkCounter = 0;
@@ -43,7 +43,7 @@ bool Paired(const std::vector<LABELINTERV*>& marks) {
 
 }  // namespace
 
-DATAFLOAT* AxisCurve(const CurveViewer& viewer) {
+DATAFLOAT* AxisCurve(const CurveView& viewer) {
     if (DATAFLOAT* time = viewer.Curve("Время")) return time;
     return viewer.Curve("Глубина");
 }
@@ -52,7 +52,7 @@ bool IsOwnCurve(DATAFLOAT& curve) {
     return !curve.Hooks.NumbElements && !curve.Hooks.GetData && !curve.Hooks.GetIndex;
 }
 
-std::vector<DATAFLOAT*> ViewCurves(const CurveViewer& viewer, bool ownOnly) {
+std::vector<DATAFLOAT*> ViewCurves(const CurveView& viewer, bool ownOnly) {
     std::vector<DATAFLOAT*> out;
     for (OBJ* o : viewer.OwnObjects()) {
         if (!std::strstr(o->TypeObj(), "DATAFLOAT") || std::strstr(o->Name(), "NULL")) continue;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class CurveViewer;
+class CurveView;
 class DATAFLOAT;
 class LABELINTERV;
 class LINK;
@@ -19,11 +19,11 @@ class PLANSHET;
 
 // The viewer's time curve "Время", or its depth curve "Глубина" when it has
 // no time curve; null when it has neither.
-DATAFLOAT* AxisCurve(const CurveViewer& viewer);
+DATAFLOAT* AxisCurve(const CurveView& viewer);
 
 // The float curves of the view (names without "NULL"), in the order of the
 // object tree; ownOnly leaves out curves fed by a source series.
-std::vector<DATAFLOAT*> ViewCurves(const CurveViewer& viewer, bool ownOnly);
+std::vector<DATAFLOAT*> ViewCurves(const CurveView& viewer, bool ownOnly);
 // A curve that holds its points itself rather than reading a source series.
 bool IsOwnCurve(DATAFLOAT& curve);
 

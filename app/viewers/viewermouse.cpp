@@ -16,7 +16,7 @@
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "viewers/curvetext.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 #include "viewers/viewermarks.h"
 
 namespace {
@@ -54,7 +54,7 @@ struct Hit {
     uint8_t part = LEGENDFLT::kNone;
 };
 
-Hit HitTest(const CurveViewer& viewer, POSITIONPOINT p, bool legends) {
+Hit HitTest(const CurveView& viewer, POSITIONPOINT p, bool legends) {
     Hit hit;
     OBJ* root = GetHeadObj();
     if (!root) return hit;
@@ -84,21 +84,21 @@ Hit HitTest(const CurveViewer& viewer, POSITIONPOINT p, bool legends) {
     return hit;
 }
 
-PLANSHETWINDOWS98HND* Surface(CurveViewer& v) {
-    return v.ViewPlanshet;
+PLANSHETWINDOWS98HND* Surface(CurveView& v) {
+    return v.ViewPlanshet();
 }
 
-void Slot(CurveViewer& v, unsigned char save, unsigned short slot) {
+void Slot(CurveView& v, unsigned char save, unsigned short slot) {
     if (PLANSHETWINDOWS98HND* s = Surface(v)) s->CopyPath(kSrcCopy, save, slot);
 }
 
 // Slot from put back on the window and saved again as slot to.
-void RestoreInto(CurveViewer& v, unsigned short from, unsigned short to) {
+void RestoreInto(CurveView& v, unsigned short from, unsigned short to) {
     if (PLANSHETWINDOWS98HND* s = Surface(v)) s->RestoreInto(from, to);
 }
 
-POSITIONPOINT AxisPoint(PLANSHET& s, const int32_t p[2]) {
-    return s.ConvertRel2AO(p[0], p[1]);
+POSITIONPOINT AxisPoint(PLANSHET& s, POSITIONPOINT p) {
+    return s.ConvertRel2AO(p.x, p.y);
 }
 
 // The temporary red pen of the cross-hair, the drag line and the band.
@@ -110,43 +110,44 @@ void DrawLines(PLANSHET& s, POSITIONPOINT* points, int count, int style) {
     s.LinePoint(points, count, &pen, kCopyPen);
 }
 
-void Scale(CurveViewer& v, float& field, float value) {
+void Scale(CurveView& v, float& field, float value) {
     field = value;
     v.RedrawWithErase();
 }
 
 // ------------------------------------------------------------ legends
 
-void LegendLeft(CurveViewer& v, DATAFLOAT& c, uint8_t part) {
+void LegendLeft(CurveView& v, DATAFLOAT& c, uint8_t part) {
     DrawBlockFlt* b = c.Block();
     PLANSHET* s = c.PlanshetCurrent();
     if (!b || !s) return;
     if (part == LEGENDFLT::kBracket) {
         PENCIL* pen = c.PencilCurrent();
         if (!pen) return;
-        if (std::optional<uint32_t> colour = Io().pickColor(&v, uint32_t(pen->COLOR))) {
+        if (std::optional<uint32_t> colour = Io().pickColor(v.Widget(), uint32_t(pen->COLOR))) {
             const int32_t chosen = int32_t(*colour);
             pen->COLOR = chosen;
             DataFloatLegParam(&c, "COLORO", &chosen);
             v.FullRedraw();
         }
     } else if (part == LEGENDFLT::kLowerValue) {
-        if (std::optional<float> low = AskNumber(&v, "Левая граница", Printf("%f", b->BEGGRENO)))
+        if (std::optional<float> low =
+                AskNumber(v.Widget(), "Левая граница", Printf("%f", b->BEGGRENO)))
             Scale(v, b->BEGGRENO, *low);
     } else if (part == LEGENDFLT::kUpperValue) {
         const float perAxis = float(s->LengthOrdinat()) * s->ResolutionO();
-        const std::optional<float> high =
-            AskNumber(&v, "Правая граница", Printf("%f", perAxis * b->SCALEO + b->BEGGRENO));
+        const std::optional<float> high = AskNumber(
+            v.Widget(), "Правая граница", Printf("%f", perAxis * b->SCALEO + b->BEGGRENO));
         if (!high) return;
         if (*high == b->BEGGRENO || perAxis == 0) {
-            ShowWarning(&v, "Правая граница равна левой: масштаб не изменён");
+            ShowWarning(v.Widget(), "Правая граница равна левой: масштаб не изменён");
             return;
         }
         Scale(v, b->SCALEO, (*high - b->BEGGRENO) / perAxis);
     }
 }
 
-void LegendRight(CurveViewer& v, DATAFLOAT& c, uint8_t part) {
+void LegendRight(CurveView& v, DATAFLOAT& c, uint8_t part) {
     DrawBlockFlt* b = c.Block();
     PLANSHET* s = c.PlanshetCurrent();
     if (!b || !s) return;
@@ -164,10 +165,11 @@ void LegendRight(CurveViewer& v, DATAFLOAT& c, uint8_t part) {
         if (b->SCALEO == 0) b->SCALEO = kZeroScale;
         v.FullRedraw();
     } else if (part == LEGENDFLT::kUpperValue) {
-        const std::optional<float> scale = AskNumber(&v, "Масштаб", Printf("%f", b->SCALEO));
+        const std::optional<float> scale =
+            AskNumber(v.Widget(), "Масштаб", Printf("%f", b->SCALEO));
         if (!scale) return;
         if (*scale == 0) {
-            ShowWarning(&v, "Масштаб 0 не подходит: масштаб не изменён");
+            ShowWarning(v.Widget(), "Масштаб 0 не подходит: масштаб не изменён");
             return;
         }
         Scale(v, b->SCALEO, *scale);
@@ -176,7 +178,7 @@ void LegendRight(CurveViewer& v, DATAFLOAT& c, uint8_t part) {
 
 // ------------------------------------------------------------ zoom clicks
 
-void ZoomOrdinate(CurveViewer& v, DATAFLOAT& c, float factor) {
+void ZoomOrdinate(CurveView& v, DATAFLOAT& c, float factor) {
     PLANSHET* s = c.PlanshetCurrent();
     DrawBlockFlt* b = c.Block();
     if (!s || !b) return;
@@ -187,7 +189,7 @@ void ZoomOrdinate(CurveViewer& v, DATAFLOAT& c, float factor) {
     s->EndPath(kSrcCopy);
 }
 
-void SetScrollBar(CurveViewer& v, double position) {
+void SetScrollBar(CurveView& v, double position) {
     QScrollBar* bar = v.ScrollBar();
     if (!bar) return;
     const int p = int(std::clamp(std::trunc(position), 0.0, double(kViewerScrollMax)));
@@ -195,7 +197,7 @@ void SetScrollBar(CurveViewer& v, double position) {
     bar->setValue(p);
 }
 
-void ZoomAbscissa(CurveViewer& v, float factor) {
+void ZoomAbscissa(CurveView& v, float factor) {
     float lo = FLT_MAX, hi = -FLT_MAX;
     for (DATAFLOAT* c : ViewCurves(v, false)) {
         DrawBlockFlt* b = c->Block();
@@ -206,15 +208,16 @@ void ZoomAbscissa(CurveViewer& v, float factor) {
     }
     v.RedrawWithErase();
     // Without a span the scroll bar has nothing to say.
-    if (!v.ViewPlanshet || !(hi > lo)) return;
-    const float s = v.ViewPlanshet->BegAGren();
+    if (!v.ViewPlanshet() || !(hi > lo)) return;
+    const float s = v.ViewPlanshet()->BegAGren();
     SetScrollBar(v, double(s) * kViewerScrollMax / (double(hi) - lo));
-    v.ScrollPosition = v.PaintedScrollPosition = s;
+    v.Pane().SetScrollIndex(s);
+    v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
 }
 
 // ------------------------------------------------------------ presses
 
-void MarkAt(CurveViewer& v, DATAFLOAT* picked, POSITIONPOINT p) {
+void MarkAt(CurveView& v, DATAFLOAT* picked, POSITIONPOINT p) {
     DATAFLOAT* target = picked ? picked : AxisCurve(v);
     PLANSHET* s = target ? target->PlanshetCurrent() : nullptr;
     if (!s) return;
@@ -222,7 +225,7 @@ void MarkAt(CurveViewer& v, DATAFLOAT* picked, POSITIONPOINT p) {
     ToggleMark(*target, *s, ao.x, picked == nullptr, *v.Options().edit.markCounter);
 }
 
-void LeftDown(CurveViewer& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
+void LeftDown(CurveView& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
     const ViewerEditOptions& o = v.Options().edit;
     const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
                alt = mods & Qt::AltModifier;
@@ -232,21 +235,20 @@ void LeftDown(CurveViewer& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
         if (o.shiftLeftAfterLegend && shift && o.shiftLeftEmpty) o.shiftLeftEmpty(v, ctrl);
         return;
     }
-    if (!v.OrdinateZoomMode && !v.AbscissaZoomMode) {
-        v.BandArmed = 1;
-        v.DragStart[0] = p.x;
-        v.DragStart[1] = p.y;
+    if (!v.OrdinateZoomMode() && !v.AbscissaZoomMode()) {
+        v.Edit().BandArmed = 1;
+        v.Pane().SetPress({p.x, p.y});
     }
     DATAFLOAT* c = hit.curve;
-    if (c && v.OrdinateZoomMode) ZoomOrdinate(v, *c, kZoomIn);
-    if (v.AbscissaZoomMode) ZoomAbscissa(v, kZoomIn);
+    if (c && v.OrdinateZoomMode()) ZoomOrdinate(v, *c, kZoomIn);
+    if (v.AbscissaZoomMode()) ZoomAbscissa(v, kZoomIn);
     if (ctrl && o.marks) {
-        v.DraggedCurve = c;
-        v.DragMode = 1;
+        v.Edit().DraggedCurve = c;
+        v.Edit().DragMode = 1;
     }
     if (shift && c && (!ctrl || o.valueDragIgnoresCtrl) && TypeDraw(*c) >= 3) {
-        v.ValueDragArmed = 1;
-        v.DraggedCurve = c;
+        v.Edit().ValueDragArmed = 1;
+        v.Edit().DraggedCurve = c;
         if (o.hideDuringValueDrag) {
             c->Block()->TYPEDRAW = 2;
             v.FullRedraw();
@@ -268,7 +270,7 @@ void LeftDown(CurveViewer& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
     }
 }
 
-void RightDown(CurveViewer& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
+void RightDown(CurveView& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
     const ViewerEditOptions& o = v.Options().edit;
     const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
     const Hit hit = HitTest(v, p, true);
@@ -277,17 +279,16 @@ void RightDown(CurveViewer& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
         return;
     }
     DATAFLOAT* c = hit.curve;
-    if (c && v.OrdinateZoomMode) ZoomOrdinate(v, *c, kZoomOut);
-    if (v.AbscissaZoomMode) ZoomAbscissa(v, kZoomOut);
+    if (c && v.OrdinateZoomMode()) ZoomOrdinate(v, *c, kZoomOut);
+    if (v.AbscissaZoomMode()) ZoomAbscissa(v, kZoomOut);
     if (!o.marks) return;
     if (ctrl) {
-        v.DraggedCurve = c;
-        v.DragMode = 2;
-        v.DragStart[0] = p.x;
-        v.DragStart[1] = p.y;
+        v.Edit().DraggedCurve = c;
+        v.Edit().DragMode = 2;
+        v.Pane().SetPress({p.x, p.y});
         return;
     }
-    if (!v.OrdinateZoomMode && !v.AbscissaZoomMode && (!shift || o.markWithShift)) {
+    if (!v.OrdinateZoomMode() && !v.AbscissaZoomMode() && (!shift || o.markWithShift)) {
         MarkAt(v, c, p);
         v.FullRedraw();
         return;
@@ -297,17 +298,17 @@ void RightDown(CurveViewer& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
 
 // ------------------------------------------------------------ moves
 
-void Unhighlight(CurveViewer& v) {
-    DATAFLOAT* h = v.HighlightedCurve;
+void Unhighlight(CurveView& v) {
+    DATAFLOAT* h = v.Edit().HighlightedCurve;
     if (PENCIL* pen = h ? h->PencilCurrent() : nullptr) pen->WIDTH /= 2;
     RestoreInto(v, 1, 0);
-    v.HighlightedCurve = nullptr;
+    v.Edit().HighlightedCurve = nullptr;
 }
 
 // True when the window now shows what slot 0 holds.
-bool Highlight(CurveViewer& v, POSITIONPOINT p) {
+bool Highlight(CurveView& v, POSITIONPOINT p) {
     DATAFLOAT* under = CurveUnder(v, p);
-    DATAFLOAT* old = v.HighlightedCurve;
+    DATAFLOAT* old = v.Edit().HighlightedCurve;
     if (under == old) return false;
     if (!under) {
         Unhighlight(v);
@@ -319,7 +320,7 @@ bool Highlight(CurveViewer& v, POSITIONPOINT p) {
     } else {
         RestoreInto(v, 0, 1);
     }
-    v.HighlightedCurve = under;
+    v.Edit().HighlightedCurve = under;
     if (PENCIL* pen = under->PencilCurrent()) pen->WIDTH *= 2;
     under->Draw(0, 0);
     Slot(v, kSave, 0);
@@ -337,26 +338,25 @@ void LoadFrame(DATAFLOAT& c, PLANSHET& s) {
     s.ScaleA(b->SCALEA);
 }
 
-void ValueDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT p) {
+void ValueDrag(CurveView& v, DATAFLOAT& c, POSITIONPOINT p) {
     PLANSHET* s = c.PlanshetCurrent();
     DrawBlockFlt* b = c.Block();
     if (!s || !b) return;
     s->BegPath(kSrcCopy);
     Slot(v, kRestore, 0);
     LoadFrame(c, *s);
-    const float y0 = s->Point2PhysO(AxisPoint(*s, v.DragStart).y);
+    const float y0 = s->Point2PhysO(AxisPoint(*s, v.Pane().Press()).y);
     const float y1 = s->Point2PhysO(s->ConvertRel2AO(p.x, p.y).y);
     b->BEGGRENO += y0 - y1;
     LoadFrame(c, *s);
-    v.DragStart[0] = p.x;
-    v.DragStart[1] = p.y;
+    v.Pane().SetPress({p.x, p.y});
     c.Draw(0, 0);
     s->EndPath(kSrcCopy);
     if (v.Options().edit.valueDragRedraws) v.FullRedraw();
 }
 
 // clean: the window shows slot 0's picture already.
-void CrossHair(CurveViewer& v, POSITIONPOINT p, bool clean) {
+void CrossHair(CurveView& v, POSITIONPOINT p, bool clean) {
     PLANSHETWINDOWS98HND* s = Surface(v);
     if (!s || !s->PointInRegion(p.x, p.y)) return;
     const POSITIONPOINT ao = s->ConvertRel2AO(p.x, p.y);
@@ -367,23 +367,23 @@ void CrossHair(CurveViewer& v, POSITIONPOINT p, bool clean) {
     POSITIONPOINT horizontal[2] = {{1, ao.y}, {lengthA - 1, ao.y}};
     DrawLines(*s, vertical, 2, 4);
     DrawLines(*s, horizontal, 2, 4);
-    if (!v.BandArmed) return;
-    const POSITIONPOINT from = AxisPoint(*s, v.DragStart);
+    if (!v.Edit().BandArmed) return;
+    const POSITIONPOINT from = AxisPoint(*s, v.Pane().Press());
     const int x1 = std::clamp(from.x, 0, lengthA), y1 = std::clamp(from.y, 0, lengthO);
     const int x2 = std::clamp(ao.x, 0, lengthA), y2 = std::clamp(ao.y, 0, lengthO);
     POSITIONPOINT band[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
     DrawLines(*s, band, 5, 1);
 }
 
-void DragLine(CurveViewer& v, POSITIONPOINT p) {
+void DragLine(CurveView& v, POSITIONPOINT p) {
     PLANSHETWINDOWS98HND* s = Surface(v);
     if (!s) return;
     Slot(v, kRestore, 0);
-    POSITIONPOINT line[2] = {AxisPoint(*s, v.DragStart), s->ConvertRel2AO(p.x, p.y)};
+    POSITIONPOINT line[2] = {AxisPoint(*s, v.Pane().Press()), s->ConvertRel2AO(p.x, p.y)};
     DrawLines(*s, line, 2, 4);
 }
 
-void ReadOut(CurveViewer& v, POSITIONPOINT p) {
+void ReadOut(CurveView& v, POSITIONPOINT p) {
     if (const auto& own = v.Options().edit.readOutText) {
         v.ShowReadOut(own(v, p));
         return;
@@ -434,7 +434,7 @@ std::string ShiftCaption(DATAFLOAT& c, bool stretch) {
 
 // The Ctrl drag of DragMode, ending at the release; a and b are the axis
 // points of the press and the release.
-void CtrlDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bool shift) {
+void CtrlDrag(CurveView& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bool shift) {
     PLANSHET* s = c.PlanshetCurrent();
     if (!s) return;
     const float xa = c.Point2PhysA(a.x, s, 0);
@@ -443,12 +443,12 @@ void CtrlDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bo
     DATAFLOAT* axis = AxisCurve(v);
     const std::vector<LABELINTERV*> marks = axis ? SortedMarks(*axis) : std::vector<LABELINTERV*>{};
     const unsigned long n = c.NumbElements();
-    const uint8_t mode = v.DragMode;
-    v.DragMode = 0;
+    const uint8_t mode = v.Edit().DragMode;
+    v.Edit().DragMode = 0;
     if (mode == 1 && !marks.empty()) {
         const float last = marks.back()->First;
-        const std::optional<float> typed =
-            AskNumber(&v, ShiftCaption(c, v.Options().edit.stretchCaption), Printf("%f", xb - xa));
+        const std::optional<float> typed = AskNumber(
+            v.Widget(), ShiftCaption(c, v.Options().edit.stretchCaption), Printf("%f", xb - xa));
         if (!typed || n < 2) return;
         xb = xa + *typed;
         // The elements from the one at the mark on; none when the curve
@@ -458,7 +458,7 @@ void CtrlDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bo
         if (last > *c.MaxIndex()) m = n;
         if (shift) {
             if (xa == last) {
-                ShowWarning(&v, "Растяжение от самой метки невозможно: кривая не изменена");
+                ShowWarning(v.Widget(), "Растяжение от самой метки невозможно: кривая не изменена");
                 return;
             }
             const double k = (double(xb) - last) / (double(xa) - last);
@@ -480,7 +480,7 @@ void CtrlDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bo
         }
     } else if (mode == 1) {
         const std::optional<float> typed =
-            AskNumber(&v, ShiftCaption(c, false), Printf("%f", xb - xa));
+            AskNumber(v.Widget(), ShiftCaption(c, false), Printf("%f", xb - xa));
         if (!typed) return;
         for (unsigned long e = 1; e < n; ++e) c.SetIndex(c.GetIndex(e, 1) + *typed, e);
     } else if (mode == 2) {
@@ -492,7 +492,7 @@ void CtrlDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bo
             if (last == 0) last = n - 1;
         }
         const std::optional<float> typed =
-            AskNumber(&v, "Сдвиг по значениям", Printf("%f", yb - ya));
+            AskNumber(v.Widget(), "Сдвиг по значениям", Printf("%f", yb - ya));
         if (!typed) return;
         for (unsigned long e = first; e < last && e < n; ++e) {
             const float value = DATAFLOAT::ReadValue(c.GetData(e, 1)) + *typed;
@@ -505,13 +505,13 @@ void CtrlDrag(CurveViewer& v, DATAFLOAT& c, POSITIONPOINT a, POSITIONPOINT b, bo
     v.FullRedraw();
 }
 
-void Band(CurveViewer& v, POSITIONPOINT a, POSITIONPOINT b) {
+void Band(CurveView& v, POSITIONPOINT a, POSITIONPOINT b) {
     const ViewerEditOptions& o = v.Options().edit;
     PLANSHETWINDOWS98HND* s = Surface(v);
     if (!s) return;
     const bool restore = a.x > b.x;
     if (!restore && (a.x == b.x || a.y == b.y)) {
-        ShowWarning(&v, "Рамка без ширины или высоты: масштаб не изменён");
+        ShowWarning(v.Widget(), "Рамка без ширины или высоты: масштаб не изменён");
         return;
     }
     const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
@@ -556,39 +556,42 @@ void Band(CurveViewer& v, POSITIONPOINT a, POSITIONPOINT b) {
         }
     }
     if (restore) {
-        v.IndexMin = lo;
+        v.Pane().SetIndexMin(lo);
         s->ScrollOffsetA(0);
         SetScrollBar(v, 0);
-        v.ScrollPosition = v.PaintedScrollPosition = 0;
-        v.WindowZoomed = 0;
+        v.Pane().SetScrollIndex(0);
+        v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
+        v.Pane().SetZoomed(0);
     } else {
-        v.WindowZoomed = 1;
+        v.Pane().SetZoomed(1);
     }
     v.FullRedraw();
-    if (v.WindowZoomed) {
+    if (v.WindowZoomed()) {
         // The paint scrolls the surface by what the position moved: the
         // view begins at the band's left edge.
-        v.ScrollPosition = v.PaintedScrollPosition + (xa - s->BegAGren());
+        v.Pane().SetScrollIndex(v.PaintedScrollPosition() + (xa - s->BegAGren()));
         v.FullRedraw();
     }
     s->EndPath(kSrcCopy);
-    v.DragStart[0] = v.DragStart[1] = 1;
+    v.Pane().SetPress({1, 1});
     if (o.bandSavesSlot1) Slot(v, kSave, 1);
     Slot(v, kSave, 0);
-    if (!v.WindowZoomed) return;
+    if (!v.WindowZoomed()) return;
     const float begin = s->BegAGren();
     if (o.bandScrollLikeZoom) {
-        if (v.IndexMax == v.IndexMin) return;
-        SetScrollBar(v, double(begin) * kViewerScrollMax / (double(v.IndexMax) - v.IndexMin));
-        v.ScrollPosition = v.PaintedScrollPosition = begin;
-    } else if (lo != FLT_MAX && v.IndexMax != lo) {
-        SetScrollBar(v, (double(begin) - lo) * kViewerScrollMax / (double(v.IndexMax) - lo));
-        v.ScrollPosition = v.PaintedScrollPosition = begin - lo;
+        if (v.IndexMax() == v.IndexMin()) return;
+        SetScrollBar(v, double(begin) * kViewerScrollMax / (double(v.IndexMax()) - v.IndexMin()));
+        v.Pane().SetScrollIndex(begin);
+        v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
+    } else if (lo != FLT_MAX && v.IndexMax() != lo) {
+        SetScrollBar(v, (double(begin) - lo) * kViewerScrollMax / (double(v.IndexMax()) - lo));
+        v.Pane().SetScrollIndex(begin - lo);
+        v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
     }
 }
 
-bool Busy(const CurveViewer& v) {
-    return v.Options().edit.busyGuard && v.ViewerBusy;
+bool Busy(const CurveView& v) {
+    return v.Options().edit.busyGuard && v.Edit().ViewerBusy;
 }
 
 }  // namespace
@@ -597,7 +600,7 @@ POSITIONPOINT FormPoint(int x, int y) {
     return {x, y};
 }
 
-DATAFLOAT* CurveUnder(const CurveViewer& viewer, POSITIONPOINT p) {
+DATAFLOAT* CurveUnder(const CurveView& viewer, POSITIONPOINT p) {
     return HitTest(viewer, p, false).curve;
 }
 
@@ -620,7 +623,7 @@ std::string DepthReadOut(double x, const double* step) {
     return out;
 }
 
-void ViewerMouseDown(CurveViewer& v, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+void ViewerMouseDown(CurveView& v, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                      int y) {
     if (Busy(v)) return;
     const POSITIONPOINT p = FormPoint(x, y);
@@ -630,54 +633,53 @@ void ViewerMouseDown(CurveViewer& v, Qt::MouseButton button, Qt::KeyboardModifie
         RightDown(v, shift, p);
 }
 
-void ViewerMouseMove(CurveViewer& v, Qt::KeyboardModifiers mods, int x, int y) {
+void ViewerMouseMove(CurveView& v, Qt::KeyboardModifiers mods, int x, int y) {
     if (Busy(v)) return;
     const ViewerEditOptions& o = v.Options().edit;
     const POSITIONPOINT p = FormPoint(x, y);
     const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
-    v.CursorPoint[0] = p.x;
-    v.CursorPoint[1] = p.y;
-    const bool follow = !v.DraggedCurve || o.highlightDuringDrags;
-    bool clean = follow && v.PaintEnabled && GetHeadObj() && v.ViewPlanshet && Highlight(v, p);
-    if (follow && v.ScrollPosition != v.MoveScrollPosition) {
-        v.MoveScrollPosition = v.ScrollPosition;
+    v.Pane().SetPointer({p.x, p.y});
+    const bool follow = !v.Edit().DraggedCurve || o.highlightDuringDrags;
+    bool clean = follow && v.PaintEnabled() && GetHeadObj() && v.ViewPlanshet() && Highlight(v, p);
+    if (follow && v.ScrollPosition() != v.Edit().MoveScrollPosition) {
+        v.Edit().MoveScrollPosition = v.ScrollPosition();
         v.FullRedraw();
         clean = false;
     }
     // Without Ctrl drags, Ctrl is not looked at.
     const bool ctrlDrag = ctrl && o.marks;
-    if (shift && v.ValueDragArmed && v.DraggedCurve && !ctrl)
-        ValueDrag(v, *v.DraggedCurve, p);
-    else if (ctrlDrag && v.DraggedCurve) {
+    if (shift && v.Edit().ValueDragArmed && v.Edit().DraggedCurve && !ctrl)
+        ValueDrag(v, *v.Edit().DraggedCurve, p);
+    else if (ctrlDrag && v.Edit().DraggedCurve) {
         if (!o.guideLineNeedsDepth || v.Curve("Глубина")) DragLine(v, p);
     } else if (!ctrlDrag && !shift)
         CrossHair(v, p, clean);
     ReadOut(v, p);
 }
 
-void ViewerMouseUp(CurveViewer& v, Qt::MouseButton, Qt::KeyboardModifiers mods, int x, int y) {
+void ViewerMouseUp(CurveView& v, Qt::MouseButton, Qt::KeyboardModifiers mods, int x, int y) {
     if (Busy(v)) return;
     PLANSHETWINDOWS98HND* s = Surface(v);
     const POSITIONPOINT p = FormPoint(x, y);
     const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
-    const POSITIONPOINT a = s ? AxisPoint(*s, v.DragStart) : POSITIONPOINT{};
+    const POSITIONPOINT a = s ? AxisPoint(*s, v.Pane().Press()) : POSITIONPOINT{};
     const POSITIONPOINT b = s ? s->ConvertRel2AO(p.x, p.y) : POSITIONPOINT{};
-    if (v.HighlightedCurve && v.HighlightedCurve->PencilCurrent()) {
+    if (v.Edit().HighlightedCurve && v.Edit().HighlightedCurve->PencilCurrent()) {
         Unhighlight(v);
         v.FullRedraw();
     }
-    const bool bandArmed = v.BandArmed;
-    v.BandArmed = 0;
-    if (v.ValueDragArmed && !ctrl && v.DraggedCurve) {
+    const bool bandArmed = v.Edit().BandArmed;
+    v.Edit().BandArmed = 0;
+    if (v.Edit().ValueDragArmed && !ctrl && v.Edit().DraggedCurve) {
         v.FullRedraw();
         Slot(v, kRestore, 0);
-        v.DraggedCurve = nullptr;
-        v.ValueDragArmed = 0;
+        v.Edit().DraggedCurve = nullptr;
+        v.Edit().ValueDragArmed = 0;
         return;
     }
     if (ctrl && v.Options().edit.marks) {
-        DATAFLOAT* c = v.DraggedCurve;
-        v.DraggedCurve = nullptr;
+        DATAFLOAT* c = v.Edit().DraggedCurve;
+        v.Edit().DraggedCurve = nullptr;
         if (c) CtrlDrag(v, *c, a, b, shift);
         return;
     }

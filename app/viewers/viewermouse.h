@@ -14,14 +14,14 @@
 
 #include "grafon/planshet.h"
 
-class CurveViewer;
+class CurveView;
 class DATAFLOAT;
 
 // x and y are points of the paint box.
-void ViewerMouseDown(CurveViewer& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                     int x, int y);
-void ViewerMouseMove(CurveViewer& viewer, Qt::KeyboardModifiers shift, int x, int y);
-void ViewerMouseUp(CurveViewer& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+void ViewerMouseDown(CurveView& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                     int y);
+void ViewerMouseMove(CurveView& viewer, Qt::KeyboardModifiers shift, int x, int y);
+void ViewerMouseUp(CurveView& viewer, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                    int y);
 
 // The point the surface takes for a point of the paint box: the surface
@@ -30,7 +30,7 @@ POSITIONPOINT FormPoint(int x, int y);
 
 // The first pickable curve of the viewer under the point (draw type 3 or
 // more), or null.
-DATAFLOAT* CurveUnder(const CurveViewer& viewer, POSITIONPOINT p);
+DATAFLOAT* CurveUnder(const CurveView& viewer, POSITIONPOINT p);
 
 // The position part of the read-out: "вр=dd:hh:mm:ss.s ш=%.1fc" of minutes
 // and a step in minutes, "гл=%.2f шаг=%.2fм" of metres; without a step

@@ -1,7 +1,8 @@
 #pragma once
-// What tells the curve viewers apart in their mouse and key editing. One
-// implementation serves them all (viewermouse, viewermarks, viewerkeys);
-// each viewer class states its differences here.
+// What tells the curve viewers apart in their mouse and key editing, their
+// curve text and their print. One implementation serves them all
+// (viewermouse, viewermarks, viewerkeys, curvetext, viewerprint); each
+// viewer class states its differences here.
 
 #include <cstdint>
 #include <functional>
@@ -9,7 +10,7 @@
 
 #include "grafon/planshet.h"
 
-class CurveViewer;
+class CurveView;
 
 // The numbers of the interval marks the device-data viewers make, and those
 // of the converted-curves viewers: process-wide, 0 when the program starts,
@@ -43,7 +44,7 @@ struct ViewerEditOptions {
     ReadOutRule readOut = ReadOutRule::DeviceData;
     // A read-out of the viewer's own (the depth recorder's), in place of
     // the rule: the status text for a point of the paint box.
-    std::function<std::string(CurveViewer&, POSITIONPOINT)> readOutText;
+    std::function<std::string(CurveView&, POSITIONPOINT)> readOutText;
     // Ctrl draws the drag line only in a view with a depth curve.
     bool guideLineNeedsDepth = false;
     // Alt and a left click start the curve text round trip.
@@ -72,9 +73,39 @@ struct ViewerEditOptions {
 
     // A left press with Shift on an empty place (the calibration protocol
     // of the device-data viewer); ctrl: Ctrl was held too.
-    std::function<void(CurveViewer&, bool ctrl)> shiftLeftEmpty;
+    std::function<void(CurveView&, bool ctrl)> shiftLeftEmpty;
     // The same after a legend action made with Shift.
     bool shiftLeftAfterLegend = false;
     // A right press with Shift on an empty place (the gauge test).
-    std::function<void(CurveViewer&)> shiftRightEmpty;
+    std::function<void(CurveView&)> shiftRightEmpty;
+};
+
+// Which elements the element-by-element table ("Шаг" 0) writes.
+enum class TextElementRows : uint8_t {
+    // From the element at the range's begin up to, not including, the
+    // element at its end (the device-data viewer).
+    BelowEndElement,
+    // Every element; the range is not used (the converted-curves and
+    // flowmeter viewers).
+    AllElements,
+    // From the element at or before the begin while its index is not above
+    // the end (the defectoscope viewer).
+    ThroughEnd,
+};
+
+struct CurveTextOptions {
+    TextElementRows elementRows = TextElementRows::BelowEndElement;
+};
+
+// What tells one viewer's print from another's.
+struct ViewerPrintOptions {
+    std::string document = "VRTDOC";
+    // Each next curve's pen is this much wider on paper than the one before.
+    int penStep = 3;
+    // Title fonts on paper: r x titleHeight by r x 7 (r printer dots per
+    // screen dot).
+    int titleHeight = 21;
+    // A marked interval is fitted on one page only when the user says so
+    // ("Интервал поместить на страницу ?"); otherwise always.
+    bool askInterval = false;
 };

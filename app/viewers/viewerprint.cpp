@@ -20,7 +20,7 @@
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/plotterwindows98.h"
-#include "viewers/curveviewer.h"
+#include "viewers/curveview.h"
 #include "viewers/infoprn.h"
 #include "viewers/paintplan.h"
 #include "viewers/printintervaldlg.h"
@@ -102,7 +102,7 @@ std::string Cut(const QString& text) {
 
 // "Сопроводительная информация" with the viewer's place texts; the header
 // texts in print order, or none when the user cancelled.
-std::vector<HeaderText> AskHeader(CurveViewer& v, const LF& label, const LF& value) {
+std::vector<HeaderText> AskHeader(CurveView& v, const LF& label, const LF& value) {
     TINFOPRN dialog(nullptr);
     INFOPRN = &dialog;
     dialog.FIELD->setText(QString::fromStdString(v.Record.ViewerArea));
@@ -124,7 +124,7 @@ std::vector<HeaderText> AskHeader(CurveViewer& v, const LF& label, const LF& val
 }
 
 // The viewer's curves that go on paper, in the order of the object tree.
-std::vector<DATAFLOAT*> PrintedCurves(CurveViewer& v) {
+std::vector<DATAFLOAT*> PrintedCurves(CurveView& v) {
     std::vector<DATAFLOAT*> out;
     for (OBJ* o : v.OwnObjects()) {
         if (std::string_view(o->TypeObj()) != DATAFLOAT::kClassName) continue;
@@ -162,7 +162,7 @@ bool MarkedInterval(DATAFLOAT& c, float& begin, float& end) {
 
 class ViewerPrint {
   public:
-    ViewerPrint(CurveViewer& v, PrintJob& job) : v_(v), job_(job), o_(v.Options().print) {}
+    ViewerPrint(CurveView& v, PrintJob& job) : v_(v), job_(job), o_(v.Options().print) {}
     ~ViewerPrint() {
         if (progress_) progress_->close();
     }
@@ -187,7 +187,7 @@ class ViewerPrint {
     bool Progress(int page, float start);
     void Restore();
 
-    CurveViewer& v_;
+    CurveView& v_;
     PrintJob& job_;
     const ViewerPrintOptions& o_;
     std::unique_ptr<PLOTTERWINDOWS98, void (*)(PLOTTERWINDOWS98*)> plotter_{
@@ -211,7 +211,7 @@ void ViewerPrint::MakePlotter(QPainter* painter) {
 
 void ViewerPrint::MoveCurves() {
     const float printerRes = plotter_->ResolutionA();
-    if (v_.ViewPlanshet && printerRes > 0) r_ = v_.ViewPlanshet->ResolutionA() / printerRes;
+    if (v_.ViewPlanshet() && printerRes > 0) r_ = v_.ViewPlanshet()->ResolutionA() / printerRes;
     const int32_t titleHeight = int32_t(r_ * o_.titleHeight);
     const int32_t titleWidth = int32_t(r_ * 7);
     for (DATAFLOAT* c : PrintedCurves(v_)) {
@@ -312,7 +312,7 @@ void ViewerPrint::Run() {
     clock_.start();
     QPainter* painter = job_.Begin(o_.document);
     if (!painter) {
-        ShowError(&v_, "Не удалось начать печать");
+        ShowError(v_.Widget(), "Не удалось начать печать");
         return;
     }
     MakePlotter(painter);
@@ -418,22 +418,23 @@ void ViewerPrint::Run() {
     job_.End();
     Restore();
     if (cut)
-        ShowWarning(&v_, "Напечатаны только первые " + std::to_string(kMaxPrintPages) + " страниц");
+        ShowWarning(v_.Widget(),
+                    "Напечатаны только первые " + std::to_string(kMaxPrintPages) + " страниц");
 }
 
 }  // namespace
 
-void PrintViewer(CurveViewer& v) {
-    v.PaintEnabled = 0;
+void PrintViewer(CurveView& v) {
+    v.SetPaintEnabled(0);
     bool points = false;
     for (DATAFLOAT* c : PrintedCurves(v)) points |= HoldsPoints(c);
     if (!points) {
-        ShowWarning(&v, "Нет данных для печати");
+        ShowWarning(v.Widget(), "Нет данных для печати");
     } else if (std::unique_ptr<PrintJob> job = Io().choosePrinter(nullptr)) {
         ViewerPrint print(v, *job);
         print.Run();
     }
-    v.PaintEnabled = 1;
+    v.SetPaintEnabled(1);
     for (int i = 0; i < 2; ++i) {
         v.RedrawRequest = 1;
         v.FullRedraw();

@@ -7,20 +7,7 @@
 
 #include <string>
 
-class CurveViewer;
-
-// What tells one viewer's print from another's.
-struct ViewerPrintOptions {
-    std::string document = "VRTDOC";
-    // Each next curve's pen is this much wider on paper than the one before.
-    int penStep = 3;
-    // Title fonts on paper: r x titleHeight by r x 7 (r printer dots per
-    // screen dot).
-    int titleHeight = 21;
-    // A marked interval is fitted on one page only when the user says so
-    // ("Интервал поместить на страницу ?"); otherwise always.
-    bool askInterval = false;
-};
+class CurveView;
 
 // Once a print has run this long, the progress window with "Прервать" shows
 // between its pages.
@@ -29,4 +16,4 @@ extern int PrintProgressAfterMs;
 inline constexpr int kMaxPrintPages = 5000;
 
 // The whole print, from the print dialog to the two final redraws.
-void PrintViewer(CurveViewer& viewer);
+void PrintViewer(CurveView& viewer);

@@ -39,9 +39,7 @@ CurveViewerOptions ConvertedCurvesViewerOptions() {
     o.edit.bandScrollLikeZoom = true;
     o.edit.altBeforeShift = true;
     o.edit.markTextAndAverages = false;
-    o.edit.shiftLeftEmpty = [](CurveViewer& v, bool ctrl) {
-        WriteIntervalMeans(v, ctrl, DateStamp);
-    };
+    o.edit.shiftLeftEmpty = [](CurveView& v, bool ctrl) { WriteIntervalMeans(v, ctrl, DateStamp); };
     o.edit.shiftLeftAfterLegend = true;
     o.text.elementRows = TextElementRows::AllElements;
     o.print.document = "KOPVRT";

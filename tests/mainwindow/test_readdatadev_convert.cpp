@@ -54,7 +54,7 @@ class ReadAndConvertTest : public ::testing::Test {
         return surveytest::SurveyWindows(base);
     }
     static P Curve(TREALTIME_SURVEY_TOOL* w, const std::string& caption) {
-        DATAFLOAT* c = surveytest::PlanCurve(w->PlotPlanName, caption);
+        DATAFLOAT* c = surveytest::PlanCurve(w->PlotPlanName(), caption);
         return c ? surveytest::CurvePoints(c) : P{{-1, -1}};
     }
 
@@ -107,7 +107,7 @@ TEST_F(ReadAndConvertTest, VeronMemoryAndCalibrationBecomeItsSurveyWindows) {
     const auto windows = Windows(RecordPath("в1"));
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0]->windowTitle().toStdString(), RecordPath("в1") + " (1)");
-    EXPECT_EQ(windows[0]->WindowDeviceNumber, 55);
+    EXPECT_EQ(windows[0]->WindowDeviceNumber(), 55);
     const P pressure = Curve(windows[0], "P,МПа");
     ASSERT_EQ(pressure.size(), 3u);
     const float expected[] = {0.5f, 0.75f, 1.0f};  // Tp 100, 150, 200 at code 500
@@ -172,7 +172,7 @@ TEST_F(ReadAndConvertTest, DielectricStreamIsReadThroughTheMetersCalibration) {
 
     const auto windows = Windows(RecordPath("д1"));
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0]->WindowDeviceNumber, 9);
+    EXPECT_EQ(windows[0]->WindowDeviceNumber(), 9);
     const P reading = Curve(windows[0], "Показания_прибора");
     ASSERT_EQ(reading.size(), 3u);
     const float expected[] = {30, 60, 5};

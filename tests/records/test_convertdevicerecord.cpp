@@ -241,7 +241,7 @@ TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
     QApplication::processEvents();
     DATAFLOAT* p = v->Curve("P");
     ASSERT_NE(p, nullptr);
-    PLANSHETWINDOWS98HND* s = v->ViewPlanshet;
+    PLANSHETWINDOWS98HND* s = v->ViewPlanshet();
     const QImage& shown = v->DVBOX->Canvas()->Image();
     const QRgb blue = 0xFF0000FF;  // the pressure's colour
     // A pressure pixel within two points of the curve's point (minutes, value).

@@ -217,7 +217,7 @@ TEST_F(LasLoad, EveryCurveFitsThePlotItIsShownIn) {
     ASSERT_EQ(windows.size(), 1u);
     TVISFORM* v = windows[0];
     QApplication::processEvents();
-    PLANSHETWINDOWS98HND* s = v->ViewPlanshet;
+    PLANSHETWINDOWS98HND* s = v->ViewPlanshet();
     ASSERT_NE(s, nullptr);
     const QImage& shown = v->VISBOX->Canvas()->Image();
     for (int c = 0; c < 6; ++c) {

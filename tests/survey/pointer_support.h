@@ -23,7 +23,7 @@ inline std::unique_ptr<TREALTIME_SURVEY_TOOL> Shown(TREALTIME_SURVEY_TOOL* w) {
 }
 
 inline DATAFLOAT* CurveOf(TREALTIME_SURVEY_TOOL* w, const std::string& caption) {
-    return FindNamedAs<DATAFLOAT>(caption + "&" + w->PlotPlanName);
+    return FindNamedAs<DATAFLOAT>(caption + "&" + w->PlotPlanName());
 }
 
 inline void Mouse(QWidget* box, QEvent::Type type, QPoint p, Qt::MouseButton button,

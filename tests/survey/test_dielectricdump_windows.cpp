@@ -77,18 +77,18 @@ TEST_F(DielectricWindow, ReadOutOpensTheWindowWithReadingsThroughTheMetersFile) 
     TREALTIME_SURVEY_TOOL* w = WindowTitled("/tmp/meter record");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->WindowDeviceNumber, 12);
+    EXPECT_EQ(w->WindowDeviceNumber(), 12);
     EXPECT_TRUE(w->CALIBRPROG->isVisibleTo(w));
     EXPECT_FALSE(w->CALIBRPROG->isEnabled());
     EXPECT_FALSE(w->CALIBRREAD->isVisibleTo(w));
     using P = std::vector<std::pair<float, float>>;
-    ASSERT_NE(PlanCurve(w->PlotPlanName, "Показания_прибора"), nullptr);
-    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName, "Показания_прибора")),
+    ASSERT_NE(PlanCurve(w->PlotPlanName(), "Показания_прибора"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName(), "Показания_прибора")),
               (P{{0, 30}, {1.0f / 60, 60}}));
-    ASSERT_NE(PlanCurve(w->PlotPlanName, "Счётчик_опорный"), nullptr);
-    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName, "Счётчик_опорный")),
+    ASSERT_NE(PlanCurve(w->PlotPlanName(), "Счётчик_опорный"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName(), "Счётчик_опорный")),
               (P{{0, 5}, {1.0f / 60, 8}}));
-    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName, "Счётчик_измерительный")),
+    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName(), "Счётчик_измерительный")),
               (P{{0, 2}, {1.0f / 60, 2}}));
 }
 
@@ -100,8 +100,8 @@ TEST_F(DielectricWindow, WithoutACalibrationFileTheUserIsToldAndNothingIsCreated
     EXPECT_FALSE(fs::exists(klb));
     TREALTIME_SURVEY_TOOL* w = WindowTitled("/tmp/meter 5");
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(PlanCurve(w->PlotPlanName, "Показания_прибора"), nullptr);
-    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName, "Показания_прибора")),
+    ASSERT_NE(PlanCurve(w->PlotPlanName(), "Показания_прибора"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName(), "Показания_прибора")),
               (std::vector<std::pair<float, float>>{{0, 1.5f}}));
 
     // A dump with no record: every series is deleted, the window still shows.
@@ -110,5 +110,5 @@ TEST_F(DielectricWindow, WithoutACalibrationFileTheUserIsToldAndNothingIsCreated
     TREALTIME_SURVEY_TOOL* empty = WindowTitled("/tmp/meter empty");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());
-    EXPECT_TRUE(Root()->SearchAll(empty->PlotPlanName.c_str(), DATAFLOAT::kClassName, 2).empty());
+    EXPECT_TRUE(Root()->SearchAll(empty->PlotPlanName().c_str(), DATAFLOAT::kClassName, 2).empty());
 }

@@ -69,8 +69,8 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0]->windowTitle().toStdString(), base + " (1)");
     EXPECT_EQ(windows[1]->windowTitle().toStdString(), base + " (2)");
-    EXPECT_EQ(windows[0]->WindowDeviceNumber, 41);
-    EXPECT_EQ(windows[1]->WindowDeviceNumber, 42);
+    EXPECT_EQ(windows[0]->WindowDeviceNumber(), 41);
+    EXPECT_EQ(windows[1]->WindowDeviceNumber(), 42);
     EXPECT_EQ(Row(windows[0], "Номер прибора"), "41");
     EXPECT_EQ(Row(windows[0], "Время наработки прибора"), "1:01:02");  // 1501 + 1.5
     EXPECT_EQ(Row(windows[1], "Время наработки прибора"), "1:01:01");
@@ -81,19 +81,19 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     const std::vector<std::pair<float, float>> pressure = {{0, 10}, {0.5f, 11}, {1, 12}};
     const std::vector<std::pair<float, float>> code = {
         {0, 0x010000}, {0.5f, 0x010001}, {1, 0x010002}};
-    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName, "P,МПа"), nullptr);
-    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "P,МПа")), pressure);
-    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "P,ед.ацп")), code);
-    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName, "Время"), nullptr);
-    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "Время")).back(),
+    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName(), "P,МПа"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName(), "P,МПа")), pressure);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName(), "P,ед.ацп")), code);
+    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName(), "Время"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName(), "Время")).back(),
               std::make_pair(1.0f, 1.0f));
-    ASSERT_NE(PlanCurve(windows[1]->PlotPlanName, "\u0422,\u0421"), nullptr);
-    EXPECT_EQ(CurvePoints(PlanCurve(windows[1]->PlotPlanName, "\u0422,\u0421")),
+    ASSERT_NE(PlanCurve(windows[1]->PlotPlanName(), "\u0422,\u0421"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[1]->PlotPlanName(), "\u0422,\u0421")),
               (std::vector<std::pair<float, float>>{{0, 23.5f}}));
     // No record feeds the pressure sensor's temperature in degrees: deleted
     // in both windows.
-    EXPECT_EQ(PlanCurve(windows[0]->PlotPlanName, "\u0422p,\u0421"), nullptr);
-    EXPECT_EQ(PlanCurve(windows[1]->PlotPlanName, "\u0422p,\u0421"), nullptr);
+    EXPECT_EQ(PlanCurve(windows[0]->PlotPlanName(), "\u0422p,\u0421"), nullptr);
+    EXPECT_EQ(PlanCurve(windows[1]->PlotPlanName(), "\u0422p,\u0421"), nullptr);
     CloseSurveyWindows(base);
 }
 
@@ -112,9 +112,9 @@ TEST(DumpConverterWindows, ReadOutOfARegisteredToolOpensItsWindow) {
     ASSERT_TRUE(ConvertReadout("/tmp/КЕБ7 read-out", readout));
     const auto windows = SurveyWindows("/tmp/КЕБ7 read-out");
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0]->WindowDeviceNumber, 9);
-    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName, "ЛМ"), nullptr);
-    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName, "ЛМ")),
+    EXPECT_EQ(windows[0]->WindowDeviceNumber(), 9);
+    ASSERT_NE(PlanCurve(windows[0]->PlotPlanName(), "ЛМ"), nullptr);
+    EXPECT_EQ(CurvePoints(PlanCurve(windows[0]->PlotPlanName(), "ЛМ")),
               (std::vector<std::pair<float, float>>{{0, 503}, {1, 504}}));
     CloseSurveyWindows("/tmp/КЕБ7 read-out");
 }

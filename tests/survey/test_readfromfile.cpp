@@ -172,12 +172,12 @@ TEST_F(ReadFromFile, MemoryRecordGivesTheSameConversionAsTheReadOut) {
     const auto a = SurveyWindows(direct), b = SurveyWindows(file.string());
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(a[0]->WindowDeviceNumber, b[0]->WindowDeviceNumber);
-    const auto captions = Captions(a[0]->PlotPlanName);
-    EXPECT_EQ(Captions(b[0]->PlotPlanName), captions);
+    EXPECT_EQ(a[0]->WindowDeviceNumber(), b[0]->WindowDeviceNumber());
+    const auto captions = Captions(a[0]->PlotPlanName());
+    EXPECT_EQ(Captions(b[0]->PlotPlanName()), captions);
     for (const std::string& c : captions)
-        EXPECT_EQ(Points(PlanSeries(b[0]->PlotPlanName, c)),
-                  Points(PlanSeries(a[0]->PlotPlanName, c)))
+        EXPECT_EQ(Points(PlanSeries(b[0]->PlotPlanName(), c)),
+                  Points(PlanSeries(a[0]->PlotPlanName(), c)))
             << c;
     EXPECT_EQ(DeviceModelName, "КЕБ7");
     EXPECT_EQ(DeviceRecordSize, 18u);
@@ -231,11 +231,11 @@ TEST_F(ReadFromFile, SurveyFileStartsAtZeroWithTheFirstTimeAsStartIndex) {
     ASSERT_TRUE(OpenRecordFile(nullptr, file));
     TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
     EXPECT_EQ(w->windowTitle().toStdString(), file.string());
-    EXPECT_EQ(Captions(w->PlotPlanName), (std::vector<std::string>{"P,МПа", "U,В", "Время"}));
-    DATA* u = PlanSeries(w->PlotPlanName, "U,В");
+    EXPECT_EQ(Captions(w->PlotPlanName()), (std::vector<std::string>{"P,МПа", "U,В", "Время"}));
+    DATA* u = PlanSeries(w->PlotPlanName(), "U,В");
     EXPECT_EQ(Points(u), (std::vector<std::pair<float, float>>{{0, 3}, {1, 4}, {2, 5}}));
     EXPECT_EQ(u->GetStartIndex(), static_cast<long double>(t0) / 60);
-    EXPECT_EQ(Points(PlanSeries(w->PlotPlanName, "Время")),
+    EXPECT_EQ(Points(PlanSeries(w->PlotPlanName(), "Время")),
               (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 2}}));
     EXPECT_EQ(std::string(u->TypeIndex()), "время");
     // КЕБ6 surveys opened from a file cannot be depth-linked or written as LAS.
@@ -260,14 +260,14 @@ TEST_F(ReadFromFile, VeronCoilRowsOfAllOnesAreSkipped) {
     DialogScript script({[](QDialog&) {}});
     ASSERT_TRUE(OpenRecordFile(nullptr, file));
     TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
-    ASSERT_FALSE(w->DecayPlanName.empty());
+    ASSERT_FALSE(w->DecayPlanName().empty());
     EXPECT_TRUE(w->SAVE2DAT->isVisibleTo(w));
-    auto* coil = static_cast<DATAFLOATDIM*>(PlanSeries(w->DecayPlanName, "ЛМкатушка"));
+    auto* coil = static_cast<DATAFLOATDIM*>(PlanSeries(w->DecayPlanName(), "ЛМкатушка"));
     ASSERT_NE(coil, nullptr);
     ASSERT_EQ(coil->NumbElements(), 3u);  // the null record and rows 0 and 2
     EXPECT_EQ(coil->GetIndex(2UL, 1), 2.0f);
     EXPECT_EQ(static_cast<float*>(coil->GetData(2UL, 1))[26], 226.0f);
-    EXPECT_EQ(Points(PlanSeries(w->PlotPlanName, "U,В")),
+    EXPECT_EQ(Points(PlanSeries(w->PlotPlanName(), "U,В")),
               (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 2}}));
     EXPECT_EQ(DeviceModelName, "ВЕРОН");
 }
@@ -492,11 +492,11 @@ TEST_F(ReadFromFile, SurveyRowsGiveTheSeriesThatStoringThemOneByOneGives) {
     for (DATA* s : std::initializer_list<DATA*>{index, time2, u, p, coil})
         s->SetStartIndex(static_cast<long double>(t0) / 60.0L);
 
-    ExpectSameSeries(PlanSeries(w->PlotPlanName, "Время"), index, "Время");
-    ExpectSameSeries(PlanSeries(w->PlotPlanName, "Время2"), time2, "Время2");
-    ExpectSameSeries(PlanSeries(w->PlotPlanName, "U,В"), u, "U,В");
-    ExpectSameSeries(PlanSeries(w->PlotPlanName, "P,МПа"), p, "P,МПа");
-    ExpectSameSeries(PlanSeries(w->DecayPlanName, "ЛМкатушка"), coil, "ЛМкатушка");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName(), "Время"), index, "Время");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName(), "Время2"), time2, "Время2");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName(), "U,В"), u, "U,В");
+    ExpectSameSeries(PlanSeries(w->PlotPlanName(), "P,МПа"), p, "P,МПа");
+    ExpectSameSeries(PlanSeries(w->DecayPlanName(), "ЛМкатушка"), coil, "ЛМкатушка");
     for (DATA* s : std::initializer_list<DATA*>{index, time2, u, p, coil}) delete_OBJ(s);
     if (OBJ* s = FindNamed(plan, PLANSHETWINDOWS98HND::kClassName)) delete_OBJ(s);
 }

@@ -27,7 +27,7 @@ class DecayScales : public ::testing::Test {
     void SetUp() override {
         Root();
         w = Shown(CreateVeronSurveyWindow("scales", 0));
-        coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName);
+        coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName());
         for (int r = 0; r < 20; ++r) {
             float row[27];
             for (int c = 0; c < 27; ++c) row[c] = float(10 * r + c);
@@ -58,7 +58,8 @@ class DecayScales : public ::testing::Test {
 // big tick.
 TEST_F(DecayScales, FitToWindowSetsTheChannelAxis) {
     IndexRange band{5, 7};
-    PlanCommand(PlotCommand::FitIndexRange, w->DecayPlanName, &w->DecayPlanMode, nullptr, &band);
+    PlanCommand(PlotCommand::FitIndexRange, w->DecayPlanName(), w->Decay().ModeSlot(), nullptr,
+                &band);
     w->ManualClick();
     const DrawBlockFltDim* b = DrawBlockDimOf(coil->PencilCurrent());
     ASSERT_NE(b, nullptr);
@@ -82,7 +83,7 @@ TEST_F(DecayScales, IndexBandDragZoomsTheCoilSeries) {
     EXPECT_NEAR(ChannelAt(surface->LengthAbsciss()), e, 0.05);
     const int out = int(a * 32000.0 / 27.0);
     EXPECT_EQ(w->SBSPAD->value(), out);
-    EXPECT_EQ(w->DecayScrollPos, out);
+    EXPECT_EQ(w->Decay().ScrollPos(), out);
 }
 
 // Ctrl and a left click on an end of the coil legend's value scale ask for
@@ -102,7 +103,7 @@ TEST_F(DecayScales, LegendNumberDialogs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const std::optional<QPoint> at =
-            FindPoint(w->DecayPlanName, box, [&](const std::vector<PickEntry>& e) {
+            FindPoint(w->DecayPlanName(), box, [&](const std::vector<PickEntry>& e) {
                 return !e.empty() && e[0].kind == kPickDimLegend && e[0].part == c.part;
             });
         ASSERT_TRUE(at);
@@ -126,7 +127,7 @@ TEST_F(DecayScales, LegendNumberDialogs) {
 // the value that was under the pointer stays under it.
 TEST_F(DecayScales, MoveToolDragsTheCoilCurve) {
     const std::optional<QPoint> on = FindPoint(
-        w->DecayPlanName, box,
+        w->DecayPlanName(), box,
         [](const std::vector<PickEntry>& e) { return !e.empty() && e[0].kind == kPickDimSeries; });
     ASSERT_TRUE(on);
     auto valueAt = [&](QPoint p) {
@@ -142,14 +143,14 @@ TEST_F(DecayScales, MoveToolDragsTheCoilCurve) {
     EXPECT_NEAR(valueAt(to), grabbed, std::fabs(valueAt(to + QPoint(0, 1)) - grabbed) + 1e-3);
     EXPECT_NE(valueAt(*on), grabbed);
     Mouse(box, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(w->ToolKey, 0);
-    EXPECT_FALSE(w->DecayMovedSeries);
+    EXPECT_EQ(w->ToolKey(), 0);
+    EXPECT_FALSE(w->Decay().Moved());
 }
 
 // A right click on the drawn coil curve toggles an interval label on it.
 TEST_F(DecayScales, RightClickOnTheCoilCurveTogglesALabel) {
     const std::optional<QPoint> on = FindPoint(
-        w->DecayPlanName, box,
+        w->DecayPlanName(), box,
         [](const std::vector<PickEntry>& e) { return !e.empty() && e[0].kind == kPickDimSeries; });
     ASSERT_TRUE(on);
     auto intervalLabels = [&] {
@@ -187,7 +188,7 @@ TEST_F(DecayScales, LKeyClickListsTheRowUnderThePointer) {
     Key(plot, QEvent::KeyPress, 0x0414, "Д");  // 'L' under the Russian layout
     Click(plot, over, Qt::LeftButton);
     const unsigned long row = coil->GetIndex(std::trunc(x * 60.0f) / 60.0f, 1);
-    EXPECT_EQ(w->ShownDecayRow, long(row));
+    EXPECT_EQ(w->ShownDecayRow(), long(row));
     EXPECT_EQ(RowValue(w->SPAD_ValueListEditor, "A3"), QString::number(10 * (row - 1) + 3));
     EXPECT_LT(row, coil->NumbElements() - 1);
 }

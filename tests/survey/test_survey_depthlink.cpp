@@ -172,7 +172,7 @@ TEST_F(DepthLinkWindow, LinksTheLastMarkedInterval) {
     FillMinutes(time, 0, 50);
     FillMinutes(u, 0, 50);
     for (float at : {10.f, 20.f, 30.f, 40.f}) Label(time, at);
-    DepthTable("Глубина&" + w->PlotPlanName, {{0, 1000}, {100, 1100}});
+    DepthTable("Глубина&" + w->PlotPlanName(), {{0, 1000}, {100, 1100}});
     SetRowValue(w->ValueListEditor, "Время записи", "0:00:10:00");
     w->Paint();
     QTest::mouseClick(w->LinkDepthAction, Qt::LeftButton);
@@ -186,7 +186,7 @@ TEST_F(DepthLinkWindow, LinksTheLastMarkedInterval) {
     }
     EXPECT_EQ(time->LegParam().TITLEA.value_or(""), "Глубина");
     EXPECT_EQ(time->LinkCurrent()->NumbElements(), 1u);
-    EXPECT_EQ(FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName), nullptr);
+    EXPECT_EQ(FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName()), nullptr);
     EXPECT_EQ(FindRow(w->ValueListEditor, "Время записи"), -1);
     EXPECT_TRUE(w->isEnabled());
     // The plot now spans the linked depths.
@@ -213,7 +213,7 @@ TEST_F(DepthLinkWindow, CoilSeriesFollowsItsColumnView) {
     auto w = Shown(CreateVeronSurveyWindow("link", 0));
     DATAFLOAT* time = CurveOf(w.get(), "Время");
     FillMinutes(time, 0, 40);
-    auto* coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName);
+    auto* coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName());
     for (int r = 0; r <= 40; ++r) {
         float row[27];
         for (int c = 0; c < 27; ++c) row[c] = float(100 * r + c);
@@ -221,7 +221,7 @@ TEST_F(DepthLinkWindow, CoilSeriesFollowsItsColumnView) {
     }
     Label(time, 10);
     Label(time, 20);
-    DepthTable("Глубина&" + w->PlotPlanName, {{0, 500}, {40, 540}});
+    DepthTable("Глубина&" + w->PlotPlanName(), {{0, 500}, {40, 540}});
     w->LinkDepthActionClick();
     EXPECT_EQ(Indexes(coil), Range(510, 520));
     EXPECT_NE(std::strstr(coil->TypeIndex(), "глубина"), nullptr);
@@ -240,11 +240,11 @@ TEST_F(DepthLinkWindow, CoilSeriesFollowsItsColumnView) {
 TEST_F(DepthLinkWindow, LoadingDepthClosedWithoutAChoice) {
     auto w = Shown(CreateLof3SSurveyWindow("load", 0));
     FillMinutes(CurveOf(w.get(), "U,В"), 0, 10);
-    DepthTable("Глубина&" + w->PlotPlanName, {{0, 10}, {10, 20}});
+    DepthTable("Глубина&" + w->PlotPlanName(), {{0, 10}, {10, 20}});
     DialogScript script({Press("CancelBtn")});
     QTest::mouseClick(w->AddDepthAction, Qt::LeftButton);
     EXPECT_EQ(script.shown, std::vector<std::string>{"Загрузка глубины"});
-    DATAFLOAT* kept = FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName);
+    DATAFLOAT* kept = FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName());
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->NumbElements(), 3u);
     EXPECT_EQ(SAVEDATSETUP, nullptr);
@@ -273,7 +273,7 @@ TEST_F(DepthLinkWindow, LoadsADpTableAndLinksWithIt) {
         QTest::mouseClick(w->AddDepthAction, Qt::LeftButton);
         EXPECT_TRUE(script.messages.empty());
     }
-    DATAFLOAT* depth = FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName);
+    DATAFLOAT* depth = FindNamedAs<DATAFLOAT>("Глубина&" + w->PlotPlanName());
     ASSERT_NE(depth, nullptr);
     EXPECT_EQ(depth->NumbElements(), 12u);
     QTest::mouseClick(w->LinkDepthAction, Qt::LeftButton);

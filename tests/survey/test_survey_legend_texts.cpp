@@ -27,14 +27,14 @@ namespace {
 // A decay that starts far above the panel's scale and curves whose values
 // sit inside theirs.
 void Fill(TREALTIME_SURVEY_TOOL* w) {
-    auto* coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName);
+    auto* coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName());
     ASSERT_TRUE(coil);
     for (int r = 0; r < 50; ++r) {
         float row[27];
         for (int c = 0; c < 27; ++c) row[c] = 660958.31f / float(1 + c) - 500.0f * float(r % 3);
         coil->SetData(row, float(r));
     }
-    for (DATAFLOAT* c : PlanCurves(w->PlotPlanName)) {
+    for (DATAFLOAT* c : PlanCurves(w->PlotPlanName())) {
         if (Caption(c) == "ЛМ") continue;
         for (int i = 0; i < 100; ++i) {
             const float v = float(5 + i % 7);
@@ -62,8 +62,8 @@ TEST(SurveyLegendTexts, PlotAndDecayLegendsShowWholeOnBothScreens) {
         Fill(w.get());
         w->Paint();
 
-        PLANSHETWINDOWS98HND* plot = Surface(w->PlotPlanName);
-        PLANSHETWINDOWS98HND* decay = Surface(w->DecayPlanName);
+        PLANSHETWINDOWS98HND* plot = Surface(w->PlotPlanName());
+        PLANSHETWINDOWS98HND* decay = Surface(w->DecayPlanName());
         ASSERT_TRUE(plot && decay);
         PrintedTexts plotTexts, decayTexts;
         plot->RecordTexts(&plotTexts);

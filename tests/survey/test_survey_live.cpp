@@ -60,7 +60,7 @@ std::vector<float> Indices(DATA* s) {
 }
 
 DATAFLOAT* Curve(TREALTIME_SURVEY_TOOL* w, const std::string& channel) {
-    return FindNamedAs<DATAFLOAT>(channel + "&" + w->PlotPlanName);
+    return FindNamedAs<DATAFLOAT>(channel + "&" + w->PlotPlanName());
 }
 
 QString Row(QTableWidget* list, const QString& key) {
@@ -101,7 +101,7 @@ class LiveSurvey : public ::testing::Test {
         const long long ms = ElapsedMs([&] { w->close(); });
         EXPECT_FALSE(w->PollSession()->Running());
         EXPECT_EQ(SurveyStop.load(), 0) << "the thread acknowledges the stop";
-        EXPECT_TRUE(PlanCurves(w->PlotPlanName).empty()) << "closing deletes the curves";
+        EXPECT_TRUE(PlanCurves(w->PlotPlanName()).empty()) << "closing deletes the curves";
         return ms;
     }
 
@@ -176,7 +176,7 @@ TEST_P(LiveSurveyFamily, OneSampleASecondWithConvertedValues) {
     EXPECT_EQ(Row(list, "U,В"), Fixed4(LiveSignalAt(uint32_t(n)).voltage));
     EXPECT_EQ(Row(list, "Измерений"), QString::number(n));
     EXPECT_EQ(Row(list, "Шаг регистрации"), "1 сек");
-    EXPECT_EQ(w->WindowDeviceNumber, devsim::kSimulatedDeviceNumber);
+    EXPECT_EQ(w->WindowDeviceNumber(), devsim::kSimulatedDeviceNumber);
     EXPECT_EQ(Row(list, "Время наработки прибора"),
               c.operatingTime ? QString("1:02:03") : QString("<missing>"));
 
@@ -201,7 +201,7 @@ TEST_F(LiveSurvey, Lof3SamplesFollowTheInstrumentClock) {
     SimulatedPort port(std::move(model));
     const std::time_t before = std::time(nullptr);
     auto w = Start(SurveyFamily::Lof3T);
-    const long double lag = (static_cast<long double>(before) / 60 - w->SurveyStartMinutes) * 60;
+    const long double lag = (static_cast<long double>(before) / 60 - w->SurveyStartMinutes()) * 60;
     EXPECT_NEAR(double(lag), 3 * 3600.0, 2.0);
     ASSERT_TRUE(WaitSamples(w.get(), 2, 4000));
     const std::time_t clock = std::time(nullptr) - 3 * 3600;
@@ -312,7 +312,7 @@ TEST_F(LiveSurvey, SilentInstrumentCarriesNoPreviousNumber) {
     ASSERT_TRUE(WaitSamples(w.get(), 1, 5000));
     w->TIMER_REDRAW_GRAPH_BOXTimer();
     EXPECT_EQ(Row(w->ValueListEditor, "Номер прибора"), "0");
-    EXPECT_EQ(w->WindowDeviceNumber, 0);
+    EXPECT_EQ(w->WindowDeviceNumber(), 0);
     Close(w.get());
 }
 
@@ -434,7 +434,7 @@ void MakeTable(const std::string& name, std::vector<std::pair<float, float>> poi
 }
 
 void MakeVeronTables(TREALTIME_SURVEY_TOOL& w, float tpOffset) {
-    const std::string k = w.KolibrPlanName;
+    const std::string k = w.KolibrPlanName();
     MakeTable(k + "&TPKOLIBR", {{45000, 10 + tpOffset}, {46000, 20 + tpOffset}});
     MakeTable(k + "&TKOLIBR", {{30000, 0}, {31000, 100}});
     MakeTable(k + "&GKKOLIBR", {{0, 0}, {100, 50}});
@@ -486,7 +486,7 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
         EXPECT_FLOAT_EQ(ratio[i - 1], r) << "sample " << i;
         EXPECT_NEAR(dielectric[i - 1], r * 10, 1e-3) << "sample " << i;
     }
-    DATAFLOATDIM* coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName);
+    DATAFLOATDIM* coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName());
     ASSERT_NE(coil, nullptr);
     ASSERT_EQ(coil->NumbElements(), n + 1);
     const auto* row = static_cast<const float*>(coil->GetData(static_cast<unsigned long>(n), 1));
@@ -514,7 +514,7 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
     EXPECT_NEAR(Last(w.get(), "Tp,C"), 110 + 0.02f * m, 1e-3);
 
     EXPECT_LT(Close(w.get()), BoundMs(1000));
-    EXPECT_EQ(FindNamedAs<DATAFLOAT>(w->KolibrPlanName + "&TPKOLIBR"), nullptr)
+    EXPECT_EQ(FindNamedAs<DATAFLOAT>(w->KolibrPlanName() + "&TPKOLIBR"), nullptr)
         << "closing deletes the calibration tables";
 }
 

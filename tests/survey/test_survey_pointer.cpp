@@ -47,7 +47,7 @@ class PlotPointer : public ::testing::Test {
         w->AUTOSCRL->setChecked(false);
         w->ManualClick();
         box = w->GRAPH_BOX;
-        empty = FindPoint(w->PlotPlanName, box, [](const std::vector<PickEntry>& e) {
+        empty = FindPoint(w->PlotPlanName(), box, [](const std::vector<PickEntry>& e) {
                     return !e.empty() && e[0].kind == kPickSurface;
                 }).value_or(QPoint(-1, -1));
         ASSERT_GE(empty.x(), 0);
@@ -90,25 +90,25 @@ TEST(PlotKeys, LetterKeysUnderEveryLayout) {
 // until the key's one real release.
 TEST_F(PlotPointer, HeldKeyReachesTheWindowFromAnyControl) {
     Key(w->ValueListEditor, QEvent::KeyPress, 0x0428, "ш");
-    EXPECT_EQ(w->ToolKey, 'I');
+    EXPECT_EQ(w->ToolKey(), 'I');
     Key(w->ValueListEditor, QEvent::KeyRelease, 0x0428, "ш", 0, true);  // auto-repeat
-    EXPECT_EQ(w->ToolKey, 'I');
+    EXPECT_EQ(w->ToolKey(), 'I');
     Key(w->ValueListEditor, QEvent::KeyPress, 0x0428, "ш", 0, true);
     Key(w->ValueListEditor, QEvent::KeyRelease, 0x0428, "ш");
-    EXPECT_EQ(w->ToolKey, 0);
+    EXPECT_EQ(w->ToolKey(), 0);
     // Released while a dialog had the focus: forgotten with the focus.
     Key(w->STEPSAVE, QEvent::KeyPress, Qt::Key_Control);
-    EXPECT_EQ(w->ToolKey, 0x11);
+    EXPECT_EQ(w->ToolKey(), 0x11);
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(w.get(), &deactivate);
-    EXPECT_EQ(w->ToolKey, 0);
+    EXPECT_EQ(w->ToolKey(), 0);
 }
 
 TEST_F(PlotPointer, PressBeforeTheFirstPaintIsIgnored) {
     std::unique_ptr<TREALTIME_SURVEY_TOOL> fresh(CreateLof3SSurveyWindow("unpainted", 0));
-    ASSERT_EQ(fresh->PlotPainted, 0);
+    ASSERT_EQ(fresh->Plot().Painted(), 0);
     fresh->GRAPH_BOXMouseDown(Qt::RightButton, Qt::NoModifier, 120, 80);
-    EXPECT_EQ(fresh->PressPoint.x, 0);
+    EXPECT_EQ(fresh->Plot().Press().x, 0);
     EXPECT_EQ(Labels(CurveOf(fresh.get(), "Время")), 0u);
 }
 
@@ -127,7 +127,7 @@ TEST_F(PlotPointer, RightClickTogglesOneIntervalLabel) {
     EXPECT_EQ(Labels(time), 0u);
     // Shift and a right click on the surface ask for the verification report,
     // which ends the key's selection.
-    EXPECT_EQ(w->ToolKey, 0);
+    EXPECT_EQ(w->ToolKey(), 0);
     Key(box, QEvent::KeyPress, Qt::Key_M, "m");
     Click(box, empty, Qt::RightButton);
     EXPECT_EQ(Labels(time), 0u);
@@ -163,12 +163,12 @@ TEST_F(PlotPointer, IndexBandDragZoomsAndMovesTheScrollBar) {
 
     const float xa = IndexUnderPoint(u, from.x(), from.y());
     const float xb = IndexUnderPoint(u, to.x(), to.y());
-    const double k = 32000.0 / (double(w->PlotXMax) - w->PlotXMin);
-    const int out = int((double(xa) - w->PlotXMin) * k);
+    const double k = 32000.0 / (double(w->Plot().IndexMax()) - w->Plot().IndexMin());
+    const int out = int((double(xa) - w->Plot().IndexMin()) * k);
     Mouse(box, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(w->ToolKey, 0);
+    EXPECT_EQ(w->ToolKey(), 0);
     EXPECT_EQ(w->SCROLL_GRAPH_BOX->value(), out);
-    EXPECT_EQ(w->PlotScrollPos, out);
+    EXPECT_EQ(w->Plot().ScrollPos(), out);
     EXPECT_GT(out, 0);
     // The band now spans the whole axis.
     PLANSHET* s = u->PlanshetCurrent();
@@ -186,7 +186,7 @@ TEST_F(PlotPointer, HoverWidensOnlyTheCurveUnderThePointer) {
     EXPECT_EQ(p->PencilCurrent()->WIDTH, wp + 1);
     MoveTo(box, empty);
     EXPECT_EQ(p->PencilCurrent()->WIDTH, wp);
-    EXPECT_FALSE(w->HoverSeries);
+    EXPECT_FALSE(w->Plot().Hover());
 }
 
 TEST_F(PlotPointer, ReadOutOnlyWhileAutoIsOff) {
@@ -209,15 +209,15 @@ TEST_F(PlotPointer, ReadOutOnlyWhileAutoIsOff) {
 TEST_F(PlotPointer, MoveToolDragsTheCurve) {
     const QPoint on = CurvePoint(u, 20);
     MoveTo(box, on);
-    ASSERT_TRUE(w->HoverSeries);
+    ASSERT_TRUE(w->Plot().Hover());
     Key(box, QEvent::KeyPress, 0x042C, "ь");  // 'M' under the Russian layout
     Mouse(box, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
     MoveTo(box, on + QPoint(0, -15), Qt::LeftButton);
     MoveTo(box, on + QPoint(0, -30), Qt::LeftButton);
     EXPECT_NEAR(CurvePoint(u, 20).y(), on.y() - 30, 1);
     Mouse(box, QEvent::MouseButtonRelease, on + QPoint(0, -30), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(w->ToolKey, 0);
-    EXPECT_FALSE(w->MovedSeries);
+    EXPECT_EQ(w->ToolKey(), 0);
+    EXPECT_FALSE(w->Plot().Moved());
 }
 
 // Ctrl and a left click on either end of a legend's value scale ask for
@@ -239,7 +239,7 @@ TEST_F(PlotPointer, LegendLimitDialogs) {
         SCOPED_TRACE(c.typed);
         w->ManualClick();
         const std::optional<QPoint> at =
-            FindPoint(w->PlotPlanName, box, [&](const std::vector<PickEntry>& e) {
+            FindPoint(w->PlotPlanName(), box, [&](const std::vector<PickEntry>& e) {
                 return !e.empty() && e[0].kind == kPickLegend && e[0].part == c.part &&
                        static_cast<LEGENDFLT*>(e[0].object)->Curve == p;
             });

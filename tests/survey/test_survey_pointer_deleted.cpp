@@ -31,30 +31,30 @@ TEST(PlotPointerDeleted, ObjectsGoneBetweenEvents) {
     // Hovered, then deleted: the next move drops the highlight quietly.
     DATAFLOAT* p = CurveOf(w.get(), "P,МПа");
     MoveTo(box, CurvePoint(p, 10));
-    ASSERT_TRUE(w->HoverSeries);
+    ASSERT_TRUE(w->Plot().Hover());
     delete_DATAFLOAT(p);
-    EXPECT_FALSE(w->HoverSeries);
+    EXPECT_FALSE(w->Plot().Hover());
     MoveTo(box, CurvePoint(u, 10));
-    EXPECT_EQ(w->HoverSeries.get(), u);
+    EXPECT_EQ(w->Plot().Hover().get(), u);
 
     // Being moved with 'M', then deleted mid-drag.
     const QPoint on = CurvePoint(u, 15);
     Key(box, QEvent::KeyPress, Qt::Key_M, "m");
     Mouse(box, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
     MoveTo(box, on + QPoint(0, -10), Qt::LeftButton);
-    ASSERT_TRUE(w->MovedSeries);
+    ASSERT_TRUE(w->Plot().Moved());
     delete_DATAFLOAT(u);
     MoveTo(box, on + QPoint(0, -20), Qt::LeftButton);
     Mouse(box, QEvent::MouseButtonRelease, on + QPoint(0, -20), Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(w->MovedSeries);
-    EXPECT_FALSE(w->HoverSeries);
+    EXPECT_FALSE(w->Plot().Moved());
+    EXPECT_FALSE(w->Plot().Hover());
 
     // Picked by a press, deleted before the Shift release that would stretch it.
     DATAFLOAT* extra = CurveOf(w.get(), "P,ед.ацп");
     if (!extra) {
         make_datafloat r;
         r.series = "Лишний";
-        r.planshet = w->PlotPlanName;
+        r.planshet = w->PlotPlanName();
         r.typeIndex = "дата";
         r.TYPEDRAW = 7;
         extra = Make_DataFloatVis(&r);
@@ -64,9 +64,9 @@ TEST(PlotPointerDeleted, ObjectsGoneBetweenEvents) {
     w->ManualClick();
     const QPoint at = CurvePoint(extra, 12);
     Mouse(box, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    ASSERT_EQ(w->PickedObject.get(), extra);
+    ASSERT_EQ(w->Plot().Picked().get(), extra);
     delete_DATAFLOAT(extra);
     Mouse(box, QEvent::MouseButtonRelease, at + QPoint(30, 0), Qt::LeftButton, Qt::NoButton,
           Qt::ShiftModifier);
-    EXPECT_FALSE(w->PickedObject);
+    EXPECT_FALSE(w->Plot().Picked());
 }

@@ -113,7 +113,7 @@ TEST_P(PrepareToolCases, ClearsThroughTheCommandRegister) {
     }
     EXPECT_FALSE(w->PollSession()->Running());
     EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(PlanCurves(w->PlotPlanName).empty()) << "the window was closed";
+    EXPECT_TRUE(PlanCurves(w->PlotPlanName()).empty()) << "the window was closed";
     if (c.yes)
         EXPECT_EQ(StatusLog(port.sim()), "R4 R4 R0 W1 R1 R1 R" +
                                              std::to_string(c.statusAfterClear) + " R" +
@@ -187,7 +187,7 @@ TEST_P(SurveyDispatch, RunsTheModalSurvey) {
                     !w.CALIBRPROG->isHidden();
             las = !w.SAVE2LAS->isHidden();
             depth = !w.AddDepthAction->isHidden() || !w.LinkDepthAction->isHidden();
-            plan = w.PlotPlanName;
+            plan = w.PlotPlanName();
             EXPECT_TRUE(
                 QTest::qWaitFor([&] { return w.PollSession()->SamplesApplied() > 0; }, 4000));
             samples = w.PollSession()->SamplesApplied();
@@ -222,7 +222,7 @@ TEST(SurveyDispatchPrepare, ButtonEndsTheModalSurvey) {
     {
         DialogScript user({[&](QDialog& d) {
                                auto& w = static_cast<TREALTIME_SURVEY_TOOL&>(d);
-                               plan = w.PlotPlanName;
+                               plan = w.PlotPlanName();
                                QTest::mouseClick(w.PREPARE_TOOL, Qt::LeftButton);
                            },
                            Press("CancelBtn")});

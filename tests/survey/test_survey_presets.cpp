@@ -133,7 +133,7 @@ TEST(SurveyPresets, ChannelsWithoutAllOption) {
         std::unique_ptr<TREALTIME_SURVEY_TOOL> w(pc.create("Опрос прибора в реальном времени"));
         EXPECT_EQ(REALTIME_SURVEY_TOOL, w.get());
         std::vector<std::string> expected(pc.withoutAll.begin(), pc.withoutAll.end());
-        EXPECT_EQ(Captions(w->PlotPlanName), expected);
+        EXPECT_EQ(Captions(w->PlotPlanName()), expected);
         EXPECT_EQ(w->ValueListEditor->rowCount(), pc.valueRows + 1);
         EXPECT_EQ(w->ValueListEditor->item(pc.valueRows - 1, 0)->text(), "Номер прибора");
         EXPECT_EQ(w->SAVE2AGL->isEnabled(), pc.agl);
@@ -147,13 +147,13 @@ TEST(SurveyPresets, EveryCurveWithAllOption) {
     for (const PresetCase& pc : Cases()) {
         SCOPED_TRACE(pc.family);
         std::unique_ptr<TREALTIME_SURVEY_TOOL> w(pc.create("Опрос прибора в реальном времени"));
-        std::vector<DATAFLOAT*> curves = PlanCurves(w->PlotPlanName);
+        std::vector<DATAFLOAT*> curves = PlanCurves(w->PlotPlanName());
         ASSERT_EQ(curves.size(), pc.withAll.size());
         for (size_t i = 0; i < curves.size(); ++i) {
             const CurveLook& want = pc.withAll[i];
             DATAFLOAT* c = curves[i];
             SCOPED_TRACE(want.caption);
-            EXPECT_EQ(c->Name(), std::string(want.caption) + "&" + w->PlotPlanName);
+            EXPECT_EQ(c->Name(), std::string(want.caption) + "&" + w->PlotPlanName());
             ASSERT_NE(c->PencilCurrent(), nullptr);
             EXPECT_EQ(c->PencilCurrent()->Name(), std::string("Pen") + c->Name());
             EXPECT_EQ(uint32_t(c->PencilCurrent()->COLOR), want.colour);
@@ -170,7 +170,7 @@ TEST(SurveyPresets, EveryCurveWithAllOption) {
             EXPECT_EQ(c->LegParam().TYPEDRAWO, pc.typeDrawO);
             EXPECT_FLOAT_EQ(c->LegParam().DELTAB, 25.0f);
             EXPECT_EQ(c->LegParam().BGCOLORO, 0xC8C8C8);
-            EXPECT_EQ(c->PlanshetCurrent(), FindSurface(w->PlotPlanName));
+            EXPECT_EQ(c->PlanshetCurrent(), FindSurface(w->PlotPlanName()));
         }
     }
 }
@@ -178,10 +178,10 @@ TEST(SurveyPresets, EveryCurveWithAllOption) {
 TEST(SurveyPresets, StartTimeBecomesMinutes) {
     Root();
     std::unique_ptr<TREALTIME_SURVEY_TOOL> lof(CreateLof3SSurveyWindow("t", 1200.0L));
-    EXPECT_NEAR(double(lof->SurveyStartMinutes), 20.0, 1e-12);
+    EXPECT_NEAR(double(lof->SurveyStartMinutes()), 20.0, 1e-12);
     EXPECT_EQ(lof->windowTitle(), "t");
     std::unique_ptr<TREALTIME_SURVEY_TOOL> diel(CreateDielectricSurveyWindow("t"));
-    EXPECT_EQ(diel->SurveyStartMinutes, 0.0L);
+    EXPECT_EQ(diel->SurveyStartMinutes(), 0.0L);
 }
 
 // Windows of different presets with the same title must never share a plan
@@ -196,14 +196,14 @@ TEST(SurveyPresets, PlanNamesOfLiveWindowsAreDistinct) {
     for (size_t i = 0; i < windows.size(); ++i) {
         for (size_t j = 0; j < windows.size(); ++j) {
             if (i != j) {
-                EXPECT_EQ(windows[j]->PlotPlanName.find(windows[i]->PlotPlanName),
+                EXPECT_EQ(windows[j]->PlotPlanName().find(windows[i]->PlotPlanName()),
                           std::string::npos)
-                    << windows[i]->PlotPlanName << " in " << windows[j]->PlotPlanName;
+                    << windows[i]->PlotPlanName() << " in " << windows[j]->PlotPlanName();
             }
         }
     }
     for (auto& w : windows)
-        for (DATAFLOAT* c : PlanCurves(w->PlotPlanName))
+        for (DATAFLOAT* c : PlanCurves(w->PlotPlanName()))
             EXPECT_EQ(std::string(c->Name()).substr(std::string(c->Name()).find('&') + 1),
-                      w->PlotPlanName);
+                      w->PlotPlanName());
 }

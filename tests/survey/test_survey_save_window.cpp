@@ -58,7 +58,7 @@ class SurveySave : public ::testing::Test {
     }
     static std::vector<DATAFLOAT*> Curves(TREALTIME_SURVEY_TOOL* w) {
         std::vector<DATAFLOAT*> out;
-        for (OBJ* o : Root()->SearchAll(w->PlotPlanName.c_str(), DATAFLOAT::kClassName, 2))
+        for (OBJ* o : Root()->SearchAll(w->PlotPlanName().c_str(), DATAFLOAT::kClassName, 2))
             out.push_back(static_cast<DATAFLOAT*>(o));
         return out;
     }
@@ -259,8 +259,8 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     auto record = [&ranges, w](QDialog& d) {
         auto& dialog = static_cast<TSAVEDATSETUP&>(d);
-        EXPECT_EQ(dialog.OwnerPrefix, w->PlotPlanName);
-        EXPECT_EQ(dialog.CallerDecayPlanName, w->DecayPlanName);
+        EXPECT_EQ(dialog.OwnerPrefix, w->PlotPlanName());
+        EXPECT_EQ(dialog.CallerDecayPlanName, w->DecayPlanName());
         EXPECT_EQ(DialogMode, 19);
         EXPECT_EQ(dialog.RECORD->text().indexOf(':'), -1);
         ranges.emplace_back(ExportRangeBegin, ExportRangeEnd);
@@ -341,7 +341,7 @@ TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
     DeviceModelName = "ВЕРОН";
     auto* w = Keep(CreateVeronSurveyWindow("верон-сохранение", 0));
     auto* coil = static_cast<DATAFLOATDIM*>(
-        FindNamed("ЛМкатушка&" + w->DecayPlanName, DATAFLOATDIM::kClassName));
+        FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
     ASSERT_NE(coil, nullptr);
     for (int i = 0; i <= 12; ++i) {
         const float x = float(i) / 6.0f;  // every 10 s for two minutes
@@ -360,9 +360,9 @@ TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
     DialogScript shown({[](QDialog&) {}});
     ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "v.dev"));
     auto* back = Keep(REALTIME_SURVEY_TOOL);
-    ASSERT_FALSE(back->DecayPlanName.empty());
+    ASSERT_FALSE(back->DecayPlanName().empty());
     auto* coil2 = static_cast<DATAFLOATDIM*>(
-        FindNamed("ЛМкатушка&" + back->DecayPlanName, DATAFLOATDIM::kClassName));
+        FindNamed("ЛМкатушка&" + back->DecayPlanName(), DATAFLOATDIM::kClassName));
     ASSERT_NE(coil2, nullptr);
     ASSERT_EQ(coil2->NumbElements(), 13u + 1);
     for (unsigned long i = 1; i < coil2->NumbElements(); ++i) {
@@ -386,7 +386,7 @@ TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
 TEST_F(SurveySave, AglPastTheSampleLimitIsToldAndWritesNothing) {
     DeviceModelName = "КЕБ6";
     auto* w = Keep(CreateKeb6SurveyWindow("агл-предел", 0));
-    DATAFLOAT* gk = NewCurve(w->PlotPlanName, "ГК", "глубина");
+    DATAFLOAT* gk = NewCurve(w->PlotPlanName(), "ГК", "глубина");
     for (float at : {0.0f, 1.0f, float(2147483647.0 / 60.0)}) Put(gk, at, 1.0f);
     Check(w, {w->SAVE2AGL});
     auto pick = [](QDialog& d) {

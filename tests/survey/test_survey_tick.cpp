@@ -38,18 +38,18 @@ std::unique_ptr<TREALTIME_SURVEY_TOOL> HourOfSurvey() {
     w->resize(900, 600);
     w->show();
     QApplication::processEvents();
-    DATAFLOAT* time = FindNamedAs<DATAFLOAT>("Время&" + w->PlotPlanName);
+    DATAFLOAT* time = FindNamedAs<DATAFLOAT>("Время&" + w->PlotPlanName());
     for (float x : {0.0f, 1.0f}) time->SetData(&x, x);
     // The read-out rows of counts and times end with the last curve's; all
     // curves hold the same samples here.
-    for (DATAFLOAT* c : PlanCurves(w->PlotPlanName)) {
+    for (DATAFLOAT* c : PlanCurves(w->PlotPlanName())) {
         if (c == time) continue;
         for (int m = 0; m <= 1; ++m) {
             float v = 12.0f + 0.5f * float(m);
             c->SetData(&v, float(m));
         }
     }
-    w->PlotPlanMode = 1;
+    w->Plot().SetMode(1);
     w->Paint();
     return w;
 }
@@ -59,7 +59,7 @@ TEST(SurveyTick, ExtendsTheViewAndScrollsWhileAuto) {
         SCOPED_TRACE(autoScroll ? "Авто" : "manual");
         auto w = HourOfSurvey();
         w->AUTOSCRL->setChecked(autoScroll);
-        DATAFLOAT* time = FindNamedAs<DATAFLOAT>("Время&" + w->PlotPlanName);
+        DATAFLOAT* time = FindNamedAs<DATAFLOAT>("Время&" + w->PlotPlanName());
         PLANSHET* s = time->PlanshetCurrent();
         ASSERT_NE(s, nullptr);
         const float L = time->Point2PhysA(0, s, 0), R = time->Point2PhysA(s->LengthAbsciss(), s, 0);
@@ -76,9 +76,9 @@ TEST(SurveyTick, ExtendsTheViewAndScrollsWhileAuto) {
         EXPECT_EQ(Row(w->ValueListEditor, "Номер прибора"), "77");
         if (autoScroll) {
             EXPECT_EQ(w->SCROLL_GRAPH_BOX->value(), 32000);
-            EXPECT_EQ(w->PlotScrollPos, 32000);
+            EXPECT_EQ(w->Plot().ScrollPos(), 32000);
             // The tick's paint has scrolled the view on to the newest sample.
-            EXPECT_EQ(w->PlotScrollDrawn, 32000);
+            EXPECT_EQ(w->Plot().ScrollDrawn(), 32000);
             const float L2 = time->Point2PhysA(0, s, 0);
             const float R2 = time->Point2PhysA(s->LengthAbsciss(), s, 0);
             EXPECT_GT(R2, newest) << L2;
@@ -95,7 +95,7 @@ TEST(SurveyTick, ExtendsTheViewAndScrollsWhileAuto) {
         w->TIMER_REDRAW_GRAPH_BOXTimer();
         EXPECT_FLOAT_EQ(time->GetIndex(2UL, 1), index);
         w->FormClose();
-        EXPECT_TRUE(PlanCurves(w->PlotPlanName).empty());
+        EXPECT_TRUE(PlanCurves(w->PlotPlanName()).empty());
     }
 }
 
@@ -142,19 +142,19 @@ TEST(SurveyHandOver, SamplesGoToTheSeriesFoundOnce) {
             return s;
         };
         ApplySurveySample(*w, sample(0));
-        OBJ* gone = FindNamed(std::string(c.gone) + "&" + w->PlotPlanName);
+        OBJ* gone = FindNamed(std::string(c.gone) + "&" + w->PlotPlanName());
         ASSERT_NE(gone, nullptr);
         delete_OBJ(gone);
         const long before = root.searches;
         for (int k = 1; k < 20; ++k) ApplySurveySample(*w, sample(k));
         EXPECT_EQ(root.searches, before);
-        DATAFLOAT* pressure = FindNamedAs<DATAFLOAT>("P,МПа&" + w->PlotPlanName);
+        DATAFLOAT* pressure = FindNamedAs<DATAFLOAT>("P,МПа&" + w->PlotPlanName());
         ASSERT_NE(pressure, nullptr);
         const auto points = CurvePoints(pressure);
         ASSERT_EQ(points.size(), 20u);
         EXPECT_EQ(points.back(), std::make_pair(19.0f, 29.0f));
-        if (!w->DecayPlanName.empty()) {
-            OBJ* coil = FindNamed("ЛМкатушка&" + w->DecayPlanName, DATAFLOATDIM::kClassName);
+        if (!w->DecayPlanName().empty()) {
+            OBJ* coil = FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName);
             ASSERT_NE(coil, nullptr);
             EXPECT_EQ(static_cast<DATAFLOATDIM*>(coil)->NumbElements(), 21u);
         }

@@ -37,11 +37,11 @@ std::unique_ptr<TREALTIME_SURVEY_TOOL> Shown(TREALTIME_SURVEY_TOOL* w) {
 }
 
 DATAFLOATDIM* CoilOf(TREALTIME_SURVEY_TOOL* w) {
-    return FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName);
+    return FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName());
 }
 
 DATAFLOAT* ColumnOf(TREALTIME_SURVEY_TOOL* w) {
-    return FindNamedAs<DATAFLOAT>("ЛМ&" + w->PlotPlanName);
+    return FindNamedAs<DATAFLOAT>("ЛМ&" + w->PlotPlanName());
 }
 
 // Row r holds 100 * r + channel in every channel, but channel 26 is unset.
@@ -63,7 +63,7 @@ uint32_t Bits(float f) {
 // A point of the decay panel over the channel coordinate a, inside its frame.
 QPoint DecayPoint(TREALTIME_SURVEY_TOOL* w, float a) {
     DATAFLOATDIM* coil = CoilOf(w);
-    PLANSHET* s = FindSurface(w->DecayPlanName);
+    PLANSHET* s = FindSurface(w->DecayPlanName());
     const POSITIONPOINT p = s->ConvertAO2Abs(coil->Phys2PointA(a, s, 0), 0);
     return {p.x, w->SPAD_GRAPH_BOX->height() / 2};
 }
@@ -120,14 +120,14 @@ TEST(SurveyVeron, PresetCurvesWithAndWithoutAllOption) {
         std::unique_ptr<TREALTIME_SURVEY_TOOL> w(CreateVeronSurveyWindow("Опрос", 1200.0L));
         EXPECT_EQ(REALTIME_SURVEY_TOOL, w.get());
         EXPECT_EQ(w->Family(), SurveyFamily::Veron);
-        std::vector<DATAFLOAT*> curves = PlanCurves(w->PlotPlanName);
+        std::vector<DATAFLOAT*> curves = PlanCurves(w->PlotPlanName());
         size_t i = 0;
         for (const VeronCurve& want : kVeron) {
             if (want.allOnly && !all) continue;
             SCOPED_TRACE(want.caption);
             ASSERT_LT(i, curves.size());
             DATAFLOAT* c = curves[i++];
-            EXPECT_EQ(c->Name(), std::string(want.caption) + "&" + w->PlotPlanName);
+            EXPECT_EQ(c->Name(), std::string(want.caption) + "&" + w->PlotPlanName());
             EXPECT_EQ(uint32_t(c->PencilCurrent()->COLOR), want.colour);
             EXPECT_EQ(c->Block()->TYPEDRAW, i == 1 ? 2 : 7);
             EXPECT_FLOAT_EQ(c->Block()->BEGGRENO, want.begO);
@@ -146,7 +146,7 @@ TEST(SurveyVeron, PresetCurvesWithAndWithoutAllOption) {
         DATAFLOATDIM* coil = CoilOf(w.get());
         ASSERT_NE(coil, nullptr);
         EXPECT_EQ(coil->NumbFltEl(), 27u);
-        EXPECT_EQ(coil->PlanshetCurrent(), FindSurface(w->DecayPlanName));
+        EXPECT_EQ(coil->PlanshetCurrent(), FindSurface(w->DecayPlanName()));
         const DrawBlockFltDim* b = DrawBlockDimOf(coil->PencilCurrent());
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->TYPEDRAW, 7);
@@ -157,13 +157,13 @@ TEST(SurveyVeron, PresetCurvesWithAndWithoutAllOption) {
         EXPECT_EQ(ColumnOf(w.get())->Hooks.Owner[1], reinterpret_cast<uintptr_t>(coil));
 
         // The plan names never contain one another.
-        EXPECT_EQ(w->DecayPlanName.find(w->PlotPlanName), std::string::npos);
+        EXPECT_EQ(w->DecayPlanName().find(w->PlotPlanName()), std::string::npos);
         const std::string number =
-            w->PlotPlanName.substr(std::string("Опрос(").size(),
-                                   w->PlotPlanName.size() - std::string("Опрос(").size() - 1);
-        EXPECT_EQ(w->DecayPlanName, "Опрос_planlm_(" + number + ")_planlm_");
-        EXPECT_EQ(w->KolibrPlanName, "Опрос_kolibr_(" + number + ")");
-        EXPECT_NEAR(double(w->SurveyStartMinutes), 20.0, 1e-12);
+            w->PlotPlanName().substr(std::string("Опрос(").size(),
+                                     w->PlotPlanName().size() - std::string("Опрос(").size() - 1);
+        EXPECT_EQ(w->DecayPlanName(), "Опрос_planlm_(" + number + ")_planlm_");
+        EXPECT_EQ(w->KolibrPlanName(), "Опрос_kolibr_(" + number + ")");
+        EXPECT_NEAR(double(w->SurveyStartMinutes()), 20.0, 1e-12);
         EXPECT_EQ(w->SurveyChannel(), 0);
         EXPECT_EQ(w->ValueListEditor->rowCount(), 1);  // only the designed empty row
         EXPECT_TRUE(w->SPAD_GroupBox->isEnabled());
@@ -177,10 +177,10 @@ TEST(SurveyVeron, RightClickOnDecayPanelPicksTheNearestChannel) {
     auto w = Shown(CreateVeronSurveyWindow("pickch", 0));
     FillCoil(CoilOf(w.get()), 5);
     w->Paint();
-    w->PlotPlanMode = 0;
+    w->Plot().SetMode(0);
     RightClick(w->SPAD_GRAPH_BOX, DecayPoint(w.get(), 3.6f));
     EXPECT_EQ(w->SurveyChannel(), 4);
-    EXPECT_EQ(w->PlotPlanMode, 0);  // the plot was redrawn with the new channel
+    EXPECT_EQ(w->Plot().Mode(), 0);  // the plot was redrawn with the new channel
     LINK* labels = CoilOf(w.get())->LinkCurrent();
     ASSERT_NE(labels, nullptr);
     ASSERT_EQ(labels->NumbElements(), 2u);  // record 0 is the null one
@@ -261,13 +261,13 @@ TEST(SurveyVeron, KeepsItsDecayPanelAfterAnotherDeviceIsChosen) {
     w->ManualClick();
     const QImage& decay = w->SPAD_GRAPH_BOX->Canvas()->Image();
     testsupport::PictureOnFailure picture(decay, "veron_decay_after_model_change.png");
-    EXPECT_EQ(w->DecayPainted, 1);
+    EXPECT_EQ(w->Decay().Painted(), 1);
     EXPECT_GT(CountColour(decay, 0xFF0000), 100);  // the coil rows, red pen
 
     // The list is filled from the newest row and picks its channel.
     w->AUTOSCRL->setChecked(true);
     w->ShowCoilDecayAtCursor();
-    EXPECT_EQ(w->ShownDecayRow, 100);
+    EXPECT_EQ(w->ShownDecayRow(), 100);
     ASSERT_EQ(w->SPAD_ValueListEditor->rowCount(), 27);
     EXPECT_EQ(w->SPAD_ValueListEditor->item(5, 1)->text(), "9905");
     EXPECT_EQ(w->SPAD_ValueListEditor->item(26, 1)->text(), "");  // unset
@@ -290,11 +290,11 @@ TEST(SurveyVeron, DecayListFollowsTheCursorTime) {
     w->ValueListEditor->setItem(0, 0, new QTableWidgetItem("Время записи"));
     w->ValueListEditor->setItem(0, 1, new QTableWidgetItem("0 01:30:00"));
     w->ShowCoilDecayAtCursor();
-    EXPECT_EQ(w->ShownDecayRow, 91);  // the row at index 90 minutes
+    EXPECT_EQ(w->ShownDecayRow(), 91);  // the row at index 90 minutes
     EXPECT_EQ(w->SPAD_ValueListEditor->item(3, 1)->text(), "9003");
     w->AUTOSCRL->setChecked(true);
     w->ShowCoilDecayAtCursor();
-    EXPECT_EQ(w->ShownDecayRow, 200);
+    EXPECT_EQ(w->ShownDecayRow(), 200);
 
     // A window of another family lists nothing.
     std::unique_ptr<TREALTIME_SURVEY_TOOL> keb(CreateKeb7SurveyWindow("cursor", 0));
@@ -317,7 +317,7 @@ TEST(SurveyVeron, LegendTitleClickRecoloursTheCoilSeries) {
             q.kind = 1;
             q.x = x;
             q.y = y;
-            const std::vector<PickEntry> picks = PickPlanObject(w->DecayPlanName, true, q);
+            const std::vector<PickEntry> picks = PickPlanObject(w->DecayPlanName(), true, q);
             if (!picks.empty() && picks[0].kind == kPickDimLegend && picks[0].part == 1)
                 title = QPoint(x, y);
         }

@@ -27,7 +27,7 @@ std::unique_ptr<TREALTIME_SURVEY_TOOL> Shown(TREALTIME_SURVEY_TOOL* w) {
 }
 
 DATAFLOAT* CurveOf(TREALTIME_SURVEY_TOOL* w, const std::string& caption) {
-    return FindNamedAs<DATAFLOAT>(caption + "&" + w->PlotPlanName);
+    return FindNamedAs<DATAFLOAT>(caption + "&" + w->PlotPlanName());
 }
 
 void Fill(DATAFLOAT* c, int n, float (*f)(int)) {
@@ -52,15 +52,15 @@ TEST(SurveyWindow, PlanWithoutCurvesPaintsWhite) {
                        "0", "0",          "LEFT",       "TOP",        "RIGHT", "BOTTOM"};
     PLANSHETWINDOWS98HND* surface = Make_Plan(&plan);
     auto* bare = new TREALTIME_SURVEY_TOOL;
-    bare->PlotPlanName = plan.planshet;
+    bare->SetPlotPlanName(plan.planshet);
     bare->GRAPH_BOX->Canvas()->Image().fill(Qt::black);
     auto w = Shown(bare);
     w->Paint();
     const QImage& img = w->GRAPH_BOX->Canvas()->Image();
     ASSERT_GT(img.width(), 100);
     EXPECT_EQ(CountColour(img, 0xFFFFFF), img.width() * img.height());
-    EXPECT_EQ(w->PlotPlanMode, 0);
-    EXPECT_EQ(w->PlotPainted, 1);
+    EXPECT_EQ(w->Plot().Mode(), 0);
+    EXPECT_EQ(w->Plot().Painted(), 1);
     EXPECT_GT(surface->LengthAbsciss(), 100);
     w.reset();
     delete_OBJ(surface);
@@ -75,14 +75,14 @@ TEST(SurveyWindow, EmptyCurveDoesNotStopThePaint) {
     Fill(CurveOf(w.get(), "Время"), 200, [](int i) { return float(i); });
     ASSERT_LE(CurveOf(w.get(), "P,МПа")->NumbElements(), 1u);  // the null record only
     // A curve with neither pen nor surface answers 0 to every Draw.
-    DATAFLOAT* mute = new_DATAFLOAT("Пусто&" + w->PlotPlanName, 64, nullptr);
+    DATAFLOAT* mute = new_DATAFLOAT("Пусто&" + w->PlotPlanName(), 64, nullptr);
     float v = 1;
     mute->SetData(&v, 1.0f);
     w->ManualClick();
     const QImage& img = w->GRAPH_BOX->Canvas()->Image();
     testsupport::PictureOnFailure picture(img, "survey_empty_curve.png");
     EXPECT_GT(CountColour(img, Rgb(0x787800)), 50);
-    EXPECT_EQ(w->PlotPlanMode, 0);
+    EXPECT_EQ(w->Plot().Mode(), 0);
     delete_OBJ(mute);
 }
 
@@ -93,7 +93,7 @@ TEST(SurveyWindow, ScrollingBackToStartRestoresThePicture) {
     w->ManualClick();
     const QImage start = w->GRAPH_BOX->Canvas()->Image().copy();
     w->SCROLL_GRAPH_BOXScroll(8000);
-    PLANSHET* s = FindSurface(w->PlotPlanName);
+    PLANSHET* s = FindSurface(w->PlotPlanName());
     EXPECT_NE(s->ScrollOffsetA(), 0);
     w->SCROLL_GRAPH_BOXScroll(0);
     EXPECT_EQ(s->ScrollOffsetA(), 0);
@@ -106,21 +106,21 @@ TEST(SurveyWindow, CrossHairOverlayIsRestoredByTheNextPaint) {
     Fill(CurveOf(w.get(), "U,В"), 100, [](int i) { return float(i % 10); });
     w->ManualClick();
     const QImage clean = w->GRAPH_BOX->Canvas()->Image().copy();
-    w->PointerPoint = {300, 200};
-    w->PlotPlanMode = 2;
+    w->Plot().SetPointer({300, 200});
+    w->Plot().SetMode(2);
     w->Paint();
     const QImage& img = w->GRAPH_BOX->Canvas()->Image();
     testsupport::PictureOnFailure picture(img, "survey_cross.png");
     EXPECT_GT(CountColour(img, 0xFF0000), CountColour(clean, 0xFF0000));
-    EXPECT_EQ(w->PlotPlanMode, 0);
+    EXPECT_EQ(w->Plot().Mode(), 0);
     w->Paint();  // mode 0 brings the clean picture back
     EXPECT_EQ(w->GRAPH_BOX->Canvas()->Image(), clean);
     // Pointer outside every surface: nothing drawn, the mode still ends at 0.
-    w->PointerPoint = {-50, -50};
-    w->PlotPlanMode = 2;
+    w->Plot().SetPointer({-50, -50});
+    w->Plot().SetMode(2);
     w->Paint();
     EXPECT_EQ(w->GRAPH_BOX->Canvas()->Image(), clean);
-    EXPECT_EQ(w->PlotPlanMode, 0);
+    EXPECT_EQ(w->Plot().Mode(), 0);
 }
 
 // Entries come grouped by kind in the order curve, legend, surface, and a
@@ -131,7 +131,7 @@ TEST(SurveyWindow, PickOrder) {
     Fill(CurveOf(w.get(), "U,В"), 300, [](int i) { return float(i % 60) / 20.0f; });
     Fill(CurveOf(w.get(), "Время"), 300, [](int i) { return float(i); });
     w->ManualClick();
-    EXPECT_TRUE(PickPlanObject(w->PlotPlanName, false, HitQuery{1, 10, 10, 0, 0xFF}).empty());
+    EXPECT_TRUE(PickPlanObject(w->PlotPlanName(), false, HitQuery{1, 10, 10, 0, 0xFF}).empty());
     const auto rank = [](uint8_t kind) {
         return kind == 1 ? 0 : kind == 5 ? 1 : kind == 2 ? 2 : kind == 4 ? 3 : 4;
     };
@@ -139,7 +139,7 @@ TEST(SurveyWindow, PickOrder) {
     const QSize size = w->GRAPH_BOX->size();
     for (int y = 0; y < size.height(); y += 2)
         for (int x = 0; x < size.width(); x += 2) {
-            auto picks = PickPlanObject(w->PlotPlanName, true, HitQuery{1, x, y, 0, 0xFF});
+            auto picks = PickPlanObject(w->PlotPlanName(), true, HitQuery{1, x, y, 0, 0xFF});
             for (size_t i = 1; i < picks.size(); ++i)
                 ASSERT_LE(rank(picks[i - 1].kind), rank(picks[i].kind));
             for (const PickEntry& e : picks) {
@@ -162,13 +162,13 @@ TEST(SurveyWindow, ZoomTogglesExcludeEachOther) {
     Root();
     auto w = Shown(CreateKeb6SurveyWindow("zoom", 0));
     w->SCALEINDEX->click();
-    EXPECT_EQ(w->IndexZoomMode, 1);
+    EXPECT_EQ(w->IndexZoomMode(), 1);
     w->SCALEINDEX->click();
-    EXPECT_EQ(w->IndexZoomMode, 0);
+    EXPECT_EQ(w->IndexZoomMode(), 0);
     w->SCALEINDEX->click();
     w->SCALEVALUE->click();
-    EXPECT_EQ(w->IndexZoomMode, 0);
-    EXPECT_EQ(w->ValueZoomMode, 1);
+    EXPECT_EQ(w->IndexZoomMode(), 0);
+    EXPECT_EQ(w->ValueZoomMode(), 1);
     EXPECT_TRUE(w->SCALEVALUE->isChecked());
     EXPECT_FALSE(w->SCALEINDEX->isChecked());
 }
@@ -183,20 +183,20 @@ TEST(SurveyWindow, CoilChannelIsClampedToTheRow) {
     EXPECT_EQ(w.SCROLL_GRAPH_BOX->maximum(), 32000);
     EXPECT_EQ(w.TIMER_REDRAW_GRAPH_BOX->interval(), 800);
     EXPECT_FALSE(w.TIMER_REDRAW_GRAPH_BOX->isActive());
-    EXPECT_EQ(w.PlotPlanMode, 1);
-    EXPECT_EQ(w.DecayPlanMode, 1);
+    EXPECT_EQ(w.Plot().Mode(), 1);
+    EXPECT_EQ(w.Decay().Mode(), 1);
 }
 
 TEST(SurveyWindow, ResizingLaysThePlotOutAgain) {
     Root();
     auto w = Shown(CreateLof3SSurveyWindow("resize", 0));
-    PLANSHET* s = FindSurface(w->PlotPlanName);
+    PLANSHET* s = FindSurface(w->PlotPlanName());
     const int before = s->LengthAbsciss();
     w->resize(1200, 700);
     QApplication::processEvents();
     w->Paint();
-    EXPECT_EQ(w->PlotBoxRect[3], w->GRAPH_BOX->width());
-    EXPECT_EQ(w->PlotBoxRect[2], w->GRAPH_BOX->height());
+    EXPECT_EQ(w->Plot().LastBox()[3], w->GRAPH_BOX->width());
+    EXPECT_EQ(w->Plot().LastBox()[2], w->GRAPH_BOX->height());
     EXPECT_GT(s->LengthAbsciss(), before);
 }
 

@@ -86,7 +86,7 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
     EXPECT_EQ(windows[0]->windowTitle().toStdString(), base + " (1)");
     EXPECT_EQ(windows[1]->windowTitle().toStdString(), base + " (2)");
     for (auto* w : windows) {
-        EXPECT_EQ(w->WindowDeviceNumber, 4321);  // the first header's, for every window
+        EXPECT_EQ(w->WindowDeviceNumber(), 4321);  // the first header's, for every window
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(w->AddDepthAction->isEnabled());
         EXPECT_FALSE(w->CALIBRREAD->isEnabled());
@@ -95,7 +95,7 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
 
     // Each window has its own tables; the curve written third belongs to
     // the third temperature written, 200.
-    DATA* set = FindPressureCurveSet(first->KolibrPlanName);
+    DATA* set = FindPressureCurveSet(first->KolibrPlanName());
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->NumbElements(), 4u);
     for (unsigned long i = 1; i <= 3; ++i) {
@@ -104,29 +104,29 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
         ASSERT_NE(PressureCurveAt(*set, i), nullptr);
         EXPECT_EQ(Points(PressureCurveAt(*set, i)), (P{{0, 0}, {1000, key / 100}}));
     }
-    EXPECT_NE(FindPressureCurveSet(windows[1]->KolibrPlanName), nullptr);
-    EXPECT_NE(FindNamedAs<DATAFLOAT>(first->KolibrPlanName + "&TKOLIBR"), nullptr);
-    EXPECT_EQ(FindNamedAs<DATAFLOAT>(first->KolibrPlanName + "&GKKOLIBR"), nullptr);
+    EXPECT_NE(FindPressureCurveSet(windows[1]->KolibrPlanName()), nullptr);
+    EXPECT_NE(FindNamedAs<DATAFLOAT>(first->KolibrPlanName() + "&TKOLIBR"), nullptr);
+    EXPECT_EQ(FindNamedAs<DATAFLOAT>(first->KolibrPlanName() + "&GKKOLIBR"), nullptr);
 
     const float half = 1.0f / 120;
-    ASSERT_NE(PlanSeries(first->PlotPlanName, "P,МПа"), nullptr);
-    const P pressure = Points(PlanSeries(first->PlotPlanName, "P,МПа"));
+    ASSERT_NE(PlanSeries(first->PlotPlanName(), "P,МПа"), nullptr);
+    const P pressure = Points(PlanSeries(first->PlotPlanName(), "P,МПа"));
     ASSERT_EQ(pressure.size(), 2u);
     EXPECT_NEAR(pressure[0].second, 0.75f, 1e-5f);  // Tp 150: midway
     EXPECT_NEAR(pressure[1].second, 1.0f, 1e-5f);   // Tp 200: exactly the curve
     EXPECT_EQ(pressure[1].first, half);
-    const P beyond = Points(PlanSeries(windows[1]->PlotPlanName, "P,МПа"));
+    const P beyond = Points(PlanSeries(windows[1]->PlotPlanName(), "P,МПа"));
     ASSERT_EQ(beyond.size(), 1u);
     EXPECT_NEAR(beyond[0].second, 1.75f, 1e-5f);  // Tp 350: along the last two
-    ASSERT_NE(PlanSeries(first->PlotPlanName, "Tp,ед.ацп"), nullptr);
-    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName, "Tp,ед.ацп")), (P{{0, 150}, {half, 200}}));
-    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName, "T,C")), (P{{0, 70}, {half, 70.1f}}));
-    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName, "Время")), (P{{0, 0}, {half, half}}));
+    ASSERT_NE(PlanSeries(first->PlotPlanName(), "Tp,ед.ацп"), nullptr);
+    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName(), "Tp,ед.ацп")), (P{{0, 150}, {half, 200}}));
+    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName(), "T,C")), (P{{0, 70}, {half, 70.1f}}));
+    EXPECT_EQ(Points(PlanSeries(first->PlotPlanName(), "Время")), (P{{0, 0}, {half, half}}));
     // No gamma table: its converted curve got nothing and is gone.
-    EXPECT_EQ(PlanSeries(first->PlotPlanName, "ГК,мкР/ч"), nullptr);
-    EXPECT_NE(PlanSeries(first->PlotPlanName, "ГК,ед"), nullptr);
+    EXPECT_EQ(PlanSeries(first->PlotPlanName(), "ГК,мкР/ч"), nullptr);
+    EXPECT_NE(PlanSeries(first->PlotPlanName(), "ГК,ед"), nullptr);
 
-    auto* coil = dynamic_cast<DATAFLOATDIM*>(PlanSeries(first->DecayPlanName, "ЛМкатушка"));
+    auto* coil = dynamic_cast<DATAFLOATDIM*>(PlanSeries(first->DecayPlanName(), "ЛМкатушка"));
     ASSERT_NE(coil, nullptr);
     ASSERT_EQ(coil->NumbElements(), 3u);
     const float* row = static_cast<const float*>(coil->GetData(half, 0));
@@ -151,7 +151,7 @@ TEST(VeronDumpWindows, ReadOutHandsTheImageToTheConverter) {
     }
     const auto windows = SurveyWindows("/tmp/ВЕРОН read-out");
     ASSERT_EQ(windows.size(), 1u);
-    const P pressure = Points(PlanSeries(windows[0]->PlotPlanName, "P,МПа"));
+    const P pressure = Points(PlanSeries(windows[0]->PlotPlanName(), "P,МПа"));
     ASSERT_EQ(pressure.size(), 3u);
     EXPECT_EQ(pressure[2].first, 2.0f / 120);
     EXPECT_NEAR(pressure[2].second, 1.75f, 1e-5f);
@@ -168,9 +168,9 @@ TEST(VeronDumpWindows, AHeaderAloneLeavesAnEmptyWindowAndNoTables) {
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(windows[0]->isVisible());
     EXPECT_TRUE(
-        Root()->SearchAll(windows[0]->PlotPlanName.c_str(), "DATAFLOAT DATAFLOATDIM", 3).empty());
-    EXPECT_EQ(PlanSeries(windows[0]->DecayPlanName, "ЛМкатушка"), nullptr);
-    EXPECT_EQ(FindPressureCurveSet(windows[0]->KolibrPlanName), nullptr);
+        Root()->SearchAll(windows[0]->PlotPlanName().c_str(), "DATAFLOAT DATAFLOATDIM", 3).empty());
+    EXPECT_EQ(PlanSeries(windows[0]->DecayPlanName(), "ЛМкатушка"), nullptr);
+    EXPECT_EQ(FindPressureCurveSet(windows[0]->KolibrPlanName()), nullptr);
     CloseSurveyWindows(base);
 }
 

@@ -63,7 +63,7 @@ inline QPoint At(DATAFLOAT* c, float minute, float value) {
 
 // A box point at the abscissa point a, high above every curve.
 inline QPoint Empty(CurveViewer* v, int a) {
-    PLANSHET* s = v->ViewPlanshet;
+    PLANSHET* s = v->ViewPlanshet();
     const POSITIONPOINT p = s->ConvertAO2Rel(a, s->LengthOrdinat() * 9 / 10);
     return {p.x, p.y};
 }

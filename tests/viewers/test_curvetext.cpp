@@ -162,7 +162,7 @@ TEST_F(RoundTrip, EditedValueReadBack) {
         EXPECT_EQ(v->Curve(name)->Block()->BEGGRENA, 0.5f);
         EXPECT_EQ(v->Curve(name)->Block()->BEGGRENO, name == std::string("P") ? 5.0f : 20.0f);
     }
-    EXPECT_EQ(v->IndexMin, 0.5f);
+    EXPECT_EQ(v->IndexMin(), 0.5f);
 }
 
 // Every curve side by side: a curve without a value in a row has "н"

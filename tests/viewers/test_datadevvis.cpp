@@ -94,7 +94,7 @@ TEST(DeviceDataViewer, CurveRecordsOfAGaugeWithAll) {
         EXPECT_EQ(c->LegParam().TITLEA.value_or("?"), e.titleA);
         EXPECT_EQ(std::string(c->PencilCurrent()->Name()),
                   "Pen" + std::string(e.curve) + "&" + v->ViewPrefix);
-        EXPECT_EQ(c->PlanshetCurrent(), v->ViewPlanshet);
+        EXPECT_EQ(c->PlanshetCurrent(), v->ViewPlanshet());
     }
     const auto channels = DeviceDataChannels("КЕБ", true);
     std::vector<uint32_t> capacities;
@@ -119,7 +119,7 @@ TEST(DeviceDataViewer, TitleFontsFollowTheScreen) {
     // The viewer's title fonts on its own screen: 14/7 and 21/7 divided.
     QPointer<TDATADEVVIS> v = MakeViewer("КЕБ", false);
     const FontDivisors d =
-        FontDivisorsOf(v->ViewPlanshet->WidthPoint(), v->ViewPlanshet->HightPoint());
+        FontDivisorsOf(v->ViewPlanshet()->WidthPoint(), v->ViewPlanshet()->HightPoint());
     const DataFloatLegParams& p = v->Curve("P")->LegParam();
     EXPECT_EQ(p.FONTO->HEIGHT, d.kx == 1.0f ? 14 : 13);
     EXPECT_EQ(p.FONTO->WIDTH, d.ky == 1.0f ? 7 : 6);
@@ -136,7 +136,7 @@ TEST(DeviceDataViewer, CaptionsAndPrefixesCountOn) {
     EXPECT_EQ(b->windowTitle().toStdString(), "X (1)");
     EXPECT_EQ(b->Caption(), "X (1)");
     EXPECT_EQ(b->ViewPrefix, "DATADEVVISX (1)");
-    EXPECT_EQ(std::string(b->ViewPlanshet->Name()), "DATADEVVISX (1)");
+    EXPECT_EQ(std::string(b->ViewPlanshet()->Name()), "DATADEVVISX (1)");
     EXPECT_EQ(b->AbscissaScale, 0.04f);
     EXPECT_EQ(ViewerCaptionCounter, 2);
     CloseViewer(b);
@@ -227,15 +227,15 @@ TEST(DeviceDataViewer, MadeThroughTheRegistry) {
 TEST(DeviceDataViewer, ZoomButtonsExclusiveAllUpAllowed) {
     QPointer<TDATADEVVIS> v = MakeViewer("КЕБ", false);
     v->ZOOMO->click();
-    EXPECT_EQ(v->OrdinateZoomMode, 1);
+    EXPECT_EQ(v->OrdinateZoomMode(), 1);
     EXPECT_TRUE(v->ZOOMO->isChecked());
     v->ZOOMA->click();
-    EXPECT_EQ(v->OrdinateZoomMode, 0);
-    EXPECT_EQ(v->AbscissaZoomMode, 1);
+    EXPECT_EQ(v->OrdinateZoomMode(), 0);
+    EXPECT_EQ(v->AbscissaZoomMode(), 1);
     EXPECT_FALSE(v->ZOOMO->isChecked());
     EXPECT_TRUE(v->ZOOMA->isChecked());
     v->ZOOMA->click();
-    EXPECT_EQ(v->AbscissaZoomMode, 0);
+    EXPECT_EQ(v->AbscissaZoomMode(), 0);
     EXPECT_FALSE(v->ZOOMA->isChecked());
     EXPECT_FALSE(v->ZOOMO->isChecked());
     CloseViewer(v);

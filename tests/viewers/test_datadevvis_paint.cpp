@@ -83,9 +83,9 @@ TEST(DeviceDataViewerPaint, CurvesOfKnownValuesAtEqualSteps) {
     EXPECT_NEAR(yP - yTP, yTP - yCode, 1);
     EXPECT_GT(yP - yTP, 10);
     EXPECT_EQ(v->RedrawRequest, 0);
-    EXPECT_EQ(v->PaintEnabled, 1);
-    EXPECT_EQ(v->IndexMax, 100.0f);
-    EXPECT_EQ(v->IndexMin, 0.0f);
+    EXPECT_EQ(v->PaintEnabled(), 1);
+    EXPECT_EQ(v->IndexMax(), 100.0f);
+    EXPECT_EQ(v->IndexMin(), 0.0f);
     CloseViewer(v);
 }
 
@@ -95,7 +95,7 @@ TEST(DeviceDataViewerPaint, CopyPutsThePictureOnTheClipboard) {
     v->COPY->click();
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
-    const REGIONPOINT r = v->ViewPlanshet->AbsRegion();
+    const REGIONPOINT r = v->ViewPlanshet()->AbsRegion();
     EXPECT_EQ(copied.size(), QSize(r.x2 - r.x1, r.y2 - r.y1));
     const QImage shown = v->DVBOX->Canvas()->Image().copy(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
@@ -109,13 +109,13 @@ TEST(DeviceDataViewerPaint, ScrollToTheEndAndBack) {
     const QImage before = v->DVBOX->Canvas()->Image();
     v->ScrollDatVis->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_EQ(v->ScrollDatVis->value(), 32767);
-    EXPECT_EQ(v->ScrollPosition, v->IndexMax - v->IndexMin);
-    EXPECT_EQ(v->PaintedScrollPosition, v->ScrollPosition);
+    EXPECT_EQ(v->ScrollPosition(), v->IndexMax() - v->IndexMin());
+    EXPECT_EQ(v->PaintedScrollPosition(), v->ScrollPosition());
     // The curves end where the view now begins.
     EXPECT_LT(BusiestRow(v->DVBOX->Canvas()->Image(), kP).second, 20);
     v->ScrollDatVis->triggerAction(QAbstractSlider::SliderToMinimum);
-    EXPECT_EQ(v->ScrollPosition, 0.0f);
-    EXPECT_EQ(v->ViewPlanshet->ScrollOffsetA(), 0);
+    EXPECT_EQ(v->ScrollPosition(), 0.0f);
+    EXPECT_EQ(v->ViewPlanshet()->ScrollOffsetA(), 0);
     EXPECT_EQ(v->DVBOX->Canvas()->Image(), before);
     CloseViewer(v);
 }
@@ -146,9 +146,9 @@ TEST(DeviceDataViewerPaint, OnlyTevoDatesItsTimeAxis) {
         time->Block()->BEGGRENA = 0;
         time->Block()->SCALEA = 1.0f;
         std::vector<PLANSHETWINDOWS98HND::PrintedText> texts;
-        v->ViewPlanshet->RecordTexts(&texts);
+        v->ViewPlanshet()->RecordTexts(&texts);
         v->FullRedraw();
-        v->ViewPlanshet->RecordTexts(nullptr);
+        v->ViewPlanshet()->RecordTexts(nullptr);
         const bool dated =
             std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.text == date; });
         EXPECT_EQ(dated, std::string(model) == "ТЕВО-42");
@@ -162,11 +162,11 @@ TEST(DeviceDataViewerPaint, OnlyTevoDatesItsTimeAxis) {
 TEST(DeviceDataViewerPaint, CurveNeverDrawnEndsThePaint) {
     QPointer<TDATADEVVIS> v = ShownWithLevels();
     DATAFLOAT* mute = new_DATAFLOAT("Немой&" + v->ViewPrefix, 64, nullptr);
-    mute->PlanshetCurrent(v->ViewPlanshet);
+    mute->PlanshetCurrent(v->ViewPlanshet());
     for (float x : {1.0f, 2.0f}) mute->SetData(&x, x);
     const std::string prefix = v->ViewPrefix;
     v->FullRedraw();
-    EXPECT_EQ(v->PaintEnabled, 1);
+    EXPECT_EQ(v->PaintEnabled(), 1);
     EXPECT_GT(BusiestRow(v->DVBOX->Canvas()->Image(), kP).second, 300);
     CloseViewer(v);
     EXPECT_EQ(FindNamedAs<DATAFLOAT>("Немой&" + prefix), nullptr);

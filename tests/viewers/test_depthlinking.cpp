@@ -79,8 +79,8 @@ TEST_F(Linking, ThreeMarksOneInterval) {
     DATAFLOAT* axis = v_->Curve("Глубина");
     EXPECT_STREQ(axis->TypeIndex(), "глубина");
     EXPECT_EQ(PointsOf(axis), (Points{{1010, 1020}, {1010, 1020}}));
-    EXPECT_EQ(v_->PaintEnabled, 1);
-    EXPECT_EQ(v_->ViewerBusy, 0);
+    EXPECT_EQ(v_->PaintEnabled(), 1);
+    EXPECT_EQ(v_->Edit().ViewerBusy, 0);
 }
 
 // Four marks: two dialogs, two copies of every time curve. The second
@@ -132,7 +132,7 @@ TEST_F(Linking, CancelLeavesTheViewAsItWas) {
     EXPECT_EQ(Marks(v_->Curve("Время")), (std::vector<float>{10, 20, 30, 40}));
     EXPECT_EQ(PointsOf(v_->Curve("P")), p);
     EXPECT_STREQ(v_->Curve("Глубина")->TypeIndex(), "время");
-    EXPECT_EQ(v_->ViewerBusy, 0);
+    EXPECT_EQ(v_->Edit().ViewerBusy, 0);
 }
 
 // Without a depth curve or a pair of marks the linking only redraws.
@@ -169,7 +169,7 @@ TEST_F(Linking, LoadReplacesOnlyWithANewCurve) {
     EXPECT_EQ(depth->Block()->BEGGRENA, 600);
     EXPECT_EQ(v_->Curve("P")->Block()->BEGGRENA, 0);
     EXPECT_EQ(v_->ScrollDatVis->value(), 0);
-    EXPECT_EQ(v_->WindowZoomed, 0);
+    EXPECT_EQ(v_->WindowZoomed(), 0);
 }
 
 // The interval dialog's buttons stay within the depth curve's elements; its

@@ -154,11 +154,11 @@ TEST(DepthViewer, MouseOfTheDepthView) {
     EXPECT_EQ(depth->Block()->BEGGRENO, before.BEGGRENO);
 
     Drag(v, At(depth, 5, 50), At(depth, 10, 200), Qt::LeftButton, Qt::NoModifier, Qt::NoModifier);
-    EXPECT_EQ(v->WindowZoomed, 1);
+    EXPECT_EQ(v->WindowZoomed(), 1);
     EXPECT_LT(depth->Block()->SCALEA, before.SCALEA);
     v->ScrollDepthVis->setValue(5000);
     Drag(v, At(depth, 8, 50), At(depth, 6, 200), Qt::LeftButton, Qt::NoModifier, Qt::NoModifier);
-    EXPECT_EQ(v->WindowZoomed, 0);
+    EXPECT_EQ(v->WindowZoomed(), 0);
     EXPECT_EQ(v->ScrollDepthVis->value(), 0);
     EXPECT_EQ(depth->Block()->BEGGRENA, 0);
 
@@ -168,7 +168,7 @@ TEST(DepthViewer, MouseOfTheDepthView) {
          Qt::LeftButton, Qt::ShiftModifier, Qt::ShiftModifier);
     EXPECT_LT(depth->Block()->BEGGRENO, begO);
     EXPECT_EQ(depth->Block()->TYPEDRAW, 7);
-    EXPECT_EQ(v->ValueDragArmed, 0);
+    EXPECT_EQ(v->Edit().ValueDragArmed, 0);
 
     Mouse(v, QEvent::MouseMove, At(depth, 1.5f, depth->Value(1.5f, 1)), Qt::NoButton);
     const std::string text = v->SBDEPTHVIS->currentMessage().toStdString();

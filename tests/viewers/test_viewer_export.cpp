@@ -246,9 +246,9 @@ TEST(ViewerExport, ExcerptOncePerStretchBetweenMarks) {
 // in seconds.
 TEST(ViewerExport, ZoomedWindowSavesTextInSeconds) {
     Viewer w("КЕБ3", Minutes(601, 10));
-    PLANSHETWINDOWS98HND* plan = w.v->ViewPlanshet;
+    PLANSHETWINDOWS98HND* plan = w.v->ViewPlanshet();
     ASSERT_NE(plan, nullptr);
-    w.v->WindowZoomed = 1;
+    w.v->Pane().SetZoomed(1);
     plan->BegAGren(2);
     const float end = float((2 + plan->SpanA()) * 60);
     DialogScript script({RecordTo(w / "window", [&](TSAVEDATSETUP& d) {

@@ -33,7 +33,7 @@ class ViewerKeys : public ::testing::Test {
     }
     void HighlightP(float minute) {
         Mouse(v, QEvent::MouseMove, At(p, minute, 10 + 0.02f * minute), Qt::NoButton);
-        ASSERT_EQ(v->HighlightedCurve, p);
+        ASSERT_EQ(v->Edit().HighlightedCurve, p);
     }
     float Value(DATAFLOAT* c, unsigned long e) { return DATAFLOAT::ReadValue(c->GetData(e, 1)); }
 
@@ -62,7 +62,7 @@ TEST_F(ViewerKeys, CutTwoPairsUnderEitherLayout) {
         EXPECT_EQ(Value(p, 11), 10 + 0.02f * 21);
         EXPECT_EQ(Value(p, 40), 10 + 0.02f * 61);
         EXPECT_TRUE(Marks(time).empty());
-        EXPECT_EQ(v->LastKey, 0);
+        EXPECT_EQ(v->Edit().LastKey, 0);
     }
     for (float m : {10.0f, 20.0f, 30.0f}) MarkAt(time, m);
     const Points before = PointsOf(p);
@@ -228,7 +228,7 @@ TEST_F(ViewerKeys, AveragesFile) {
 TEST_F(ViewerKeys, TemperatureSwitch) {
     v->Record.ViewerModelName = "ТЕВО-42";
     v->Record.ViewerStartMinutes = 1000;
-    PLANSHET* s = v->ViewPlanshet;
+    PLANSHET* s = v->ViewPlanshet();
     auto title = [&] { return t->LegParam().TITLEO.value_or(""); };
     EXPECT_EQ(title(), "~Температура, град.С");
     v->TERM->click();

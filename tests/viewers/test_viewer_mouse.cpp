@@ -23,7 +23,7 @@ class ViewerMouse : public ::testing::Test {
         v = Shown();
         time = v->Curve("Время");
         p = v->Curve("P");
-        s = v->ViewPlanshet;
+        s = v->ViewPlanshet();
         ASSERT_TRUE(time && p && s);
     }
     void TearDown() override {
@@ -62,10 +62,10 @@ TEST_F(ViewerMouse, RightClicksPutAndRemoveMarks) {
     EXPECT_EQ(Marks(p).size(), 2u);
 
     // Busy: the handlers stay out.
-    v->ViewerBusy = 1;
+    v->Edit().ViewerBusy = 1;
     Click(v, EmptyAt(v, 70), Qt::RightButton);
     EXPECT_TRUE(Marks(time).empty());
-    v->ViewerBusy = 0;
+    v->Edit().ViewerBusy = 0;
 
     QPointer<TDATADEVVIS> second = Shown("F");
     const uint32_t first = MarkCounter;
@@ -103,8 +103,8 @@ TEST_F(ViewerMouse, CtrlLeftDragWithOneMark) {
     EXPECT_EQ(p->GetIndex(50UL, 1), 49.0f);
     EXPECT_EQ(p->GetIndex(51UL, 1), 51.0f);
     EXPECT_EQ(*p->MaxIndex(), 95.0f);
-    EXPECT_EQ(v->DragMode, 0);
-    EXPECT_EQ(v->DraggedCurve, nullptr);
+    EXPECT_EQ(v->Edit().DragMode, 0);
+    EXPECT_EQ(v->Edit().DraggedCurve, nullptr);
 
     const float xa = p->Point2PhysA(s->ConvertRel2AO(from.x(), from.y()).x, s, 0);
     {
@@ -168,16 +168,16 @@ TEST_F(ViewerMouse, CtrlRightDragShiftsValuesBetweenTwoMarks) {
 // everything again; a band without width changes nothing and says why.
 TEST_F(ViewerMouse, RubberBandBothWays) {
     Drag(v, At(p, 20, 12), At(p, 40, 10), Qt::LeftButton, Qt::NoModifier, Qt::NoModifier);
-    EXPECT_EQ(v->WindowZoomed, 1);
+    EXPECT_EQ(v->WindowZoomed(), 1);
     const float width = 20.0f / (s->ResolutionA() * s->LengthAbsciss());
     EXPECT_NEAR(p->Block()->SCALEA, width, width * 0.02);
     EXPECT_NEAR(p->Block()->BEGGRENO, 10, 0.05);
     EXPECT_NEAR(s->BegAGren(), 20, 0.5);
     EXPECT_GT(v->ScrollDatVis->value(), 0);
-    EXPECT_NEAR(v->ScrollPosition, 20, 0.5);
+    EXPECT_NEAR(v->ScrollPosition(), 20, 0.5);
 
     Drag(v, At(p, 30, 11), At(p, 25, 11.5f), Qt::LeftButton, Qt::NoModifier, Qt::NoModifier);
-    EXPECT_EQ(v->WindowZoomed, 0);
+    EXPECT_EQ(v->WindowZoomed(), 0);
     EXPECT_EQ(v->ScrollDatVis->value(), 0);
     EXPECT_EQ(p->Block()->BEGGRENA, 0.0f);
     EXPECT_EQ(p->Block()->BEGGRENO, 10.0f);
@@ -200,7 +200,7 @@ TEST_F(ViewerMouse, ZoomButtonClicks) {
     Click(v, EmptyAt(v, 50), Qt::LeftButton);
     EXPECT_FLOAT_EQ(p->Block()->SCALEA, a * 1.25f);
     EXPECT_FLOAT_EQ(time->Block()->SCALEA, ta * 1.25f);
-    EXPECT_EQ(v->ScrollPosition, s->BegAGren());
+    EXPECT_EQ(v->ScrollPosition(), s->BegAGren());
     EXPECT_EQ(v->ScrollDatVis->value(), int(s->BegAGren() * 32767 / 100));
     Click(v, EmptyAt(v, 50), Qt::RightButton);
     EXPECT_FLOAT_EQ(p->Block()->SCALEA, a * 1.25f * 0.8f);
@@ -211,7 +211,7 @@ TEST_F(ViewerMouse, ZoomButtonClicks) {
     Click(v, At(p, 30, 10.6f), Qt::LeftButton);
     EXPECT_FLOAT_EQ(p->Block()->SCALEO, o * 1.25f);
     EXPECT_EQ(v->Curve("T")->Block()->SCALEO, t);
-    EXPECT_EQ(v->BandArmed, 0);
+    EXPECT_EQ(v->Edit().BandArmed, 0);
 }
 
 // The curve under the pointer is drawn twice as wide over the saved picture;
@@ -219,7 +219,7 @@ TEST_F(ViewerMouse, ZoomButtonClicks) {
 TEST_F(ViewerMouse, HighlightDoublesThePenAndRestores) {
     const QImage clean = v->DVBOX->Canvas()->Image();
     Mouse(v, QEvent::MouseMove, At(p, 30, 10.6f), Qt::NoButton);
-    EXPECT_EQ(v->HighlightedCurve, p);
+    EXPECT_EQ(v->Edit().HighlightedCurve, p);
     EXPECT_EQ(p->PencilCurrent()->WIDTH, 2);
     auto thickness = [&](const QImage& img) {
         const QPoint at = At(p, 70, 11.4f);
@@ -230,7 +230,7 @@ TEST_F(ViewerMouse, HighlightDoublesThePenAndRestores) {
     };
     EXPECT_GT(thickness(v->DVBOX->Canvas()->Image()), thickness(clean));
     Mouse(v, QEvent::MouseMove, Empty(v, 0) + QPoint(-200, 0), Qt::NoButton);
-    EXPECT_EQ(v->HighlightedCurve, nullptr);
+    EXPECT_EQ(v->Edit().HighlightedCurve, nullptr);
     EXPECT_EQ(p->PencilCurrent()->WIDTH, 1);
     EXPECT_EQ(v->DVBOX->Canvas()->Image(), clean);
 }
@@ -333,8 +333,8 @@ TEST_F(ViewerMouse, ValueDragMovesTheCurve) {
     EXPECT_NEAR(At(p, 50, 11).y(), from.y() - 40, 1);
     EXPECT_LT(p->Block()->BEGGRENO, begin);
     EXPECT_TRUE(PointsOf(p) == before);
-    EXPECT_EQ(v->ValueDragArmed, 0);
-    EXPECT_EQ(v->DraggedCurve, nullptr);
+    EXPECT_EQ(v->Edit().ValueDragArmed, 0);
+    EXPECT_EQ(v->Edit().DraggedCurve, nullptr);
 }
 
 // Alt and a left click start the curve text round trip of the curve under

@@ -63,7 +63,7 @@ TEST(ViewerOptions, ConvertedCurvesViewer) {
     DATAFLOAT* time = v->Curve("Время");
     DATAFLOAT* p = v->Curve("P");
     EXPECT_EQ(v->ViewPrefix, "/data/a.las (" + std::to_string(ViewerCaptionCounter - 1) + ")");
-    v->ViewerBusy = 1;
+    v->Edit().ViewerBusy = 1;
     const uint32_t device = MarkCounter, converted = ConvertedMarkCounter;
     Click(v, EmptyAt(v, 70), Qt::RightButton, Qt::ShiftModifier);
     ASSERT_EQ(Marks(time).size(), 1u);
@@ -103,7 +103,7 @@ TEST(ViewerOptions, NoMarksAndTheShiftHook) {
     o.edit.marks = false;
     int hooked = 0;
     bool ctrlSeen = false;
-    o.edit.shiftLeftEmpty = [&](CurveViewer&, bool ctrl) {
+    o.edit.shiftLeftEmpty = [&](CurveView&, bool ctrl) {
         ++hooked;
         ctrlSeen = ctrl;
     };
@@ -122,7 +122,7 @@ TEST(ViewerOptions, NoMarksAndTheShiftHook) {
          Qt::ControlModifier);
     EXPECT_TRUE(none.shown.empty());
     EXPECT_TRUE(PointsOf(p) == before);
-    EXPECT_EQ(v->WindowZoomed, 1);
+    EXPECT_EQ(v->WindowZoomed(), 1);
     CloseViewer(v);
 }
 
@@ -147,7 +147,7 @@ TEST(ViewerOptions, ReadOutRules) {
         CurveViewerOptions o;
         o.prefixStem = "R";
         o.edit.readOut = c.rule;
-        if (c.own) o.edit.readOutText = [](CurveViewer&, POSITIONPOINT) { return "своё"; };
+        if (c.own) o.edit.readOutText = [](CurveView&, POSITIONPOINT) { return "своё"; };
         QPointer<OptionViewer> v = Make(o, "R", "PАЦП");
         Mouse(v, QEvent::MouseMove, EmptyAt(v, 50), Qt::NoButton);
         EXPECT_EQ(v->readOut.rfind(c.starts, 0), 0u) << v->readOut;

@@ -71,7 +71,7 @@ struct Print : ::testing::Test {
         v->show();
         QApplication::processEvents();
         v->FullRedraw();
-        span = v->ViewPlanshet->LengthAbsciss() * v->ViewPlanshet->ResolutionA() *
+        span = v->ViewPlanshet()->LengthAbsciss() * v->ViewPlanshet()->ResolutionA() *
                v->Curve("Время")->Block()->SCALEA;
     }
     void TearDown() override {
@@ -93,7 +93,7 @@ struct Print : ::testing::Test {
             v->Curve("P")->SetData(&p, m);
             v->Curve("T")->SetData(&t, m);
         }
-        PLANSHET* s = v->ViewPlanshet;
+        PLANSHET* s = v->ViewPlanshet();
         for (const char* name : {"Время", "P", "T"}) {
             DATAFLOAT* c = v->Curve(name);
             c->Sorting(nullptr);
@@ -223,16 +223,16 @@ TEST_F(Print, PensOnPaperAndEverythingPutBack) {
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(names[k]);
         EXPECT_EQ(onPaper[k].width, before[k].width + 3 * k);
-        EXPECT_NE(onPaper[k].surface, v->ViewPlanshet);
+        EXPECT_NE(onPaper[k].surface, v->ViewPlanshet());
         const State after = state(names[k]);
         EXPECT_EQ(after.width, before[k].width);
         EXPECT_EQ(after.title, before[k].title);
         EXPECT_EQ(after.fontHeight, before[k].fontHeight);
-        EXPECT_EQ(after.surface, v->ViewPlanshet);
+        EXPECT_EQ(after.surface, v->ViewPlanshet());
         EXPECT_EQ(std::memcmp(&after.block, &before[k].block, sizeof(DrawBlockFlt)), 0);
     }
     EXPECT_EQ(onPaper[1].title, "~" + *before[1].title);
-    EXPECT_EQ(v->PaintEnabled, 1);
+    EXPECT_EQ(v->PaintEnabled(), 1);
 }
 
 // A cancelled print dialog prints nothing and asks nothing more; a view
@@ -253,8 +253,8 @@ TEST_F(Print, CancelledDialogAndEmptyView) {
     v->PRINTDATClick();
     EXPECT_EQ(out.jobs, 1);
     EXPECT_TRUE(script.messages.empty());
-    EXPECT_EQ(v->Curve("P")->PlanshetCurrent(), v->ViewPlanshet);
-    EXPECT_EQ(v->PaintEnabled, 1);
+    EXPECT_EQ(v->Curve("P")->PlanshetCurrent(), v->ViewPlanshet());
+    EXPECT_EQ(v->PaintEnabled(), 1);
 }
 
 // A print past its time shows the progress window between pages;
@@ -272,7 +272,7 @@ TEST_F(Print, StoppedBetweenPages) {
     Run();
     EXPECT_EQ(out.pages.size(), 3u);
     EXPECT_EQ(ProgressForm, nullptr);
-    EXPECT_EQ(v->Curve("P")->PlanshetCurrent(), v->ViewPlanshet);
+    EXPECT_EQ(v->Curve("P")->PlanshetCurrent(), v->ViewPlanshet());
     EXPECT_EQ(*v->Curve("P")->LegParam().TITLEO, title);
 }
 
@@ -332,8 +332,8 @@ TEST(PrintInterval, AskedBeforeFitting) {
     QApplication::processEvents();
     v->FullRedraw();
     DATAFLOAT* time = v->Curve("Время");
-    const float span =
-        v->ViewPlanshet->LengthAbsciss() * v->ViewPlanshet->ResolutionA() * time->Block()->SCALEA;
+    const float span = v->ViewPlanshet()->LengthAbsciss() * v->ViewPlanshet()->ResolutionA() *
+                       time->Block()->SCALEA;
     for (float m = 0; m <= 4 * span; m += span / 16)
         for (const char* name : {"Время", "P"}) v->Curve(name)->SetData(&m, m);
     for (const char* name : {"Время", "P"}) v->Curve(name)->Sorting(nullptr);

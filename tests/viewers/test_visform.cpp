@@ -267,7 +267,7 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
     EXPECT_EQ(document, "KOPVRT");
     ResetIo();
 
-    v->HighlightedCurve = nullptr;
+    v->Edit().HighlightedCurve = nullptr;
     Key(v, Qt::Key_C, "c");
     const std::vector<float> left = PointsOf(v->Curve("P.")).index;
     EXPECT_EQ(left.size(), 4u);
@@ -371,7 +371,7 @@ TEST(ConvertedViewer, AltTextRoundTripByElements) {
             EXPECT_EQ(curve->Block()->BEGGRENA, c.lo);
             EXPECT_EQ(curve->Block()->BEGGRENO, DATAFLOAT::ReadValue(curve->MinValue()));
         }
-        EXPECT_EQ(v->IndexMin, c.lo);
+        EXPECT_EQ(v->IndexMin(), c.lo);
         CloseViewer(v);
     }
 }
@@ -416,13 +416,13 @@ TEST(ConvertedViewer, SmoothingInsideTheMarks) {
         ASSERT_TRUE(marks[1] > f.x0 + 10 && marks[1] < f.x0 + 11) << marks[1];
 
         Mouse(v, QEvent::MouseMove, EmptyOver(v, axis, f.x0 + 15), Qt::NoButton);
-        ASSERT_EQ(v->HighlightedCurve, nullptr);
+        ASSERT_EQ(v->Edit().HighlightedCurve, nullptr);
         {
             DialogScript nothing;
             Key(v->ScrollVis, f.key, f.text);
         }
         Mouse(v, QEvent::MouseMove, At(p, f.x0 + 15, 225), Qt::NoButton);
-        ASSERT_EQ(v->HighlightedCurve, p);
+        ASSERT_EQ(v->Edit().HighlightedCurve, p);
         {
             DialogScript cancel({Press("CancelBtn")});
             Key(v->ScrollVis, f.key, f.text);
@@ -444,7 +444,7 @@ TEST(ConvertedViewer, SmoothingInsideTheMarks) {
         }
         EXPECT_EQ(PointsOf(q), qBefore);
         EXPECT_EQ(Marks(axis), marks);
-        EXPECT_EQ(v->LastKey, 0);
+        EXPECT_EQ(v->Edit().LastKey, 0);
         CloseViewer(v);
     }
 }

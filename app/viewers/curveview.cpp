@@ -1,0 +1,61 @@
+#include "viewers/curveview.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
+
+namespace {
+
+bool Holds(const char* text, std::string_view part) {
+    return text && std::string_view(text).find(part) != std::string_view::npos;
+}
+
+// The viewer's pane: its own objects (by suffix), scrolled in index units,
+// two clean pictures kept at each relayout, and no cross-hair of its own.
+PlotPaneOptions ViewerPaneOptions(const CurveViewerOptions& o) {
+    PlotPaneOptions p;
+    p.ownBySuffix = true;
+    p.indexRange = o.indexRange;
+    p.scrollByIndex = true;
+    p.eraseOrigin = o.eraseOrigin;
+    p.drawnFrom = 2;
+    p.snapshots = 2;
+    p.snapshotOnRelayout = true;
+    p.restoreUnderPointer = false;
+    return p;
+}
+
+}  // namespace
+
+CurveView::CurveView(CurveViewerOptions options)
+    : options_(std::move(options)), pane_(ViewerPaneOptions(options_)) {
+    pane_.SetMode(kPlanIdle);
+}
+
+bool CurveView::Owns(const OBJ* o) const {
+    if (!o || ViewPrefix.empty()) return false;
+    const std::string_view name = const_cast<OBJ*>(o)->Name();
+    if (name == ViewPrefix) return true;
+    return name.size() > ViewPrefix.size() && name.ends_with(ViewPrefix) &&
+           name[name.size() - ViewPrefix.size() - 1] == '&';
+}
+
+std::vector<OBJ*> CurveView::OwnObjects() const {
+    std::vector<OBJ*> out;
+    OBJ* root = GetHeadObj();
+    if (!root) return out;
+    for (long i = 0;; ++i) {
+        OBJ* o = root->SearchObj(i);
+        if (!o) break;
+        const char* type = o->TypeObj();
+        if ((Holds(type, "DATAFLOAT") || Holds(type, "PLANSHETWINDOWS98HND")) && Owns(o))
+            out.push_back(o);
+    }
+    return out;
+}
+
+DATAFLOAT* CurveView::Curve(const std::string& name) const {
+    return FindNamedAs<DATAFLOAT>(name + "&" + ViewPrefix);
+}
