@@ -31,12 +31,12 @@ void BM_ByteMemoryReadPaced(benchmark::State& state) {
     PortName = sim.SlavePath();
     PortBaud = kBaud;
     ByteReadStatusShowMs = 0;
-    const ByteMemoryRow& row = *FindByteMemoryRow("КЕБ4");
+    const Instrument& row = *FindByteMemoryRow("КЕБ4");
     std::vector<uint8_t> dump;
     size_t bytes = 0;
     double seconds = 0;
     for (auto _ : state) {
-        dump.assign(row.buffer, 0);
+        dump.assign(*row.memorySize, 0);
         ProgressChannel progress;
         const auto start = Clock::now();
         const ByteReadResult r = ReadByteMemory(row, dump, 0, progress);

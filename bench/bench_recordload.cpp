@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/globals.h"
+#include "base/instrumentcolumns.h"
 #include "base/recordfile2.h"
 #include "base/userio.h"
 #include "devsim/models_bytememory.h"
@@ -18,7 +19,6 @@
 #include "offscreen_main.h"
 #include "recorddialog/dialoghost.h"
 #include "recorddialog/savedatsetup.h"
-#include "records/bytememorytable.h"
 #include "records/lasload.h"
 #include "records/readerrecordings.h"
 #include "records/recordglobals.h"

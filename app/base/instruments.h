@@ -1,10 +1,15 @@
 #pragma once
 // What the program knows of each instrument model, one row a model: its
-// names, the link it talks over, its record and memory sizes, how its memory
-// is read out, its channels, and which converter and viewer turn its records
-// into windows. The search, the read-out, the conversion and the reading of
-// record files look a model up here; a fact left out of a row is one the
-// program does not use for that model.
+// names, how the search finds it, the link it talks over, its record and
+// memory sizes, how its memory is read (the exchanges, the separators of its
+// recordings, the part kind and title of each), how its record files load
+// back, which walk, viewer and excerpt, text and curve layouts its records
+// take, and what "Прибор", its live test and its schedule window do. The
+// search, the reads, the file loads, the conversion, the viewers, the
+// action dispatcher, the live test and the schedule window look a model up
+// here; no model name is compared anywhere else. A fact left out of a row is
+// one the program does not use for that model. The columns' types are in
+// base/instrumentcolumns.h.
 
 #include <algorithm>
 #include <array>
@@ -13,7 +18,9 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "base/instrumentcolumns.h"
 #include "base/surveyfamily.h"
 
 // How the program talks with the model.
@@ -87,18 +94,83 @@ struct Instrument {
     std::string_view latin{};  // the Latin spelling records may carry, alike in every way
     std::optional<SurveyFamily> family{};  // the family its survey windows are built for
     InstrumentLink link = InstrumentLink::Command;
-    int baud = 0;                          // Modbus: the rate it answers at
-    std::optional<uint32_t> recordSize{};  // bytes of one measurement record
-    std::optional<uint32_t> memorySize{};  // bytes its memory holds
+    int baud = 0;  // Modbus: the rate it answers at
+    // Bytes of one measurement record and of its memory: the sizes the search
+    // and a survey data file of the model set, the memory read's buffer, and
+    // the record size the memory read and the file load set (except where
+    // ByteRead or FileLoad keep it).
+    std::optional<uint32_t> recordSize{};
+    std::optional<uint32_t> memorySize{};
+    // The record size of a model the search leaves unsized (no memory size
+    // known): the file load sets it.
+    std::optional<uint32_t> fileRecordSize{};
     ReadoutBlocks readout{};
     int channels = 0;  // channels of its multi-channel series; 0 when it has none
     RecordConverter converter = RecordConverter::None;
     RecordViewer viewer = RecordViewer::None;
     Version2Layout version2 = Version2Layout::None;
-    uint8_t numberOffset = 7;           // the dump byte holding the instrument number
+    // The dump byte holding the instrument number, whose calibration tables
+    // the conversion reads (the titles name other bytes of some models).
+    uint8_t numberOffset = 7;
     uint8_t headerExtra = 0;            // bytes between the header record and the first record
     std::optional<GaugeFacts> gauge{};  // the gauges' record walk
     bool typeBox = true;  // listed in the main window's type box (the others come in records)
+    // The box's items: the form's, in the table's order, then those appended
+    // when the main window is made, in this order (1, 2, ...).
+    bool formItem = true;
+    uint8_t appendedItem = 0;
+
+    // The device search.
+    std::array<IdentReply, 2> ident{};
+    SearchStep searchStep = SearchStep::None;
+    ModbusIdent modbusIdent{};
+
+    // The record dialog's memory read, and the recordings it finds in a dump
+    // (the file load cuts them alike).
+    MemoryRead memoryRead = MemoryRead::None;
+    ByteRead byteRead{};   // MemoryRead::Bytes
+    uint8_t partKind = 0;  // the record dialog's kind for one recording; 0: none
+    SeparatorRule separator{};
+    // The record dialog's start-up: the number asked in its mode 10 too, with
+    // which command; a calibration answer shorter than the table that still
+    // means a link.
+    bool asksNumber = false;
+    uint8_t numberCommand = 19;
+    bool shortCalibration = false;
+    // Its calibration tables always come from its ".klb" file, never from the
+    // table the instrument keeps.
+    bool klbCalibration = false;
+
+    // Record files.
+    FileLoad load{};                     // "Version2.0" records (those of a version2 layout)
+    std::optional<LegacyLoad> legacy{};  // the older fixed-offset records
+    ReaderTool readerTool = ReaderTool::None;
+
+    // The conversion and the viewers.
+    RecordWalk walk = RecordWalk::None;
+    std::optional<ViewerFamily> viewerFamily = ViewerFamily::DeviceData;  // none: no viewer
+    // The dated recordings: the BCD start clock at this dump offset; the
+    // viewer's copy keeps the start, its time axis is dated.
+    std::optional<uint16_t> startClock{};
+    // The head of the recording the conversion does not see: the first 8
+    // bytes are followed by the bytes from here on.
+    uint16_t headCut = 0;
+    ExcerptFacts excerpt{};
+    TextLayout textLayout = TextLayout::None;
+    // The viewer's window text ("Сохранить" of a zoomed window) carries the
+    // pressure curve.
+    bool windowTextPressure = false;
+    ViewerCurves curves = ViewerCurves::None;
+    // The name its exports propose, when not its own.
+    std::string_view exportName{};
+
+    // "Прибор", the live test and the schedule window.
+    DeviceBranch branch = DeviceBranch::None;
+    std::optional<GaugeLiveTest> liveTest{};
+    // The gamma live test may show the photomultiplier board's buttons
+    // ("/pel32m-feu").
+    bool photomultiplier = false;
+    ScheduleKind schedule = ScheduleKind::None;
 };
 
 // ВЕРОН's coil-decay channels: the width of its coil rows everywhere.
@@ -106,8 +178,9 @@ inline constexpr int kVeronCoilChannels = 27;
 
 namespace instrumentfacts {
 
-inline constexpr uint32_t kMemory2M = 2162688;
-inline constexpr uint32_t kMemory17M = 17825792;
+inline constexpr uint32_t kMemory2M = kByteMemoryBufferA;
+inline constexpr uint32_t kMemory17M = kByteMemoryBufferB;
+inline constexpr uint32_t kMemory34M = kByteMemoryBufferC;
 inline constexpr uint32_t kLof3Memory = 8388608;
 inline constexpr uint32_t kKebMemory = 8650752;
 
@@ -117,82 +190,348 @@ using C = RecordConverter;
 using V = RecordViewer;
 using R2 = Version2Layout;
 using G = GaugeLayout;
+using T = ByteReplyTarget;
+using B = DeviceBranch;
+using W = RecordWalk;
+using VF = ViewerFamily;
+using S = ScheduleKind;
+using K = SearchStep;
+
+inline constexpr ByteExchange kPeriods{11, 8, T::Periods};
+inline constexpr ByteExchange kCounts24{9, 24, T::Counts};
+inline constexpr ByteExchange kCounts25{9, 25, T::Counts};
+inline constexpr ByteExchange kSetup{'t', 14, T::Setup};
+inline constexpr ByteExchange kFlowMarker{24, 2, T::FlowMarker};
+inline constexpr ByteExchange kFlowTime{22, 3, T::FlowTime};
+
+// The gauges: periods, counts and the calibration table.
+inline constexpr ByteRead kGaugeRead{
+    .exchanges = {kPeriods, kCounts24}, .exchangeCount = 2, .calibration = true};
+inline constexpr ByteRead kDonkRead{
+    .exchanges = {kPeriods, kCounts25}, .exchangeCount = 2, .calibration = true};
+// The gamma tools: the counts with the flags byte, one second a record.
+inline constexpr ByteRead kGammaRead{.exchanges = {kCounts25},
+                                     .exchangeCount = 1,
+                                     .calibration = true,
+                                     .recordSizeBeforeRead = true,
+                                     .periodsOnesAfterRead = true,
+                                     .titleByte = 9};
+inline constexpr ByteRead kSetupRead{.exchanges = {kSetup}, .exchangeCount = 1};
+
+constexpr SeparatorRule Run(uint32_t start, uint32_t step, uint8_t run) {
+    return {start, start, step, run, 0, 0};
+}
+inline constexpr SeparatorRule kKebSeparator{8, 8, 8, 7, 2, 8};
+inline constexpr SeparatorRule kDonkSeparator{10, 10, 10, 9, 2, 10};
+inline constexpr SeparatorRule kDonk3Separator{20, 10, 10, 9, 2, 10};
+inline constexpr SeparatorRule kPelSeparator{10, 10, 5, 0, 2, 5};
+inline constexpr SeparatorRule kFlowSeparator{24, 24, 6, 0, 4, 6};
+// The older fixed-offset records: runs only.
+inline constexpr SeparatorRule kLegacyKeb{8, 8, 8, 7, 0, 0};
+inline constexpr SeparatorRule kLegacyFel{24, 24, 8, 7, 0, 0};
+
+inline constexpr LegacyLoad kLegacyFelLoad{.layout = LegacyLayout::Defectoscope,
+                                           .separator = kLegacyFel,
+                                           .bare = "ФЕЛ-ОРП",
+                                           .barePartKind = kPartFelOrpBare};
+
+// Excerpts of the gauges: the header record kept, the next record sought.
+inline constexpr ExcerptFacts kGaugeExcerpt{
+    .rows = ExcerptRows::Records, .headRecord = true, .trailingRecord = true};
+inline constexpr ExcerptFacts kFelExcerpt{.rows = ExcerptRows::Defectoscope, .head = 24};
+inline constexpr ExcerptFacts kGammaExcerpt{
+    .rows = ExcerptRows::Records, .head = 10, .trailingRecord = true};
+
+inline constexpr GaugeLiveTest kLocatorLiveTest{.locator = true};
 
 // clang-format off
 inline constexpr std::array kInstruments = {
-    Instrument{.name = "КЕБ", .version2 = R2::Schedule, .gauge = GaugeFacts{G::Keb, 0.04f}},
+    Instrument{.name = "КЕБ", .fileRecordSize = 8, .version2 = R2::Schedule, .gauge = GaugeFacts{G::Keb, 0.04f},
+               .partKind = kPartKeb, .separator = kKebSeparator,
+               .load = {.pairEqualTail = true},
+               .legacy = LegacyLoad{.separator = kLegacyKeb, .spellings = {"KEB"}},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
+               .curves = ViewerCurves::Gauge},
     Instrument{.name = "КЕБ3", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule,
-               .gauge = GaugeFacts{G::Keb, 0.04f}},
+               .gauge = GaugeFacts{G::Keb, 0.04f},
+               .searchStep = K::Counter2,
+               .memoryRead = MemoryRead::Bytes, .byteRead = kGaugeRead, .partKind = kPartKeb3,
+               .separator = kKebSeparator, .asksNumber = true,
+               .load = {.pairEqualTail = true},
+               .legacy = LegacyLoad{.separator = kLegacyKeb, .byName = false,
+                                    .spellings = {"КЕБ-3", "KEB-3"}},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
+               .windowTextPressure = true, .curves = ViewerCurves::Gauge,
+               .branch = B::Gauge, .liveTest = GaugeLiveTest{.voltage = GaugeVoltage::Word},
+               .schedule = S::Gauge},
     Instrument{.name = "КЕБ4", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule,
-               .gauge = GaugeFacts{G::Keb, 0.1f}},
+               .gauge = GaugeFacts{G::Keb, 0.1f},
+               // Only the first six characters of "KEB-4V2": every version of the tool.
+               .ident = {{{"KEB-4V", 8}}},
+               .memoryRead = MemoryRead::Bytes, .byteRead = kGaugeRead, .partKind = kPartKeb4,
+               .separator = kKebSeparator, .asksNumber = true,
+               .load = {.pairEqualTail = true},
+               .legacy = LegacyLoad{.separator = kLegacyKeb},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
+               .windowTextPressure = true, .curves = ViewerCurves::Gauge,
+               .branch = B::Gauge, .liveTest = GaugeLiveTest{.voltage = GaugeVoltage::None},
+               .schedule = S::Gauge},
     Instrument{.name = "КЕБ6", .family = F::Keb6, .link = L::Modbus, .baud = 1500000,
                .recordSize = 16, .memorySize = kKebMemory,
                .readout = {ReadoutKind::ModbusMemory, 64, 16, false},
-               .converter = C::Keb6Dump, .viewer = V::SurveyWindow},
+               .converter = C::Keb6Dump, .viewer = V::SurveyWindow,
+               .modbusIdent = {"KEB6_V1", 4},
+               .branch = B::Keb6, .schedule = S::Modbus},
     Instrument{.name = "КЕБ3-150", .recordSize = 8, .memorySize = kMemory2M,
-               .version2 = R2::Schedule, .headerExtra = 8, .gauge = GaugeFacts{G::Keb, 0.04f, 8}},
-    Instrument{.name = "ЛОФ", .version2 = R2::Schedule, .gauge = GaugeFacts{G::Keb, 0.1f}},
+               .version2 = R2::Schedule, .headerExtra = 8, .gauge = GaugeFacts{G::Keb, 0.04f, 8},
+               .searchStep = K::Reply16,
+               .memoryRead = MemoryRead::Bytes, .byteRead = kGaugeRead, .partKind = kPartKeb3,
+               .separator = kKebSeparator, .asksNumber = true,
+               .load = {.pairEqualTail = true},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
+               .windowTextPressure = true, .curves = ViewerCurves::Gauge,
+               .branch = B::Gauge, .liveTest = GaugeLiveTest{.voltage = GaugeVoltage::Word},
+               .schedule = S::Gauge},
+    Instrument{.name = "ЛОФ", .fileRecordSize = 8, .version2 = R2::Schedule, .gauge = GaugeFacts{G::Keb, 0.1f},
+               .partKind = kPartLof, .separator = kKebSeparator, .asksNumber = true,
+               .load = {.pairEqualTail = true},
+               .legacy = LegacyLoad{.separator = kLegacyKeb},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
+               .windowTextPressure = true, .curves = ViewerCurves::Gauge},
     Instrument{.name = "ЛОФ-И", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule,
-               .gauge = GaugeFacts{G::Keb, 0.1f, 336}},
+               .gauge = GaugeFacts{G::Keb, 0.1f, 336},
+               .searchStep = K::Counter1,
+               .memoryRead = MemoryRead::Bytes,
+               .byteRead = {.exchanges = {kPeriods, kCounts24}, .exchangeCount = 2,
+                            .calibration = true, .title = ByteTitle::WholeOnly},
+               .partKind = kPartLofI, .separator = Run(8, 8, 7), .asksNumber = true,
+               .legacy = LegacyLoad{.separator = kLegacyKeb},
+               .readerTool = ReaderTool::LofI,
+               .walk = W::Gauge, .headCut = kLofIHeadBytes,
+               .excerpt = {.rows = ExcerptRows::Records, .head = kLofIHeadBytes,
+                           .trailingRecord = true, .trailingExtra = 8,
+                           .cut = kLofIHeadBytes - 8},
+               .textLayout = TextLayout::Gauge, .windowTextPressure = true,
+               .curves = ViewerCurves::Gauge,
+               .branch = B::Gauge, .liveTest = GaugeLiveTest{}, .schedule = S::Gauge},
     Instrument{.name = "ЛОФ-И2", .recordSize = 8, .memorySize = kMemory2M,
                .version2 = R2::Schedule,
-               .gauge = GaugeFacts{G::Keb, 0.1f, 344, false, false, true}},
+               .gauge = GaugeFacts{G::Keb, 0.1f, 344, false, false, true},
+               .ident = {{{"LOFI2", 7}}}, .searchStep = K::ClockT,
+               .memoryRead = MemoryRead::Bytes,
+               .byteRead = {.exchanges = {kPeriods, kCounts24}, .exchangeCount = 2,
+                            .calibration = true, .title = ByteTitle::Kept},
+               .partKind = kPartLofI2, .separator = Run(8, 8, 7), .asksNumber = true,
+               .readerTool = ReaderTool::LofI2,
+               .walk = W::Gauge, .startClock = kLofI2ClockOffset, .headCut = kLofI2HeadBytes,
+               .excerpt = {.rows = ExcerptRows::Records, .head = kLofI2HeadBytes,
+                           .trailingRecord = true, .trailingExtra = 8,
+                           .cut = kLofI2HeadBytes - 8, .stampsClock = true},
+               .textLayout = TextLayout::GaugeClock, .windowTextPressure = true,
+               .curves = ViewerCurves::Gauge,
+               .branch = B::Gauge, .liveTest = GaugeLiveTest{.clock = true},
+               .schedule = S::Gauge},
     Instrument{.name = "ЛОФ3-С", .family = F::Lof3S, .link = L::Modbus, .baud = 460800,
                .recordSize = 10, .memorySize = kLof3Memory,
                .readout = {ReadoutKind::ModbusMemory, 64, 8, false},
-               .converter = C::Lof3SDump, .viewer = V::SurveyWindow},
-    Instrument{.name = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", .version2 = R2::ReaderMemory},
-    Instrument{.name = "ПРИВЯЗЧИК", .version2 = R2::PulseStep},
-    Instrument{.name = "БИХ", .latin = "BIH", .version2 = R2::PulseStep},
+               .converter = C::Lof3SDump, .viewer = V::SurveyWindow, .appendedItem = 1,
+               // The zero byte keeps the later "LOF3T" from passing for this one.
+               .modbusIdent = {std::string_view("LOF3\0", 5), 2},
+               .branch = B::Lof3S, .schedule = S::PollingPeriod},
+    Instrument{.name = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", .version2 = R2::ReaderMemory,
+               .searchStep = K::ReaderU, .memoryRead = MemoryRead::Reader,
+               .shortCalibration = true, .walk = W::ReaderImage,
+               .branch = B::InfraredReader},
+    Instrument{.name = "ПРИВЯЗЧИК", .fileRecordSize = 4, .version2 = R2::PulseStep,
+               .searchStep = K::WakeUp, .memoryRead = MemoryRead::DepthRecorder,
+               .shortCalibration = true, .walk = W::DepthRecorder, .exportName = "БИХ"},
+    Instrument{.name = "БИХ", .latin = "BIH", .fileRecordSize = 4, .version2 = R2::PulseStep,
+               .searchStep = K::Depth2, .memoryRead = MemoryRead::DepthRecorder,
+               .shortCalibration = true, .walk = W::DepthRecorder,
+               .branch = B::DepthRecorder},
     Instrument{.name = "РАСХОДОМЕР", .recordSize = 6, .memorySize = kMemory2M,
-               .version2 = R2::Schedule, .numberOffset = 5},
+               .version2 = R2::Schedule, .numberOffset = 5,
+               .ident = {{{"HOX00", 7}}},
+               .memoryRead = MemoryRead::Bytes,
+               .byteRead = {.exchanges = {kFlowMarker, kFlowTime, kPeriods, kCounts24},
+                            .exchangeCount = 4, .calibration = true},
+               .partKind = kPartFlowmeter, .separator = kFlowSeparator,
+               .walk = W::Flowmeter, .viewerFamily = VF::Flowmeter,
+               .excerpt = {.rows = ExcerptRows::Records, .head = 24},
+               .branch = B::Flowmeter, .schedule = S::Flowmeter},
     Instrument{.name = "ТЕВО-42", .recordSize = 22, .memorySize = kMemory2M,
-               .version2 = R2::Schedule, .numberOffset = 21},
+               .version2 = R2::Schedule, .numberOffset = 21,
+               .ident = {{{"TEVO42V1", 10}}},
+               .memoryRead = MemoryRead::Bytes,
+               .byteRead = {.exchanges = {kCounts24}, .exchangeCount = 1, .calibration = true,
+                            .keepsRecordSize = true, .periodsOnesBeforeRead = true,
+                            .title = ByteTitle::Kept, .dropsLeadingRecord = true},
+               .partKind = kPartTevo42, .separator = Run(22, 22, 4), .asksNumber = true,
+               .walk = W::Tevo42, .startClock = kTevo42ClockOffset,
+               .excerpt = {.rows = ExcerptRows::Records, .headRecord = true},
+               .curves = ViewerCurves::Tevo42,
+               .branch = B::Tevo42, .schedule = S::Tevo42},
     Instrument{.name = "ФЕЛ-А", .latin = "FEL-A", .recordSize = 152, .memorySize = kMemory17M,
-               .version2 = R2::Setup},
-    Instrument{.name = "ФЕЛ-ОРП", .latin = "FEL-ORP", .version2 = R2::Setup},
+               .version2 = R2::Setup,
+               .searchStep = K::Stream24,
+               .memoryRead = MemoryRead::Bytes, .byteRead = kSetupRead,
+               .partKind = kPartFelSetup, .separator = Run(8, 8, 7), .asksNumber = true,
+               .shortCalibration = true,
+               .load = {.titleByte = 7}, .legacy = kLegacyFelLoad,
+               .walk = W::Defectoscope, .viewerFamily = VF::Defectoscope,
+               .excerpt = kFelExcerpt, .textLayout = TextLayout::FelA,
+               .branch = B::FelA},
+    Instrument{.name = "ФЕЛ-ОРП", .latin = "FEL-ORP", .fileRecordSize = 170,
+               .version2 = R2::Setup,
+               .partKind = kPartFelSetup, .separator = Run(8, 8, 7),
+               .shortCalibration = true,
+               .load = {.titleByte = 7},
+               .walk = W::Defectoscope, .viewerFamily = VF::Defectoscope,
+               .excerpt = kFelExcerpt, .textLayout = TextLayout::FelOrp,
+               .branch = B::Defectoscope},
     Instrument{.name = "ФЕЛ-ОРП1", .latin = "FEL-ORP1", .recordSize = 170,
-               .memorySize = kMemory17M, .version2 = R2::DumpOnly},
+               .memorySize = kMemory17M, .version2 = R2::DumpOnly,
+               .ident = {{{"FELAV1", 7}}}, .searchStep = K::Stream69,
+               .memoryRead = MemoryRead::Bytes,
+               .partKind = kPartFelOrp1, .separator = Run(8, 8, 7), .asksNumber = true,
+               .shortCalibration = true,
+               .load = {.titleByte = 7},
+               .walk = W::Defectoscope, .viewerFamily = VF::Defectoscope,
+               .excerpt = kFelExcerpt, .textLayout = TextLayout::FelOrp,
+               .branch = B::Defectoscope},
     Instrument{.name = "ФЕЛ-НМ-АС", .latin = "FEL-NM-AS", .recordSize = 152,
-               .memorySize = kMemory17M, .version2 = R2::Setup},
+               .memorySize = kMemory17M, .version2 = R2::Setup,
+               .ident = {{{"FEL-NM-AS", 10}}},
+               .memoryRead = MemoryRead::Bytes, .byteRead = kSetupRead,
+               .partKind = kPartFelSetup, .separator = Run(8, 8, 7), .asksNumber = true,
+               .shortCalibration = true,
+               .load = {.titleByte = 7}, .legacy = kLegacyFelLoad,
+               .walk = W::Defectoscope, .viewerFamily = VF::Defectoscope,
+               .excerpt = kFelExcerpt, .textLayout = TextLayout::FelA,
+               .branch = B::Defectoscope},
     Instrument{.name = "ФЕЛ-НМ-АД", .latin = "FEL-NM-AD", .recordSize = 0,
-               .memorySize = 35651584, .version2 = R2::DumpOnly, .numberOffset = 8},
-    Instrument{.name = "ГК", .version2 = R2::CountsWithFlags, .numberOffset = 3},
+               .memorySize = kMemory34M, .version2 = R2::DumpOnly, .numberOffset = 8,
+               .ident = {{{"FEL-NM-AD-01", 13}, {"FEL-NM-AD-02", 13}}},
+               .memoryRead = MemoryRead::Bytes,
+               .byteRead = {.lengthFourBigEndian = true, .title = ByteTitle::Kept},
+               .partKind = kPartFelNmAd, .separator = Run(8, 1, 8), .asksNumber = true,
+               .numberCommand = 110, .shortCalibration = true, .klbCalibration = true,
+               .load = {.keepsRecordSize = true, .serial = LoadSerial::SignedByte},
+               .walk = W::FelNmAd, .viewerFamily = std::nullopt,
+               .branch = B::FelNmAd},
+    Instrument{.name = "ГК", .recordSize = 4, .memorySize = kMemory2M,
+               .version2 = R2::CountsWithFlags, .numberOffset = 3,
+               .memoryRead = MemoryRead::Bytes,
+               .byteRead = {.exchanges = {kCounts25}, .exchangeCount = 1, .calibration = true,
+                            .recordSizeBeforeRead = true, .periodsOnesAfterRead = true,
+                            .titleByte = 3},
+               .partKind = kPartGk, .separator = Run(4, 4, 3), .asksNumber = true,
+               .load = {.titleByte = 3, .serial = LoadSerial::TitleByte},
+               .legacy = LegacyLoad{.layout = LegacyLayout::CountsWithFlags,
+                                    .separator = {4, 4, 4, 3, 0, 0}},
+               .walk = W::Gk,
+               .excerpt = {.rows = ExcerptRows::Records, .head = 4, .trailingRecord = true},
+               .curves = ViewerCurves::Gamma,
+               .branch = B::Gamma, .schedule = S::Gamma},
     Instrument{.name = "ПЕЛ-32", .recordSize = 5, .memorySize = kMemory2M,
-               .version2 = R2::CountsWithFlags, .numberOffset = 4},
+               .version2 = R2::CountsWithFlags, .numberOffset = 4,
+               .ident = {{{"PEL32V1", 8}}},
+               .memoryRead = MemoryRead::Bytes, .byteRead = kGammaRead,
+               .partKind = kPartPel32, .separator = kPelSeparator, .asksNumber = true,
+               .load = {.titleByte = 9, .serial = LoadSerial::TitleByte},
+               .walk = W::Pel32, .excerpt = kGammaExcerpt, .curves = ViewerCurves::Gamma,
+               .branch = B::Gamma, .schedule = S::Gamma},
     Instrument{.name = "ПЕЛ-32М", .recordSize = 5, .memorySize = kMemory2M,
-               .version2 = R2::CountsWithFlags, .numberOffset = 4},
+               .version2 = R2::CountsWithFlags, .numberOffset = 4,
+               .ident = {{{"PEL32V2", 8}}},
+               .memoryRead = MemoryRead::Bytes, .byteRead = kGammaRead,
+               .partKind = kPartPel32, .separator = kPelSeparator, .asksNumber = true,
+               .load = {.titleByte = 9, .serial = LoadSerial::TitleByte},
+               .walk = W::Pel32, .excerpt = kGammaExcerpt, .curves = ViewerCurves::Gamma,
+               .branch = B::Gamma, .photomultiplier = true, .schedule = S::Gamma},
     Instrument{.name = "ДОНК-3", .recordSize = 10, .memorySize = kMemory2M,
                .version2 = R2::ScheduleExtra, .headerExtra = 10,
-               .gauge = GaugeFacts{G::Donk, 0.1f, 20}},
+               .gauge = GaugeFacts{G::Donk, 0.1f, 20},
+               .ident = {{{"DONK-3V1", 8}}},
+               .memoryRead = MemoryRead::Bytes, .byteRead = kDonkRead,
+               .partKind = kPartDonk, .separator = kDonk3Separator, .asksNumber = true,
+               .load = {.titleByte = 7},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
+               .windowTextPressure = true, .curves = ViewerCurves::GaugeLocator,
+               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk},
     Instrument{.name = "ДОНК-5", .recordSize = 10, .memorySize = kMemory2M,
                .version2 = R2::ScheduleExtra, .numberOffset = 9,
-               .gauge = GaugeFacts{G::Donk, 0.1f, 0, true}},
+               .gauge = GaugeFacts{G::Donk, 0.1f, 0, true},
+               .ident = {{{"DONK-5V1", 8}}},
+               .memoryRead = MemoryRead::Bytes,
+               .byteRead = {.exchanges = {kPeriods, kCounts25}, .exchangeCount = 2,
+                            .calibration = true, .titleByte = 9},
+               .partKind = kPartDonk, .separator = kDonkSeparator, .asksNumber = true,
+               .load = {.titleByte = 9},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
+               .windowTextPressure = true, .curves = ViewerCurves::GaugeLocator,
+               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk},
     Instrument{.name = "ДОНК-5.2", .recordSize = 0, .memorySize = kMemory2M,
-               .version2 = R2::RawTime, .numberOffset = 8, .headerExtra = 8},
+               .version2 = R2::RawTime, .numberOffset = 8, .headerExtra = 8,
+               .ident = {{{"DONK-5V2", 8}}},
+               .memoryRead = MemoryRead::Bytes, .byteRead = {.titleByte = 8},
+               .partKind = kPartDonk52, .separator = Run(8, 1, 8), .asksNumber = true,
+               .load = {.titleByte = 8},
+               .walk = W::Donk52, .excerpt = {.rows = ExcerptRows::Donk52},
+               .windowTextPressure = true, .curves = ViewerCurves::GaugeLocator,
+               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk52},
     Instrument{.name = "ГОЗ", .recordSize = 3, .memorySize = kMemory2M, .version2 = R2::Schedule,
-               .numberOffset = 5, .gauge = GaugeFacts{G::Goz, 0.1f, 0, false, true}},
+               .numberOffset = 5, .gauge = GaugeFacts{G::Goz, 0.1f, 0, false, true},
+               .ident = {{{"GOZV1", 6}}},
+               .memoryRead = MemoryRead::Bytes, .byteRead = kGaugeRead,
+               .partKind = kPartGoz, .separator = Run(6, 6, 5), .asksNumber = true,
+               .load = {.titleByte = 5},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .curves = ViewerCurves::Goz,
+               .branch = B::Gauge, .liveTest = GaugeLiveTest{.pressure = false},
+               .schedule = S::Goz},
     Instrument{.name = "ДИЭЛЬКОМЕТР", .family = F::Dielectric, .recordSize = 8,
                .memorySize = kMemory2M, .readout = {ReadoutKind::DielectricStream},
-               .converter = C::DielectricDump, .viewer = V::SurveyWindow},
+               .converter = C::DielectricDump, .viewer = V::SurveyWindow,
+               .ident = {{{"VYRV1", 7}}},
+               .branch = B::DielectricMeter},
     Instrument{.name = "ВЕРОН", .family = F::Veron, .link = L::Modbus, .baud = 460800,
                .recordSize = 128, .memorySize = 17297280,  // 135,135 blocks of 128
                .readout = {ReadoutKind::ModbusMemory, 64, 128, true},
                .channels = kVeronCoilChannels, .converter = C::VeronDump,
-               .viewer = V::SurveyWindow},
+               .viewer = V::SurveyWindow,
+               .modbusIdent = {"VERON_V1", 1},
+               .branch = B::Veron},
     Instrument{.name = "ЛОФ3-Т", .family = F::Lof3T, .link = L::Modbus, .baud = 1500000,
                .recordSize = 16, .memorySize = kLof3Memory,
                .readout = {ReadoutKind::ModbusMemory, 64, 8, false},
-               .converter = C::Lof3TDump, .viewer = V::SurveyWindow},
+               .converter = C::Lof3TDump, .viewer = V::SurveyWindow,
+               .formItem = false, .appendedItem = 2,
+               .modbusIdent = {"LOF3T", 3},
+               .branch = B::Lof3T, .schedule = S::PollingPeriod},
     Instrument{.name = "КЕБ7", .family = F::Keb7, .link = L::Modbus, .baud = 1500000,
                .recordSize = 18, .memorySize = kKebMemory,
                .readout = {ReadoutKind::ModbusMemory, 63, 18, false},
-               .converter = C::Keb7Dump, .viewer = V::SurveyWindow},
+               .converter = C::Keb7Dump, .viewer = V::SurveyWindow,
+               .formItem = false, .appendedItem = 3,
+               .modbusIdent = {"KEB7", 5},
+               .branch = B::Keb7, .schedule = S::Modbus},
     // Models the type box does not list, met in record files.
-    Instrument{.name = "ШУМОМЕР", .version2 = R2::Schedule, .typeBox = false},
-    Instrument{.name = "ДОНК", .version2 = R2::ScheduleExtra, .numberOffset = 9,
-               .gauge = GaugeFacts{G::Donk, 0.04f, 0, true}, .typeBox = false},
-    Instrument{.name = "ЗЫВ", .version2 = R2::PulseStep, .typeBox = false},
+    Instrument{.name = "ШУМОМЕР", .fileRecordSize = 11, .version2 = R2::Schedule,
+               .typeBox = false,
+               .partKind = kPartNoiseMeter, .separator = Run(8, 8, 7),
+               .legacy = LegacyLoad{.separator = {40, 32, 11, 7, 0, 0}},
+               .walk = W::NoiseMeter, .viewerFamily = VF::NoiseMeter,
+               .excerpt = {.rows = ExcerptRows::Records, .head = 40}},
+    Instrument{.name = "ДОНК", .fileRecordSize = 10, .version2 = R2::ScheduleExtra,
+               .numberOffset = 9, .gauge = GaugeFacts{G::Donk, 0.04f, 0, true},
+               .typeBox = false,
+               .partKind = kPartDonk, .separator = kDonkSeparator,
+               .load = {.titleByte = 9},
+               .legacy = LegacyLoad{.layout = LegacyLayout::CountsExtra,
+                                    .separator = {10, 10, 10, 9, 0, 0}},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .curves = ViewerCurves::GaugeLocator},
+    Instrument{.name = "ЗЫВ", .fileRecordSize = 4, .version2 = R2::PulseStep, .typeBox = false,
+               .walk = W::DepthRecorder, .exportName = "БИХ"},
 };
 // clang-format on
 
@@ -218,17 +557,92 @@ constexpr const Instrument* FindInstrument(std::string_view name) {
 
 // Whether a row carries the name: for checks at compile time, where the
 // sanitizer builds cannot compare FindInstrument's answer with null.
-// Whether a model name is one of names, spelled exactly.
-constexpr bool ModelIsOneOf(std::string_view model, std::initializer_list<std::string_view> names) {
-    for (std::string_view n : names)
-        if (model == n) return true;
-    return false;
-}
-
 constexpr bool IsInstrument(std::string_view name) {
     return std::ranges::any_of(Instruments(),
                                [name](const Instrument& i) { return Spells(i, name); });
 }
 
+// The row of a model whose memory the record dialog reads over the
+// single-byte protocol (MemoryRead::Bytes); null for any other.
+constexpr const Instrument* FindByteMemoryRow(std::string_view name) {
+    const Instrument* i = FindInstrument(name);
+    return i && i->memoryRead == MemoryRead::Bytes ? i : nullptr;
+}
+
+// The row of a model whose "Version2.0" records load back; null for any other.
+constexpr const Instrument* FindRecordLoadRow(std::string_view name) {
+    const Instrument* i = FindInstrument(name);
+    return i && i->version2 != Version2Layout::None ? i : nullptr;
+}
+
+// The row the search's later probe recognises; null when none does.
+constexpr const Instrument* FindBySearchStep(SearchStep step) {
+    for (const Instrument& i : Instruments())
+        if (step != SearchStep::None && i.searchStep == step) return &i;
+    return nullptr;
+}
+
+// The row whose main-window read-out is of this kind (the dielectric meter's
+// stream has one); null when none.
+constexpr const Instrument* FindByReadout(ReadoutKind kind) {
+    for (const Instrument& i : Instruments())
+        if (i.readout.kind == kind) return &i;
+    return nullptr;
+}
+
+// The first row the record dialog reads so (the reader's own row for
+// MemoryRead::Reader).
+constexpr const Instrument* FindByMemoryRead(MemoryRead read) {
+    for (const Instrument& i : Instruments())
+        if (i.memoryRead == read) return &i;
+    return nullptr;
+}
+
+// The first row whose recordings are saved in parts of this kind.
+constexpr const Instrument* FindByPartKind(uint8_t kind) {
+    for (const Instrument& i : Instruments())
+        if (kind != 0 && i.partKind == kind) return &i;
+    return nullptr;
+}
+
+// The row whose recordings the infrared reader holds with this flag.
+constexpr const Instrument* FindReaderTool(ReaderTool tool) {
+    for (const Instrument& i : Instruments())
+        if (tool != ReaderTool::None && i.readerTool == tool) return &i;
+    return nullptr;
+}
+
+// The record size the file load sets: the row's, or that of a model the
+// search leaves unsized; none where the load keeps DeviceRecordSize.
+constexpr std::optional<uint32_t> LoadRecordSize(const Instrument& i) {
+    if (i.load.keepsRecordSize) return std::nullopt;
+    return i.recordSize ? i.recordSize : i.fileRecordSize;
+}
+
+// The records that keep a byte after their counts (the ДОНК tools).
+constexpr bool KeepsCountExtraByte(const Instrument& i) {
+    return i.version2 == Version2Layout::ScheduleExtra;
+}
+
+// The gamma tools' records: counts with the flags byte, no periods.
+constexpr bool IsGammaWalk(const Instrument& i) {
+    return i.walk == RecordWalk::Pel32 || i.walk == RecordWalk::Gk;
+}
+
+// The defectoscopes' records carry no calibration table, periods or counts.
+constexpr bool IsDefectoscopeWalk(const Instrument& i) {
+    return i.walk == RecordWalk::Defectoscope || i.walk == RecordWalk::FelNmAd;
+}
+
+// The main window's type box, item by item: the form's items, then the
+// appended ones.
+std::vector<std::string_view> TypeBoxItems();
+
 // The line format of a link: kLineFormat8N1 or kLineFormat8E1.
 const char* LineFormatOf(InstrumentLink link);
+
+// The first separator of rule at or after from (from, from + step, ...
+// below length) in the first length bytes of dump; nothing when there is
+// none or the rule has no step.
+std::optional<uint32_t> FindSeparator(const SeparatorRule& rule, std::span<const uint8_t> dump,
+                                      uint32_t length, uint32_t from);

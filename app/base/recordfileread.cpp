@@ -90,7 +90,8 @@ bool IsSurveyTimeName(const std::string& name) {
 }
 
 bool IsSurveyCoilName(const std::string& name, const std::string& deviceType) {
-    return deviceType == "ВЕРОН" && name == "ЛМкатушка";
+    const Instrument* model = FindInstrument(deviceType);
+    return model && model->channels > 0 && name == "ЛМкатушка";
 }
 
 size_t SurveyRowBytes(const std::vector<std::string>& names, const std::string& deviceType) {

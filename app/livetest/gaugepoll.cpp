@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/instruments.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 
@@ -58,15 +59,15 @@ void Pause(int ms) {
 
 GaugePollProfile GaugePollProfileOf(std::string_view model) {
     GaugePollProfile p;
-    for (std::string_view m :
-         {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "КЕБ4", "ДОНК-3", "ДОНК-5", "ДОНК-5.2", "ГОЗ"})
-        p.known |= model == m;
-    p.locator = model == "ДОНК-5" || model == "ДОНК-3" || model == "ДОНК-5.2";
-    p.clock = model == "ЛОФ-И2";
-    p.voltage = model == "КЕБ4"                          ? GaugePollProfile::Voltage::None
-                : model == "КЕБ3" || model == "КЕБ3-150" ? GaugePollProfile::Voltage::Word
-                                                         : GaugePollProfile::Voltage::Byte;
-    p.pressure = model != "ГОЗ";
+    const Instrument* row = FindInstrument(model);
+    const GaugeLiveTest test = row && row->liveTest ? *row->liveTest : GaugeLiveTest{};
+    p.known = row && row->liveTest;
+    p.locator = test.locator;
+    p.clock = test.clock;
+    p.voltage = test.voltage == GaugeVoltage::None   ? GaugePollProfile::Voltage::None
+                : test.voltage == GaugeVoltage::Word ? GaugePollProfile::Voltage::Word
+                                                     : GaugePollProfile::Voltage::Byte;
+    p.pressure = test.pressure;
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "base/inputnumber.h"
+#include "base/instruments.h"
 #include "base/userio.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloatvis.h"
@@ -82,8 +83,10 @@ PlotPaneOptions LivePaneOptions() {
 }  // namespace
 
 LivePlotSpec GaugePlotSpec(const std::string& model) {
-    const bool goz = model == "ГОЗ";
-    const bool locator = model == "ДОНК-5" || model == "ДОНК-3" || model == "ДОНК-5.2";
+    const Instrument* row = FindInstrument(model);
+    const GaugeLiveTest test = row && row->liveTest ? *row->liveTest : GaugeLiveTest{};
+    const bool goz = !test.pressure;
+    const bool locator = test.locator;
     LivePlotSpec spec;
     spec.plan = "RTPTEST";
     spec.series.push_back({"T", 255, 32153, "~ ", "Температура, ед.АЦП", 3});

@@ -26,32 +26,6 @@
 
 namespace {
 
-struct BranchNames {
-    DeviceBranch branch;
-    std::vector<std::string_view> names;
-};
-
-// In the order they are compared. A Latin spelling, as loaded records carry
-// it, takes the branch of its twin (the instrument table pairs them).
-const BranchNames kBranches[] = {
-    {DeviceBranch::InfraredReader, {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"}},
-    {DeviceBranch::Gauge,
-     {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "КЕБ4", "ДОНК-5", "ДОНК-5.2", "ГОЗ", "ДОНК-3"}},
-    {DeviceBranch::DepthRecorder, {"БИХ"}},
-    {DeviceBranch::Flowmeter, {"РАСХОДОМЕР"}},
-    {DeviceBranch::Tevo42, {"ТЕВО-42"}},
-    {DeviceBranch::FelA, {"ФЕЛ-А"}},
-    {DeviceBranch::FelNmAd, {"ФЕЛ-НМ-АД"}},
-    {DeviceBranch::Defectoscope, {"ФЕЛ-ОРП", "ФЕЛ-ОРП1", "ФЕЛ-НМ-АС"}},
-    {DeviceBranch::Gamma, {"ПЕЛ-32", "ПЕЛ-32М", "ГК"}},
-    {DeviceBranch::Lof3T, {"ЛОФ3-Т"}},
-    {DeviceBranch::Lof3S, {"ЛОФ3-С"}},
-    {DeviceBranch::Veron, {"ВЕРОН"}},
-    {DeviceBranch::DielectricMeter, {"ДИЭЛЬКОМЕТР"}},
-    {DeviceBranch::Keb6, {"КЕБ6"}},
-    {DeviceBranch::Keb7, {"КЕБ7"}},
-};
-
 // Command bytes of the memory clears.
 constexpr uint8_t kInfraredClear = 'E';
 constexpr uint8_t kTwoStepClear = 2;
@@ -64,10 +38,6 @@ ClearTiming SimpleClearTiming() {
 ClearTiming DefectoscopeClearTiming() {
     return {100, 1000, ActionTimeouts().defectoscopeClearFinalMs, false};
 }
-
-// Memory sizes the defectoscope set-up windows compute free memory from.
-constexpr uint32_t kFelAMemorySize = *FindInstrument("ФЕЛ-А")->memorySize;
-constexpr uint32_t kFelNmAdMemorySize = *FindInstrument("ФЕЛ-НМ-АД")->memorySize;
 
 constexpr const char* kNoLink = "Нет связи с прибором";
 constexpr const char* kClearing = "Очистка памяти . . .";
@@ -118,20 +88,20 @@ std::tm LocalNow() {
 }  // namespace
 
 DeviceBranch ChooseDeviceBranch(std::string_view model) {
-    if (const Instrument* twin = FindInstrument(model)) model = twin->name;
-    for (const BranchNames& b : kBranches)
-        if (std::find(b.names.begin(), b.names.end(), model) != b.names.end()) return b.branch;
-    return DeviceBranch::None;
+    const Instrument* row = FindInstrument(model);
+    return row ? row->branch : DeviceBranch::None;
 }
 
 GaugeControls GaugeLiveTestControls(std::string_view model) {
-    if (model == "ГОЗ")
+    const Instrument* row = FindInstrument(model);
+    if (!row || !row->liveTest) return {};
+    // Without the pressure: its controls and the locator's row go.
+    if (!row->liveTest->pressure)
         return {{"MIDVALP", "MIDVALTP", "VALP", "VALTP", "VALLM", "PHVALP", "PHVALTP", "ADDP",
                  "ADDTP", "PHP", "PHTP", "StaticText2", "StaticText3", "Label1"},
                 {}};
     // The locator's row, hidden at design.
-    if (model == "ДОНК-5" || model == "ДОНК-3" || model == "ДОНК-5.2")
-        return {{}, {"VALLM", "Label1"}};
+    if (row->liveTest->locator) return {{}, {"VALLM", "Label1"}};
     return {};
 }
 
@@ -313,6 +283,7 @@ void RunSurvey(const DeviceActionContext&, SurveyFamily family) {
 
 void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
     DeviceActionWindows& windows = ActionWindows();
+    const Instrument* row = FindInstrument(model);
     switch (ChooseDeviceBranch(model)) {
         case DeviceBranch::None:
             break;
@@ -320,7 +291,7 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             ClearSimpleRecorder(ctx, kInfraredClear);
             break;
         case DeviceBranch::Gauge:
-            if (model == "ЛОФ-И2" && !SetGaugeClock(ctx, true)) break;
+            if (row->liveTest && row->liveTest->clock && !SetGaugeClock(ctx, true)) break;
             windows.gaugeLiveTest(GaugeLiveTestControls(model));
             break;
         case DeviceBranch::DepthRecorder:
@@ -335,13 +306,14 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             break;
         case DeviceBranch::FelA:
             ClearDefectoscope(ctx);
-            DeviceMemorySize = kFelAMemorySize;
+            // The set-up window computes the free memory from it.
+            DeviceMemorySize = *row->memorySize;
             DeviceRecordSize = 0;
             windows.felaSetup();
             break;
         case DeviceBranch::FelNmAd:
             ClearDefectoscope(ctx);
-            DeviceMemorySize = kFelNmAdMemorySize;
+            DeviceMemorySize = *row->memorySize;
             DeviceRecordSize = 0;
             windows.scenarioEditor();
             break;
@@ -349,7 +321,7 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             ClearDefectoscope(ctx);
             break;
         case DeviceBranch::Gamma:
-            windows.gammaLiveTest(model == "ПЕЛ-32М" && HasOption("/pel32m-feu"));
+            windows.gammaLiveTest(row->photomultiplier && HasOption("/pel32m-feu"));
             break;
         case DeviceBranch::Lof3T:
             RunSurvey(ctx, SurveyFamily::Lof3T);

@@ -1,7 +1,7 @@
 #pragma once
-// "Прибор": the one service action of the current device type. The type is
-// compared exactly with the names of each branch, in order; a type no branch
-// names does nothing.
+// "Прибор": the one service action of the current device type: the branch
+// column of the instrument table (a Latin spelling takes its twin's branch);
+// a type with no branch does nothing.
 //
 // The procedures ask their questions on the caller's thread; exchanges that
 // can take longer than about a second run on a worker under a progress window.
@@ -14,28 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/instrumentcolumns.h"  // DeviceBranch: a column of the instrument table
 #include "mainwindow/deviceactionwindows.h"
 
 class QWidget;
-
-enum class DeviceBranch {
-    None,
-    InfraredReader,  // memory clear with 'E'
-    Gauge,           // (ЛОФ-И2: clock first) live-test window
-    DepthRecorder,   // depth set-up and memory clear
-    Flowmeter,       // flowmeter live-test window
-    Tevo42,          // clock, then its live-test window
-    FelA,            // defectoscope clear, then its set-up window
-    FelNmAd,         // defectoscope clear, then the scenario editor
-    Defectoscope,    // defectoscope clear only
-    Gamma,           // gamma live-test window
-    Lof3T,           // live survey
-    Lof3S,
-    Veron,
-    DielectricMeter,  // ("/pnd": number first) memory clear with 2
-    Keb6,
-    Keb7,
-};
 
 // The branch of a device type.
 DeviceBranch ChooseDeviceBranch(std::string_view model);

@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/portsettings.h"
 #include "base/progressform.h"
 #include "base/statusline.h"
 #include "base/userio.h"
 #include "grafon/obj.h"
 #include "mainwindow/deviceactions.h"
-#include "mainwindow/devicetypes.h"
 #include "mainwindow/portdialog.h"
 #include "mainwindow/readdatadev.h"
 #include "records/devicesearch.h"
@@ -55,7 +55,7 @@ TZULTMAIN::~TZULTMAIN() {
 }
 
 void TZULTMAIN::FormCreate() {
-    for (std::string_view name : kAppendedDeviceTypes)
+    for (std::string_view name : TypeBoxItems())
         TYPEDEV->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/progressform.h"
 #include "base/userio.h"
 #include "programming/scheduleexchange.h"
@@ -14,8 +15,10 @@ namespace {
 
 constexpr const char* kCaption = "Период опроса";
 
+// The models whose schedule is this polling period.
 bool IsLof3(const std::string& model) {
-    return model == "ЛОФ3-Т" || model == "ЛОФ3-С";
+    const Instrument* row = FindInstrument(model);
+    return row && row->schedule == ScheduleKind::PollingPeriod;
 }
 
 }  // namespace

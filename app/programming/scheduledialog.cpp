@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "programming/setupdevice.h"
 
 namespace {
@@ -23,36 +24,46 @@ std::optional<ScheduleDialogSetup> ScheduleDialogSetupOf(std::string_view model)
     s.memorySize = kLiveTestMemorySize;
     s.reads = 2;
     s.recalc = Recalc::BeforeReads;
-    if (model == "КЕБ3-150" || model == "КЕБ3" || model == "КЕБ4" || model == "ЛОФ-И" ||
-        model == "ЛОФ-И2") {
-        s.recordSize = 8;
-    } else if (model == "ДОНК-3" || model == "ДОНК-5") {
-        s.recordSize = 10;
-        s.showSwitches = true;
-        s.switchHead = "ЛМ";
-        s.countAllIntervals = 1;
-    } else if (model == "ДОНК-5.2") {
-        s.recordSize = 1;
-        s.showChannelPeriods = true;
-    } else if (model == "ГОЗ") {
-        s.recordSize = 3;
-        s.periodHead = "Период, x0.1 сек";
-        s.periodUnitsPerSecond = 10;
-    } else if (model == "РАСХОДОМЕР") {
-        s.recordSize = 6;
-    } else if (model == "ТЕВО-42") {
-        s.recordSize = 22;
-        s.periodsDisabled = true;
-    } else if (model == "ПЕЛ-32" || model == "ПЕЛ-32М" || model == "ГК") {
-        s.recordSize = 5;
-        s.periodsDisabled = true;
-        s.showSwitches = true;
-        s.reads = 3;
-        s.recalc = Recalc::AfterReads;
-    } else if (model == "КЕБ6" || model == "КЕБ7") {
-        s = ScheduleDialogSetup{};
-    } else {
-        return std::nullopt;
+    const Instrument* row = FindInstrument(model);
+    switch (row ? row->schedule : ScheduleKind::None) {
+        case ScheduleKind::Gauge:
+            s.recordSize = 8;
+            break;
+        case ScheduleKind::Donk:
+            s.recordSize = 10;
+            s.showSwitches = true;
+            s.switchHead = "ЛМ";
+            s.countAllIntervals = 1;
+            break;
+        case ScheduleKind::Donk52:
+            s.recordSize = 1;
+            s.showChannelPeriods = true;
+            break;
+        case ScheduleKind::Goz:
+            s.recordSize = 3;
+            s.periodHead = "Период, x0.1 сек";
+            s.periodUnitsPerSecond = 10;
+            break;
+        case ScheduleKind::Flowmeter:
+            s.recordSize = 6;
+            break;
+        case ScheduleKind::Tevo42:
+            s.recordSize = 22;
+            s.periodsDisabled = true;
+            break;
+        case ScheduleKind::Gamma:
+            s.recordSize = 5;
+            s.periodsDisabled = true;
+            s.showSwitches = true;
+            s.reads = 3;
+            s.recalc = Recalc::AfterReads;
+            break;
+        case ScheduleKind::Modbus:
+            s = ScheduleDialogSetup{};
+            break;
+        case ScheduleKind::None:
+        case ScheduleKind::PollingPeriod:
+            return std::nullopt;
     }
     return s;
 }

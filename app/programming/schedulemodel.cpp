@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/instruments.h"
+
 std::array<uint8_t, kScheduleImageBytes> ScheduleImage{};
 ScheduleWords SchedulePeriods{};
 ScheduleWords ScheduleCounts{};
@@ -11,20 +13,31 @@ ScheduleWords ScheduleMinutes{};
 ScheduleWords ScheduleSeconds{};
 int64_t ScheduleFreeRecords = 0;
 
+namespace {
+
+ScheduleKind KindOf(std::string_view model) {
+    const Instrument* row = FindInstrument(model);
+    return row ? row->schedule : ScheduleKind::None;
+}
+
+}  // namespace
+
 ScheduleVariant ScheduleVariantOf(std::string_view model) {
-    if (model == "ЛОФ3-Т" || model == "ЛОФ3-С" || model == "КЕБ6" || model == "КЕБ7")
+    const ScheduleKind kind = KindOf(model);
+    if (kind == ScheduleKind::Modbus || kind == ScheduleKind::PollingPeriod)
         return ScheduleVariant::Modbus;
-    if (model == "ДОНК-5.2") return ScheduleVariant::Image;
+    if (kind == ScheduleKind::Donk52) return ScheduleVariant::Image;
     return ScheduleVariant::Counts;
 }
 
 bool HasScheduleSwitchByte(std::string_view model) {
-    return model == "ДОНК-3" || model == "ДОНК-5" || model == "ПЕЛ-32" || model == "ПЕЛ-32М" ||
-           model == "ГК";
+    const ScheduleKind kind = KindOf(model);
+    return kind == ScheduleKind::Donk || kind == ScheduleKind::Gamma;
 }
 
 bool SkipsSchedulePeriodWrite(std::string_view model) {
-    return model == "ТЕВО-42" || model == "ПЕЛ-32" || model == "ПЕЛ-32М" || model == "ГК";
+    const ScheduleKind kind = KindOf(model);
+    return kind == ScheduleKind::Tevo42 || kind == ScheduleKind::Gamma;
 }
 
 uint64_t ScheduleCellNumber(std::string_view text) {

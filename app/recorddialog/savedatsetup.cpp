@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/textfit.h"
@@ -36,16 +37,9 @@ constexpr std::array<uint8_t, 17> kProposingModes = {1,  4,  5,  6,  9,  10, 11,
                                                      17, 18, 20, 21, 22, 23, 25, 26};
 // Modes that ask the instrument for its number.
 constexpr std::array<uint8_t, 9> kNumberModes = {1, 5, 6, 9, 16, 18, 20, 21, 26};
-// Models whose number is asked in mode 10 too.
-constexpr std::array<std::string_view, 22> kNumberModelsOfMode10 = {
-    "КЕБ3",      "КЕБ4",      "КЕБ3-150", "ЛОФ-И",    "ЛОФ",       "ЛОФ-И2",    "ТЕВО-42",  "ФЕЛ-А",
-    "ФЕЛ-НМ-АС", "ФЕЛ-НМ-АД", "ФЕЛ-ОРП1", "FEL-A",    "FEL-NM-AS", "FEL-NM-AD", "FEL-ORP1", "ГК",
-    "ПЕЛ-32",    "ПЕЛ-32М",   "ДОНК-5",   "ДОНК-5.2", "ГОЗ",       "ДОНК-3"};
-// Instruments that answer the calibration command with less than a full
-// table and still have a link.
-constexpr std::array<std::string_view, 8> kShortCalibrationModels = {
-    "ФЕЛ", "FEL", "ПРИВЯЗЧИК", "DEPTH RECORDER", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "INFRARED READER",
-    "БИХ", "BIH"};
+// The models whose number is asked in mode 10 too, those that answer the
+// calibration command with less than a full table and still have a link, and
+// the number command of each: the instrument table's columns.
 
 // Caption of the progress window while the start-up talks to the instrument.
 constexpr const char* kExchangeCaption = "Обмен с прибором";
@@ -171,20 +165,18 @@ void TSAVEDATSETUP::FormCreate() {
     }
     StartUpExchange e;
     e.linkTest = RecordSource == kRecordFromDevice;
+    const Instrument* model = FindInstrument(DeviceModelName);
     // Only an instrument the record comes from is asked for its number: the
     // parts of a file keep the number of the record.
     e.asksNumber = e.linkTest &&
-                   (Contains(kNumberModes, mode_) ||
-                    (mode_ == 10 && Contains(kNumberModelsOfMode10, DeviceModelName)));
+                   (Contains(kNumberModes, mode_) || (mode_ == 10 && model && model->asksNumber));
     if (!e.linkTest && !e.asksNumber) {
         RecordNumberText = NumberText(Record().RecordSerialNumber);
         ProposeRecordName();
         return;
     }
-    e.fel = DeviceModelName == "ФЕЛ-НМ-АД" || DeviceModelName == "FEL-NM-AD";
-    e.shortAnswerAllowed = std::any_of(
-        kShortCalibrationModels.begin(), kShortCalibrationModels.end(),
-        [](std::string_view m) { return DeviceModelName.find(m) != std::string::npos; });
+    e.fel = model && model->numberCommand == kCommandNumberFel;
+    e.shortAnswerAllowed = model && model->shortCalibration;
     // The link test clears the first calibration byte of the record in hand.
     // Cleared now, while the dialog is made, so that a caller that puts its
     // part back after making the dialog keeps it; a record of the caller's

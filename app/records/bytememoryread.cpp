@@ -29,8 +29,8 @@ void WaitShowing(ProgressChannel& progress) {
             std::min<Clock::duration>(end - Clock::now(), std::chrono::milliseconds(20)));
 }
 
-bool ReadReplies(const ByteMemoryRow& row, ByteReadResult& r) {
-    for (const ByteExchange& e : row.Exchanges()) {
+bool ReadReplies(const Instrument& row, ByteReadResult& r) {
+    for (const ByteExchange& e : row.byteRead.Exchanges()) {
         std::array<uint8_t, 32> reply{};
         ComWrite(&e.command, 1, kByteCommandWriteMs);
         const int got = std::max(ComRead(reply.data(), e.replyBytes, kByteReplyReadMs), 0);
@@ -144,21 +144,21 @@ uint32_t ReadListening(std::span<uint8_t> to, int timeoutMs, ProgressChannel& pr
     return got;
 }
 
-ByteReadResult ReadByteMemory(const ByteMemoryRow& row, std::vector<uint8_t>& dump,
-                              uint8_t handshake, ProgressChannel& progress) {
+ByteReadResult ReadByteMemory(const Instrument& row, std::vector<uint8_t>& dump, uint8_t handshake,
+                              ProgressChannel& progress) {
     ByteReadResult r;
     Status(r, progress, kStatusNoLink);
     PortLock lock = LockPort();
     if (!OpenByteLink(handshake)) return r;
     Status(r, progress, kStatusPreparing);
     if (ReadReplies(row, r))
-        ReadStream(kByteStreamCommand, row.lengthFourBigEndian, dump, r, progress);
+        ReadStream(kByteStreamCommand, row.byteRead.lengthFourBigEndian, dump, r, progress);
     if (r.stage != ByteReadStage::Complete) {
         PortClose();
         return r;
     }
     WaitShowing(progress);
-    if (row.calibration && !progress.BreakRequested()) {
+    if (row.byteRead.calibration && !progress.BreakRequested()) {
         Status(r, progress, kStatusCalibration);
         r.calibrationAsked = true;
         ComWrite(&kByteCalibrationCommand, 1, kByteCalibrationWriteMs);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "records/bytememorytable.h"
+#include "base/instruments.h"
 
 class ProgressChannel;
 
@@ -84,8 +84,8 @@ struct ByteReadResult {
 
 // Reads the memory of the row's instrument into dump (the caller has sized
 // it to the row's buffer and zeroed it). handshake: the port's flag.
-ByteReadResult ReadByteMemory(const ByteMemoryRow& row, std::vector<uint8_t>& dump,
-                              uint8_t handshake, ProgressChannel& progress);
+ByteReadResult ReadByteMemory(const Instrument& row, std::vector<uint8_t>& dump, uint8_t handshake,
+                              ProgressChannel& progress);
 
 // The infrared reader's memory: 'r', the length and the stream as above,
 // into memory (sized to the reader's buffer and zeroed by the caller).

@@ -26,13 +26,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kDefectoscopes = {
-    "ФЕЛ-ОРП1", "ФЕЛ-ОРП", "ФЕЛ-А", "ФЕЛ-НМ-АС", "FEL-ORP1", "FEL-ORP", "FEL-A", "FEL-NM-AS"};
-
-bool IsFelNmAd(const std::string& model) {
-    return model == "ФЕЛ-НМ-АД" || model == "FEL-NM-AD";
-}
-
 // "Преобразовано %u из %u" of the byte offset, and its percentage of the
 // dump when the dump has a hundredth.
 class ConversionProgress {
@@ -281,12 +274,12 @@ Donk52ReplayStart ConvertDonk52Record(const DeviceRecord& record, RecordViewerWi
 
 // The gamma tools: one second a record, the absent intervals' time passing.
 void ConvertGammaRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
-                        const RecordClock& clock, long double startMinutes,
+                        const Instrument& model, const RecordClock& clock, long double startMinutes,
                         ConversionProgress& progress) {
     GammaSchedule schedule = GammaScheduleOf(record.RecordCountBlock);
     schedule.interval = clock.Interval();
     schedule.counter = clock.Counter();
-    const GammaSamples s = WalkGammaDump(record.Dump(), record.RecordSize, record.ModelName == "ГК",
+    const GammaSamples s = WalkGammaDump(record.Dump(), record.RecordSize, model.walk == RecordWalk::Gk,
                                          schedule, [&](size_t offset) { progress.Report(offset); });
     progress.Channel().OnWindowThread([&] {
         KeepRecordOffsets(viewer, s.separators, s.offsets);
@@ -353,19 +346,11 @@ void ConvertNoiseRecord(const DeviceRecord& record, RecordViewerWindow& viewer, 
     });
 }
 
-bool IsGammaTool(const std::string& model) {
-    return model == "ПЕЛ-32" || model == "ПЕЛ-32М" || model == "ГК";
-}
-
 }  // namespace
 
 std::optional<ViewerFamily> ViewerFamilyOf(const std::string& model) {
-    if (IsFelNmAd(model)) return std::nullopt;
-    if (std::ranges::find(kDefectoscopes, model) != kDefectoscopes.end())
-        return ViewerFamily::Defectoscope;
-    if (model == "ШУМОМЕР") return ViewerFamily::NoiseMeter;
-    if (model == "РАСХОДОМЕР") return ViewerFamily::Flowmeter;
-    return ViewerFamily::DeviceData;
+    const Instrument* row = FindInstrument(model);
+    return row ? row->viewerFamily : ViewerFamily::DeviceData;
 }
 
 unsigned RecordInstrumentNumber(const DeviceRecord& record) {
@@ -419,17 +404,18 @@ ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const Conversio
     if (options.startMinutes != 0) result.startMinutes = start;
 
     ConversionProgress progress(channel, record.RecordDumpLength);
-    if (row && row->gauge) {
+    const RecordWalk walk = row ? row->walk : RecordWalk::None;
+    if (walk == RecordWalk::Gauge) {
         ConvertGaugeRecord(record, *viewer, *row, clock, pressureCount, start, progress);
-    } else if (model == "РАСХОДОМЕР") {
+    } else if (walk == RecordWalk::Flowmeter) {
         result.flowmeterTimeTotal = ConvertFlowmeterRecord(record, *viewer, clock, start, progress);
-    } else if (model == "ШУМОМЕР") {
+    } else if (walk == RecordWalk::NoiseMeter) {
         ConvertNoiseRecord(record, *viewer, clock, start, progress);
-    } else if (model == "ТЕВО-42") {
+    } else if (walk == RecordWalk::Tevo42) {
         ConvertTevoRecord(record, *viewer, clock, pressureCount, start, progress);
-    } else if (IsGammaTool(model)) {
-        ConvertGammaRecord(record, *viewer, clock, start, progress);
-    } else if (model == "ДОНК-5.2") {
+    } else if (row && IsGammaWalk(*row)) {
+        ConvertGammaRecord(record, *viewer, *row, clock, start, progress);
+    } else if (walk == RecordWalk::Donk52) {
         result.excerpt = ConvertDonk52Record(record, *viewer, pressureCount, start, channel);
     }
     // The defectoscope records have no walk yet: their viewer opens empty,

@@ -11,6 +11,7 @@
 
 #include "base/curverecord.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
 #include "grafon/cp1251.h"
@@ -28,7 +29,8 @@ constexpr uintmax_t kMaxDepthFileBytes = uintmax_t(1) << 30;
 constexpr float kRecorderPeriodSeconds = 2.0f;
 
 bool IsRecorderModel(const std::string& model) {
-    return model == "ПРИВЯЗЧИК" || model == "ЗЫВ" || model == "БИХ" || model == "BIH";
+    const Instrument* row = FindInstrument(model);
+    return row && row->walk == RecordWalk::DepthRecorder;
 }
 
 bool IsDigitOrPoint(char c) {

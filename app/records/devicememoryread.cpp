@@ -6,11 +6,11 @@
 #include <ctime>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
 #include "link/comport.h"
 #include "records/bytememoryread.h"
-#include "records/bytememorytable.h"
 #include "records/convertdevicerecord.h"
 #include "records/memoryreads.h"
 #include "records/recordglobals.h"
@@ -33,30 +33,25 @@ constexpr const char* kStatusCleared = "                               ";
 // read, so the marker stays 0 and the counters are never written back.
 constexpr uint32_t kFlowMarkerOffset = 9;
 
-bool IsRow(const ByteMemoryRow& row, std::string_view model) {
-    return row.model == model;
-}
-
-void TakeBlocks(DeviceRecord& record, const ByteMemoryRow& row, const ByteReadResult& r) {
+void TakeBlocks(DeviceRecord& record, const Instrument& row, const ByteReadResult& r) {
     if (r.periodsRead) record.RecordPeriodBlock = r.periods;
     if (r.countsRead) {
-        const size_t n = row.CountReplyBytes();
+        const size_t n = row.byteRead.CountReplyBytes();
         std::copy_n(r.counts.begin(), n, record.RecordCountBlock.begin());
-        if (IsRow(row, "ДОНК-5") || IsRow(row, "ДОНК-3"))
-            record.RecordCountExtraByte = r.counts[24];
+        if (KeepsCountExtraByte(row)) record.RecordCountExtraByte = r.counts[24];
     }
     if (r.setupRead) record.DefectoscopeSetupBlock = r.setup;
 }
 
-void SetReadTitle(DeviceRecord& record, const ByteMemoryRow& row) {
-    if (row.title == ByteTitle::ModelAndByte)
+void SetReadTitle(DeviceRecord& record, const Instrument& row) {
+    if (row.byteRead.title == ByteTitle::ModelAndByte)
         record.RecordTitle =
-            TitleText("Прибор %s №%d", DeviceModelName, record.Byte(row.titleByte));
+            TitleText("Прибор %s №%d", DeviceModelName, record.Byte(row.byteRead.titleByte));
 }
 
 }  // namespace
 
-void SplitIntoParts(const ByteMemoryRow& row, RecordHost& host,
+void SplitIntoParts(const Instrument& row, RecordHost& host,
                     const std::function<void()>& beforePart) {
     DeviceRecord& r = RecordInHand;
     // The memory left to split, from its first byte; the record in hand
@@ -64,8 +59,7 @@ void SplitIntoParts(const ByteMemoryRow& row, RecordHost& host,
     const std::vector<uint8_t> memory = std::move(r.RecordDump);
     size_t from = 0;
     uint32_t total = uint32_t(std::min<size_t>(r.RecordDumpLength, memory.size()));
-    const bool tevo = IsRow(row, "ТЕВО-42");
-    const bool lofI2 = IsRow(row, "ЛОФ-И2");
+    const bool tevo = row.byteRead.dropsLeadingRecord;
     auto left = [&] { return std::span<const uint8_t>(memory.data() + from, total); };
     while (total != 0) {
         std::optional<uint32_t> at =
@@ -78,8 +72,7 @@ void SplitIntoParts(const ByteMemoryRow& row, RecordHost& host,
         }
         const uint32_t cut = at.value_or(total);
         // The clock is read from the memory left, as far as it reaches.
-        if (tevo) r.RecordStartMinutes = RecordClockMinutes(left(), kTevo42ClockOffset);
-        if (lofI2) r.RecordStartMinutes = RecordClockMinutes(left(), kLofI2ClockOffset);
+        if (row.startClock) r.RecordStartMinutes = RecordClockMinutes(left(), *row.startClock);
         r.RecordDump.assign(memory.begin() + ptrdiff_t(from),
                             memory.begin() + ptrdiff_t(from + cut));
         r.RecordDumpLength = cut;
@@ -94,25 +87,24 @@ void SplitIntoParts(const ByteMemoryRow& row, RecordHost& host,
 namespace {
 
 // The whole memory as one record.
-void ConvertWhole(const ByteMemoryRow& row, RecordHost& host) {
+void ConvertWhole(const Instrument& row, RecordHost& host) {
     DeviceRecord& r = RecordInHand;
     std::vector<uint8_t> whole;
     long double start = 0;
-    if (IsRow(row, "ЛОФ-И")) {
-        r.RecordTitle = TitleText("Прибор ЛОФ-И №%d", DeviceModelName, r.Byte(row.titleByte));
-        whole = CutRecordHead(r, kLofIHeadBytes);
-    } else if (IsRow(row, "ЛОФ-И2")) {
-        r.RecordStartMinutes = RecordClockMinutes(r, kLofI2ClockOffset);
+    if (row.byteRead.title == ByteTitle::WholeOnly)
+        r.RecordTitle =
+            TitleText("Прибор %s №%d", std::string(row.name), r.Byte(row.byteRead.titleByte));
+    if (row.startClock) {
+        // A dated recording's copy keeps its own bytes only, cut or not.
+        if (!row.headCut) {
+            const std::span<const uint8_t> dump = r.Dump();
+            whole.assign(dump.begin(), dump.end());
+        }
+        r.RecordStartMinutes = RecordClockMinutes(r, *row.startClock);
         start = r.RecordStartMinutes;
-        whole = CutRecordHead(r, kLofI2HeadBytes);
-    } else if (IsRow(row, "ТЕВО-42")) {
-        const std::span<const uint8_t> dump = r.Dump();
-        whole.assign(dump.begin(), dump.end());
-        r.RecordStartMinutes = RecordClockMinutes(r, kTevo42ClockOffset);
-        start = r.RecordStartMinutes;
-    } else if (IsRow(row, "ДОНК-5.2")) {
-        TakeDonk52Blocks(r);
     }
+    if (row.headCut) whole = CutRecordHead(r, row.headCut);
+    if (row.walk == RecordWalk::Donk52) TakeDonk52Blocks(r);
     ConversionResult c;
     host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {0, start}, channel); });
     c.ApplyTo(r);
@@ -120,25 +112,25 @@ void ConvertWhole(const ByteMemoryRow& row, RecordHost& host) {
     if (!c.viewer) return;
     ViewerCopyRules rules;
     rules.dump = whole.empty() ? nullptr : &whole;
-    rules.recordSize = IsRow(row, "ТЕВО-42") ? 22 : r.RecordSize;
-    rules.countBytes = row.CountReplyBytes();
-    rules.periodsOnes = row.periodsOnesAfterRead;
-    rules.schedule = IsRow(row, "ДОНК-5.2");
-    rules.extraByte = IsRow(row, "ДОНК-5") || IsRow(row, "ДОНК-3");
-    rules.startMinutes = IsRow(row, "ТЕВО-42") || IsRow(row, "ЛОФ-И2");
-    rules.blocks = !row.model.starts_with("ФЕЛ");
-    for (const ByteExchange& e : row.Exchanges())
-        rules.setup = rules.setup || e.target == ByteReplyTarget::Setup;
+    rules.recordSize = row.byteRead.keepsRecordSize ? *row.recordSize : r.RecordSize;
+    rules.countBytes = row.byteRead.CountReplyBytes();
+    rules.periodsOnes = row.byteRead.periodsOnesAfterRead;
+    rules.schedule = row.walk == RecordWalk::Donk52;
+    rules.extraByte = KeepsCountExtraByte(row);
+    rules.startMinutes = row.startClock.has_value();
+    rules.blocks = !IsDefectoscopeWalk(row);
+    rules.setup = row.byteRead.Has(ByteReplyTarget::Setup);
     c.viewer->Record = ViewerCopyOf(r, rules);
 }
 
 }  // namespace
 
 bool ReadDeviceMemory(RecordHost& host, std::string& path) {
-    if (DeviceModelName == "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ") return ReadInfraredReader(host, path);
-    if (DeviceModelName == "ПРИВЯЗЧИК" || DeviceModelName == "БИХ" || DeviceModelName == "BIH")
-        return ReadDepthRecorder(host, path);
-    const ByteMemoryRow* row = FindByteMemoryRow(DeviceModelName);
+    const Instrument* model = FindInstrument(DeviceModelName);
+    const MemoryRead read = model ? model->memoryRead : MemoryRead::None;
+    if (read == MemoryRead::Reader) return ReadInfraredReader(host, path);
+    if (read == MemoryRead::DepthRecorder) return ReadDepthRecorder(host, path);
+    const Instrument* row = FindByteMemoryRow(DeviceModelName);
     if (!row) {
         char text[256];
         std::snprintf(text, sizeof text, kNotReadText, DeviceModelName.c_str());
@@ -150,10 +142,10 @@ bool ReadDeviceMemory(RecordHost& host, std::string& path) {
     rec.RecordSize = DeviceRecordSize;
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    rec.RecordDump.assign(row->buffer, 0);
+    rec.RecordDump.assign(*row->memorySize, 0);
     rec.RecordDumpLength = 0;
-    if (row->recordSizeBeforeRead) SetRecordSizeInHand(*row->recordSize);
-    if (row->periodsOnesBeforeRead) rec.RecordPeriodBlock.fill(1);
+    if (row->byteRead.recordSizeBeforeRead) SetRecordSizeInHand(*row->recordSize);
+    if (row->byteRead.periodsOnesBeforeRead) rec.RecordPeriodBlock.fill(1);
 
     ByteReadResult r;
     const uint8_t handshake = uint8_t(PortUsbAdapter);
@@ -181,22 +173,23 @@ bool ReadDeviceMemory(RecordHost& host, std::string& path) {
             host.Warn(text);
         }
     }
-    if (row->periodsOnesAfterRead) rec.RecordPeriodBlock[0] = rec.RecordPeriodBlock[1] = 1;
+    if (row->byteRead.periodsOnesAfterRead) rec.RecordPeriodBlock[0] = rec.RecordPeriodBlock[1] = 1;
 
     path = "filenew&" + file;
     if (const RecordWriteResult written =
             WriteVersion2Record(file, Version2HeadOf(rec), rec.Dump());
         !written.ok)
         host.Fail(written.error);
-    if (IsRow(*row, "ДОНК-5.2")) {
+    if (row->walk == RecordWalk::Donk52) {
         rec.ExcerptIntervalBytes = rec.ExcerptInterval = rec.ExcerptSecond = 0;
         rec.ExcerptIntervalLength = 0xFFFFFFFF;
         rec.ExcerptStartMinutes = 0;
     }
-    if (IsRow(*row, "РАСХОДОМЕР")) rec.FlowmeterTimeTotal = 0;
+    const bool flowmeter = row->byteRead.Has(ByteReplyTarget::FlowMarker);
+    if (flowmeter) rec.FlowmeterTimeTotal = 0;
     SetReadTitle(rec, *row);
     // The records are walked with the record size of the model.
-    if (row->recordSize) SetRecordSizeInHand(*row->recordSize);
+    if (row->recordSize && !row->byteRead.keepsRecordSize) SetRecordSizeInHand(*row->recordSize);
     const uint32_t length = r.length;
     uint16_t marker = 0;
     if (length + kFlowMarkerOffset + 1 < rec.RecordDump.size())
@@ -205,7 +198,7 @@ bool ReadDeviceMemory(RecordHost& host, std::string& path) {
 
     bool split = false;
     if (FindSeparator(row->separator, rec.RecordDump, rec.RecordDumpLength, row->separator.start)) {
-        if (IsRow(*row, "ФЕЛ-НМ-АД")) {
+        if (row->walk == RecordWalk::FelNmAd) {
             host.Warn(kSplitNotice);
             split = true;
         } else {
@@ -217,7 +210,7 @@ bool ReadDeviceMemory(RecordHost& host, std::string& path) {
     else
         ConvertWhole(*row, host);
 
-    if (IsRow(*row, "РАСХОДОМЕР"))
+    if (flowmeter)
         WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, rec.FlowmeterTimeTotal,
                                uint8_t(PortUsbAdapter));
     rec.FreeDump();

@@ -15,59 +15,26 @@
 
 namespace {
 
-// Replies to 'V': exact length, and the identification text at its start.
-struct IdentRow {
-    std::string_view prefix;
-    size_t length;
-    std::string_view model;
-};
-constexpr IdentRow kIdentRows[] = {
-    {"VYRV1", 7, "ДИЭЛЬКОМЕТР"},
-    {"FEL-NM-AS", 10, "ФЕЛ-НМ-АС"},
-    {"DONK-3V1", 8, "ДОНК-3"},
-    {"FEL-NM-AD-01", 13, "ФЕЛ-НМ-АД"},
-    {"FEL-NM-AD-02", 13, "ФЕЛ-НМ-АД"},
-    {"GOZV1", 6, "ГОЗ"},
-    {"DONK-5V1", 8, "ДОНК-5"},
-    {"DONK-5V2", 8, "ДОНК-5.2"},
-    {"PEL32V1", 8, "ПЕЛ-32"},
-    {"PEL32V2", 8, "ПЕЛ-32М"},
-    {"FELAV1", 7, "ФЕЛ-ОРП1"},
-    // Only the first six characters of "KEB-4V2": every version of the tool.
-    {"KEB-4V", 8, "КЕБ4"},
-    {"TEVO42V1", 10, "ТЕВО-42"},
-    {"HOX00", 7, "РАСХОДОМЕР"},
-    {"LOFI2", 7, "ЛОФ-И2"},
-};
-
-// Modbus identification: 16 registers at 0x1015 compared by their first
-// bytes, at the rate the instrument table gives the model, in this order.
-struct ModbusRow {
-    std::string_view ident;
-    std::string_view model;
-};
-constexpr ModbusRow kModbusRows[] = {
-    {"VERON_V1", "ВЕРОН"},
-    // The zero byte keeps the later "LOF3T" from passing for this one.
-    {std::string_view("LOF3\0", 5), "ЛОФ3-С"},
-    {"LOF3T", "ЛОФ3-Т"},
-    {"KEB6_V1", "КЕБ6"},
-    {"KEB7", "КЕБ7"},
-};
+// Replies to 'V' and the Modbus identification (16 registers at 0x1015
+// compared by their first bytes, at the rate of the model, in the order of
+// the table's probe column) name a model by the instrument table's search
+// columns.
 constexpr uint16_t kIdentRegister = 0x1015;
 constexpr uint16_t kIdentRegisters = 16;
 constexpr uint16_t kNumberRegister = 0x0001;
 
-static_assert(std::ranges::all_of(kIdentRows,
-                                  [](const IdentRow& r) { return IsInstrument(r.model); }));
-static_assert(std::ranges::all_of(kModbusRows, [](const ModbusRow& r) {
-    return IsInstrument(r.model) && FindInstrument(r.model)->link == InstrumentLink::Modbus;
-}));
+// The Modbus models in the order they are probed.
+std::vector<const Instrument*> ModbusProbeOrder() {
+    std::vector<const Instrument*> order;
+    for (const Instrument& i : Instruments())
+        if (i.modbusIdent.order) order.push_back(&i);
+    std::ranges::sort(order, {}, [](const Instrument* i) { return i->modbusIdent.order; });
+    return order;
+}
 
 // A found model with the sizes the instrument table gives it (none where it
 // gives none, so the current sizes stay).
-DeviceIdentity Identity(std::string_view model) {
-    const Instrument& i = *FindInstrument(model);
+DeviceIdentity Identity(const Instrument& i) {
     DeviceIdentity id;
     id.model = std::string(i.name);
     id.recordSize = i.recordSize;
@@ -77,6 +44,11 @@ DeviceIdentity Identity(std::string_view model) {
         id.baud = i.baud;
     }
     return id;
+}
+
+// The model a later probe of the search recognises.
+DeviceIdentity Identity(SearchStep step) {
+    return Identity(*FindBySearchStep(step));
 }
 
 bool StartsWith(const std::vector<uint8_t>& reply, int count, std::string_view prefix) {
@@ -98,28 +70,26 @@ class Prober {
         ComSetup(PortDcbText, 1);
         std::vector<uint8_t> reply;
         int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
-        for (const IdentRow& row : kIdentRows)
-            if (size_t(n) == row.length && StartsWith(reply, n, row.prefix))
-                return Identity(row.model);
+        for (const Instrument& model : Instruments())
+            for (const IdentReply& ident : model.ident)
+                if (ident.length && n == ident.length && StartsWith(reply, n, ident.prefix))
+                    return Identity(model);
         if (Stopped()) return std::nullopt;
 
-        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 24)
-            return Identity("ФЕЛ-А");
+        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 24) return Identity(SearchStep::Stream24);
         if (Stopped()) return std::nullopt;
-        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 69)
-            return Identity("ФЕЛ-ОРП1");
+        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 69) return Identity(SearchStep::Stream69);
         if (Stopped()) return std::nullopt;
 
         if (Ask(0x18, t.writeMs, 7, t.shortReadMs) == 2) {
             if (Stopped()) return std::nullopt;
-            if (Ask(0x16, t.writeMs, 17, t.shortReadMs) == 9)
-                return Identity("КЕБ3-150");
+            if (Ask(0x16, t.writeMs, 17, t.shortReadMs) == 9) return Identity(SearchStep::Reply16);
         } else if (!Reopen()) {
             return std::nullopt;
         }
         if (Stopped()) return std::nullopt;
 
-        if (Ask('t', t.writeMs, 10, t.readMs) == 7) return Identity("ЛОФ-И2");
+        if (Ask('t', t.writeMs, 10, t.readMs) == 7) return Identity(SearchStep::ClockT);
         if (!Reopen() || Stopped()) return std::nullopt;
 
         const int c = Ask(0x01, t.writeMs, 4, t.readMs);
@@ -131,23 +101,23 @@ class Prober {
             }
             if (Stopped()) return std::nullopt;
             if (Ask(0x06, t.writeMs, 4, t.readMs) != 2) return ModbusProbes();
-            return c == 2 ? Identity("КЕБ3") : Identity("ЛОФ-И");
+            return Identity(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
         }
 
         if (!Reopen()) return std::nullopt;
         if (WakeUp()) {
             n = Ask('V', t.writeMs, 10, t.shortReadMs, &reply);
-            if (n == 7 && StartsWith(reply, n, "DEPTH2")) return Identity("БИХ");
+            if (n == 7 && StartsWith(reply, n, "DEPTH2")) return Identity(SearchStep::Depth2);
             return ModbusProbes();
         }
         if (!Reopen()) return std::nullopt;
         if (WakeUp()) {
             const uint8_t one = 0x01;
             ComWrite(&one, 1, t.writeMs);
-            return Identity("ПРИВЯЗЧИК");
+            return Identity(SearchStep::WakeUp);
         }
         if (!Reopen()) return std::nullopt;
-        if (Ask('U', t.writeMs, 8, t.readMs) == 7) return Identity("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
+        if (Ask('U', t.writeMs, 8, t.readMs) == 7) return Identity(SearchStep::ReaderU);
         return ModbusProbes();
     }
 
@@ -219,15 +189,15 @@ class Prober {
         PortClose();
         if (!OpenAgain()) return std::nullopt;
         std::vector<uint8_t> data;
-        for (const ModbusRow& row : kModbusRows) {
+        for (const Instrument* row : ModbusProbeOrder()) {
             if (Stopped()) return std::nullopt;
             // A rate this port cannot take cannot be the instrument's.
-            const Instrument& model = *FindInstrument(row.model);
+            const Instrument& model = *row;
             if (ComSetup(LineFormatText(LineFormatOf(model.link), model.baud), 0) != 0) continue;
             if (ModbusReadRegisters(1, kIdentRegister, kIdentRegisters, data, ModbusTriesFew) != 0)
                 continue;
-            if (!StartsWith(data, int(data.size()), row.ident)) continue;
-            DeviceIdentity id = Identity(row.model);
+            if (!StartsWith(data, int(data.size()), model.modbusIdent.text)) continue;
+            DeviceIdentity id = Identity(model);
             if (ModbusReadRegisters(1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
                 data.size() == 2)
                 id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));

@@ -5,6 +5,7 @@
 #include "base/calibration_series.h"
 #include "base/devicetable.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/klbread.h"
 #include "grafon/obj.h"
 
@@ -12,8 +13,9 @@ size_t DeleteDevReadTables() { return DeleteFloatSeriesNamed(kDevReadSuffix); }
 
 bool CalibrationFromKlb(const std::string& model, uint8_t firstTableByte,
                         const std::string& options) {
-    return model == "ФЕЛ-НМ-АД" || model == "FEL-NM-AD" || firstTableByte == 0x00 ||
-           firstTableByte == 0xFF || options.find("/noklbdev") != std::string::npos;
+    const Instrument* row = FindInstrument(model);
+    return (row && row->klbCalibration) || firstTableByte == 0x00 || firstTableByte == 0xFF ||
+           options.find("/noklbdev") != std::string::npos;
 }
 
 namespace {

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 
 namespace {
 
 constexpr size_t kDielectricSkip = 4;
 constexpr size_t kDielectricRecord = 4;
-constexpr const char* kDielectricModel = "ДИЭЛЬКОМЕТР";
+constexpr std::string_view kDielectricModel = FindByReadout(ReadoutKind::DielectricStream)->name;
 constexpr const char* kDielectricParagraph = "Диэлькометр";
 
 }  // namespace
@@ -70,6 +71,7 @@ DielectricCalibration ReadDielectricCalibration(const std::filesystem::path& klb
 }
 
 std::filesystem::path DielectricKlbFile(uint16_t deviceNumber) {
-    const std::string model = DeviceModelName.empty() ? kDielectricModel : DeviceModelName;
+    const std::string model =
+        DeviceModelName.empty() ? std::string(kDielectricModel) : DeviceModelName;
     return InstrumentKlbFile(KlbBaseFolder, model, deviceNumber);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Rows { None, Records, Defectoscope, Donk52 };
+using Rows = ExcerptRows;
 
 // How the model's record walk meets an excerpt: the bytes before its first
 // record (kept as the excerpt's head, so the walk starts on the stretch's
@@ -24,27 +24,15 @@ struct Row {
     uint64_t cut = 0;
 };
 
-// The model's row, in the order the models are tested; s is the record size.
+// The model's row from its excerpt column; s is the record size. ТЕВО-42,
+// the flowmeter and the noise meter convert every whole record; the loader
+// cuts ЛОФ-И's and ЛОФ-И2's head and their last 8 bytes.
 Row RowOf(const std::string& m, uint64_t s) {
-    if (m == "ГК") return {Rows::Records, 4, s};
-    if (ModelIsOneOf(m, {"ПЕЛ-32", "ПЕЛ-32М"})) return {Rows::Records, 10, s};
-    // ТЕВО-42, the flowmeter and the noise meter convert every whole record.
-    if (m == "ТЕВО-42") return {Rows::Records, s, 0};
-    if (ModelIsOneOf(m, {"ФЕЛ-А", "ФЕЛ-ОРП", "ФЕЛ-НМ-АС", "FEL-A", "FEL-ORP", "FEL-NM-AS",
-                         "ФЕЛ-ОРП1", "FEL-ORP1"}))
-        return {Rows::Defectoscope, 24, 0};
-    if (m == "ШУМОМЕР") return {Rows::Records, 40, 0};
-    if (m == "РАСХОДОМЕР") return {Rows::Records, 24, 0};
-    if (ModelIsOneOf(
-            m, {"ДОНК", "ДОНК-5", "ДОНК-3", "КЕБ3", "КЕБ3-150", "ЛОФ", "КЕБ", "КЕБ4", "ГОЗ"})) {
-        const Instrument* row = FindInstrument(m);
-        return {Rows::Records, s + (row ? row->headerExtra : 0), s};
-    }
-    if (m == "ДОНК-5.2") return {Rows::Donk52, 0, 0};
-    // The loader cuts ЛОФ-И's and ЛОФ-И2's head and their last 8 bytes.
-    if (m == "ЛОФ-И2") return {Rows::Records, 352, s + 8, 352 - 8};
-    if (m == "ЛОФ-И") return {Rows::Records, 344, s + 8, 344 - 8};
-    return {};
+    const Instrument* model = FindInstrument(m);
+    if (!model) return {};
+    const ExcerptFacts& e = model->excerpt;
+    return {e.rows, e.head + (e.headRecord ? s + model->headerExtra : 0),
+            e.trailingRecord ? s + e.trailingExtra : 0, e.cut};
 }
 
 uint8_t Bcd(int v) {
@@ -127,7 +115,8 @@ ExcerptPlan PlanExcerpt(const ExcerptInput& in, uint64_t length) {
     p.info = ExcerptInfoText(uint32_t(b - 1));
     p.head = row.head;
     p.dataFrom = at(b);
-    p.stampClock = in.model == "ЛОФ-И2";
+    const Instrument* model = FindInstrument(in.model);
+    p.stampClock = model && model->excerpt.stampsClock;
     return Fit(p, at(e) + s, e - b + 1, s, row.trailing, length);
 }
 

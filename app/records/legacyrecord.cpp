@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "grafon/cp1251.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
 #include "records/recordload.h"
-#include "records/recordloadrows.h"
 #include "records/recordparts.h"
 
 namespace {
@@ -33,32 +33,15 @@ constexpr uint32_t kDefectoscopeLeastRecords = 4;
 constexpr const char* kSplitQuestion =
     "В приборе обнаружено более одной записи. Разделить записи ?";
 
-enum class Legacy { Defectoscope, NoiseMeter, Gk, Donk, Keb, Keb34, Lof, LofI };
-
-struct LegacyRow {
-    std::array<std::string_view, 4> texts;
-    Legacy kind;
-    SeparatorRule separator;
-    uint8_t partKind;
-};
-
-// clang-format off
-constexpr LegacyRow kRows[] = {
-    {{"ФЕЛ-А", "ФЕЛ-НМ-АС", "FEL-A", "FEL-NM-AS"}, Legacy::Defectoscope, {24, 24, 8, 7, 0, 0}, kPartFelSetup},
-    {{"ШУМОМЕР"}, Legacy::NoiseMeter, {40, 32, 11, 7, 0, 0}, kPartNoiseMeter},
-    {{"ГК"}, Legacy::Gk, {4, 4, 4, 3, 0, 0}, kPartGk},
-    {{"ДОНК"}, Legacy::Donk, {10, 10, 10, 9, 0, 0}, kPartDonk},
-    {{"КЕБ", "KEB"}, Legacy::Keb, {8, 8, 8, 7, 0, 0}, kPartKeb},
-    {{"КЕБ-3", "KEB-3", "КЕБ4"}, Legacy::Keb34, {8, 8, 8, 7, 0, 0}, kPartKeb3},
-    {{"ЛОФ"}, Legacy::Lof, {8, 8, 8, 7, 0, 0}, kPartLof},
-    {{"ЛОФ-И"}, Legacy::LofI, {8, 8, 8, 7, 0, 0}, kPartLofI},
-};
-// clang-format on
-
-const LegacyRow* FindRow(const std::string& text) {
-    for (const LegacyRow& r : kRows)
-        for (std::string_view t : r.texts)
-            if (!t.empty() && t == text) return &r;
+// The row whose older records the model text names.
+const Instrument* FindRow(const std::string& text) {
+    if (text.empty()) return nullptr;
+    for (const Instrument& i : Instruments()) {
+        if (!i.legacy) continue;
+        if (i.legacy->byName && Spells(i, text)) return &i;
+        for (std::string_view t : i.legacy->spellings)
+            if (t == text) return &i;
+    }
     return nullptr;
 }
 
@@ -76,9 +59,10 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
     if (!zero) return false;
     const std::string text = grafon::FromCp1251(std::string_view(
         reinterpret_cast<const char*>(bytes), size_t(static_cast<const uint8_t*>(zero) - bytes)));
-    const LegacyRow* row = FindRow(text);
+    const Instrument* row = FindRow(text);
     if (!row) return false;
-    const bool defectoscope = row->kind == Legacy::Defectoscope;
+    const LegacyLayout layout = row->legacy->layout;
+    const bool defectoscope = layout == LegacyLayout::Defectoscope;
     const size_t dumpAt = defectoscope ? kDefectoscopeDumpAt : kDumpAt;
     if (size < dumpAt) {
         host.Warn("Файл " + file + " повреждён: заголовок записи " + text + " неполон (" +
@@ -88,10 +72,10 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
     const uint32_t declared = U32(bytes + kLengthAt);
     const uint32_t length = uint32_t(std::min<size_t>(declared, size - dumpAt));
 
-    RecordLoadRow load;
-    load.model = row->texts[0];
-    load.separator = row->separator;
-    load.partKind = row->partKind;
+    // The row as the older layout cuts it: its own separators, no tail check.
+    Instrument load = *row;
+    load.separator = row->legacy->separator;
+    load.load.pairEqualTail = false;
     uint32_t recordSize = 0;
     if (defectoscope) {
         r.DeviceCalibrationBlock.fill(0);
@@ -101,7 +85,7 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
         std::copy_n(bytes + kPeriodsAt, r.RecordPeriodBlock.size(), r.RecordPeriodBlock.begin());
         recordSize = uint32_t(bytes[kRecordSizeAt]) | uint32_t(bytes[kRecordSizeAt + 1]) << 8;
         SetRecordSizeInHand(recordSize);
-        if (row->kind == Legacy::Gk) {
+        if (layout == LegacyLayout::CountsWithFlags) {
             // Eight counts of 24 bits and the gamma flags; one second a record.
             for (size_t i = 0; i < 8; ++i)
                 std::copy_n(bytes + kCountsAt + 4 * i, 3,
@@ -111,34 +95,22 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
         } else {
             std::copy_n(bytes + kCountsAt, 24, r.RecordCountBlock.begin());
         }
-        if (row->kind == Legacy::Donk) r.RecordCountExtraByte = bytes[kExtraAt];
+        if (layout == LegacyLayout::CountsExtra) r.RecordCountExtraByte = bytes[kExtraAt];
     }
     std::memmove(r.RecordDump.data(), r.RecordDump.data() + dumpAt, length);
     r.RecordDumpLength = length;
 
-    switch (row->kind) {
-        case Legacy::Defectoscope: {
-            const bool plain = r.Byte(24) == 0 && r.Byte(176) == 0;
-            if (plain) {
-                SetModelInHand(text == "ФЕЛ-НМ-АС" || text == "FEL-NM-AS" ? "ФЕЛ-НМ-АС" : "ФЕЛ-А");
-                SetRecordSizeInHand(152);
-            } else {
-                SetModelInHand("ФЕЛ-ОРП");
-                SetRecordSizeInHand(170);
-                load.partKind = kPartFelOrpBare;
-            }
-            break;
-        }
-        case Legacy::Keb34:
-            SetModelInHand(text == "КЕБ4" ? "КЕБ4" : "КЕБ3");
-            load.partKind = text == "КЕБ4" ? kPartKeb4 : kPartKeb3;
-            break;
-        default:
-            SetModelInHand(std::string(row->texts[0]));
-            break;
+    SetModelInHand(std::string(row->name));
+    if (defectoscope) {
+        const bool plain = r.Byte(24) == 0 && r.Byte(176) == 0;
+        const Instrument& model = plain ? *row : *FindInstrument(row->legacy->bare);
+        SetModelInHand(std::string(model.name));
+        SetRecordSizeInHand(*LoadRecordSize(model));
+        if (!plain) load.partKind = row->legacy->barePartKind;
     }
     // ГК: the records are scanned at the record size.
-    if (row->kind == Legacy::Gk && recordSize) load.separator.step = recordSize;
+    const bool gk = layout == LegacyLayout::CountsWithFlags;
+    if (gk && recordSize) load.separator.step = recordSize;
 
     bool split = false;
     for (std::optional<uint32_t> at =
@@ -146,7 +118,7 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
          at; at = FindLoadSeparator(load, r.RecordDump, r.RecordDumpLength,
                                     *at + load.separator.step)) {
         split = host.Ask(kSplitQuestion);
-        if (split || row->kind != Legacy::Gk) break;
+        if (split || !gk) break;
     }
     const std::string cutNote = declared > length
                                     ? "Запись в файле " + file + " обрезана: в нём " +
@@ -164,7 +136,7 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
         return true;
     }
     std::vector<uint8_t> whole;
-    if (row->kind == Legacy::LofI) whole = CutRecordHead(r, kLofIHeadBytes);
+    if (row->headCut) whole = CutRecordHead(r, row->headCut);
     ConversionResult c;
     host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {}, channel); });
     c.ApplyTo(r);
@@ -173,9 +145,9 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
         ViewerCopyRules rules;
         rules.dump = whole.empty() ? nullptr : &whole;
         rules.recordSize = r.RecordSize;
-        rules.countBytes = defectoscope ? 0 : row->kind == Legacy::Gk ? 25 : 24;
-        rules.periodsOnes = row->kind == Legacy::Gk;
-        rules.extraByte = row->kind == Legacy::Donk;
+        rules.countBytes = defectoscope ? 0 : gk ? 25 : 24;
+        rules.periodsOnes = gk;
+        rules.extraByte = layout == LegacyLayout::CountsExtra;
         rules.blocks = !defectoscope;
         rules.setup = defectoscope;
         c.viewer->Record = ViewerCopyOf(r, rules);

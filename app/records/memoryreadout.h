@@ -54,7 +54,8 @@ inline constexpr uint16_t kMemoryWindowRegister = 0x1100;
 inline constexpr uint8_t kDielectricStreamCommand = 4;
 inline constexpr size_t kDielectricChunk = 250;
 // The most the dielectric meter may announce: its memory.
-inline constexpr uint32_t kDielectricBufferLimit = *FindInstrument("ДИЭЛЬКОМЕТР")->memorySize;
+inline constexpr uint32_t kDielectricBufferLimit =
+    *FindByReadout(ReadoutKind::DielectricStream)->memorySize;
 
 // Waits of the dielectric stream. Variables only so that tests run quickly.
 struct DielectricTimeouts {

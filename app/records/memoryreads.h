@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "records/bytememorytable.h"
+#include "base/instruments.h"
 #include "records/recordhost.h"
 
 // True: the dialog closes (always, as every outcome has been told).
@@ -26,5 +26,5 @@ bool ReadDepthRecorder(RecordHost& host, std::string& path);
 // nested dialog saves it; beforePart, when given, runs with the part in hand
 // before its dialog. The record in hand is left as the last dialog left
 // it, with its dump freed.
-void SplitIntoParts(const ByteMemoryRow& row, RecordHost& host,
+void SplitIntoParts(const Instrument& row, RecordHost& host,
                     const std::function<void()>& beforePart = {});

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "base/instruments.h"
 #include "records/readerparts.h"
 #include "records/readerrecordings.h"
 #include "records/recordglobals.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kReaderModel = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ";
+const std::string kReaderModel(FindByMemoryRead(MemoryRead::Reader)->name);
 
 }  // namespace
 

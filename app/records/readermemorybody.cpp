@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
 #include "link/comport.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kReaderModel = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ";
+const std::string kReaderModel(FindByMemoryRead(MemoryRead::Reader)->name);
 constexpr const char* kReadCaption = "Чтение данных";
 constexpr const char* kStatusCleared = "                               ";
 

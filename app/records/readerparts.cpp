@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/globals.h"
-#include "records/bytememorytable.h"
+#include "base/instruments.h"
 #include "records/memoryreads.h"
 #include "records/recordglobals.h"
 
@@ -31,7 +31,7 @@ void HandOnReaderRecording(std::span<const uint8_t> memory, const ReaderRecordin
     TakeReaderRecording(recording, r);
     SetModelInHand(r.ModelName);
     SetRecordSizeInHand(r.RecordSize);
-    const ByteMemoryRow* row = FindByteMemoryRow(r.ModelName);
+    const Instrument* row = FindByteMemoryRow(r.ModelName);
     const bool split =
         recording.length != 0 &&
         FindSeparator(row->separator, r.RecordDump, r.RecordDumpLength, row->separator.start) &&

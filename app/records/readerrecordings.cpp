@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bcdclock.h"
+#include "base/instruments.h"
 
 namespace {
 
@@ -84,8 +85,9 @@ void TakeReaderRecording(const ReaderRecording& rec, DeviceRecord& record) {
     record.RecordPeriodBlock = rec.periods;
     std::copy(rec.counts.begin(), rec.counts.end(), record.RecordCountBlock.begin());
     record.DeviceCalibrationBlock = rec.calibration;
-    record.ModelName = rec.lofI ? "ЛОФ-И" : "ЛОФ-И2";
-    record.RecordSize = 8;
+    const Instrument& tool = *FindReaderTool(rec.lofI ? ReaderTool::LofI : ReaderTool::LofI2);
+    record.ModelName = tool.name;
+    record.RecordSize = *tool.recordSize;
     // The clock of the header; a recording shorter than its head keeps it
     // there all the same.
     if (!rec.lofI) record.RecordStartMinutes = BcdStartMinutes(rec.clock);

@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
+// The head cuts and clock offsets of the models (kLofIHeadBytes ...).
+#include "base/instrumentcolumns.h"
 #include "records/devicerecord.h"
 
-// Bytes of the ЛОФ-И and ЛОФ-И2 heads that the conversion does not see.
-inline constexpr uint32_t kLofIHeadBytes = 344;
-inline constexpr uint32_t kLofI2HeadBytes = 352;
-// Where the dated recordings keep their start clock.
-inline constexpr uint32_t kTevo42ClockOffset = 12;
-inline constexpr uint32_t kLofI2ClockOffset = 345;
+class RecordViewerWindow;
 
 // Cuts the head of the record's recording: its first 8 bytes are followed
 // by the bytes from headBytes on, and RecordDumpLength shrinks by headBytes

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordfile3.h"
 #include "base/recordnames.h"
@@ -19,7 +20,6 @@
 #include "records/recordclock.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
-#include "records/recordloadrows.h"
 #include "records/recordparts.h"
 
 namespace fs = std::filesystem;
@@ -33,10 +33,6 @@ constexpr const char* kSplitQuestion =
 constexpr const char* kSplitNotice = "В приборе обнаружено более одной записи.";
 // The depth recorders sample every two seconds.
 constexpr float kDepthRecorderPeriod = 2.0f;
-
-bool Is(const RecordLoadRow& row, std::string_view model) {
-    return row.model == model;
-}
 
 // The blocks of the file into the record in hand (those its layout holds).
 void TakeBlocks(const Version2Parse& p) {
@@ -76,10 +72,10 @@ long double SkippedMinutes(unsigned records) {
     return clock.Minutes();
 }
 
-void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseStep,
+void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
                   RecordHost& host) {
     DeviceRecord& r = RecordInHand;
-    if (row.kind == LoadedKind::DepthRecorder) {
+    if (row.walk == RecordWalk::DepthRecorder) {
         r.PulseStep = pulseStep;
         RecordViewerWindow* viewer = BuildDepthRecorderCurves(r, pulseStep, kDepthRecorderPeriod);
         if (!viewer) return;
@@ -90,19 +86,16 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
     }
     std::vector<uint8_t> whole;
     long double start = 0;
-    const bool felNmAd = Is(row, "ФЕЛ-НМ-АД");
-    if (Is(row, "ТЕВО-42")) {
-        r.RecordStartMinutes = RecordClockMinutes(r, kTevo42ClockOffset);
+    const bool felNmAd = row.walk == RecordWalk::FelNmAd;
+    if (row.startClock) {
+        r.RecordStartMinutes = RecordClockMinutes(r, *row.startClock);
         start = r.RecordStartMinutes;
-    } else if (Is(row, "ЛОФ-И2")) {
-        r.RecordStartMinutes = RecordClockMinutes(r, kLofI2ClockOffset);
         // An excerpt's head clock holds the time of its first record, while
         // its schedule goes on from the records before it.
-        start = r.RecordStartMinutes - SkippedMinutes(excerptStart);
-        whole = CutRecordHead(r, kLofI2HeadBytes);
-    } else if (Is(row, "ЛОФ-И")) {
-        whole = CutRecordHead(r, kLofIHeadBytes);
-    } else if (Is(row, "ДОНК-5.2")) {
+        if (row.excerpt.stampsClock) start -= SkippedMinutes(excerptStart);
+    }
+    if (row.headCut) whole = CutRecordHead(r, row.headCut);
+    if (row.walk == RecordWalk::Donk52) {
         TakeDonk52Blocks(r);
         excerptStart = 0;
     }
@@ -114,16 +107,16 @@ void ConvertWhole(const RecordLoadRow& row, unsigned excerptStart, float pulseSt
     c.ApplyTo(r);
     if (!c.message.empty()) host.Warn(c.message);
     if (!c.viewer || felNmAd) return;
-    const bool gamma = Is(row, "ГК") || Is(row, "ПЕЛ-32") || Is(row, "ПЕЛ-32М");
+    const bool gamma = IsGammaWalk(row);
     ViewerCopyRules rules;
     rules.dump = whole.empty() ? nullptr : &whole;
     rules.recordSize = r.RecordSize;
-    rules.countBytes = gamma ? 25 : row.model.starts_with("ФЕЛ") ? 0 : 24;
+    rules.countBytes = gamma ? 25 : IsDefectoscopeWalk(row) ? 0 : 24;
     rules.periodsOnes = gamma;
-    rules.schedule = Is(row, "ДОНК-5.2");
+    rules.schedule = row.walk == RecordWalk::Donk52;
     rules.extraByte = row.partKind == kPartDonk;
-    rules.startMinutes = Is(row, "ТЕВО-42") || Is(row, "ЛОФ-И2");
-    rules.blocks = !row.model.starts_with("ФЕЛ");
+    rules.startMinutes = row.startClock.has_value();
+    rules.blocks = !IsDefectoscopeWalk(row);
     rules.setup = row.partKind == kPartFelSetup;
     c.viewer->Record = ViewerCopyOf(r, rules);
 }
@@ -139,15 +132,13 @@ bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
 
 }  // namespace
 
-uint32_t SplitLoadedRecord(const RecordLoadRow& row, RecordHost& host, uint32_t minPartBytes) {
+uint32_t SplitLoadedRecord(const Instrument& row, RecordHost& host, uint32_t minPartBytes) {
     DeviceRecord& r = RecordInHand;
     // The dump left to split, from its first byte; the record in hand holds
     // one part at a time, as its nested dialog leaves it.
     const std::vector<uint8_t> dump = std::move(r.RecordDump);
     size_t from = 0;
     uint32_t total = uint32_t(std::min<size_t>(r.RecordDumpLength, dump.size()));
-    const bool tevo = Is(row, "ТЕВО-42");
-    const bool lofI2 = Is(row, "ЛОФ-И2");
     uint32_t passedOver = 0;
     while (total != 0) {
         const std::span<const uint8_t> left(dump.data() + from, total);
@@ -155,8 +146,7 @@ uint32_t SplitLoadedRecord(const RecordLoadRow& row, RecordHost& host, uint32_t 
             FindLoadSeparator(row, left, total, row.separator.cutStart).value_or(total);
         r.RecordDump.assign(left.begin(), left.begin() + cut);
         r.RecordDumpLength = cut;
-        if (tevo) r.RecordStartMinutes = RecordClockMinutes(r, kTevo42ClockOffset);
-        if (lofI2) r.RecordStartMinutes = RecordClockMinutes(r, kLofI2ClockOffset);
+        if (row.startClock) r.RecordStartMinutes = RecordClockMinutes(r, *row.startClock);
         if (cut > minPartBytes)
             host.SavePart(row.partKind);
         else
@@ -182,7 +172,7 @@ LoadedFileKind LoadedFileKindOf(const fs::path& file, std::span<const uint8_t> b
 bool LoadVersion2Record(RecordHost& host, const std::string& file) {
     DeviceRecord& r = RecordInHand;
     const Version2Parse p = ParseVersion2Record(r.Dump());
-    const RecordLoadRow* row =
+    const Instrument* row =
         p.status == Version2Parse::Status::Read ? FindRecordLoadRow(p.head.model) : nullptr;
     if (p.status != Version2Parse::Status::Read) {
         const std::string damaged = "Файл повреждён: ";
@@ -197,17 +187,17 @@ bool LoadVersion2Record(RecordHost& host, const std::string& file) {
                   " из файла не читаются");
         return false;
     }
-    if (row->kind == LoadedKind::ReaderImage) {
+    if (row->walk == RecordWalk::ReaderImage) {
         std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
         r.RecordDumpLength = uint32_t(p.dumpLength);
         LoadReaderImage(host, file);
         return true;
     }
-    const bool felNmAd = Is(*row, "ФЕЛ-НМ-АД");
-    if (row->recordSize) SetRecordSizeInHand(*row->recordSize);
+    const bool felNmAd = row->walk == RecordWalk::FelNmAd;
+    if (const std::optional<uint32_t> size = LoadRecordSize(*row)) SetRecordSizeInHand(*size);
     SetModelInHand(p.head.model);
     unsigned excerptStart = 0;
-    if (Is(*row, "ДОНК-5.2")) {
+    if (row->walk == RecordWalk::Donk52) {
         r.ExcerptIntervalBytes = r.ExcerptInterval = r.ExcerptSecond = 0;
         r.ExcerptStartMinutes = 0;
         r.ExcerptIntervalLength = 0xFFFFFFFF;
@@ -222,17 +212,18 @@ bool LoadVersion2Record(RecordHost& host, const std::string& file) {
         excerptStart = p.excerptStart.value_or(0);
     }
     TakeBlocks(p);
-    const bool gamma = Is(*row, "ГК") || Is(*row, "ПЕЛ-32") || Is(*row, "ПЕЛ-32М");
+    const bool gamma = IsGammaWalk(*row);
     // The gamma records carry no periods; the walk counts one second a record.
     if (gamma) r.RecordPeriodBlock.fill(1);
     std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
     r.RecordDumpLength = uint32_t(p.dumpLength);
 
-    if (row->numberByte) {
-        r.RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, r.Byte(*row->numberByte));
-        if (gamma) r.RecordSerialNumber = r.Byte(*row->numberByte);
+    if (const uint8_t byte = row->load.titleByte) {
+        r.RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, r.Byte(byte));
+        if (row->load.serial == LoadSerial::TitleByte) r.RecordSerialNumber = r.Byte(byte);
     }
-    if (felNmAd) r.RecordSerialNumber = uint32_t(int32_t(int8_t(r.Byte(8))));
+    if (row->load.serial == LoadSerial::SignedByte)
+        r.RecordSerialNumber = uint32_t(int32_t(int8_t(r.Byte(row->numberOffset))));
 
     bool split = false;
     if (FindLoadSeparator(*row, r.RecordDump, r.RecordDumpLength, row->separator.start)) {
@@ -248,6 +239,23 @@ bool LoadVersion2Record(RecordHost& host, const std::string& file) {
     else
         ConvertWhole(*row, excerptStart, p.head.pulseStep, host);
     return true;
+}
+
+std::optional<uint32_t> FindLoadSeparator(const Instrument& row, std::span<const uint8_t> dump,
+                                          uint32_t length, uint32_t from) {
+    const SeparatorRule& rule = row.separator;
+    if (rule.step == 0) return std::nullopt;
+    if (!row.load.pairEqualTail) return FindSeparator(rule, dump, length, from);
+    const size_t n = std::min<size_t>(length, dump.size());
+    auto at = [&](size_t i) { return i < n ? dump[i] : -1; };
+    for (size_t i = from; i < n; i += rule.step) {
+        bool run = true;
+        for (size_t k = 0; k < rule.runLength && run; ++k) run = at(i + k) == 0x11;
+        if (run) return uint32_t(i);
+        if (at(i) == 0x11 && at(i + 8) == 0x11 && i + 15 < n && dump[i + 7] == dump[i + 15])
+            return uint32_t(i);
+    }
+    return std::nullopt;
 }
 
 bool LoadRecordFile(RecordHost& host, std::string& path) {

@@ -8,12 +8,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "records/recordhost.h"
 
-struct RecordLoadRow;
+struct Instrument;
 
 // A file larger than this holds no record or curves of these instruments.
 inline constexpr uintmax_t kLoadFileMaxBytes = uintmax_t(1) << 30;
@@ -38,7 +39,13 @@ bool LoadVersion2Record(RecordHost& host, const std::string& file);
 // row's cutting start); a part of minPartBytes or fewer is passed over. The
 // record in hand is left as the last dialog left it, with its dump freed.
 // Returns how many parts were passed over.
-uint32_t SplitLoadedRecord(const RecordLoadRow& row, RecordHost& host, uint32_t minPartBytes = 0);
+uint32_t SplitLoadedRecord(const Instrument& row, RecordHost& host, uint32_t minPartBytes = 0);
+
+// The first separator of the row (its rule, and the file load's tail check)
+// at or after from (from, from + step, ... below length) in the first length
+// bytes of dump.
+std::optional<uint32_t> FindLoadSeparator(const Instrument& row, std::span<const uint8_t> dump,
+                                          uint32_t length, uint32_t from);
 
 // An infrared reader's memory image in hand (RecordDumpLength bytes): every
 // tool recording in it handed to a nested dialog, whole or part by part. An

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
 #include "records/convertdevicerecord.h"
@@ -36,7 +37,11 @@ constexpr std::array<PartTitle, 11> kPartTitles = {{
 void SetPartTitle(DeviceRecord& r, uint8_t kind) {
     for (const PartTitle& t : kPartTitles) {
         if (t.kind != kind) continue;
-        const uint8_t byte = kind == kPartDonk && r.ModelName == "ДОНК-3" ? 7 : t.byte;
+        // The ДОНК tools' parts: the byte the model's records are titled with.
+        const Instrument* model = FindInstrument(r.ModelName);
+        const uint8_t byte = kind == kPartDonk && model && model->partKind == kPartDonk
+                                 ? model->load.titleByte
+                                 : t.byte;
         r.RecordTitle = TitleText(t.format, r.ModelName, r.Byte(byte));
     }
 }
@@ -52,10 +57,10 @@ PartSaveResult SaveRecordPart(const DeviceRecord& part, const PartSaveOptions& o
     r = part.Stretch();
     const std::string model = r.ModelName;
     if (kind == kPartLofI || kind == kPartLofI2) {
-        const char* own = kind == kPartLofI ? "ЛОФ-И" : "ЛОФ-И2";
+        const std::string own(FindByPartKind(kind)->name);
         if (model != own) {
             char text[512];
-            std::snprintf(text, sizeof text, kPartOfOtherModelText, own, model.c_str());
+            std::snprintf(text, sizeof text, kPartOfOtherModelText, own.c_str(), model.c_str());
             host.Warn(text);
             return result;
         }

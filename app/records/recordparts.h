@@ -6,28 +6,12 @@
 #include <cstdint>
 #include <string>
 
+// The part kinds (DialogMode values) of the record dialog: the table's column.
+#include "base/instrumentcolumns.h"
 #include "records/devicerecord.h"
 #include "records/recordhost.h"
 
-// The part kinds (DialogMode values) of the record dialog.
-inline constexpr uint8_t kPartLofI = 5;
-inline constexpr uint8_t kPartLofI2 = 6;
-inline constexpr uint8_t kPartKeb3 = 9;
-inline constexpr uint8_t kPartFlowmeter = 11;
-inline constexpr uint8_t kPartKeb = 12;
-inline constexpr uint8_t kPartLof = 13;
-inline constexpr uint8_t kPartNoiseMeter = 14;
-inline constexpr uint8_t kPartTevo42 = 15;
-inline constexpr uint8_t kPartKeb4 = 16;
-inline constexpr uint8_t kPartDonk = 17;
-inline constexpr uint8_t kPartFelSetup = 18;
-inline constexpr uint8_t kPartFelOrp1 = 20;
-inline constexpr uint8_t kPartFelOrpBare = 21;
-inline constexpr uint8_t kPartGk = 22;
-inline constexpr uint8_t kPartPel32 = 23;
-inline constexpr uint8_t kPartGoz = 24;
-inline constexpr uint8_t kPartDonk52 = 25;
-inline constexpr uint8_t kPartFelNmAd = 26;
+class QWidget;
 
 // Told when a part of kind 5 or 6 belongs to another model: nothing is saved.
 inline constexpr const char* kPartOfOtherModelText =

@@ -171,12 +171,8 @@ TextExportResult GaugeRows(const TextExportInput& in, bool clock, const TextSink
 }  // namespace
 
 TextLayout TextLayoutOf(const std::string& m) {
-    if (ModelIsOneOf(m, {"ФЕЛ-ОРП1", "ФЕЛ-ОРП", "FEL-ORP1", "FEL-ORP"})) return TextLayout::FelOrp;
-    if (ModelIsOneOf(m, {"ФЕЛ-А", "ФЕЛ-НМ-АС", "FEL-A", "FEL-NM-AS"})) return TextLayout::FelA;
-    if (ModelIsOneOf(m, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ", "КЕБ", "КЕБ4", "ДОНК-5", "ДОНК-3"}))
-        return TextLayout::Gauge;
-    if (m == "ЛОФ-И2") return TextLayout::GaugeClock;
-    return TextLayout::None;
+    const Instrument* row = FindInstrument(m);
+    return row ? row->textLayout : TextLayout::None;
 }
 
 TextExportResult WriteTextRows(const TextExportInput& in, const TextSink& sink,

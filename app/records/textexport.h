@@ -17,9 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/instrumentcolumns.h"  // TextLayout: a column of the instrument table
+
 class DATAFLOAT;
 
-enum class TextLayout { None, FelOrp, FelA, Gauge, GaugeClock };
 TextLayout TextLayoutOf(const std::string& model);
 
 struct TextExportInput {

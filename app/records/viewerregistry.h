@@ -9,16 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/instrumentcolumns.h"  // ViewerFamily: a column of the instrument table
 #include "records/devicerecord.h"
-
-enum class ViewerFamily : uint8_t {
-    DeviceData,
-    Flowmeter,
-    NoiseMeter,
-    Defectoscope,
-    DepthRecorder,
-    ConvertedCurves  // the curves of a loaded LAS file; the last family
-};
 
 // What the conversion sees of a viewer it made: the names its curves carry,
 // the values it writes, and the show at the end. The window belongs to

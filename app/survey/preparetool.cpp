@@ -7,6 +7,7 @@
 
 #include "base/clearmemoryyesno.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/progressform.h"
 #include "base/statusline.h"
 #include "base/userio.h"
@@ -117,9 +118,11 @@ void PrepareToolForRun(SurveyWindowParts& w) {
     }
     dialog.reset();
 
-    if (DeviceModelName == "ЛОФ3-С" || DeviceModelName == "ЛОФ3-Т")
+    const Instrument* model = FindInstrument(DeviceModelName);
+    const ScheduleKind schedule = model ? model->schedule : ScheduleKind::None;
+    if (schedule == ScheduleKind::PollingPeriod)
         SetupWindows().pollingPeriod();
-    else if (DeviceModelName == "КЕБ6" || DeviceModelName == "КЕБ7")
+    else if (schedule == ScheduleKind::Modbus)
         SetupWindows().schedule();
     w.Widget()->close();
 }

@@ -9,9 +9,13 @@ namespace {
 
 using C = DeviceDataChannel;
 
-bool Gauge(std::string_view m) {
-    return ModelIsOneOf(m, {"КЕБ3", "ЛОФ-И", "ЛОФ-И2", "КЕБ3-150", "ЛОФ", "КЕБ", "ТЕВО-42", "КЕБ4",
-                            "ДОНК", "ДОНК-5", "ДОНК-3", "ДОНК-5.2"});
+ViewerCurves CurvesOf(std::string_view m) {
+    const Instrument* row = FindInstrument(m);
+    return row ? row->curves : ViewerCurves::None;
+}
+
+bool Gauge(ViewerCurves c) {
+    return c == ViewerCurves::Gauge || c == ViewerCurves::GaugeLocator || c == ViewerCurves::Tevo42;
 }
 
 // Capacities are filled in by the caller of the tables.
@@ -52,11 +56,12 @@ std::vector<DeviceDataChannel> DeviceDataChannels(std::string_view m, bool all) 
     // Once a window's gauge "/all" curves begin, every later curve reserves
     // the larger capacity; the first of them still the smaller.
     uint32_t capacity = kViewerCapacity;
+    const ViewerCurves curves = CurvesOf(m);
     auto add = [&](C c) {
         c.capacity = capacity;
         out.push_back(c);
     };
-    if (Gauge(m)) {
+    if (Gauge(curves)) {
         if (all)
             for (const C& c : kGaugeAll) {
                 add(c);
@@ -64,18 +69,18 @@ std::vector<DeviceDataChannel> DeviceDataChannels(std::string_view m, bool all) 
             }
         for (const C& c : kGauge) add(c);
     }
-    if (ModelIsOneOf(m, {"ДОНК", "ДОНК-5", "ДОНК-3", "ДОНК-5.2"})) add(kLocator);
-    if (m == "ТЕВО-42") {
+    if (curves == ViewerCurves::GaugeLocator) add(kLocator);
+    if (curves == ViewerCurves::Tevo42) {
         for (const C& c : kTevo) add(c);
         if (all)
             for (const C& c : kTevoAll) add(c);
     }
-    if (ModelIsOneOf(m, {"ГК", "ПЕЛ-32", "ПЕЛ-32М"})) {
+    if (curves == ViewerCurves::Gamma) {
         add(kGamma);
         if (all) add(kGammaAll);
         add(kBattery);
     }
-    if (m == "ГОЗ") {
+    if (curves == ViewerCurves::Goz) {
         add(kGozT);
         if (all) {
             add(kGozTAll);
@@ -86,9 +91,10 @@ std::vector<DeviceDataChannel> DeviceDataChannels(std::string_view m, bool all) 
 }
 
 bool HidesTemperatureSwitch(std::string_view m) {
-    return ModelIsOneOf(m, {"ГК", "ПЕЛ-32", "ПЕЛ-32М", "ГОЗ"});
+    const ViewerCurves curves = CurvesOf(m);
+    return curves == ViewerCurves::Gamma || curves == ViewerCurves::Goz;
 }
 
 bool DatesOnTimeAxis(std::string_view m) {
-    return m == "ТЕВО-42";
+    return CurvesOf(m) == ViewerCurves::Tevo42;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The curves of the device-data viewer for each model, in the order the
-// viewer makes them; the model names are compared exactly.
+// viewer makes them: the instrument table's curve column of the model.
 
 #include <cstdint>
 #include <string_view>

@@ -63,8 +63,7 @@ void SaveWindowText(CurveViewer& v) {
     d.RangeEnd = float(end * 60);
     ShowStepControls(d, (end - begin) * 60);
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
-    if (ModelIsOneOf(model, {"КЕБ3-150", "КЕБ3", "ЛОФ-И", "ЛОФ-И2", "ЛОФ", "КЕБ4", "ДОНК-5",
-                             "ДОНК-3", "ДОНК-5.2"}))
+    if (const Instrument* row = FindInstrument(model); row && row->windowTextPressure)
         d.PressureCurve = v.Curve("P");
     d.ShowModal();
 }
@@ -93,7 +92,8 @@ void SaveExcerpts(CurveViewer& v) {
         DeviceRecord record = v.Record;
         record.RecordSerialNumber = v.ViewerDeviceNumber;
         Donk52Range donk;
-        if (record.ModelName == "ДОНК-5.2") {
+        if (const Instrument* row = FindInstrument(record.ModelName);
+            row && row->walk == RecordWalk::Donk52) {
             donk = FindDonk52Range(std::span<const uint8_t, 56>(record.RecordScheduleBlock),
                                    record.Dump(), begin, s.marked ? s.end : *time->MaxIndex());
             // A stretch running to the record's end ends with its last byte.
@@ -190,14 +190,9 @@ std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index) {
 }
 
 std::string DefaultExportName(const std::string& model, const std::string& dateStamp) {
-    std::string name;
-    if (ModelIsOneOf(model, {"ПРИВЯЗЧИК", "ЗЫВ", "БИХ"}))
-        name = "БИХ(" + dateStamp + ")";
-    else if (model == "BIH")
-        name = "BIH(" + dateStamp + ")";
-    else
-        name = model + "(" + dateStamp + ")";
-    return WithoutColons(name);
+    const Instrument* row = FindInstrument(model);
+    const std::string own = row && !row->exportName.empty() ? std::string(row->exportName) : model;
+    return WithoutColons(own + "(" + dateStamp + ")");
 }
 
 void SaveViewerCurves(CurveViewer& v) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/numberdialog.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
@@ -75,8 +76,8 @@ void MarkText(CurveView& v) {
 // The "T" curve's start index and abscissa labelling follow the record.
 void SetAxisKind(CurveView& v, DATAFLOAT& c, bool depth) {
     c.SetStartIndex(v.Record.RecordStartMinutes);
-    const std::string& model = v.Record.ModelName;
-    const char kind = depth ? 3 : (model == "ЛОФ-И2" || model == "ТЕВО-42") ? 2 : 1;
+    const Instrument* model = FindInstrument(v.Record.ModelName);
+    const char kind = depth ? 3 : (model && model->startClock) ? 2 : 1;
     DataFloatLegParam(&c, "TYPEDRAWA", &kind);
 }
 

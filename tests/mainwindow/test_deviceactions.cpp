@@ -21,7 +21,6 @@
 #include "link/modbus.h"
 #include "link/simulated_port.h"
 #include "mainwindow/deviceactions.h"
-#include "mainwindow/devicetypes.h"
 #include "mainwindow/zultmain.h"
 
 namespace {

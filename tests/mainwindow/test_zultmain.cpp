@@ -16,7 +16,6 @@
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "grafon/obj.h"
-#include "mainwindow/devicetypes.h"
 #include "mainwindow/zultmain.h"
 
 namespace fs = std::filesystem;
@@ -77,8 +76,8 @@ TEST(MainWindow, ClosingItEndsTheProgram) {
 
 // The instrument table lists the models in the order of the type box.
 TEST(MainWindow, TypeListIsTheInstrumentTable) {
-    std::vector<std::string_view> box(kDeviceTypes.begin(), kDeviceTypes.end());
-    for (std::string_view t : kAppendedDeviceTypes)
+    std::vector<std::string_view> box;
+    for (std::string_view t : TypeBoxItems())
         if (std::find(box.begin(), box.end(), t) == box.end()) box.push_back(t);
     std::vector<std::string_view> table;
     for (const Instrument& i : Instruments())

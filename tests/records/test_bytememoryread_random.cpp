@@ -20,8 +20,8 @@ TEST(ByteMemoryReadRandom, RandomLengthsAndCutsKeepExactlyWhatCame) {
     std::mt19937 random(20260214);
     testsupport::Restore showMs(ByteReadStatusShowMs, 0);
     for (const char* model : {"КЕБ4", "ФЕЛ-НМ-АД"}) {
-        const ByteMemoryRow& row = *FindByteMemoryRow(model);
-        const bool fel = row.lengthFourBigEndian;
+        const Instrument& row = *FindByteMemoryRow(model);
+        const bool fel = row.byteRead.lengthFourBigEndian;
         for (int round = 0; round < 12; ++round) {
             const size_t size = std::uniform_int_distribution<size_t>(0, 3000)(random);
             std::vector<uint8_t> memory(size);

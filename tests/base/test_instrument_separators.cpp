@@ -3,9 +3,10 @@
 // past the dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
-#include "records/bytememorytable.h"
+#include "base/instruments.h"
 
 namespace {
 
@@ -26,16 +27,16 @@ TEST(ByteMemoryTable, RowsByNameAndLatinTwin) {
                           {"КЕБ3-150", "КЕБ3-150"}, {"ЛОФ", nullptr},   {"ШУМОМЕР", nullptr},
                           {"ФЕЛ-ОРП", nullptr},     {"КЕБ", nullptr},   {"", nullptr}};
     for (const Case& c : cases) {
-        const ByteMemoryRow* row = FindByteMemoryRow(c.name);
+        const Instrument* row = FindByteMemoryRow(c.name);
         if (!c.row) {
             EXPECT_EQ(row, nullptr) << c.name;
         } else {
-            EXPECT_EQ(row ? row->model : "", c.row) << c.name;
+            EXPECT_EQ(row ? row->name : "", c.row) << c.name;
         }
     }
-    EXPECT_EQ(ByteMemoryRows().size(), 18u);
-    EXPECT_EQ(FindByteMemoryRow("ФЕЛ-НМ-АД")->buffer, 35651584u);
-    EXPECT_EQ(FindByteMemoryRow("ФЕЛ-А")->buffer, 17825792u);
+    EXPECT_EQ(std::ranges::count(Instruments(), MemoryRead::Bytes, &Instrument::memoryRead), 18);
+    EXPECT_EQ(*FindByteMemoryRow("ФЕЛ-НМ-АД")->memorySize, 35651584u);
+    EXPECT_EQ(*FindByteMemoryRow("ФЕЛ-А")->memorySize, 17825792u);
 }
 
 TEST(ByteMemoryTable, SeparatorsAtRecordPositionsOnlyAndNeverPastTheDump) {
@@ -71,7 +72,7 @@ TEST(ByteMemoryTable, SeparatorsAtRecordPositionsOnlyAndNeverPastTheDump) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ByteMemoryRow* row = FindByteMemoryRow(c.model);
+        const Instrument* row = FindByteMemoryRow(c.model);
         ASSERT_NE(row, nullptr);
         const uint32_t from = c.cutting ? row->separator.cutStart : row->separator.start;
         EXPECT_EQ(FindSeparator(row->separator, c.dump, c.length, from), c.found);
