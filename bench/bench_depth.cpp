@@ -91,7 +91,7 @@ TDATADEVVIS* LinkableViewer() {
         ++k;
     }
     // One depth point a second minute; the tool goes down a metre a minute.
-    DATAFLOAT* depth = new_DATAFLOAT("Глубина&" + v->ViewPrefix, 0, nullptr);
+    DATAFLOAT* depth = new_DATAFLOAT("Глубина&" + v->ViewPrefix(), 0, nullptr);
     depth->TypeIndex("время");
     std::vector<float> d;
     for (int i = 0; i <= kPoints / 120; ++i) {

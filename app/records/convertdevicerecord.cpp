@@ -66,7 +66,7 @@ struct GaugeCurves {
 };
 
 DATAFLOAT* ViewerCurve(const RecordViewerWindow& viewer, const char* name) {
-    return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + viewer.ViewPrefix);
+    return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + viewer.ViewPrefix());
 }
 
 template <typename Values>
@@ -80,8 +80,7 @@ void Fill(DATAFLOAT* curve, const GaugeSamples& s, const Values& values) {
 // follows the one before it).
 void KeepRecordOffsets(RecordViewerWindow& viewer, uint32_t separators,
                        const std::vector<uint32_t>& offsets) {
-    viewer.RecordOffsets.clear();
-    if (separators > 0) viewer.RecordOffsets = offsets;
+    viewer.SetRecordOffsets(separators > 0 ? offsets : std::vector<uint32_t>{});
 }
 
 // The gauges: the walk into plain arrays, then on the window's thread the
@@ -112,7 +111,7 @@ void ConvertGaugeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
         Fill(c.temperature, s, v.temperature);
 
         DeleteDevReadTables();
-        viewer.RedrawRequest = 1;
+        viewer.RequestRedraw();
 
         const char typeDrawA = model.gauge->dated ? 2 : 1;
         if (c.time) FitCurveToViewer(viewer, *c.time, nullptr, startMinutes, typeDrawA);
@@ -211,7 +210,7 @@ void ConvertTevoRecord(const DeviceRecord& record, RecordViewerWindow& viewer, R
         FillAt(curve("Д"), m, v.dielectric);
 
         DeleteDevReadTables();
-        viewer.RedrawRequest = 1;
+        viewer.RequestRedraw();
         using W = WhenEmpty;
         FitCurves(viewer,
                   {{"ЛМ"},
@@ -256,7 +255,7 @@ Donk52ReplayStart ConvertDonk52Record(const DeviceRecord& record, RecordViewerWi
         FillAt(curve("Время"), std::span<const float>(s.minutes), s.minutes);
 
         DeleteDevReadTables();
-        viewer.RedrawRequest = 1;
+        viewer.RequestRedraw();
         using W = WhenEmpty;
         FitCurves(viewer,
                   {{"ЛМ"},
@@ -298,7 +297,7 @@ void ConvertGammaRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
         FillAt(curve("Время"), m, s.minutes);
 
         DeleteDevReadTables();
-        viewer.RedrawRequest = 1;
+        viewer.RequestRedraw();
         FitCurves(viewer, {{"U"}, {"ГКАЦП"}, {"ГК", WhenEmpty::Delete}}, startMinutes, 1);
     });
 }
@@ -319,7 +318,7 @@ uint32_t ConvertFlowmeterRecord(const DeviceRecord& record, RecordViewerWindow& 
         FillAt(curve("Локатор"), m, s.locator);
         FillAt(curve("Вертушка"), m, s.spinner);
         FillAt(curve("Время"), m, s.minutes);
-        viewer.RedrawRequest = 1;
+        viewer.RequestRedraw();
         FitCurves(viewer, {{"U"}, {"Локатор"}, {"Вертушка"}}, startMinutes, kKeepTypeDrawA);
     });
     return s.timeTotal;
@@ -340,7 +339,7 @@ void ConvertNoiseRecord(const DeviceRecord& record, RecordViewerWindow& viewer, 
         for (size_t b = 0; b < 4; ++b) FillAt(curve(bands[b]), m, s.bands[b]);
         FillAt(curve("Время"), m, s.minutes);
         viewer.ShowRecord();
-        viewer.RedrawRequest = 1;
+        viewer.RequestRedraw();
         FitCurves(viewer, {{"U"}, {"Локатор"}, {"F200"}, {"F600"}, {"F1000"}, {"F2000"}},
                   startMinutes, kKeepTypeDrawA);
     });
@@ -393,7 +392,7 @@ ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const Conversio
             result.message = text;
             return;
         }
-        viewer->ViewerDeviceNumber = uint16_t(number);
+        viewer->SetViewerDeviceNumber(uint16_t(number));
     });
     if (!viewer) return result;
 
@@ -423,7 +422,7 @@ ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const Conversio
     progress.Clear();
 
     channel.OnWindowThread([&] {
-        viewer->RedrawRequest = 1;
+        viewer->RequestRedraw();
         viewer->ShowRecord();
     });
     result.viewer = viewer;

@@ -95,7 +95,7 @@ bool ReadDepthRecorder(RecordHost& host, std::string& path) {
         const std::span<const uint8_t> dump = rec.Dump();
         c.RecordDump.assign(dump.begin(), dump.end());
         c.RecordDumpLength = uint32_t(dump.size());
-        viewer->Record = std::move(c);
+        viewer->SetRecord(std::move(c));
     }
     rec.FreeDump();
     return true;

@@ -44,7 +44,7 @@ RecordViewerWindow* BuildDepthRecorderCurves(const DeviceRecord& record, float p
                                              float periodSeconds) {
     RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder, record);
     if (!viewer) return nullptr;
-    const std::string& prefix = viewer->ViewPrefix;
+    const std::string& prefix = viewer->ViewPrefix();
     DATAFLOAT* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
     DATAFLOAT* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
     DATAFLOAT* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
@@ -62,7 +62,7 @@ RecordViewerWindow* BuildDepthRecorderCurves(const DeviceRecord& record, float p
     if (depth) Append(*depth, d);
     if (speed) Append(*speed, s);
     if (time) Append(*time, t);
-    viewer->RedrawRequest = 1;
+    viewer->RequestRedraw();
     if (time) {
         FitCurveToViewer(*viewer, *time, nullptr, 0, 1);
         if (speed) FitCurveToViewer(*viewer, *speed, time, 0, 1);

@@ -120,7 +120,7 @@ void ConvertWhole(const Instrument& row, RecordHost& host) {
     rules.startMinutes = row.startClock.has_value();
     rules.blocks = !IsDefectoscopeWalk(row);
     rules.setup = row.byteRead.Has(ByteReplyTarget::Setup);
-    c.viewer->Record = ViewerCopyOf(r, rules);
+    c.viewer->SetRecord(ViewerCopyOf(r, rules));
 }
 
 }  // namespace

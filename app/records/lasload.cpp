@@ -253,7 +253,7 @@ float AbscissaScaleOf(double span, PLANSHET* s) {
 // Every curve on one abscissa: the smallest index and the widest scale of
 // the curves that have points; each curve's ordinate over its own values.
 void FitLasCurves(RecordViewerWindow& viewer, const std::vector<DATAFLOAT*>& curves) {
-    PLANSHET* s = FindSurface(viewer.ViewPrefix);
+    PLANSHET* s = FindSurface(viewer.ViewPrefix());
     bool any = false;
     float lo = 0, scale = 0;
     for (DATAFLOAT* c : curves) {
@@ -274,7 +274,7 @@ void FitLasCurves(RecordViewerWindow& viewer, const std::vector<DATAFLOAT*>& cur
     if (scale == 0) scale = kZeroDepthScale;
     for (DATAFLOAT* c : curves)
         if (DrawBlockFlt* b = BlockOf(*c)) b->SCALEA = scale;
-    viewer.AbscissaScale = scale;
+    viewer.SetAbscissaScale(scale);
 }
 
 std::string_view FileText(const DeviceRecord& file) {
@@ -294,7 +294,7 @@ bool LoadLasFile(const DeviceRecord& record, ProgressChannel& progress) {
         if (!viewer) return;
         for (size_t i = 0; i < columns.names.size(); ++i) {
             const make_datafloat r =
-                LasCurveRecord(columns.names[i], viewer->ViewPrefix, i, columns.kind);
+                LasCurveRecord(columns.names[i], viewer->ViewPrefix(), i, columns.kind);
             if (DATAFLOAT* c = Make_DataFloatVis(&r)) {
                 c->SetStartIndex(0);
                 curves.push_back(c);
@@ -322,7 +322,7 @@ bool LoadLasFile(const DeviceRecord& record, ProgressChannel& progress) {
         for (DATAFLOAT* c : curves)
             if (c) shown.push_back(c);
         FitLasCurves(*viewer, shown);
-        viewer->RedrawRequest = 1;
+        viewer->RequestRedraw();
         viewer->ShowRecord();
     });
     return true;
@@ -334,7 +334,7 @@ bool LoadDepthTextFile(const DeviceRecord& record, ProgressChannel& progress) {
         RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder, record);
         if (!viewer) return;
         made = true;
-        const std::string& prefix = viewer->ViewPrefix;
+        const std::string& prefix = viewer->ViewPrefix();
         auto* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
         auto* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
         auto* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
@@ -358,7 +358,7 @@ bool LoadDepthTextFile(const DeviceRecord& record, ProgressChannel& progress) {
                 b->BEGGRENA = begA;
                 b->SCALEA = scaleA == 0 ? kZeroDepthScale : scaleA;
                 if (b->SCALEO == 0) b->SCALEO = kZeroDepthScale;
-                viewer->AbscissaScale = b->SCALEA;
+                viewer->SetAbscissaScale(b->SCALEA);
             }
         }
         for (DATAFLOAT* c : {depth, speed}) {
@@ -372,7 +372,7 @@ bool LoadDepthTextFile(const DeviceRecord& record, ProgressChannel& progress) {
             b->BEGGRENA = begA;
             b->SCALEA = scaleA;
         }
-        viewer->RedrawRequest = 1;
+        viewer->RequestRedraw();
         viewer->ShowRecord();
     });
     return made;

@@ -150,7 +150,7 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
         rules.extraByte = layout == LegacyLayout::CountsExtra;
         rules.blocks = !defectoscope;
         rules.setup = defectoscope;
-        c.viewer->Record = ViewerCopyOf(r, rules);
+        c.viewer->SetRecord(ViewerCopyOf(r, rules));
     }
     if (!cutNote.empty()) host.Warn(cutNote);
     return true;

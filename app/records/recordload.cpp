@@ -81,7 +81,7 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
         if (!viewer) return;
         DeviceRecord c = ViewerCopyOf(r);
         c.PulseStep = pulseStep;
-        viewer->Record = std::move(c);
+        viewer->SetRecord(std::move(c));
         return;
     }
     std::vector<uint8_t> whole;
@@ -118,7 +118,7 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
     rules.startMinutes = row.startClock.has_value();
     rules.blocks = !IsDefectoscopeWalk(row);
     rules.setup = row.partKind == kPartFelSetup;
-    c.viewer->Record = ViewerCopyOf(r, rules);
+    c.viewer->SetRecord(ViewerCopyOf(r, rules));
 }
 
 bool Contains(const std::string& s, const char* part) {

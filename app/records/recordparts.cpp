@@ -129,6 +129,6 @@ PartSaveResult SaveRecordPart(const DeviceRecord& part, const PartSaveOptions& o
     rules.startMinutes = kind == kPartLofI2 || kind == kPartTevo42;
     rules.blocks = kind != kPartFelSetup && kind != kPartFelOrp1 && kind != kPartFelOrpBare;
     rules.setup = kind == kPartFelSetup || kind == kPartFelOrpBare;
-    c.viewer->Record = ViewerCopyOf(r, rules);
+    c.viewer->SetRecord(ViewerCopyOf(r, rules));
     return result;
 }

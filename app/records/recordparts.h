@@ -11,8 +11,6 @@
 #include "records/devicerecord.h"
 #include "records/recordhost.h"
 
-class QWidget;
-
 // Told when a part of kind 5 or 6 belongs to another model: nothing is saved.
 inline constexpr const char* kPartOfOtherModelText =
     "Часть записи для прибора %s не сохраняется как запись прибора %s";

@@ -45,7 +45,7 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner, const DeviceRecord& record)
     connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LoadViewerDepth(*this); });
     connect(SETDEPTH, &QPushButton::clicked, this, [this] { LinkViewerToDepth(*this); });
     if (ViewPlanshet()) MakeCurves();
-    if (HidesTemperatureSwitch(Record.ModelName)) TERM->hide();
+    if (HidesTemperatureSwitch(Record().ModelName)) TERM->hide();
     FinishConstruction();
 }
 
@@ -71,7 +71,7 @@ void TDATADEVVIS::EXPORTDATClick() {
 
 void TDATADEVVIS::MakeCurves() {
     make_datafloat r = DefaultCurveRecord();
-    const std::string model = Record.ModelName;
+    const std::string model = Record().ModelName;
     for (const DeviceDataChannel& c : DeviceDataChannels(model, HasOption("/all"))) {
         r.series = c.name;
         r.capacity = c.capacity * kElementBytes;
@@ -83,7 +83,7 @@ void TDATADEVVIS::MakeCurves() {
     }
     if (DatesOnTimeAxis(model)) {
         const char dated = 2;
-        DataFloatLegParam("Время&" + ViewPrefix, "TYPEDRAWA", &dated);
+        DataFloatLegParam("Время&" + ViewPrefix(), "TYPEDRAWA", &dated);
     }
 }
 

@@ -54,8 +54,8 @@ std::string WithoutColons(std::string text) {
 void SaveWindowText(CurveViewer& v) {
     PLANSHETWINDOWS98HND* plan = v.ViewPlanshet();
     if (!plan) return;
-    const std::string model = v.Record.ModelName;
-    TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record);
+    const std::string model = v.Record().ModelName;
+    TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record());
     d.setWindowTitle("Сохранение данных в файл");
     const double begin = plan->BegAGren();
     const double end = begin + plan->SpanA();
@@ -89,8 +89,8 @@ void SaveExcerpts(CurveViewer& v) {
             if (s.end < *time->MaxIndex()) last = std::max(first, time->GetIndex(s.end, 1));
         }
         // The excerpt is of the viewer's own record, numbered as the viewer.
-        DeviceRecord record = v.Record;
-        record.RecordSerialNumber = v.ViewerDeviceNumber;
+        DeviceRecord record = v.Record();
+        record.RecordSerialNumber = v.ViewerDeviceNumber();
         Donk52Range donk;
         if (const Instrument* row = FindInstrument(record.ModelName);
             row && row->walk == RecordWalk::Donk52) {
@@ -104,7 +104,7 @@ void SaveExcerpts(CurveViewer& v) {
         d.ExcerptStartTime = double(begin) + double(time->GetStartIndex());
         d.RangeBegin = float(first);
         d.RangeEnd = float(last);
-        d.ExcerptRecordOffsets = v.RecordOffsets;
+        d.ExcerptRecordOffsets = v.RecordOffsets();
         d.Donk52HeadLength = donk.head;
         d.Donk52FirstByte = donk.first;
         d.Donk52LastByte = donk.last;
@@ -121,11 +121,11 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
     for (const ViewerStretch& s : stretches) {
         // The list stays alive until the record dialog has closed.
         TSAVAGLDLG list(false);
-        for (const AglCandidate& c : AglCandidates(v.ViewPrefix))
+        for (const AglCandidate& c : AglCandidates(v.ViewPrefix()))
             list.AddCurve(c.series, AglField(NamePiece(*c.series)));
         list.ShowModal();
 
-        TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record);
+        TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record());
         for (int i = 0; i < list.LISTSAVAGL->count(); ++i)
             d.LasCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
         d.setWindowTitle("Экспорт данных в файл");
@@ -133,15 +133,15 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
         d.RangeBegin = float(double(s.begin) * k);
         d.RangeEnd = float(double(s.end) * k);
         ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
-        d.RECORD->setText(QString::fromStdString(DefaultExportName(v.Record.ModelName, DateStamp)));
-        d.OwnerPrefix = v.ViewPrefix;
+        d.RECORD->setText(QString::fromStdString(DefaultExportName(v.Record().ModelName, DateStamp)));
+        d.OwnerPrefix = v.ViewPrefix();
         d.ShowModal();
     }
 }
 
 void ExportAgl(CurveViewer& v) {
     TSAVAGLDLG list(true);
-    for (const AglCandidate& c : AglCandidates(v.ViewPrefix)) list.AddCurve(c.series, c.line);
+    for (const AglCandidate& c : AglCandidates(v.ViewPrefix())) list.AddCurve(c.series, c.line);
     if (list.ShowModal() != kModalOk) return;
     struct Job {
         DATA* series;
@@ -196,7 +196,7 @@ std::string DefaultExportName(const std::string& model, const std::string& dateS
 }
 
 void SaveViewerCurves(CurveViewer& v) {
-    if (FindNamed("Глубина&" + v.ViewPrefix)) {
+    if (FindNamed("Глубина&" + v.ViewPrefix())) {
         ExportViewerCurves(v);
         return;
     }
@@ -213,7 +213,7 @@ void ExportViewerCurves(CurveViewer& v, bool wholeRange) {
         choice.ShowModal();
     }
     if (ExportChoice == kExportLas) {
-        const ExportIndex index = PickExportIndex(v.ViewPrefix);
+        const ExportIndex index = PickExportIndex(v.ViewPrefix());
         if (!index.curve) {
             ShowWarning(&v, "Нет кривой времени или глубины для экспорта");
             return;

@@ -62,7 +62,7 @@ inline std::vector<TDATADEVVIS*> DataViewers() {
 // Every curve of a viewer by its name before '&'.
 inline void ForEachCurve(const RecordViewerWindow& v,
                          const std::function<void(const std::string&, DATAFLOAT&)>& each) {
-    const std::string tail = "&" + v.ViewPrefix;
+    const std::string tail = "&" + v.ViewPrefix();
     for (long i = 0; OBJ* o = GetHeadObj()->SearchObj(i); ++i) {
         const std::string name = o->Name();
         if (std::string(o->TypeObj()) != "DATAFLOAT" || !name.ends_with(tail)) continue;

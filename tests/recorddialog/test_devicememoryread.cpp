@@ -332,8 +332,8 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         const std::vector<TDATADEVVIS*> data = DataViewers();
         EXPECT_EQ(data.size(), c->window == Window::Data ? 1u : 0u);
         EXPECT_EQ(keptViewers.size(), c->window == Window::Own ? 1u : 0u);
-        const DeviceRecord* copy = !data.empty()          ? &data[0]->Record
-                                   : !keptViewers.empty() ? &keptViewers[0]->Record
+        const DeviceRecord* copy = !data.empty()          ? &data[0]->Record()
+                                   : !keptViewers.empty() ? &keptViewers[0]->Record()
                                                           : nullptr;
         if (copy) {
             EXPECT_EQ(copy->RecordDump, memory);
@@ -429,8 +429,8 @@ TEST_F(MemoryRead, LofIConvertsWithoutItsHeadAndTheViewerKeepsTheDumpAsRead) {
     EXPECT_EQ(RecordInHand.RecordTitle, "Прибор ЛОФ-И №42");
     const std::vector<TDATADEVVIS*> data = DataViewers();
     ASSERT_EQ(data.size(), 1u);
-    EXPECT_EQ(data[0]->Record.RecordDumpLength, memory.size());
-    EXPECT_EQ(data[0]->Record.RecordDump, memory);
+    EXPECT_EQ(data[0]->Record().RecordDumpLength, memory.size());
+    EXPECT_EQ(data[0]->Record().RecordDump, memory);
 }
 
 TEST_F(MemoryRead, ModelWithoutARowIsToldAndReadsNothing) {
@@ -523,7 +523,7 @@ TEST_F(MemoryRead, UnwritableRecordIsToldAndStillShown) {
     EXPECT_FALSE(fs::exists(Record("r1")));
     const std::vector<TDATADEVVIS*> data = DataViewers();
     ASSERT_EQ(data.size(), 1u);
-    EXPECT_EQ(data[0]->Record.RecordDump, memory);
+    EXPECT_EQ(data[0]->Record().RecordDump, memory);
 }
 
 // A short calibration table is not mixed with the previous record's.
@@ -668,7 +668,7 @@ TEST_F(MemoryRead, GozMemoryOfTwoRecordingsIsSplitOnYes) {
         const std::vector<TDATADEVVIS*> viewers = DataViewers();
         ASSERT_EQ(viewers.size(), c.saved.size() + (c.parts.empty() ? 1 : 0));
         if (c.parts.empty()) {
-            EXPECT_EQ(viewers[0]->Record.RecordDumpLength, 600u);
+            EXPECT_EQ(viewers[0]->Record().RecordDumpLength, 600u);
         }
         for (TDATADEVVIS* v : viewers) v->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -832,8 +832,8 @@ TEST_F(PartSave, LofI2PartReachesTheConverterWithoutItsHead) {
     EXPECT_EQ(RecordInHand.RecordTitle, "Прибор ЛОФ-И2 №33");
     const std::vector<TDATADEVVIS*> v = DataViewers();
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0]->Record.RecordDump, Marked(10000));
-    EXPECT_EQ(v[0]->Record.RecordStartMinutes, 123456);
+    EXPECT_EQ(v[0]->Record().RecordDump, Marked(10000));
+    EXPECT_EQ(v[0]->Record().RecordStartMinutes, 123456);
     // The converter's dump: the first 8 bytes, then everything from 352.
     const Bytes m = Marked(10000);
     EXPECT_TRUE(std::equal(m.begin() + 352, m.end(), RecordInHand.RecordDump.begin() + 8));
@@ -865,8 +865,8 @@ TEST_F(PartSave, TevoPartStartsAtItsClock) {
     EXPECT_EQ(RecordInHand.RecordStartMinutes, minutes);
     const std::vector<TDATADEVVIS*> v = DataViewers();
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0]->Record.RecordStartMinutes, minutes);
-    EXPECT_EQ(v[0]->Record.RecordSize, 22);
+    EXPECT_EQ(v[0]->Record().RecordStartMinutes, minutes);
+    EXPECT_EQ(v[0]->Record().RecordSize, 22);
     if (old)
         setenv("TZ", saved.c_str(), 1);
     else

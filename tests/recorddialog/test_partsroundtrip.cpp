@@ -44,7 +44,7 @@ Shown ShownBy(const RecordViewerWindow* v) {
     s.curves = CurvesOf(*v);
     ForEachCurve(
         *v, [&](const std::string& name, DATAFLOAT& d) { s.starts[name] = d.GetStartIndex(); });
-    s.copy = v->Record;
+    s.copy = v->Record();
     return s;
 }
 

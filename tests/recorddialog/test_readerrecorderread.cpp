@@ -327,11 +327,11 @@ TEST_F(ReaderRecorderRead, RecorderIsReadStoredAndShown) {
     ASSERT_NE(depth, nullptr);
     ASSERT_EQ(depth->NumbElements(), 247u);
     EXPECT_NEAR(depth->Value(100 * 2.0f / 60, 1), 25.0f, 1e-4);  // sample 100
-    EXPECT_EQ(v.Record.ModelName, "ПРИВЯЗЧИК");
-    EXPECT_EQ(v.Record.RecordName, "r1");
-    EXPECT_FLOAT_EQ(v.Record.PulseStep, 1.0f);
-    EXPECT_EQ(v.Record.RecordDump, memory);
-    EXPECT_EQ(v.Record.RecordDumpLength, 1000u);
+    EXPECT_EQ(v.Record().ModelName, "ПРИВЯЗЧИК");
+    EXPECT_EQ(v.Record().RecordName, "r1");
+    EXPECT_FLOAT_EQ(v.Record().PulseStep, 1.0f);
+    EXPECT_EQ(v.Record().RecordDump, memory);
+    EXPECT_EQ(v.Record().RecordDumpLength, 1000u);
     EXPECT_TRUE(RecordInHand.RecordDump.empty());
 }
 

@@ -75,7 +75,7 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
         ASSERT_TRUE(fs::exists(file));
         if (RecordViewerWindow* v = OnlyViewer()) {
             read = CurvesOf(*v);
-            readCopy = v->Record;
+            readCopy = v->Record();
         }
         const std::string readTitle = RecordInHand.RecordTitle;
         CloseViewers();
@@ -99,10 +99,10 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
                 ASSERT_TRUE(loaded.count(name));
                 EXPECT_TRUE(loaded.at(name) == curve);
             }
-            EXPECT_EQ(v->Record.RecordDump, readCopy.RecordDump);
-            EXPECT_EQ(v->Record.DeviceCalibrationBlock, readCopy.DeviceCalibrationBlock);
-            EXPECT_EQ(v->Record.RecordStartMinutes, readCopy.RecordStartMinutes);
-            EXPECT_EQ(v->Record.RecordSize, readCopy.RecordSize);
+            EXPECT_EQ(v->Record().RecordDump, readCopy.RecordDump);
+            EXPECT_EQ(v->Record().DeviceCalibrationBlock, readCopy.DeviceCalibrationBlock);
+            EXPECT_EQ(v->Record().RecordStartMinutes, readCopy.RecordStartMinutes);
+            EXPECT_EQ(v->Record().RecordSize, readCopy.RecordSize);
         }
         // The title names the number byte of the row.
         if (model == "ДОНК-5" || model == "ГК" || model == "ФЕЛ-А") {
@@ -258,9 +258,9 @@ TEST_F(RecordLoad, LofI2ViewerKeepsTheStoredDump) {
     EXPECT_TRUE(Load(Write("lof.dev", RecordFile("ЛОФ-И2", dump, "Вырезка=5"))));
     RecordViewerWindow* v = OnlyViewer();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Record.RecordDump, dump);
-    EXPECT_EQ(v->Record.RecordDumpLength, dump.size());
-    EXPECT_NE(v->Record.RecordStartMinutes, 0);
+    EXPECT_EQ(v->Record().RecordDump, dump);
+    EXPECT_EQ(v->Record().RecordDumpLength, dump.size());
+    EXPECT_NE(v->Record().RecordStartMinutes, 0);
 }
 
 // Files that give no record: each is told with its name and what is wrong,
@@ -476,7 +476,7 @@ TEST_F(RecordLoad, OlderRecordFiles) {
         }
         if (c.model == "ГК") {
             ASSERT_NE(OnlyViewer(), nullptr);
-            const DeviceRecord& r = OnlyViewer()->Record;
+            const DeviceRecord& r = OnlyViewer()->Record();
             EXPECT_EQ(Bytes(r.RecordCountBlock.begin(), r.RecordCountBlock.begin() + 7),
                       (Bytes{1, 0, 0, 2, 0, 0, 3}));
             EXPECT_EQ(r.RecordCountBlock[24], 0x03);

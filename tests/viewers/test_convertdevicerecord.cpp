@@ -124,7 +124,7 @@ class ConvertRecord : public ::testing::Test {
         QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, start));
         ASSERT_FALSE(v.isNull());
         EXPECT_TRUE(v->isVisible());
-        EXPECT_EQ(v->ViewerDeviceNumber, 42);
+        EXPECT_EQ(v->ViewerDeviceNumber(), 42);
         EXPECT_EQ(PointsOf(v->Curve("Время")), Expected(kMinutes));
         EXPECT_EQ(PointsOf(v->Curve("T")), Expected(kT));
         EXPECT_EQ(PointsOf(v->Curve("TP")), Expected(kTP));

@@ -68,18 +68,18 @@ std::array<uint8_t, 256> Table() {
 class FamilyViewer : public RecordViewerWindow {
   public:
     FamilyViewer(const char* prefix, std::initializer_list<const char*> curves) {
-        ViewPrefix = std::string(prefix) + std::to_string(++made);
+        SetViewPrefix(std::string(prefix) + std::to_string(++made));
         for (const char* c : curves) {
-            DATAFLOAT* curve = new_DATAFLOAT(std::string(c) + "&" + ViewPrefix, 64, nullptr);
+            DATAFLOAT* curve = new_DATAFLOAT(std::string(c) + "&" + ViewPrefix(), 64, nullptr);
             curve->LegParam().TYPEDRAWA = 5;
         }
         last = this;
     }
-    ~FamilyViewer() override { DeleteFloatSeriesNamed("&" + ViewPrefix); }
-    std::string Caption() const override { return ViewPrefix; }
+    ~FamilyViewer() override { DeleteFloatSeriesNamed("&" + ViewPrefix()); }
+    std::string Caption() const override { return ViewPrefix(); }
     void ShowRecord() override { ++shown; }
     DATAFLOAT* Curve(const char* name) const {
-        return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + ViewPrefix);
+        return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + ViewPrefix());
     }
 
     int shown = 0;
@@ -156,7 +156,7 @@ TEST_F(ConvertModel, TevoOnACalendarAxis) {
     RecordInHand.RecordStartMinutes = start;
     QPointer<TDATADEVVIS> v = Convert(start);
     ASSERT_FALSE(v.isNull());
-    EXPECT_EQ(v->ViewerDeviceNumber, 42);
+    EXPECT_EQ(v->ViewerDeviceNumber(), 42);
     const auto s = {0u, 1u, 2u};
     EXPECT_EQ(PointsOf(v->Curve("Время")), At(s, {0, 1 / 60.f, 2 / 60.f}));
     EXPECT_EQ(PointsOf(v->Curve("ЛМ")), At(s, {-2, 5, 0}));
@@ -225,7 +225,7 @@ TEST_F(ConvertModel, Donk52FollowsItsSchedule) {
     RecordInHand.ExcerptIntervalLength = 0xFFFFFFFF;
     QPointer<TDATADEVVIS> v = Convert();
     ASSERT_FALSE(v.isNull());
-    EXPECT_EQ(v->ViewerDeviceNumber, 42);
+    EXPECT_EQ(v->ViewerDeviceNumber(), 42);
     EXPECT_EQ(RecordInHand.RecordDumpLength, length);
     // Interval 1 follows from second 4.
     EXPECT_EQ(PointsOf(v->Curve("PАЦП")),
@@ -256,7 +256,7 @@ TEST_F(ConvertModel, GammaToolsOneSecondARecord) {
     RecordInHand.RecordCountBlock = devsim::GammaCountBlock({100, 50}, 2);
     QPointer<TDATADEVVIS> v = Convert();
     ASSERT_FALSE(v.isNull());
-    EXPECT_EQ(v->ViewerDeviceNumber, 42);
+    EXPECT_EQ(v->ViewerDeviceNumber(), 42);
     EXPECT_EQ(PointsOf(v->Curve("ГК")), At({100, 101}, {50, 100}));
     EXPECT_EQ(PointsOf(v->Curve("ГКАЦП")), At({100, 101}, {500, 1000}));
     EXPECT_EQ(PointsOf(v->Curve("U")), At({100, 101}, {12.3f, 12}));
@@ -288,7 +288,7 @@ TEST_F(ConvertModel, FlowmeterAndNoiseMeterFamilies) {
     RecordViewerWindow* made = ConvertInHand(0, 0);
     ASSERT_EQ(made, FamilyViewer::last);
     FamilyViewer* f = FamilyViewer::last;
-    EXPECT_EQ(f->ViewerDeviceNumber, 42);
+    EXPECT_EQ(f->ViewerDeviceNumber(), 42);
     EXPECT_EQ(f->shown, 1);
     EXPECT_EQ(RecordInHand.FlowmeterTimeTotal, 4u);
     EXPECT_EQ(PointsOf(f->Curve("U")), At({0, 30, 60, 90}, {5, 1, 0, 0}));
@@ -309,7 +309,7 @@ TEST_F(ConvertModel, FlowmeterAndNoiseMeterFamilies) {
     made = ConvertInHand(0, 0);
     ASSERT_EQ(made, FamilyViewer::last);
     FamilyViewer* n = FamilyViewer::last;
-    EXPECT_EQ(n->ViewerDeviceNumber, 43);
+    EXPECT_EQ(n->ViewerDeviceNumber(), 43);
     EXPECT_EQ(n->shown, 2);
     EXPECT_EQ(PointsOf(n->Curve("U")), At({0, 10}, {4, 1}));
     EXPECT_EQ(PointsOf(n->Curve("F2000")), At({0, 10}, {64, 4}));

@@ -93,7 +93,7 @@ TEST(DeviceDataViewer, CurveRecordsOfAGaugeWithAll) {
         EXPECT_EQ(c->LegParam().TITLEO.value_or("?"), e.titleO);
         EXPECT_EQ(c->LegParam().TITLEA.value_or("?"), e.titleA);
         EXPECT_EQ(std::string(c->PencilCurrent()->Name()),
-                  "Pen" + std::string(e.curve) + "&" + v->ViewPrefix);
+                  "Pen" + std::string(e.curve) + "&" + v->ViewPrefix());
         EXPECT_EQ(c->PlanshetCurrent(), v->ViewPlanshet());
     }
     const auto channels = DeviceDataChannels("КЕБ", true);
@@ -135,9 +135,9 @@ TEST(DeviceDataViewer, CaptionsAndPrefixesCountOn) {
     QPointer<TDATADEVVIS> b = MakeViewer("КЕБ", false);
     EXPECT_EQ(b->windowTitle().toStdString(), "X (1)");
     EXPECT_EQ(b->Caption(), "X (1)");
-    EXPECT_EQ(b->ViewPrefix, "DATADEVVISX (1)");
+    EXPECT_EQ(b->ViewPrefix(), "DATADEVVISX (1)");
     EXPECT_EQ(std::string(b->ViewPlanshet()->Name()), "DATADEVVISX (1)");
-    EXPECT_EQ(b->AbscissaScale, 0.04f);
+    EXPECT_EQ(b->AbscissaScale(), 0.04f);
     EXPECT_EQ(ViewerCaptionCounter, 2);
     CloseViewer(b);
     ViewerCaptionCounter = 0;
@@ -161,14 +161,14 @@ TEST(DeviceDataViewer, ClosingOneLeavesTheOthersObjects) {
         QPointer<TDATADEVVIS> a = MakeViewer("КЕБ", false, c.titleA);
         ViewerCaptionCounter = c.counterB;
         QPointer<TDATADEVVIS> b = MakeViewer("КЕБ", false, c.titleB);
-        SCOPED_TRACE(b->ViewPrefix);
-        const std::string prefixA = a->ViewPrefix;
+        SCOPED_TRACE(b->ViewPrefix());
+        const std::string prefixA = a->ViewPrefix();
         CloseViewer(a);
         EXPECT_TRUE(a.isNull());
         EXPECT_EQ(FindNamedAs<DATAFLOAT>("P&" + prefixA), nullptr);
         EXPECT_EQ(FindNamed(prefixA, PLANSHETWINDOWS98HND::kClassName), nullptr);
         EXPECT_EQ(CurveNames(*b), Names({"Время", "P", "T"}));
-        EXPECT_NE(FindNamed(b->ViewPrefix, PLANSHETWINDOWS98HND::kClassName), nullptr);
+        EXPECT_NE(FindNamed(b->ViewPrefix(), PLANSHETWINDOWS98HND::kClassName), nullptr);
         CloseViewer(b);
     }
 }
@@ -183,12 +183,12 @@ TEST(DeviceDataViewer, ClosingKeepsTheRecordInHand) {
     QPointer<TDATADEVVIS> v = MakeViewer("КЕБ4", false);
     DeviceRecord inHand = RecordInHand;
     inHand.ModelName = DeviceModelName;
-    v->Record = ViewerCopyOf(inHand);
-    EXPECT_EQ(v->Record.RecordDump, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(v->Record.RecordDumpLength, 3u);
-    EXPECT_EQ(v->Record.ModelName, "КЕБ4");
-    EXPECT_EQ(v->Record.RecordArea, "Площадь");
-    EXPECT_EQ(v->Record.RecordStartMinutes, 12.5L);
+    v->SetRecord(ViewerCopyOf(inHand));
+    EXPECT_EQ(v->Record().RecordDump, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(v->Record().RecordDumpLength, 3u);
+    EXPECT_EQ(v->Record().ModelName, "КЕБ4");
+    EXPECT_EQ(v->Record().RecordArea, "Площадь");
+    EXPECT_EQ(v->Record().RecordStartMinutes, 12.5L);
     CloseViewer(v);
     EXPECT_EQ(RecordInHand.RecordDump, (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(RecordInHand.RecordDumpLength, 3u);
@@ -198,7 +198,7 @@ TEST(DeviceDataViewer, ClosingKeepsTheRecordInHand) {
 TEST(DeviceDataViewer, DeletedWithItsOwnerTakesItsObjects) {
     auto owner = std::make_unique<QWidget>();
     QPointer<TDATADEVVIS> v = MakeViewer("ГОЗ", true, "X", owner.get());
-    const std::string prefix = v->ViewPrefix;
+    const std::string prefix = v->ViewPrefix();
     owner.reset();
     EXPECT_TRUE(v.isNull());
     EXPECT_EQ(FindNamedAs<DATAFLOAT>("T&" + prefix), nullptr);
@@ -220,7 +220,7 @@ TEST(DeviceDataViewer, MadeThroughTheRegistry) {
     QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(made);
     ASSERT_FALSE(v.isNull());
     EXPECT_EQ(DATADEVVIS, v.data());
-    EXPECT_NE(FindNamedAs<DATAFLOAT>("P&" + made->ViewPrefix), nullptr);
+    EXPECT_NE(FindNamedAs<DATAFLOAT>("P&" + made->ViewPrefix()), nullptr);
     EXPECT_EQ(made->Caption().rfind("Прибор КЕБ №7 (", 0), 0u);
     CloseViewer(v);
     EXPECT_EQ(DATADEVVIS, nullptr);

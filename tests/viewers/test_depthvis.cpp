@@ -94,7 +94,7 @@ TEST(DepthViewer, BuiltFromTheRecordDump) {
     QPointer<TDEPTH> v = Built(pulses);
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(v->windowTitle().toStdString(), v->Caption());
-    EXPECT_EQ(v->ViewPrefix, "DEPTHVIS" + v->Caption());
+    EXPECT_EQ(v->ViewPrefix(), "DEPTHVIS" + v->Caption());
     EXPECT_EQ(CurveNames(*v), (std::vector<std::string>{"TIME", "Глубина", "Скорость"}));
     DATAFLOAT* time = v->Curve("TIME");
     DATAFLOAT* depth = v->Curve("Глубина");
@@ -117,7 +117,7 @@ TEST(DepthViewer, BuiltFromTheRecordDump) {
         EXPECT_EQ(l.c->Block()->TYPEDRAW, l.typeDraw);
         EXPECT_EQ(l.c->LegParam().TITLEA, l.titleA);
         EXPECT_EQ(l.c->LegParam().TITLEO, l.titleO);
-        EXPECT_EQ(l.c->Block()->SCALEA, v->AbscissaScale);
+        EXPECT_EQ(l.c->Block()->SCALEA, v->AbscissaScale());
     }
     EXPECT_FLOAT_EQ(depth->Block()->BEGGRENO, 0);
     Delete(v);
@@ -183,14 +183,16 @@ TEST(DepthViewer, MouseOfTheDepthView) {
 // stay until the window itself goes.
 TEST(DepthViewer, CloseHidesAndKeepsTheCurves) {
     QPointer<TDEPTH> v = Built({1, 2, 3});
-    v->Record.RecordDump = RecordInHand.RecordDump;
-    v->Record.RecordDumpLength = RecordInHand.RecordDumpLength;
-    const std::string prefix = v->ViewPrefix;
+    ChangeRecord(*v, [](DeviceRecord& r) {
+        r.RecordDump = RecordInHand.RecordDump;
+        r.RecordDumpLength = RecordInHand.RecordDumpLength;
+    });
+    const std::string prefix = v->ViewPrefix();
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(v.isNull());
     EXPECT_FALSE(v->isVisible());
-    EXPECT_TRUE(v->Record.RecordDump.empty());
+    EXPECT_TRUE(v->Record().RecordDump.empty());
     EXPECT_NE(FindNamedAs<DATAFLOAT>("Глубина&" + prefix), nullptr);
     EXPECT_NE(FindSurface(prefix), nullptr);
     Delete(v);
@@ -205,8 +207,8 @@ TEST(DepthViewer, LongTitleKeepsTheNumber) {
     for (int i = 0; i < 300; ++i) RecordInHand.RecordTitle += "Ж";
     QPointer<TDEPTH> v = new TDEPTH;
     const std::string number = " (" + std::to_string(ViewerCaptionCounter - 1) + ")";
-    EXPECT_LE(grafon::Utf8Length(v->ViewPrefix), 127u);
-    EXPECT_TRUE(v->ViewPrefix.ends_with(number)) << v->ViewPrefix;
+    EXPECT_LE(grafon::Utf8Length(v->ViewPrefix()), 127u);
+    EXPECT_TRUE(v->ViewPrefix().ends_with(number)) << v->ViewPrefix();
     EXPECT_NE(v->Curve("Глубина"), nullptr);
     Delete(v);
 }
@@ -216,9 +218,11 @@ TEST(DepthViewer, PrintsWithThePlaceInTheHeader) {
     std::vector<int32_t> pulses;
     for (int i = 0; i < 2000; ++i) pulses.push_back(i);
     QPointer<TDEPTH> v = Built(pulses);
-    v->Record.RecordArea = "Самотлор";
-    v->Record.RecordBorehole = "1024";
-    v->Record.RecordName = "спуск";
+    ChangeRecord(*v, [](DeviceRecord& r) {
+        r.RecordArea = "Самотлор";
+        r.RecordBorehole = "1024";
+        r.RecordName = "спуск";
+    });
     testsupport::TempDir dir;
     const std::string file = (dir / "print.pdf").string();
     Io().choosePrinter = [&](QWidget*) -> std::unique_ptr<PrintJob> {

@@ -161,7 +161,7 @@ TEST_F(Print, PagesOfALongRecord) {
 // pages have neither band nor titles.
 TEST_F(Print, HeaderBandOnTheFirstPageOnly) {
     Fill(2.5f);
-    v->Record.RecordArea = "Северная";
+    ChangeRecord(*v, [](DeviceRecord& r) { r.RecordArea = "Северная"; });
     DialogScript script({[](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Сопроводительная информация");
         EXPECT_EQ(Edit(d, "FIELD")->text(), "Северная");

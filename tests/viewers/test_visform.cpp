@@ -124,7 +124,7 @@ TEST(ConvertedViewer, CaptionsPrefixesAndOwnership) {
     QPointer<TVISFORM> b = Loaded("/data/a.las", las);
     EXPECT_EQ(a->windowTitle().toStdString(), "/data/a.las (" + std::to_string(n) + ")");
     EXPECT_EQ(b->windowTitle().toStdString(), "/data/a.las (" + std::to_string(n + 1) + ")");
-    EXPECT_EQ(a->ViewPrefix, a->windowTitle().toStdString());
+    EXPECT_EQ(a->ViewPrefix(), a->windowTitle().toStdString());
     CloseViewer(a);
     CloseViewer(b);
 
@@ -133,7 +133,7 @@ TEST(ConvertedViewer, CaptionsPrefixesAndOwnership) {
     QPointer<TVISFORM> shortPath = Loaded("/a.las", las);
     ViewerCaptionCounter = 7;
     QPointer<TVISFORM> longPath = Loaded("/b/a.las", las);
-    ASSERT_EQ(shortPath->ViewPrefix, "/a.las (7)");
+    ASSERT_EQ(shortPath->ViewPrefix(), "/a.las (7)");
     CloseViewer(shortPath);
     ASSERT_NE(longPath->Curve("P."), nullptr);
     EXPECT_EQ(PointsOf(longPath->Curve("P.")).value.size(), 4u);
