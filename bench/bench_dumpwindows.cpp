@@ -1,13 +1,16 @@
 // A full 2,162,688-byte dump converted the whole way, windows included: the
 // walk behind the progress window, then the series filled and the window
 // drawn on the window's thread. ВЕРОН: 16,891 records into 15 curves and
-// the coil rows; the dielectric meter: 540,671 records into 4 curves.
+// the coil rows; the dielectric meter: 540,671 records into 4 curves;
+// ЛОФ3-С: one recording filling the memory, into the curves of its window.
+// Each under 250 ms on two cores.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <cstdlib>
 #include <vector>
 
+#include "../tests/records/dump_fixture.h"
 #include "../tests/records/veron_fixture.h"
 #include "base/globals.h"
 #include "base/userio.h"
@@ -76,8 +79,29 @@ void BM_ConvertDielectricDump(benchmark::State& state) {
     CommandLineOptions.clear();
 }
 
+void BM_ConvertLof3SDump(benchmark::State& state) {
+    CommandLineOptions = "/all";
+    using namespace dumptest;
+    std::vector<uint8_t> d;
+    Header h;
+    h.periods[0] = 1, h.counts[0] = 1000000;
+    AppendHeader(d, DumpFamily::Lof3S, h);
+    const size_t record = ShapeOf(DumpFamily::Lof3S).record;
+    for (int n = 0; d.size() + record <= kDumpBytes; ++n)
+        AppendRecord(d, DumpFamily::Lof3S, Numbered(n % 1000));
+    d.resize(kDumpBytes, 0xFF);
+    for (auto _ : state) {
+        ConvertLof3SDump(nullptr, d, "bench", 0);
+        state.PauseTiming();
+        CloseWindows();
+        state.ResumeTiming();
+    }
+    CommandLineOptions.clear();
+}
+
 BENCHMARK(BM_ConvertVeronDump)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ConvertDielectricDump)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ConvertLof3SDump)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

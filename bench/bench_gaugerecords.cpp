@@ -2,7 +2,7 @@
 // "/all": the instrument's table read into calibration series, the walk into
 // plain arrays, the calibrated values, and the eight curves of the gauge
 // viewer filled and sorted; then the whole conversion into a shown viewer.
-// Under 250 ms on one core.
+// Under 250 ms on one core (the conversion into the viewer on two).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -65,7 +65,9 @@ BENCHMARK(BM_Keb4FullMemory)->Unit(benchmark::kMillisecond);
 
 // The same memory converted as the program converts it: the table into
 // calibration series, the walk, the curves of a new "Данные" filled and
-// fitted, and the window shown and painted.
+// fitted, and the window shown and painted. state.range(0) 1: the walk's
+// arrays kept from one conversion to the next, as a caller converting one
+// record after another keeps them.
 void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
     RegisterDeviceDataViewer();
     DeviceModelName = "КЕБ4";
@@ -80,10 +82,13 @@ void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
     RecordInHand.RecordStartMinutes = 0;
     RecordInHand.ModelName = DeviceModelName;
     RecordInHand.RecordSize = DeviceRecordSize;
+    ConversionBuffers buffers;
+    ConversionOptions options;
+    if (state.range(0) != 0) options.buffers = &buffers;
     size_t converted = 0;
     for (auto _ : state) {
         ProgressChannel progress;
-        RecordViewerWindow* v = ConvertDeviceRecord(RecordInHand, {}, progress).viewer;
+        RecordViewerWindow* v = ConvertDeviceRecord(RecordInHand, options, progress).viewer;
         state.PauseTiming();
         auto* window = dynamic_cast<TDATADEVVIS*>(v);
         if (!window) {
@@ -101,7 +106,7 @@ void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
     RecordInHand.RecordDump.clear();
 }
 
-BENCHMARK(BM_Keb4ConversionIntoTheViewer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keb4ConversionIntoTheViewer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

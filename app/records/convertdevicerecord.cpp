@@ -89,11 +89,15 @@ void KeepRecordOffsets(RecordViewerWindow& viewer, uint32_t separators,
 // deleted.
 void ConvertGaugeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
                         const Instrument& model, RecordClock& clock, size_t pressureCount,
-                        long double startMinutes, ConversionProgress& progress) {
-    const GaugeSamples s = WalkGaugeDump(record.Dump(), record.RecordSize, model, clock,
-                                         [&](size_t offset) { progress.Report(offset); });
+                        long double startMinutes, ConversionProgress& progress,
+                        ConversionBuffers& buffers) {
+    GaugeSamples& s = buffers.gauge;
+    WalkGaugeDump(
+        record.Dump(), record.RecordSize, model, clock,
+        [&](size_t offset) { progress.Report(offset); }, s);
     progress.Channel().OnWindowThread([&] {
-        const GaugeValues v = CalibrateGauge(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
+        GaugeValues& v = buffers.gaugeValues;
+        CalibrateGauge(s, GaugeTablesOf(kDevReadSuffix, pressureCount), v);
         KeepRecordOffsets(viewer, s.separators, s.offsets);
 
         GaugeCurves c{
@@ -278,8 +282,9 @@ void ConvertGammaRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
     GammaSchedule schedule = GammaScheduleOf(record.RecordCountBlock);
     schedule.interval = clock.Interval();
     schedule.counter = clock.Counter();
-    const GammaSamples s = WalkGammaDump(record.Dump(), record.RecordSize, model.walk == RecordWalk::Gk,
-                                         schedule, [&](size_t offset) { progress.Report(offset); });
+    const GammaSamples s =
+        WalkGammaDump(record.Dump(), record.RecordSize, model.walk == RecordWalk::Gk, schedule,
+                      [&](size_t offset) { progress.Report(offset); });
     progress.Channel().OnWindowThread([&] {
         KeepRecordOffsets(viewer, s.separators, s.offsets);
         std::optional<CalibrationPoints> table;
@@ -405,7 +410,9 @@ ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const Conversio
     ConversionProgress progress(channel, record.RecordDumpLength);
     const RecordWalk walk = row ? row->walk : RecordWalk::None;
     if (walk == RecordWalk::Gauge) {
-        ConvertGaugeRecord(record, *viewer, *row, clock, pressureCount, start, progress);
+        ConversionBuffers own;
+        ConvertGaugeRecord(record, *viewer, *row, clock, pressureCount, start, progress,
+                           options.buffers ? *options.buffers : own);
     } else if (walk == RecordWalk::Flowmeter) {
         result.flowmeterTimeTotal = ConvertFlowmeterRecord(record, *viewer, clock, start, progress);
     } else if (walk == RecordWalk::NoiseMeter) {

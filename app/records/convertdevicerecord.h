@@ -22,6 +22,7 @@
 #include "link/progresschannel.h"
 #include "records/devicerecord.h"
 #include "records/donk52records.h"
+#include "records/gaugerecords.h"
 #include "records/viewerregistry.h"
 
 // The family of viewer a model's records open in; nothing for ФЕЛ-НМ-АД,
@@ -36,6 +37,16 @@ unsigned RecordInstrumentNumber(const DeviceRecord& record);
 // not converted and its file stays as written.
 inline constexpr const char* kNoViewerText = "Нет окна просмотра \"%s\": запись не преобразована";
 
+// The arrays the gauges' walk and calibration fill, kept by whoever
+// converts one record after another (or the parts of one read-out) and
+// handed to each conversion, so that the later ones write into the memory the
+// first one took instead of having fresh pages faulted in for every record.
+// One conversion at a time uses it.
+struct ConversionBuffers {
+    GaugeSamples gauge;
+    GaugeValues gaugeValues;
+};
+
 struct ConversionOptions {
     // The measurement records of the whole recording before this dump (an
     // excerpt's start).
@@ -43,6 +54,8 @@ struct ConversionOptions {
     // The record's start in minutes of C time for the models whose records
     // carry one, else 0.
     long double startMinutes = 0;
+    // The arrays to walk into; none: the conversion's own, freed with it.
+    ConversionBuffers* buffers = nullptr;
 };
 
 struct ConversionResult {

@@ -106,7 +106,9 @@ void ConvertWhole(const Instrument& row, RecordHost& host) {
     if (row.headCut) whole = CutRecordHead(r, row.headCut);
     if (row.walk == RecordWalk::Donk52) TakeDonk52Blocks(r);
     ConversionResult c;
-    host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {0, start}, channel); });
+    host.Run([&](ProgressChannel& channel) {
+        c = ConvertDeviceRecord(r, {0, start, host.ConversionArrays()}, channel);
+    });
     c.ApplyTo(r);
     if (!c.message.empty()) host.Warn(c.message);
     if (!c.viewer) return;

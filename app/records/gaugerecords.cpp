@@ -48,7 +48,22 @@ GaugeSamples WalkGaugeDump(std::span<const uint8_t> dump, uint32_t recordSize,
                            const Instrument& model, RecordClock& clock,
                            const std::function<void(size_t offset)>& progress) {
     GaugeSamples s;
-    if (!model.gauge || recordSize == 0 || dump.size() <= recordSize) return s;
+    WalkGaugeDump(dump, recordSize, model, clock, progress, s);
+    return s;
+}
+
+void WalkGaugeDump(std::span<const uint8_t> dump, uint32_t recordSize, const Instrument& model,
+                   RecordClock& clock, const std::function<void(size_t offset)>& progress,
+                   GaugeSamples& s) {
+    s.minutes.clear();
+    s.pressureCode.clear();
+    s.temperatureCode.clear();
+    s.pressureTemperatureCode.clear();
+    s.voltage.clear();
+    s.locator.clear();
+    s.offsets.clear();
+    s.separators = 0;
+    if (!model.gauge || recordSize == 0 || dump.size() <= recordSize) return;
     const GaugeFacts& g = *model.gauge;
     const bool goz = g.layout == GaugeLayout::Goz;
     const bool donk = g.layout == GaugeLayout::Donk;
@@ -97,7 +112,6 @@ GaugeSamples WalkGaugeDump(std::span<const uint8_t> dump, uint32_t recordSize,
         }
         clock.Step();
     }
-    return s;
 }
 
 GaugeTables GaugeTablesOf(std::string_view suffix, size_t pressureCount) {
@@ -113,6 +127,16 @@ GaugeValues CalibrateCodes(std::span<const uint16_t> temperatureCode,
                            std::span<const uint16_t> pressureTemperatureCode,
                            std::span<const uint32_t> pressureCode, const GaugeTables& t) {
     GaugeValues v;
+    CalibrateCodes(temperatureCode, pressureTemperatureCode, pressureCode, t, v);
+    return v;
+}
+
+void CalibrateCodes(std::span<const uint16_t> temperatureCode,
+                    std::span<const uint16_t> pressureTemperatureCode,
+                    std::span<const uint32_t> pressureCode, const GaugeTables& t, GaugeValues& v) {
+    v.temperature.clear();
+    v.pressureTemperature.clear();
+    v.pressure.clear();
     if (t.temperature) {
         v.temperature.resize(temperatureCode.size());
         for (size_t k = 0; k < temperatureCode.size(); ++k)
@@ -138,16 +162,20 @@ GaugeValues CalibrateCodes(std::span<const uint16_t> temperatureCode,
                 ConvertPressure2D(t.pressure, float(pressureCode[k]), key).value_or(kNoValue);
         }
     }
-    return v;
 }
 
 GaugeValues CalibrateGauge(const GaugeSamples& s, const GaugeTables& t) {
+    GaugeValues v;
+    CalibrateGauge(s, t, v);
+    return v;
+}
+
+void CalibrateGauge(const GaugeSamples& s, const GaugeTables& t, GaugeValues& v) {
     // ГОЗ records carry no pressure channels.
     const bool pressure = s.pressureCode.size() == s.size();
-    return CalibrateCodes(s.temperatureCode,
-                          pressure ? std::span<const uint16_t>(s.pressureTemperatureCode)
-                                   : std::span<const uint16_t>(),
-                          pressure ? std::span<const uint32_t>(s.pressureCode)
-                                   : std::span<const uint32_t>(),
-                          t);
+    CalibrateCodes(
+        s.temperatureCode,
+        pressure ? std::span<const uint16_t>(s.pressureTemperatureCode)
+                 : std::span<const uint16_t>(),
+        pressure ? std::span<const uint32_t>(s.pressureCode) : std::span<const uint32_t>(), t, v);
 }

@@ -46,6 +46,12 @@ bool IsGaugeSeparator(std::span<const uint8_t> dump, size_t offset, uint32_t rec
 GaugeSamples WalkGaugeDump(std::span<const uint8_t> dump, uint32_t recordSize,
                            const Instrument& model, RecordClock& clock,
                            const std::function<void(size_t offset)>& progress = {});
+// The same walk into samples, whose arrays are emptied first and keep their
+// memory: a conversion that walks one record after another into the same
+// samples has no fresh pages to fault in after the first.
+void WalkGaugeDump(std::span<const uint8_t> dump, uint32_t recordSize, const Instrument& model,
+                   RecordClock& clock, const std::function<void(size_t offset)>& progress,
+                   GaugeSamples& samples);
 
 // The calibration tables of a conversion as copies: a missing series is
 // nothing, so its curve gets no value at all.
@@ -73,9 +79,16 @@ struct GaugeValues {
 // degrees, else the raw code. A negative pressure becomes 0 unless the
 // command line holds "/all".
 GaugeValues CalibrateGauge(const GaugeSamples& samples, const GaugeTables& tables);
+// The same into values whose arrays keep their memory from a conversion
+// before (a vector whose table is missing is emptied).
+void CalibrateGauge(const GaugeSamples& samples, const GaugeTables& tables, GaugeValues& values);
 
 // The same rules over code channels: temperature follows temperatureCode,
 // pressureTemperature and pressure follow the pressure codes.
 GaugeValues CalibrateCodes(std::span<const uint16_t> temperatureCode,
                            std::span<const uint16_t> pressureTemperatureCode,
                            std::span<const uint32_t> pressureCode, const GaugeTables& tables);
+void CalibrateCodes(std::span<const uint16_t> temperatureCode,
+                    std::span<const uint16_t> pressureTemperatureCode,
+                    std::span<const uint32_t> pressureCode, const GaugeTables& tables,
+                    GaugeValues& values);

@@ -138,7 +138,9 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
     std::vector<uint8_t> whole;
     if (row->headCut) whole = CutRecordHead(r, row->headCut);
     ConversionResult c;
-    host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {}, channel); });
+    host.Run([&](ProgressChannel& channel) {
+        c = ConvertDeviceRecord(r, {0, 0, host.ConversionArrays()}, channel);
+    });
     c.ApplyTo(r);
     if (!c.message.empty()) host.Warn(c.message);
     if (c.viewer) {

@@ -12,6 +12,8 @@
 
 #include "link/progresschannel.h"
 
+struct ConversionBuffers;
+
 class RecordHost {
   public:
     virtual ~RecordHost() = default;
@@ -42,6 +44,10 @@ class RecordHost {
     // reports and cleared afterwards. The windows and series it makes it
     // makes through the channel's OnWindowThread.
     virtual void Run(const std::function<void(ProgressChannel&)>& work) = 0;
+    // The arrays the conversions it runs walk into, kept from one to the next
+    // so that converting record after record reuses their memory; none: each
+    // conversion has its own.
+    virtual ConversionBuffers* ConversionArrays() { return nullptr; }
 
     // The record in hand (one recording of a split memory) saved through the
     // nested record dialog of its part kind; "Закрыть" there saves nothing.

@@ -72,8 +72,7 @@ long double SkippedMinutes(unsigned records) {
     return clock.Minutes();
 }
 
-void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
-                  RecordHost& host) {
+void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep, RecordHost& host) {
     DeviceRecord& r = RecordInHand;
     if (row.walk == RecordWalk::DepthRecorder) {
         r.PulseStep = pulseStep;
@@ -102,7 +101,7 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
     if (felNmAd) excerptStart = 0;
     ConversionResult c;
     host.Run([&](ProgressChannel& channel) {
-        c = ConvertDeviceRecord(r, {excerptStart, start}, channel);
+        c = ConvertDeviceRecord(r, {excerptStart, start, host.ConversionArrays()}, channel);
     });
     c.ApplyTo(r);
     if (!c.message.empty()) host.Warn(c.message);

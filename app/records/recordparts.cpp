@@ -93,7 +93,9 @@ PartSaveResult SaveRecordPart(const DeviceRecord& part, const PartSaveOptions& o
     }
     SetPartTitle(r, kind);
     ConversionResult c;
-    host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {0, start}, channel); });
+    host.Run([&](ProgressChannel& channel) {
+        c = ConvertDeviceRecord(r, {0, start, host.ConversionArrays()}, channel);
+    });
     c.ApplyTo(r);
     if (!c.message.empty()) host.Warn(c.message);
     if (kind == kPartFelNmAd) {

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/globals.h"
 #include "base/instruments.h"
@@ -23,6 +25,50 @@
 namespace {
 
 using Preset = TREALTIME_SURVEY_TOOL* (*)(const std::string&, long double);
+
+// Whether the samples' times strictly increase (no NaN among them).
+template <typename Sample>
+bool TimesIncrease(const std::vector<Sample>& samples) {
+    for (size_t k = 0; k < samples.size(); ++k)
+        if (k == 0 ? std::isnan(samples[k].x) : !(samples[k].x > samples[k - 1].x)) return false;
+    return true;
+}
+
+// Stores value(sample) at the sample's time for every sample that gives one,
+// as storing them one by one does. Into a float curve that holds nothing yet
+// and names no script hook, the samples are written at once into the
+// curve's own storage, sized for them, when one by one each would have gone
+// after the last: the curve is not kept in order yet, or the times strictly
+// increase. The records and extremes are the same, without a store and a
+// growth of the buffer per sample.
+template <typename Sample, typename ValueOf>
+void FillSeries(DATA& series, const std::vector<Sample>& samples, ValueOf value) {
+    auto* curve = dynamic_cast<DATAFLOAT*>(&series);
+    if (curve && curve->SetHookName.empty() && curve->NumbElements() == 1 &&
+        curve->SizeOfElement() == 2 * sizeof(float) &&
+        (!curve->Ordered() || TimesIncrease(samples))) {
+        size_t count = 0;
+        for (const Sample& s : samples) count += value(s).has_value();
+        if (count == 0) return;
+        if (auto* records = static_cast<float*>(curve->ReserveRecords(count))) {
+            size_t n = 0;
+            for (const Sample& s : samples) {
+                const std::optional<float> v = value(s);
+                if (!v) continue;
+                records[2 * n] = s.x;
+                records[2 * n + 1] = *v;
+                ++n;
+            }
+            curve->SetRecordCount(n);
+            return;
+        }
+    }
+    for (const Sample& s : samples)
+        if (const std::optional<float> v = value(s)) {
+            float stored = *v;
+            series.SetData(&stored, s.x);
+        }
+}
 
 void FinishWindow(TREALTIME_SURVEY_TOOL* w, std::vector<DATA*>& series) {
     DeleteEmptySeries(series);
@@ -46,6 +92,20 @@ void Fill(DumpFamily family, const DumpRun& run, const std::vector<DATA*>& serie
         const bool tCode = family != DumpFamily::Lof3S && has("T,ед.ацп");
         const bool t = family != DumpFamily::Lof3S && has(temperature);
         const bool lm = family == DumpFamily::Keb7 && has("ЛМ");
+        // A caption that names one channel gets one value a sample.
+        if (pCode + tpCode + u + p + tCode + t + lm + time == 1) {
+            FillSeries(*s, run.samples, [&](const DumpSample& d) -> std::optional<float> {
+                if (pCode) return float(d.pressureCode);
+                if (tpCode) return float(d.pressureTemperatureCode);
+                if (u) return d.voltage;
+                if (p) return d.pressure;
+                if (tCode) return float(d.temperatureCode);
+                if (t) return d.temperature;
+                if (lm) return float(d.locator);
+                return d.x;
+            });
+            continue;
+        }
         for (const DumpSample& d : run.samples) {
             auto put = [&](float v) { s->SetData(&v, d.x); };
             if (pCode) put(float(d.pressureCode));
@@ -199,8 +259,7 @@ void Fill(const VeronRun& run, const std::vector<DATA*>& plot, const std::vector
     for (DATA* series : plot) {
         const Field f = FieldOf(SeriesCaption(series));
         if (f == Field::None) continue;
-        for (const VeronSample& s : run.samples)
-            if (std::optional<float> v = ValueOf(f, s)) series->SetData(&*v, s.x);
+        FillSeries(*series, run.samples, [f](const VeronSample& s) { return ValueOf(f, s); });
     }
     for (DATA* series : decay) {
         if (series->NameStr().find("ЛМкатушка") == std::string::npos ||
@@ -306,6 +365,16 @@ void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
         auto has = [&](const char* text) { return name.find(text) != std::string::npos; };
         const bool reference = has("Счётчик_опорный"), measuring = has("Счётчик_измерительный"),
                    reading = has("Показания_прибора"), time = has("Время");
+        // A caption that names one channel gets one value a sample.
+        if (reference + measuring + reading + time == 1) {
+            FillSeries(*s, samples, [&](const DielectricSample& d) -> std::optional<float> {
+                if (reference) return float(d.reference);
+                if (measuring) return float(d.measuring);
+                if (reading) return d.reading;
+                return d.x;
+            });
+            continue;
+        }
         for (const DielectricSample& d : samples) {
             auto put = [&](float v) { s->SetData(&v, d.x); };
             if (reference) put(float(d.reference));

@@ -596,6 +596,29 @@ void DATA::SetDataPointer(const void* src, unsigned long n) {
     RescanExtremes(true);
 }
 
+void* DATA::ReserveRecords(unsigned long n) {
+    if (elementSize_ < 4 || n >= std::numeric_limits<unsigned long>::max() / elementSize_)
+        return nullptr;
+    const unsigned long bytes = (n + 1) * elementSize_;
+    if (bytes > capacity_) {
+        // The records there are dropped anyway: copying them into the
+        // larger buffer would be wasted.
+        if (count_ > 1) count_ = 1;
+        if (!ReallocDataBuffer(bytes)) return nullptr;
+    }
+    if (count_ == 0) WriteNewRecords(0, 1);
+    count_ = 1;
+    RescanExtremes(true);
+    return Record(1);
+}
+
+void DATA::SetRecordCount(unsigned long n) {
+    if (elementSize_ < 4 || count_ == 0) return;
+    const unsigned long room = capacity_ / elementSize_;
+    count_ = std::min(n, room - 1) + 1;
+    RescanExtremes(true);
+}
+
 void DATA::AddDataBuf(const void* src, unsigned long n) {
     if (elementSize_ < 4 || !src || n == 0) return;
     if (n > std::numeric_limits<unsigned long>::max() / elementSize_ - count_) return;

@@ -131,6 +131,51 @@ TEST(DataBounds, BulkBuffersAndShrinking) {
     EXPECT_EQ(s.ValueAt(7), 70);
 }
 
+// Records written in place replace what the series held, whether the room
+// had to grow or not, and the extremes follow what was kept.
+TEST(DataBounds, RecordsWrittenInPlace) {
+    struct Rec {
+        float x, v;
+    };
+    FloatSeries s{"inplace"};
+    const Rec old[] = {{1, 100}, {2, -100}, {3, 50}};
+    s.SetDataPointer(old, 3);
+    for (unsigned long room : {6UL, 2UL}) {  // grown, then within the buffer
+        SCOPED_TRACE(room);
+        auto* r = static_cast<Rec*>(s.ReserveRecords(room));
+        ASSERT_NE(r, nullptr);
+        EXPECT_GE(s.Capacity(), (room + 1) * 8);
+        for (unsigned long k = 0; k < room; ++k)
+            r[k] = {float(10 + k), k % 2 ? -float(k) : float(k)};
+        s.SetRecordCount(room - 1);  // the last one written is not kept
+        ASSERT_EQ(s.NumbElements(), room);
+        EXPECT_TRUE(s.IsNullAt(0));
+        EXPECT_EQ(s.Indices().front(), 10);
+        EXPECT_EQ(s.Indices().back(), float(10 + room - 2));
+        EXPECT_EQ(*s.MinIndex(), 10);
+        EXPECT_EQ(*s.MaxIndex(), float(10 + room - 2));
+        EXPECT_EQ(FloatSeries::Float(s.MaxValue()), room == 6 ? 4 : 0);
+        EXPECT_EQ(FloatSeries::Float(s.MinValue()), room == 6 ? -3 : 0);
+    }
+    // More than the room keeps what fits.
+    ASSERT_NE(s.ReserveRecords(1), nullptr);
+    s.SetRecordCount(1000);
+    EXPECT_EQ(s.NumbElements(), s.Capacity() / 8);
+
+    // A series without record 0 gets one, with the no-value index.
+    DATA bare("bare", 0, nullptr);
+    bare.SizeOfElement(8);
+    auto* r = static_cast<Rec*>(bare.ReserveRecords(1));
+    ASSERT_NE(r, nullptr);
+    r[0] = {5, 6};
+    bare.SetRecordCount(1);
+    ASSERT_EQ(bare.NumbElements(), 2u);
+    EXPECT_EQ(Bits(bare.GetIndex(0UL, 0)), DATA::kNoValueBits);
+    EXPECT_EQ(bare.GetIndex(1UL, 0), 5);
+    DATA sizeless("sizeless", 0, nullptr);
+    EXPECT_EQ(sizeless.ReserveRecords(4), nullptr);
+}
+
 TEST(DataBounds, SeriesDeletesWhatItOwns) {
     auto* s = new FloatSeries("owner");
     auto* pen = new PENCIL("owner&pen", nullptr);

@@ -18,10 +18,11 @@ inline const DeviceRecord& InHandOfInstrument() {
     return RecordInHand;
 }
 
-inline RecordViewerWindow* ConvertInHand(unsigned skipRecords, long double startMinutes) {
+inline RecordViewerWindow* ConvertInHand(unsigned skipRecords, long double startMinutes,
+                                         ConversionBuffers* buffers = nullptr) {
     ProgressChannel channel;
     const ConversionResult r =
-        ConvertDeviceRecord(InHandOfInstrument(), {skipRecords, startMinutes}, channel);
+        ConvertDeviceRecord(InHandOfInstrument(), {skipRecords, startMinutes, buffers}, channel);
     r.ApplyTo(RecordInHand);
     if (!r.message.empty()) ShowWarning(nullptr, r.message);
     return r.viewer;

@@ -120,8 +120,8 @@ class ConvertRecord : public ::testing::Test {
     }
 
     // Converts, checks the curves of "Данные" and closes it.
-    void ExpectGaugeCurves(long double start = 0) {
-        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, start));
+    void ExpectGaugeCurves(long double start = 0, ConversionBuffers* buffers = nullptr) {
+        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, start, buffers));
         ASSERT_FALSE(v.isNull());
         EXPECT_TRUE(v->isVisible());
         EXPECT_EQ(v->ViewerDeviceNumber(), 42);
@@ -204,6 +204,40 @@ TEST_F(ConvertRecord, NoTableKeepsRawCurves) {
     EXPECT_EQ(PointsOf(v->Curve("TАЦП")), Expected({1500, 2000, 1000, 1000}));
     EXPECT_EQ(PointsOf(v->Curve("Время")), Expected(kMinutes));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Conversions that walk into the arrays one before them kept get the curves
+// a fresh conversion gets: nothing of a longer record, nor values calibrated
+// through tables the next record lacks, is left over.
+TEST_F(ConvertRecord, KeptBuffersLeaveNothingOfTheRecordBefore) {
+    ConversionBuffers buffers;
+    const std::vector<uint8_t> dump = RecordInHand.RecordDump;
+    devsim::GaugeImage longer;
+    longer.number = 42;
+    for (int k = 0; k < 3; ++k)
+        longer.samples.insert(longer.samples.end(), kSamples.begin(), kSamples.end());
+    RecordInHand.RecordDump = devsim::GaugeDump(longer);
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, 0, &buffers));
+    ASSERT_FALSE(v.isNull());
+    EXPECT_GT(PointsOf(v->Curve("P")).size(), kSamples.size());
+    v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    RecordInHand.RecordDump = dump;
+    RecordInHand.RecordDumpLength = uint32_t(dump.size());
+    ExpectGaugeCurves(0, &buffers);
+
+    RecordInHand.DeviceCalibrationBlock.fill(0xFF);
+    v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, 0, &buffers));
+    ASSERT_FALSE(v.isNull());
+    EXPECT_EQ(v->Curve("T"), nullptr);
+    EXPECT_EQ(v->Curve("TP"), nullptr);
+    EXPECT_EQ(v->Curve("P"), nullptr);
+    EXPECT_EQ(PointsOf(v->Curve("TАЦП")), Expected({1500, 2000, 1000, 1000}));
+    EXPECT_EQ(PointsOf(v->Curve("Время")), Expected(kMinutes));
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
