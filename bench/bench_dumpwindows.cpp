@@ -14,11 +14,13 @@
 #include "../tests/records/veron_fixture.h"
 #include "base/globals.h"
 #include "base/userio.h"
+#include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "offscreen_main.h"
 #include "records/dielectricdump.h"
 #include "records/verondump.h"
 #include "survey/dumpconverters.h"
+#include "survey/dumpwindows.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace {
@@ -39,6 +41,16 @@ void CloseWindows() {
         }
         delete s;
     }
+}
+
+// The records the converter's windows hold in the curves of their plots.
+size_t PlotRecords() {
+    size_t records = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w))
+            for (DATA* series : PlanSeriesOf(s->PlotPlanName(), DATAFLOAT::kClassName, 2))
+                records += series->NumbElements() - 1;
+    return records;
 }
 
 void BM_ConvertVeronDump(benchmark::State& state) {
@@ -90,12 +102,15 @@ void BM_ConvertLof3SDump(benchmark::State& state) {
     for (int n = 0; d.size() + record <= kDumpBytes; ++n)
         AppendRecord(d, DumpFamily::Lof3S, Numbered(n % 1000));
     d.resize(kDumpBytes, 0xFF);
+    size_t records = 0;
     for (auto _ : state) {
         ConvertLof3SDump(nullptr, d, "bench", 0);
         state.PauseTiming();
+        records = PlotRecords();
         CloseWindows();
         state.ResumeTiming();
     }
+    state.counters["records"] = double(records);
     CommandLineOptions.clear();
 }
 
