@@ -599,15 +599,15 @@ void DATA::SetDataPointer(const void* src, unsigned long n) {
 void* DATA::ReserveRecords(unsigned long n) {
     if (elementSize_ < 4 || n >= std::numeric_limits<unsigned long>::max() / elementSize_)
         return nullptr;
+    // The records there go as deleted records go; what is written after
+    // record 0 is then appended.
+    if (count_ > 1) DelData(1UL, count_ - 1);
     const unsigned long bytes = (n + 1) * elementSize_;
-    if (bytes > capacity_) {
-        // The records there are dropped anyway: copying them into the
-        // larger buffer would be wasted.
-        if (count_ > 1) count_ = 1;
-        if (!ReallocDataBuffer(bytes)) return nullptr;
+    if (bytes > capacity_ && !ReallocDataBuffer(bytes)) return nullptr;
+    if (count_ == 0) {
+        WriteNewRecords(0, 1);
+        count_ = 1;
     }
-    if (count_ == 0) WriteNewRecords(0, 1);
-    count_ = 1;
     RescanExtremes(true);
     return Record(1);
 }

@@ -82,9 +82,10 @@ public:
     // Replaces the data records by n records copied from src, after record 0.
     virtual void SetDataPointer(const void* src, unsigned long n);
     // For a caller that writes the records in place instead of building
-    // them elsewhere first: drops the data records, makes room for n after
-    // record 0 (created when missing) and returns where record 1 goes; null
-    // when the buffer cannot grow. SetRecordCount then keeps what was written.
+    // them elsewhere first: deletes the data records (as DelData does),
+    // makes room for n after record 0 (created when missing) and returns
+    // where record 1 goes; null when the buffer cannot grow. SetRecordCount
+    // then keeps what was written, as records appended.
     void* ReserveRecords(unsigned long n);
     // Keeps the first n data records after record 0, written in the room
     // ReserveRecords made (n beyond that room keeps what fits), and

@@ -140,7 +140,7 @@ TEST(DataBounds, RecordsWrittenInPlace) {
     FloatSeries s{"inplace"};
     const Rec old[] = {{1, 100}, {2, -100}, {3, 50}};
     s.SetDataPointer(old, 3);
-    for (unsigned long room : {6UL, 2UL}) {  // grown, then within the buffer
+    for (unsigned long room : {6UL, 2UL}) {  // more records than it held, then fewer
         SCOPED_TRACE(room);
         auto* r = static_cast<Rec*>(s.ReserveRecords(room));
         ASSERT_NE(r, nullptr);
@@ -158,9 +158,12 @@ TEST(DataBounds, RecordsWrittenInPlace) {
         EXPECT_EQ(FloatSeries::Float(s.MinValue()), room == 6 ? -3 : 0);
     }
     // More than the room keeps what fits.
-    ASSERT_NE(s.ReserveRecords(1), nullptr);
+    Rec* one = static_cast<Rec*>(s.ReserveRecords(1));
+    ASSERT_NE(one, nullptr);
+    *one = {1, 2};
     s.SetRecordCount(1000);
-    EXPECT_EQ(s.NumbElements(), s.Capacity() / 8);
+    ASSERT_EQ(s.NumbElements(), s.Capacity() / 8);
+    EXPECT_EQ(s.Value(s.NumbElements() - 1), 2);
 
     // A series without record 0 gets one, with the no-value index.
     DATA bare("bare", 0, nullptr);
