@@ -73,7 +73,7 @@ BENCHMARK(BM_LoadDpDepthText)->Unit(benchmark::kMillisecond);
 TDATADEVVIS* LinkableViewer() {
     DeviceModelName = "КЕБ";
     CommandLineOptions = "/all";
-    RecordTitle = "link";
+    RecordInHand.RecordTitle = "link";
     auto* v = new TDATADEVVIS;
     v->setWindowState(Qt::WindowNoState);
     v->resize(1600, 900);
@@ -91,7 +91,7 @@ TDATADEVVIS* LinkableViewer() {
         ++k;
     }
     // One depth point a second minute; the tool goes down a metre a minute.
-    DATAFLOAT* depth = new_DATAFLOAT("Глубина&" + v->ViewPrefix, 0, nullptr);
+    DATAFLOAT* depth = new_DATAFLOAT("Глубина&" + v->ViewPrefix(), 0, nullptr);
     depth->TypeIndex("время");
     std::vector<float> d;
     for (int i = 0; i <= kPoints / 120; ++i) {

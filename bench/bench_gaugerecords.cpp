@@ -70,17 +70,20 @@ void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
     RegisterDeviceDataViewer();
     DeviceModelName = "КЕБ4";
     CommandLineOptions = "/all";
-    RecordTitle = "bench";
+    RecordInHand.RecordTitle = "bench";
     DeviceRecordSize = 8;
-    RecordDump = FullKeb4Dump();
-    RecordDumpLength = uint32_t(RecordDump.size());
-    RecordPeriodBlock = {1, 1, 1, 1, 1, 1, 1, 1};
-    RecordCountBlock = {0xFF, 0xFF, 0xFF};
-    DeviceCalibrationBlock = Keb4Table();
-    RecordStartMinutes = 0;
+    RecordInHand.RecordDump = FullKeb4Dump();
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+    RecordInHand.RecordPeriodBlock = {1, 1, 1, 1, 1, 1, 1, 1};
+    RecordInHand.RecordCountBlock = {0xFF, 0xFF, 0xFF};
+    RecordInHand.DeviceCalibrationBlock = Keb4Table();
+    RecordInHand.RecordStartMinutes = 0;
+    RecordInHand.ModelName = DeviceModelName;
+    RecordInHand.RecordSize = DeviceRecordSize;
     size_t converted = 0;
     for (auto _ : state) {
-        RecordViewerWindow* v = ConvertDeviceRecord(0, 0);
+        ProgressChannel progress;
+        RecordViewerWindow* v = ConvertDeviceRecord(RecordInHand, {}, progress).viewer;
         state.PauseTiming();
         auto* window = dynamic_cast<TDATADEVVIS*>(v);
         if (!window) {
@@ -95,7 +98,7 @@ void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
     state.counters["records"] = double(converted);
     state.counters["records/s"] =
         benchmark::Counter(double(converted), benchmark::Counter::kIsIterationInvariantRate);
-    RecordDump.clear();
+    RecordInHand.RecordDump.clear();
 }
 
 BENCHMARK(BM_Keb4ConversionIntoTheViewer)->Unit(benchmark::kMillisecond);

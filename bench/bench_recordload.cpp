@@ -17,11 +17,12 @@
 #include "devsim/reader_images.h"
 #include "gaugememory.h"
 #include "offscreen_main.h"
+#include "recorddialog/dialoghost.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/lasload.h"
 #include "records/readerrecordings.h"
 #include "records/recordglobals.h"
-#include "records/recordmodes.h"
-#include "records/savedatsetup.h"
+#include "records/recordload.h"
 #include "viewers/datadevvis.h"
 #include "viewers/visform.h"
 
@@ -68,9 +69,10 @@ void BM_LoadFullGaugeRecord(benchmark::State& state) {
     for (auto _ : state) {
         TSAVEDATSETUP d(kRecordModeLoadFile);
         SAVEDATSETUP = &d;
+        DialogHost host(d);
         std::string path = file.string();
         const auto start = Clock::now();
-        LoadRecordFile(d, path);
+        LoadRecordFile(host, path);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         SAVEDATSETUP = nullptr;
         CloseWindows();
@@ -120,16 +122,16 @@ void BM_LoadLasFile(benchmark::State& state) {
     }
     double seconds = 0;
     for (auto _ : state) {
-        TSAVEDATSETUP d(kRecordModeLoadFile);
-        RecordDump.assign(las.begin(), las.end());
-        RecordDumpLength = uint32_t(RecordDump.size());
-        RecordTitle = "/bench/a.las";
+        ProgressChannel progress;
+        RecordInHand.RecordDump.assign(las.begin(), las.end());
+        RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+        RecordInHand.RecordTitle = "/bench/a.las";
         const auto start = Clock::now();
-        LoadLasFile(d);
+        LoadLasFile(RecordInHand, progress);
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         seconds += t;
         state.SetIterationTime(t);
-        RecordDump.clear();
+        RecordInHand.RecordDump.clear();
         CloseWindows();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(las.size()));

@@ -35,7 +35,7 @@ Filled& Viewer() {
     if (f.viewer) return f;
     DeviceModelName = "КЕБ";
     CommandLineOptions = "/all";
-    RecordTitle = "edit";
+    RecordInHand.RecordTitle = "edit";
     auto* v = new TDATADEVVIS;
     v->setWindowState(Qt::WindowNoState);
     v->resize(1600, 900);

@@ -21,7 +21,7 @@ inline TDATADEVVIS* MakeFilledViewer(bool all, double pages, int points = kFille
     if (!GetHeadObj()) new OBJ("PARENT", nullptr);
     DeviceModelName = "КЕБ";
     CommandLineOptions = all ? "/all" : "";
-    RecordTitle = "bench";
+    RecordInHand.RecordTitle = "bench";
     auto* v = new TDATADEVVIS;
     v->setWindowState(Qt::WindowNoState);
     v->resize(1600, 900);

@@ -1,7 +1,5 @@
 #include "livetest/savklbdat.h"
 
-#include "records/recordglobals.h"
-
 TSAVEKLBDAT* SAVEKLBDAT = nullptr;
 
 TSAVEKLBDAT::TSAVEKLBDAT(QWidget* parent) : TModalDialog(parent) {
@@ -23,6 +21,6 @@ TSAVEKLBDAT::~TSAVEKLBDAT() {
 
 void TSAVEKLBDAT::Choose(KlbDataChoice choice, int mode) {
     choice_ = choice;
-    DialogMode = uint8_t(mode);
+    emit ModeChosen(uint8_t(mode));
     reject();
 }

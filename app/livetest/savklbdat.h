@@ -1,10 +1,12 @@
 #pragma once
 // "Калибровки - Данные": what the save button of a live-test window does.
-// "Сохранить калибровку на диск" ends with result 1; the other three set
-// DialogMode (3 write into the instrument, 4 erase it there, 2 save the
-// recorded data) and end with result 2. The close box and Escape end with
-// result 2 as well, but leave DialogMode alone and choose nothing, so a
-// caller never takes them for "Сохранить данные".
+// "Сохранить калибровку на диск" ends with result 1; the other three tell
+// the mode of what follows by ModeChosen (3 write into the instrument, 4
+// erase it there, 2 save the recorded data) and end with result 2. The close
+// box and Escape end with result 2 as well, but tell no mode and choose
+// nothing, so a caller never takes them for "Сохранить данные".
+
+#include <cstdint>
 
 #include "base/modaldialog.h"
 #include "ui_savklbdat.h"
@@ -19,6 +21,9 @@ class TSAVEKLBDAT : public TModalDialog, public Ui::TSAVEKLBDAT {
 
     // The button that ended the dialog; None for the close box and Escape.
     KlbDataChoice Choice() const { return choice_; }
+
+  signals:
+    void ModeChosen(uint8_t mode);
 
   private:
     void Choose(KlbDataChoice choice, int mode);

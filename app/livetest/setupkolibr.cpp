@@ -10,7 +10,6 @@
 #include "base/klbfile.h"
 #include "base/userio.h"
 #include "link/surveyflags.h"
-#include "records/recordglobals.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +18,6 @@ TSETUPKOLIBR* SETUPKOLIBR = nullptr;
 namespace {
 
 constexpr const char* kKlbFolder = "Колибровки";
-constexpr uint8_t kOpenMode = 2;
 
 bool HasKlbExtension(const std::string& text) {
     return text.find(".klb") != std::string::npos || text.find(".KLB") != std::string::npos;
@@ -93,7 +91,7 @@ std::string KlbBackupName(unsigned number, std::time_t when) {
     return "old" + std::to_string(number) + "(" + KlbDateStamp(when) + ").klb";
 }
 
-TSETUPKOLIBR::TSETUPKOLIBR(QWidget* parent) : TModalDialog(parent) {
+TSETUPKOLIBR::TSETUPKOLIBR(KlbFileUse use, QWidget* parent) : TModalDialog(parent), use_(use) {
     setupUi(this);
     connect(RadioButtonBase, &QRadioButton::clicked, this, &TSETUPKOLIBR::RadioButtonBaseClick);
     connect(RadioButtonFile, &QRadioButton::clicked, this, &TSETUPKOLIBR::RadioButtonFileClick);
@@ -174,7 +172,7 @@ void TSETUPKOLIBR::OKBtnClick() {
         const bool inTree = FindInTree(device, WithKlbExtension(name), &deviceNode) != nullptr;
         std::error_code error;
         const bool onDisk = fs::exists(fs::symlink_status(file, error));
-        if ((inTree || onDisk) && DialogMode != kOpenMode) {
+        if ((inTree || onDisk) && use_ != KlbFileUse::Open) {
             if (!Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?"))
                 return;
             if (onDisk) {

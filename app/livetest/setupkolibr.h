@@ -1,13 +1,14 @@
 #pragma once
 // "Калибровки прибора": chooses the ".klb" file of a save or a load, in the
 // calibration base (KlbBaseFolder/"Колибровки"/<device type>/<name>) or as
-// a free path, and puts it into KlbFilePath. In save mode (DialogMode 0) an
-// existing file is asked about and, on "Да", renamed to a backup beside it,
-// so the save starts a new file and the old calibration stays; in open mode
-// (DialogMode 2) nothing is asked. "Продолжить" ends with result 1 and
+// a free path, and puts it into KlbFilePath. For a save an existing file is
+// asked about and, on "Да", renamed to a backup beside it, so the save
+// starts a new file and the old calibration stays; for an open nothing is
+// asked. "Продолжить" ends with result 1 and
 // Chosen(); "Закрыть" and the close box end with 2 and leave KlbFilePath as
 // it was. The process's current folder is never changed.
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -31,10 +32,13 @@ void FillKlbTree(const std::filesystem::path& folder, QTreeWidget* tree, QTreeWi
 // "old%u(%s).klb" of the instrument number and the date stamp of when.
 std::string KlbBackupName(unsigned number, std::time_t when);
 
+// What the chosen file is for.
+enum class KlbFileUse : uint8_t { Save, Open };
+
 class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
     Q_OBJECT
   public:
-    explicit TSETUPKOLIBR(QWidget* parent = nullptr);
+    explicit TSETUPKOLIBR(KlbFileUse use = KlbFileUse::Save, QWidget* parent = nullptr);
     ~TSETUPKOLIBR() override;
 
     // Whether "Продолжить" set KlbFilePath.
@@ -51,6 +55,7 @@ class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
     // The file node of the tree for the device type and the compare name.
     QTreeWidgetItem* FindInTree(const std::string& device, const std::string& name,
                                 QTreeWidgetItem** deviceNode) const;
+    KlbFileUse use_;
     bool chosen_ = false;
 };
 

@@ -8,8 +8,8 @@
 #include "base/recordnames.h"
 #include "base/userio.h"
 #include "mainwindow/zultmain.h"
+#include "recorddialog/recorddialogs.h"
 #include "records/memoryreadout.h"
-#include "records/recorddialogs.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "records/convertdevicerecord.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -13,8 +12,6 @@
 #include "base/devicetable.h"
 #include "base/globals.h"
 #include "base/instruments.h"
-#include "base/progressform.h"
-#include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "records/curvefill.h"
@@ -25,44 +22,33 @@
 #include "records/gammarecords.h"
 #include "records/gaugerecords.h"
 #include "records/recordclock.h"
-#include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "records/tevorecords.h"
 
 namespace {
 
-// "Преобразовано %u из %u" of the byte offset in the record dialog's text and
-// bar, or in the progress window when no record dialog is current.
+// "Преобразовано %u из %u" of the byte offset, and its percentage of the
+// dump when the dump has a hundredth.
 class ConversionProgress {
   public:
-    ~ConversionProgress() {
-        if (SAVEDATSETUP) {
-            SAVEDATSETUP->PERCENTSAVE->setText(QString());
-            SAVEDATSETUP->PBSAVEBASE->setValue(0);
-        }
-    }
+    ConversionProgress(ProgressChannel& channel, uint32_t length)
+        : channel_(channel), length_(length) {}
 
-    void Report(size_t offset, uint32_t length) {
+    void Report(size_t offset) {
         char text[64];
-        std::snprintf(text, sizeof text, "Преобразовано %u из %u", unsigned(offset), length);
-        const uint32_t hundredth = length / 100;
-        const int percent = hundredth ? int(offset / hundredth) : 0;
-        if (SAVEDATSETUP) {
-            SAVEDATSETUP->PERCENTSAVE->setText(QString::fromUtf8(text));
-            if (hundredth) SAVEDATSETUP->PBSAVEBASE->setValue(percent);
-        } else {
-            if (!window_) {
-                window_ = std::make_unique<TProgressForm>();
-                window_->show();
-            }
-            window_->SetText(text);
-            if (hundredth) window_->SetPosition(percent);
-        }
-        QCoreApplication::processEvents();
+        std::snprintf(text, sizeof text, "Преобразовано %u из %u", unsigned(offset), length_);
+        channel_.SetText(text);
+        if (const uint32_t hundredth = length_ / 100) channel_.SetPosition(int(offset / hundredth));
     }
+    // The walk is over: nothing left to show.
+    void Clear() {
+        channel_.SetText("");
+        channel_.SetPosition(0);
+    }
+    ProgressChannel& Channel() { return channel_; }
 
   private:
-    std::unique_ptr<TProgressForm> window_;
+    ProgressChannel& channel_;
+    uint32_t length_;
 };
 
 // The viewer's curves of a conversion, each found once by its full name; a
@@ -80,7 +66,7 @@ struct GaugeCurves {
 };
 
 DATAFLOAT* ViewerCurve(const RecordViewerWindow& viewer, const char* name) {
-    return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + viewer.ViewPrefix);
+    return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + viewer.ViewPrefix());
 }
 
 template <typename Values>
@@ -94,55 +80,55 @@ void Fill(DATAFLOAT* curve, const GaugeSamples& s, const Values& values) {
 // follows the one before it).
 void KeepRecordOffsets(RecordViewerWindow& viewer, uint32_t separators,
                        const std::vector<uint32_t>& offsets) {
-    viewer.RecordOffsets.clear();
-    if (separators > 0) viewer.RecordOffsets = offsets;
+    viewer.SetRecordOffsets(separators > 0 ? offsets : std::vector<uint32_t>{});
 }
 
-// The gauges: the walk into plain arrays, the calibrated values, then the
-// viewer's curves; the tables go once they are used; the curves are fitted,
-// and a calibrated curve that got no point is deleted.
-void ConvertGaugeRecord(RecordViewerWindow& viewer, const Instrument& model, RecordClock& clock,
-                        size_t pressureCount, long double startMinutes,
-                        ConversionProgress& progress) {
-    const size_t length = std::min<size_t>(RecordDumpLength, RecordDump.size());
-    const GaugeSamples s =
-        WalkGaugeDump(std::span(RecordDump.data(), length), DeviceRecordSize, model, clock,
-                      [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
-    const GaugeValues v = CalibrateGauge(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
-    KeepRecordOffsets(viewer, s.separators, s.offsets);
+// The gauges: the walk into plain arrays, then on the window's thread the
+// calibrated values and the viewer's curves; the tables go once they are
+// used; the curves are fitted, and a calibrated curve that got no point is
+// deleted.
+void ConvertGaugeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
+                        const Instrument& model, RecordClock& clock, size_t pressureCount,
+                        long double startMinutes, ConversionProgress& progress) {
+    const GaugeSamples s = WalkGaugeDump(record.Dump(), record.RecordSize, model, clock,
+                                         [&](size_t offset) { progress.Report(offset); });
+    progress.Channel().OnWindowThread([&] {
+        const GaugeValues v = CalibrateGauge(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
+        KeepRecordOffsets(viewer, s.separators, s.offsets);
 
-    GaugeCurves c{
-        ViewerCurve(viewer, "Время"), ViewerCurve(viewer, "ЛМ"),   ViewerCurve(viewer, "TАЦП"),
-        ViewerCurve(viewer, "TPАЦП"), ViewerCurve(viewer, "PАЦП"), ViewerCurve(viewer, "TP"),
-        ViewerCurve(viewer, "T"),     ViewerCurve(viewer, "P"),    ViewerCurve(viewer, "U")};
-    Fill(c.locator, s, s.locator);
-    Fill(c.pressureTemperatureCode, s, s.pressureTemperatureCode);
-    Fill(c.pressureTemperature, s, v.pressureTemperature);
-    Fill(c.pressureCode, s, s.pressureCode);
-    Fill(c.pressure, s, v.pressure);
-    Fill(c.voltage, s, s.voltage);
-    Fill(c.time, s, s.minutes);
-    Fill(c.temperatureCode, s, s.temperatureCode);
-    Fill(c.temperature, s, v.temperature);
+        GaugeCurves c{
+            ViewerCurve(viewer, "Время"), ViewerCurve(viewer, "ЛМ"),   ViewerCurve(viewer, "TАЦП"),
+            ViewerCurve(viewer, "TPАЦП"), ViewerCurve(viewer, "PАЦП"), ViewerCurve(viewer, "TP"),
+            ViewerCurve(viewer, "T"),     ViewerCurve(viewer, "P"),    ViewerCurve(viewer, "U")};
+        Fill(c.locator, s, s.locator);
+        Fill(c.pressureTemperatureCode, s, s.pressureTemperatureCode);
+        Fill(c.pressureTemperature, s, v.pressureTemperature);
+        Fill(c.pressureCode, s, s.pressureCode);
+        Fill(c.pressure, s, v.pressure);
+        Fill(c.voltage, s, s.voltage);
+        Fill(c.time, s, s.minutes);
+        Fill(c.temperatureCode, s, s.temperatureCode);
+        Fill(c.temperature, s, v.temperature);
 
-    DeleteDevReadTables();
-    viewer.RedrawRequest = 1;
+        DeleteDevReadTables();
+        viewer.RequestRedraw();
 
-    const char typeDrawA = model.gauge->dated ? 2 : 1;
-    if (c.time) FitCurveToViewer(viewer, *c.time, nullptr, startMinutes, typeDrawA);
-    for (DATAFLOAT** curve :
-         {&c.locator, &c.temperatureCode, &c.pressureTemperatureCode, &c.pressureCode,
-          &c.pressureTemperature, &c.temperature, &c.pressure, &c.voltage}) {
-        if (!*curve) continue;
-        const bool calibrated =
-            curve == &c.pressureTemperature || curve == &c.temperature || curve == &c.pressure;
-        if (calibrated && (*curve)->NumbElements() <= 1) {
-            delete_OBJ(*curve);
-            *curve = nullptr;
-            continue;
+        const char typeDrawA = model.gauge->dated ? 2 : 1;
+        if (c.time) FitCurveToViewer(viewer, *c.time, nullptr, startMinutes, typeDrawA);
+        for (DATAFLOAT** curve :
+             {&c.locator, &c.temperatureCode, &c.pressureTemperatureCode, &c.pressureCode,
+              &c.pressureTemperature, &c.temperature, &c.pressure, &c.voltage}) {
+            if (!*curve) continue;
+            const bool calibrated =
+                curve == &c.pressureTemperature || curve == &c.temperature || curve == &c.pressure;
+            if (calibrated && (*curve)->NumbElements() <= 1) {
+                delete_OBJ(*curve);
+                *curve = nullptr;
+                continue;
+            }
+            FitCurveToViewer(viewer, **curve, c.time, startMinutes, typeDrawA);
         }
-        FitCurveToViewer(viewer, **curve, c.time, startMinutes, typeDrawA);
-    }
+    });
 }
 
 // The values of a channel at its own times; nothing when the viewer lacks the
@@ -194,163 +180,169 @@ void FitCurves(RecordViewerWindow& viewer, std::initializer_list<FitOf> curves,
     }
 }
 
-std::span<const uint8_t> DumpInHand() {
-    return std::span(RecordDump.data(), std::min<size_t>(RecordDumpLength, RecordDump.size()));
-}
-
 // ТЕВО-42: the gauge channels and the locator, gamma, resistivity and the
 // dielectric ratio, on a calendar time axis.
-void ConvertTevoRecord(RecordViewerWindow& viewer, RecordClock& clock, size_t pressureCount,
-                       long double startMinutes, ConversionProgress& progress) {
-    const TevoSamples s = WalkTevoDump(
-        DumpInHand(), clock, [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
-    const TevoValues v = CalibrateTevo(s, TevoTablesOf(kDevReadSuffix, pressureCount));
-    KeepRecordOffsets(viewer, s.gauge.separators, s.gauge.offsets);
-    const std::span<const float> m(s.gauge.minutes);
-    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-    FillAt(curve("ЛМ"), m, s.locator);
-    FillAt(curve("TPАЦП"), m, s.gauge.pressureTemperatureCode);
-    FillAt(curve("TP"), m, v.gauge.pressureTemperature);
-    FillAt(curve("PАЦП"), m, s.gauge.pressureCode);
-    FillAt(curve("P"), m, v.gauge.pressure);
-    FillAt(curve("U"), m, s.gauge.voltage);
-    FillAt(curve("ГКАЦП"), m, s.gammaCode);
-    FillAt(curve("ГК"), m, v.gamma);
-    FillAt(curve("Время"), m, s.gauge.minutes);
-    FillAt(curve("TАЦП"), m, s.gauge.temperatureCode);
-    FillAt(curve("T"), m, v.gauge.temperature);
-    FillAt(curve("РЕЗАЦП"), m, s.resistivityCode);
-    FillAt(curve("РЕЗ"), m, v.resistivity);
-    FillAt(curve("Д1"), m, s.dielectric1);
-    FillAt(curve("Д2"), m, s.dielectric2);
-    FillAt(curve("Д"), m, v.dielectric);
+void ConvertTevoRecord(const DeviceRecord& record, RecordViewerWindow& viewer, RecordClock& clock,
+                       size_t pressureCount, long double startMinutes,
+                       ConversionProgress& progress) {
+    const TevoSamples s =
+        WalkTevoDump(record.Dump(), clock, [&](size_t offset) { progress.Report(offset); });
+    progress.Channel().OnWindowThread([&] {
+        const TevoValues v = CalibrateTevo(s, TevoTablesOf(kDevReadSuffix, pressureCount));
+        KeepRecordOffsets(viewer, s.gauge.separators, s.gauge.offsets);
+        const std::span<const float> m(s.gauge.minutes);
+        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+        FillAt(curve("ЛМ"), m, s.locator);
+        FillAt(curve("TPАЦП"), m, s.gauge.pressureTemperatureCode);
+        FillAt(curve("TP"), m, v.gauge.pressureTemperature);
+        FillAt(curve("PАЦП"), m, s.gauge.pressureCode);
+        FillAt(curve("P"), m, v.gauge.pressure);
+        FillAt(curve("U"), m, s.gauge.voltage);
+        FillAt(curve("ГКАЦП"), m, s.gammaCode);
+        FillAt(curve("ГК"), m, v.gamma);
+        FillAt(curve("Время"), m, s.gauge.minutes);
+        FillAt(curve("TАЦП"), m, s.gauge.temperatureCode);
+        FillAt(curve("T"), m, v.gauge.temperature);
+        FillAt(curve("РЕЗАЦП"), m, s.resistivityCode);
+        FillAt(curve("РЕЗ"), m, v.resistivity);
+        FillAt(curve("Д1"), m, s.dielectric1);
+        FillAt(curve("Д2"), m, s.dielectric2);
+        FillAt(curve("Д"), m, v.dielectric);
 
-    DeleteDevReadTables();
-    viewer.RedrawRequest = 1;
-    using W = WhenEmpty;
-    FitCurves(viewer,
-              {{"ЛМ"},
-               {"TАЦП"},
-               {"TPАЦП"},
-               {"PАЦП"},
-               {"TP", W::Delete},
-               {"T", W::Delete},
-               {"P", W::Delete},
-               {"U"},
-               {"Д1", W::Hide},
-               {"Д2", W::Hide},
-               {"Д", W::Delete},
-               {"ГКАЦП", W::Hide},
-               {"ГК", W::Delete},
-               {"РЕЗАЦП", W::Hide},
-               {"РЕЗ", W::Delete}},
-              startMinutes, 2);
+        DeleteDevReadTables();
+        viewer.RequestRedraw();
+        using W = WhenEmpty;
+        FitCurves(viewer,
+                  {{"ЛМ"},
+                   {"TАЦП"},
+                   {"TPАЦП"},
+                   {"PАЦП"},
+                   {"TP", W::Delete},
+                   {"T", W::Delete},
+                   {"P", W::Delete},
+                   {"U"},
+                   {"Д1", W::Hide},
+                   {"Д2", W::Hide},
+                   {"Д", W::Delete},
+                   {"ГКАЦП", W::Hide},
+                   {"ГК", W::Delete},
+                   {"РЕЗАЦП", W::Hide},
+                   {"РЕЗ", W::Delete}},
+                  startMinutes, 2);
+    });
 }
 
 // ДОНК-5.2: the stream replayed second by second from the excerpt values,
 // which the replay leaves cleared as it uses them.
-void ConvertDonk52Record(RecordViewerWindow& viewer, size_t pressureCount,
-                         long double startMinutes) {
-    const Donk52Samples s = WalkDonk52Dump(
-        DumpInHand(), RecordScheduleBlock,
-        {ExcerptIntervalBytes, ExcerptInterval, ExcerptIntervalLength, ExcerptSecond});
-    ExcerptIntervalBytes = s.excerpt.intervalBytes;
-    ExcerptInterval = s.excerpt.interval;
-    ExcerptSecond = s.excerpt.second;
-    const GaugeValues v = CalibrateDonk52(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
-    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-    const std::span<const float> pm(s.pressureMinutes);
-    FillAt(curve("TPАЦП"), pm, s.pressureTemperatureCode);
-    FillAt(curve("TP"), pm, v.pressureTemperature);
-    FillAt(curve("PАЦП"), pm, s.pressureCode);
-    FillAt(curve("P"), pm, v.pressure);
-    FillAt(curve("TАЦП"), std::span<const float>(s.temperatureMinutes), s.temperatureCode);
-    FillAt(curve("T"), std::span<const float>(s.temperatureMinutes), v.temperature);
-    FillAt(curve("ЛМ"), std::span<const float>(s.locatorMinutes), s.locator);
-    FillAt(curve("U"), std::span<const float>(s.voltageMinutes), s.voltage);
-    FillAt(curve("Время"), std::span<const float>(s.minutes), s.minutes);
+Donk52ReplayStart ConvertDonk52Record(const DeviceRecord& record, RecordViewerWindow& viewer,
+                                      size_t pressureCount, long double startMinutes,
+                                      ProgressChannel& channel) {
+    const Donk52Samples s = WalkDonk52Dump(record.Dump(), record.RecordScheduleBlock,
+                                           {record.ExcerptIntervalBytes, record.ExcerptInterval,
+                                            record.ExcerptIntervalLength, record.ExcerptSecond});
+    channel.OnWindowThread([&] {
+        const GaugeValues v = CalibrateDonk52(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
+        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+        const std::span<const float> pm(s.pressureMinutes);
+        FillAt(curve("TPАЦП"), pm, s.pressureTemperatureCode);
+        FillAt(curve("TP"), pm, v.pressureTemperature);
+        FillAt(curve("PАЦП"), pm, s.pressureCode);
+        FillAt(curve("P"), pm, v.pressure);
+        FillAt(curve("TАЦП"), std::span<const float>(s.temperatureMinutes), s.temperatureCode);
+        FillAt(curve("T"), std::span<const float>(s.temperatureMinutes), v.temperature);
+        FillAt(curve("ЛМ"), std::span<const float>(s.locatorMinutes), s.locator);
+        FillAt(curve("U"), std::span<const float>(s.voltageMinutes), s.voltage);
+        FillAt(curve("Время"), std::span<const float>(s.minutes), s.minutes);
 
-    DeleteDevReadTables();
-    viewer.RedrawRequest = 1;
-    using W = WhenEmpty;
-    FitCurves(viewer,
-              {{"ЛМ"},
-               {"TАЦП"},
-               {"TPАЦП"},
-               {"PАЦП"},
-               {"TP", W::Delete},
-               {"T", W::Delete},
-               {"P", W::Delete},
-               {"U"}},
-              startMinutes, 1);
+        DeleteDevReadTables();
+        viewer.RequestRedraw();
+        using W = WhenEmpty;
+        FitCurves(viewer,
+                  {{"ЛМ"},
+                   {"TАЦП"},
+                   {"TPАЦП"},
+                   {"PАЦП"},
+                   {"TP", W::Delete},
+                   {"T", W::Delete},
+                   {"P", W::Delete},
+                   {"U"}},
+                  startMinutes, 1);
+    });
+    return s.excerpt;
 }
 
 // The gamma tools: one second a record, the absent intervals' time passing.
-void ConvertGammaRecord(RecordViewerWindow& viewer, const Instrument& model,
-                        const RecordClock& clock, long double startMinutes,
+void ConvertGammaRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
+                        const Instrument& model, const RecordClock& clock, long double startMinutes,
                         ConversionProgress& progress) {
-    GammaSchedule schedule = GammaScheduleOf(RecordCountBlock);
+    GammaSchedule schedule = GammaScheduleOf(record.RecordCountBlock);
     schedule.interval = clock.Interval();
     schedule.counter = clock.Counter();
-    const GammaSamples s =
-        WalkGammaDump(DumpInHand(), DeviceRecordSize, model.walk == RecordWalk::Gk, schedule,
-                      [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
-    KeepRecordOffsets(viewer, s.separators, s.offsets);
-    std::optional<CalibrationPoints> table;
-    if (DATAFLOAT* series = FindNamedAs<DATAFLOAT>("ГК" + std::string(kDevReadSuffix)))
-        table = CalibrationPointsOf(*series);
-    const std::span<const float> m(s.minutes);
-    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-    FillAt(curve("U"), m, s.voltage);
-    FillAt(curve("ГКАЦП"), m, s.code);
-    if (DATAFLOAT* gamma = curve("ГК"); gamma && table)
-        FillCurve(*gamma, m, [&](size_t k) {
-            return ConvertByCalibration(*table, float(s.code[k]))
-                .value_or(std::numeric_limits<float>::quiet_NaN());
-        });
-    FillAt(curve("Время"), m, s.minutes);
+    const GammaSamples s = WalkGammaDump(record.Dump(), record.RecordSize, model.walk == RecordWalk::Gk,
+                                         schedule, [&](size_t offset) { progress.Report(offset); });
+    progress.Channel().OnWindowThread([&] {
+        KeepRecordOffsets(viewer, s.separators, s.offsets);
+        std::optional<CalibrationPoints> table;
+        if (DATAFLOAT* series = FindNamedAs<DATAFLOAT>("ГК" + std::string(kDevReadSuffix)))
+            table = CalibrationPointsOf(*series);
+        const std::span<const float> m(s.minutes);
+        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+        FillAt(curve("U"), m, s.voltage);
+        FillAt(curve("ГКАЦП"), m, s.code);
+        if (DATAFLOAT* gamma = curve("ГК"); gamma && table)
+            FillCurve(*gamma, m, [&](size_t k) {
+                return ConvertByCalibration(*table, float(s.code[k]))
+                    .value_or(std::numeric_limits<float>::quiet_NaN());
+            });
+        FillAt(curve("Время"), m, s.minutes);
 
-    DeleteDevReadTables();
-    viewer.RedrawRequest = 1;
-    FitCurves(viewer, {{"U"}, {"ГКАЦП"}, {"ГК", WhenEmpty::Delete}}, startMinutes, 1);
+        DeleteDevReadTables();
+        viewer.RequestRedraw();
+        FitCurves(viewer, {{"U"}, {"ГКАЦП"}, {"ГК", WhenEmpty::Delete}}, startMinutes, 1);
+    });
 }
 
 // The flowmeter: codes and fixed scales, no table; the running-time total
-// goes on from the one the read left.
-void ConvertFlowmeterRecord(RecordViewerWindow& viewer, RecordClock& clock,
-                            long double startMinutes, ConversionProgress& progress) {
+// goes on from the record's. Returns the total after this record.
+uint32_t ConvertFlowmeterRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
+                                RecordClock& clock, long double startMinutes,
+                                ConversionProgress& progress) {
     const FlowSamples s =
-        WalkFlowmeterDump(DumpInHand(), RecordPeriodBlock, clock, FlowmeterTimeTotal,
-                          [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
-    FlowmeterTimeTotal = s.timeTotal;
-    KeepRecordOffsets(viewer, s.separators, s.offsets);
-    const std::span<const float> m(s.minutes);
-    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-    FillAt(curve("U"), m, s.voltage);
-    FillAt(curve("Локатор"), m, s.locator);
-    FillAt(curve("Вертушка"), m, s.spinner);
-    FillAt(curve("Время"), m, s.minutes);
-    viewer.RedrawRequest = 1;
-    FitCurves(viewer, {{"U"}, {"Локатор"}, {"Вертушка"}}, startMinutes, kKeepTypeDrawA);
+        WalkFlowmeterDump(record.Dump(), record.RecordPeriodBlock, clock, record.FlowmeterTimeTotal,
+                          [&](size_t offset) { progress.Report(offset); });
+    progress.Channel().OnWindowThread([&] {
+        KeepRecordOffsets(viewer, s.separators, s.offsets);
+        const std::span<const float> m(s.minutes);
+        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+        FillAt(curve("U"), m, s.voltage);
+        FillAt(curve("Локатор"), m, s.locator);
+        FillAt(curve("Вертушка"), m, s.spinner);
+        FillAt(curve("Время"), m, s.minutes);
+        viewer.RequestRedraw();
+        FitCurves(viewer, {{"U"}, {"Локатор"}, {"Вертушка"}}, startMinutes, kKeepTypeDrawA);
+    });
+    return s.timeTotal;
 }
 
 // The noise meter: shown before its curves are fitted.
-void ConvertNoiseRecord(RecordViewerWindow& viewer, RecordClock& clock, long double startMinutes,
-                        ConversionProgress& progress) {
-    const NoiseSamples s = WalkNoiseDump(
-        DumpInHand(), clock, [&](size_t offset) { progress.Report(offset, RecordDumpLength); });
-    KeepRecordOffsets(viewer, s.separators, s.offsets);
-    const std::span<const float> m(s.minutes);
-    auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-    FillAt(curve("U"), m, s.voltage);
-    FillAt(curve("Локатор"), m, s.locator);
-    const char* bands[] = {"F200", "F600", "F1000", "F2000"};
-    for (size_t b = 0; b < 4; ++b) FillAt(curve(bands[b]), m, s.bands[b]);
-    FillAt(curve("Время"), m, s.minutes);
-    viewer.ShowRecord();
-    viewer.RedrawRequest = 1;
-    FitCurves(viewer, {{"U"}, {"Локатор"}, {"F200"}, {"F600"}, {"F1000"}, {"F2000"}}, startMinutes,
-              kKeepTypeDrawA);
+void ConvertNoiseRecord(const DeviceRecord& record, RecordViewerWindow& viewer, RecordClock& clock,
+                        long double startMinutes, ConversionProgress& progress) {
+    const NoiseSamples s =
+        WalkNoiseDump(record.Dump(), clock, [&](size_t offset) { progress.Report(offset); });
+    progress.Channel().OnWindowThread([&] {
+        KeepRecordOffsets(viewer, s.separators, s.offsets);
+        const std::span<const float> m(s.minutes);
+        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
+        FillAt(curve("U"), m, s.voltage);
+        FillAt(curve("Локатор"), m, s.locator);
+        const char* bands[] = {"F200", "F600", "F1000", "F2000"};
+        for (size_t b = 0; b < 4; ++b) FillAt(curve(bands[b]), m, s.bands[b]);
+        FillAt(curve("Время"), m, s.minutes);
+        viewer.ShowRecord();
+        viewer.RequestRedraw();
+        FitCurves(viewer, {{"U"}, {"Локатор"}, {"F200"}, {"F600"}, {"F1000"}, {"F2000"}},
+                  startMinutes, kKeepTypeDrawA);
+    });
 }
 
 }  // namespace
@@ -360,61 +352,79 @@ std::optional<ViewerFamily> ViewerFamilyOf(const std::string& model) {
     return row ? row->viewerFamily : ViewerFamily::DeviceData;
 }
 
-unsigned RecordInstrumentNumber(const std::string& model) {
-    const Instrument* row = FindInstrument(model);
+unsigned RecordInstrumentNumber(const DeviceRecord& record) {
+    const Instrument* row = FindInstrument(record.ModelName);
     const size_t offset = row ? row->numberOffset : 7;
-    if (offset >= RecordDumpLength || offset >= RecordDump.size()) return 0;
-    return RecordDump[offset];
+    if (offset >= record.RecordDumpLength || offset >= record.RecordDump.size()) return 0;
+    return record.RecordDump[offset];
 }
 
-RecordViewerWindow* ConvertDeviceRecord(unsigned skipRecords, long double startMinutes) {
-    const std::string model = DeviceModelName;
-    DeleteDevReadTables();
-    KlbRawTemperatureFlag = 0;
-    const unsigned number = RecordInstrumentNumber(model);
-    const size_t pressureCount = BuildDevReadTables(number);
+void ConversionResult::ApplyTo(DeviceRecord& record) const {
+    if (startMinutes) record.RecordStartMinutes = *startMinutes;
+    if (excerpt) {
+        record.ExcerptIntervalBytes = excerpt->intervalBytes;
+        record.ExcerptInterval = excerpt->interval;
+        record.ExcerptSecond = excerpt->second;
+    }
+    if (flowmeterTimeTotal) record.FlowmeterTimeTotal = *flowmeterTimeTotal;
+}
 
+ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const ConversionOptions& options,
+                                     ProgressChannel& channel) {
+    ConversionResult result;
+    const std::string& model = record.ModelName;
+    const unsigned number = RecordInstrumentNumber(record);
+    size_t pressureCount = 0;
     // ФЕЛ-НМ-АД's records are shown by their own converter, which makes its
     // own window; the tables built here are left to it.
     const std::optional<ViewerFamily> family = ViewerFamilyOf(model);
-    if (!family) return nullptr;
-    RecordViewerWindow* viewer = MakeRecordViewer(*family);
-    if (!viewer) {
+    RecordViewerWindow* viewer = nullptr;
+    channel.OnWindowThread([&] {
         DeleteDevReadTables();
-        char text[256];
-        std::snprintf(text, sizeof text, kNoViewerText, ViewerFamilyName(*family));
-        ShowWarning(nullptr, text);
-        return nullptr;
-    }
-    viewer->ViewerDeviceNumber = uint16_t(number);
+        KlbRawTemperatureFlag = 0;
+        pressureCount = BuildDevReadTables(record, number);
+        if (!family) return;
+        viewer = MakeRecordViewer(*family, record);
+        if (!viewer) {
+            DeleteDevReadTables();
+            char text[256];
+            std::snprintf(text, sizeof text, kNoViewerText, ViewerFamilyName(*family));
+            result.message = text;
+            return;
+        }
+        viewer->SetViewerDeviceNumber(uint16_t(number));
+    });
+    if (!viewer) return result;
 
     const Instrument* row = FindInstrument(model);
     const bool tenths = row && row->gauge && row->gauge->periodTenths;
-    RecordClock clock(RecordPeriodBlock, RecordCountBlock, tenths ? 600 : 60);
-    const long double start = clock.SkipRecords(skipRecords, startMinutes);
-    if (startMinutes != 0) RecordStartMinutes = start;
+    RecordClock clock(record.RecordPeriodBlock, record.RecordCountBlock, tenths ? 600 : 60);
+    const long double start = clock.SkipRecords(options.skipRecords, options.startMinutes);
+    if (options.startMinutes != 0) result.startMinutes = start;
 
-    {
-        ConversionProgress progress;
-        const RecordWalk walk = row ? row->walk : RecordWalk::None;
-        if (walk == RecordWalk::Gauge) {
-            ConvertGaugeRecord(*viewer, *row, clock, pressureCount, start, progress);
-        } else if (walk == RecordWalk::Flowmeter) {
-            ConvertFlowmeterRecord(*viewer, clock, start, progress);
-        } else if (walk == RecordWalk::NoiseMeter) {
-            ConvertNoiseRecord(*viewer, clock, start, progress);
-        } else if (walk == RecordWalk::Tevo42) {
-            ConvertTevoRecord(*viewer, clock, pressureCount, start, progress);
-        } else if (row && IsGammaWalk(*row)) {
-            ConvertGammaRecord(*viewer, *row, clock, start, progress);
-        } else if (walk == RecordWalk::Donk52) {
-            ConvertDonk52Record(*viewer, pressureCount, start);
-        }
-        // The defectoscope records have no walk yet: their viewer opens
-        // empty, and the tables stay until the next conversion deletes them.
+    ConversionProgress progress(channel, record.RecordDumpLength);
+    const RecordWalk walk = row ? row->walk : RecordWalk::None;
+    if (walk == RecordWalk::Gauge) {
+        ConvertGaugeRecord(record, *viewer, *row, clock, pressureCount, start, progress);
+    } else if (walk == RecordWalk::Flowmeter) {
+        result.flowmeterTimeTotal = ConvertFlowmeterRecord(record, *viewer, clock, start, progress);
+    } else if (walk == RecordWalk::NoiseMeter) {
+        ConvertNoiseRecord(record, *viewer, clock, start, progress);
+    } else if (walk == RecordWalk::Tevo42) {
+        ConvertTevoRecord(record, *viewer, clock, pressureCount, start, progress);
+    } else if (row && IsGammaWalk(*row)) {
+        ConvertGammaRecord(record, *viewer, *row, clock, start, progress);
+    } else if (walk == RecordWalk::Donk52) {
+        result.excerpt = ConvertDonk52Record(record, *viewer, pressureCount, start, channel);
     }
+    // The defectoscope records have no walk yet: their viewer opens empty,
+    // and the tables stay until the next conversion deletes them.
+    progress.Clear();
 
-    viewer->RedrawRequest = 1;
-    viewer->ShowRecord();
-    return viewer;
+    channel.OnWindowThread([&] {
+        viewer->RequestRedraw();
+        viewer->ShowRecord();
+    });
+    result.viewer = viewer;
+    return result;
 }

@@ -14,13 +14,10 @@
 #include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
-#include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "records/depthrecordercurves.h"
-#include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 
 namespace fs = std::filesystem;
 
@@ -185,7 +182,7 @@ DepthTable ParseDepthTable(const fs::path& path, std::string_view bytes) {
 }
 
 DATAFLOAT* LoadDepthCurve(const fs::path& path, const std::string& ownerPrefix, std::string& fault,
-                          std::string& note) {
+                          std::string& note, DepthTableKind* kind) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         fault = "Файл " + path.string() + " не найден";
@@ -214,7 +211,7 @@ DATAFLOAT* LoadDepthCurve(const fs::path& path, const std::string& ownerPrefix, 
     if (table.skippedRows)
         note = "Строк, в которых не прочитались числа, пропущено: " +
                std::to_string(table.skippedRows);
-    if (table.kind == DepthTableKind::Recorder) DeviceRecordSize = 4;
+    if (kind) *kind = table.kind;
 
     const std::string name = "Глубина&" + ownerPrefix;
     if (DATAFLOAT* old = FindNamedAs<DATAFLOAT>(name)) delete_DATAFLOAT(old);
@@ -234,22 +231,4 @@ DATAFLOAT* LoadDepthCurve(const fs::path& path, const std::string& ownerPrefix, 
     curve->AddDataBuf(table.records.data(), table.Points());
     curve->Sorting(nullptr);
     return curve;
-}
-
-bool LoadRecordDepth(TSAVEDATSETUP& dialog, std::string& path) {
-    dialog.PERCENTSAVE->setText("Загрузка файла  . . .");
-    fs::path file = path;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec) && fs::is_regular_file(WithRecordExtension(path), ec))
-        file = WithRecordExtension(path);
-    std::string fault, note;
-    DATAFLOAT* curve = LoadDepthCurve(file, dialog.OwnerPrefix, fault, note);
-    RecordDump.clear();
-    if (!curve) {
-        dialog.PERCENTSAVE->clear();
-        ShowWarning(&dialog, fault);
-        return false;
-    }
-    if (!note.empty()) ShowWarning(&dialog, note);
-    return true;
 }

@@ -20,7 +20,6 @@
 #include <vector>
 
 class DATAFLOAT;
-class TSAVEDATSETUP;
 
 enum class DepthTableKind : uint8_t { Recorder, Dp, Dep, Generic };
 
@@ -41,11 +40,7 @@ DepthTable ParseGenericDepthText(std::string_view text);
 // Reads the file (never creating it) and makes the depth curve of the owner
 // from it, replacing an old one; the curve is drawn on the surface named
 // ownerPrefix. On a fault nothing changes and the fault is returned;
-// otherwise the curve, with a note in note when rows were skipped.
+// otherwise the curve, with a note in note when rows were skipped, and the
+// kind of table it came from in kind, when given.
 DATAFLOAT* LoadDepthCurve(const std::filesystem::path& path, const std::string& ownerPrefix,
-                          std::string& fault, std::string& note);
-
-// The mode-7 body of the record dialog: the depth curve of the dialog's
-// OwnerPrefix from the file at path (a record place stands for its record
-// file). A fault is told and keeps the dialog open.
-bool LoadRecordDepth(TSAVEDATSETUP& dialog, std::string& path);
+                          std::string& fault, std::string& note, DepthTableKind* kind = nullptr);

@@ -6,17 +6,13 @@
 #include <span>
 
 #include "base/globals.h"
-#include "base/numberdialog.h"
-#include "base/progressform.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
-#include "base/userio.h"
 #include "link/comport.h"
 #include "records/depthrecordercurves.h"
 #include "records/depthrecorderread.h"
-#include "records/memoryreadframe.h"
+#include "records/memoryreads.h"
 #include "records/recordglobals.h"
-#include "records/recordmodes.h"
 #include "records/viewerregistry.h"
 
 namespace {
@@ -32,78 +28,75 @@ constexpr float kPeriodSeconds = 2.0f;
 // The step of the last recorder read or told, proposed when one does not say.
 float lastPulseStep = 1.0f;
 
-std::optional<float> AskStep(TSAVEDATSETUP& dialog) {
-    ShowWarning(&dialog, kStepNotReadText);
+std::optional<float> AskStep(RecordHost& host) {
+    host.Warn(kStepNotReadText);
     char proposal[32];
     std::snprintf(proposal, sizeof proposal, "%.1f", lastPulseStep);
-    const std::optional<float> step = AskNumber(&dialog, kStepCaption, proposal);
+    const std::optional<float> step = host.AskNumber(kStepCaption, proposal);
     if (!step || *step <= 0) return std::nullopt;
     return step;
 }
 
 }  // namespace
 
-bool ReadDepthRecorder(TSAVEDATSETUP& dialog, std::string& path) {
+bool ReadDepthRecorder(RecordHost& host, std::string& path) {
+    DeviceRecord& rec = RecordInHand;
+    rec.ModelName = DeviceModelName;
+    rec.RecordSize = DeviceRecordSize;
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    RecordDump.assign(kDepthRecorderMemoryBytes, 0);
-    RecordDumpLength = 0;
+    rec.RecordDump.assign(kDepthRecorderMemoryBytes, 0);
+    rec.RecordDumpLength = 0;
 
     DepthReadResult r;
-    {
-        StatusMirror mirror(dialog);
-        const uint8_t handshake = uint8_t(PortUsbAdapter);
-        RunWithProgress(&dialog, kReadCaption, [&](ProgressChannel& channel) {
-            mirror.Watch(&channel);
-            r = ReadDepthRecorderMemory(RecordDump, handshake, channel);
-        });
-        mirror.Stop();
-    }
-    dialog.PBSAVEBASE->setValue(0);
+    const uint8_t handshake = uint8_t(PortUsbAdapter);
+    host.Exchange(kReadCaption, [&](ProgressChannel& channel) {
+        r = ReadDepthRecorderMemory(rec.RecordDump, handshake, channel);
+    });
+    host.ShowPosition(0);
     // The last status stays in the dialog.
-    dialog.PERCENTSAVE->setText(QString::fromStdString(r.status));
-    if (const std::string message = DepthReadMessage(r); !message.empty())
-        ShowWarning(&dialog, message);
+    host.ShowStatus(r.status);
+    if (const std::string message = DepthReadMessage(r); !message.empty()) host.Warn(message);
     if (r.stage != DepthReadStage::Complete) {
-        FreeRecordDump();
+        rec.FreeDump();
         return true;
     }
-    RecordDumpLength = r.length;
+    rec.RecordDumpLength = r.length;
 
     std::optional<float> step;
     if (r.stepByte)
         step = float(*r.stepByte) * 0.1f;
     else
-        step = AskStep(dialog);
+        step = AskStep(host);
     if (!step) {
-        ShowWarning(&dialog, kNoStepText);
-        FreeRecordDump();
+        host.Warn(kNoStepText);
+        rec.FreeDump();
         return true;
     }
     lastPulseStep = *step;
 
     path = "filenew&" + file;
     Version2Head head;
-    head.model = DeviceModelName;
+    head.model = rec.ModelName;
     head.time = uint32_t(std::time(nullptr));
     head.pulseStep = *step;
-    if (const RecordWriteResult written =
-            WriteVersion2Record(file, head, std::span(RecordDump.data(), RecordDumpLength));
-        !written.ok)
-        ShowError(&dialog, written.error);
-    RecordTitle = "Блок импульсов глубины";
-    if (RecordViewerWindow* viewer = BuildDepthRecorderCurves(*step, kPeriodSeconds)) {
-        ViewerRecordCopy c;
-        c.ViewerArea = RecordArea;
-        c.ViewerBorehole = RecordBorehole;
-        c.ViewerRecordName = RecordName;
-        c.ViewerModelName = DeviceModelName;
-        c.ViewerRecordSize = uint16_t(DeviceRecordSize);
-        c.ViewerPulseStep = *step;
-        c.ViewerDump.assign(RecordDump.begin(), RecordDump.begin() + RecordDumpLength);
-        c.ViewerDumpLength = RecordDumpLength;
-        viewer->Record = std::move(c);
+    if (const RecordWriteResult written = WriteVersion2Record(file, head, rec.Dump()); !written.ok)
+        host.Fail(written.error);
+    rec.RecordTitle = "Блок импульсов глубины";
+    rec.PulseStep = *step;
+    if (RecordViewerWindow* viewer = BuildDepthRecorderCurves(rec, *step, kPeriodSeconds)) {
+        DeviceRecord c;
+        c.RecordArea = rec.RecordArea;
+        c.RecordBorehole = rec.RecordBorehole;
+        c.RecordName = rec.RecordName;
+        c.ModelName = rec.ModelName;
+        c.RecordSize = uint16_t(rec.RecordSize);
+        c.PulseStep = *step;
+        const std::span<const uint8_t> dump = rec.Dump();
+        c.RecordDump.assign(dump.begin(), dump.end());
+        c.RecordDumpLength = uint32_t(dump.size());
+        viewer->SetRecord(std::move(c));
     }
-    FreeRecordDump();
+    rec.FreeDump();
     return true;
 }

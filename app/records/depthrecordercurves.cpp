@@ -6,7 +6,6 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "records/fitcurve.h"
-#include "records/recordglobals.h"
 #include "records/viewerregistry.h"
 
 namespace {
@@ -41,16 +40,16 @@ std::vector<DepthRecorderPoint> DepthRecorderPoints(std::span<const uint8_t> dum
     return out;
 }
 
-RecordViewerWindow* BuildDepthRecorderCurves(float pulseStep, float periodSeconds) {
-    RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder);
+RecordViewerWindow* BuildDepthRecorderCurves(const DeviceRecord& record, float pulseStep,
+                                             float periodSeconds) {
+    RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder, record);
     if (!viewer) return nullptr;
-    const std::string& prefix = viewer->ViewPrefix;
+    const std::string& prefix = viewer->ViewPrefix();
     DATAFLOAT* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
     DATAFLOAT* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
     DATAFLOAT* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
-    const uint32_t length = uint32_t(std::min<size_t>(RecordDumpLength, RecordDump.size()));
-    const std::vector<DepthRecorderPoint> points = DepthRecorderPoints(
-        std::span<const uint8_t>(RecordDump).first(length), pulseStep, periodSeconds);
+    const std::vector<DepthRecorderPoint> points =
+        DepthRecorderPoints(record.Dump(), pulseStep, periodSeconds);
     std::vector<float> d, s, t;
     d.reserve(2 * points.size());
     s.reserve(2 * points.size());
@@ -63,7 +62,7 @@ RecordViewerWindow* BuildDepthRecorderCurves(float pulseStep, float periodSecond
     if (depth) Append(*depth, d);
     if (speed) Append(*speed, s);
     if (time) Append(*time, t);
-    viewer->RedrawRequest = 1;
+    viewer->RequestRedraw();
     if (time) {
         FitCurveToViewer(*viewer, *time, nullptr, 0, 1);
         if (speed) FitCurveToViewer(*viewer, *speed, time, 0, 1);

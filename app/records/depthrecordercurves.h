@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "records/devicerecord.h"
+
 class RecordViewerWindow;
 
 struct DepthRecorderPoint {
@@ -31,7 +33,8 @@ std::vector<DepthRecorderPoint> DepthRecorderPoints(std::span<const uint8_t> dum
                                                     float periodSeconds);
 
 // A depth-and-speed viewer (the family DepthRecorder of the viewer registry)
-// with "Глубина", "Скорость" and "TIME" made from RecordDump, fitted and
-// shown; RecordTitle holds its caption text. Null only when no viewer of the
-// family is registered. The caller stores the record copy in it.
-RecordViewerWindow* BuildDepthRecorderCurves(float pulseStep, float periodSeconds);
+// for the record, with "Глубина", "Скорость" and "TIME" made from its dump,
+// fitted and shown; the record's title captions it. Null only when no viewer
+// of the family is registered. The caller stores the record copy in it.
+RecordViewerWindow* BuildDepthRecorderCurves(const DeviceRecord& record, float pulseStep,
+                                             float periodSeconds);

@@ -1,25 +1,20 @@
-// The record dialog's memory read over the single-byte protocol: the read
-// behind the progress window, the record file, the title, the question about
-// several recordings, and the parts or the whole conversion.
-#include <QCoreApplication>
+// The memory read over the single-byte protocol: the read behind the
+// progress window, the record file, the title, the question about several
+// recordings, and the parts or the whole conversion.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "base/globals.h"
-#include "base/progressform.h"
+#include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
-#include "base/userio.h"
 #include "link/comport.h"
 #include "records/bytememoryread.h"
 #include "records/convertdevicerecord.h"
-#include "records/memoryreadframe.h"
+#include "records/memoryreads.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
-#include "records/recordmodes.h"
-#include "records/recordparts.h"
-#include "records/savedatsetup.h"
 
 namespace {
 
@@ -38,81 +33,86 @@ constexpr const char* kStatusCleared = "                               ";
 // read, so the marker stays 0 and the counters are never written back.
 constexpr uint32_t kFlowMarkerOffset = 9;
 
-void TakeBlocks(const Instrument& row, const ByteReadResult& r) {
-    if (r.periodsRead) RecordPeriodBlock = r.periods;
+void TakeBlocks(DeviceRecord& record, const Instrument& row, const ByteReadResult& r) {
+    if (r.periodsRead) record.RecordPeriodBlock = r.periods;
     if (r.countsRead) {
         const size_t n = row.byteRead.CountReplyBytes();
-        std::copy_n(r.counts.begin(), n, RecordCountBlock.begin());
-        if (KeepsCountExtraByte(row)) RecordCountExtraByte = r.counts[24];
+        std::copy_n(r.counts.begin(), n, record.RecordCountBlock.begin());
+        if (KeepsCountExtraByte(row)) record.RecordCountExtraByte = r.counts[24];
     }
-    if (r.setupRead) DefectoscopeSetupBlock = r.setup;
+    if (r.setupRead) record.DefectoscopeSetupBlock = r.setup;
 }
 
-RecordWriteResult WriteReadRecord(const std::string& file) {
-    const Version2Head head = RecordHeadInHand();
-    return WriteVersion2Record(file, head, std::span(RecordDump.data(), RecordDumpLength));
-}
-
-void SetReadTitle(const Instrument& row) {
+void SetReadTitle(DeviceRecord& record, const Instrument& row) {
     if (row.byteRead.title == ByteTitle::ModelAndByte)
-        RecordTitle =
-            TitleText("Прибор %s №%d", DeviceModelName, RecordByte(row.byteRead.titleByte));
+        record.RecordTitle =
+            TitleText("Прибор %s №%d", DeviceModelName, record.Byte(row.byteRead.titleByte));
 }
 
 }  // namespace
 
-void SplitIntoParts(const Instrument& row, TSAVEDATSETUP& dialog,
+void SplitIntoParts(const Instrument& row, RecordHost& host,
                     const std::function<void()>& beforePart) {
+    DeviceRecord& r = RecordInHand;
+    // The memory left to split, from its first byte; the record in hand
+    // holds one part at a time, as its nested dialog leaves it.
+    const std::vector<uint8_t> memory = std::move(r.RecordDump);
+    size_t from = 0;
+    uint32_t total = uint32_t(std::min<size_t>(r.RecordDumpLength, memory.size()));
     const bool tevo = row.byteRead.dropsLeadingRecord;
-    while (RecordDumpLength != 0) {
-        uint32_t total = RecordDumpLength;
+    auto left = [&] { return std::span<const uint8_t>(memory.data() + from, total); };
+    while (total != 0) {
         std::optional<uint32_t> at =
-            FindSeparator(row.separator, RecordDump, total, row.separator.cutStart);
+            FindSeparator(row.separator, left(), total, row.separator.cutStart);
         // ТЕВО-42: a separator right after the first record drops that record.
         while (tevo && at == row.separator.cutStart && total > *at) {
-            std::memmove(RecordDump.data(), RecordDump.data() + *at, total - *at);
+            from += *at;
             total -= *at;
-            RecordDumpLength = total;
-            at = FindSeparator(row.separator, RecordDump, total, row.separator.cutStart);
+            at = FindSeparator(row.separator, left(), total, row.separator.cutStart);
         }
         const uint32_t cut = at.value_or(total);
-        if (row.startClock) RecordStartMinutes = RecordClockMinutes(*row.startClock);
-        RecordDumpLength = cut;
+        // The clock is read from the memory left, as far as it reaches.
+        if (row.startClock) r.RecordStartMinutes = RecordClockMinutes(left(), *row.startClock);
+        r.RecordDump.assign(memory.begin() + ptrdiff_t(from),
+                            memory.begin() + ptrdiff_t(from + cut));
+        r.RecordDumpLength = cut;
         if (beforePart) beforePart();
-        ShowPartDialog(row.partKind, &dialog);
-        RecordDumpLength = total - cut;
-        std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
+        host.SavePart(row.partKind);
+        from += cut;
+        total -= cut;
     }
-}
-
-void FreeRecordDump() {
-    RecordDump.clear();
-    RecordDump.shrink_to_fit();
-    RecordDumpLength = 0;
+    r.FreeDump();
 }
 
 namespace {
 
 // The whole memory as one record.
-void ConvertWhole(const Instrument& row) {
+void ConvertWhole(const Instrument& row, RecordHost& host) {
+    DeviceRecord& r = RecordInHand;
     std::vector<uint8_t> whole;
     long double start = 0;
     if (row.byteRead.title == ByteTitle::WholeOnly)
-        RecordTitle =
-            TitleText("Прибор %s №%d", std::string(row.name), RecordByte(row.byteRead.titleByte));
+        r.RecordTitle =
+            TitleText("Прибор %s №%d", std::string(row.name), r.Byte(row.byteRead.titleByte));
     if (row.startClock) {
         // A dated recording's copy keeps its own bytes only, cut or not.
-        if (!row.headCut) whole.assign(RecordDump.begin(), RecordDump.begin() + RecordDumpLength);
-        RecordStartMinutes = RecordClockMinutes(*row.startClock);
-        start = RecordStartMinutes;
+        if (!row.headCut) {
+            const std::span<const uint8_t> dump = r.Dump();
+            whole.assign(dump.begin(), dump.end());
+        }
+        r.RecordStartMinutes = RecordClockMinutes(r, *row.startClock);
+        start = r.RecordStartMinutes;
     }
-    if (row.headCut) whole = CutRecordHead(row.headCut);
-    if (row.walk == RecordWalk::Donk52) TakeDonk52Blocks();
-    RecordViewerWindow* viewer = ConvertDeviceRecord(0, start);
-    if (!viewer) return;
+    if (row.headCut) whole = CutRecordHead(r, row.headCut);
+    if (row.walk == RecordWalk::Donk52) TakeDonk52Blocks(r);
+    ConversionResult c;
+    host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {0, start}, channel); });
+    c.ApplyTo(r);
+    if (!c.message.empty()) host.Warn(c.message);
+    if (!c.viewer) return;
     ViewerCopyRules rules;
     rules.dump = whole.empty() ? nullptr : &whole;
-    rules.recordSize = row.byteRead.keepsRecordSize ? *row.recordSize : DeviceRecordSize;
+    rules.recordSize = row.byteRead.keepsRecordSize ? *row.recordSize : r.RecordSize;
     rules.countBytes = row.byteRead.CountReplyBytes();
     rules.periodsOnes = row.byteRead.periodsOnesAfterRead;
     rules.schedule = row.walk == RecordWalk::Donk52;
@@ -120,100 +120,99 @@ void ConvertWhole(const Instrument& row) {
     rules.startMinutes = row.startClock.has_value();
     rules.blocks = !IsDefectoscopeWalk(row);
     rules.setup = row.byteRead.Has(ByteReplyTarget::Setup);
-    HandRecordToViewer(*viewer, rules);
+    c.viewer->SetRecord(ViewerCopyOf(r, rules));
 }
 
 }  // namespace
 
-bool ReadDeviceMemory(TSAVEDATSETUP& dialog, std::string& path) {
+bool ReadDeviceMemory(RecordHost& host, std::string& path) {
     const Instrument* model = FindInstrument(DeviceModelName);
     const MemoryRead read = model ? model->memoryRead : MemoryRead::None;
-    if (read == MemoryRead::Reader) return ReadInfraredReader(dialog, path);
-    if (read == MemoryRead::DepthRecorder) return ReadDepthRecorder(dialog, path);
+    if (read == MemoryRead::Reader) return ReadInfraredReader(host, path);
+    if (read == MemoryRead::DepthRecorder) return ReadDepthRecorder(host, path);
     const Instrument* row = FindByteMemoryRow(DeviceModelName);
     if (!row) {
         char text[256];
         std::snprintf(text, sizeof text, kNotReadText, DeviceModelName.c_str());
-        ShowWarning(&dialog, text);
+        host.Warn(text);
         return true;
     }
+    DeviceRecord& rec = RecordInHand;
+    rec.ModelName = DeviceModelName;
+    rec.RecordSize = DeviceRecordSize;
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    RecordDump.assign(*row->memorySize, 0);
-    RecordDumpLength = 0;
-    if (row->byteRead.recordSizeBeforeRead) DeviceRecordSize = *row->recordSize;
-    if (row->byteRead.periodsOnesBeforeRead) RecordPeriodBlock.fill(1);
+    rec.RecordDump.assign(*row->memorySize, 0);
+    rec.RecordDumpLength = 0;
+    if (row->byteRead.recordSizeBeforeRead) SetRecordSizeInHand(*row->recordSize);
+    if (row->byteRead.periodsOnesBeforeRead) rec.RecordPeriodBlock.fill(1);
 
     ByteReadResult r;
-    {
-        StatusMirror mirror(dialog);
-        const uint8_t handshake = uint8_t(PortUsbAdapter);
-        RunWithProgress(&dialog, kReadCaption, [&](ProgressChannel& channel) {
-            mirror.Watch(&channel);
-            r = ReadByteMemory(*row, RecordDump, handshake, channel);
-        });
-        mirror.Stop();
-    }
-    dialog.PBSAVEBASE->setValue(0);
-    dialog.PERCENTSAVE->setText(QString::fromStdString(r.status));
-    TakeBlocks(*row, r);
-    if (const std::string message = ByteReadMessage(r); !message.empty())
-        ShowWarning(&dialog, message);
+    const uint8_t handshake = uint8_t(PortUsbAdapter);
+    host.Exchange(kReadCaption, [&](ProgressChannel& channel) {
+        r = ReadByteMemory(*row, rec.RecordDump, handshake, channel);
+    });
+    host.ShowPosition(0);
+    host.ShowStatus(r.status);
+    TakeBlocks(rec, *row, r);
+    if (const std::string message = ByteReadMessage(r); !message.empty()) host.Warn(message);
     if (r.stage != ByteReadStage::Complete) {
-        PauseShowing(ByteReadStatusShowMs);
-        dialog.PERCENTSAVE->setText(kStatusCleared);
-        FreeRecordDump();
+        host.Linger(ByteReadStatusShowMs);
+        host.ShowStatus(kStatusCleared);
+        rec.FreeDump();
         return true;
     }
-    dialog.PERCENTSAVE->setText(kStatusCleared);
-    RecordDumpLength = r.length;
+    host.ShowStatus(kStatusCleared);
+    rec.RecordDumpLength = r.length;
 
     if (r.calibrationAsked) {
-        DeviceCalibrationBlock = r.calibration;
-        if (r.calibrationBytes < int(DeviceCalibrationBlock.size())) {
+        rec.DeviceCalibrationBlock = r.calibration;
+        if (r.calibrationBytes < int(rec.DeviceCalibrationBlock.size())) {
             char text[256];
             std::snprintf(text, sizeof text, kShortCalibrationText, r.calibrationBytes);
-            ShowWarning(&dialog, text);
+            host.Warn(text);
         }
     }
-    if (row->byteRead.periodsOnesAfterRead) RecordPeriodBlock[0] = RecordPeriodBlock[1] = 1;
+    if (row->byteRead.periodsOnesAfterRead) rec.RecordPeriodBlock[0] = rec.RecordPeriodBlock[1] = 1;
 
     path = "filenew&" + file;
-    if (const RecordWriteResult written = WriteReadRecord(file); !written.ok)
-        ShowError(&dialog, written.error);
+    if (const RecordWriteResult written =
+            WriteVersion2Record(file, Version2HeadOf(rec), rec.Dump());
+        !written.ok)
+        host.Fail(written.error);
     if (row->walk == RecordWalk::Donk52) {
-        ExcerptIntervalBytes = ExcerptInterval = ExcerptSecond = 0;
-        ExcerptIntervalLength = 0xFFFFFFFF;
-        ExcerptStartMinutes = 0;
+        rec.ExcerptIntervalBytes = rec.ExcerptInterval = rec.ExcerptSecond = 0;
+        rec.ExcerptIntervalLength = 0xFFFFFFFF;
+        rec.ExcerptStartMinutes = 0;
     }
     const bool flowmeter = row->byteRead.Has(ByteReplyTarget::FlowMarker);
-    if (flowmeter) FlowmeterTimeTotal = 0;
-    SetReadTitle(*row);
+    if (flowmeter) rec.FlowmeterTimeTotal = 0;
+    SetReadTitle(rec, *row);
     // The records are walked with the record size of the model.
-    if (row->recordSize && !row->byteRead.keepsRecordSize) DeviceRecordSize = *row->recordSize;
+    if (row->recordSize && !row->byteRead.keepsRecordSize) SetRecordSizeInHand(*row->recordSize);
     const uint32_t length = r.length;
     uint16_t marker = 0;
-    if (length + kFlowMarkerOffset + 1 < RecordDump.size())
-        marker =
-            RecordDump[length + kFlowMarkerOffset] || RecordDump[length + kFlowMarkerOffset + 1];
+    if (length + kFlowMarkerOffset + 1 < rec.RecordDump.size())
+        marker = rec.RecordDump[length + kFlowMarkerOffset] ||
+                 rec.RecordDump[length + kFlowMarkerOffset + 1];
 
     bool split = false;
-    if (FindSeparator(row->separator, RecordDump, RecordDumpLength, row->separator.start)) {
+    if (FindSeparator(row->separator, rec.RecordDump, rec.RecordDumpLength, row->separator.start)) {
         if (row->walk == RecordWalk::FelNmAd) {
-            Io().message(&dialog, "Предупреждение", kSplitNotice, MessageKind::Warning);
+            host.Warn(kSplitNotice);
             split = true;
         } else {
-            split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
+            split = host.Ask(kSplitQuestion);
         }
     }
     if (split)
-        SplitIntoParts(*row, dialog);
+        SplitIntoParts(*row, host);
     else
-        ConvertWhole(*row);
+        ConvertWhole(*row, host);
 
     if (flowmeter)
-        WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, FlowmeterTimeTotal,
+        WriteFlowmeterCounters(r.flowMarker, marker, r.flowTime, rec.FlowmeterTimeTotal,
                                uint8_t(PortUsbAdapter));
-    FreeRecordDump();
+    rec.FreeDump();
     return true;
 }

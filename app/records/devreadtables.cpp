@@ -8,7 +8,6 @@
 #include "base/instruments.h"
 #include "base/klbread.h"
 #include "grafon/obj.h"
-#include "records/recordglobals.h"
 
 size_t DeleteDevReadTables() { return DeleteFloatSeriesNamed(kDevReadSuffix); }
 
@@ -23,9 +22,9 @@ namespace {
 
 // One series per paragraph, in file order; a paragraph met twice makes two
 // series of the same name.
-DeviceTableContent KlbTables(unsigned instrumentNumber) {
+DeviceTableContent KlbTables(const std::string& model, unsigned instrumentNumber) {
     DeviceTableContent content;
-    const auto path = InstrumentKlbFile(KlbBaseFolder, DeviceModelName, instrumentNumber);
+    const auto path = InstrumentKlbFile(KlbBaseFolder, model, instrumentNumber);
     ReadKlbParagraphs(path,
                       [&](const std::string&, const std::string& paragraph, std::string_view body) {
                           DeviceTableSeries s;
@@ -42,11 +41,11 @@ DeviceTableContent KlbTables(unsigned instrumentNumber) {
 
 }  // namespace
 
-size_t BuildDevReadTables(unsigned instrumentNumber) {
+size_t BuildDevReadTables(const DeviceRecord& record, unsigned instrumentNumber) {
     const DeviceTableContent content =
-        CalibrationFromKlb(DeviceModelName, DeviceCalibrationBlock[0], CommandLineOptions)
-            ? KlbTables(instrumentNumber)
-            : ParseDeviceTable(DeviceCalibrationBlock, kDevReadSuffix);
+        CalibrationFromKlb(record.ModelName, record.DeviceCalibrationBlock[0], CommandLineOptions)
+            ? KlbTables(record.ModelName, instrumentNumber)
+            : ParseDeviceTable(record.DeviceCalibrationBlock, kDevReadSuffix);
     const size_t count = MakeDeviceTableSeries(content, 0);
     if (count != 0) SortPressureTables(count);
     return count;

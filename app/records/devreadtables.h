@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/devicerecord.h"
+
 // Deletes every float series whose name holds "&KOLIBR_DEV_READ". The
 // live-test windows' "&KOLIBR" series stay. Returns how many went.
 size_t DeleteDevReadTables();
@@ -18,10 +20,10 @@ size_t DeleteDevReadTables();
 bool CalibrationFromKlb(const std::string& model, uint8_t firstTableByte,
                         const std::string& options);
 
-// Builds the tables of the record in hand (DeviceModelName,
-// DeviceCalibrationBlock, CommandLineOptions) for the instrument number,
+// Builds the tables of the record (its model and DeviceCalibrationBlock, and
+// CommandLineOptions) for the instrument number,
 // sorts the pressure tables and returns how many entries of
 // PressureTableList they take. KlbRawTemperatureFlag is set when the pressure
 // keys are raw codes. The calibration file is only read: a missing one gives
 // no tables.
-size_t BuildDevReadTables(unsigned instrumentNumber);
+size_t BuildDevReadTables(const DeviceRecord& record, unsigned instrumentNumber);

@@ -4,13 +4,8 @@
 #include <ctime>
 #include <initializer_list>
 
-#include "base/globals.h"
 #include "base/instruments.h"
 #include "base/recordfile2.h"
-#include "base/userio.h"
-#include "records/recordglobals.h"
-#include "records/recordmodes.h"
-#include "records/savedatsetup.h"
 
 namespace {
 
@@ -147,37 +142,34 @@ std::vector<uint8_t> ExcerptDump(const ExcerptPlan& p, std::span<const uint8_t> 
     return out;
 }
 
-bool SaveRecordExcerpt(TSAVEDATSETUP& dialog, std::string& path) {
-    ExcerptInput in;
-    in.model = DeviceModelName;
-    in.recordSize = DeviceRecordSize;
-    in.rangeBegin = dialog.RangeBegin;
-    in.rangeEnd = dialog.RangeEnd;
-    in.startMinutes = dialog.ExcerptStartTime;
-    in.recordOffsets = dialog.ExcerptRecordOffsets;
-    in.donk52Head = dialog.Donk52HeadLength;
-    in.donk52First = dialog.Donk52FirstByte;
-    in.donk52Last = dialog.Donk52LastByte;
-    in.donk52Counts = dialog.Donk52ExcerptValues.counts;
-    in.donk52Minutes = dialog.Donk52ExcerptValues.value;
-    const uint64_t length = std::min<uint64_t>(RecordDumpLength, RecordDump.size());
-    const ExcerptPlan plan = PlanExcerpt(in, length);
+ExcerptSave SaveRecordExcerpt(const DeviceRecord& record, ExcerptInput in,
+                              const std::filesystem::path& path) {
+    ExcerptSave save;
+    in.model = record.ModelName;
+    in.recordSize = record.RecordSize;
+    const std::span<const uint8_t> dump = record.Dump();
+    const ExcerptPlan plan = PlanExcerpt(in, dump.size());
     if (!plan.error.empty()) {
-        ShowWarning(&dialog, plan.error);
-        return false;
+        save.refusal = plan.error;
+        return save;
     }
-    // The stamp goes into the caller's copy of the dump, never the viewer's.
-    if (plan.stampClock) StampExcerptClock(RecordDump, in.startMinutes);
-    Version2Head head = RecordHeadInHand();
+    Version2Head head = Version2HeadOf(record);
     head.info = plan.info;
-    const std::vector<uint8_t> dump =
-        ExcerptDump(plan, std::span<const uint8_t>(RecordDump.data(), size_t(length)));
-    const RecordWriteResult r = WriteVersion2Record(path, head, dump);
-    if (!r.ok) {
-        ShowError(&dialog, r.error);
-        return false;
+    std::vector<uint8_t> out;
+    if (plan.stampClock) {
+        // The stamp goes into a copy of the dump, never the record's own.
+        std::vector<uint8_t> stamped(dump.begin(), dump.end());
+        StampExcerptClock(stamped, in.startMinutes);
+        out = ExcerptDump(plan, stamped);
+    } else {
+        out = ExcerptDump(plan, dump);
     }
-    if (!plan.notice.empty()) ShowWarning(&dialog, plan.notice);
-    path = "filenew&" + r.file.string();
-    return true;
+    const RecordWriteResult r = WriteVersion2Record(path, head, out);
+    if (!r.ok) {
+        save.failure = r.error;
+        return save;
+    }
+    save.notice = plan.notice;
+    save.file = r.file.string();
+    return save;
 }

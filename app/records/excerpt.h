@@ -18,11 +18,12 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
-class TSAVEDATSETUP;
+#include "records/devicerecord.h"
 
 struct ExcerptInput {
     std::string model;
@@ -58,3 +59,14 @@ void StampExcerptClock(std::vector<uint8_t>& dump, double startMinutes);
 
 // The dump block of the excerpt: the head and the data bytes.
 std::vector<uint8_t> ExcerptDump(const ExcerptPlan& plan, std::span<const uint8_t> dump);
+
+struct ExcerptSave {
+    std::string refusal;  // for the user: nothing can be written
+    std::string failure;  // for the user: the file was not written
+    std::string notice;   // for the user: written, but cut to the dump's end
+    std::string file;     // the file written
+};
+// The excerpt of the record (its model, record size, head and dump) planned
+// from input and written as a "Version2.0" record at path.
+ExcerptSave SaveRecordExcerpt(const DeviceRecord& record, ExcerptInput input,
+                              const std::filesystem::path& path);

@@ -51,7 +51,7 @@ void FitCurveToViewer(RecordViewerWindow& viewer, DATAFLOAT& curve, DATAFLOAT* t
             const AbscissaFit a = AbscissaOf(curve);
             block->BEGGRENA = a.begin;
             block->SCALEA = OrFallback(a.scale);
-            viewer.AbscissaScale = block->SCALEA;
+            viewer.SetAbscissaScale(block->SCALEA);
             if (block->SCALEO == 0) block->SCALEO = kScaleFallback;
         } else {
             float scaleO = 0;

@@ -8,20 +8,13 @@
 
 #include "base/lasfile.h"
 #include "base/lasheader.h"
-#include "base/progressform.h"
-#include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
 #include "grafon/link.h"
-#include "link/progresschannel.h"
-#include "records/recordmodes.h"
-#include "records/savedatsetup.h"
 
 namespace fs = std::filesystem;
-
-std::vector<LasListedCurve> LasExportCurves;
 
 namespace {
 
@@ -176,33 +169,4 @@ LasExportResult WriteLasExport(const LasExportPlan& p, const fs::path& file,
     });
     if (!written && !r.stopped) r.error = "Не удалось записать файл " + file.string();
     return r;
-}
-
-bool ExportRecordLas(TSAVEDATSETUP& dialog, std::string& path) {
-    LasExportInput in;
-    in.prefix = dialog.OwnerPrefix;
-    in.curves = LasExportCurves;
-    in.stepText = dialog.STEP->text().toStdString();
-    in.rangeBegin = dialog.RangeBegin;
-    in.rangeEnd = dialog.RangeEnd;
-    const LasExportPlan plan = PlanLasExport(in);
-    if (!plan.error.empty()) {
-        ShowWarning(&dialog, plan.error);
-        return false;
-    }
-    const std::string file = LasExportFileName(path);
-    LasExportResult r;
-    RunWithProgress(&dialog, "Экспорт данных в файл", [&](ProgressChannel& channel) {
-        r = WriteLasExport(plan, file, [&channel](int pct) {
-            channel.SetPosition(pct);
-            return !channel.BreakRequested();
-        });
-    });
-    if (r.stopped) return false;
-    if (!r.error.empty()) {
-        ShowError(&dialog, r.error);
-        return false;
-    }
-    path = "filenew&" + file;
-    return true;
 }

@@ -17,7 +17,6 @@
 #include "records/exportindex.h"
 
 class DATA;
-class TSAVEDATSETUP;
 
 inline constexpr double kLasNullValue = -9999.99;
 
@@ -26,9 +25,6 @@ struct LasListedCurve {
     DATA* series = nullptr;
     bool ticked = false;
 };
-// The curve list of the LAS export in hand: the calling viewer fills it from
-// its curve choice before it opens the record dialog and clears it after.
-extern std::vector<LasListedCurve> LasExportCurves;
 
 struct LasExportInput {
     std::string prefix;  // the view's ViewPrefix

@@ -1,6 +1,5 @@
 #include "records/lasload.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,8 +15,6 @@
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
 #include "grafon/planshet.h"
-#include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "records/viewerregistry.h"
 
 namespace {
@@ -231,10 +228,32 @@ make_datafloat LasCurveRecord(const std::string& name, const std::string& prefix
     return r;
 }
 
+// The curve's ordinate over its own values: BEGGRENO its smallest value,
+// SCALEO its range over the surface's ordinate (zeroScale when it spans
+// nothing or has fewer than two points). Returns its drawing block, if any.
+DrawBlockFlt* FitOrdinate(DATAFLOAT& c, PLANSHET* s, float zeroScale) {
+    DrawBlockFlt* b = BlockOf(c);
+    if (!b) return nullptr;
+    float scaleO = 0;
+    if (c.NumbElements() >= 2) {
+        const float vmin = DATAFLOAT::ReadValue(c.MinValue());
+        const float vmax = DATAFLOAT::ReadValue(c.MaxValue());
+        b->BEGGRENO = vmin;
+        if (s) scaleO = ScaleOver(double(vmax) - vmin, s->ResolutionO(), s->LengthOrdinat());
+    }
+    b->SCALEO = scaleO == 0 ? zeroScale : scaleO;
+    return b;
+}
+
+// An index span over the surface's abscissa (0 without a surface).
+float AbscissaScaleOf(double span, PLANSHET* s) {
+    return s ? ScaleOver(span, s->ResolutionA(), s->LengthAbsciss()) : 0.f;
+}
+
 // Every curve on one abscissa: the smallest index and the widest scale of
 // the curves that have points; each curve's ordinate over its own values.
 void FitLasCurves(RecordViewerWindow& viewer, const std::vector<DATAFLOAT*>& curves) {
-    PLANSHET* s = FindSurface(viewer.ViewPrefix);
+    PLANSHET* s = FindSurface(viewer.ViewPrefix());
     bool any = false;
     float lo = 0, scale = 0;
     for (DATAFLOAT* c : curves) {
@@ -243,127 +262,118 @@ void FitLasCurves(RecordViewerWindow& viewer, const std::vector<DATAFLOAT*>& cur
         const float min = *c->MinIndex(), max = *c->MaxIndex();
         lo = any ? std::min(lo, min) : min;
         any = true;
-        if (s)
-            scale =
-                std::max(scale, ScaleOver(double(max) - min, s->ResolutionA(), s->LengthAbsciss()));
+        scale = std::max(scale, AbscissaScaleOf(double(max) - min, s));
     }
     for (DATAFLOAT* c : curves) {
-        DrawBlockFlt* b = BlockOf(*c);
+        DrawBlockFlt* b = FitOrdinate(*c, s, kZeroScaleO);
         if (!b) continue;
         b->BEGGRENA = lo;
         b->SCALEA = scale;
-        float scaleO = 0;
-        if (c->NumbElements() >= 2) {
-            const float vmin = DATAFLOAT::ReadValue(c->MinValue());
-            const float vmax = DATAFLOAT::ReadValue(c->MaxValue());
-            b->BEGGRENO = vmin;
-            if (s) scaleO = ScaleOver(double(vmax) - vmin, s->ResolutionO(), s->LengthOrdinat());
-        }
-        b->SCALEO = scaleO == 0 ? kZeroScaleO : scaleO;
     }
     // A single point spans nothing: the scale the band restores then.
     if (scale == 0) scale = kZeroDepthScale;
     for (DATAFLOAT* c : curves)
         if (DrawBlockFlt* b = BlockOf(*c)) b->SCALEA = scale;
-    viewer.AbscissaScale = scale;
+    viewer.SetAbscissaScale(scale);
 }
 
-void Status(TSAVEDATSETUP& dialog, const std::string& text) {
-    dialog.PERCENTSAVE->setText(QString::fromStdString(text));
+std::string_view FileText(const DeviceRecord& file) {
+    const std::span<const uint8_t> bytes = file.Dump();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
 
-bool LoadLasFile(TSAVEDATSETUP& dialog) {
-    const std::string_view file(reinterpret_cast<const char*>(RecordDump.data()), RecordDumpLength);
+bool LoadLasFile(const DeviceRecord& record, ProgressChannel& progress) {
+    const std::string_view file = FileText(record);
     const LasColumns columns = ReadLasColumns(file);
-    RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::ConvertedCurves);
-    if (!viewer) return false;
+    RecordViewerWindow* viewer = nullptr;
     std::vector<DATAFLOAT*> curves;
-    for (size_t i = 0; i < columns.names.size(); ++i) {
-        const make_datafloat r =
-            LasCurveRecord(columns.names[i], viewer->ViewPrefix, i, columns.kind);
-        if (DATAFLOAT* c = Make_DataFloatVis(&r)) {
-            c->SetStartIndex(0);
-            curves.push_back(c);
-        } else {
-            curves.push_back(nullptr);
+    progress.OnWindowThread([&] {
+        viewer = MakeRecordViewer(ViewerFamily::ConvertedCurves, record);
+        if (!viewer) return;
+        for (size_t i = 0; i < columns.names.size(); ++i) {
+            const make_datafloat r =
+                LasCurveRecord(columns.names[i], viewer->ViewPrefix(), i, columns.kind);
+            if (DATAFLOAT* c = Make_DataFloatVis(&r)) {
+                c->SetStartIndex(0);
+                curves.push_back(c);
+            } else {
+                curves.push_back(nullptr);
+            }
         }
-    }
-    // The legends of the curves just made take their room from the plot.
-    viewer->LayOutAsShown();
+        // The legends of the curves just made take their room from the plot.
+        viewer->LayOutAsShown();
+    });
+    if (!viewer) return false;
     const size_t length = file.size();
     const LasPoints points = ReadLasRows(file, columns, [&](size_t position) {
-        dialog.PBSAVEBASE->setValue(int(double(position) / (double(length) * 0.01)));
         char text[64];
         std::snprintf(text, sizeof text, "%zu(%zu)", position, length);
-        Status(dialog, text);
-        QCoreApplication::processEvents();
+        progress.SetText(text);
+        progress.SetPosition(int(double(position) / (double(length) * 0.01)));
     });
-    for (size_t c = 0; c < curves.size(); ++c)
-        if (curves[c])
-            for (const auto& [index, value] : points[c]) curves[c]->SetData(&value, index);
-    Status(dialog, "Обработка . . .");
-    std::vector<DATAFLOAT*> shown;
-    for (DATAFLOAT* c : curves)
-        if (c) shown.push_back(c);
-    FitLasCurves(*viewer, shown);
-    viewer->RedrawRequest = 1;
-    viewer->ShowRecord();
+    progress.OnWindowThread([&] {
+        for (size_t c = 0; c < curves.size(); ++c)
+            if (curves[c])
+                for (const auto& [index, value] : points[c]) curves[c]->SetData(&value, index);
+        progress.SetText("Обработка . . .");
+        std::vector<DATAFLOAT*> shown;
+        for (DATAFLOAT* c : curves)
+            if (c) shown.push_back(c);
+        FitLasCurves(*viewer, shown);
+        viewer->RequestRedraw();
+        viewer->ShowRecord();
+    });
     return true;
 }
 
-bool LoadDepthTextFile(TSAVEDATSETUP&) {
-    const std::string_view file(reinterpret_cast<const char*>(RecordDump.data()), RecordDumpLength);
-    RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder);
-    if (!viewer) return false;
-    const std::string& prefix = viewer->ViewPrefix;
-    auto* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
-    auto* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
-    auto* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
-    for (const DepthTextPoint& p : ReadDepthText(file)) {
-        if (depth) depth->SetData(&p.depth, p.minutes);
-        if (speed) speed->SetData(&p.speed, p.minutes);
-        if (time) time->SetData(&p.minutes, p.minutes);
-    }
-    PLANSHET* s = FindSurface(prefix);
-    float begA = 0, scaleA = 0;
-    if (time) {
-        Shrink(*time);
-        time->SetStartIndex(0);
-        const char kind = 1;
-        DataFloatLegParam(time, "TYPEDRAWA", &kind);
-        if (time->NumbElements() >= 2) {
-            begA = *time->MinIndex();
-            if (s) scaleA = ScaleOver(*time->MaxIndex(), s->ResolutionA(), s->LengthAbsciss());
+bool LoadDepthTextFile(const DeviceRecord& record, ProgressChannel& progress) {
+    bool made = false;
+    progress.OnWindowThread([&] {
+        RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder, record);
+        if (!viewer) return;
+        made = true;
+        const std::string& prefix = viewer->ViewPrefix();
+        auto* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
+        auto* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
+        auto* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
+        for (const DepthTextPoint& p : ReadDepthText(FileText(record))) {
+            if (depth) depth->SetData(&p.depth, p.minutes);
+            if (speed) speed->SetData(&p.speed, p.minutes);
+            if (time) time->SetData(&p.minutes, p.minutes);
         }
-        if (DrawBlockFlt* b = BlockOf(*time)) {
+        PLANSHET* s = FindSurface(prefix);
+        float begA = 0, scaleA = 0;
+        if (time) {
+            Shrink(*time);
+            time->SetStartIndex(0);
+            const char kind = 1;
+            DataFloatLegParam(time, "TYPEDRAWA", &kind);
+            if (time->NumbElements() >= 2) {
+                begA = *time->MinIndex();
+                scaleA = AbscissaScaleOf(*time->MaxIndex(), s);
+            }
+            if (DrawBlockFlt* b = BlockOf(*time)) {
+                b->BEGGRENA = begA;
+                b->SCALEA = scaleA == 0 ? kZeroDepthScale : scaleA;
+                if (b->SCALEO == 0) b->SCALEO = kZeroDepthScale;
+                viewer->SetAbscissaScale(b->SCALEA);
+            }
+        }
+        for (DATAFLOAT* c : {depth, speed}) {
+            if (!c) continue;
+            Shrink(*c);
+            c->SetStartIndex(0);
+            const char kind = 1;
+            DataFloatLegParam(c, "TYPEDRAWA", &kind);
+            DrawBlockFlt* b = FitOrdinate(*c, s, kZeroDepthScale);
+            if (!b) continue;
             b->BEGGRENA = begA;
-            b->SCALEA = scaleA == 0 ? kZeroDepthScale : scaleA;
-            if (b->SCALEO == 0) b->SCALEO = kZeroDepthScale;
-            viewer->AbscissaScale = b->SCALEA;
+            b->SCALEA = scaleA;
         }
-    }
-    for (DATAFLOAT* c : {depth, speed}) {
-        if (!c) continue;
-        Shrink(*c);
-        c->SetStartIndex(0);
-        const char kind = 1;
-        DataFloatLegParam(c, "TYPEDRAWA", &kind);
-        DrawBlockFlt* b = BlockOf(*c);
-        if (!b) continue;
-        float scaleO = 0;
-        if (c->NumbElements() >= 2) {
-            const float vmin = DATAFLOAT::ReadValue(c->MinValue());
-            const float vmax = DATAFLOAT::ReadValue(c->MaxValue());
-            b->BEGGRENO = vmin;
-            if (s) scaleO = ScaleOver(double(vmax) - vmin, s->ResolutionO(), s->LengthOrdinat());
-        }
-        b->SCALEO = scaleO == 0 ? kZeroDepthScale : scaleO;
-        b->BEGGRENA = begA;
-        b->SCALEA = scaleA;
-    }
-    viewer->RedrawRequest = 1;
-    viewer->ShowRecord();
-    return true;
+        viewer->RequestRedraw();
+        viewer->ShowRecord();
+    });
+    return made;
 }

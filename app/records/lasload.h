@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-class TSAVEDATSETUP;
+#include "link/progresschannel.h"
+#include "records/devicerecord.h"
 
 enum class LasIndexKind { None, Time, Depth };
 
@@ -45,7 +46,11 @@ struct DepthTextPoint {
 };
 std::vector<DepthTextPoint> ReadDepthText(std::string_view file);
 
-// The loaders of the record dialog, on the whole file in RecordDump; the
-// viewer made is shown. False when no viewer of its kind is registered.
-bool LoadLasFile(TSAVEDATSETUP& dialog);
-bool LoadDepthTextFile(TSAVEDATSETUP& dialog);
+// The loaders of "Чтение из файла", on the whole file as the record's dump:
+// the viewer made for the record (captioned with its title) is filled and
+// shown. False when no viewer of its kind is registered. The LAS rows are
+// read where the caller runs, reporting "%zu(%zu)" of the bytes read and
+// their percentage; the viewer and its curves are made and filled on the
+// channel's window thread.
+bool LoadLasFile(const DeviceRecord& file, ProgressChannel& progress);
+bool LoadDepthTextFile(const DeviceRecord& file, ProgressChannel& progress);

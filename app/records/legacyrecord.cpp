@@ -9,14 +9,12 @@
 
 #include "base/globals.h"
 #include "base/instruments.h"
-#include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
 #include "records/recordload.h"
 #include "records/recordparts.h"
-#include "records/savedatsetup.h"
 
 namespace {
 
@@ -53,9 +51,10 @@ uint32_t U32(const uint8_t* p) {
 
 }  // namespace
 
-bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
-    const size_t size = std::min<size_t>(RecordDumpLength, RecordDump.size());
-    const uint8_t* bytes = RecordDump.data();
+bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
+    DeviceRecord& r = RecordInHand;
+    const size_t size = std::min<size_t>(r.RecordDumpLength, r.RecordDump.size());
+    const uint8_t* bytes = r.RecordDump.data();
     const void* zero = std::memchr(bytes, 0, std::min(size, kModelBytes));
     if (!zero) return false;
     const std::string text = grafon::FromCp1251(std::string_view(
@@ -66,9 +65,8 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
     const bool defectoscope = layout == LegacyLayout::Defectoscope;
     const size_t dumpAt = defectoscope ? kDefectoscopeDumpAt : kDumpAt;
     if (size < dumpAt) {
-        ShowWarning(&dialog, "Файл " + file + " повреждён: заголовок записи " + text +
-                                 " неполон (" + std::to_string(size) + " байт из " +
-                                 std::to_string(dumpAt) + ")");
+        host.Warn("Файл " + file + " повреждён: заголовок записи " + text + " неполон (" +
+                  std::to_string(size) + " байт из " + std::to_string(dumpAt) + ")");
         return true;
     }
     const uint32_t declared = U32(bytes + kLengthAt);
@@ -80,34 +78,34 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
     load.load.pairEqualTail = false;
     uint32_t recordSize = 0;
     if (defectoscope) {
-        DeviceCalibrationBlock.fill(0);
+        r.DeviceCalibrationBlock.fill(0);
     } else {
-        std::copy_n(bytes + kCalibrationAt, DeviceCalibrationBlock.size(),
-                    DeviceCalibrationBlock.begin());
-        std::copy_n(bytes + kPeriodsAt, RecordPeriodBlock.size(), RecordPeriodBlock.begin());
+        std::copy_n(bytes + kCalibrationAt, r.DeviceCalibrationBlock.size(),
+                    r.DeviceCalibrationBlock.begin());
+        std::copy_n(bytes + kPeriodsAt, r.RecordPeriodBlock.size(), r.RecordPeriodBlock.begin());
         recordSize = uint32_t(bytes[kRecordSizeAt]) | uint32_t(bytes[kRecordSizeAt + 1]) << 8;
-        DeviceRecordSize = recordSize;
+        SetRecordSizeInHand(recordSize);
         if (layout == LegacyLayout::CountsWithFlags) {
             // Eight counts of 24 bits and the gamma flags; one second a record.
             for (size_t i = 0; i < 8; ++i)
                 std::copy_n(bytes + kCountsAt + 4 * i, 3,
-                            RecordCountBlock.begin() + ptrdiff_t(3 * i));
-            RecordCountBlock[24] = bytes[kExtraAt];
-            RecordPeriodBlock.fill(1);
+                            r.RecordCountBlock.begin() + ptrdiff_t(3 * i));
+            r.RecordCountBlock[24] = bytes[kExtraAt];
+            r.RecordPeriodBlock.fill(1);
         } else {
-            std::copy_n(bytes + kCountsAt, 24, RecordCountBlock.begin());
+            std::copy_n(bytes + kCountsAt, 24, r.RecordCountBlock.begin());
         }
-        if (layout == LegacyLayout::CountsExtra) RecordCountExtraByte = bytes[kExtraAt];
+        if (layout == LegacyLayout::CountsExtra) r.RecordCountExtraByte = bytes[kExtraAt];
     }
-    std::memmove(RecordDump.data(), RecordDump.data() + dumpAt, length);
-    RecordDumpLength = length;
+    std::memmove(r.RecordDump.data(), r.RecordDump.data() + dumpAt, length);
+    r.RecordDumpLength = length;
 
-    DeviceModelName = row->name;
+    SetModelInHand(std::string(row->name));
     if (defectoscope) {
-        const bool plain = RecordByte(24) == 0 && RecordByte(176) == 0;
+        const bool plain = r.Byte(24) == 0 && r.Byte(176) == 0;
         const Instrument& model = plain ? *row : *FindInstrument(row->legacy->bare);
-        DeviceModelName = model.name;
-        DeviceRecordSize = *LoadRecordSize(model);
+        SetModelInHand(std::string(model.name));
+        SetRecordSizeInHand(*LoadRecordSize(model));
         if (!plain) load.partKind = row->legacy->barePartKind;
     }
     // ГК: the records are scanned at the record size.
@@ -116,10 +114,10 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
 
     bool split = false;
     for (std::optional<uint32_t> at =
-             FindLoadSeparator(load, RecordDump, RecordDumpLength, load.separator.start);
-         at;
-         at = FindLoadSeparator(load, RecordDump, RecordDumpLength, *at + load.separator.step)) {
-        split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
+             FindLoadSeparator(load, r.RecordDump, r.RecordDumpLength, load.separator.start);
+         at; at = FindLoadSeparator(load, r.RecordDump, r.RecordDumpLength,
+                                    *at + load.separator.step)) {
+        split = host.Ask(kSplitQuestion);
         if (split || !gk) break;
     }
     const std::string cutNote = declared > length
@@ -128,29 +126,32 @@ bool LoadLegacyRecord(TSAVEDATSETUP& dialog, const std::string& file) {
                                           std::to_string(declared) + "; показано, что есть"
                                     : std::string();
     if (split) {
-        const uint32_t least = defectoscope ? kDefectoscopeLeastRecords * DeviceRecordSize : 0;
-        const uint32_t passed = SplitLoadedRecord(load, dialog, least);
+        const uint32_t least = defectoscope ? kDefectoscopeLeastRecords * r.RecordSize : 0;
+        const uint32_t passed = SplitLoadedRecord(load, host, least);
         if (passed)
-            ShowWarning(&dialog, "Пропущено частей записи не длиннее " +
-                                     std::to_string(kDefectoscopeLeastRecords) +
-                                     " записей прибора: " + std::to_string(passed));
-        if (!cutNote.empty()) ShowWarning(&dialog, cutNote);
+            host.Warn("Пропущено частей записи не длиннее " +
+                      std::to_string(kDefectoscopeLeastRecords) +
+                      " записей прибора: " + std::to_string(passed));
+        if (!cutNote.empty()) host.Warn(cutNote);
         return true;
     }
     std::vector<uint8_t> whole;
-    if (row->headCut) whole = CutRecordHead(row->headCut);
-    RecordViewerWindow* viewer = ConvertDeviceRecord(0, 0);
-    if (viewer) {
+    if (row->headCut) whole = CutRecordHead(r, row->headCut);
+    ConversionResult c;
+    host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {}, channel); });
+    c.ApplyTo(r);
+    if (!c.message.empty()) host.Warn(c.message);
+    if (c.viewer) {
         ViewerCopyRules rules;
         rules.dump = whole.empty() ? nullptr : &whole;
-        rules.recordSize = DeviceRecordSize;
+        rules.recordSize = r.RecordSize;
         rules.countBytes = defectoscope ? 0 : gk ? 25 : 24;
         rules.periodsOnes = gk;
         rules.extraByte = layout == LegacyLayout::CountsExtra;
         rules.blocks = !defectoscope;
         rules.setup = defectoscope;
-        HandRecordToViewer(*viewer, rules);
+        c.viewer->SetRecord(ViewerCopyOf(r, rules));
     }
-    if (!cutNote.empty()) ShowWarning(&dialog, cutNote);
+    if (!cutNote.empty()) host.Warn(cutNote);
     return true;
 }

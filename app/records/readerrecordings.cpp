@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "base/bcdclock.h"
-#include "base/globals.h"
 #include "base/instruments.h"
-#include "records/recordglobals.h"
 
 namespace {
 
@@ -82,15 +80,15 @@ std::vector<uint8_t> ReaderRecordingBytes(std::span<const uint8_t> memory,
     return bytes;
 }
 
-void TakeReaderRecordingGlobals(const ReaderRecording& rec) {
-    RecordDumpLength = rec.length;
-    RecordPeriodBlock = rec.periods;
-    std::copy(rec.counts.begin(), rec.counts.end(), RecordCountBlock.begin());
-    DeviceCalibrationBlock = rec.calibration;
+void TakeReaderRecording(const ReaderRecording& rec, DeviceRecord& record) {
+    record.RecordDumpLength = rec.length;
+    record.RecordPeriodBlock = rec.periods;
+    std::copy(rec.counts.begin(), rec.counts.end(), record.RecordCountBlock.begin());
+    record.DeviceCalibrationBlock = rec.calibration;
     const Instrument& tool = *FindReaderTool(rec.lofI ? ReaderTool::LofI : ReaderTool::LofI2);
-    DeviceModelName = tool.name;
-    DeviceRecordSize = *tool.recordSize;
+    record.ModelName = tool.name;
+    record.RecordSize = *tool.recordSize;
     // The clock of the header; a recording shorter than its head keeps it
     // there all the same.
-    if (!rec.lofI) RecordStartMinutes = BcdStartMinutes(rec.clock);
+    if (!rec.lofI) record.RecordStartMinutes = BcdStartMinutes(rec.clock);
 }

@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "records/devicerecord.h"
+
 // The reader's memory buffer, and what one tool's memory may hold.
 inline constexpr uint32_t kReaderMemoryBytes = 12582912;
 inline constexpr uint32_t kReaderRecordingMaxBytes = 2162688;
@@ -46,6 +48,6 @@ std::vector<uint8_t> ReaderRecordingBytes(std::span<const uint8_t> memory,
                                           const ReaderRecording& recording);
 
 // The recording's blocks, model (ЛОФ-И or ЛОФ-И2), record size 8, length and,
-// for ЛОФ-И2, the start of its header clock into the record globals; the
-// dump itself is left to the caller.
-void TakeReaderRecordingGlobals(const ReaderRecording& recording);
+// for ЛОФ-И2, the start of its header clock into the record; the dump itself
+// is left to the caller.
+void TakeReaderRecording(const ReaderRecording& recording, DeviceRecord& record);

@@ -1,8 +1,7 @@
 #pragma once
 // Process-wide state of record reading, saving and conversion: the record in
-// hand (its dump and the blocks read with it), where the record dialog placed
-// it, and how the dialog is to be used. Everything here is touched on the
-// user-interface thread only.
+// hand, and how the record dialog is to be used. Everything here is touched
+// on the user-interface thread only.
 
 #include <array>
 #include <cstdint>
@@ -10,11 +9,10 @@
 #include <vector>
 
 #include "base/recordfile2.h"
+#include "records/devicerecord.h"
 
-class TSAVEDATSETUP;
-
-// What the record dialog does after choosing a place (see recordmodes.h).
-// Callers set it before the dialog is created; TSAVEDATSETUP's constructor
+// What the record dialog does after choosing a place (its modes).
+// Callers set it before the dialog is created; the dialog's constructor
 // takes the mode as an argument and stores it here, so the dialog's start-up
 // always sees the mode of this use.
 extern uint8_t DialogMode;
@@ -32,41 +30,17 @@ inline constexpr uint8_t kRecordFromDevice = 1;
 inline constexpr uint8_t kRecordFromFile = 2;
 extern uint8_t RecordSource;
 
-// The raw memory dump of the record and its length. The length is kept apart
-// from the vector because the converters work on a stretch of the dump (one
-// recording of a split memory) as well as on the whole of it.
-extern std::vector<uint8_t> RecordDump;
-extern uint32_t RecordDumpLength;
-// The viewer caption ("Прибор %s №%d" and its variants).
-extern std::string RecordTitle;
-extern uint32_t RecordSerialNumber;
-// The calibration table kept in the older instruments (command 17).
-extern std::array<uint8_t, 256> DeviceCalibrationBlock;
-extern std::array<uint8_t, 8> RecordPeriodBlock;
-// Eight counts of 24 bits and the gamma flags byte.
-extern std::array<uint8_t, 25> RecordCountBlock;
-extern uint8_t RecordCountExtraByte;
-extern std::array<uint8_t, 14> DefectoscopeSetupBlock;
-// The head of a "Version2.0" file of the record in hand: its model and
-// blocks from the globals above, written now, with no information text.
-Version2Head RecordHeadInHand();
-// Start of a dated record, in minutes of C time.
-extern long double RecordStartMinutes;
-extern std::array<uint8_t, 56> RecordScheduleBlock;
-// The excerpt values of the ДОНК-5.2 records.
-extern uint32_t ExcerptIntervalBytes;
-extern uint32_t ExcerptInterval;
-extern uint32_t ExcerptIntervalLength;
-extern uint32_t ExcerptSecond;
-extern long double ExcerptStartMinutes;
-// Accumulated by the flowmeter conversion.
-extern uint32_t FlowmeterTimeTotal;
+// The record in hand: the one the memory reads, the file load and the
+// record dialog work on. Only they set it; everything else is handed a
+// record.
+extern DeviceRecord RecordInHand;
+// The model, or the record size, of the record in hand and of the
+// instrument (DeviceModelName, DeviceRecordSize), which the reads and loads
+// set together.
+void SetModelInHand(const std::string& model);
+void SetRecordSizeInHand(uint32_t size);
 
-// The place the record dialog took (UTF-8, at most kRecordNameMaxChars
-// characters each) and the instrument number as text ("№%d").
-extern std::string RecordArea;
-extern std::string RecordBorehole;
-extern std::string RecordName;
+// The instrument number as text ("№%d"), as the record dialog proposes it.
 extern std::string RecordNumberText;
 
 // "%d%s%d %d_%d_%d" of the local time the last record dialog was created.
@@ -76,8 +50,3 @@ extern std::string DateStamp;
 // export, and the element number at which the export stops (not written).
 extern uint32_t ExportRangeEnd;
 extern uint32_t ExportRangeBegin;
-
-// The record dialog that is current, and the outer one kept while a nested
-// dialog of one recording of a split memory is shown.
-extern TSAVEDATSETUP* SAVEDATSETUP;
-extern TSAVEDATSETUP* OuterRecordDialog;

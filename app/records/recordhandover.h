@@ -1,39 +1,39 @@
 #pragma once
-// What the memory read and the part save do around a conversion of the
-// record in hand: the head cut of the ЛОФ-И and ЛОФ-И2 recordings, the start
-// time of the dated recordings, the instrument number for a title, and the
-// copy of the record a viewer keeps.
+// What the memory read, the file load and the part save do to a record
+// around its conversion: the head cut of the ЛОФ-И and ЛОФ-И2 recordings,
+// the start time of the dated recordings, the instrument number for a
+// title, and the copy of the record a viewer keeps.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 // The head cuts and clock offsets of the models (kLofIHeadBytes ...).
 #include "base/instrumentcolumns.h"
+#include "records/devicerecord.h"
 
 class RecordViewerWindow;
 
-// Cuts the head of the recording in hand: its first 8 bytes are followed by
-// the bytes from headBytes on, and RecordDumpLength shrinks by headBytes (a
-// recording no longer than its head keeps only those 8 bytes). Returns the
-// recording as it was.
-std::vector<uint8_t> CutRecordHead(uint32_t headBytes);
+// Cuts the head of the record's recording: its first 8 bytes are followed
+// by the bytes from headBytes on, and RecordDumpLength shrinks by headBytes
+// (a recording no longer than its head keeps only those 8 bytes). Returns
+// the recording as it was.
+std::vector<uint8_t> CutRecordHead(DeviceRecord& record, uint32_t headBytes);
 
-// The start of the recording in hand from its clock at offset, in minutes of
-// C time; 0 when the recording is too short to hold the clock.
-long double RecordClockMinutes(uint32_t offset);
+// The start of the record's recording from its clock at offset, in minutes
+// of C time; 0 when the recording is too short to hold the clock.
+long double RecordClockMinutes(const DeviceRecord& record, uint32_t offset);
+long double RecordClockMinutes(std::span<const uint8_t> recording, uint32_t offset);
 
 // ДОНК-5.2 keeps its calibration table (at 65) and its schedule (at 9) in
 // its dump: they replace DeviceCalibrationBlock and RecordScheduleBlock.
-void TakeDonk52Blocks();
-
-// Byte k of the recording in hand (0 past its end).
-unsigned RecordByte(uint32_t k);
+void TakeDonk52Blocks(DeviceRecord& record);
 // "Прибор %s №%d" and its variants: format with one %s (the model) and one %d,
 // or with only the %d.
 std::string TitleText(const char* format, const std::string& model, unsigned number);
 
-// How the viewer's copy differs from the record in hand.
+// How the viewer's copy differs from the record.
 struct ViewerCopyRules {
     const std::vector<uint8_t>* dump = nullptr;  // the uncut recording, when cut
     uint32_t recordSize = 0;
@@ -49,4 +49,8 @@ struct ViewerCopyRules {
     // ФЕЛ-НМ-АС, ФЕЛ-ОРП); the others' copies keep none.
     bool setup = false;
 };
-void HandRecordToViewer(RecordViewerWindow& viewer, const ViewerCopyRules& rules);
+// The record as a viewer keeps it: its model, place, blocks, start and
+// record size (as 16 bits), and the first RecordDumpLength bytes of its dump;
+// then as the rules say.
+DeviceRecord ViewerCopyOf(const DeviceRecord& record);
+DeviceRecord ViewerCopyOf(const DeviceRecord& record, const ViewerCopyRules& rules);

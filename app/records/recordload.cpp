@@ -1,5 +1,5 @@
-// The file-load body of the record dialog and its "Version2.0" reader: the
-// blocks into the record globals, the title, the question about several
+// The file load of the record dialog and its "Version2.0" reader: the blocks
+// into the record in hand, the title, the question about several
 // recordings, and the parts or the whole conversion.
 #include "records/recordload.h"
 
@@ -14,16 +14,13 @@
 #include "base/recordfile2.h"
 #include "base/recordfile3.h"
 #include "base/recordnames.h"
-#include "base/userio.h"
 #include "records/convertdevicerecord.h"
 #include "records/depthrecordercurves.h"
 #include "records/lasload.h"
 #include "records/recordclock.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
-#include "records/recordmodes.h"
 #include "records/recordparts.h"
-#include "records/savedatsetup.h"
 
 namespace fs = std::filesystem;
 
@@ -37,37 +34,27 @@ constexpr const char* kSplitNotice = "В приборе обнаружено б�
 // The depth recorders sample every two seconds.
 constexpr float kDepthRecorderPeriod = 2.0f;
 
-void Tell(TSAVEDATSETUP& dialog, const std::string& text) {
-    ShowWarning(&dialog, text);
-}
-
-void FreeDump() {
-    RecordDump.clear();
-    RecordDump.shrink_to_fit();
-    RecordDumpLength = 0;
-}
-
-// The blocks of the file into the record globals (those its layout holds).
+// The blocks of the file into the record in hand (those its layout holds).
 void TakeBlocks(const Version2Parse& p) {
     for (Version2Block b : Version2Blocks(p.model->version2)) {
         switch (b) {
             case Version2Block::Calibration:
-                DeviceCalibrationBlock = p.head.calibration;
+                RecordInHand.DeviceCalibrationBlock = p.head.calibration;
                 break;
             case Version2Block::Periods:
-                RecordPeriodBlock = p.head.periods;
+                RecordInHand.RecordPeriodBlock = p.head.periods;
                 break;
             case Version2Block::Counts:
-                std::copy_n(p.head.counts.begin(), 24, RecordCountBlock.begin());
+                std::copy_n(p.head.counts.begin(), 24, RecordInHand.RecordCountBlock.begin());
                 break;
             case Version2Block::CountsWithFlags:
-                RecordCountBlock = p.head.counts;
+                RecordInHand.RecordCountBlock = p.head.counts;
                 break;
             case Version2Block::Extra:
-                RecordCountExtraByte = p.head.extra;
+                RecordInHand.RecordCountExtraByte = p.head.extra;
                 break;
             case Version2Block::Setup:
-                DefectoscopeSetupBlock = p.head.setup;
+                RecordInHand.DefectoscopeSetupBlock = p.head.setup;
                 break;
             default:
                 break;
@@ -77,7 +64,7 @@ void TakeBlocks(const Version2Parse& p) {
 
 // The time the first records of a recording take by its schedule.
 long double SkippedMinutes(unsigned records) {
-    RecordClock clock(RecordPeriodBlock, RecordCountBlock, 60);
+    RecordClock clock(RecordInHand.RecordPeriodBlock, RecordInHand.RecordCountBlock, 60);
     for (unsigned k = 0; k < records; ++k) {
         clock.Count();
         clock.Step();
@@ -85,37 +72,45 @@ long double SkippedMinutes(unsigned records) {
     return clock.Minutes();
 }
 
-void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep) {
+void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
+                  RecordHost& host) {
+    DeviceRecord& r = RecordInHand;
     if (row.walk == RecordWalk::DepthRecorder) {
-        RecordViewerWindow* viewer = BuildDepthRecorderCurves(pulseStep, kDepthRecorderPeriod);
+        r.PulseStep = pulseStep;
+        RecordViewerWindow* viewer = BuildDepthRecorderCurves(r, pulseStep, kDepthRecorderPeriod);
         if (!viewer) return;
-        ViewerRecordCopy c = CopyRecordInHand();
-        c.ViewerPulseStep = pulseStep;
-        viewer->Record = std::move(c);
+        DeviceRecord c = ViewerCopyOf(r);
+        c.PulseStep = pulseStep;
+        viewer->SetRecord(std::move(c));
         return;
     }
     std::vector<uint8_t> whole;
     long double start = 0;
     const bool felNmAd = row.walk == RecordWalk::FelNmAd;
     if (row.startClock) {
-        RecordStartMinutes = RecordClockMinutes(*row.startClock);
-        start = RecordStartMinutes;
+        r.RecordStartMinutes = RecordClockMinutes(r, *row.startClock);
+        start = r.RecordStartMinutes;
         // An excerpt's head clock holds the time of its first record, while
         // its schedule goes on from the records before it.
         if (row.excerpt.stampsClock) start -= SkippedMinutes(excerptStart);
     }
-    if (row.headCut) whole = CutRecordHead(row.headCut);
+    if (row.headCut) whole = CutRecordHead(r, row.headCut);
     if (row.walk == RecordWalk::Donk52) {
-        TakeDonk52Blocks();
+        TakeDonk52Blocks(r);
         excerptStart = 0;
     }
     if (felNmAd) excerptStart = 0;
-    RecordViewerWindow* viewer = ConvertDeviceRecord(excerptStart, start);
-    if (!viewer || felNmAd) return;
+    ConversionResult c;
+    host.Run([&](ProgressChannel& channel) {
+        c = ConvertDeviceRecord(r, {excerptStart, start}, channel);
+    });
+    c.ApplyTo(r);
+    if (!c.message.empty()) host.Warn(c.message);
+    if (!c.viewer || felNmAd) return;
     const bool gamma = IsGammaWalk(row);
     ViewerCopyRules rules;
     rules.dump = whole.empty() ? nullptr : &whole;
-    rules.recordSize = DeviceRecordSize;
+    rules.recordSize = r.RecordSize;
     rules.countBytes = gamma ? 25 : IsDefectoscopeWalk(row) ? 0 : 24;
     rules.periodsOnes = gamma;
     rules.schedule = row.walk == RecordWalk::Donk52;
@@ -123,7 +118,7 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep)
     rules.startMinutes = row.startClock.has_value();
     rules.blocks = !IsDefectoscopeWalk(row);
     rules.setup = row.partKind == kPartFelSetup;
-    HandRecordToViewer(*viewer, rules);
+    c.viewer->SetRecord(ViewerCopyOf(r, rules));
 }
 
 bool Contains(const std::string& s, const char* part) {
@@ -137,24 +132,29 @@ bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
 
 }  // namespace
 
-uint32_t SplitLoadedRecord(const Instrument& row, TSAVEDATSETUP& dialog, uint32_t minPartBytes,
-                           const std::function<void()>& beforePart) {
+uint32_t SplitLoadedRecord(const Instrument& row, RecordHost& host, uint32_t minPartBytes) {
+    DeviceRecord& r = RecordInHand;
+    // The dump left to split, from its first byte; the record in hand holds
+    // one part at a time, as its nested dialog leaves it.
+    const std::vector<uint8_t> dump = std::move(r.RecordDump);
+    size_t from = 0;
+    uint32_t total = uint32_t(std::min<size_t>(r.RecordDumpLength, dump.size()));
     uint32_t passedOver = 0;
-    while (RecordDumpLength != 0) {
-        const uint32_t total = RecordDumpLength;
+    while (total != 0) {
+        const std::span<const uint8_t> left(dump.data() + from, total);
         const uint32_t cut =
-            FindLoadSeparator(row, RecordDump, total, row.separator.cutStart).value_or(total);
-        RecordDumpLength = cut;
-        if (row.startClock) RecordStartMinutes = RecordClockMinutes(*row.startClock);
-        if (cut > minPartBytes) {
-            if (beforePart) beforePart();
-            ShowPartDialog(row.partKind, &dialog);
-        } else {
+            FindLoadSeparator(row, left, total, row.separator.cutStart).value_or(total);
+        r.RecordDump.assign(left.begin(), left.begin() + cut);
+        r.RecordDumpLength = cut;
+        if (row.startClock) r.RecordStartMinutes = RecordClockMinutes(r, *row.startClock);
+        if (cut > minPartBytes)
+            host.SavePart(row.partKind);
+        else
             ++passedOver;
-        }
-        RecordDumpLength = total - cut;
-        std::memmove(RecordDump.data(), RecordDump.data() + cut, total - cut);
+        from += cut;
+        total -= cut;
     }
+    r.FreeDump();
     return passedOver;
 }
 
@@ -169,9 +169,9 @@ LoadedFileKind LoadedFileKindOf(const fs::path& file, std::span<const uint8_t> b
     return LoadedFileKind::Older;
 }
 
-bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
-    const Version2Parse p =
-        ParseVersion2Record(std::span<const uint8_t>(RecordDump.data(), RecordDumpLength));
+bool LoadVersion2Record(RecordHost& host, const std::string& file) {
+    DeviceRecord& r = RecordInHand;
+    const Version2Parse p = ParseVersion2Record(r.Dump());
     const Instrument* row =
         p.status == Version2Parse::Status::Read ? FindRecordLoadRow(p.head.model) : nullptr;
     if (p.status != Version2Parse::Status::Read) {
@@ -179,34 +179,34 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
         std::string reason = p.error;
         if (reason.starts_with(damaged)) reason.erase(0, damaged.size());
         const bool unknown = p.model == nullptr && reason.starts_with("неизвестный прибор");
-        Tell(dialog, "Файл " + file + (unknown ? " не загружен: " : " повреждён: ") + reason);
+        host.Warn("Файл " + file + (unknown ? " не загружен: " : " повреждён: ") + reason);
         return false;
     }
     if (!row) {
-        Tell(dialog, "Файл " + file + " не загружен: записи прибора " + p.head.model +
-                         " из файла не читаются");
+        host.Warn("Файл " + file + " не загружен: записи прибора " + p.head.model +
+                  " из файла не читаются");
         return false;
     }
     if (row->walk == RecordWalk::ReaderImage) {
-        std::memmove(RecordDump.data(), RecordDump.data() + p.dumpOffset, p.dumpLength);
-        RecordDumpLength = uint32_t(p.dumpLength);
-        LoadReaderImage(dialog, file);
+        std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
+        r.RecordDumpLength = uint32_t(p.dumpLength);
+        LoadReaderImage(host, file);
         return true;
     }
     const bool felNmAd = row->walk == RecordWalk::FelNmAd;
-    if (const std::optional<uint32_t> size = LoadRecordSize(*row)) DeviceRecordSize = *size;
-    DeviceModelName = p.head.model;
+    if (const std::optional<uint32_t> size = LoadRecordSize(*row)) SetRecordSizeInHand(*size);
+    SetModelInHand(p.head.model);
     unsigned excerptStart = 0;
     if (row->walk == RecordWalk::Donk52) {
-        ExcerptIntervalBytes = ExcerptInterval = ExcerptSecond = 0;
-        ExcerptStartMinutes = 0;
-        ExcerptIntervalLength = 0xFFFFFFFF;
+        r.ExcerptIntervalBytes = r.ExcerptInterval = r.ExcerptSecond = 0;
+        r.ExcerptStartMinutes = 0;
+        r.ExcerptIntervalLength = 0xFFFFFFFF;
         if (const auto& e = p.donk52Excerpt) {
-            ExcerptIntervalBytes = e->intervalBytes;
-            ExcerptInterval = e->interval;
-            ExcerptIntervalLength = e->intervalLength;
-            ExcerptSecond = e->second;
-            ExcerptStartMinutes = e->startMinutes;
+            r.ExcerptIntervalBytes = e->intervalBytes;
+            r.ExcerptInterval = e->interval;
+            r.ExcerptIntervalLength = e->intervalLength;
+            r.ExcerptSecond = e->second;
+            r.ExcerptStartMinutes = e->startMinutes;
         }
     } else if (!felNmAd) {
         excerptStart = p.excerptStart.value_or(0);
@@ -214,30 +214,30 @@ bool LoadVersion2Record(TSAVEDATSETUP& dialog, const std::string& file) {
     TakeBlocks(p);
     const bool gamma = IsGammaWalk(*row);
     // The gamma records carry no periods; the walk counts one second a record.
-    if (gamma) RecordPeriodBlock.fill(1);
-    std::memmove(RecordDump.data(), RecordDump.data() + p.dumpOffset, p.dumpLength);
-    RecordDumpLength = uint32_t(p.dumpLength);
+    if (gamma) r.RecordPeriodBlock.fill(1);
+    std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
+    r.RecordDumpLength = uint32_t(p.dumpLength);
 
     if (const uint8_t byte = row->load.titleByte) {
-        RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, RecordByte(byte));
-        if (row->load.serial == LoadSerial::TitleByte) RecordSerialNumber = RecordByte(byte);
+        r.RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, r.Byte(byte));
+        if (row->load.serial == LoadSerial::TitleByte) r.RecordSerialNumber = r.Byte(byte);
     }
     if (row->load.serial == LoadSerial::SignedByte)
-        RecordSerialNumber = uint32_t(int32_t(int8_t(RecordByte(row->numberOffset))));
+        r.RecordSerialNumber = uint32_t(int32_t(int8_t(r.Byte(row->numberOffset))));
 
     bool split = false;
-    if (FindLoadSeparator(*row, RecordDump, RecordDumpLength, row->separator.start)) {
+    if (FindLoadSeparator(*row, r.RecordDump, r.RecordDumpLength, row->separator.start)) {
         if (felNmAd) {
-            Io().message(&dialog, "Предупреждение", kSplitNotice, MessageKind::Warning);
+            host.Warn(kSplitNotice);
             split = true;
         } else {
-            split = Io().askYesNo(&dialog, "Предупреждение", kSplitQuestion);
+            split = host.Ask(kSplitQuestion);
         }
     }
     if (split)
-        SplitLoadedRecord(*row, dialog);
+        SplitLoadedRecord(*row, host);
     else
-        ConvertWhole(*row, excerptStart, p.head.pulseStep);
+        ConvertWhole(*row, excerptStart, p.head.pulseStep, host);
     return true;
 }
 
@@ -258,7 +258,10 @@ std::optional<uint32_t> FindLoadSeparator(const Instrument& row, std::span<const
     return std::nullopt;
 }
 
-bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
+bool LoadRecordFile(RecordHost& host, std::string& path) {
+    DeviceRecord& r = RecordInHand;
+    r.ModelName = DeviceModelName;
+    r.RecordSize = DeviceRecordSize;
     fs::path file = path;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec) && fs::is_regular_file(WithRecordExtension(path), ec))
@@ -267,49 +270,53 @@ bool LoadRecordFile(TSAVEDATSETUP& dialog, std::string& path) {
     std::ifstream in(file, std::ios::binary);
     const uintmax_t size = fs::file_size(file, ec);
     if (!in || ec || !fs::is_regular_file(file, ec)) {
-        Tell(dialog, "Файл " + name + " не открывается");
+        host.Warn("Файл " + name + " не открывается");
         return false;
     }
     if (size > kLoadFileMaxBytes) {
-        Tell(dialog, "Файл " + name + " не загружен: он больше, чем бывают записи приборов");
+        host.Warn("Файл " + name + " не загружен: он больше, чем бывают записи приборов");
         return false;
     }
-    DeviceCalibrationBlock[0] = 0;
-    RecordTitle = name;
-    dialog.PERCENTSAVE->setText(kLoadingText);
-    RecordDump.assign(size_t(size), 0);
-    in.read(reinterpret_cast<char*>(RecordDump.data()), std::streamsize(size));
-    RecordDump.resize(size_t(in.gcount()));
-    RecordDumpLength = uint32_t(RecordDump.size());
-    dialog.PERCENTSAVE->setText(kLoadedText);
+    r.DeviceCalibrationBlock[0] = 0;
+    r.RecordTitle = name;
+    host.ShowStatus(kLoadingText);
+    r.RecordDump.assign(size_t(size), 0);
+    in.read(reinterpret_cast<char*>(r.RecordDump.data()), std::streamsize(size));
+    r.RecordDump.resize(size_t(in.gcount()));
+    r.RecordDumpLength = uint32_t(r.RecordDump.size());
+    host.ShowStatus(kLoadedText);
 
-    switch (LoadedFileKindOf(file, RecordDump)) {
+    switch (LoadedFileKindOf(file, r.RecordDump)) {
         case LoadedFileKind::Dat:
-            Tell(dialog, "Файл " + name + " не загружен: файлы DAT пока не читаются");
+            host.Warn("Файл " + name + " не загружен: файлы DAT пока не читаются");
             break;
-        case LoadedFileKind::DepthText:
-            if (!LoadDepthTextFile(dialog))
-                Tell(dialog, "Файл " + name + " не загружен: нет окна просмотра глубины");
+        case LoadedFileKind::DepthText: {
+            bool shown = false;
+            host.Run([&](ProgressChannel& channel) { shown = LoadDepthTextFile(r, channel); });
+            if (!shown) host.Warn("Файл " + name + " не загружен: нет окна просмотра глубины");
             break;
-        case LoadedFileKind::Las:
-            if (!LoadLasFile(dialog))
-                Tell(dialog, "Файл " + name + " не загружен: нет окна просмотра кривых");
+        }
+        case LoadedFileKind::Las: {
+            bool shown = false;
+            host.Run([&](ProgressChannel& channel) { shown = LoadLasFile(r, channel); });
+            if (!shown) host.Warn("Файл " + name + " не загружен: нет окна просмотра кривых");
             break;
+        }
         case LoadedFileKind::Version2:
-            LoadVersion2Record(dialog, name);
+            LoadVersion2Record(host, name);
             break;
         case LoadedFileKind::Version3:
             break;  // the main window opens it once the dialog is closed
         case LoadedFileKind::Older:
-            if (!RecordDump.empty() && LoadLegacyRecord(dialog, name)) break;
-            Tell(dialog, RecordDump.empty()
-                             ? "Файл " + name + " пуст"
-                             : "Файл " + name +
-                                   " не загружен: это не запись прибора, не файл LAS и не файл "
-                                   "глубины .bih");
+            if (!r.RecordDump.empty() && LoadLegacyRecord(host, name)) break;
+            host.Warn(r.RecordDump.empty()
+                          ? "Файл " + name + " пуст"
+                          : "Файл " + name +
+                                " не загружен: это не запись прибора, не файл LAS и не файл "
+                                "глубины .bih");
             break;
     }
-    FreeDump();
+    r.FreeDump();
     path = "filestat&" + name;
     return true;
 }

@@ -4,18 +4,13 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 
 #include "base/globals.h"
 #include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
-#include "base/userio.h"
 #include "records/convertdevicerecord.h"
-#include "records/recordglobals.h"
 #include "records/recordhandover.h"
-#include "records/recordmodes.h"
-#include "records/savedatsetup.h"
 
 namespace {
 
@@ -39,100 +34,87 @@ constexpr std::array<PartTitle, 11> kPartTitles = {{
     {kPartPel32, "Прибор %s №%d", 9},
 }};
 
-void SetPartTitle(uint8_t kind) {
+void SetPartTitle(DeviceRecord& r, uint8_t kind) {
     for (const PartTitle& t : kPartTitles) {
         if (t.kind != kind) continue;
         // The ДОНК tools' parts: the byte the model's records are titled with.
-        const Instrument* model = FindInstrument(DeviceModelName);
+        const Instrument* model = FindInstrument(r.ModelName);
         const uint8_t byte = kind == kPartDonk && model && model->partKind == kPartDonk
                                  ? model->load.titleByte
                                  : t.byte;
-        RecordTitle = TitleText(t.format, DeviceModelName, RecordByte(byte));
+        r.RecordTitle = TitleText(t.format, r.ModelName, r.Byte(byte));
     }
-}
-
-// The record in hand as the part's file holds it: the model's blocks from the
-// record globals and the part's bytes.
-RecordWriteResult WritePartFile(const std::string& file) {
-    const Version2Head head = RecordHeadInHand();
-    const size_t length = std::min<size_t>(RecordDumpLength, RecordDump.size());
-    return WriteVersion2Record(file, head, std::span(RecordDump.data(), length));
 }
 
 }  // namespace
 
-void ShowPartDialog(uint8_t kind, QWidget* parent) {
-    DialogMode = kind;
-    OuterRecordDialog = SAVEDATSETUP;
-    const uint8_t first = DeviceCalibrationBlock[0];
-    auto nested = std::make_unique<TSAVEDATSETUP>(kind, parent);
-    DeviceCalibrationBlock[0] = first;
-    SAVEDATSETUP = nested.get();
-    nested->ShowModal();
-    TSAVEDATSETUP* outer = OuterRecordDialog;
-    nested.reset();
-    SAVEDATSETUP = outer;
-    OuterRecordDialog = outer;
-}
-
-bool SaveRecordPart(TSAVEDATSETUP& dialog, std::string& path) {
-    const uint8_t kind = dialog.Mode();
-    const std::string model = DeviceModelName;
+PartSaveResult SaveRecordPart(const DeviceRecord& part, const PartSaveOptions& options,
+                              RecordHost& host) {
+    const uint8_t kind = options.kind;
+    PartSaveResult result;
+    result.path = options.path;
+    DeviceRecord& r = result.record;
+    r = part.Stretch();
+    const std::string model = r.ModelName;
     if (kind == kPartLofI || kind == kPartLofI2) {
         const std::string own(FindByPartKind(kind)->name);
         if (model != own) {
             char text[512];
             std::snprintf(text, sizeof text, kPartOfOtherModelText, own.c_str(), model.c_str());
-            ShowWarning(&dialog, text);
-            return true;
+            host.Warn(text);
+            return result;
         }
     }
-    const std::string file = WithRecordExtension(path);
-    path = "filenew&" + file;
-    if (const RecordWriteResult written = WritePartFile(file); !written.ok)
-        ShowError(&dialog, written.error);
+    const std::string file = WithRecordExtension(options.path);
+    result.path = "filenew&" + file;
+    if (const RecordWriteResult written = WriteVersion2Record(file, Version2HeadOf(r), r.Dump());
+        !written.ok)
+        host.Fail(written.error);
 
     std::vector<uint8_t> whole;
     long double start = 0;
     switch (kind) {
         case kPartLofI:
-            whole = CutRecordHead(kLofIHeadBytes);
+            whole = CutRecordHead(r, kLofIHeadBytes);
             break;
         case kPartLofI2:
-            whole = CutRecordHead(kLofI2HeadBytes);
-            start = RecordStartMinutes;
+            whole = CutRecordHead(r, kLofI2HeadBytes);
+            start = r.RecordStartMinutes;
             break;
         case kPartTevo42:
-            RecordStartMinutes = RecordClockMinutes(kTevo42ClockOffset);
-            start = RecordStartMinutes;
+            r.RecordStartMinutes = RecordClockMinutes(r, kTevo42ClockOffset);
+            start = r.RecordStartMinutes;
             break;
         case kPartDonk52:
-            TakeDonk52Blocks();
+            TakeDonk52Blocks(r);
             break;
         default:
             break;
     }
-    SetPartTitle(kind);
-    RecordViewerWindow* viewer = ConvertDeviceRecord(0, start);
+    SetPartTitle(r, kind);
+    ConversionResult c;
+    host.Run([&](ProgressChannel& channel) { c = ConvertDeviceRecord(r, {0, start}, channel); });
+    c.ApplyTo(r);
+    if (!c.message.empty()) host.Warn(c.message);
     if (kind == kPartFelNmAd) {
-        DeviceRecordSize = 0;
-        return true;
+        r.RecordSize = 0;
+        return result;
     }
-    if (!viewer) return true;
-    uint32_t viewerSize = DeviceRecordSize;
+    if (!c.viewer) return result;
+    uint32_t viewerSize = r.RecordSize;
     switch (kind) {
         case kPartTevo42:
             viewerSize = 22;
             break;
         case kPartFelOrp1:
         case kPartFelOrpBare:
-            DeviceRecordSize = viewerSize = 170;
+            r.RecordSize = viewerSize = 170;
             break;
         case kPartGoz:
-            DeviceRecordSize = viewerSize = 3;
+            r.RecordSize = viewerSize = 3;
             break;
         case kPartDonk52:
-            DeviceRecordSize = viewerSize = 0;
+            r.RecordSize = viewerSize = 0;
             break;
         default:
             break;
@@ -147,6 +129,6 @@ bool SaveRecordPart(TSAVEDATSETUP& dialog, std::string& path) {
     rules.startMinutes = kind == kPartLofI2 || kind == kPartTevo42;
     rules.blocks = kind != kPartFelSetup && kind != kPartFelOrp1 && kind != kPartFelOrpBare;
     rules.setup = kind == kPartFelSetup || kind == kPartFelOrpBare;
-    HandRecordToViewer(*viewer, rules);
-    return true;
+    c.viewer->SetRecord(ViewerCopyOf(r, rules));
+    return result;
 }

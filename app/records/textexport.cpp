@@ -1,22 +1,16 @@
 #include "records/textexport.h"
 
-#include <QApplication>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "base/globals.h"
 #include "base/instruments.h"
-#include "base/userio.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
 #include "grafon/obj.h"
 #include "records/exportindex.h"
-#include "records/recordglobals.h"
-#include "records/recordmodes.h"
-#include "records/savedatsetup.h"
 
 namespace fs = std::filesystem;
 
@@ -216,28 +210,4 @@ TextExportResult WriteTextExport(const TextExportInput& in, const fs::path& file
     });
     if (!written && r.error.empty()) r.error = "Не удалось записать файл " + file.string();
     return r;
-}
-
-bool ExportRecordText(TSAVEDATSETUP& dialog, std::string& path) {
-    TextExportInput in;
-    in.model = DeviceModelName;
-    in.prefix = dialog.OwnerPrefix;
-    in.firstElement = ExportRangeEnd;
-    in.stopElement = ExportRangeBegin;
-    in.rangeBegin = dialog.RangeBegin;
-    in.rangeEnd = dialog.RangeEnd;
-    in.stepText = dialog.STEP->text().trimmed().toStdString();
-    in.pressure = dialog.PressureCurve;
-    const std::string file = TextExportFileName(path);
-    const TextExportResult r = WriteTextExport(in, file, [&dialog](int pct) {
-        dialog.PBSAVEBASE->setValue(pct);
-        QApplication::processEvents();
-    });
-    dialog.PBSAVEBASE->setValue(0);
-    if (!r.error.empty()) {
-        ShowWarning(&dialog, r.error);
-        return false;
-    }
-    path = "filenew&" + file;
-    return true;
 }

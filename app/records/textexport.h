@@ -20,7 +20,6 @@
 #include "base/instrumentcolumns.h"  // TextLayout: a column of the instrument table
 
 class DATAFLOAT;
-class TSAVEDATSETUP;
 
 TextLayout TextLayoutOf(const std::string& model);
 

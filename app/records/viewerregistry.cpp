@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "base/globals.h"
+#include "records/recordglobals.h"
+
 namespace {
 
 // One maker per family: the families are numbered from 0 to the last one.
@@ -18,9 +21,16 @@ void RegisterViewerMaker(ViewerFamily family, ViewerMaker maker) {
     Makers().at(static_cast<size_t>(family)) = std::move(maker);
 }
 
-RecordViewerWindow* MakeRecordViewer(ViewerFamily family) {
+DeviceRecord RecordForNewViewer() {
+    DeviceRecord r;
+    r.RecordTitle = RecordInHand.RecordTitle;
+    r.ModelName = DeviceModelName;
+    return r;
+}
+
+RecordViewerWindow* MakeRecordViewer(ViewerFamily family, const DeviceRecord& record) {
     const ViewerMaker& maker = Makers().at(static_cast<size_t>(family));
-    return maker ? maker() : nullptr;
+    return maker ? maker(record) : nullptr;
 }
 
 const char* ViewerFamilyName(ViewerFamily family) {

@@ -14,7 +14,7 @@
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
 #include "grafon/link.h"
-#include "records/recorddialogs.h"
+#include "recorddialog/recorddialogs.h"
 #include "survey/coilcolumn.h"
 #include "survey/plancommand.h"
 #include "survey/realtime_survey_tool.h"

@@ -22,7 +22,7 @@
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/obj.h"
-#include "records/recorddialogs.h"
+#include "recorddialog/recorddialogs.h"
 #include "records/recordglobals.h"
 #include "survey/surveysession.h"
 #include "survey/surveywindowparts.h"

@@ -34,7 +34,7 @@ bool IsFloatCurve(OBJ* o) {
 // viewer's prefix.
 std::string ColumnName(const CurveView& v, DATAFLOAT& c) {
     const std::string name = c.Name();
-    const std::string suffix = "&" + v.ViewPrefix;
+    const std::string suffix = "&" + v.ViewPrefix();
     if (name.size() >= suffix.size() && name.ends_with(suffix))
         return name.substr(0, name.size() - suffix.size());
     return name.substr(0, name.find('&'));
@@ -186,7 +186,7 @@ void Refit(CurveView& v) {
     }
     if (!curves.empty()) {
         v.Pane().SetIndexMin(lo);
-        v.AbscissaScale = scale;
+        v.SetAbscissaScale(scale);
     }
     v.FullRedraw();
 }

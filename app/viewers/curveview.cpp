@@ -35,11 +35,11 @@ CurveView::CurveView(CurveViewerOptions options)
 }
 
 bool CurveView::Owns(const OBJ* o) const {
-    if (!o || ViewPrefix.empty()) return false;
+    if (!o || ViewPrefix().empty()) return false;
     const std::string_view name = const_cast<OBJ*>(o)->Name();
-    if (name == ViewPrefix) return true;
-    return name.size() > ViewPrefix.size() && name.ends_with(ViewPrefix) &&
-           name[name.size() - ViewPrefix.size() - 1] == '&';
+    if (name == ViewPrefix()) return true;
+    return name.size() > ViewPrefix().size() && name.ends_with(ViewPrefix()) &&
+           name[name.size() - ViewPrefix().size() - 1] == '&';
 }
 
 std::vector<OBJ*> CurveView::OwnObjects() const {
@@ -57,5 +57,5 @@ std::vector<OBJ*> CurveView::OwnObjects() const {
 }
 
 DATAFLOAT* CurveView::Curve(const std::string& name) const {
-    return FindNamedAs<DATAFLOAT>(name + "&" + ViewPrefix);
+    return FindNamedAs<DATAFLOAT>(name + "&" + ViewPrefix());
 }

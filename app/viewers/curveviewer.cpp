@@ -21,7 +21,6 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "records/recordglobals.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewermouse.h"
 
@@ -64,8 +63,11 @@ bool Holds(const char* text, std::string_view part) {
 
 }  // namespace
 
-CurveViewer::CurveViewer(CurveViewerOptions options, QWidget* owner)
+CurveViewer::CurveViewer(CurveViewerOptions options, QWidget* owner, const DeviceRecord& record)
     : QWidget(owner, Qt::Window), CurveView(std::move(options)) {
+    DeviceRecord& own = OwnRecord();
+    own.RecordTitle = record.RecordTitle;
+    own.ModelName = record.ModelName;
     setAttribute(Qt::WA_DeleteOnClose, !options_.closeKeepsObjects);
 }
 
@@ -85,7 +87,7 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
     zoomA_ = zoomA;
     char number[16];
     std::snprintf(number, sizeof number, "%u", unsigned(ViewerCaptionCounter));
-    std::string title = RecordTitle;
+    std::string title = Record().RecordTitle;
     if (options_.prefixChars) {
         const size_t fixed = Utf8Chars(options_.prefixStem) + 3 + std::strlen(number);
         const size_t keep = options_.prefixChars > fixed ? options_.prefixChars - fixed : 0;
@@ -93,14 +95,14 @@ void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbs
     }
     const std::string caption = title + " (" + number + ")";
     setWindowTitle(QString::fromStdString(caption));
-    AbscissaScale = 0.04f;
-    ViewPrefix = options_.prefixStem + caption;
-    pane_.SetPlanName(ViewPrefix);
+    SetAbscissaScale(0.04f);
+    SetViewPrefix(options_.prefixStem + caption);
+    pane_.SetPlanName(ViewPrefix());
     ++ViewerCaptionCounter;
     pane_.SetZoomed(0);
     if (GetHeadObj() && box) {
         make_plan plan;
-        plan.planshet = ViewPrefix;
+        plan.planshet = ViewPrefix();
         plan.expression = {"0", "BOTTOM", "RIGHT", "BOTTOM", "0",     "BOTTOM",
                            "0", "0",      "0",     "0",      "RIGHT", "BOTTOM"};
         // The surface draws on the paint box's own canvas, whose origin is
@@ -146,7 +148,7 @@ void CurveViewer::LayOutAsShown() {
 }
 
 make_datafloat CurveViewer::DefaultCurveRecord() const {
-    make_datafloat r = NewCurveRecord("Время", ViewPrefix, "время", divisors_);
+    make_datafloat r = NewCurveRecord("Время", ViewPrefix(), "время", divisors_);
     r.penCOLOR = 0x0000FF;
     r.TYPEDRAW = 2;
     r.BEGGRENO = 32153.0f;
@@ -160,7 +162,7 @@ std::string CurveViewer::Caption() const {
 }
 
 void CurveViewer::ShowRecord() {
-    RedrawRequest = 1;
+    RequestRedraw();
     showMaximized();
     FullRedraw();
 }
@@ -170,15 +172,15 @@ void CurveViewer::FormPaint() {
     if (!GetHeadObj() || !paintEnabled_ || !box || closed_) return;
     paintEnabled_ = 0;
     const int32_t geometry[4] = {box->y(), box->height(), box->width(), box->x()};
-    if (pane_.TakeGeometry(geometry)) RedrawRequest = 1;
-    pane_.SetMode(RedrawRequest ? kPlanRelayout : kPlanIdle);
+    if (pane_.TakeGeometry(geometry)) RequestRedraw();
+    pane_.SetMode(RedrawRequested() ? kPlanRelayout : kPlanIdle);
     pane_.Paint();
     paintEnabled_ = 1;
-    RedrawRequest = 0;
+    ClearRedrawRequest();
 }
 
 void CurveViewer::FullRedraw() {
-    RedrawRequest = 1;
+    RequestRedraw();
     FormPaint();
 }
 
@@ -197,7 +199,7 @@ void CurveViewer::ScrollViewScroll(int position) {
     if (options_.scrollRedraws) {
         FullRedraw();
     } else {
-        RedrawRequest = 0;
+        ClearRedrawRequest();
         FormPaint();
     }
 }
@@ -237,9 +239,10 @@ void CurveViewer::DeleteOwnObjects() {
 
 void CurveViewer::FormClose() {
     // Only the viewer's own copy: RecordDump may be another record in hand.
-    Record.ViewerDump.clear();
-    Record.ViewerDump.shrink_to_fit();
-    Record.ViewerDumpLength = 0;
+    DeviceRecord& own = OwnRecord();
+    own.RecordDump.clear();
+    own.RecordDump.shrink_to_fit();
+    own.RecordDumpLength = 0;
     if (options_.closeKeepsObjects) return;
     closed_ = true;
     paintEnabled_ = 0;

@@ -70,10 +70,12 @@ class CurveViewer : public QWidget, public CurveView {
     QWidget* Widget() override { return this; }
 
   protected:
-    explicit CurveViewer(CurveViewerOptions options, QWidget* owner = nullptr);
+    // The viewer keeps record's title (its caption) and model.
+    explicit CurveViewer(CurveViewerOptions options, QWidget* owner = nullptr,
+                         const DeviceRecord& record = RecordForNewViewer());
 
-    // Construction, after the form is set up: the caption "%s (%u)" of
-    // RecordTitle and the counter, ViewPrefix, AbscissaScale 0.04; then the
+    // Construction, after the form is set up: the caption "%s (%u)" of the
+    // record's title and the counter, ViewPrefix, AbscissaScale 0.04; then the
     // surface on the paint box (when the library has its head object) and the
     // hook-up of the scroll bar and the zoom buttons.
     void AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbstractButton* zoomO,

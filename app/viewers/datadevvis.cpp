@@ -18,8 +18,8 @@ constexpr uint32_t kElementBytes = 2 * sizeof(float);
 
 }  // namespace
 
-TDATADEVVIS::TDATADEVVIS(QWidget* owner)
-    : CurveViewer({.prefixStem = "DATADEVVIS"}, owner),
+TDATADEVVIS::TDATADEVVIS(QWidget* owner, const DeviceRecord& record)
+    : CurveViewer({.prefixStem = "DATADEVVIS"}, owner, record),
       ui_(std::make_unique<Ui::TDATADEVVIS>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;
@@ -45,7 +45,7 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner)
     connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LoadViewerDepth(*this); });
     connect(SETDEPTH, &QPushButton::clicked, this, [this] { LinkViewerToDepth(*this); });
     if (ViewPlanshet()) MakeCurves();
-    if (HidesTemperatureSwitch(DeviceModelName)) TERM->hide();
+    if (HidesTemperatureSwitch(Record().ModelName)) TERM->hide();
     FinishConstruction();
 }
 
@@ -71,7 +71,7 @@ void TDATADEVVIS::EXPORTDATClick() {
 
 void TDATADEVVIS::MakeCurves() {
     make_datafloat r = DefaultCurveRecord();
-    const std::string model = DeviceModelName;
+    const std::string model = Record().ModelName;
     for (const DeviceDataChannel& c : DeviceDataChannels(model, HasOption("/all"))) {
         r.series = c.name;
         r.capacity = c.capacity * kElementBytes;
@@ -83,14 +83,14 @@ void TDATADEVVIS::MakeCurves() {
     }
     if (DatesOnTimeAxis(model)) {
         const char dated = 2;
-        DataFloatLegParam("Время&" + ViewPrefix, "TYPEDRAWA", &dated);
+        DataFloatLegParam("Время&" + ViewPrefix(), "TYPEDRAWA", &dated);
     }
 }
 
 void RegisterDeviceDataViewer() {
-    RegisterViewerMaker(ViewerFamily::DeviceData, []() -> RecordViewerWindow* {
-        auto* viewer = new TDATADEVVIS(nullptr);
+    RegisterViewerMaker(ViewerFamily::DeviceData, [](const DeviceRecord& record) {
+        auto* viewer = new TDATADEVVIS(nullptr, record);
         DATADEVVIS = viewer;
-        return viewer;
+        return static_cast<RecordViewerWindow*>(viewer);
     });
 }

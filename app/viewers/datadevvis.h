@@ -20,7 +20,10 @@ class TDATADEVVIS;
 class TDATADEVVIS : public CurveViewer {
     Q_OBJECT
   public:
-    explicit TDATADEVVIS(QWidget* owner = nullptr);
+    // Built for record (its title and model); by default the record in hand
+    // with the instrument's model.
+    explicit TDATADEVVIS(QWidget* owner = nullptr,
+                         const DeviceRecord& record = RecordForNewViewer());
     ~TDATADEVVIS() override;
 
     QWidget* ToolBar1 = nullptr;
@@ -65,6 +68,6 @@ class TDATADEVVIS : public CurveViewer {
 // The newest device-data viewer the conversion made; null once it is gone.
 extern TDATADEVVIS* DATADEVVIS;
 
-// Registers the maker of the "device data" family: a new TDATADEVVIS for the
-// record in hand, which becomes DATADEVVIS.
+// Registers the maker of the "device data" family: a new TDATADEVVIS for its
+// record, which becomes DATADEVVIS.
 void RegisterDeviceDataViewer();

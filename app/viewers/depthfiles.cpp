@@ -7,7 +7,7 @@
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
-#include "records/recorddialogs.h"
+#include "recorddialog/recorddialogs.h"
 #include "records/recordglobals.h"
 #include "viewers/curveview.h"
 

@@ -11,7 +11,7 @@
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "records/recorddialogs.h"
+#include "recorddialog/recorddialogs.h"
 #include "viewers/curveview.h"
 #include "viewers/tuneinterval.h"
 #include "viewers/viewermarks.h"
@@ -31,7 +31,7 @@ float Fallback(double scale) {
 
 // The look every curve made by a linking shares.
 make_datafloat LinkedLook(const CurveView& v) {
-    make_datafloat r = NewCurveRecord("", v.ViewPrefix, "глубина");
+    make_datafloat r = NewCurveRecord("", v.ViewPrefix(), "глубина");
     r.COLORO = 0;
     r.fontTITLEO = r.fontTITLEA;
     return r;
@@ -41,7 +41,7 @@ DATAFLOAT* MakeCopy(CurveView& v, DATAFLOAT& c, int k, unsigned long points) {
     make_datafloat r = LinkedLook(v);
     const std::string name = c.NameStr();
     r.series =
-        "(" + std::to_string(k) + ")" + name.substr(0, name.size() - v.ViewPrefix.size() - 1);
+        "(" + std::to_string(k) + ")" + name.substr(0, name.size() - v.ViewPrefix().size() - 1);
     r.capacity = uint32_t((points + 1) * 2 * sizeof(float));
     PENCIL* pen = c.PencilCurrent();
     r.penCOLOR = pen ? pen->COLOR : 0;
@@ -88,7 +88,7 @@ void RefitLoaded(CurveView& v) {
         v.Pane().SetIndexMin(lo);
         v.Pane().SetIndexMax(hi);
     }
-    v.AbscissaScale = Fallback(widest);
+    v.SetAbscissaScale(Fallback(widest));
     for (DATAFLOAT* c : curves) {
         DrawBlockFlt* b = c->Block();
         PLANSHET* s = c->PlanshetCurrent();
@@ -104,7 +104,7 @@ void RefitLoaded(CurveView& v) {
         } else {
             b->SCALEO = Fallback(b->SCALEO);
         }
-        b->SCALEA = v.AbscissaScale;
+        b->SCALEA = v.AbscissaScale();
         s->ScrollOffsetA(0);
     }
 }
@@ -126,7 +126,7 @@ void Refit(CurveView& v) {
         if (c->NumbElements() > 1 && perA != 0)
             widest = std::max(widest, (double(*c->MaxIndex()) - lo) / perA);
     v.Pane().SetIndexMin(lo);
-    v.AbscissaScale = Fallback(widest);
+    v.SetAbscissaScale(Fallback(widest));
     for (DATAFLOAT* c : curves) {
         DrawBlockFlt* b = c->Block();
         if (!b || c->PlanshetCurrent() != s) continue;
@@ -140,7 +140,7 @@ void Refit(CurveView& v) {
             b->SCALEO = kZeroScale;
         }
         b->BEGGRENA = lo;
-        b->SCALEA = v.AbscissaScale;
+        b->SCALEA = v.AbscissaScale();
     }
     s->ScrollOffsetA(0);
     if (QScrollBar* bar = v.ScrollBar()) {
@@ -159,7 +159,7 @@ int RunDialog(TTUNEINTERVAL& d) {
 }  // namespace
 
 void LoadViewerDepth(CurveView& v) {
-    LoadDepthTable(v.Widget(), v.ViewPrefix);
+    LoadDepthTable(v.Widget(), v.ViewPrefix());
     if (QScrollBar* bar = v.ScrollBar()) {
         bar->setRange(0, kViewerScrollMax);
         bar->setValue(0);

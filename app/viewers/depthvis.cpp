@@ -102,8 +102,8 @@ std::string DepthViewerReadOut(CurveView& v, POSITIONPOINT p) {
     return speedText + " " + depthText;
 }
 
-TDEPTH::TDEPTH(QWidget* owner)
-    : CurveViewer(DepthOptions(), owner), ui_(std::make_unique<Ui::TDEPTH>()) {
+TDEPTH::TDEPTH(QWidget* owner, const DeviceRecord& record)
+    : CurveViewer(DepthOptions(), owner, record), ui_(std::make_unique<Ui::TDEPTH>()) {
     ui_->setupUi(this);
     SBDEPTHVIS = ui_->SBDEPTHVIS;
     DEPVISBOX = ui_->DEPVISBOX;
@@ -158,5 +158,7 @@ void TDEPTH::ShowReadOut(const std::string& text) {
 
 void RegisterDepthRecorderViewer() {
     RegisterViewerMaker(ViewerFamily::DepthRecorder,
-                        []() -> RecordViewerWindow* { return new TDEPTH(nullptr); });
+                        [](const DeviceRecord& record) -> RecordViewerWindow* {
+                            return new TDEPTH(nullptr, record);
+                        });
 }

@@ -23,7 +23,9 @@ class TDEPTH;
 class TDEPTH : public CurveViewer {
     Q_OBJECT
   public:
-    explicit TDEPTH(QWidget* owner = nullptr);
+    // Built for record (its title and model); by default the record in hand
+    // with the instrument's model.
+    explicit TDEPTH(QWidget* owner = nullptr, const DeviceRecord& record = RecordForNewViewer());
     ~TDEPTH() override;
 
     QStatusBar* SBDEPTHVIS = nullptr;
@@ -55,6 +57,6 @@ extern TDEPTH* DEPTH;
 // curve, joined by a space; a curve with no value there gives no text.
 std::string DepthViewerReadOut(CurveView& viewer, POSITIONPOINT p);
 
-// Registers the maker of the DepthRecorder family: a new TDEPTH for the
-// record in hand.
+// Registers the maker of the DepthRecorder family: a new TDEPTH for its
+// record.
 void RegisterDepthRecorderViewer();

@@ -25,8 +25,8 @@ std::string SectionOf(const std::string& name) {
 }  // namespace
 
 std::string IntervalMeansText(CurveView& v, bool threeDecimals, bool* wrote) {
-    const std::string model = v.Record.ViewerModelName;
-    std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber) +
+    const std::string model = v.Record().ModelName;
+    std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber()) +
                        ")################\n";
     bool any = false;
     for (DATAFLOAT* c : ViewCurves(v, false)) {

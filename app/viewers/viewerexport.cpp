@@ -16,10 +16,10 @@
 #include "grafon/link.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "link/progresschannel.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/exportindex.h"
 #include "records/lasexport.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "viewers/curveviewer.h"
 #include "viewers/donk52range.h"
 #include "viewers/savagldlg.h"
@@ -50,36 +50,18 @@ std::string WithoutColons(std::string text) {
     return text;
 }
 
-// The record globals as the viewer's copy holds them, with a fresh copy of
-// its dump.
-void RestoreRecord(const RecordViewerWindow& v) {
-    const ViewerRecordCopy& r = v.Record;
-    RecordSerialNumber = v.ViewerDeviceNumber;
-    DeviceCalibrationBlock = r.ViewerCalibration;
-    RecordPeriodBlock = r.ViewerPeriods;
-    std::copy_n(r.ViewerCounts.begin(), RecordCountBlock.size(), RecordCountBlock.begin());
-    DeviceModelName = r.ViewerModelName;
-    RecordCountExtraByte = r.ViewerCountExtraByte;
-    DefectoscopeSetupBlock = r.ViewerSetupBlock;
-    DeviceRecordSize = r.ViewerRecordSize;
-    RecordDumpLength = r.ViewerDumpLength;
-    RecordStartMinutes = r.ViewerStartMinutes;
-    RecordDump = r.ViewerDump;
-}
-
 // The zoomed window's pressure as text, in seconds.
 void SaveWindowText(CurveViewer& v) {
     PLANSHETWINDOWS98HND* plan = v.ViewPlanshet();
     if (!plan) return;
-    const std::string model = v.Record.ViewerModelName;
-    TSAVEDATSETUP d(kRecordModeTextExport);
+    const std::string model = v.Record().ModelName;
+    TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record());
     d.setWindowTitle("Сохранение данных в файл");
     const double begin = plan->BegAGren();
     const double end = begin + plan->SpanA();
     d.RangeBegin = float(begin * 60);
     d.RangeEnd = float(end * 60);
     ShowStepControls(d, (end - begin) * 60);
-    DeviceModelName = model;
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
     if (const Instrument* row = FindInstrument(model); row && row->windowTextPressure)
         d.PressureCurve = v.Curve("P");
@@ -106,34 +88,29 @@ void SaveExcerpts(CurveViewer& v) {
             first = std::max(1UL, time->GetIndex(s.begin, 1));
             if (s.end < *time->MaxIndex()) last = std::max(first, time->GetIndex(s.end, 1));
         }
-        RestoreRecord(v);
+        // The excerpt is of the viewer's own record, numbered as the viewer.
+        DeviceRecord record = v.Record();
+        record.RecordSerialNumber = v.ViewerDeviceNumber();
         Donk52Range donk;
-        if (const Instrument* row = FindInstrument(v.Record.ViewerModelName);
+        if (const Instrument* row = FindInstrument(record.ModelName);
             row && row->walk == RecordWalk::Donk52) {
-            donk = FindDonk52Range(
-                std::span<const uint8_t, 56>(v.Record.ViewerSchedule),
-                std::span<const uint8_t>(RecordDump.data(),
-                                         std::min<size_t>(RecordDump.size(), RecordDumpLength)),
-                begin, s.marked ? s.end : *time->MaxIndex());
+            donk = FindDonk52Range(std::span<const uint8_t, 56>(record.RecordScheduleBlock),
+                                   record.Dump(), begin, s.marked ? s.end : *time->MaxIndex());
             // A stretch running to the record's end ends with its last byte.
-            if (donk.last >= RecordDumpLength && RecordDumpLength > 0)
-                donk.last = RecordDumpLength - 1;
+            if (donk.last >= record.RecordDumpLength && record.RecordDumpLength > 0)
+                donk.last = record.RecordDumpLength - 1;
         }
-        TSAVEDATSETUP d(kRecordModeExcerpt);
-        // The dialog's making may have touched the record globals.
-        RestoreRecord(v);
+        TSAVEDATSETUP d(kRecordModeExcerpt, nullptr, &record);
         d.ExcerptStartTime = double(begin) + double(time->GetStartIndex());
         d.RangeBegin = float(first);
         d.RangeEnd = float(last);
-        d.ExcerptRecordOffsets = v.RecordOffsets;
+        d.ExcerptRecordOffsets = v.RecordOffsets();
         d.Donk52HeadLength = donk.head;
         d.Donk52FirstByte = donk.first;
         d.Donk52LastByte = donk.last;
         d.Donk52ExcerptValues.counts = donk.counts;
         d.Donk52ExcerptValues.value = donk.minutes;
         d.ShowModal();
-        RecordDump.clear();
-        RecordDump.shrink_to_fit();
     }
 }
 
@@ -144,31 +121,27 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
     for (const ViewerStretch& s : stretches) {
         // The list stays alive until the record dialog has closed.
         TSAVAGLDLG list(false);
-        for (const AglCandidate& c : AglCandidates(v.ViewPrefix))
+        for (const AglCandidate& c : AglCandidates(v.ViewPrefix()))
             list.AddCurve(c.series, AglField(NamePiece(*c.series)));
         list.ShowModal();
-        LasExportCurves.clear();
-        for (int i = 0; i < list.LISTSAVAGL->count(); ++i)
-            LasExportCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
 
-        TSAVEDATSETUP d(kRecordModeLasExport);
+        TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record());
+        for (int i = 0; i < list.LISTSAVAGL->count(); ++i)
+            d.LasCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
         d.setWindowTitle("Экспорт данных в файл");
         const double k = index.depth ? 100.0 : 60.0;
         d.RangeBegin = float(double(s.begin) * k);
         d.RangeEnd = float(double(s.end) * k);
         ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
-        DeviceModelName = v.Record.ViewerModelName;
-        d.RECORD->setText(
-            QString::fromStdString(DefaultExportName(v.Record.ViewerModelName, DateStamp)));
-        d.OwnerPrefix = v.ViewPrefix;
+        d.RECORD->setText(QString::fromStdString(DefaultExportName(v.Record().ModelName, DateStamp)));
+        d.OwnerPrefix = v.ViewPrefix();
         d.ShowModal();
-        LasExportCurves.clear();
     }
 }
 
 void ExportAgl(CurveViewer& v) {
     TSAVAGLDLG list(true);
-    for (const AglCandidate& c : AglCandidates(v.ViewPrefix)) list.AddCurve(c.series, c.line);
+    for (const AglCandidate& c : AglCandidates(v.ViewPrefix())) list.AddCurve(c.series, c.line);
     if (list.ShowModal() != kModalOk) return;
     struct Job {
         DATA* series;
@@ -223,7 +196,7 @@ std::string DefaultExportName(const std::string& model, const std::string& dateS
 }
 
 void SaveViewerCurves(CurveViewer& v) {
-    if (FindNamed("Глубина&" + v.ViewPrefix)) {
+    if (FindNamed("Глубина&" + v.ViewPrefix())) {
         ExportViewerCurves(v);
         return;
     }
@@ -240,7 +213,7 @@ void ExportViewerCurves(CurveViewer& v, bool wholeRange) {
         choice.ShowModal();
     }
     if (ExportChoice == kExportLas) {
-        const ExportIndex index = PickExportIndex(v.ViewPrefix);
+        const ExportIndex index = PickExportIndex(v.ViewPrefix());
         if (!index.curve) {
             ShowWarning(&v, "Нет кривой времени или глубины для экспорта");
             return;

@@ -75,8 +75,8 @@ void MarkText(CurveView& v) {
 
 // The "T" curve's start index and abscissa labelling follow the record.
 void SetAxisKind(CurveView& v, DATAFLOAT& c, bool depth) {
-    c.SetStartIndex(v.Record.ViewerStartMinutes);
-    const Instrument* model = FindInstrument(v.Record.ViewerModelName);
+    c.SetStartIndex(v.Record().RecordStartMinutes);
+    const Instrument* model = FindInstrument(v.Record().ModelName);
     const char kind = depth ? 3 : (model && model->startClock) ? 2 : 1;
     DataFloatLegParam(&c, "TYPEDRAWA", &kind);
 }
@@ -84,7 +84,7 @@ void SetAxisKind(CurveView& v, DATAFLOAT& c, bool depth) {
 }  // namespace
 
 std::filesystem::path MarkAveragesFile(const CurveView& v, const std::string& dateStamp) {
-    std::string name = v.Record.ViewerModelName + "(" + std::to_string(v.ViewerDeviceNumber) +
+    std::string name = v.Record().ModelName + "(" + std::to_string(v.ViewerDeviceNumber()) +
                        ")(" + dateStamp + ").klb";
     // A model name read from a file stays inside the work folder.
     std::replace(name.begin(), name.end(), '/', '_');
@@ -93,8 +93,8 @@ std::filesystem::path MarkAveragesFile(const CurveView& v, const std::string& da
 }
 
 bool WriteMarkAverages(CurveView& v, bool threeDecimals, const std::string& dateStamp) {
-    const std::string model = v.Record.ViewerModelName;
-    std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber) +
+    const std::string model = v.Record().ModelName;
+    std::string text = "################" + model + "(" + std::to_string(v.ViewerDeviceNumber()) +
                        ")################\n";
     bool wrote = false;
     for (DATAFLOAT* c : ViewCurves(v, false)) wrote |= AppendMarkAverages(*c, threeDecimals, text);
@@ -148,8 +148,8 @@ void TemperatureSwitch(CurveView& v) {
     if (!as || !ab) return;
     const double perAxisA = double(as->ResolutionA()) * (as->LengthAbsciss() - 5);
     if (axis->NumbElements() > 1 && perAxisA != 0)
-        v.AbscissaScale = float(*axis->MaxIndex() / perAxisA);
-    if (v.AbscissaScale == 0) v.AbscissaScale = kZeroScale;
+        v.SetAbscissaScale(float(*axis->MaxIndex() / perAxisA));
+    if (v.AbscissaScale() == 0) v.SetAbscissaScale(kZeroScale);
     if (ab->SCALEO == 0) ab->SCALEO = kZeroScale;
     for (const char* name : {"TАЦП", "TPАЦП", "PАЦП", "TP", "T", "P", "U"}) {
         DATAFLOAT* g = v.Curve(name);
@@ -180,13 +180,13 @@ void TemperatureSwitch(CurveView& v) {
         }
         if (lo != FLT_MAX) {
             begin = lo;
-            v.AbscissaScale = widest == 0 ? kZeroScale : widest;
+            v.SetAbscissaScale(widest == 0 ? kZeroScale : widest);
         }
     }
     for (DATAFLOAT* c : curves)
         if (DrawBlockFlt* b = c->Block()) {
             b->BEGGRENA = begin;
-            b->SCALEA = v.AbscissaScale;
+            b->SCALEA = v.AbscissaScale();
         }
     v.FullRedraw();
 }

@@ -526,7 +526,7 @@ void Band(CurveView& v, POSITIONPOINT a, POSITIONPOINT b) {
             if (c->NumbElements() > 1)
                 widest = std::max(
                     widest, float((*c->MaxIndex() - lo) / (s->ResolutionA() * (lengthA - 5))));
-        v.AbscissaScale = widest == 0 ? kZeroScale : widest;
+        v.SetAbscissaScale(widest == 0 ? kZeroScale : widest);
     }
     s->BegPath(kSrcCopy);
     float xa = 0;
@@ -545,14 +545,14 @@ void Band(CurveView& v, POSITIONPOINT a, POSITIONPOINT b) {
                 if (blk->SCALEO == 0) blk->SCALEO = o.restoreScaleO;
             }
             blk->BEGGRENA = lo;
-            blk->SCALEA = v.AbscissaScale;
+            blk->SCALEA = v.AbscissaScale();
         } else {
             blk->SCALEO = float(std::fabs(ya - yb) / (s->ResolutionO() * lengthO));
             if (blk->SCALEO == 0) blk->SCALEO = kZeroScale;
             blk->BEGGRENO = yb;
             blk->SCALEA = float(std::fabs(xa - xb) / (s->ResolutionA() * lengthA));
             if (blk->SCALEA == 0) blk->SCALEA = kZeroScale;
-            v.AbscissaScale = blk->SCALEA;
+            v.SetAbscissaScale(blk->SCALEA);
         }
     }
     if (restore) {

@@ -105,9 +105,9 @@ std::string Cut(const QString& text) {
 std::vector<HeaderText> AskHeader(CurveView& v, const LF& label, const LF& value) {
     TINFOPRN dialog(nullptr);
     INFOPRN = &dialog;
-    dialog.FIELD->setText(QString::fromStdString(v.Record.ViewerArea));
-    dialog.BOREHOLE->setText(QString::fromStdString(v.Record.ViewerBorehole));
-    dialog.DATE->setText(QString::fromStdString(v.Record.ViewerRecordName));
+    dialog.FIELD->setText(QString::fromStdString(v.Record().RecordArea));
+    dialog.BOREHOLE->setText(QString::fromStdString(v.Record().RecordBorehole));
+    dialog.DATE->setText(QString::fromStdString(v.Record().RecordName));
     dialog.COMMENT->setPlainText("");
     const bool ok = dialog.ShowModal() == kModalOk;
     const QStringList lines = dialog.COMMENT->toPlainText().split('\n');
@@ -131,7 +131,7 @@ std::vector<DATAFLOAT*> PrintedCurves(CurveView& v) {
         if (std::string_view(o->Name()).find("NULL") != std::string_view::npos) continue;
         auto* c = static_cast<DATAFLOAT*>(o);
         PLANSHET* s = c->PlanshetCurrent();
-        if (!s || std::string_view(s->Name()).find(v.ViewPrefix) == std::string_view::npos)
+        if (!s || std::string_view(s->Name()).find(v.ViewPrefix()) == std::string_view::npos)
             continue;
         if (!c->PencilCurrent() || !c->Block()) continue;
         out.push_back(c);
@@ -436,7 +436,7 @@ void PrintViewer(CurveView& v) {
     }
     v.SetPaintEnabled(1);
     for (int i = 0; i < 2; ++i) {
-        v.RedrawRequest = 1;
+        v.RequestRedraw();
         v.FullRedraw();
     }
 }

@@ -46,8 +46,9 @@ CurveViewerOptions ConvertedCurvesViewerOptions() {
     return o;
 }
 
-TVISFORM::TVISFORM(QWidget* owner)
-    : CurveViewer(ConvertedCurvesViewerOptions(), owner), ui_(std::make_unique<Ui::TVISFORM>()) {
+TVISFORM::TVISFORM(QWidget* owner, const DeviceRecord& record)
+    : CurveViewer(ConvertedCurvesViewerOptions(), owner, record),
+      ui_(std::make_unique<Ui::TVISFORM>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;
     ZOOMO = ui_->ZOOMO;
@@ -85,5 +86,7 @@ void TVISFORM::ShowReadOut(const std::string& text) {
 
 void RegisterConvertedCurvesViewer() {
     RegisterViewerMaker(ViewerFamily::ConvertedCurves,
-                        []() -> RecordViewerWindow* { return new TVISFORM(nullptr); });
+                        [](const DeviceRecord& record) -> RecordViewerWindow* {
+                            return new TVISFORM(nullptr, record);
+                        });
 }

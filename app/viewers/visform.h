@@ -24,7 +24,9 @@ class TVISFORM;
 class TVISFORM : public CurveViewer {
     Q_OBJECT
   public:
-    explicit TVISFORM(QWidget* owner = nullptr);
+    // Built for record (its title and model); by default the record in hand
+    // with the instrument's model.
+    explicit TVISFORM(QWidget* owner = nullptr, const DeviceRecord& record = RecordForNewViewer());
     ~TVISFORM() override;
 
     QWidget* ToolBar1 = nullptr;
@@ -54,5 +56,5 @@ CurveViewerOptions ConvertedCurvesViewerOptions();
 extern TVISFORM* VISFORM;
 
 // Registers the maker of the ConvertedCurves family: a new, empty TVISFORM
-// captioned with RecordTitle.
+// captioned with its record's title.
 void RegisterConvertedCurvesViewer();

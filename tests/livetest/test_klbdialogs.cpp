@@ -19,7 +19,6 @@
 #include "livetest/adjustpress.h"
 #include "livetest/savklbdat.h"
 #include "livetest/setupkolibr.h"
-#include "records/recordglobals.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +35,6 @@ class KlbDialogs : public ::testing::Test {
         fs::create_directories(Base());
         DeviceModelName = "ЛОФ3-С";
         DeviceNumber = 7;
-        DialogMode = 0;
         KlbFilePath = "before";
         Io().askYesNo = [this](QWidget*, const std::string& caption, const std::string& text) {
             questions.push_back(caption + ": " + text);
@@ -177,9 +175,8 @@ TEST_F(KlbDialogs, SavingOverAFileBacksItUp) {
     }
     // Opening asks nothing and renames nothing.
     oldFile("fourth");
-    DialogMode = 2;
     {
-        TSETUPKOLIBR d;
+        TSETUPKOLIBR d(KlbFileUse::Open);
         d.OKBtn->click();
         EXPECT_EQ(KlbFilePath, file);
         EXPECT_EQ(ReadFileBytes(file), "fourth");
@@ -270,12 +267,13 @@ TEST(KlbDataDialogs, AnswersOfTheSaveChoiceAndThePressureStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        DialogMode = 9;
+        int mode = 9;
         TSAVEKLBDAT d;
+        QObject::connect(&d, &TSAVEKLBDAT::ModeChosen, [&mode](uint8_t chosen) { mode = chosen; });
         EXPECT_EQ(d.windowTitle(), "Калибровки - Данные");
         QTimer::singleShot(0, &d, [&] { c.act(d); });
         EXPECT_EQ(d.ShowModal(), c.result);
-        EXPECT_EQ(DialogMode, c.mode);
+        EXPECT_EQ(mode, c.mode);
         EXPECT_EQ(d.Choice(), c.choice);
     }
     for (bool apply : {true, false}) {

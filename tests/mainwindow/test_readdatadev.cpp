@@ -15,7 +15,7 @@
 #include "link/modbus.h"
 #include "link/simulated_port.h"
 #include "mainwindow/zultmain.h"
-#include "records/savedatsetup.h"
+#include "recorddialog/savedatsetup.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFileBytes;

@@ -22,7 +22,7 @@
 #include "link/modbus.h"
 #include "link/simulated_port.h"
 #include "mainwindow/zultmain.h"
-#include "records/savedatsetup.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/veron_fixture.h"
 #include "survey/realtime_survey_tool.h"
 

@@ -25,8 +25,8 @@
 #include "common/work_folders.h"
 #include "grafon/obj.h"
 #include "mainwindow/zultmain.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 #include "viewers/datadevvis.h"
@@ -208,7 +208,7 @@ TEST(TextFits, WindowsFitA1366By768Screen) {
     {
         // The device-data viewer with the longest tool bar it has.
         DeviceModelName = "ТЕВО-42";
-        RecordTitle = "экран";
+        RecordInHand.RecordTitle = "экран";
         auto v = std::make_unique<TDATADEVVIS>();
         check(*v, "viewer");
     }

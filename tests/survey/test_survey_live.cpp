@@ -33,7 +33,7 @@
 #include "link/modbus.h"
 #include "link/simulated_port.h"
 #include "link/surveyflags.h"
-#include "records/savedatsetup.h"
+#include "recorddialog/savedatsetup.h"
 #include "survey/livesurvey.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/surveypoll.h"

@@ -260,7 +260,7 @@ TEST_F(RoundTrip, RefusedInputAndEditorFailure) {
 TEST_F(RoundTrip, CurveFileStaysInTheWorkFolder) {
     make_datafloat r;
     r.series = "../up";
-    r.planshet = v->ViewPrefix;
+    r.planshet = v->ViewPrefix();
     r.capacity = 64;
     r.pencilPrefix = "Pen";
     r.TYPEDRAW = 3;

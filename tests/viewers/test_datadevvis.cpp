@@ -11,7 +11,7 @@
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "records/viewerrecordcopy.h"
+#include "records/recordhandover.h"
 #include "viewer_support.h"
 #include "viewers/datadevvischannels.h"
 
@@ -93,7 +93,7 @@ TEST(DeviceDataViewer, CurveRecordsOfAGaugeWithAll) {
         EXPECT_EQ(c->LegParam().TITLEO.value_or("?"), e.titleO);
         EXPECT_EQ(c->LegParam().TITLEA.value_or("?"), e.titleA);
         EXPECT_EQ(std::string(c->PencilCurrent()->Name()),
-                  "Pen" + std::string(e.curve) + "&" + v->ViewPrefix);
+                  "Pen" + std::string(e.curve) + "&" + v->ViewPrefix());
         EXPECT_EQ(c->PlanshetCurrent(), v->ViewPlanshet());
     }
     const auto channels = DeviceDataChannels("КЕБ", true);
@@ -135,9 +135,9 @@ TEST(DeviceDataViewer, CaptionsAndPrefixesCountOn) {
     QPointer<TDATADEVVIS> b = MakeViewer("КЕБ", false);
     EXPECT_EQ(b->windowTitle().toStdString(), "X (1)");
     EXPECT_EQ(b->Caption(), "X (1)");
-    EXPECT_EQ(b->ViewPrefix, "DATADEVVISX (1)");
+    EXPECT_EQ(b->ViewPrefix(), "DATADEVVISX (1)");
     EXPECT_EQ(std::string(b->ViewPlanshet()->Name()), "DATADEVVISX (1)");
-    EXPECT_EQ(b->AbscissaScale, 0.04f);
+    EXPECT_EQ(b->AbscissaScale(), 0.04f);
     EXPECT_EQ(ViewerCaptionCounter, 2);
     CloseViewer(b);
     ViewerCaptionCounter = 0;
@@ -161,14 +161,14 @@ TEST(DeviceDataViewer, ClosingOneLeavesTheOthersObjects) {
         QPointer<TDATADEVVIS> a = MakeViewer("КЕБ", false, c.titleA);
         ViewerCaptionCounter = c.counterB;
         QPointer<TDATADEVVIS> b = MakeViewer("КЕБ", false, c.titleB);
-        SCOPED_TRACE(b->ViewPrefix);
-        const std::string prefixA = a->ViewPrefix;
+        SCOPED_TRACE(b->ViewPrefix());
+        const std::string prefixA = a->ViewPrefix();
         CloseViewer(a);
         EXPECT_TRUE(a.isNull());
         EXPECT_EQ(FindNamedAs<DATAFLOAT>("P&" + prefixA), nullptr);
         EXPECT_EQ(FindNamed(prefixA, PLANSHETWINDOWS98HND::kClassName), nullptr);
         EXPECT_EQ(CurveNames(*b), Names({"Время", "P", "T"}));
-        EXPECT_NE(FindNamed(b->ViewPrefix, PLANSHETWINDOWS98HND::kClassName), nullptr);
+        EXPECT_NE(FindNamed(b->ViewPrefix(), PLANSHETWINDOWS98HND::kClassName), nullptr);
         CloseViewer(b);
     }
 }
@@ -176,27 +176,29 @@ TEST(DeviceDataViewer, ClosingOneLeavesTheOthersObjects) {
 // Closing frees the viewer's own copy of the dump only: the record in hand
 // may be another one by then.
 TEST(DeviceDataViewer, ClosingKeepsTheRecordInHand) {
-    RecordDump = {1, 2, 3, 4};
-    RecordDumpLength = 3;
-    RecordArea = "Площадь";
-    RecordStartMinutes = 12.5L;
+    RecordInHand.RecordDump = {1, 2, 3, 4};
+    RecordInHand.RecordDumpLength = 3;
+    RecordInHand.RecordArea = "Площадь";
+    RecordInHand.RecordStartMinutes = 12.5L;
     QPointer<TDATADEVVIS> v = MakeViewer("КЕБ4", false);
-    v->Record = CopyRecordInHand();
-    EXPECT_EQ(v->Record.ViewerDump, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(v->Record.ViewerDumpLength, 3u);
-    EXPECT_EQ(v->Record.ViewerModelName, "КЕБ4");
-    EXPECT_EQ(v->Record.ViewerArea, "Площадь");
-    EXPECT_EQ(v->Record.ViewerStartMinutes, 12.5L);
+    DeviceRecord inHand = RecordInHand;
+    inHand.ModelName = DeviceModelName;
+    v->SetRecord(ViewerCopyOf(inHand));
+    EXPECT_EQ(v->Record().RecordDump, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(v->Record().RecordDumpLength, 3u);
+    EXPECT_EQ(v->Record().ModelName, "КЕБ4");
+    EXPECT_EQ(v->Record().RecordArea, "Площадь");
+    EXPECT_EQ(v->Record().RecordStartMinutes, 12.5L);
     CloseViewer(v);
-    EXPECT_EQ(RecordDump, (std::vector<uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(RecordDumpLength, 3u);
+    EXPECT_EQ(RecordInHand.RecordDump, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(RecordInHand.RecordDumpLength, 3u);
 }
 
 // A viewer that goes with its owner, never closed, still takes its objects.
 TEST(DeviceDataViewer, DeletedWithItsOwnerTakesItsObjects) {
     auto owner = std::make_unique<QWidget>();
     QPointer<TDATADEVVIS> v = MakeViewer("ГОЗ", true, "X", owner.get());
-    const std::string prefix = v->ViewPrefix;
+    const std::string prefix = v->ViewPrefix();
     owner.reset();
     EXPECT_TRUE(v.isNull());
     EXPECT_EQ(FindNamedAs<DATAFLOAT>("T&" + prefix), nullptr);
@@ -212,13 +214,13 @@ TEST(DeviceDataViewer, MadeThroughTheRegistry) {
     Root();
     DeviceModelName = "КЕБ";
     testsupport::Restore options(CommandLineOptions, "");
-    RecordTitle = "Прибор КЕБ №7";
+    RecordInHand.RecordTitle = "Прибор КЕБ №7";
     RecordViewerWindow* made = MakeRecordViewer(ViewerFamily::DeviceData);
     ASSERT_NE(made, nullptr);
     QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(made);
     ASSERT_FALSE(v.isNull());
     EXPECT_EQ(DATADEVVIS, v.data());
-    EXPECT_NE(FindNamedAs<DATAFLOAT>("P&" + made->ViewPrefix), nullptr);
+    EXPECT_NE(FindNamedAs<DATAFLOAT>("P&" + made->ViewPrefix()), nullptr);
     EXPECT_EQ(made->Caption().rfind("Прибор КЕБ №7 (", 0), 0u);
     CloseViewer(v);
     EXPECT_EQ(DATADEVVIS, nullptr);

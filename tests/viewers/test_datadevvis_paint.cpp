@@ -82,7 +82,7 @@ TEST(DeviceDataViewerPaint, CurvesOfKnownValuesAtEqualSteps) {
     EXPECT_GT(yTP, yCode);
     EXPECT_NEAR(yP - yTP, yTP - yCode, 1);
     EXPECT_GT(yP - yTP, 10);
-    EXPECT_EQ(v->RedrawRequest, 0);
+    EXPECT_FALSE(v->RedrawRequested());
     EXPECT_EQ(v->PaintEnabled(), 1);
     EXPECT_EQ(v->IndexMax(), 100.0f);
     EXPECT_EQ(v->IndexMin(), 0.0f);
@@ -161,10 +161,10 @@ TEST(DeviceDataViewerPaint, OnlyTevoDatesItsTimeAxis) {
 // the paint from ending and the picture from being shown.
 TEST(DeviceDataViewerPaint, CurveNeverDrawnEndsThePaint) {
     QPointer<TDATADEVVIS> v = ShownWithLevels();
-    DATAFLOAT* mute = new_DATAFLOAT("Немой&" + v->ViewPrefix, 64, nullptr);
+    DATAFLOAT* mute = new_DATAFLOAT("Немой&" + v->ViewPrefix(), 64, nullptr);
     mute->PlanshetCurrent(v->ViewPlanshet());
     for (float x : {1.0f, 2.0f}) mute->SetData(&x, x);
-    const std::string prefix = v->ViewPrefix;
+    const std::string prefix = v->ViewPrefix();
     v->FullRedraw();
     EXPECT_EQ(v->PaintEnabled(), 1);
     EXPECT_GT(BusiestRow(v->DVBOX->Canvas()->Image(), kP).second, 300);

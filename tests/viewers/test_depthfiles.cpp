@@ -82,7 +82,7 @@ class Export : public ::testing::Test {
         viewertest::Root();
         DataFolder = dir_.path() / "Данные";
         fs::create_directories(DataFolder);
-        RecordTitle = "Привязчик";
+        RecordInHand.RecordTitle = "Привязчик";
         v_ = new TDEPTH;
         DATAFLOAT* d = v_->Curve("Глубина");
         for (float t : {0.f, 1 / 60.f, 2 / 60.f}) {

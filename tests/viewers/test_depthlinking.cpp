@@ -24,7 +24,7 @@ class Linking : public ::testing::Test {
   protected:
     void SetUp() override {
         v_ = Shown();
-        prefix_ = v_->ViewPrefix;
+        prefix_ = v_->ViewPrefix();
     }
     void TearDown() override { CloseViewer(v_); }
 

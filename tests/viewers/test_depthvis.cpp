@@ -40,10 +40,10 @@ QPointer<TDEPTH> Built(const std::vector<int32_t>& pulses, float step = 5, float
     RegisterDepthRecorderViewer();
     std::vector<uint32_t> words;
     for (int32_t p : pulses) words.push_back(Word(p));
-    RecordDump = Dump(words);
-    RecordDumpLength = uint32_t(RecordDump.size());
-    RecordTitle = "Привязчик №7";
-    BuildDepthRecorderCurves(step, period);
+    RecordInHand.RecordDump = Dump(words);
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+    RecordInHand.RecordTitle = "Привязчик №7";
+    BuildDepthRecorderCurves(RecordInHand, step, period);
     QPointer<TDEPTH> v = DEPTH;
     v->setWindowState(Qt::WindowNoState);
     v->resize(900, 600);
@@ -94,7 +94,7 @@ TEST(DepthViewer, BuiltFromTheRecordDump) {
     QPointer<TDEPTH> v = Built(pulses);
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(v->windowTitle().toStdString(), v->Caption());
-    EXPECT_EQ(v->ViewPrefix, "DEPTHVIS" + v->Caption());
+    EXPECT_EQ(v->ViewPrefix(), "DEPTHVIS" + v->Caption());
     EXPECT_EQ(CurveNames(*v), (std::vector<std::string>{"TIME", "Глубина", "Скорость"}));
     DATAFLOAT* time = v->Curve("TIME");
     DATAFLOAT* depth = v->Curve("Глубина");
@@ -117,7 +117,7 @@ TEST(DepthViewer, BuiltFromTheRecordDump) {
         EXPECT_EQ(l.c->Block()->TYPEDRAW, l.typeDraw);
         EXPECT_EQ(l.c->LegParam().TITLEA, l.titleA);
         EXPECT_EQ(l.c->LegParam().TITLEO, l.titleO);
-        EXPECT_EQ(l.c->Block()->SCALEA, v->AbscissaScale);
+        EXPECT_EQ(l.c->Block()->SCALEA, v->AbscissaScale());
     }
     EXPECT_FLOAT_EQ(depth->Block()->BEGGRENO, 0);
     Delete(v);
@@ -183,14 +183,16 @@ TEST(DepthViewer, MouseOfTheDepthView) {
 // stay until the window itself goes.
 TEST(DepthViewer, CloseHidesAndKeepsTheCurves) {
     QPointer<TDEPTH> v = Built({1, 2, 3});
-    v->Record.ViewerDump = RecordDump;
-    v->Record.ViewerDumpLength = RecordDumpLength;
-    const std::string prefix = v->ViewPrefix;
+    ChangeRecord(*v, [](DeviceRecord& r) {
+        r.RecordDump = RecordInHand.RecordDump;
+        r.RecordDumpLength = RecordInHand.RecordDumpLength;
+    });
+    const std::string prefix = v->ViewPrefix();
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(v.isNull());
     EXPECT_FALSE(v->isVisible());
-    EXPECT_TRUE(v->Record.ViewerDump.empty());
+    EXPECT_TRUE(v->Record().RecordDump.empty());
     EXPECT_NE(FindNamedAs<DATAFLOAT>("Глубина&" + prefix), nullptr);
     EXPECT_NE(FindSurface(prefix), nullptr);
     Delete(v);
@@ -201,12 +203,12 @@ TEST(DepthViewer, CloseHidesAndKeepsTheCurves) {
 // A title too long for the name fields is cut; the viewer's number stays.
 TEST(DepthViewer, LongTitleKeepsTheNumber) {
     viewertest::Root();
-    RecordTitle.clear();
-    for (int i = 0; i < 300; ++i) RecordTitle += "Ж";
+    RecordInHand.RecordTitle.clear();
+    for (int i = 0; i < 300; ++i) RecordInHand.RecordTitle += "Ж";
     QPointer<TDEPTH> v = new TDEPTH;
     const std::string number = " (" + std::to_string(ViewerCaptionCounter - 1) + ")";
-    EXPECT_LE(grafon::Utf8Length(v->ViewPrefix), 127u);
-    EXPECT_TRUE(v->ViewPrefix.ends_with(number)) << v->ViewPrefix;
+    EXPECT_LE(grafon::Utf8Length(v->ViewPrefix()), 127u);
+    EXPECT_TRUE(v->ViewPrefix().ends_with(number)) << v->ViewPrefix();
     EXPECT_NE(v->Curve("Глубина"), nullptr);
     Delete(v);
 }
@@ -216,9 +218,11 @@ TEST(DepthViewer, PrintsWithThePlaceInTheHeader) {
     std::vector<int32_t> pulses;
     for (int i = 0; i < 2000; ++i) pulses.push_back(i);
     QPointer<TDEPTH> v = Built(pulses);
-    v->Record.ViewerArea = "Самотлор";
-    v->Record.ViewerBorehole = "1024";
-    v->Record.ViewerRecordName = "спуск";
+    ChangeRecord(*v, [](DeviceRecord& r) {
+        r.RecordArea = "Самотлор";
+        r.RecordBorehole = "1024";
+        r.RecordName = "спуск";
+    });
     testsupport::TempDir dir;
     const std::string file = (dir / "print.pdf").string();
     Io().choosePrinter = [&](QWidget*) -> std::unique_ptr<PrintJob> {

@@ -30,7 +30,7 @@
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "records/savedatsetup.h"
+#include "recorddialog/savedatsetup.h"
 #include "viewer_support.h"
 #include "viewers/donk52range.h"
 #include "viewers/savagldlg.h"
@@ -56,7 +56,7 @@ struct Viewer {
     Viewer(const std::string& model, std::vector<float> minutes, bool all = false) {
         RecordSource = kRecordFromFile;
         v = MakeViewer(model, all);
-        v->Record.ViewerModelName = model;
+        ChangeRecord(*v, [&](DeviceRecord& r) { r.ModelName = model; });
         for (OBJ* o : v->OwnObjects()) {
             auto* c = dynamic_cast<DATAFLOAT*>(o);
             if (!c) continue;
@@ -166,7 +166,7 @@ struct Zone {
 // its frame exports nothing.
 TEST(ViewerExport, DepthCurveTurnsSaveIntoTheChoiceAndItsFrameExportsNothing) {
     Viewer w("КЕБ", Minutes(11, 10));
-    DATAFLOAT depth("Глубина&" + w.v->ViewPrefix, 1 << 10, nullptr);
+    DATAFLOAT depth("Глубина&" + w.v->ViewPrefix(), 1 << 10, nullptr);
     DialogScript script({[](QDialog& d) { d.reject(); }});
     w.v->SAVEDAT->click();
     EXPECT_EQ(script.shown, std::vector<std::string>{kChoiceCaption});
@@ -188,7 +188,7 @@ TEST(ViewerExport, LasOncePerStretchBetweenMarks) {
             EXPECT_EQ(d.windowTitle().toStdString(), "Экспорт данных в файл");
             EXPECT_EQ(d.STEP->text(), "1");
             EXPECT_TRUE(d.UPDOWNSTEP->isVisibleTo(&d));
-            EXPECT_EQ(d.OwnerPrefix, w.v->ViewPrefix);
+            EXPECT_EQ(d.OwnerPrefix, w.v->ViewPrefix());
             EXPECT_EQ(d.RECORD->text().toStdString().rfind("КЕБ(", 0), 0u);
         });
     };
@@ -214,17 +214,18 @@ TEST(ViewerExport, LasOncePerStretchBetweenMarks) {
 // data ends the second at the last record.
 TEST(ViewerExport, ExcerptOncePerStretchBetweenMarks) {
     Viewer w("КЕБ", Minutes(11, 10));
-    w.v->Record.ViewerRecordSize = 8;
-    w.v->Record.ViewerDump.resize(8 * 12);
-    for (size_t i = 0; i < w.v->Record.ViewerDump.size(); ++i)
-        w.v->Record.ViewerDump[i] = uint8_t(i);
-    w.v->Record.ViewerDumpLength = 8 * 12;
+    ChangeRecord(*w.v, [](DeviceRecord& r) {
+        r.RecordSize = 8;
+        r.RecordDump.resize(8 * 12);
+        for (size_t i = 0; i < r.RecordDump.size(); ++i) r.RecordDump[i] = uint8_t(i);
+        r.RecordDumpLength = 8 * 12;
+    });
     w.Mark(1);
     w.Mark(3);
     w.Mark(20);
     DialogScript script({RecordTo(w / "a"), RecordTo(w / "b")});
     w.v->SAVEDAT->click();
-    EXPECT_TRUE(RecordDump.empty());
+    EXPECT_TRUE(RecordInHand.RecordDump.empty());
 
     const Version2Parse a = Excerpt(w / "a.dev");
     ASSERT_EQ(a.status, Version2Parse::Status::Read) << a.error;
@@ -372,11 +373,13 @@ TEST(ViewerExport, Lof2ExcerptIsStampedOnACopy) {
     Viewer w("ЛОФ-И2", Minutes(6, 5));
     // 2021-03-05 05:07 UTC.
     w.v->Curve("Время")->SetStartIndex(1614920820.0L / 60);
-    ViewerRecordCopy& r = w.v->Record;
-    r.ViewerRecordSize = 8;
-    r.ViewerDump.assign(352 + 8 * 8, 0x5A);
-    r.ViewerDumpLength = uint32_t(r.ViewerDump.size());
-    const std::vector<uint8_t> before = r.ViewerDump;
+    ChangeRecord(*w.v, [](DeviceRecord& r) {
+        r.RecordSize = 8;
+        r.RecordDump.assign(352 + 8 * 8, 0x5A);
+        r.RecordDumpLength = uint32_t(r.RecordDump.size());
+    });
+    const DeviceRecord& r = w.v->Record();
+    const std::vector<uint8_t> before = r.RecordDump;
     w.Mark(1);
     w.Mark(2);
     DialogScript script({RecordTo(w / "lof2")});
@@ -386,7 +389,7 @@ TEST(ViewerExport, Lof2ExcerptIsStampedOnACopy) {
     EXPECT_EQ(std::vector<uint8_t>(dump.begin() + 345, dump.begin() + 352),
               (std::vector<uint8_t>{0x00, 0x08, 0x08, 0x00, 0x05, 0x03, 0x21}));
     EXPECT_EQ(Excerpt(w / "lof2.dev").head.info, "Вырезка=1");
-    EXPECT_EQ(r.ViewerDump, before);
+    EXPECT_EQ(r.RecordDump, before);
 }
 
 // A ДОНК-5.2 stretch from 10 to 20 seconds: interval 0 writes channel 1
@@ -426,9 +429,11 @@ TEST(ViewerExport, Donk52ExcerptFindsItsBytesInTheSchedule) {
     std::vector<float> minutes;
     for (int n = 0; n < 120; ++n) minutes.push_back(float(n) / 60);
     Viewer w("ДОНК-5.2", minutes);
-    w.v->Record.ViewerSchedule = schedule;
-    w.v->Record.ViewerDump = dump;
-    w.v->Record.ViewerDumpLength = uint32_t(dump.size());
+    ChangeRecord(*w.v, [&](DeviceRecord& r) {
+        r.RecordScheduleBlock = schedule;
+        r.RecordDump = dump;
+        r.RecordDumpLength = uint32_t(dump.size());
+    });
     w.Mark(10.0f / 60);
     w.Mark(20.0f / 60);
     DialogScript script({RecordTo(w / "donk")});

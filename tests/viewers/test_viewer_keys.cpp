@@ -185,8 +185,8 @@ TEST_F(ViewerKeys, AveragesFile) {
         SCOPED_TRACE(c.what);
         CloseViewer(v);
         SetUp();
-        v->Record.ViewerModelName = "КЕБ";
-        v->ViewerDeviceNumber = 7;
+        ChangeRecord(*v, [](DeviceRecord& r) { r.ModelName = "КЕБ"; });
+        v->SetViewerDeviceNumber(7);
         for (unsigned long e = 1; e < p->NumbElements(); ++e) {
             const float minute = p->GetIndex(e, 1);
             const float value = minute <= 30 ? 100 : minute <= 60 ? 200 : 150;
@@ -216,7 +216,7 @@ TEST_F(ViewerKeys, AveragesFile) {
         EXPECT_EQ(file.parent_path(), dir.path());
         std::filesystem::remove(dir.path() / files[0]);
     }
-    v->Record.ViewerModelName = "../x/y";
+    ChangeRecord(*v, [](DeviceRecord& r) { r.ModelName = "../x/y"; });
     EXPECT_EQ(MarkAveragesFile(*v, "1").parent_path(), dir.path());
     EXPECT_EQ(AverageHeading("ГКАЦП"), "[ГК]");
     EXPECT_EQ(AverageHeading("TPАЦП"), "[ТемператураДавления]");
@@ -226,8 +226,10 @@ TEST_F(ViewerKeys, AveragesFile) {
 // second click hides it again. With a zoom button down only the curve and
 // the axis change.
 TEST_F(ViewerKeys, TemperatureSwitch) {
-    v->Record.ViewerModelName = "ТЕВО-42";
-    v->Record.ViewerStartMinutes = 1000;
+    ChangeRecord(*v, [](DeviceRecord& r) {
+        r.ModelName = "ТЕВО-42";
+        r.RecordStartMinutes = 1000;
+    });
     PLANSHET* s = v->ViewPlanshet();
     auto title = [&] { return t->LegParam().TITLEO.value_or(""); };
     EXPECT_EQ(title(), "~Температура, град.С");
@@ -239,7 +241,7 @@ TEST_F(ViewerKeys, TemperatureSwitch) {
     // takes room afterwards.
     const float fitted = 2.0f / (s->ResolutionO() * (s->LengthOrdinat() - 5));
     EXPECT_NEAR(p->Block()->SCALEO, fitted, fitted * 0.1);
-    EXPECT_FLOAT_EQ(v->AbscissaScale, 100.0f / (s->ResolutionA() * (s->LengthAbsciss() - 5)));
+    EXPECT_FLOAT_EQ(v->AbscissaScale(), 100.0f / (s->ResolutionA() * (s->LengthAbsciss() - 5)));
     EXPECT_EQ(time->GetStartIndex(), 1000);
     EXPECT_EQ(time->LegParam().TYPEDRAWA, 2);
     v->TERM->click();

@@ -76,7 +76,7 @@ TEST_F(ViewerMouse, RightClicksPutAndRemoveMarks) {
     for (auto [viewer, number] :
          {std::pair{v.data(), first}, {second.data(), first + 1}, {v.data(), first + 2}}) {
         const std::string name =
-            "Время&" + viewer->ViewPrefix + "&интервал" + std::to_string(number);
+            "Время&" + viewer->ViewPrefix() + "&интервал" + std::to_string(number);
         auto* m = FindNamedAs<LABELINTERV>(name);
         ASSERT_NE(m, nullptr) << name;
         EXPECT_EQ(m->PencilCurrent()->WIDTH, 0);
@@ -181,7 +181,7 @@ TEST_F(ViewerMouse, RubberBandBothWays) {
     EXPECT_EQ(v->ScrollDatVis->value(), 0);
     EXPECT_EQ(p->Block()->BEGGRENA, 0.0f);
     EXPECT_EQ(p->Block()->BEGGRENO, 10.0f);
-    EXPECT_EQ(v->AbscissaScale, p->Block()->SCALEA);
+    EXPECT_EQ(v->AbscissaScale(), p->Block()->SCALEA);
     EXPECT_NEAR(p->Block()->SCALEA * s->ResolutionA() * (s->LengthAbsciss() - 5), 100, 1e-3);
 
     const float scale = p->Block()->SCALEA;

@@ -47,7 +47,7 @@ class OptionViewer : public CurveViewer {
 
 QPointer<OptionViewer> Make(CurveViewerOptions o, const char* title, const char* curve = "P") {
     viewertest::Root();
-    RecordTitle = title;
+    RecordInHand.RecordTitle = title;
     QPointer<OptionViewer> v = new OptionViewer(std::move(o), curve);
     ShowFilled(v, {"Время", curve});
     return v;
@@ -62,12 +62,12 @@ TEST(ViewerOptions, ConvertedCurvesViewer) {
     QPointer<OptionViewer> v = Make(ConvertedCurvesViewerOptions(), "/data/a.las");
     DATAFLOAT* time = v->Curve("Время");
     DATAFLOAT* p = v->Curve("P");
-    EXPECT_EQ(v->ViewPrefix, "/data/a.las (" + std::to_string(ViewerCaptionCounter - 1) + ")");
+    EXPECT_EQ(v->ViewPrefix(), "/data/a.las (" + std::to_string(ViewerCaptionCounter - 1) + ")");
     v->Edit().ViewerBusy = 1;
     const uint32_t device = MarkCounter, converted = ConvertedMarkCounter;
     Click(v, EmptyAt(v, 70), Qt::RightButton, Qt::ShiftModifier);
     ASSERT_EQ(Marks(time).size(), 1u);
-    EXPECT_NE(FindNamedAs<LABELINTERV>("Время&" + v->ViewPrefix + "&интервал" +
+    EXPECT_NE(FindNamedAs<LABELINTERV>("Время&" + v->ViewPrefix() + "&интервал" +
                                        std::to_string(converted)),
               nullptr);
     EXPECT_EQ(MarkCounter, device);

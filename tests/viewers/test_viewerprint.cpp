@@ -161,7 +161,7 @@ TEST_F(Print, PagesOfALongRecord) {
 // pages have neither band nor titles.
 TEST_F(Print, HeaderBandOnTheFirstPageOnly) {
     Fill(2.5f);
-    v->Record.ViewerArea = "Северная";
+    ChangeRecord(*v, [](DeviceRecord& r) { r.RecordArea = "Северная"; });
     DialogScript script({[](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Сопроводительная информация");
         EXPECT_EQ(Edit(d, "FIELD")->text(), "Северная");
@@ -325,7 +325,7 @@ class AskingViewer : public CurveViewer {
 // from its begin, page after page until its end.
 TEST(PrintInterval, AskedBeforeFitting) {
     Root();
-    RecordTitle = "X";
+    RecordInHand.RecordTitle = "X";
     QPointer<AskingViewer> v = new AskingViewer;
     v->resize(800, 500);
     v->show();

@@ -21,8 +21,9 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/label.h"
 #include "grafon/planshet.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/lasload.h"
-#include "records/savedatsetup.h"
+#include "records/recordglobals.h"
 #include "viewers/savagldlg.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/visform.h"
@@ -46,15 +47,15 @@ std::string Las(const std::string& curves, const std::string& rows) {
 QPointer<TVISFORM> Loaded(const std::string& title, const std::string& las) {
     viewertest::Root();
     RegisterConvertedCurvesViewer();
-    RecordTitle = title;
-    RecordDump.assign(las.begin(), las.end());
-    RecordDumpLength = uint32_t(RecordDump.size());
+    RecordInHand.RecordTitle = title;
+    RecordInHand.RecordDump.assign(las.begin(), las.end());
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     {
-        TSAVEDATSETUP d(kRecordModeLoadFile);
-        EXPECT_TRUE(LoadLasFile(d));
+        ProgressChannel progress;
+        EXPECT_TRUE(LoadLasFile(RecordInHand, progress));
     }
-    RecordDump.clear();
-    RecordDumpLength = 0;
+    RecordInHand.RecordDump.clear();
+    RecordInHand.RecordDumpLength = 0;
     RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
     QPointer<TVISFORM> v = VISFORM;
     v->setWindowState(Qt::WindowNoState);
@@ -123,7 +124,7 @@ TEST(ConvertedViewer, CaptionsPrefixesAndOwnership) {
     QPointer<TVISFORM> b = Loaded("/data/a.las", las);
     EXPECT_EQ(a->windowTitle().toStdString(), "/data/a.las (" + std::to_string(n) + ")");
     EXPECT_EQ(b->windowTitle().toStdString(), "/data/a.las (" + std::to_string(n + 1) + ")");
-    EXPECT_EQ(a->ViewPrefix, a->windowTitle().toStdString());
+    EXPECT_EQ(a->ViewPrefix(), a->windowTitle().toStdString());
     CloseViewer(a);
     CloseViewer(b);
 
@@ -132,7 +133,7 @@ TEST(ConvertedViewer, CaptionsPrefixesAndOwnership) {
     QPointer<TVISFORM> shortPath = Loaded("/a.las", las);
     ViewerCaptionCounter = 7;
     QPointer<TVISFORM> longPath = Loaded("/b/a.las", las);
-    ASSERT_EQ(shortPath->ViewPrefix, "/a.las (7)");
+    ASSERT_EQ(shortPath->ViewPrefix(), "/a.las (7)");
     CloseViewer(shortPath);
     ASSERT_NE(longPath->Curve("P."), nullptr);
     EXPECT_EQ(PointsOf(longPath->Curve("P.")).value.size(), 4u);

@@ -25,8 +25,16 @@ inline TDATADEVVIS* MakeViewer(const std::string& model, bool all, const std::st
     Root();
     DeviceModelName = model;
     CommandLineOptions = all ? "/all" : "";
-    RecordTitle = title;
+    RecordInHand.RecordTitle = title;
     return new TDATADEVVIS(owner);
+}
+
+// Changes the viewer's own record, as a conversion would have left it.
+template <class Change>
+void ChangeRecord(RecordViewerWindow& v, Change change) {
+    DeviceRecord r = v.Record();
+    change(r);
+    v.SetRecord(std::move(r));
 }
 
 // Closes the viewer and lets it go as the event loop would.

@@ -5,9 +5,12 @@
 // record) or a free file path; "Продолжить" then runs the body of the
 // dialog's mode (recordmodes.h) and hands the path back in ResultPath.
 //
-// Use: create it with the mode (the start-up already depends on it), set the
-// caption, the RECORD text or the members below as the mode needs, run
-// ShowModal, read ResultPath and Cancelled, delete it. A caller of mode 0
+// Use: create it with the mode (the start-up already depends on it) and, for
+// the modes that work on a viewer's record (text export, excerpt), that
+// record; set the caption, the RECORD text or the members below as the mode
+// needs, run ShowModal, read ResultPath and Cancelled, delete it. Without a
+// record of its own the dialog works on the record in hand, which its
+// start-up and "Продолжить" then set (the instrument's number, the place). A caller of mode 0
 // that writes the record itself writes WithRecordExtension(ResultPath): the
 // place may already name a record file, and the question before replacing
 // one was asked about that same path.
@@ -24,8 +27,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/modaldialog.h"
+#include "records/devicerecord.h"
+#include "records/lasexport.h"
 #include "records/recordtree.h"
 #include "ui_savedatsetup.h"
 
@@ -47,11 +53,15 @@ inline constexpr const char* kNoBoreholeQuestion = "Не указана сква
 class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     Q_OBJECT
   public:
-    // Stores mode into DialogMode and starts the dialog up with it.
-    explicit TSAVEDATSETUP(uint8_t mode, QWidget* parent = nullptr);
+    // Stores mode into DialogMode and starts the dialog up with it. record,
+    // when given, outlives the dialog.
+    explicit TSAVEDATSETUP(uint8_t mode, QWidget* parent = nullptr,
+                           const DeviceRecord* record = nullptr);
     ~TSAVEDATSETUP() override;
 
     uint8_t Mode() const { return mode_; }
+    // The record the mode works on: the caller's, or the record in hand.
+    const DeviceRecord& Record() const;
     // The database as shown in TREEBASE.
     const RecordTree& Tree() const { return tree_; }
 
@@ -66,6 +76,8 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     std::span<const uint32_t> ExcerptRecordOffsets;
     DATAFLOAT* PressureCurve = nullptr;
     std::string CurveFilter;
+    // The calling view's curve list in list order, ticked or not (LAS export).
+    std::vector<LasListedCurve> LasCurves;
     // The calling window's own part of object names: a viewer's ViewPrefix,
     // the survey window's plan name (depth load, DAT export, LAS export).
     std::string OwnerPrefix;
@@ -122,10 +134,22 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     // The path of the file a mode writes at path; asks before it is replaced.
     bool ConfirmOverwrite(const std::string& path, bool recordInTree);
 
+    // The place chosen into the record in hand, when the dialog works on it.
+    void TakePlace(const std::string& area, const std::string& borehole, const std::string& record);
+    // The proposal's model: the record's, or the instrument's.
+    const std::string& ProposalModel() const;
+
     uint8_t mode_;
+    const DeviceRecord* record_;
     RecordTree tree_;
     std::optional<StartUpExchange> startUp_;
     bool startUpRunning_ = false;
     QTimer startUpTimer_;
     QString recordAtCreation_;
 };
+
+// The record dialog that is current, and the outer one kept while a nested
+// dialog of one recording of a split memory is shown; each cleared when that
+// dialog goes.
+extern TSAVEDATSETUP* SAVEDATSETUP;
+extern TSAVEDATSETUP* OuterRecordDialog;

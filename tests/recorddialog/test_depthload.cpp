@@ -16,8 +16,8 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/legendflt.h"
 #include "grafon/obj.h"
+#include "recorddialog/recorddialogs.h"
 #include "records/depthload.h"
-#include "records/recorddialogs.h"
 #include "records/recordglobals.h"
 
 namespace fs = std::filesystem;
@@ -110,7 +110,7 @@ TEST_F(DepthLoad, Sources) {
         EXPECT_EQ(d->LegParam().TITLEO, "Глубина, м");
         EXPECT_EQ(messages.size(), std::string(c.file) == "d.txt" ? 1u : 0u);
     }
-    EXPECT_EQ(RecordDump.size(), 0u);
+    EXPECT_EQ(RecordInHand.RecordDump.size(), 0u);
 }
 
 // The format is the file's own extension, not a piece of its folder's name.

@@ -1,4 +1,4 @@
-#include "records/savedatsetup.h"
+#include "recorddialog/savedatsetup.h"
 
 #include <QStyle>
 #include <QTreeWidgetItem>
@@ -15,10 +15,13 @@
 #include "base/textfit.h"
 #include "base/userio.h"
 #include "link/comport.h"
+#include "recorddialog/recordmodes.h"
 #include "records/recordglobals.h"
-#include "records/recordmodes.h"
 
 namespace fs = std::filesystem;
+
+TSAVEDATSETUP* SAVEDATSETUP = nullptr;
+TSAVEDATSETUP* OuterRecordDialog = nullptr;
 
 namespace {
 
@@ -111,7 +114,8 @@ StartUpAnswer TalkAtStartUp(const TSAVEDATSETUP::StartUpExchange& e, uint8_t han
 
 }  // namespace
 
-TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent) : TModalDialog(parent), mode_(mode) {
+TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent, const DeviceRecord* record)
+    : TModalDialog(parent), mode_(mode), record_(record) {
     DialogMode = mode;
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -141,6 +145,14 @@ TSAVEDATSETUP::~TSAVEDATSETUP() {
     if (OuterRecordDialog == this) OuterRecordDialog = nullptr;
 }
 
+const DeviceRecord& TSAVEDATSETUP::Record() const {
+    return record_ ? *record_ : RecordInHand;
+}
+
+const std::string& TSAVEDATSETUP::ProposalModel() const {
+    return record_ ? record_->ModelName : DeviceModelName;
+}
+
 void TSAVEDATSETUP::FormCreate() {
     tree_.Clear();
     FillRecordTree(DataFolder, tree_, nullptr);
@@ -159,16 +171,17 @@ void TSAVEDATSETUP::FormCreate() {
     e.asksNumber = e.linkTest &&
                    (Contains(kNumberModes, mode_) || (mode_ == 10 && model && model->asksNumber));
     if (!e.linkTest && !e.asksNumber) {
-        RecordNumberText = NumberText(RecordSerialNumber);
+        RecordNumberText = NumberText(Record().RecordSerialNumber);
         ProposeRecordName();
         return;
     }
     e.fel = model && model->numberCommand == kCommandNumberFel;
     e.shortAnswerAllowed = model && model->shortCalibration;
-    // The link test clears the first calibration byte. Cleared now, while
-    // the dialog is made, so that a caller that puts its record back after
-    // making the dialog keeps it.
-    if (e.linkTest) DeviceCalibrationBlock[0] = 0;
+    // The link test clears the first calibration byte of the record in hand.
+    // Cleared now, while the dialog is made, so that a caller that puts its
+    // part back after making the dialog keeps it; a record of the caller's
+    // own is left as it is.
+    if (e.linkTest && !record_) RecordInHand.DeviceCalibrationBlock[0] = 0;
     startUp_ = e;
     recordAtCreation_ = RECORD->text();
     OKBtn->setEnabled(false);
@@ -200,14 +213,15 @@ void TSAVEDATSETUP::FormStartUp() {
     if (a.link == StartUpAnswer::Link::NoPort || a.link == StartUpAnswer::Link::Lost) {
         ShowError(this, "Ошибка связи");
     } else {
-        if (!e.asksNumber || !a.numberPortOpen) {
-            RecordNumberText = NumberText(RecordSerialNumber);
+        if (!e.asksNumber || !a.numberPortOpen || record_) {
+            RecordNumberText = NumberText(Record().RecordSerialNumber);
         } else {
-            RecordSerialNumber = uint32_t(a.number[0]) | uint32_t(a.number[1]) << 8 |
-                                 uint32_t(a.number[2]) << 16 | uint32_t(a.number[3]) << 24;
+            RecordInHand.RecordSerialNumber = uint32_t(a.number[0]) | uint32_t(a.number[1]) << 8 |
+                                              uint32_t(a.number[2]) << 16 |
+                                              uint32_t(a.number[3]) << 24;
             // The instruments of this protocol answer with one byte; any
             // other count is no answer and leaves the previous text.
-            if (a.numberBytes == 1) RecordNumberText = NumberText(RecordSerialNumber);
+            if (a.numberBytes == 1) RecordNumberText = NumberText(RecordInHand.RecordSerialNumber);
         }
         if (RECORD->text() == recordAtCreation_) ProposeRecordName();
     }
@@ -217,7 +231,7 @@ void TSAVEDATSETUP::FormStartUp() {
 
 void TSAVEDATSETUP::ProposeRecordName() {
     RECORD->setText(
-        QString::fromStdString(ProposedRecordName(DeviceModelName, RecordNumberText, DateStamp)));
+        QString::fromStdString(ProposedRecordName(ProposalModel(), RecordNumberText, DateStamp)));
 }
 
 void TSAVEDATSETUP::ShowTree() {
@@ -235,6 +249,14 @@ void TSAVEDATSETUP::AddItems(QTreeWidgetItem* parent, const RecordNode& node) {
     item->setData(0, kNodeRole, QVariant::fromValue(quintptr(&node)));
     item->setData(0, kImageRole, node.image);
     for (const auto& child : node.children) AddItems(item, *child);
+}
+
+void TSAVEDATSETUP::TakePlace(const std::string& area, const std::string& borehole,
+                              const std::string& record) {
+    if (record_) return;
+    RecordInHand.RecordArea = area;
+    RecordInHand.RecordBorehole = borehole;
+    RecordInHand.RecordName = record;
 }
 
 bool TSAVEDATSETUP::ConfirmOverwrite(const std::string& path, bool recordInTree) {
@@ -271,9 +293,7 @@ void TSAVEDATSETUP::OKBtnClick() {
             BOREHOLE->setFocus();
             return;
         }
-        RecordArea = area;
-        RecordBorehole = borehole;
-        RecordName = record;
+        TakePlace(area, borehole, record);
         PlaceMatch match = FindRecordPlace(tree_, area, borehole, record);
         path = RecordPlacePath(DataFolder, area, borehole, record).string();
         if (!ConfirmOverwrite(path, match.record != nullptr)) return;
@@ -286,9 +306,7 @@ void TSAVEDATSETUP::OKBtnClick() {
             ShowTree();
         }
     } else {
-        RecordArea = area;
-        RecordBorehole = borehole;
-        RecordName = record;
+        TakePlace(area, borehole, record);
         if (RadioButtonFile->isChecked()) {
             path = Text(PATHOFFILE);
             if (path.empty()) return;

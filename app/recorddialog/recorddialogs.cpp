@@ -1,7 +1,7 @@
-#include "records/recorddialogs.h"
+#include "recorddialog/recorddialogs.h"
 
+#include "recorddialog/savedatsetup.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 
 RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName) {
     TSAVEDATSETUP dialog(kRecordModePlace, parent);

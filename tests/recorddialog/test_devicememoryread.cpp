@@ -31,12 +31,13 @@
 #include "grafon/obj.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
+#include "recorddialog/dialoghost.h"
+#include "recorddialog/savedatsetup.h"
 #include "recorddialog_fixture.h"
 #include "records/bytememoryread.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
 #include "records/recordparts.h"
-#include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
 
 namespace fs = std::filesystem;
@@ -104,12 +105,12 @@ class MemoryRead : public RecordDialogTest {
         answer = true;
         RegisterDeviceDataViewer();
         for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
-            RegisterViewerMaker(f, [] {
+            RegisterViewerMaker(f, [](const DeviceRecord&) {
                 keptViewers.push_back(std::make_unique<KeptViewer>());
                 return keptViewers.back().get();
             });
-        RecordSerialNumber = 0;
-        RecordTitle = "до чтения";
+        RecordInHand.RecordSerialNumber = 0;
+        RecordInHand.RecordTitle = "до чтения";
     }
     void CloseWindows() override {
         for (TDATADEVVIS* v : DataViewers()) v->close();
@@ -138,10 +139,11 @@ class MemoryRead : public RecordDialogTest {
                 continue;
             handled_.insert(d);
             QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
-            PartSeen seen{d->Mode(), RecordDumpLength,
-                          Bytes(RecordDump.begin(),
-                                RecordDump.begin() + std::min<ptrdiff_t>(RecordDumpLength, 8)),
-                          DeviceCalibrationBlock[0]};
+            PartSeen seen{d->Mode(), RecordInHand.RecordDumpLength,
+                          Bytes(RecordInHand.RecordDump.begin(),
+                                RecordInHand.RecordDump.begin() +
+                                    std::min<ptrdiff_t>(RecordInHand.RecordDumpLength, 8)),
+                          RecordInHand.DeviceCalibrationBlock[0]};
             parts.push_back(seen);
             const bool save = parts.size() > partAnswers.size() || partAnswers[parts.size() - 1];
             if (save) {
@@ -153,25 +155,6 @@ class MemoryRead : public RecordDialogTest {
                 d->CancelBtnClick();
             }
         }
-    }
-
-    // What search leaves for a model, then "Чтение из прибора" with the
-    // place А/С/r1.
-    std::string Read(const std::string& model) {
-        DeviceModelName = model;
-        const Instrument* row = FindInstrument(model);
-        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
-        RecordSource = kRecordFromDevice;
-        TSAVEDATSETUP d(kRecordModeReadDevice);
-        testsupport::Restore dialog(SAVEDATSETUP, &d);
-        d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
-        d.AREA->setText("А");
-        d.BOREHOLE->setText("С");
-        d.RECORD->setText("r1");
-        d.OKBtnClick();
-        EXPECT_FALSE(d.isVisible());
-        return d.ResultPath;
     }
 
     fs::path Record(const std::string& name) const {
@@ -291,7 +274,7 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         SimulatedPort port(std::move(sim), kLineFormat8N1);
         messages.clear();
         questions.clear();
-        RecordTitle = "до чтения";
+        RecordInHand.RecordTitle = "до чтения";
 
         const auto before = uint32_t(std::time(nullptr));
         const std::string result = Read(model);
@@ -349,13 +332,13 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         const std::vector<TDATADEVVIS*> data = DataViewers();
         EXPECT_EQ(data.size(), c->window == Window::Data ? 1u : 0u);
         EXPECT_EQ(keptViewers.size(), c->window == Window::Own ? 1u : 0u);
-        const ViewerRecordCopy* copy = !data.empty()          ? &data[0]->Record
-                                       : !keptViewers.empty() ? &keptViewers[0]->Record
-                                                              : nullptr;
+        const DeviceRecord* copy = !data.empty()          ? &data[0]->Record()
+                                   : !keptViewers.empty() ? &keptViewers[0]->Record()
+                                                          : nullptr;
         if (copy) {
-            EXPECT_EQ(copy->ViewerDump, memory);
-            EXPECT_EQ(copy->ViewerModelName, model);
-            EXPECT_EQ(copy->ViewerArea, "А");
+            EXPECT_EQ(copy->RecordDump, memory);
+            EXPECT_EQ(copy->ModelName, model);
+            EXPECT_EQ(copy->RecordArea, "А");
         }
         // The gauges' codes come out as the instrument recorded them.
         if (!data.empty() && FindInstrument(model)->gauge) {
@@ -383,11 +366,12 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
             for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 20000 + k) << k;
         }
         if (c->titleByte == kTitleKept) {
-            EXPECT_EQ(RecordTitle, "до чтения");
+            EXPECT_EQ(RecordInHand.RecordTitle, "до чтения");
         } else if (c->titleByte != kTitleUnchecked) {
-            EXPECT_EQ(RecordTitle, "Прибор " + model + " №" + std::to_string(memory[c->titleByte]));
+            EXPECT_EQ(RecordInHand.RecordTitle,
+                      "Прибор " + model + " №" + std::to_string(memory[c->titleByte]));
         }
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
         for (TDATADEVVIS* v : data) v->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         keptViewers.clear();
@@ -421,12 +405,12 @@ TEST_F(MemoryRead, LatinNamesReadLikeTheirTwins) {
 TEST_F(MemoryRead, FlowmeterCountersAreNeverWrittenBack) {
     SimulatedPort port(devsim::MakeByteMemoryModel("flowmeter-memory"), kLineFormat8N1);
     // The total starts from 0 with every read, whatever it was.
-    FlowmeterTimeTotal = 77;
+    RecordInHand.FlowmeterTimeTotal = 77;
     Read("РАСХОДОМЕР");
-    const uint32_t total = FlowmeterTimeTotal;
-    FlowmeterTimeTotal = 1000000;
+    const uint32_t total = RecordInHand.FlowmeterTimeTotal;
+    RecordInHand.FlowmeterTimeTotal = 1000000;
     Read("РАСХОДОМЕР");
-    EXPECT_EQ(FlowmeterTimeTotal, total);
+    EXPECT_EQ(RecordInHand.FlowmeterTimeTotal, total);
     EXPECT_LT(total, 1000000u);
     const Bytes sent = port.sim().Received();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 23), 0);
@@ -442,11 +426,11 @@ TEST_F(MemoryRead, LofIConvertsWithoutItsHeadAndTheViewerKeepsTheDumpAsRead) {
     const Bytes memory = sim->memory;
     SimulatedPort port(std::move(sim), kLineFormat8N1);
     Read("ЛОФ-И");
-    EXPECT_EQ(RecordTitle, "Прибор ЛОФ-И №42");
+    EXPECT_EQ(RecordInHand.RecordTitle, "Прибор ЛОФ-И №42");
     const std::vector<TDATADEVVIS*> data = DataViewers();
     ASSERT_EQ(data.size(), 1u);
-    EXPECT_EQ(data[0]->Record.ViewerDumpLength, memory.size());
-    EXPECT_EQ(data[0]->Record.ViewerDump, memory);
+    EXPECT_EQ(data[0]->Record().RecordDumpLength, memory.size());
+    EXPECT_EQ(data[0]->Record().RecordDump, memory);
 }
 
 TEST_F(MemoryRead, ModelWithoutARowIsToldAndReadsNothing) {
@@ -511,7 +495,7 @@ TEST_F(MemoryRead, FailedReadsWriteNothingAndSayWhy) {
         EXPECT_EQ(statusAtMessage[0], c.status);
         EXPECT_TRUE(NoRecordFiles());
         EXPECT_TRUE(DataViewers().empty());
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
     }
 }
 
@@ -539,7 +523,7 @@ TEST_F(MemoryRead, UnwritableRecordIsToldAndStillShown) {
     EXPECT_FALSE(fs::exists(Record("r1")));
     const std::vector<TDATADEVVIS*> data = DataViewers();
     ASSERT_EQ(data.size(), 1u);
-    EXPECT_EQ(data[0]->Record.ViewerDump, memory);
+    EXPECT_EQ(data[0]->Record().RecordDump, memory);
 }
 
 // A short calibration table is not mixed with the previous record's.
@@ -550,7 +534,7 @@ TEST_F(MemoryRead, ShortCalibrationIsClearedAndTold) {
     // The link test's table is whole; the one after the read is cut.
     port.sim().AddFault(
         {.kind = devsim::FaultKind::ShortReply, .code = 17, .skip = 1, .keepBytes = 100});
-    DeviceCalibrationBlock.fill(0xEE);
+    RecordInHand.DeviceCalibrationBlock.fill(0xEE);
     Read("КЕБ4");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
@@ -684,7 +668,7 @@ TEST_F(MemoryRead, GozMemoryOfTwoRecordingsIsSplitOnYes) {
         const std::vector<TDATADEVVIS*> viewers = DataViewers();
         ASSERT_EQ(viewers.size(), c.saved.size() + (c.parts.empty() ? 1 : 0));
         if (c.parts.empty()) {
-            EXPECT_EQ(viewers[0]->Record.ViewerDumpLength, 600u);
+            EXPECT_EQ(viewers[0]->Record().RecordDumpLength, 600u);
         }
         for (TDATADEVVIS* v : viewers) v->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -783,9 +767,9 @@ class PartSave : public MemoryRead {
         const Instrument* row = FindInstrument(model);
         DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
         RecordSource = kRecordFromFile;
-        RecordDump = std::move(dump);
-        RecordDumpLength = uint32_t(RecordDump.size());
-        RecordTitle = "до части";
+        RecordInHand.RecordDump = std::move(dump);
+        RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+        RecordInHand.RecordTitle = "до части";
         SAVEDATSETUP = nullptr;
     }
     static Bytes Marked(size_t size) {
@@ -820,7 +804,7 @@ TEST_F(PartSave, KindsTitleTheirParts) {
         parts.clear();
         ShowPartDialog(c.kind, nullptr);
         ASSERT_EQ(parts.size(), 1u);
-        EXPECT_EQ(RecordTitle, c.title);
+        EXPECT_EQ(RecordInHand.RecordTitle, c.title);
         EXPECT_EQ(PartDump(Record("part1")), Marked(800));
         fs::remove(Record("part1"));
         for (TDATADEVVIS* v : DataViewers()) v->close();
@@ -833,7 +817,7 @@ TEST_F(PartSave, KindsTitleTheirParts) {
 // whatever is plugged in.
 TEST_F(PartSave, PartsOfAFileAskNoInstrument) {
     SimulatedPort port(devsim::MakeByteMemoryModel("keb4-memory"), kLineFormat8N1);
-    RecordSerialNumber = 12;
+    RecordInHand.RecordSerialNumber = 12;
     Hold("КЕБ4", Marked(800));
     ShowPartDialog(kPartKeb4, nullptr);
     EXPECT_TRUE(port.sim().Received().empty());
@@ -842,17 +826,17 @@ TEST_F(PartSave, PartsOfAFileAskNoInstrument) {
 
 TEST_F(PartSave, LofI2PartReachesTheConverterWithoutItsHead) {
     Hold("ЛОФ-И2", Marked(10000));
-    RecordStartMinutes = 123456;
+    RecordInHand.RecordStartMinutes = 123456;
     ShowPartDialog(kPartLofI2, nullptr);
-    EXPECT_EQ(RecordDumpLength, 9648u);
-    EXPECT_EQ(RecordTitle, "Прибор ЛОФ-И2 №33");
+    EXPECT_EQ(RecordInHand.RecordDumpLength, 9648u);
+    EXPECT_EQ(RecordInHand.RecordTitle, "Прибор ЛОФ-И2 №33");
     const std::vector<TDATADEVVIS*> v = DataViewers();
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0]->Record.ViewerDump, Marked(10000));
-    EXPECT_EQ(v[0]->Record.ViewerStartMinutes, 123456);
+    EXPECT_EQ(v[0]->Record().RecordDump, Marked(10000));
+    EXPECT_EQ(v[0]->Record().RecordStartMinutes, 123456);
     // The converter's dump: the first 8 bytes, then everything from 352.
     const Bytes m = Marked(10000);
-    EXPECT_TRUE(std::equal(m.begin() + 352, m.end(), RecordDump.begin() + 8));
+    EXPECT_TRUE(std::equal(m.begin() + 352, m.end(), RecordInHand.RecordDump.begin() + 8));
 }
 
 TEST_F(PartSave, LofKindsOfAnotherModelAreToldAndSaveNothing) {
@@ -878,11 +862,11 @@ TEST_F(PartSave, TevoPartStartsAtItsClock) {
     using namespace std::chrono;
     const sys_seconds utc = sys_days{2021y / 3 / 5} + 9h + 15min + 30s;
     const long double minutes = utc.time_since_epoch().count() * (1.0L / 60.0L);
-    EXPECT_EQ(RecordStartMinutes, minutes);
+    EXPECT_EQ(RecordInHand.RecordStartMinutes, minutes);
     const std::vector<TDATADEVVIS*> v = DataViewers();
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0]->Record.ViewerStartMinutes, minutes);
-    EXPECT_EQ(v[0]->Record.ViewerRecordSize, 22);
+    EXPECT_EQ(v[0]->Record().RecordStartMinutes, minutes);
+    EXPECT_EQ(v[0]->Record().RecordSize, 22);
     if (old)
         setenv("TZ", saved.c_str(), 1);
     else
@@ -906,10 +890,10 @@ TEST_F(PartSave, Donk52PartFileAndItsBlocks) {
     EXPECT_TRUE(std::equal(head.begin(), head.end(), file.begin()));
     EXPECT_EQ(U32(file, head.size() + 4), dump.size());
     EXPECT_TRUE(std::equal(dump.begin(), dump.end(), file.begin() + ptrdiff_t(head.size() + 8)));
-    EXPECT_TRUE(std::equal(DeviceCalibrationBlock.begin(), DeviceCalibrationBlock.end(),
-                           dump.begin() + 65));
-    EXPECT_TRUE(
-        std::equal(RecordScheduleBlock.begin(), RecordScheduleBlock.end(), dump.begin() + 9));
+    EXPECT_TRUE(std::equal(RecordInHand.DeviceCalibrationBlock.begin(),
+                           RecordInHand.DeviceCalibrationBlock.end(), dump.begin() + 65));
+    EXPECT_TRUE(std::equal(RecordInHand.RecordScheduleBlock.begin(),
+                           RecordInHand.RecordScheduleBlock.end(), dump.begin() + 9));
     EXPECT_EQ(DeviceRecordSize, 0u);
 }
 

@@ -1,5 +1,4 @@
 // labels: memory
-// links: orvik_viewers
 // Converting the records of ТЕВО-42, ДОНК-5.2 and the gamma tools into
 // "Данные", and of the flowmeter and the noise meter into the viewers of
 // their families (a small viewer of the test's own stands for those): the
@@ -17,6 +16,7 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "common/support.h"
+#include "convert_support.h"
 #include "devsim/record_images.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
@@ -24,6 +24,8 @@
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
 #include "viewers/datadevvis.h"
+
+using converttest::ConvertInHand;
 
 namespace {
 
@@ -66,18 +68,18 @@ std::array<uint8_t, 256> Table() {
 class FamilyViewer : public RecordViewerWindow {
   public:
     FamilyViewer(const char* prefix, std::initializer_list<const char*> curves) {
-        ViewPrefix = std::string(prefix) + std::to_string(++made);
+        SetViewPrefix(std::string(prefix) + std::to_string(++made));
         for (const char* c : curves) {
-            DATAFLOAT* curve = new_DATAFLOAT(std::string(c) + "&" + ViewPrefix, 64, nullptr);
+            DATAFLOAT* curve = new_DATAFLOAT(std::string(c) + "&" + ViewPrefix(), 64, nullptr);
             curve->LegParam().TYPEDRAWA = 5;
         }
         last = this;
     }
-    ~FamilyViewer() override { DeleteFloatSeriesNamed("&" + ViewPrefix); }
-    std::string Caption() const override { return ViewPrefix; }
+    ~FamilyViewer() override { DeleteFloatSeriesNamed("&" + ViewPrefix()); }
+    std::string Caption() const override { return ViewPrefix(); }
     void ShowRecord() override { ++shown; }
     DATAFLOAT* Curve(const char* name) const {
-        return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + ViewPrefix);
+        return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + ViewPrefix());
     }
 
     int shown = 0;
@@ -90,20 +92,20 @@ class ConvertModel : public ::testing::Test {
     void SetUp() override {
         if (!GetHeadObj()) new OBJ("PARENT", nullptr);
         RegisterDeviceDataViewer();
-        RegisterViewerMaker(ViewerFamily::Flowmeter, [] {
+        RegisterViewerMaker(ViewerFamily::Flowmeter, [](const DeviceRecord&) {
             return new FamilyViewer("DATADEVVISVUR", {"Время", "U", "Локатор", "Вертушка"});
         });
-        RegisterViewerMaker(ViewerFamily::NoiseMeter, [] {
+        RegisterViewerMaker(ViewerFamily::NoiseMeter, [](const DeviceRecord&) {
             return new FamilyViewer("DATADEVVISNOISE",
                                     {"Время", "U", "Локатор", "F200", "F600", "F1000", "F2000"});
         });
         KlbBaseFolder = dir.path();
         CommandLineOptions = "/all";
-        RecordTitle = "Прибор №42";
-        RecordPeriodBlock = {1, 1, 1, 1, 1, 1, 1, 1};
-        RecordCountBlock = {0xFF, 0xFF, 0xFF};
-        DeviceCalibrationBlock = Table();
-        RecordStartMinutes = 0;
+        RecordInHand.RecordTitle = "Прибор №42";
+        RecordInHand.RecordPeriodBlock = {1, 1, 1, 1, 1, 1, 1, 1};
+        RecordInHand.RecordCountBlock = {0xFF, 0xFF, 0xFF};
+        RecordInHand.DeviceCalibrationBlock = Table();
+        RecordInHand.RecordStartMinutes = 0;
         Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
             messages.push_back(text);
         };
@@ -116,12 +118,12 @@ class ConvertModel : public ::testing::Test {
     }
 
     void Hold(std::vector<uint8_t> dump) {
-        RecordDump = std::move(dump);
-        RecordDumpLength = uint32_t(RecordDump.size());
+        RecordInHand.RecordDump = std::move(dump);
+        RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     }
 
     QPointer<TDATADEVVIS> Convert(long double start = 0) {
-        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, start));
+        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, start));
         EXPECT_FALSE(v.isNull());
         return v;
     }
@@ -151,10 +153,10 @@ TEST_F(ConvertModel, TevoOnACalendarAxis) {
     image.starts = {{1, {}, 43}};  // a further recording: no point, no time step
     Hold(devsim::TevoDump(image));
     const long double start = 26921535.5L;
-    RecordStartMinutes = start;
+    RecordInHand.RecordStartMinutes = start;
     QPointer<TDATADEVVIS> v = Convert(start);
     ASSERT_FALSE(v.isNull());
-    EXPECT_EQ(v->ViewerDeviceNumber, 42);
+    EXPECT_EQ(v->ViewerDeviceNumber(), 42);
     const auto s = {0u, 1u, 2u};
     EXPECT_EQ(PointsOf(v->Curve("Время")), At(s, {0, 1 / 60.f, 2 / 60.f}));
     EXPECT_EQ(PointsOf(v->Curve("ЛМ")), At(s, {-2, 5, 0}));
@@ -175,7 +177,7 @@ TEST_F(ConvertModel, TevoOnACalendarAxis) {
 
     // Without tables the calibrated curves go; with no record at all the
     // raw dielectric, gamma and resistivity curves are hidden.
-    DeviceCalibrationBlock.fill(0xFF);
+    RecordInHand.DeviceCalibrationBlock.fill(0xFF);
     v = Convert(start);
     ASSERT_FALSE(v.isNull());
     for (const char* gone : {"T", "TP", "P", "ГК", "РЕЗ", "Д"})
@@ -213,16 +215,18 @@ TEST_F(ConvertModel, Donk52FollowsItsSchedule) {
                                    1000, 50, uint16_t(7 + second)};
     };
     Hold(devsim::Donk52Dump({r}));
-    ASSERT_EQ(RecordDumpLength, 8 + 313 + 26 + 10 + 1);
-    const uint32_t length = RecordDumpLength;
-    std::copy_n(RecordDump.begin() + 9, 56, RecordScheduleBlock.begin());
-    std::copy_n(RecordDump.begin() + 65, 256, DeviceCalibrationBlock.begin());
-    ExcerptIntervalBytes = 0, ExcerptInterval = 0, ExcerptSecond = 0;
-    ExcerptIntervalLength = 0xFFFFFFFF;
+    ASSERT_EQ(RecordInHand.RecordDumpLength, 8 + 313 + 26 + 10 + 1);
+    const uint32_t length = RecordInHand.RecordDumpLength;
+    std::copy_n(RecordInHand.RecordDump.begin() + 9, 56, RecordInHand.RecordScheduleBlock.begin());
+    std::copy_n(RecordInHand.RecordDump.begin() + 65, 256,
+                RecordInHand.DeviceCalibrationBlock.begin());
+    RecordInHand.ExcerptIntervalBytes = 0, RecordInHand.ExcerptInterval = 0,
+    RecordInHand.ExcerptSecond = 0;
+    RecordInHand.ExcerptIntervalLength = 0xFFFFFFFF;
     QPointer<TDATADEVVIS> v = Convert();
     ASSERT_FALSE(v.isNull());
-    EXPECT_EQ(v->ViewerDeviceNumber, 42);
-    EXPECT_EQ(RecordDumpLength, length);
+    EXPECT_EQ(v->ViewerDeviceNumber(), 42);
+    EXPECT_EQ(RecordInHand.RecordDumpLength, length);
     // Interval 1 follows from second 4.
     EXPECT_EQ(PointsOf(v->Curve("PАЦП")),
               At({0, 1, 2, 3, 4, 5}, {10000, 20000, float(0xFFFFFF), 10000, 20000, 30000}));
@@ -236,7 +240,7 @@ TEST_F(ConvertModel, Donk52FollowsItsSchedule) {
     EXPECT_EQ(v->Curve("U")->NumbElements(), 1u);
     EXPECT_EQ(v->Curve("Время")->NumbElements(), 7u);
     EXPECT_EQ(v->Curve("Время")->LegParam().TYPEDRAWA, 1);
-    EXPECT_EQ(ExcerptIntervalLength, 0xFFFFFFFFu);
+    EXPECT_EQ(RecordInHand.ExcerptIntervalLength, 0xFFFFFFFFu);
     Close(v);
 }
 
@@ -249,10 +253,10 @@ TEST_F(ConvertModel, GammaToolsOneSecondARecord) {
     image.number = 42;
     image.samples = {{500, 123}, {1000, 120}, {0, 0}};
     Hold(devsim::GammaDump(image));
-    RecordCountBlock = devsim::GammaCountBlock({100, 50}, 2);
+    RecordInHand.RecordCountBlock = devsim::GammaCountBlock({100, 50}, 2);
     QPointer<TDATADEVVIS> v = Convert();
     ASSERT_FALSE(v.isNull());
-    EXPECT_EQ(v->ViewerDeviceNumber, 42);
+    EXPECT_EQ(v->ViewerDeviceNumber(), 42);
     EXPECT_EQ(PointsOf(v->Curve("ГК")), At({100, 101}, {50, 100}));
     EXPECT_EQ(PointsOf(v->Curve("ГКАЦП")), At({100, 101}, {500, 1000}));
     EXPECT_EQ(PointsOf(v->Curve("U")), At({100, 101}, {12.3f, 12}));
@@ -263,7 +267,7 @@ TEST_F(ConvertModel, GammaToolsOneSecondARecord) {
     DeviceRecordSize = 4;
     image.gk = true;
     Hold(devsim::GammaDump(image));
-    DeviceCalibrationBlock.fill(0xFF);
+    RecordInHand.DeviceCalibrationBlock.fill(0xFF);
     v = Convert();
     ASSERT_FALSE(v.isNull());
     EXPECT_EQ(v->Curve("ГК"), nullptr);
@@ -275,18 +279,18 @@ TEST_F(ConvertModel, GammaToolsOneSecondARecord) {
 // viewers; the label type of their axes stays; the flowmeter's total goes on.
 TEST_F(ConvertModel, FlowmeterAndNoiseMeterFamilies) {
     DeviceModelName = "РАСХОДОМЕР";
-    RecordPeriodBlock = {30, 30, 30, 30, 30, 30, 30, 30};
+    RecordInHand.RecordPeriodBlock = {30, 30, 30, 30, 30, 30, 30, 30};
     devsim::FlowImage flow;
     flow.number = 42;
     flow.samples = {{500, 42, -10}, {100, 1, 30}, {0, 0, 0}, {0, 0, 0}};
     Hold(devsim::FlowDump(flow));
-    FlowmeterTimeTotal = 0;
-    RecordViewerWindow* made = ConvertDeviceRecord(0, 0);
+    RecordInHand.FlowmeterTimeTotal = 0;
+    RecordViewerWindow* made = ConvertInHand(0, 0);
     ASSERT_EQ(made, FamilyViewer::last);
     FamilyViewer* f = FamilyViewer::last;
-    EXPECT_EQ(f->ViewerDeviceNumber, 42);
+    EXPECT_EQ(f->ViewerDeviceNumber(), 42);
     EXPECT_EQ(f->shown, 1);
-    EXPECT_EQ(FlowmeterTimeTotal, 4u);
+    EXPECT_EQ(RecordInHand.FlowmeterTimeTotal, 4u);
     EXPECT_EQ(PointsOf(f->Curve("U")), At({0, 30, 60, 90}, {5, 1, 0, 0}));
     EXPECT_EQ(PointsOf(f->Curve("Вертушка")), At({0, 30, 60, 90}, {-20, 60, 0, 0}));
     EXPECT_EQ(PointsOf(f->Curve("Локатор")), At({0, 30, 60, 90}, {42, 1, 0, 0}));
@@ -296,16 +300,16 @@ TEST_F(ConvertModel, FlowmeterAndNoiseMeterFamilies) {
     delete f;
 
     DeviceModelName = "ШУМОМЕР";
-    RecordPeriodBlock = {10, 10, 10, 10, 10, 10, 10, 10};
+    RecordInHand.RecordPeriodBlock = {10, 10, 10, 10, 10, 10, 10, 10};
     devsim::NoiseImage noise;
     noise.number = 43;
     noise.samples = {{100, 42, {16, 32, 48, 64}}, {25, 1, {1, 2, 3, 4}}};
     noise.starts = {1};
     Hold(devsim::NoiseDump(noise));
-    made = ConvertDeviceRecord(0, 0);
+    made = ConvertInHand(0, 0);
     ASSERT_EQ(made, FamilyViewer::last);
     FamilyViewer* n = FamilyViewer::last;
-    EXPECT_EQ(n->ViewerDeviceNumber, 43);
+    EXPECT_EQ(n->ViewerDeviceNumber(), 43);
     EXPECT_EQ(n->shown, 2);
     EXPECT_EQ(PointsOf(n->Curve("U")), At({0, 10}, {4, 1}));
     EXPECT_EQ(PointsOf(n->Curve("F2000")), At({0, 10}, {64, 4}));

@@ -1,4 +1,4 @@
-#include "records/recordmodes.h"
+#include "recorddialog/recordmodes.h"
 
 #include <algorithm>
 #include <array>
@@ -12,14 +12,14 @@ constexpr std::array<uint8_t, 19> kPartKinds = {5,  6,  9,  10, 11, 12, 13, 14, 
                                                 17, 18, 20, 21, 22, 23, 24, 25, 26};
 
 const RecordMode kChoosePlace{"choose a place", nullptr, false, ".dev"};
-const RecordMode kDeviceRead{"read the instrument memory", ReadDeviceMemory, false, ".dev"};
-const RecordMode kFileLoad{"load a record or data file", LoadRecordFile, true, ""};
-const RecordMode kTextExport{"text export", ExportRecordText, false, ""};
-const RecordMode kExcerpt{"excerpt into a new record", SaveRecordExcerpt, false, ".dev"};
-const RecordMode kDepthLoad{"depth load", LoadRecordDepth, true, ""};
-const RecordMode kLasExport{"LAS 2.0 export", ExportRecordLas, false, ""};
-const RecordMode kDatExport{"DAT export", ExportRecordDat, false, ""};
-const RecordMode kPartSave{"save one recording of a split record", SaveRecordPart, false, ".dev"};
+const RecordMode kDeviceRead{"read the instrument memory", ReadMemoryInDialog, false, ".dev"};
+const RecordMode kFileLoad{"load a record or data file", LoadFileInDialog, true, ""};
+const RecordMode kTextExport{"text export", ExportTextInDialog, false, ""};
+const RecordMode kExcerpt{"excerpt into a new record", SaveExcerptInDialog, false, ".dev"};
+const RecordMode kDepthLoad{"depth load", LoadDepthInDialog, true, ""};
+const RecordMode kLasExport{"LAS 2.0 export", ExportLasInDialog, false, ""};
+const RecordMode kDatExport{"DAT export", ExportDatInDialog, false, ""};
+const RecordMode kPartSave{"save one recording of a split record", SavePartInDialog, false, ".dev"};
 
 }  // namespace
 
@@ -41,8 +41,4 @@ const RecordMode& RecordModeOf(uint8_t mode) {
     for (const auto& [value, entry] : kModes)
         if (value == mode) return *entry;
     return IsRecordPartKind(mode) ? kPartSave : kChoosePlace;
-}
-
-bool ExportRecordDat(TSAVEDATSETUP&, std::string&) {
-    return true;
 }

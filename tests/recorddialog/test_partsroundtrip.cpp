@@ -34,7 +34,7 @@ struct Shown {
     bool viewer = false;
     Curves curves;
     std::map<std::string, long double> starts;
-    ViewerRecordCopy copy;
+    DeviceRecord copy;
 };
 
 Shown ShownBy(const RecordViewerWindow* v) {
@@ -44,24 +44,24 @@ Shown ShownBy(const RecordViewerWindow* v) {
     s.curves = CurvesOf(*v);
     ForEachCurve(
         *v, [&](const std::string& name, DATAFLOAT& d) { s.starts[name] = d.GetStartIndex(); });
-    s.copy = v->Record;
+    s.copy = v->Record();
     return s;
 }
 
 // The same record but for its place: a loaded file is filed where the load
 // dialog stood.
-void ExpectSameRecord(const ViewerRecordCopy& loaded, const ViewerRecordCopy& part) {
-    EXPECT_EQ(loaded.ViewerModelName, part.ViewerModelName);
-    EXPECT_EQ(loaded.ViewerCalibration, part.ViewerCalibration);
-    EXPECT_EQ(loaded.ViewerPeriods, part.ViewerPeriods);
-    EXPECT_EQ(loaded.ViewerCounts, part.ViewerCounts);
-    EXPECT_EQ(loaded.ViewerCountExtraByte, part.ViewerCountExtraByte);
-    EXPECT_EQ(loaded.ViewerSchedule, part.ViewerSchedule);
-    EXPECT_EQ(loaded.ViewerSetupBlock, part.ViewerSetupBlock);
-    EXPECT_EQ(loaded.ViewerRecordSize, part.ViewerRecordSize);
-    EXPECT_EQ(loaded.ViewerStartMinutes, part.ViewerStartMinutes);
-    EXPECT_EQ(loaded.ViewerDumpLength, part.ViewerDumpLength);
-    EXPECT_TRUE(loaded.ViewerDump == part.ViewerDump);
+void ExpectSameRecord(const DeviceRecord& loaded, const DeviceRecord& part) {
+    EXPECT_EQ(loaded.ModelName, part.ModelName);
+    EXPECT_EQ(loaded.DeviceCalibrationBlock, part.DeviceCalibrationBlock);
+    EXPECT_EQ(loaded.RecordPeriodBlock, part.RecordPeriodBlock);
+    EXPECT_EQ(loaded.RecordCountBlock, part.RecordCountBlock);
+    EXPECT_EQ(loaded.RecordCountExtraByte, part.RecordCountExtraByte);
+    EXPECT_EQ(loaded.RecordScheduleBlock, part.RecordScheduleBlock);
+    EXPECT_EQ(loaded.DefectoscopeSetupBlock, part.DefectoscopeSetupBlock);
+    EXPECT_EQ(loaded.RecordSize, part.RecordSize);
+    EXPECT_EQ(loaded.RecordStartMinutes, part.RecordStartMinutes);
+    EXPECT_EQ(loaded.RecordDumpLength, part.RecordDumpLength);
+    EXPECT_TRUE(loaded.RecordDump == part.RecordDump);
 }
 
 long double Minutes(const BcdTime& t) {
@@ -240,13 +240,13 @@ std::vector<Case> Cases() {
 // What another record left in hand: a part file loaded later, in another
 // session perhaps, shows what it holds and nothing of this.
 void OtherRecordInHand() {
-    DeviceCalibrationBlock.fill(0x5A);
-    RecordPeriodBlock.fill(7);
-    RecordCountBlock.fill(0x33);
-    RecordCountExtraByte = 0x44;
-    DefectoscopeSetupBlock.fill(0x55);
-    RecordScheduleBlock.fill(0x66);
-    RecordStartMinutes = 1234;
+    RecordInHand.DeviceCalibrationBlock.fill(0x5A);
+    RecordInHand.RecordPeriodBlock.fill(7);
+    RecordInHand.RecordCountBlock.fill(0x33);
+    RecordInHand.RecordCountExtraByte = 0x44;
+    RecordInHand.DefectoscopeSetupBlock.fill(0x55);
+    RecordInHand.RecordScheduleBlock.fill(0x66);
+    RecordInHand.RecordStartMinutes = 1234;
 }
 
 class PartsRoundTrip : public RecordLoad {
@@ -312,7 +312,7 @@ TEST_F(PartsRoundTrip, EveryPartFileLoadsBackToItsPart) {
             EXPECT_EQ(loaded.starts, part.starts);
             ExpectSameRecord(loaded.copy, part.copy);
             if (k <= c.starts.size() && c.starts[k - 1]) {
-                EXPECT_EQ(loaded.copy.ViewerStartMinutes, Minutes(*c.starts[k - 1]));
+                EXPECT_EQ(loaded.copy.RecordStartMinutes, Minutes(*c.starts[k - 1]));
             }
             CloseViewers();
         }

@@ -19,9 +19,9 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/lasload.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "viewers/depthvis.h"
 #include "viewers/visform.h"
 
@@ -131,7 +131,7 @@ TEST_F(LasLoad, ExportedFilesLoadBackIntoTheirViewer) {
     EXPECT_STREQ(v->Curve("P.")->TypeIndex(), "глубина");
     // An all-null curve stays empty and leaves the common scale alone.
     EXPECT_TRUE(PointsOf(v->Curve("ПУСТАЯ.")).empty());
-    const float withEmpty = v->AbscissaScale;
+    const float withEmpty = v->AbscissaScale();
     v->close();
     // The same depths with the third curve holding values (and so the same
     // legends taking the same room).
@@ -139,7 +139,7 @@ TEST_F(LasLoad, ExportedFilesLoadBackIntoTheirViewer) {
                              "100.00     1.500   3\r\n100.50     -2.000   4\r\n")));
     windows = CurveWindows();
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0]->AbscissaScale, withEmpty);
+    EXPECT_EQ(windows[0]->AbscissaScale(), withEmpty);
 }
 
 // What the reader takes of a header and its rows.

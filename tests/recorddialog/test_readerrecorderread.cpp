@@ -31,13 +31,13 @@
 #include "grafon/obj.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
+#include "recorddialog/savedatsetup.h"
 #include "recorddialog_fixture.h"
 #include "records/bytememoryread.h"
 #include "records/depthrecorderread.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
 #include "records/recordhandover.h"
-#include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"
 
@@ -87,7 +87,7 @@ class ReaderRecorderRead : public RecordDialogTest {
         answer = true;
         RegisterDeviceDataViewer();
         RegisterDepthRecorderViewer();
-        RecordSerialNumber = 0;
+        RecordInHand.RecordSerialNumber = 0;
     }
     void CloseWindows() override {
         for (TDATADEVVIS* v : Visible<TDATADEVVIS>()) v->close();
@@ -124,31 +124,13 @@ class ReaderRecorderRead : public RecordDialogTest {
                 continue;
             handled_.insert(d);
             QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
-            parts.push_back({d->Mode(), RecordDumpLength, DeviceModelName, RecordNumberText,
-                             RecordSource, RecordStartMinutes});
+            parts.push_back({d->Mode(), RecordInHand.RecordDumpLength, DeviceModelName,
+                             RecordNumberText, RecordSource, RecordInHand.RecordStartMinutes});
             d->AREA->setText("А");
             d->BOREHOLE->setText("С");
             d->RECORD->setText(QString("part%1").arg(parts.size()));
             d->OKBtnClick();
         }
-    }
-
-    // "Чтение из прибора" with the place А/С/r1.
-    std::string Read(const std::string& model) {
-        DeviceModelName = model;
-        DeviceRecordSize = 0;
-        RecordSource = kRecordFromDevice;
-        TSAVEDATSETUP d(kRecordModeReadDevice);
-        testsupport::Restore dialog(SAVEDATSETUP, &d);
-        d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
-        d.AREA->setText("А");
-        d.BOREHOLE->setText("С");
-        d.RECORD->setText("r1");
-        d.OKBtnClick();
-        EXPECT_FALSE(d.isVisible());
-        status = d.PERCENTSAVE->text().toStdString();
-        return d.ResultPath;
     }
 
     fs::path Record(const std::string& name) const {
@@ -167,7 +149,6 @@ class ReaderRecorderRead : public RecordDialogTest {
 
     std::vector<std::string> stepAsked;
     std::string stepAnswer;
-    std::string status;
     std::vector<PartSeen> parts;
     std::function<void()> during;
 
@@ -213,7 +194,7 @@ TEST_F(ReaderRecorderRead, ReaderHandsEveryToolCopyToItsDialog) {
     EXPECT_EQ(parts[1].start, BcdStartMinutes(kStart));
     for (const PartSeen& p : parts) EXPECT_EQ(p.source, kRecordFromFile);
     EXPECT_EQ(DeviceModelName, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
-    EXPECT_TRUE(RecordDump.empty());
+    EXPECT_TRUE(RecordInHand.RecordDump.empty());
 
     // The reader's file: model, empty text, time block, the memory.
     const Bytes file = FileBytes(Record("r1"));
@@ -290,7 +271,7 @@ TEST_F(ReaderRecorderRead, ReaderReadThatFailsWritesNothing) {
         EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
         EXPECT_TRUE(parts.empty());
         EXPECT_TRUE(NoRecordFiles());
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
     }
 }
 
@@ -324,11 +305,11 @@ TEST_F(ReaderRecorderRead, RecorderIsReadStoredAndShown) {
     const Bytes memory = devsim::DepthRecorderMemory(Descent(246), 10);
     ASSERT_EQ(memory.size(), 1000u);
     SimulatedPort port(Recorder(memory), kLineFormat8N1);
-    RecordTitle = "";
+    RecordInHand.RecordTitle = "";
     EXPECT_EQ(Read("ПРИВЯЗЧИК"), "filenew&" + Record("r1").string());
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(stepAsked.empty());
-    EXPECT_EQ(status, "Чтение окончено");
+    EXPECT_EQ(readStatus, "Чтение окончено");
     EXPECT_EQ(AfterStartUp(port.sim().Received()), Exchange(true));
 
     const Bytes file = FileBytes(Record("r1"));
@@ -337,7 +318,7 @@ TEST_F(ReaderRecorderRead, RecorderIsReadStoredAndShown) {
     EXPECT_EQ(parsed.head.model, "ПРИВЯЗЧИК");
     EXPECT_FLOAT_EQ(parsed.head.pulseStep, 1.0f);
     EXPECT_EQ(Bytes(file.begin() + ptrdiff_t(parsed.dumpOffset), file.end()), memory);
-    EXPECT_EQ(RecordTitle, "Блок импульсов глубины");
+    EXPECT_EQ(RecordInHand.RecordTitle, "Блок импульсов глубины");
 
     const std::vector<TDEPTH*> shown = Visible<TDEPTH>();
     ASSERT_EQ(shown.size(), 1u);
@@ -346,12 +327,12 @@ TEST_F(ReaderRecorderRead, RecorderIsReadStoredAndShown) {
     ASSERT_NE(depth, nullptr);
     ASSERT_EQ(depth->NumbElements(), 247u);
     EXPECT_NEAR(depth->Value(100 * 2.0f / 60, 1), 25.0f, 1e-4);  // sample 100
-    EXPECT_EQ(v.Record.ViewerModelName, "ПРИВЯЗЧИК");
-    EXPECT_EQ(v.Record.ViewerRecordName, "r1");
-    EXPECT_FLOAT_EQ(v.Record.ViewerPulseStep, 1.0f);
-    EXPECT_EQ(v.Record.ViewerDump, memory);
-    EXPECT_EQ(v.Record.ViewerDumpLength, 1000u);
-    EXPECT_TRUE(RecordDump.empty());
+    EXPECT_EQ(v.Record().ModelName, "ПРИВЯЗЧИК");
+    EXPECT_EQ(v.Record().RecordName, "r1");
+    EXPECT_FLOAT_EQ(v.Record().PulseStep, 1.0f);
+    EXPECT_EQ(v.Record().RecordDump, memory);
+    EXPECT_EQ(v.Record().RecordDumpLength, 1000u);
+    EXPECT_TRUE(RecordInHand.RecordDump.empty());
 }
 
 // A recorder that gives no step at the first wake-up: the user is asked for
@@ -432,10 +413,10 @@ TEST_F(ReaderRecorderRead, RecorderReadThatFailsWritesNothing) {
         Read("ПРИВЯЗЧИК");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(readStatus, c.status);
         EXPECT_TRUE(NoRecordFiles());
         EXPECT_TRUE(Visible<TDEPTH>().empty());
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
     }
 }
 

@@ -25,8 +25,8 @@
 #include "common/support.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 
 namespace fs = std::filesystem;
 
@@ -90,7 +90,7 @@ class RecordDialog : public ::testing::Test {
         Touch(data_ / "Колибровки" / "ЛОФ" / "ЛОФ(5).klb");
         DeviceModelName = "ЛОФ";
         RecordSource = 0;
-        RecordSerialNumber = 5;
+        RecordInHand.RecordSerialNumber = 5;
         RecordNumberText.clear();
         Io().askYesNo = [this](QWidget*, const std::string& caption, const std::string& text) {
             questions.push_back(caption + ": " + text);
@@ -158,9 +158,9 @@ TEST_F(RecordDialog, ModeZeroHandsBackTheChosenPlaceAndWritesNoFile) {
     EXPECT_EQ(d.Cancelled, 0);
     EXPECT_TRUE(fs::is_directory(data_ / "База" / "Новая" / "С7"));
     EXPECT_TRUE(fs::is_empty(data_ / "База" / "Новая" / "С7"));
-    EXPECT_EQ(RecordArea, "Новая");
-    EXPECT_EQ(RecordBorehole, "С7");
-    EXPECT_EQ(RecordName, "Р1");
+    EXPECT_EQ(RecordInHand.RecordArea, "Новая");
+    EXPECT_EQ(RecordInHand.RecordBorehole, "С7");
+    EXPECT_EQ(RecordInHand.RecordName, "Р1");
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(d.TREEBASE->findItems("Р1", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
 }
@@ -405,9 +405,9 @@ TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
         SimulatedPort port(std::move(model), kLineFormat8N1);
         DeviceModelName = c.model;
         RecordSource = c.source;
-        RecordSerialNumber = 5;
+        RecordInHand.RecordSerialNumber = 5;
         RecordNumberText = "№9";
-        DeviceCalibrationBlock[0] = 7;
+        RecordInHand.DeviceCalibrationBlock[0] = 7;
         messages.clear();
         portFreeAtMessage.clear();
         TSAVEDATSETUP d(1);
@@ -427,7 +427,7 @@ TEST_F(RecordDialog, StartUpAsksTheInstrumentForItsNumber) {
             EXPECT_EQ(d.RECORD->text().toStdString(), c.record + DateStamp + ")");
         }
         if (c.source == kRecordFromDevice) {
-            EXPECT_EQ(DeviceCalibrationBlock[0], 0);
+            EXPECT_EQ(RecordInHand.DeviceCalibrationBlock[0], 0);
         }
     }
 }
@@ -447,10 +447,10 @@ TEST_F(RecordDialog, NumberAnswerOfOtherThanOneByteKeepsTheNumberTextItHad) {
         SimulatedPort port(std::move(model), kLineFormat8N1);
         RecordSource = kRecordFromDevice;
         RecordNumberText = "№9";
-        RecordSerialNumber = 77;
+        RecordInHand.RecordSerialNumber = 77;
         TSAVEDATSETUP d(5);
         StartUp(d);
-        EXPECT_EQ(RecordSerialNumber, c.number);
+        EXPECT_EQ(RecordInHand.RecordSerialNumber, c.number);
         EXPECT_EQ(d.RECORD->text().toStdString(), "ЛОФ№9(" + DateStamp + ")");
     }
 }
@@ -470,15 +470,15 @@ TEST_F(RecordDialog, LinkErrorIsToldWithThePortFreeAndKeepsTheCallersRecord) {
         RecordSource = kRecordFromDevice;
         messages.clear();
         portFreeAtMessage.clear();
-        DeviceCalibrationBlock[0] = 7;
+        RecordInHand.DeviceCalibrationBlock[0] = 7;
         TSAVEDATSETUP d(1);
         // A caller puts its record back after making the dialog.
-        DeviceCalibrationBlock[0] = 5;
+        RecordInHand.DeviceCalibrationBlock[0] = 5;
         StartUp(d);
         EXPECT_EQ(messages, std::vector<std::string>{"Ошибка связи"});
         EXPECT_EQ(portFreeAtMessage, std::vector<bool>{true});
         EXPECT_TRUE(d.RECORD->text().isEmpty());
-        EXPECT_EQ(DeviceCalibrationBlock[0], 5);
+        EXPECT_EQ(RecordInHand.DeviceCalibrationBlock[0], 5);
     }
 }
 

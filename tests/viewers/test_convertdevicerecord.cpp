@@ -1,17 +1,14 @@
 // labels: memory
-// links: orvik_viewers
 // Converting a gauge record into "Данные": the values put into a simulated
 // memory come out calibrated on the record's time axis, through the table
 // read with the record and through the instrument's calibration file, and
 // are painted where they lie; which source is taken; what the earlier
-// conversion leaves; the progress in the record dialog; the families with
-// no viewer and ФЕЛ-НМ-АД.
+// conversion leaves; the families with no viewer and ФЕЛ-НМ-АД.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPointer>
-#include <QProgressBar>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -21,9 +18,9 @@
 #include "base/devicetable.h"
 #include "base/globals.h"
 #include "base/klbread.h"
-#include "base/progressform.h"
 #include "base/userio.h"
 #include "common/support.h"
+#include "convert_support.h"
 #include "devsim/record_images.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/cp1251.h"
@@ -33,8 +30,9 @@
 #include "records/convertdevicerecord.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 #include "viewers/datadevvis.h"
+
+using converttest::ConvertInHand;
 
 namespace {
 
@@ -94,17 +92,17 @@ class ConvertRecord : public ::testing::Test {
         KlbBaseFolder = dir.path();
         DeviceModelName = "КЕБ4";
         CommandLineOptions = "/all";
-        RecordTitle = "Прибор КЕБ4 №42";
+        RecordInHand.RecordTitle = "Прибор КЕБ4 №42";
         DeviceRecordSize = 8;
         devsim::GaugeImage image;
         image.number = 42;
         image.samples = kSamples;
-        RecordDump = devsim::GaugeDump(image);
-        RecordDumpLength = uint32_t(RecordDump.size());
-        RecordPeriodBlock = {10, 20, 1, 1, 1, 1, 1, 1};
-        RecordCountBlock = {3, 0, 0, 2, 0, 0};
-        DeviceCalibrationBlock = DeviceTableOfGauge();
-        RecordStartMinutes = 0;
+        RecordInHand.RecordDump = devsim::GaugeDump(image);
+        RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+        RecordInHand.RecordPeriodBlock = {10, 20, 1, 1, 1, 1, 1, 1};
+        RecordInHand.RecordCountBlock = {3, 0, 0, 2, 0, 0};
+        RecordInHand.DeviceCalibrationBlock = DeviceTableOfGauge();
+        RecordInHand.RecordStartMinutes = 0;
         messages.clear();
         Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
             messages.push_back(text);
@@ -123,10 +121,10 @@ class ConvertRecord : public ::testing::Test {
 
     // Converts, checks the curves of "Данные" and closes it.
     void ExpectGaugeCurves(long double start = 0) {
-        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, start));
+        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, start));
         ASSERT_FALSE(v.isNull());
         EXPECT_TRUE(v->isVisible());
-        EXPECT_EQ(v->ViewerDeviceNumber, 42);
+        EXPECT_EQ(v->ViewerDeviceNumber(), 42);
         EXPECT_EQ(PointsOf(v->Curve("Время")), Expected(kMinutes));
         EXPECT_EQ(PointsOf(v->Curve("T")), Expected(kT));
         EXPECT_EQ(PointsOf(v->Curve("TP")), Expected(kTP));
@@ -167,9 +165,10 @@ TEST_F(ConvertRecord, GaugeThroughTheCalibrationFile) {
     // An empty table, or "/noklbdev" over a good one.
     for (const Case& c : {Case{0xFF, "/all"}, Case{0x00, "/all"}, Case{0x01, "/all /noklbdev"}}) {
         SCOPED_TRACE(c.options);
-        DeviceCalibrationBlock =
+        RecordInHand.DeviceCalibrationBlock =
             c.firstByte == 0x01 ? DeviceTableOfGauge() : std::array<uint8_t, 256>{};
-        DeviceCalibrationBlock[0] = c.firstByte == 0x01 ? DeviceCalibrationBlock[0] : c.firstByte;
+        RecordInHand.DeviceCalibrationBlock[0] =
+            c.firstByte == 0x01 ? RecordInHand.DeviceCalibrationBlock[0] : c.firstByte;
         CommandLineOptions = c.options;
         ExpectGaugeCurves();
     }
@@ -179,13 +178,13 @@ TEST_F(ConvertRecord, GaugeThroughTheCalibrationFile) {
 // on and the record start keeps the sum.
 TEST_F(ConvertRecord, SkippedRecordsMoveTheStart) {
     const long double s = 29000000;
-    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(4, s));
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(4, s));
     ASSERT_FALSE(v.isNull());
     // Four records of 0, 10, 20, 30 s: the dump starts 50 s in, the second
     // record of interval 1 (20 s), and its third record opens interval 2
     // (1 s).
-    EXPECT_NEAR(double(RecordStartMinutes - s), 50.0 / 60, 1e-9);
-    EXPECT_EQ(v->Curve("T")->GetStartIndex(), RecordStartMinutes);
+    EXPECT_NEAR(double(RecordInHand.RecordStartMinutes - s), 50.0 / 60, 1e-9);
+    EXPECT_EQ(v->Curve("T")->GetStartIndex(), RecordInHand.RecordStartMinutes);
     EXPECT_EQ(
         PointsOf(v->Curve("Время")),
         (Points{{0, 0}, {20 / 60.f, 20 / 60.f}, {40 / 60.f, 40 / 60.f}, {41 / 60.f, 41 / 60.f}}));
@@ -196,8 +195,8 @@ TEST_F(ConvertRecord, SkippedRecordsMoveTheStart) {
 // Without any table the raw codes and the time are kept and the empty
 // calibrated curves go; a missing calibration file is not created.
 TEST_F(ConvertRecord, NoTableKeepsRawCurves) {
-    DeviceCalibrationBlock.fill(0xFF);
-    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+    RecordInHand.DeviceCalibrationBlock.fill(0xFF);
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, 0));
     ASSERT_FALSE(v.isNull());
     EXPECT_EQ(v->Curve("T"), nullptr);
     EXPECT_EQ(v->Curve("TP"), nullptr);
@@ -214,7 +213,7 @@ TEST_F(ConvertRecord, NoTableKeepsRawCurves) {
 TEST_F(ConvertRecord, EarlierLiveTestSeriesSurvive) {
     DATAFLOAT* live = new_DATAFLOAT("Температура&KOLIBR", 16, nullptr);
     new_DATAFLOAT("Старая&KOLIBR_DEV_READ", 16, nullptr);
-    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, 0));
     ASSERT_FALSE(v.isNull());
     EXPECT_EQ(FindNamed("Температура&KOLIBR"), live);
     EXPECT_EQ(FindNamed("Старая&KOLIBR_DEV_READ"), nullptr);
@@ -233,10 +232,10 @@ TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
     image.number = 42;
     for (int k = 0; k < 240; ++k)
         image.samples.push_back({k < 10 ? 10000u : k < 120 ? 20000u : 30000u, 1500, 1500, 100});
-    RecordDump = devsim::GaugeDump(image);
-    RecordDumpLength = uint32_t(RecordDump.size());
-    RecordCountBlock = {0xFF, 0xFF, 0xFF};  // one a 10 s
-    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
+    RecordInHand.RecordDump = devsim::GaugeDump(image);
+    RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
+    RecordInHand.RecordCountBlock = {0xFF, 0xFF, 0xFF};  // one a 10 s
+    QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertInHand(0, 0));
     ASSERT_FALSE(v.isNull());
     QApplication::processEvents();
     DATAFLOAT* p = v->Curve("P");
@@ -271,45 +270,10 @@ TEST_F(ConvertRecord, ConvertedGaugeIsPaintedWhereItsValuesLie) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// With a record dialog current the walk's progress shows in its text and
-// bar, and both are cleared once the record is converted; no progress
-// window opens.
-TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
-    testsupport::Restore data(DataFolder, dir.path() / "Данные");
-    devsim::GaugeImage image;
-    image.number = 42;
-    image.samples.assign(5000, {20000, 1500, 1500, 100});
-    RecordDump = devsim::GaugeDump(image);
-    RecordDumpLength = uint32_t(RecordDump.size());
-    {
-        TSAVEDATSETUP dialog(kRecordModeLoadFile);
-        SAVEDATSETUP = &dialog;
-        std::vector<std::pair<int, std::string>> shown;
-        bool progressWindow = false;
-        QObject::connect(dialog.PBSAVEBASE, &QProgressBar::valueChanged, [&](int value) {
-            shown.emplace_back(value, dialog.PERCENTSAVE->text().toStdString());
-            for (QWidget* w : QApplication::topLevelWidgets())
-                progressWindow |= qobject_cast<TProgressForm*>(w) && w->isVisible();
-        });
-        QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(ConvertDeviceRecord(0, 0));
-        ASSERT_FALSE(v.isNull());
-        // Progress every 4096 records: the last of them starts at byte 32768.
-        const unsigned length = RecordDumpLength;
-        const std::string text = "Преобразовано 32768 из " + std::to_string(length);
-        EXPECT_EQ(shown, (std::vector<std::pair<int, std::string>>{
-                             {int(32768 / (length / 100)), text}, {0, ""}}));
-        EXPECT_FALSE(progressWindow);
-        EXPECT_EQ(SAVEDATSETUP, &dialog);
-        v->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_EQ(SAVEDATSETUP, nullptr);
-}
-
 TEST_F(ConvertRecord, FamilyWithoutViewerIsTold) {
     RegisterViewerMaker(ViewerFamily::Flowmeter, {});
     DeviceModelName = "РАСХОДОМЕР";
-    EXPECT_EQ(ConvertDeviceRecord(0, 0), nullptr);
+    EXPECT_EQ(ConvertInHand(0, 0), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Данные расходомера"), std::string::npos) << messages[0];
 }
@@ -317,7 +281,7 @@ TEST_F(ConvertRecord, FamilyWithoutViewerIsTold) {
 TEST_F(ConvertRecord, FelNmAdOpensNothingHere) {
     for (const char* model : {"ФЕЛ-НМ-АД", "FEL-NM-AD"}) {
         DeviceModelName = model;
-        EXPECT_EQ(ConvertDeviceRecord(0, 0), nullptr);
+        EXPECT_EQ(ConvertInHand(0, 0), nullptr);
     }
     EXPECT_TRUE(messages.empty());
 }

@@ -66,7 +66,7 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
         messages.clear();
         questions.clear();
         Curves read;
-        ViewerRecordCopy readCopy;
+        DeviceRecord readCopy;
         {
             SimulatedPort port(devsim::MakeByteMemoryModel(p.name), kLineFormat8N1);
             Read(model);
@@ -75,17 +75,17 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
         ASSERT_TRUE(fs::exists(file));
         if (RecordViewerWindow* v = OnlyViewer()) {
             read = CurvesOf(*v);
-            readCopy = v->Record;
+            readCopy = v->Record();
         }
-        const std::string readTitle = RecordTitle;
+        const std::string readTitle = RecordInHand.RecordTitle;
         CloseViewers();
 
-        RecordTitle = "до загрузки";
+        RecordInHand.RecordTitle = "до загрузки";
         EXPECT_TRUE(Load(file));
         EXPECT_EQ(loadedPath, "filestat&" + file.string());
         EXPECT_TRUE(messages.empty()) << messages.front();
         EXPECT_TRUE(questions.empty());
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
         EXPECT_EQ(DeviceModelName, model);
         if (model == "ФЕЛ-НМ-АД") {
             EXPECT_EQ(OnlyViewer(), nullptr);
@@ -99,17 +99,17 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
                 ASSERT_TRUE(loaded.count(name));
                 EXPECT_TRUE(loaded.at(name) == curve);
             }
-            EXPECT_EQ(v->Record.ViewerDump, readCopy.ViewerDump);
-            EXPECT_EQ(v->Record.ViewerCalibration, readCopy.ViewerCalibration);
-            EXPECT_EQ(v->Record.ViewerStartMinutes, readCopy.ViewerStartMinutes);
-            EXPECT_EQ(v->Record.ViewerRecordSize, readCopy.ViewerRecordSize);
+            EXPECT_EQ(v->Record().RecordDump, readCopy.RecordDump);
+            EXPECT_EQ(v->Record().DeviceCalibrationBlock, readCopy.DeviceCalibrationBlock);
+            EXPECT_EQ(v->Record().RecordStartMinutes, readCopy.RecordStartMinutes);
+            EXPECT_EQ(v->Record().RecordSize, readCopy.RecordSize);
         }
         // The title names the number byte of the row.
         if (model == "ДОНК-5" || model == "ГК" || model == "ФЕЛ-А") {
-            EXPECT_EQ(RecordTitle, readTitle);
+            EXPECT_EQ(RecordInHand.RecordTitle, readTitle);
         }
         if (model == "КЕБ4" || model == "ТЕВО-42" || model == "ЛОФ-И2") {
-            EXPECT_EQ(RecordTitle, file.string());
+            EXPECT_EQ(RecordInHand.RecordTitle, file.string());
         }
         CloseViewers();
         fs::remove(file);
@@ -228,7 +228,7 @@ TEST_F(RecordLoad, ExcerptStartAndTitleOfTheRow) {
         SCOPED_TRACE(info);
         EXPECT_TRUE(Load(Write("goz.dev", RecordFile("ГОЗ", dump, info))));
         EXPECT_TRUE(questions.empty());
-        EXPECT_EQ(RecordTitle, "Прибор ГОЗ №" + std::to_string(dump[5]));
+        EXPECT_EQ(RecordInHand.RecordTitle, "Прибор ГОЗ №" + std::to_string(dump[5]));
         ASSERT_NE(OnlyViewer(), nullptr);
         seen[info] = CurvesOf(*OnlyViewer());
         CloseViewers();
@@ -258,9 +258,9 @@ TEST_F(RecordLoad, LofI2ViewerKeepsTheStoredDump) {
     EXPECT_TRUE(Load(Write("lof.dev", RecordFile("ЛОФ-И2", dump, "Вырезка=5"))));
     RecordViewerWindow* v = OnlyViewer();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Record.ViewerDump, dump);
-    EXPECT_EQ(v->Record.ViewerDumpLength, dump.size());
-    EXPECT_NE(v->Record.ViewerStartMinutes, 0);
+    EXPECT_EQ(v->Record().RecordDump, dump);
+    EXPECT_EQ(v->Record().RecordDumpLength, dump.size());
+    EXPECT_NE(v->Record().RecordStartMinutes, 0);
 }
 
 // Files that give no record: each is told with its name and what is wrong,
@@ -306,7 +306,7 @@ TEST_F(RecordLoad, RefusedFilesSayWhy) {
         EXPECT_EQ(Load(file), c.closes);
         EXPECT_EQ(messages, std::vector<std::string>{"Файл " + file.string() + c.said});
         EXPECT_EQ(OnlyViewer(), nullptr);
-        EXPECT_TRUE(RecordDump.empty());
+        EXPECT_TRUE(RecordInHand.RecordDump.empty());
     }
     // A folder's name does not make a record a LAS file.
     messages.clear();
@@ -338,6 +338,34 @@ TEST_F(RecordLoad, ReaderImageHandsOnEveryToolRecording) {
     t.tm_isdst = -1;
     EXPECT_EQ(parts[1].start, static_cast<long double>(std::mktime(&t)) / 60);
     EXPECT_EQ(DeviceModelName, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
+}
+
+// Each tool of an image is numbered by its own byte 7, as when the reader is
+// read: the nested dialog proposes its name from that number, not from the
+// number of whatever record was in hand before, whole or part by part.
+TEST_F(RecordLoad, ReaderImageToolsAreNumberedByTheirOwnByte) {
+    Bytes split = devsim::ReaderToolMemory(false, 12, 1000);
+    std::fill_n(split.begin() + 600, 7, uint8_t(0x11));
+    split[600 + 7] = 21;
+    const Bytes image = devsim::ReaderMemory(
+        4096, {{0, false, devsim::ReaderToolMemory(false, 11, 900)}, {2048, false, split}});
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "split" : "whole");
+        RecordInHand.RecordSerialNumber = 99;
+        answer = yes;
+        parts.clear();
+        EXPECT_TRUE(Load(Write("reader.dev", RecordFile("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", image))));
+        std::vector<std::string> numbers;
+        for (const PartSeen& p : parts) {
+            const size_t at = p.proposed.find("№");
+            numbers.push_back(at == std::string::npos
+                                  ? p.proposed
+                                  : p.proposed.substr(at, p.proposed.find('(') - at));
+        }
+        const std::vector<std::string> own = {"№11", "№12", "№21"};
+        EXPECT_EQ(numbers, std::vector<std::string>(own.begin(), own.begin() + (yes ? 3 : 2)));
+        EXPECT_EQ(RecordInHand.RecordSerialNumber, yes ? 21u : 12u);
+    }
 }
 
 // An older record file: the model text, the length n, the blocks at their
@@ -444,15 +472,15 @@ TEST_F(RecordLoad, OlderRecordFiles) {
             EXPECT_NE(OnlyViewer(), nullptr);
         }
         if (c.model == "ДОНК") {
-            EXPECT_EQ(RecordCountExtraByte, 0x5A);
+            EXPECT_EQ(RecordInHand.RecordCountExtraByte, 0x5A);
         }
         if (c.model == "ГК") {
             ASSERT_NE(OnlyViewer(), nullptr);
-            const ViewerRecordCopy& r = OnlyViewer()->Record;
-            EXPECT_EQ(Bytes(r.ViewerCounts.begin(), r.ViewerCounts.begin() + 7),
+            const DeviceRecord& r = OnlyViewer()->Record();
+            EXPECT_EQ(Bytes(r.RecordCountBlock.begin(), r.RecordCountBlock.begin() + 7),
                       (Bytes{1, 0, 0, 2, 0, 0, 3}));
-            EXPECT_EQ(r.ViewerCounts[24], 0x03);
-            EXPECT_EQ(r.ViewerPeriods, (std::array<uint8_t, 8>{1, 1, 1, 1, 1, 1, 1, 1}));
+            EXPECT_EQ(r.RecordCountBlock[24], 0x03);
+            EXPECT_EQ(r.RecordPeriodBlock, (std::array<uint8_t, 8>{1, 1, 1, 1, 1, 1, 1, 1}));
         }
         CloseViewers();
     }
@@ -483,7 +511,7 @@ TEST_F(RecordLoad, CutAndDamagedFilesNeverReadOutside) {
             }
             messages.clear();
             Load(Write("random.dev", b));
-            EXPECT_TRUE(RecordDump.empty());
+            EXPECT_TRUE(RecordInHand.RecordDump.empty());
             CloseViewers();
         }
     }

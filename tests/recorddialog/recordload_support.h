@@ -28,12 +28,12 @@
 #include "grafon/label.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
+#include "recorddialog/recordmodes.h"
+#include "recorddialog/savedatsetup.h"
 #include "recorddialog_fixture.h"
 #include "records/bytememoryread.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
-#include "records/recordmodes.h"
-#include "records/savedatsetup.h"
 #include "records/viewerregistry.h"
 #include "viewers/datadevvis.h"
 
@@ -62,7 +62,7 @@ inline std::vector<TDATADEVVIS*> DataViewers() {
 // Every curve of a viewer by its name before '&'.
 inline void ForEachCurve(const RecordViewerWindow& v,
                          const std::function<void(const std::string&, DATAFLOAT&)>& each) {
-    const std::string tail = "&" + v.ViewPrefix;
+    const std::string tail = "&" + v.ViewPrefix();
     for (long i = 0; OBJ* o = GetHeadObj()->SearchObj(i); ++i) {
         const std::string name = o->Name();
         if (std::string(o->TypeObj()) != "DATAFLOAT" || !name.ends_with(tail)) continue;
@@ -107,6 +107,7 @@ struct PartSeen {
     uint8_t kind = 0;
     uint32_t length = 0;
     long double start = 0;
+    std::string proposed;  // the record name the dialog proposed
 };
 
 class RecordLoad : public RecordDialogTest {
@@ -115,7 +116,7 @@ class RecordLoad : public RecordDialogTest {
         RecordDialogTest::SetUp();
         RegisterDeviceDataViewer();
         for (ViewerFamily f : {ViewerFamily::Flowmeter, ViewerFamily::Defectoscope})
-            RegisterViewerMaker(f, [] {
+            RegisterViewerMaker(f, [](const DeviceRecord&) {
                 keptViewers.push_back(std::make_unique<KeptViewer>());
                 return keptViewers.back().get();
             });
@@ -153,7 +154,8 @@ class RecordLoad : public RecordDialogTest {
                 continue;
             handled_.insert(d);
             QObject::connect(d, &QObject::destroyed, [this, d] { handled_.erase(d); });
-            parts.push_back({d->Mode(), RecordDumpLength, RecordStartMinutes});
+            parts.push_back({d->Mode(), RecordInHand.RecordDumpLength,
+                             RecordInHand.RecordStartMinutes, d->RECORD->text().toStdString()});
             if (!partSaved) {
                 d->CancelBtnClick();
                 continue;
@@ -164,27 +166,6 @@ class RecordLoad : public RecordDialogTest {
             d->OKBtnClick();
             partSaved(parts.size());
         }
-    }
-
-    void StartDialog(TSAVEDATSETUP& d) {
-        SAVEDATSETUP = &d;
-        d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
-    }
-
-    std::string Read(const std::string& model) {
-        DeviceModelName = model;
-        const Instrument* row = FindInstrument(model);
-        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
-        RecordSource = kRecordFromDevice;
-        TSAVEDATSETUP d(kRecordModeReadDevice);
-        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
-        StartDialog(d);
-        d.AREA->setText("А");
-        d.BOREHOLE->setText("С");
-        d.RECORD->setText("r1");
-        d.OKBtnClick();
-        return d.ResultPath;
     }
 
     // "Продолжить" on the path; whether the dialog closed.

@@ -8,20 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/userio.h"
 #include "common/support.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
+#include "recorddialog/savedatsetup.h"
 #include "records/bytememoryread.h"
 #include "records/devreadtables.h"
 #include "records/recordglobals.h"
-#include "records/savedatsetup.h"
 
 class RecordDialogTest : public ::testing::Test {
   protected:
@@ -62,10 +64,38 @@ class RecordDialogTest : public ::testing::Test {
     // Called after each message is noted.
     virtual void Told() {}
 
+    // Shows the dialog as the current one and waits for its start-up.
+    void StartDialog(TSAVEDATSETUP& d) {
+        SAVEDATSETUP = &d;
+        d.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.StartUpDone(); }, 30000));
+    }
+
+    // What the search leaves for a model (its record size from the table of
+    // instruments), then "Чтение из прибора" with the place А/С/r1: the path
+    // the dialog hands back. The dialog's last status is kept in readStatus.
+    std::string Read(const std::string& model) {
+        DeviceModelName = model;
+        const Instrument* row = FindInstrument(model);
+        DeviceRecordSize = row && row->recordSize ? *row->recordSize : 0;
+        RecordSource = kRecordFromDevice;
+        TSAVEDATSETUP d(kRecordModeReadDevice);
+        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
+        StartDialog(d);
+        d.AREA->setText("А");
+        d.BOREHOLE->setText("С");
+        d.RECORD->setText("r1");
+        d.OKBtnClick();
+        EXPECT_FALSE(d.isVisible());
+        readStatus = d.PERCENTSAVE->text().toStdString();
+        return d.ResultPath;
+    }
+
     testsupport::TempDir dir_;
     std::vector<std::string> questions;
     std::vector<std::string> messages;
     bool answer = false;
+    std::string readStatus;
 
   private:
     // The settings the set-up changes, put back after the tear-down.

@@ -1,0 +1,148 @@
+// The record dialog's entries of its modes: each collects the options of its
+// body from the dialog, runs the body on the dialog's record and shows what
+// it reports.
+#include <filesystem>
+#include <string>
+
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/recordnames.h"
+#include "base/userio.h"
+#include "recorddialog/dialoghost.h"
+#include "recorddialog/recordmodes.h"
+#include "recorddialog/savedatsetup.h"
+#include "records/depthload.h"
+#include "records/excerpt.h"
+#include "records/lasexport.h"
+#include "records/memoryreads.h"
+#include "records/recordglobals.h"
+#include "records/recordload.h"
+#include "records/recordparts.h"
+#include "records/textexport.h"
+
+namespace fs = std::filesystem;
+
+bool ReadMemoryInDialog(TSAVEDATSETUP& dialog, std::string& path) {
+    DialogHost host(dialog);
+    return ReadDeviceMemory(host, path);
+}
+
+bool LoadFileInDialog(TSAVEDATSETUP& dialog, std::string& path) {
+    DialogHost host(dialog);
+    return LoadRecordFile(host, path);
+}
+
+bool SavePartInDialog(TSAVEDATSETUP& dialog, std::string& path) {
+    // The part in hand is of the instrument's model and record size, as the
+    // read or load that split it set them.
+    RecordInHand.ModelName = DeviceModelName;
+    RecordInHand.RecordSize = DeviceRecordSize;
+    DialogHost host(dialog);
+    PartSaveResult r = SaveRecordPart(RecordInHand, {dialog.Mode(), path}, host);
+    RecordInHand = std::move(r.record);
+    SetRecordSizeInHand(RecordInHand.RecordSize);
+    path = r.path;
+    return true;
+}
+
+bool ExportTextInDialog(TSAVEDATSETUP& dialog, std::string& path) {
+    TextExportInput in;
+    in.model = dialog.Record().ModelName;
+    in.prefix = dialog.OwnerPrefix;
+    in.firstElement = ExportRangeEnd;
+    in.stopElement = ExportRangeBegin;
+    in.rangeBegin = dialog.RangeBegin;
+    in.rangeEnd = dialog.RangeEnd;
+    in.stepText = dialog.STEP->text().trimmed().toStdString();
+    in.pressure = dialog.PressureCurve;
+    const std::string file = TextExportFileName(path);
+    TextExportResult r;
+    RunInDialog(dialog, [&](ProgressChannel& channel) {
+        r = WriteTextExport(in, file, [&channel](int pct) { channel.SetPosition(pct); });
+    });
+    dialog.PBSAVEBASE->setValue(0);
+    if (!r.error.empty()) {
+        ShowWarning(&dialog, r.error);
+        return false;
+    }
+    path = "filenew&" + file;
+    return true;
+}
+
+bool SaveExcerptInDialog(TSAVEDATSETUP& dialog, std::string& path) {
+    ExcerptInput in;
+    in.rangeBegin = dialog.RangeBegin;
+    in.rangeEnd = dialog.RangeEnd;
+    in.startMinutes = dialog.ExcerptStartTime;
+    in.recordOffsets = dialog.ExcerptRecordOffsets;
+    in.donk52Head = dialog.Donk52HeadLength;
+    in.donk52First = dialog.Donk52FirstByte;
+    in.donk52Last = dialog.Donk52LastByte;
+    in.donk52Counts = dialog.Donk52ExcerptValues.counts;
+    in.donk52Minutes = dialog.Donk52ExcerptValues.value;
+    const ExcerptSave save = SaveRecordExcerpt(dialog.Record(), in, path);
+    if (!save.refusal.empty()) {
+        ShowWarning(&dialog, save.refusal);
+        return false;
+    }
+    if (!save.failure.empty()) {
+        ShowError(&dialog, save.failure);
+        return false;
+    }
+    if (!save.notice.empty()) ShowWarning(&dialog, save.notice);
+    path = "filenew&" + save.file;
+    return true;
+}
+
+bool LoadDepthInDialog(TSAVEDATSETUP& dialog, std::string& path) {
+    dialog.PERCENTSAVE->setText("Загрузка файла  . . .");
+    fs::path file = path;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) && fs::is_regular_file(WithRecordExtension(path), ec))
+        file = WithRecordExtension(path);
+    std::string fault, note;
+    DepthTableKind kind = DepthTableKind::Generic;
+    DATAFLOAT* curve = LoadDepthCurve(file, dialog.OwnerPrefix, fault, note, &kind);
+    if (kind == DepthTableKind::Recorder) SetRecordSizeInHand(4);
+    RecordInHand.RecordDump.clear();
+    if (!curve) {
+        dialog.PERCENTSAVE->clear();
+        ShowWarning(&dialog, fault);
+        return false;
+    }
+    if (!note.empty()) ShowWarning(&dialog, note);
+    return true;
+}
+
+bool ExportLasInDialog(TSAVEDATSETUP& dialog, std::string& path) {
+    LasExportInput in;
+    in.prefix = dialog.OwnerPrefix;
+    in.curves = dialog.LasCurves;
+    in.stepText = dialog.STEP->text().toStdString();
+    in.rangeBegin = dialog.RangeBegin;
+    in.rangeEnd = dialog.RangeEnd;
+    const LasExportPlan plan = PlanLasExport(in);
+    if (!plan.error.empty()) {
+        ShowWarning(&dialog, plan.error);
+        return false;
+    }
+    const std::string file = LasExportFileName(path);
+    LasExportResult r;
+    RunWithProgress(&dialog, "Экспорт данных в файл", [&](ProgressChannel& channel) {
+        r = WriteLasExport(plan, file, [&channel](int pct) {
+            channel.SetPosition(pct);
+            return !channel.BreakRequested();
+        });
+    });
+    if (r.stopped) return false;
+    if (!r.error.empty()) {
+        ShowError(&dialog, r.error);
+        return false;
+    }
+    path = "filenew&" + file;
+    return true;
+}
+
+bool ExportDatInDialog(TSAVEDATSETUP&, std::string&) {
+    return true;
+}
