@@ -1,5 +1,5 @@
-// "Чтение из файла" of a 100 MB survey data file, the whole way to the shown
-// window: how long the window's thread went without serving its event loop
+// "Чтение из файла" of a survey data file of 6.25, 25 and 100 MB (the range
+// is the size in 6.25 MB steps), the whole way to the shown window: how long the window's thread went without serving its event loop
 // (the longest gap between the ticks of a 1 ms timer, counting the stretch
 // before the first tick and after the last), the total time, and the peak
 // resident memory of the opening (the high-water mark reset before it).
@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,15 +25,15 @@
 #include "base/progressform.h"
 #include "base/userio.h"
 #include "grafon/obj.h"
+#include "heartbeat.h"
 #include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr size_t kFileBytes = 100u << 20;
+constexpr size_t kStepBytes = 100u << 16;  // 6.25 MB
 
 // Peak resident memory since the last reset, in MiB.
 double PeakRssMiB() {
@@ -48,9 +47,9 @@ void ResetPeakRss() {
 }
 
 fs::path WriteSurvey(const std::string& name, const std::string& type, const std::string& names,
-                     size_t coilFloats, size_t floats) {
+                     size_t coilFloats, size_t floats, size_t bytes) {
     const size_t rowBytes = 4 + coilFloats * 4 + floats * 4;
-    const size_t rows = kFileBytes / rowBytes;
+    const size_t rows = bytes / rowBytes;
     std::vector<uint8_t> data;
     data.reserve(rows * rowBytes);
     for (size_t r = 0; r < rows; ++r) {
@@ -92,10 +91,6 @@ class ProgressGone : public QObject {
     }
 };
 
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 void Open(benchmark::State& state, const fs::path& file) {
     Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
     double worstGap = 0, worstReading = 0, worstShowing = 0, peak = 0;
@@ -105,25 +100,13 @@ void Open(benchmark::State& state, const fs::path& file) {
         ResetPeakRss();
         const double before = PeakRssMiB();
         ProgressGone progress;
-        Clock::time_point last = Clock::now();
-        double reading = 0, showing = 0;
-        auto note = [&](Clock::time_point now) {
-            (progress.gone ? showing : reading) =
-                std::max(progress.gone ? showing : reading, Ms(now - last));
-            last = now;
-        };
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] { note(Clock::now()); });
-        tick.start();
+        Heartbeat beat([&] { return progress.gone ? 1 : 0; });
         state.ResumeTiming();
-        last = Clock::now();
+        beat.Start();
         const bool opened = OpenRecordFile(nullptr, file);
-        const Clock::time_point end = Clock::now();
         state.PauseTiming();
-        tick.stop();
-        note(end);
+        beat.Stop();
+        const double reading = beat.WorstMs(0), showing = beat.WorstMs(1);
         worstReading = std::max(worstReading, reading);
         worstShowing = std::max(worstShowing, showing);
         worstGap = std::max({worstGap, reading, showing});
@@ -141,19 +124,21 @@ void Open(benchmark::State& state, const fs::path& file) {
 }
 
 void BM_OpenFloatSurveyFile(benchmark::State& state) {
-    static const fs::path file = WriteSurvey(
-        "orvik-bench-float.dev", "КЕБ7", "ВремяДата P,МПа T,C U,В I,A Tp,C P1 P2 P3 P4 T1 ", 0, 10);
+    const fs::path file = WriteSurvey("orvik-bench-float.dev", "КЕБ7",
+                                      "ВремяДата P,МПа T,C U,В I,A Tp,C P1 P2 P3 P4 T1 ", 0, 10,
+                                      kStepBytes * size_t(state.range(0)));
     Open(state, file);
 }
 
 void BM_OpenVeronSurveyFile(benchmark::State& state) {
-    static const fs::path file = WriteSurvey("orvik-bench-veron.dev", "ВЕРОН",
-                                             "ВремяДата ЛМкатушка ЛМ P,МПа T,C U,В I,A ", 27, 5);
+    const fs::path file =
+        WriteSurvey("orvik-bench-veron.dev", "ВЕРОН", "ВремяДата ЛМкатушка ЛМ P,МПа T,C U,В I,A ",
+                    27, 5, kStepBytes * size_t(state.range(0)));
     Open(state, file);
 }
 
-BENCHMARK(BM_OpenFloatSurveyFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenVeronSurveyFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFloatSurveyFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenVeronSurveyFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

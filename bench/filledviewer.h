@@ -1,6 +1,6 @@
 #pragma once
-// A shown "Данные" viewer (1600 × 900) of a КЕБ record of a million
-// one-second points a curve, its first curve the time and the others smooth
+// A shown "Данные" viewer (1600 × 900) of a КЕБ record of a million (or
+// points) one-second points a curve, its first curve the time and the others smooth
 // signals with a little noise: every curve drawn, fitted to its values, and
 // the window showing 1/pages of the record. With all, the eight curves of
 // "/all"; else the three of a plain read.
@@ -17,7 +17,7 @@
 
 inline constexpr int kFilledViewerPoints = 1000000;
 
-inline TDATADEVVIS* MakeFilledViewer(bool all, double pages) {
+inline TDATADEVVIS* MakeFilledViewer(bool all, double pages, int points = kFilledViewerPoints) {
     if (!GetHeadObj()) new OBJ("PARENT", nullptr);
     DeviceModelName = "КЕБ";
     CommandLineOptions = all ? "/all" : "";
@@ -33,7 +33,7 @@ inline TDATADEVVIS* MakeFilledViewer(bool all, double pages) {
         auto* c = dynamic_cast<DATAFLOAT*>(o);
         if (!c) continue;
         float lo = 3.4e38f, hi = -3.4e38f;
-        for (int i = 0; i < kFilledViewerPoints; ++i) {
+        for (int i = 0; i < points; ++i) {
             const float minutes = float(i / 60.0);
             float value =
                 k == 0 ? minutes

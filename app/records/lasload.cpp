@@ -277,6 +277,18 @@ void FitLasCurves(RecordViewerWindow& viewer, const std::vector<DATAFLOAT*>& cur
     viewer.SetAbscissaScale(scale);
 }
 
+// The points appended to the curve one after another, as SetData appends
+// them to a new curve that is not kept in index order: the whole block at
+// once when the curve holds only its record 0, else point by point.
+void StoreInFileOrder(DATAFLOAT& curve, const std::vector<std::pair<float, float>>& points,
+                      const std::vector<float>& records) {
+    if (curve.NumbElements() == 1 && !curve.Ordered()) {
+        curve.SetDataPointer(records.data(), static_cast<unsigned long>(points.size()));
+        return;
+    }
+    for (const auto& [index, value] : points) curve.SetData(&value, index);
+}
+
 std::string_view FileText(const DeviceRecord& file) {
     const std::span<const uint8_t> bytes = file.Dump();
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -313,10 +325,19 @@ bool LoadLasFile(const DeviceRecord& record, ProgressChannel& progress) {
         progress.SetText(text);
         progress.SetPosition(int(double(position) / (double(length) * 0.01)));
     });
+    // Each curve's records {index, value} in the file's order, laid out here
+    // so that the window's thread only copies them in.
+    std::vector<std::vector<float>> records(points.size());
+    for (size_t c = 0; c < points.size(); ++c) {
+        records[c].reserve(2 * points[c].size());
+        for (const auto& [index, value] : points[c]) {
+            records[c].push_back(index);
+            records[c].push_back(value);
+        }
+    }
     progress.OnWindowThread([&] {
         for (size_t c = 0; c < curves.size(); ++c)
-            if (curves[c])
-                for (const auto& [index, value] : points[c]) curves[c]->SetData(&value, index);
+            if (curves[c]) StoreInFileOrder(*curves[c], points[c], records[c]);
         progress.SetText("Обработка . . .");
         std::vector<DATAFLOAT*> shown;
         for (DATAFLOAT* c : curves)

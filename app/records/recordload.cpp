@@ -279,9 +279,12 @@ bool LoadRecordFile(RecordHost& host, std::string& path) {
     r.DeviceCalibrationBlock[0] = 0;
     r.RecordTitle = name;
     host.ShowStatus(kLoadingText);
-    r.RecordDump.assign(size_t(size), 0);
-    in.read(reinterpret_cast<char*>(r.RecordDump.data()), std::streamsize(size));
-    r.RecordDump.resize(size_t(in.gcount()));
+    // A file of a gigabyte takes a while to read: off the window's thread.
+    host.Run([&](ProgressChannel&) {
+        r.RecordDump.assign(size_t(size), 0);
+        in.read(reinterpret_cast<char*>(r.RecordDump.data()), std::streamsize(size));
+        r.RecordDump.resize(size_t(in.gcount()));
+    });
     r.RecordDumpLength = uint32_t(r.RecordDump.size());
     host.ShowStatus(kLoadedText);
 

@@ -72,8 +72,16 @@ Extremes Scan(const POSITIONPHYS* p, int from, int to) {
 }  // namespace
 
 bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double kA, double begO,
-                     double kO, std::vector<POSITIONPOINT>& out, const OrdinateWindow* window) {
+                     double kO, std::vector<POSITIONPOINT>& out, const OrdinateWindow* window,
+                     const SummarisedRecords* summary) {
     out.clear();
+    auto extremes = [&](int from, int to) {
+        if (!summary) return Scan(points, from, to);
+        const RecordExtremes e =
+            summary->summary->Extremes(summary->records, summary->first + size_t(from),
+                                       summary->first + size_t(to));
+        return Extremes{e.minX, e.maxX, e.minY, e.maxY, e.nanX || e.nanY};
+    };
     auto column = [&](int i) { return TruncToPoint((double(points[i].x) - begA) * kA); };
     auto row = [&](float y) { return TruncToPoint((double(y) - begO) * kO); };
     auto fail = [&] {
@@ -133,7 +141,7 @@ bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double 
         }
         // Every abscissa between the first and the last lies on their column,
         // as the conversion never decreases.
-        const Extremes e = Scan(points, i + 1, end);
+        const Extremes e = extremes(i + 1, end);
         if (e.nan || std::isnan(points[end - 1].y) || !(e.minX >= points[i].x) ||
             !(e.maxX <= points[end - 1].x) ||
             outside(std::min(e.minY, points[i].y), std::max(e.maxY, points[i].y)))

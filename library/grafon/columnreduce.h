@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grafon/planshet.h"
+#include "grafon/recordsummary.h"
 
 namespace grafon {
 
@@ -21,11 +22,15 @@ namespace grafon {
 // With a window, also false as soon as a point's ordinate lies outside
 // [lo, hi]: a curve wholly inside its window needs no clipping, and one that
 // is not is reduced run by run after it is clipped.
+// With the summary of the records the points are read from, a column's
+// extremes come from it instead of a pass over the column's points: the
+// same answer, in steps that do not grow with the points a column holds.
 struct OrdinateWindow {
     float lo, hi;
 };
 bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double kA, double begO,
                      double kO, std::vector<POSITIONPOINT>& out,
-                     const OrdinateWindow* window = nullptr);
+                     const OrdinateWindow* window = nullptr,
+                     const SummarisedRecords* summary = nullptr);
 
 }  // namespace grafon

@@ -132,6 +132,7 @@ void DATA::WriteNewRecords(unsigned long from, unsigned long to) {
 
 void* DATA::ReallocDataBuffer(unsigned long bytes) {
     if (bytes == 0) {
+        if (count_ > 0) Edited();
         mem_free(buf_);
         buf_ = nullptr;
         capacity_ = 0;
@@ -148,6 +149,7 @@ void* DATA::ReallocDataBuffer(unsigned long bytes) {
     if (elementSize_ && count_ > bytes / elementSize_) {
         // Records that no longer fit are gone.
         count_ = bytes / elementSize_;
+        Edited();
         RescanExtremes(true);
     }
     return buf_;
@@ -233,8 +235,10 @@ void DATA::NullValue(const void* v) {
         count_ = 1;
     } else if (v) {
         std::memmove(Record(0) + 4, v, vs);
+        Edited();
     } else {
         std::memset(Record(0) + 4, 0, vs);
+        Edited();
     }
     lastPtrRecord_ = 0;
 }
@@ -440,6 +444,7 @@ void DATA::Sorting(const char*) {
     std::stable_sort(order.begin(), order.end(), [this](unsigned long a, unsigned long b) {
         return IndexLess(ReadFloat(Record(a)), ReadFloat(Record(b)));
     });
+    Edited();
     std::vector<unsigned char> sorted(n * elementSize_);
     for (unsigned long k = 0; k < n; ++k)
         std::memcpy(sorted.data() + k * elementSize_, Record(order[k]), elementSize_);
@@ -470,6 +475,8 @@ unsigned long DATA::SetData(const void* v, unsigned long i) {
         if (!Grow(i + 1)) return 0;
         WriteNewRecords(count_, i + 1);
         count_ = i + 1;
+    } else {
+        Edited();
     }
     const bool extreme = i != 0 && (i == maxValueRec_ || i == minValueRec_);
     const bool changed = extreme && Compare(value, Record(i) + 4) != 0;
@@ -510,6 +517,7 @@ unsigned long DATA::SetData(const void* v, float x) {
     if (pos == count_ || insert) {
         if (!Grow(count_ + 1)) return 0;
         if (insert) {
+            Edited();
             std::memmove(Record(pos + 1), Record(pos), (count_ - pos) * elementSize_);
             for (unsigned long* r : {&maxValueRec_, &minValueRec_, &maxIndexRec_, &minIndexRec_})
                 if (*r >= pos && *r < count_) ++*r;
@@ -519,6 +527,7 @@ unsigned long DATA::SetData(const void* v, float x) {
         ++count_;
     } else {
         // Same index: overwrite.
+        Edited();
         const bool extreme = pos == maxValueRec_ || pos == minValueRec_;
         const bool changed = extreme && Compare(value, Record(pos) + 4) != 0;
         WriteFloat(Record(pos), x);
@@ -537,6 +546,7 @@ unsigned long DATA::SetData(const void* v, float x) {
 void DATA::SetIndex(float x, unsigned long i) {
     // Record 0's index is the no-value marker for good.
     if (i == 0 || i >= count_) return;
+    Edited();
     const float old = ReadFloat(Record(i));
     WriteFloat(Record(i), x);
     if ((i == minIndexRec_ || i == maxIndexRec_) && !SameBits(old, x)) {
@@ -553,6 +563,7 @@ void DATA::SetIndex(float x, unsigned long i) {
 void DATA::DelData(unsigned long a, unsigned long b) {
     if (a > b) std::swap(a, b);
     if (count_ == 0 || b > count_ - 1 || a == 0) return;
+    Edited();
     std::memmove(Record(a), Record(b + 1), (count_ - b - 1) * elementSize_);
     count_ -= b - a + 1;
     ReallocDataBuffer(count_ * elementSize_);
@@ -568,6 +579,7 @@ void DATA::DelData(float x1, float x2) {
 
 void DATA::SetDataBuf(void* block, unsigned long n) {
     if (block == buf_) return;
+    Edited();
     mem_free(buf_);
     buf_ = static_cast<unsigned char*>(block);
     capacity_ = 0;
@@ -589,6 +601,7 @@ void DATA::SetDataPointer(const void* src, unsigned long n) {
     std::vector<unsigned char> copy(static_cast<const unsigned char*>(src),
                                     static_cast<const unsigned char*>(src) + n * elementSize_);
     const unsigned long old = count_;
+    Edited();
     if (!ReallocDataBuffer((n + 1) * elementSize_)) return;
     if (old == 0) WriteNewRecords(0, 1);
     if (!copy.empty()) std::memcpy(Record(1), copy.data(), copy.size());
@@ -649,6 +662,8 @@ void* DATA::AllocData(unsigned char fill, unsigned long n) {
     if (n > std::numeric_limits<unsigned long>::max() / elementSize_ - count_) return nullptr;
     const unsigned long needed = (count_ + n) * elementSize_;
     if (needed > capacity_ && !ReallocDataBuffer(needed + growthStep_)) return nullptr;
+    // The caller fills the records through the pointer it gets.
+    Edited();
     const unsigned long from = count_;
     WriteNewRecords(from, from + n);
     std::memset(Record(from) + 4, fill, ValueSize());

@@ -78,6 +78,9 @@ public:
     // buffer). The buffer grows as SetData grows it, by the growth step and
     // at least half again, so appending piece by piece stays linear.
     virtual void AddDataBuf(const void* src, unsigned long n);
+    // The record buffer. A caller that writes records through it ends with
+    // an edit of the series (Sorting, DelData) or calls Edited, so that what
+    // is kept about the records is taken anew.
     void* GetDataPointer() const { return buf_; }
     // Replaces the data records by n records copied from src, after record 0.
     virtual void SetDataPointer(const void* src, unsigned long n);
@@ -202,6 +205,13 @@ public:
     void SetIndex(double x, int i) { SetIndex(static_cast<float>(x), RecordOf(i)); }
     void SetIndex(float x, int i) { SetIndex(x, RecordOf(i)); }
 
+    // Changes with every edit of the records other than appending records
+    // at the end, so that what is kept about the records (a summary of
+    // their values) is extended while only appends came and taken anew
+    // after anything else.
+    uint64_t EditStamp() const { return editStamp_; }
+    void Edited() { ++editStamp_; }
+
     unsigned long LastRecord() const { return lastNumber_; }
     // The value last written by SetData(value, index) or NullValue(value).
     void* LastRecordPointer() const;
@@ -254,6 +264,7 @@ private:
     unsigned long StoredIndexOf(float x, int mode) const;
     void UpdateExtremes(unsigned long i, const void* v, float x, bool withIndex);
 
+    uint64_t editStamp_ = 0;
     unsigned long lastPtrRecord_ = ~0UL;
     unsigned long lastNumber_ = 0;
     long double startIndex_ = 0;

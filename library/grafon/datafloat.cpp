@@ -44,6 +44,11 @@ DATAFLOAT::DATAFLOAT(const std::string& name, unsigned long capacity, OBJ* paren
 // label list go with the series base.
 DATAFLOAT::~DATAFLOAT() = default;
 
+size_t DATAFLOAT::SummaryBytes() {
+    const std::lock_guard hold(summaryLock_);
+    return summary_.Bytes();
+}
+
 LEGENDFLT* DATAFLOAT::LegendFlt() const {
     return dynamic_cast<LEGENDFLT*>(Legend());
 }

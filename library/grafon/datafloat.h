@@ -5,11 +5,13 @@
 // pen's draw block, and hit by the pointer within 4 points.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "grafon/data.h"
 #include "grafon/legendflt.h"
 #include "grafon/lf.h"
+#include "grafon/recordsummary.h"
 
 class LEGENDFLT;
 class PENCIL;
@@ -106,6 +108,14 @@ class DATAFLOAT : public DATA {
     int Phys2PointA(float x, PLANSHET* surface, char ignoreScroll) override;
     int Phys2PointO(float y, PLANSHET* surface, char ignoreScroll) override;
 
+    // A long curve read in place is drawn with a summary of its values by
+    // blocks, kept beside the records; off, every drawing reads every record
+    // of its strip (the picture is the same either way).
+    void DrawFromSummary(bool on) { drawFromSummary_ = on; }
+    bool DrawFromSummary() const { return drawFromSummary_; }
+    // Bytes the summary holds now (0 before the first drawing that used it).
+    size_t SummaryBytes();
+
     DataFloatLegParams& LegParam() { return legParam_; }
     LEGENDFLT* LegendFlt() const;
     DrawBlockFlt* Block() { return DrawBlockOf(PencilCurrent()); }
@@ -130,6 +140,11 @@ class DATAFLOAT : public DATA {
     bool DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool paging, double spanO);
 
     DataFloatLegParams legParam_;
+    // Built by the drawing, on the thread that draws, under the lock: two
+    // threads drawing the same curve at once take turns.
+    grafon::RecordSummary summary_;
+    std::mutex summaryLock_;
+    bool drawFromSummary_ = true;
 };
 
 DATAFLOAT* new_DATAFLOAT(const std::string& name, unsigned long capacity, OBJ* parent);

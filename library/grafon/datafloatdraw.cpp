@@ -1,7 +1,11 @@
 // Drawing a float curve: only the records of the strip its surface's last
 // scroll uncovered (two binary searches and a walk over the records between
 // them), handed to the surface in long runs straight from the record buffer,
-// which reduces each device column to at most four points.
+// which reduces each device column to at most four points. A long curve read
+// in place has a summary of its values by blocks: the walk passes over
+// stretches of records inside the ordinate window, and the surface takes
+// each column's extremes, from the summary, so a redraw costs about the
+// columns drawn times the logarithm of the records.
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "grafon/link.h"
 #include "grafon/pencil.h"
 #include "grafon/planshet.h"
+#include "grafon/recordsummary.h"
 
 namespace {
 
@@ -33,6 +39,9 @@ constexpr size_t kBlock = 256;
 constexpr size_t kPiece = size_t(1) << 22;
 // Runs shorter than this are copied into one polyline.
 constexpr size_t kShortRun = 64;
+// Strips of fewer records are drawn without the summary: a column of theirs
+// holds too few records to be worth it.
+constexpr size_t kSummaryMinimum = 4096;
 constexpr size_t kNone = SIZE_MAX;
 
 template <int>
@@ -86,9 +95,19 @@ POSITIONPHYS CrossAt(const POSITIONPHYS& p, const POSITIONPHYS& q, float edge) {
 // records between them, read in place.
 class Strip {
   public:
+    // With a summary, records lie inside summary->records.
     Strip(PLANSHET* s, PENCIL* pen, const POSITIONPHYS* records, size_t n, POSITIONPHYS head,
-          POSITIONPHYS tail, uint32_t nullBits)
-        : s_(s), pen_(pen), rec_(records), n_(n), head_(head), tail_(tail), null_(nullBits) {}
+          POSITIONPHYS tail, uint32_t nullBits, const grafon::RecordSummary* summary,
+          const POSITIONPHYS* all)
+        : s_(s),
+          pen_(pen),
+          rec_(records),
+          n_(n),
+          head_(head),
+          tail_(tail),
+          null_(nullBits),
+          summary_(summary),
+          all_(all) {}
 
     size_t Size() const { return n_ + 2; }
     POSITIONPHYS At(size_t k) const { return k == 0 ? head_ : k == n_ + 1 ? tail_ : rec_[k - 1]; }
@@ -101,6 +120,18 @@ class Strip {
     }
     const POSITIONPHYS& Head() const { return head_; }
     const POSITIONPHYS& Tail() const { return tail_; }
+
+    const grafon::RecordSummary* Summary() const { return summary_; }
+    const POSITIONPHYS* AllRecords() const { return all_; }
+    // The position of record k (1 to n) in the summarised buffer.
+    size_t Position(size_t k) const { return size_t(Records(k) - all_); }
+    // Points p[0, count) as summarised records; none when they are not read
+    // in place or there is no summary.
+    std::optional<grafon::SummarisedRecords> Summarised(const POSITIONPHYS* p,
+                                                        size_t count) const {
+        if (!summary_ || n_ == 0 || p < rec_ || p + count > rec_ + n_) return std::nullopt;
+        return grafon::SummarisedRecords{summary_, all_, size_t(p - all_)};
+    }
 
     // Draws pre, points k1 to k2, post as one polyline.
     void Draw(const POSITIONPHYS* pre, size_t k1, size_t k2, const POSITIONPHYS* post) {
@@ -129,7 +160,12 @@ class Strip {
 
   private:
     void Line(const POSITIONPHYS* p, size_t count) {
-        if (count >= 2) s_->LinePhys(p, int(std::min<size_t>(count, INT32_MAX)), pen_, kCopyPen);
+        if (count < 2) return;
+        const int points = int(std::min<size_t>(count, INT32_MAX));
+        if (const auto summarised = Summarised(p, count))
+            s_->LinePhys(p, points, pen_, kCopyPen, *summarised);
+        else
+            s_->LinePhys(p, points, pen_, kCopyPen);
     }
 
     PLANSHET* s_;
@@ -138,6 +174,8 @@ class Strip {
     size_t n_;
     POSITIONPHYS head_, tail_;
     uint32_t null_;
+    const grafon::RecordSummary* summary_;
+    const POSITIONPHYS* all_;
 };
 
 // Inside a run, a whole block of records that lies inside [lo, hi] needs no
@@ -150,6 +188,33 @@ bool SkipInsideBlock(Strip& st, size_t& k, size_t& run, std::optional<POSITIONPH
                      size_t& retryAt) {
     if (run == kNone || !blocks || k < 1 || k < retryAt || k + kBlock > records + 1)
         return false;
+    if (const grafon::RecordSummary* summary = st.Summary()) {
+        // Every block up to the first record outside at once, with the pieces
+        // a block at a time would have drawn on the way.
+        const size_t from = st.Position(k);
+        const size_t outside =
+            summary->FirstOutside(st.AllRecords(), from, from + (records + 1 - k), lo, hi);
+        const size_t end = k + (outside - from) / kBlock * kBlock;
+        if (end == k) {
+            retryAt = k + kBlock;
+            return false;
+        }
+        while (k < end) {
+            // The first step after which the piece is long enough.
+            const size_t due = run + kPiece;
+            const size_t steps = due > k ? std::max<size_t>(1, (due - k + kBlock - 1) / kBlock) : 1;
+            if (k + steps * kBlock > end) {
+                k = end;
+                break;
+            }
+            k += steps * kBlock;
+            st.Draw(pre ? &*pre : nullptr, run, k - 1, nullptr);
+            run = k - 1;
+            pre.reset();
+        }
+        prev = st.At(k - 1);
+        return true;
+    }
     if (!AllInside(st.Records(k), kBlock, lo, hi)) {
         retryAt = k + kBlock;
         return false;
@@ -216,7 +281,10 @@ bool DrawWhollyInside(const Strip& st, PLANSHET* s, PENCIL* pen, float lo, float
     // Longer strips go to the surface in pieces.
     if (n <= kShortRun || n + 1 >= kPiece || !inside(st.Head()) || !inside(st.Tail())) return false;
     std::vector<POSITIONPOINT> reduced;
-    if (!s->ReduceInWindow(st.Records(1), int(n), lo, hi, reduced)) return false;
+    const auto summarised = st.Summarised(st.Records(1), n);
+    if (!s->ReduceInWindow(st.Records(1), int(n), lo, hi, reduced,
+                           summarised ? &*summarised : nullptr))
+        return false;
     const POSITIONPHYS first[2] = {st.Head(), *st.Records(1)};
     const POSITIONPHYS last[2] = {*st.Records(n), st.Tail()};
     s->LinePhys(first, 2, pen, kCopyPen);
@@ -460,8 +528,18 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
             copied.push_back({GetIndex(i, 1), ReadValue(GetData(i, 1))});
         records = copied.data();
     }
+    // The summary is brought up to date (extended after appends, rebuilt
+    // after other edits) and read under its lock until the strip is drawn.
+    std::unique_lock<std::mutex> summaryHeld;
+    const grafon::RecordSummary* summary = nullptr;
+    const auto* all = static_cast<const POSITIONPHYS*>(GetDataPointer());
+    if (inPlace && drawFromSummary_ && n >= kSummaryMinimum) {
+        summaryHeld = std::unique_lock(summaryLock_);
+        summary_.Bring(all, NumbElements(), EditStamp());
+        summary = &summary_;
+    }
     const uint32_t nullBits = std::bit_cast<uint32_t>(NullFloat());
-    Strip st(s, pen, records, n, head, tail, nullBits);
+    Strip st(s, pen, records, n, head, tail, nullBits, summary, all);
 
     const float o1 = s->BegOGren();
     const float wlo = float(std::min(double(o1), o1 + spanO));

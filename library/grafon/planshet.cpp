@@ -266,7 +266,8 @@ bool PLANSHET::PointsPerUnit(double& kA, double& kO) {
 
 bool PLANSHET::ReduceByColumnWalk(const POSITIONPHYS* points, int count,
                                   const grafon::OrdinateWindow* window,
-                                  std::vector<POSITIONPOINT>& out) {
+                                  std::vector<POSITIONPOINT>& out,
+                                  const grafon::SummarisedRecords* summary) {
     out.clear();
     double kA, kO;
     if (!points || count < kColumnWalkMinimum || !PointsPerUnit(kA, kO)) return false;
@@ -274,13 +275,26 @@ bool PLANSHET::ReduceByColumnWalk(const POSITIONPHYS* points, int count,
     const double first = (double(points[0].x) - begA) * kA;
     const double last = (double(points[count - 1].x) - begA) * kA;
     return std::fabs(last - first) * kColumnWalkDensity < count &&
-           grafon::ReduceByColumns(points, count, begA, kA, begOGren_, kO, out, window);
+           grafon::ReduceByColumns(points, count, begA, kA, begOGren_, kO, out, window, summary);
 }
 
 bool PLANSHET::ReduceInWindow(const POSITIONPHYS* points, int count, float lo, float hi,
-                              std::vector<POSITIONPOINT>& out) {
+                              std::vector<POSITIONPOINT>& out,
+                              const grafon::SummarisedRecords* summary) {
     const grafon::OrdinateWindow window{lo, hi};
-    return ReduceByColumnWalk(points, count, &window, out);
+    return ReduceByColumnWalk(points, count, &window, out, summary);
+}
+
+// Where the walk does not apply, LinePhys tries it again without the summary
+// (failing alike) and reduces point by point.
+void PLANSHET::LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int rop,
+                        const grafon::SummarisedRecords& summary) {
+    std::vector<POSITIONPOINT> buf;
+    if (points && count > 0 && ReduceByColumnWalk(points, count, nullptr, buf, &summary)) {
+        if (!buf.empty()) LinePoint(buf.data(), int(buf.size()), pen, rop);
+        return;
+    }
+    LinePhys(points, count, pen, rop);
 }
 
 // One linear pass: each point is converted, and a run of points in one device

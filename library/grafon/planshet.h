@@ -17,6 +17,7 @@
 class PENCIL;
 namespace grafon {
 struct OrdinateWindow;
+struct SummarisedRecords;
 }
 
 struct REGIONPOINT {
@@ -136,6 +137,10 @@ public:
     virtual void ScrollRegion(long, long, long, long, long, long) {}
 
     virtual void LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int rop);
+    // LinePhys of points read in place from records that have a summary:
+    // the very polyline, its columns' extremes taken from the summary.
+    void LinePhys(const POSITIONPHYS* points, int count, PENCIL* pen, int rop,
+                  const grafon::SummarisedRecords& summary);
     virtual void FillPhys(const POSITIONPHYS* points, int count, PENCIL* pen, int rop);
     virtual void ScrollPhys(float da, float dor);
     virtual void PrintText(const char*, int, int, int, const void*, int, int) {}
@@ -202,7 +207,8 @@ public:
     // a column, when every ordinate lies within [lo, hi]; false (out empty)
     // when some does not, or the points are not of that kind.
     bool ReduceInWindow(const POSITIONPHYS* points, int count, float lo, float hi,
-                        std::vector<POSITIONPOINT>& out);
+                        std::vector<POSITIONPOINT>& out,
+                        const grafon::SummarisedRecords* summary = nullptr);
 
 protected:
     void SetPathDepth(int depth) { pathDepth_ = depth; }
@@ -214,7 +220,8 @@ protected:
     void ConvertAO2RelInPlace(POSITIONPOINT* points, int count);
     // The column-by-column reduction of LinePhys, when it applies.
     bool ReduceByColumnWalk(const POSITIONPHYS* points, int count,
-                            const grafon::OrdinateWindow* window, std::vector<POSITIONPOINT>& out);
+                            const grafon::OrdinateWindow* window, std::vector<POSITIONPOINT>& out,
+                            const grafon::SummarisedRecords* summary = nullptr);
 
 private:
     REGIONPOINT region_;
