@@ -23,6 +23,7 @@
 #include "records/gaugerecords.h"
 #include "records/recordclock.h"
 #include "records/tevorecords.h"
+#include "records/viewerfills.h"
 
 namespace {
 
@@ -69,12 +70,6 @@ DATAFLOAT* ViewerCurve(const RecordViewerWindow& viewer, const char* name) {
     return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + viewer.ViewPrefix());
 }
 
-template <typename Values>
-void Fill(DATAFLOAT* curve, const GaugeSamples& s, const Values& values) {
-    if (!curve || values.size() != s.size()) return;
-    FillCurve(*curve, s.minutes, [&](size_t k) { return values[k]; });
-}
-
 // Where the records the time curve shows lie in the dump, kept for an excerpt
 // of the record when the walk stepped over separators (otherwise each record
 // follows the one before it).
@@ -83,10 +78,10 @@ void KeepRecordOffsets(RecordViewerWindow& viewer, uint32_t separators,
     viewer.SetRecordOffsets(separators > 0 ? offsets : std::vector<uint32_t>{});
 }
 
-// The gauges: the walk into plain arrays, then on the window's thread the
-// calibrated values and the viewer's curves; the tables go once they are
-// used; the curves are fitted, and a calibrated curve that got no point is
-// deleted.
+// The gauges: the walk into plain arrays and the calibrated values off the
+// window's thread, then the viewer's curves take their records there; the
+// tables go once they are used; the curves are fitted, and a calibrated
+// curve that got no point is deleted.
 void ConvertGaugeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
                         const Instrument& model, RecordClock& clock, size_t pressureCount,
                         long double startMinutes, ConversionProgress& progress,
@@ -95,24 +90,31 @@ void ConvertGaugeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
     WalkGaugeDump(
         record.Dump(), record.RecordSize, model, clock,
         [&](size_t offset) { progress.Report(offset); }, s);
+    GaugeTables tables;
+    ViewerFills fills;
     progress.Channel().OnWindowThread([&] {
-        GaugeValues& v = buffers.gaugeValues;
-        CalibrateGauge(s, GaugeTablesOf(kDevReadSuffix, pressureCount), v);
+        tables = GaugeTablesOf(kDevReadSuffix, pressureCount);
         KeepRecordOffsets(viewer, s.separators, s.offsets);
-
+        fills.Find(viewer, {"ЛМ", "TPАЦП", "TP", "PАЦП", "P", "U", "Время", "TАЦП", "T"});
+    });
+    GaugeValues& v = buffers.gaugeValues;
+    CalibrateGauge(s, tables, v);
+    const std::span<const float> m(s.minutes);
+    fills.Prepare("ЛМ", m, s.locator);
+    fills.Prepare("TPАЦП", m, s.pressureTemperatureCode);
+    fills.Prepare("TP", m, v.pressureTemperature);
+    fills.Prepare("PАЦП", m, s.pressureCode);
+    fills.Prepare("P", m, v.pressure);
+    fills.Prepare("U", m, s.voltage);
+    fills.Prepare("Время", m, s.minutes);
+    fills.Prepare("TАЦП", m, s.temperatureCode);
+    fills.Prepare("T", m, v.temperature);
+    progress.Channel().OnWindowThread([&] {
+        fills.Take();
         GaugeCurves c{
             ViewerCurve(viewer, "Время"), ViewerCurve(viewer, "ЛМ"),   ViewerCurve(viewer, "TАЦП"),
             ViewerCurve(viewer, "TPАЦП"), ViewerCurve(viewer, "PАЦП"), ViewerCurve(viewer, "TP"),
             ViewerCurve(viewer, "T"),     ViewerCurve(viewer, "P"),    ViewerCurve(viewer, "U")};
-        Fill(c.locator, s, s.locator);
-        Fill(c.pressureTemperatureCode, s, s.pressureTemperatureCode);
-        Fill(c.pressureTemperature, s, v.pressureTemperature);
-        Fill(c.pressureCode, s, s.pressureCode);
-        Fill(c.pressure, s, v.pressure);
-        Fill(c.voltage, s, s.voltage);
-        Fill(c.time, s, s.minutes);
-        Fill(c.temperatureCode, s, s.temperatureCode);
-        Fill(c.temperature, s, v.temperature);
 
         DeleteDevReadTables();
         viewer.RequestRedraw();
@@ -133,14 +135,6 @@ void ConvertGaugeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
             FitCurveToViewer(viewer, **curve, c.time, startMinutes, typeDrawA);
         }
     });
-}
-
-// The values of a channel at its own times; nothing when the viewer lacks the
-// curve or the values are missing (no table).
-template <typename Values>
-void FillAt(DATAFLOAT* curve, std::span<const float> minutes, const Values& values) {
-    if (!curve || values.size() != minutes.size()) return;
-    FillCurve(*curve, minutes, [&](size_t k) { return values[k]; });
 }
 
 // What the fitting does with a curve that got no point.
@@ -191,28 +185,34 @@ void ConvertTevoRecord(const DeviceRecord& record, RecordViewerWindow& viewer, R
                        ConversionProgress& progress) {
     const TevoSamples s =
         WalkTevoDump(record.Dump(), clock, [&](size_t offset) { progress.Report(offset); });
+    TevoTables tables;
+    ViewerFills fills;
     progress.Channel().OnWindowThread([&] {
-        const TevoValues v = CalibrateTevo(s, TevoTablesOf(kDevReadSuffix, pressureCount));
+        tables = TevoTablesOf(kDevReadSuffix, pressureCount);
         KeepRecordOffsets(viewer, s.gauge.separators, s.gauge.offsets);
-        const std::span<const float> m(s.gauge.minutes);
-        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-        FillAt(curve("ЛМ"), m, s.locator);
-        FillAt(curve("TPАЦП"), m, s.gauge.pressureTemperatureCode);
-        FillAt(curve("TP"), m, v.gauge.pressureTemperature);
-        FillAt(curve("PАЦП"), m, s.gauge.pressureCode);
-        FillAt(curve("P"), m, v.gauge.pressure);
-        FillAt(curve("U"), m, s.gauge.voltage);
-        FillAt(curve("ГКАЦП"), m, s.gammaCode);
-        FillAt(curve("ГК"), m, v.gamma);
-        FillAt(curve("Время"), m, s.gauge.minutes);
-        FillAt(curve("TАЦП"), m, s.gauge.temperatureCode);
-        FillAt(curve("T"), m, v.gauge.temperature);
-        FillAt(curve("РЕЗАЦП"), m, s.resistivityCode);
-        FillAt(curve("РЕЗ"), m, v.resistivity);
-        FillAt(curve("Д1"), m, s.dielectric1);
-        FillAt(curve("Д2"), m, s.dielectric2);
-        FillAt(curve("Д"), m, v.dielectric);
-
+        fills.Find(viewer, {"ЛМ", "TPАЦП", "TP", "PАЦП", "P", "U", "ГКАЦП", "ГК", "Время", "TАЦП",
+                            "T", "РЕЗАЦП", "РЕЗ", "Д1", "Д2", "Д"});
+    });
+    const TevoValues v = CalibrateTevo(s, tables);
+    const std::span<const float> m(s.gauge.minutes);
+    fills.Prepare("ЛМ", m, s.locator);
+    fills.Prepare("TPАЦП", m, s.gauge.pressureTemperatureCode);
+    fills.Prepare("TP", m, v.gauge.pressureTemperature);
+    fills.Prepare("PАЦП", m, s.gauge.pressureCode);
+    fills.Prepare("P", m, v.gauge.pressure);
+    fills.Prepare("U", m, s.gauge.voltage);
+    fills.Prepare("ГКАЦП", m, s.gammaCode);
+    fills.Prepare("ГК", m, v.gamma);
+    fills.Prepare("Время", m, s.gauge.minutes);
+    fills.Prepare("TАЦП", m, s.gauge.temperatureCode);
+    fills.Prepare("T", m, v.gauge.temperature);
+    fills.Prepare("РЕЗАЦП", m, s.resistivityCode);
+    fills.Prepare("РЕЗ", m, v.resistivity);
+    fills.Prepare("Д1", m, s.dielectric1);
+    fills.Prepare("Д2", m, s.dielectric2);
+    fills.Prepare("Д", m, v.dielectric);
+    progress.Channel().OnWindowThread([&] {
+        fills.Take();
         DeleteDevReadTables();
         viewer.RequestRedraw();
         using W = WhenEmpty;
@@ -244,20 +244,25 @@ Donk52ReplayStart ConvertDonk52Record(const DeviceRecord& record, RecordViewerWi
     const Donk52Samples s = WalkDonk52Dump(record.Dump(), record.RecordScheduleBlock,
                                            {record.ExcerptIntervalBytes, record.ExcerptInterval,
                                             record.ExcerptIntervalLength, record.ExcerptSecond});
+    GaugeTables tables;
+    ViewerFills fills;
     channel.OnWindowThread([&] {
-        const GaugeValues v = CalibrateDonk52(s, GaugeTablesOf(kDevReadSuffix, pressureCount));
-        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-        const std::span<const float> pm(s.pressureMinutes);
-        FillAt(curve("TPАЦП"), pm, s.pressureTemperatureCode);
-        FillAt(curve("TP"), pm, v.pressureTemperature);
-        FillAt(curve("PАЦП"), pm, s.pressureCode);
-        FillAt(curve("P"), pm, v.pressure);
-        FillAt(curve("TАЦП"), std::span<const float>(s.temperatureMinutes), s.temperatureCode);
-        FillAt(curve("T"), std::span<const float>(s.temperatureMinutes), v.temperature);
-        FillAt(curve("ЛМ"), std::span<const float>(s.locatorMinutes), s.locator);
-        FillAt(curve("U"), std::span<const float>(s.voltageMinutes), s.voltage);
-        FillAt(curve("Время"), std::span<const float>(s.minutes), s.minutes);
-
+        tables = GaugeTablesOf(kDevReadSuffix, pressureCount);
+        fills.Find(viewer, {"TPАЦП", "TP", "PАЦП", "P", "TАЦП", "T", "ЛМ", "U", "Время"});
+    });
+    const GaugeValues v = CalibrateDonk52(s, tables);
+    const std::span<const float> pm(s.pressureMinutes);
+    fills.Prepare("TPАЦП", pm, s.pressureTemperatureCode);
+    fills.Prepare("TP", pm, v.pressureTemperature);
+    fills.Prepare("PАЦП", pm, s.pressureCode);
+    fills.Prepare("P", pm, v.pressure);
+    fills.Prepare("TАЦП", std::span<const float>(s.temperatureMinutes), s.temperatureCode);
+    fills.Prepare("T", std::span<const float>(s.temperatureMinutes), v.temperature);
+    fills.Prepare("ЛМ", std::span<const float>(s.locatorMinutes), s.locator);
+    fills.Prepare("U", std::span<const float>(s.voltageMinutes), s.voltage);
+    fills.Prepare("Время", std::span<const float>(s.minutes), s.minutes);
+    channel.OnWindowThread([&] {
+        fills.Take();
         DeleteDevReadTables();
         viewer.RequestRedraw();
         using W = WhenEmpty;
@@ -285,22 +290,25 @@ void ConvertGammaRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
     const GammaSamples s =
         WalkGammaDump(record.Dump(), record.RecordSize, model.walk == RecordWalk::Gk, schedule,
                       [&](size_t offset) { progress.Report(offset); });
+    std::optional<CalibrationPoints> table;
+    ViewerFills fills;
     progress.Channel().OnWindowThread([&] {
         KeepRecordOffsets(viewer, s.separators, s.offsets);
-        std::optional<CalibrationPoints> table;
         if (DATAFLOAT* series = FindNamedAs<DATAFLOAT>("ГК" + std::string(kDevReadSuffix)))
             table = CalibrationPointsOf(*series);
-        const std::span<const float> m(s.minutes);
-        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-        FillAt(curve("U"), m, s.voltage);
-        FillAt(curve("ГКАЦП"), m, s.code);
-        if (DATAFLOAT* gamma = curve("ГК"); gamma && table)
-            FillCurve(*gamma, m, [&](size_t k) {
-                return ConvertByCalibration(*table, float(s.code[k]))
-                    .value_or(std::numeric_limits<float>::quiet_NaN());
-            });
-        FillAt(curve("Время"), m, s.minutes);
-
+        fills.Find(viewer, {"U", "ГКАЦП", "ГК", "Время"});
+    });
+    const std::span<const float> m(s.minutes);
+    fills.Prepare("U", m, s.voltage);
+    fills.Prepare("ГКАЦП", m, s.code);
+    if (table && s.code.size() == m.size())
+        fills.PrepareWith("ГК", m, [&](size_t k) {
+            return ConvertByCalibration(*table, float(s.code[k]))
+                .value_or(std::numeric_limits<float>::quiet_NaN());
+        });
+    fills.Prepare("Время", m, s.minutes);
+    progress.Channel().OnWindowThread([&] {
+        fills.Take();
         DeleteDevReadTables();
         viewer.RequestRedraw();
         FitCurves(viewer, {{"U"}, {"ГКАЦП"}, {"ГК", WhenEmpty::Delete}}, startMinutes, 1);
@@ -315,14 +323,18 @@ uint32_t ConvertFlowmeterRecord(const DeviceRecord& record, RecordViewerWindow& 
     const FlowSamples s =
         WalkFlowmeterDump(record.Dump(), record.RecordPeriodBlock, clock, record.FlowmeterTimeTotal,
                           [&](size_t offset) { progress.Report(offset); });
+    ViewerFills fills;
     progress.Channel().OnWindowThread([&] {
         KeepRecordOffsets(viewer, s.separators, s.offsets);
-        const std::span<const float> m(s.minutes);
-        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-        FillAt(curve("U"), m, s.voltage);
-        FillAt(curve("Локатор"), m, s.locator);
-        FillAt(curve("Вертушка"), m, s.spinner);
-        FillAt(curve("Время"), m, s.minutes);
+        fills.Find(viewer, {"U", "Локатор", "Вертушка", "Время"});
+    });
+    const std::span<const float> m(s.minutes);
+    fills.Prepare("U", m, s.voltage);
+    fills.Prepare("Локатор", m, s.locator);
+    fills.Prepare("Вертушка", m, s.spinner);
+    fills.Prepare("Время", m, s.minutes);
+    progress.Channel().OnWindowThread([&] {
+        fills.Take();
         viewer.RequestRedraw();
         FitCurves(viewer, {{"U"}, {"Локатор"}, {"Вертушка"}}, startMinutes, kKeepTypeDrawA);
     });
@@ -334,15 +346,19 @@ void ConvertNoiseRecord(const DeviceRecord& record, RecordViewerWindow& viewer, 
                         long double startMinutes, ConversionProgress& progress) {
     const NoiseSamples s =
         WalkNoiseDump(record.Dump(), clock, [&](size_t offset) { progress.Report(offset); });
+    ViewerFills fills;
+    const char* bands[] = {"F200", "F600", "F1000", "F2000"};
     progress.Channel().OnWindowThread([&] {
         KeepRecordOffsets(viewer, s.separators, s.offsets);
-        const std::span<const float> m(s.minutes);
-        auto curve = [&](const char* name) { return ViewerCurve(viewer, name); };
-        FillAt(curve("U"), m, s.voltage);
-        FillAt(curve("Локатор"), m, s.locator);
-        const char* bands[] = {"F200", "F600", "F1000", "F2000"};
-        for (size_t b = 0; b < 4; ++b) FillAt(curve(bands[b]), m, s.bands[b]);
-        FillAt(curve("Время"), m, s.minutes);
+        fills.Find(viewer, {"U", "Локатор", bands[0], bands[1], bands[2], bands[3], "Время"});
+    });
+    const std::span<const float> m(s.minutes);
+    fills.Prepare("U", m, s.voltage);
+    fills.Prepare("Локатор", m, s.locator);
+    for (size_t b = 0; b < 4; ++b) fills.Prepare(bands[b], m, s.bands[b]);
+    fills.Prepare("Время", m, s.minutes);
+    progress.Channel().OnWindowThread([&] {
+        fills.Take();
         viewer.ShowRecord();
         viewer.RequestRedraw();
         FitCurves(viewer, {{"U"}, {"Локатор"}, {"F200"}, {"F600"}, {"F1000"}, {"F2000"}},

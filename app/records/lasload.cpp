@@ -278,15 +278,30 @@ void FitLasCurves(RecordViewerWindow& viewer, const std::vector<DATAFLOAT*>& cur
 }
 
 // The points appended to the curve one after another, as SetData appends
-// them to a new curve that is not kept in index order: the whole block at
-// once when the curve holds only its record 0, else point by point.
+// them to a new curve that is not kept in index order, and then sorted: a
+// new curve (only its record 0) takes the records made ready off the
+// window's thread whole; one that holds points already (a name the file
+// repeats) takes them point by point.
 void StoreInFileOrder(DATAFLOAT& curve, const std::vector<std::pair<float, float>>& points,
-                      const std::vector<float>& records) {
-    if (curve.NumbElements() == 1 && !curve.Ordered()) {
-        curve.SetDataPointer(records.data(), static_cast<unsigned long>(points.size()));
+                      PreparedRecords& records) {
+    if (curve.NumbElements() == 1 && !curve.Ordered() && curve.TakeRecords(std::move(records)))
         return;
-    }
     for (const auto& [index, value] : points) curve.SetData(&value, index);
+}
+
+// A column's points as the records of a new curve, sorted by index as the
+// curve's sorting would leave them.
+PreparedRecords RecordsOf(const std::vector<std::pair<float, float>>& points) {
+    PreparedRecords prepared;
+    auto* records = static_cast<float*>(prepared.Reserve(static_cast<unsigned long>(points.size())));
+    if (!records) return prepared;
+    for (size_t k = 0; k < points.size(); ++k) {
+        records[2 * k] = points[k].first;
+        records[2 * k + 1] = points[k].second;
+    }
+    prepared.SetCount(static_cast<unsigned long>(points.size()));
+    prepared.SortByIndex();
+    return prepared;
 }
 
 std::string_view FileText(const DeviceRecord& file) {
@@ -325,16 +340,12 @@ bool LoadLasFile(const DeviceRecord& record, ProgressChannel& progress) {
         progress.SetText(text);
         progress.SetPosition(int(double(position) / (double(length) * 0.01)));
     });
-    // Each curve's records {index, value} in the file's order, laid out here
-    // so that the window's thread only copies them in.
-    std::vector<std::vector<float>> records(points.size());
-    for (size_t c = 0; c < points.size(); ++c) {
-        records[c].reserve(2 * points[c].size());
-        for (const auto& [index, value] : points[c]) {
-            records[c].push_back(index);
-            records[c].push_back(value);
-        }
-    }
+    // Each curve's records laid out and sorted here, so that the window's
+    // thread only hands them over.
+    std::vector<PreparedRecords> records;
+    records.reserve(points.size());
+    for (size_t c = 0; c < points.size(); ++c)
+        records.push_back(curves[c] ? RecordsOf(points[c]) : PreparedRecords());
     progress.OnWindowThread([&] {
         for (size_t c = 0; c < curves.size(); ++c)
             if (curves[c]) StoreInFileOrder(*curves[c], points[c], records[c]);
@@ -350,6 +361,17 @@ bool LoadLasFile(const DeviceRecord& record, ProgressChannel& progress) {
 }
 
 bool LoadDepthTextFile(const DeviceRecord& record, ProgressChannel& progress) {
+    // The file read and its records laid out here; the window's thread
+    // makes the viewer and hands them over.
+    std::vector<std::pair<float, float>> depthPoints, speedPoints, timePoints;
+    for (const DepthTextPoint& p : ReadDepthText(FileText(record))) {
+        depthPoints.emplace_back(p.minutes, p.depth);
+        speedPoints.emplace_back(p.minutes, p.speed);
+        timePoints.emplace_back(p.minutes, p.minutes);
+    }
+    PreparedRecords depthRecords = RecordsOf(depthPoints);
+    PreparedRecords speedRecords = RecordsOf(speedPoints);
+    PreparedRecords timeRecords = RecordsOf(timePoints);
     bool made = false;
     progress.OnWindowThread([&] {
         RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::DepthRecorder, record);
@@ -359,11 +381,9 @@ bool LoadDepthTextFile(const DeviceRecord& record, ProgressChannel& progress) {
         auto* depth = FindNamedAs<DATAFLOAT>("Глубина&" + prefix);
         auto* speed = FindNamedAs<DATAFLOAT>("Скорость&" + prefix);
         auto* time = FindNamedAs<DATAFLOAT>("TIME&" + prefix);
-        for (const DepthTextPoint& p : ReadDepthText(FileText(record))) {
-            if (depth) depth->SetData(&p.depth, p.minutes);
-            if (speed) speed->SetData(&p.speed, p.minutes);
-            if (time) time->SetData(&p.minutes, p.minutes);
-        }
+        if (depth) StoreInFileOrder(*depth, depthPoints, depthRecords);
+        if (speed) StoreInFileOrder(*speed, speedPoints, speedRecords);
+        if (time) StoreInFileOrder(*time, timePoints, timeRecords);
         PLANSHET* s = FindSurface(prefix);
         float begA = 0, scaleA = 0;
         if (time) {

@@ -632,6 +632,93 @@ void DATA::SetRecordCount(unsigned long n) {
     RescanExtremes(true);
 }
 
+bool DATA::TakeRecords(PreparedRecords&& records) {
+    if (elementSize_ < 4 || records.elementSize_ != elementSize_ || !records.block_) return false;
+    unsigned char* block = records.block_;
+    if (count_ > 0) {
+        std::memcpy(block, Record(0), elementSize_);
+    } else {
+        WriteFloat(block, NoValue());
+        std::memset(block + 4, 0, ValueSize());
+    }
+    Edited();
+    mem_free(buf_);
+    buf_ = block;
+    capacity_ = (records.room_ + 1) * elementSize_;
+    count_ = records.count_ + 1;
+    records.block_ = nullptr;
+    records.room_ = records.count_ = 0;
+    ordered_ = false;
+    Sorting(nullptr);
+    // A series of record 0 alone is not sorted by Sorting.
+    if (count_ <= 1) RescanExtremes(true);
+    return true;
+}
+
+PreparedRecords::PreparedRecords(unsigned long elementSize)
+    : elementSize_(std::max(4UL, (elementSize + 3) / 4 * 4)) {}
+
+PreparedRecords::~PreparedRecords() {
+    mem_free(block_);
+}
+
+PreparedRecords::PreparedRecords(PreparedRecords&& other) noexcept
+    : block_(std::exchange(other.block_, nullptr)),
+      elementSize_(other.elementSize_),
+      room_(std::exchange(other.room_, 0)),
+      count_(std::exchange(other.count_, 0)) {}
+
+PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
+    if (this != &other) {
+        mem_free(block_);
+        block_ = std::exchange(other.block_, nullptr);
+        elementSize_ = other.elementSize_;
+        room_ = std::exchange(other.room_, 0);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+
+void* PreparedRecords::Reserve(unsigned long n) {
+    count_ = 0;
+    if (n >= std::numeric_limits<unsigned long>::max() / elementSize_) return nullptr;
+    // Not cleared: a fresh block's pages are first touched by the writer.
+    void* grown = mem_realloc(block_, (n + 1) * elementSize_);
+    if (!grown) return nullptr;
+    block_ = static_cast<unsigned char*>(grown);
+    room_ = n;
+    return block_ + elementSize_;
+}
+
+void PreparedRecords::SetCount(unsigned long n) {
+    if (!block_) return;
+    count_ = std::min(n, room_);
+    if (count_ < room_) {
+        if (void* kept = mem_realloc(block_, (count_ + 1) * elementSize_)) {
+            block_ = static_cast<unsigned char*>(kept);
+            room_ = count_;
+        }
+    }
+}
+
+void PreparedRecords::SortByIndex() {
+    if (count_ < 2) return;
+    unsigned char* first = block_ + elementSize_;
+    const unsigned long size = elementSize_;
+    auto index = [&](unsigned long k) { return ReadFloat(first + k * size); };
+    bool inOrder = true;
+    for (unsigned long k = 1; k < count_ && inOrder; ++k) inOrder = !IndexLess(index(k), index(k - 1));
+    if (inOrder) return;
+    std::vector<unsigned long> order(count_);
+    std::iota(order.begin(), order.end(), 0UL);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](unsigned long a, unsigned long b) { return IndexLess(index(a), index(b)); });
+    std::vector<unsigned char> sorted(count_ * size);
+    for (unsigned long k = 0; k < count_; ++k)
+        std::memcpy(sorted.data() + k * size, first + order[k] * size, size);
+    std::memcpy(first, sorted.data(), sorted.size());
+}
+
 void DATA::AddDataBuf(const void* src, unsigned long n) {
     if (elementSize_ < 4 || !src || n == 0) return;
     if (n > std::numeric_limits<unsigned long>::max() / elementSize_ - count_) return;

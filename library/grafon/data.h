@@ -54,6 +54,40 @@ struct SeriesHooks {
     float (*GetIndex)(DATA*, unsigned long) = nullptr;    // GetIndex(record, mode != 0)
 };
 
+// Records of a series made ready away from it, on a thread of their own
+// while the series' thread goes on, then handed to the series whole by
+// DATA::TakeRecords: the series' thread neither builds nor copies them.
+// The block keeps room for record 0, which the series fills in when it
+// takes the block. Not shared between threads: made on one, moved to another.
+class PreparedRecords {
+public:
+    explicit PreparedRecords(unsigned long elementSize = 8);
+    ~PreparedRecords();
+    PreparedRecords(PreparedRecords&& other) noexcept;
+    PreparedRecords& operator=(PreparedRecords&& other) noexcept;
+    PreparedRecords(const PreparedRecords&) = delete;
+    PreparedRecords& operator=(const PreparedRecords&) = delete;
+
+    // Room for n records (those written before are dropped); where record
+    // 1 goes, or null when the memory is not there.
+    void* Reserve(unsigned long n);
+    // Keeps the first n records written (at most the room) and gives the
+    // room beyond them back.
+    void SetCount(unsigned long n);
+    unsigned long Count() const { return count_; }
+    unsigned long ElementSize() const { return elementSize_; }
+    // Puts the records in index order as a series' Sorting does (stable,
+    // a NaN index first), so that the series finds them in order.
+    void SortByIndex();
+
+private:
+    friend class DATA;
+    unsigned char* block_ = nullptr;
+    unsigned long elementSize_;
+    unsigned long room_ = 0;
+    unsigned long count_ = 0;
+};
+
 class DATA : public OBJ {
 public:
     static constexpr const char* kClassName = "DATA";
@@ -94,6 +128,11 @@ public:
     // ReserveRecords made (n beyond that room keeps what fits), and
     // recomputes the extremes. The order flag is left as it was.
     void SetRecordCount(unsigned long n);
+    // Replaces the data records by those made ready elsewhere, taking their
+    // block as its own buffer without a copy, and sorts them; record 0 stays
+    // (created when missing). False, with nothing changed, when the records
+    // are of another size or there are none to take.
+    bool TakeRecords(PreparedRecords&& records);
 
     virtual unsigned long NumbElements();
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "float_series.h"
@@ -177,6 +180,73 @@ TEST(DataBounds, RecordsWrittenInPlace) {
     EXPECT_EQ(bare.GetIndex(1UL, 0), 5);
     DATA sizeless("sizeless", 0, nullptr);
     EXPECT_EQ(sizeless.ReserveRecords(4), nullptr);
+}
+
+// Records made ready on another thread and taken whole end as the same
+// records given by SetDataPointer and sorted would: order (stable for equal
+// indices, a NaN index first), extremes, record 0 and the order flag.
+TEST(DataBounds, PreparedRecordsAreTakenAsIfGivenAndSorted) {
+    struct Rec {
+        float x, v;
+    };
+    const float nan = std::nanf("");
+    const struct {
+        const char* name;
+        std::vector<Rec> recs;
+        unsigned long room;  // reserved; the records written are kept
+    } cases[] = {
+        {"in order", {{1, 5}, {2, -1}, {3, 7}}, 3},
+        {"out of order, equal indices", {{3, 1}, {1, 2}, {3, 3}, {2, 4}, {1, 5}}, 5},
+        {"a NaN index", {{2, 1}, {nan, 9}, {1, -3}}, 3},
+        {"fewer kept than reserved", {{4, 4}, {3, 3}}, 100},
+        {"none", {}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatSeries given{"given"}, taken{"taken"};
+        given.SetDataPointer(c.recs.data(), c.recs.size());
+        given.Sorting(nullptr);
+        taken.Add(100, 100);  // what it held goes
+        PreparedRecords prepared;
+        std::thread([&] {
+            auto* r = static_cast<Rec*>(prepared.Reserve(c.room));
+            ASSERT_NE(r, nullptr);
+            std::copy(c.recs.begin(), c.recs.end(), r);
+            prepared.SetCount(c.recs.size());
+            prepared.SortByIndex();
+        }).join();
+        ASSERT_TRUE(taken.TakeRecords(std::move(prepared)));
+        EXPECT_EQ(prepared.Count(), 0u);
+        ASSERT_EQ(taken.NumbElements(), c.recs.size() + 1);
+        EXPECT_TRUE(taken.IsNullAt(0));
+        for (unsigned long i = 1; i < taken.NumbElements(); ++i) {
+            EXPECT_EQ(Bits(taken.GetIndex(i, 0)), Bits(given.GetIndex(i, 0))) << i;
+            EXPECT_EQ(taken.Value(i), given.Value(i)) << i;
+        }
+        EXPECT_EQ(taken.Ordered(), given.Ordered());
+        EXPECT_EQ(Bits(*taken.MinIndex()), Bits(*given.MinIndex()));
+        EXPECT_EQ(Bits(*taken.MaxIndex()), Bits(*given.MaxIndex()));
+        EXPECT_EQ(FloatSeries::Float(taken.MinValue()), FloatSeries::Float(given.MinValue()));
+        EXPECT_EQ(FloatSeries::Float(taken.MaxValue()), FloatSeries::Float(given.MaxValue()));
+    }
+
+    // A series without record 0 gets one; records of another size, or none
+    // made ready, are refused and change nothing.
+    DATA bare("bare", 0, nullptr);
+    bare.SizeOfElement(8);
+    PreparedRecords one;
+    *static_cast<Rec*>(one.Reserve(1)) = {5, 6};
+    one.SetCount(1);
+    ASSERT_TRUE(bare.TakeRecords(std::move(one)));
+    ASSERT_EQ(bare.NumbElements(), 2u);
+    EXPECT_EQ(Bits(bare.GetIndex(0UL, 0)), DATA::kNoValueBits);
+    EXPECT_EQ(bare.GetIndex(1UL, 0), 5);
+    PreparedRecords wide(12);
+    ASSERT_NE(wide.Reserve(1), nullptr);
+    wide.SetCount(1);
+    EXPECT_FALSE(bare.TakeRecords(std::move(wide)));
+    EXPECT_FALSE(bare.TakeRecords(PreparedRecords()));
+    EXPECT_EQ(bare.NumbElements(), 2u);
 }
 
 TEST(DataBounds, SeriesDeletesWhatItOwns) {
