@@ -9,6 +9,7 @@
 #include "base/globals.h"
 #include "base/qttranslation.h"
 #include "base/userio.h"
+#include "grafon/memory.h"
 #include "link/systemerrors.h"
 #include "mainwindow/setupwindows.h"
 #include "mainwindow/zultmain.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
         options += argv[i];
     }
     CommandLineOptions = options;
+    KeepFreedMemory();
 
     OrvikApplication app(argc, argv);
     // The user's locale would write and read numbers with ','; files use '.'.

@@ -1,8 +1,8 @@
 #pragma once
 // The entry of a benchmark of windows: an application on the offscreen
 // platform with a 1600 × 900 screen (unless the caller chose a platform),
-// the object tree's root, the benchmarks, then `after` while the
-// application still lives.
+// the object tree's root and the allocator kept as the program keeps it,
+// the benchmarks, then `after` while the application still lives.
 //
 // The offscreen platform's own screen is 800 × 800, which would shrink a
 // window of the size the benchmarks show to a smaller one and understate
@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "grafon/memory.h"
 #include "grafon/obj.h"
 
 inline constexpr int kOffscreenScreenWidth = 1600;
@@ -40,6 +41,8 @@ inline std::filesystem::path UseOffscreenScreen() {
 
 inline int RunOffscreenBenchmarks(int argc, char** argv,
                                   const std::function<void()>& after = {}) {
+    // As the program does.
+    KeepFreedMemory();
     const std::filesystem::path config = UseOffscreenScreen();
     QApplication app(argc, argv);
     if (!config.empty()) {

@@ -40,7 +40,7 @@ AbscissaFit AbscissaOf(DATAFLOAT& time) {
 
 void FitCurveToViewer(RecordViewerWindow& viewer, DATAFLOAT& curve, DATAFLOAT* timeCurve,
                       long double startMinutes, char typeDrawA) {
-    curve.Sorting(nullptr);
+    curve.SortingIfChanged();
     curve.MaxMinTune();
     curve.ReallocDataBuffer(curve.NumbElements() * curve.SizeOfElement());
 

@@ -197,7 +197,7 @@ DrawBlockFlt* BlockOf(DATAFLOAT& c) {
 }
 
 void Shrink(DATAFLOAT& c) {
-    c.Sorting(nullptr);
+    c.SortingIfChanged();
     c.MaxMinTune();
     c.ReallocDataBuffer(c.NumbElements() * c.SizeOfElement());
 }

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -163,6 +164,15 @@ std::string CurveViewer::Caption() const {
 
 void CurveViewer::ShowRecord() {
     RequestRedraw();
+    // Given the size maximizing will give it before it shows, so that the
+    // drawing below is the one the window keeps instead of one thrown away
+    // when the maximized size arrives.
+    if (!isVisible()) {
+        create();
+        QScreen* s = screen();
+        const QWindow* w = windowHandle();
+        if (s && w) setGeometry(s->availableGeometry().marginsRemoved(w->frameMargins()));
+    }
     showMaximized();
     FullRedraw();
 }

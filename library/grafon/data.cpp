@@ -323,6 +323,10 @@ unsigned long DATA::StoredIndexOf(float x, int mode) const {
 // ---------------------------------------------------------------- extremes
 
 void DATA::RescanExtremes(bool values) {
+    if (values) {
+        scannedStamp_ = editStamp_;
+        scannedCount_ = count_;
+    }
     minIndexRec_ = maxIndexRec_ = 1;
     if (values) minValueRec_ = maxValueRec_ = 1;
     if (PlainFloatValues() && ValueSize() == 4 && count_ > 0) {
@@ -632,6 +636,11 @@ void DATA::SetRecordCount(unsigned long n) {
     RescanExtremes(true);
 }
 
+void DATA::SortingIfChanged() {
+    if (ordered_ && ExtremesCurrent()) return;
+    Sorting(nullptr);
+}
+
 bool DATA::TakeRecords(PreparedRecords&& records) {
     if (elementSize_ < 4 || records.elementSize_ != elementSize_ || !records.block_) return false;
     unsigned char* block = records.block_;
@@ -646,8 +655,15 @@ bool DATA::TakeRecords(PreparedRecords&& records) {
     buf_ = block;
     capacity_ = (records.room_ + 1) * elementSize_;
     count_ = records.count_ + 1;
+    const bool sorted = records.sorted_;
     records.block_ = nullptr;
     records.room_ = records.count_ = 0;
+    records.sorted_ = false;
+    if (sorted) {
+        RescanExtremes(true);
+        ordered_ = true;
+        return true;
+    }
     ordered_ = false;
     Sorting(nullptr);
     // A series of record 0 alone is not sorted by Sorting.
@@ -666,7 +682,8 @@ PreparedRecords::PreparedRecords(PreparedRecords&& other) noexcept
     : block_(std::exchange(other.block_, nullptr)),
       elementSize_(other.elementSize_),
       room_(std::exchange(other.room_, 0)),
-      count_(std::exchange(other.count_, 0)) {}
+      count_(std::exchange(other.count_, 0)),
+      sorted_(std::exchange(other.sorted_, false)) {}
 
 PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
     if (this != &other) {
@@ -675,12 +692,14 @@ PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
         elementSize_ = other.elementSize_;
         room_ = std::exchange(other.room_, 0);
         count_ = std::exchange(other.count_, 0);
+        sorted_ = std::exchange(other.sorted_, false);
     }
     return *this;
 }
 
 void* PreparedRecords::Reserve(unsigned long n) {
     count_ = 0;
+    sorted_ = false;
     if (n >= std::numeric_limits<unsigned long>::max() / elementSize_) return nullptr;
     // Not cleared: a fresh block's pages are first touched by the writer.
     void* grown = mem_realloc(block_, (n + 1) * elementSize_);
@@ -693,6 +712,7 @@ void* PreparedRecords::Reserve(unsigned long n) {
 void PreparedRecords::SetCount(unsigned long n) {
     if (!block_) return;
     count_ = std::min(n, room_);
+    sorted_ = false;
     if (count_ < room_) {
         if (void* kept = mem_realloc(block_, (count_ + 1) * elementSize_)) {
             block_ = static_cast<unsigned char*>(kept);
@@ -702,6 +722,7 @@ void PreparedRecords::SetCount(unsigned long n) {
 }
 
 void PreparedRecords::SortByIndex() {
+    sorted_ = count_ >= 2;
     if (count_ < 2) return;
     unsigned char* first = block_ + elementSize_;
     const unsigned long size = elementSize_;

@@ -86,6 +86,7 @@ private:
     unsigned long elementSize_;
     unsigned long room_ = 0;
     unsigned long count_ = 0;
+    bool sorted_ = false;
 };
 
 class DATA : public OBJ {
@@ -230,6 +231,11 @@ public:
     // Sorts records 1 onward by index (a NaN index sorts first), recomputes
     // the index extremes and switches to ordered storing.
     void Sorting(const char*) override;
+    // Sorts as Sorting does unless the records are in order and no record
+    // changed since the extremes were last found: a series just filled and
+    // sorted is not walked again. A caller that wrote records in place
+    // without marking an edit calls Sorting instead.
+    void SortingIfChanged();
 
     // Overloads for plain literals.
     void* GetData(int i, int mode) { return GetData(RecordOf(i), mode); }
@@ -286,6 +292,12 @@ protected:
     // (bit-identical values equal), so a rescan may compare them inline.
     virtual bool PlainFloatValues() const { return false; }
     void RescanFloatExtremes(bool values);
+    // True when no record changed since the last full rescan of the
+    // extremes, so that another would find the same (plain float values
+    // only: a subclass may name its own extremes).
+    bool ExtremesCurrent() const {
+        return PlainFloatValues() && scannedStamp_ == editStamp_ && scannedCount_ == count_;
+    }
     // Names the records of the largest and smallest value, for a subclass
     // whose values Compare does not order (a multi-channel row).
     void ValueRecords(unsigned long maxRecord, unsigned long minRecord) {
@@ -304,6 +316,9 @@ private:
     void UpdateExtremes(unsigned long i, const void* v, float x, bool withIndex);
 
     uint64_t editStamp_ = 0;
+    // The edit stamp and record count of the last full rescan.
+    uint64_t scannedStamp_ = ~uint64_t(0);
+    unsigned long scannedCount_ = 0;
     unsigned long lastPtrRecord_ = ~0UL;
     unsigned long lastNumber_ = 0;
     long double startIndex_ = 0;

@@ -68,7 +68,7 @@ void DATAFLOAT::Sorting(const char* arg) {
 }
 
 void DATAFLOAT::MaxMinTune() {
-    if (NumbElements() > 1) RescanExtremes(true);
+    if (NumbElements() > 1 && !ExtremesCurrent()) RescanExtremes(true);
 }
 
 void DATAFLOAT::AddDataBuf(const void* src, unsigned long n) {

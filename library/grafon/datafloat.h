@@ -98,6 +98,7 @@ class DATAFLOAT : public DATA {
     // 0 bit-identical; 1 a > b; -1 a < b; 2 equal but different bits (0.0
     // and -0.0), unordered, or a null pointer.
     int Compare(const void* a, const void* b) override;
+    // Rescans the extremes unless no record changed since the last rescan.
     void MaxMinTune() override;
 
     // Conversions with the scale and origin of the curve's own pen; the

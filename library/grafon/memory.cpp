@@ -1,5 +1,7 @@
 #include "grafon/memory.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -10,6 +12,11 @@ void* mem_alloc(unsigned int n) {
 }
 
 void mem_free(void* block) { std::free(block); }
+
+void KeepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
 
 void mem_delete(void* block) { std::free(block); }
 

@@ -104,6 +104,23 @@ TEST(DataFloat, SortingRecomputesAllExtremes) {
     c.SetDataPointer(recs, 2);
     EXPECT_EQ(c.GetIndex(1UL, 0), 6);
     EXPECT_FLOAT_EQ(c.Value(6.5f, 1), 1.5f);
+
+    // Records written in place and marked as edited are rescanned by the
+    // tuning; without a change it keeps what it found.
+    auto* records = static_cast<float*>(c.GetDataPointer());
+    records[2 * 2 + 1] = 100;  // the value at index 7
+    c.Edited();
+    c.MaxMinTune();
+    EXPECT_EQ(DATAFLOAT::ReadValue(c.MaxValue()), 100);
+    c.MaxMinTune();
+    EXPECT_EQ(c.MaxValueRecord(), 2u);
+    // An index moved out of order is sorted even by the sorting that passes
+    // over records left as they were.
+    c.SetIndex(0.5f, 2UL);
+    c.SortingIfChanged();
+    EXPECT_EQ(c.GetIndex(1UL, 0), 0.5f);
+    EXPECT_EQ(c.MinIndexRecord(), 1u);
+    EXPECT_EQ(DATAFLOAT::ReadValue(c.GetData(1UL, 0)), 100);
 }
 
 // A float curve rescans its extremes without a call per record; it must
