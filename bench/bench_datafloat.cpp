@@ -3,9 +3,7 @@
 // the uncovered strip.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "grafon/datafloat.h"
@@ -13,6 +11,7 @@
 #include "grafon/legendflt.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -103,11 +102,5 @@ BENCHMARK(BM_CurveScroll10)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -6,15 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -102,11 +101,5 @@ BENCHMARK(BM_ColourMapAsLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThresholdFill)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

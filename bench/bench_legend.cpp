@@ -4,8 +4,6 @@
 // of the uncovered strip drawn again).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <cstdlib>
 #include <vector>
 
 #include "grafon/datafloat.h"
@@ -14,6 +12,7 @@
 #include "grafon/legendflt.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -93,11 +92,5 @@ BENCHMARK(BM_LegendScroll10)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

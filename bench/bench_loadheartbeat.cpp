@@ -20,6 +20,7 @@
 #include "base/userio.h"
 #include "gaugememory.h"
 #include "heartbeat.h"
+#include "lastext.h"
 #include "offscreen_main.h"
 #include "recorddialog/dialoghost.h"
 #include "recorddialog/savedatsetup.h"
@@ -78,21 +79,7 @@ void LoadThroughTheDialog(benchmark::State& state, const fs::path& file) {
 void BM_LasLoadHeartbeat(benchmark::State& state) {
     RegisterConvertedCurvesViewer();
     const size_t bytes = kLasStepBytes * size_t(state.range(0));
-    std::string las =
-        "~VERSION INFORMATION\r\n~WELL INFORMATION\r\n  NULL.   -9999.99  :   NULL VALUE\r\n"
-        "~CURVE INFORMATION\r\n  TIME.SEC\r\n";
-    for (int c = 0; c < 8; ++c) las += "  C" + std::to_string(c) + ".\r\n";
-    las += "~A\r\n";
-    las.reserve(bytes + 256);
-    char row[256];
-    for (int s = 0; las.size() < bytes; ++s) {
-        int n = std::snprintf(row, sizeof row, "%d", s);
-        for (int c = 0; c < 8; ++c)
-            n += std::snprintf(row + n, sizeof row - size_t(n), "     %.3f",
-                               20.0 + c + (s % 997) * 0.001);
-        las.append(row, size_t(n));
-        las += "\r\n";
-    }
+    const std::string las = OneSecondLasOfBytes(bytes);
     const fs::path file = fs::temp_directory_path() / "orvik-bench-heartbeat.las";
     WriteFile(file, las.data(), las.size());
     LoadThroughTheDialog(state, file);

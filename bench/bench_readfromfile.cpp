@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "base/userio.h"
 #include "grafon/obj.h"
 #include "heartbeat.h"
+#include "offscreen_main.h"
 #include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
 
@@ -143,15 +143,8 @@ BENCHMARK(BM_OpenVeronSurveyFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMil
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    setlocale(LC_NUMERIC, "C");
-    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove(fs::temp_directory_path() / "orvik-bench-float.dev");
-    fs::remove(fs::temp_directory_path() / "orvik-bench-veron.dev");
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv, [] {
+        fs::remove(fs::temp_directory_path() / "orvik-bench-float.dev");
+        fs::remove(fs::temp_directory_path() / "orvik-bench-veron.dev");
+    });
 }

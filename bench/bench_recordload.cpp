@@ -16,6 +16,7 @@
 #include "devsim/models_bytememory.h"
 #include "devsim/reader_images.h"
 #include "gaugememory.h"
+#include "lastext.h"
 #include "offscreen_main.h"
 #include "recorddialog/dialoghost.h"
 #include "recorddialog/savedatsetup.h"
@@ -106,20 +107,7 @@ BENCHMARK(BM_ScanFullReaderImage)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLasFile(benchmark::State& state) {
     RegisterConvertedCurvesViewer();
-    std::string las =
-        "~VERSION INFORMATION\r\n~WELL INFORMATION\r\n  NULL.   -9999.99  :   NULL VALUE\r\n"
-        "~CURVE INFORMATION\r\n  TIME.SEC\r\n";
-    for (int c = 0; c < 8; ++c) las += "  C" + std::to_string(c) + ".\r\n";
-    las += "~A\r\n";
-    char row[256];
-    for (int s = 0; s < int(state.range(0)); ++s) {
-        int n = std::snprintf(row, sizeof row, "%d", s);
-        for (int c = 0; c < 8; ++c)
-            n += std::snprintf(row + n, sizeof row - size_t(n), "     %.3f",
-                               20.0 + c + (s % 997) * 0.001);
-        las.append(row, size_t(n));
-        las += "\r\n";
-    }
+    const std::string las = OneSecondLasRows(size_t(state.range(0)));
     double seconds = 0;
     for (auto _ : state) {
         ProgressChannel progress;

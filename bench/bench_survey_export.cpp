@@ -3,12 +3,11 @@
 // and every 10 s.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/surveyexport.h"
+#include "offscreen_main.h"
 #include "survey/presets.h"
 
 namespace {
@@ -50,11 +49,5 @@ void BM_SurveyExport(benchmark::State& state) {
 BENCHMARK(BM_SurveyExport)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -3,8 +3,6 @@
 // files, one per curve.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "base/aglfile.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
+#include "offscreen_main.h"
 #include "records/lasexport.h"
 
 namespace fs = std::filesystem;
@@ -85,12 +84,5 @@ BENCHMARK(BM_LasExportWeek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AglExportWeek)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(Folder());
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv, [] { fs::remove_all(Folder()); });
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The entry of a benchmark of windows: an application on the offscreen
 // platform with a 1600 × 900 screen (unless the caller chose a platform),
-// the object tree's root and the allocator kept as the program keeps it,
-// the benchmarks, then `after` while the application still lives.
+// numbers read and written with a point whatever the user's locale and
+// freed memory kept for reuse (as the program's own entry does), the object
+// tree's root, the benchmarks, then `after` while the application still
+// lives.
 //
 // The offscreen platform's own screen is 800 × 800, which would shrink a
 // window of the size the benchmarks show to a smaller one and understate
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +52,7 @@ inline int RunOffscreenBenchmarks(int argc, char** argv,
         std::error_code ignored;
         std::filesystem::remove(config, ignored);
     }
+    std::setlocale(LC_NUMERIC, "C");
     if (!GetHeadObj()) new OBJ("PARENT", nullptr);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
