@@ -167,7 +167,7 @@ void CurveViewer::ShowRecord() {
     // Given the size maximizing will give it before it shows, so that the
     // drawing below is the one the window keeps instead of one thrown away
     // when the maximized size arrives.
-    if (!isVisible()) {
+    if (isWindow() && !isVisible()) {
         create();
         QScreen* s = screen();
         const QWindow* w = windowHandle();
