@@ -1,9 +1,9 @@
 #pragma once
-// A shown "Данные" viewer (1600 × 900) of a КЕБ record of a million (or
-// points) one-second points a curve, its first curve the time and the others smooth
-// signals with a little noise: every curve drawn, fitted to its values, and
-// the window showing 1/pages of the record. With all, the eight curves of
-// "/all"; else the three of a plain read.
+// A shown "Данные" viewer (1600 × 900) of a КЕБ record of `points` (a
+// million unless told) one-second points a curve, its first curve the time
+// and the others smooth signals with a little noise: every curve drawn,
+// fitted to its values, and the window showing 1/pages of the record. With
+// all, the eight curves of "/all"; else the three of a plain read.
 
 #include <QApplication>
 #include <cmath>
