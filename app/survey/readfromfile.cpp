@@ -212,6 +212,8 @@ void SurveyFileWindow::Append(std::vector<std::vector<uint8_t>>& records) {
                 look.style = static_cast<uint8_t>(pen->STYLE);
                 coil_->RowLook(row, look);
             }
+            // The drawing's summary grows with the curve, piece by piece.
+            if (auto* curve = dynamic_cast<DATAFLOAT*>(s)) curve->BringSummary();
         }
         r.clear();
     }

@@ -116,6 +116,10 @@ class DATAFLOAT : public DATA {
     bool DrawFromSummary() const { return drawFromSummary_; }
     // Bytes the summary holds now (0 before the first drawing that used it).
     size_t SummaryBytes();
+    // Brings the summary up to date now, as the drawing would: a reader
+    // that appends a long curve piece by piece extends it with each piece,
+    // so that the first drawing does not build it for all records at once.
+    void BringSummary();
 
     DataFloatLegParams& LegParam() { return legParam_; }
     LEGENDFLT* LegendFlt() const;
@@ -136,6 +140,9 @@ class DATAFLOAT : public DATA {
     };
     Axis AxisA(PLANSHET* s, bool ignoreScroll);
     Axis AxisO(PLANSHET* s, bool ignoreScroll);
+    // Whether the drawing reads the records where they lie (no hooks supply
+    // them).
+    bool ReadInPlace();
     // Draws the records between the abscissa values from and to; true when
     // paging moved the ordinate window.
     bool DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool paging, double spanO);

@@ -499,6 +499,18 @@ unsigned char DATAFLOAT::Draw(unsigned long, char) {
     return result;
 }
 
+bool DATAFLOAT::ReadInPlace() {
+    return SizeOfElement() == sizeof(POSITIONPHYS) && !Hooks.GetData && !Hooks.GetIndex &&
+           !Hooks.NumbElements && GetDataPointer();
+}
+
+void DATAFLOAT::BringSummary() {
+    if (!ReadInPlace() || !drawFromSummary_ || NumbElements() < kSummaryMinimum) return;
+    const std::lock_guard hold(summaryLock_);
+    summary_.Bring(static_cast<const POSITIONPHYS*>(GetDataPointer()), NumbElements(),
+                   EditStamp());
+}
+
 bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool paging,
                           double spanO) {
     double lo = std::min(from, to), hi = std::max(from, to);
@@ -515,9 +527,8 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
 
     // Records are read in place unless hooks supply them.
     std::vector<POSITIONPHYS> copied;
+    const bool inPlace = ReadInPlace();
     const POSITIONPHYS* records = nullptr;
-    const bool inPlace = SizeOfElement() == sizeof(POSITIONPHYS) && !Hooks.GetData &&
-                         !Hooks.GetIndex && !Hooks.NumbElements && GetDataPointer();
     if (n == 0) {
     } else if (inPlace) {
         records = reinterpret_cast<const POSITIONPHYS*>(

@@ -276,6 +276,16 @@ TEST_F(SummaryDraw, EditsBetweenDrawingsShowAsWithoutTheSummary) {
                  if (k % 1000 == 0) d.Draw(0, 0);
              }
          }},
+        {"records appended in pieces, the summary brought after each",
+         [&](DATAFLOAT& d) {
+             for (int piece = 0; piece < 3; ++piece) {
+                 std::vector<POSITIONPHYS> more;
+                 for (int k = 1; k <= 10000; ++k)
+                     more.push_back({650 + (piece * 10000 + k) * 0.001f, float(100 + piece * 90)});
+                 d.AddDataBuf(more.data(), more.size());
+                 d.BringSummary();
+             }
+         }},
         {"records written in place, then told",
          [&](DATAFLOAT& d) {
              auto* p = static_cast<POSITIONPHYS*>(d.GetDataPointer());
