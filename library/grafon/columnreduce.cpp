@@ -75,8 +75,11 @@ bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double 
                      double kO, std::vector<POSITIONPOINT>& out, const OrdinateWindow* window,
                      const SummarisedRecords* summary) {
     out.clear();
+    // A column of a few hundred records is read faster whole than by the
+    // summary's blocks and the records around them.
+    constexpr int kSummaryColumn = 1024;
     auto extremes = [&](int from, int to) {
-        if (!summary) return Scan(points, from, to);
+        if (!summary || to - from < kSummaryColumn) return Scan(points, from, to);
         const RecordExtremes e =
             summary->summary->Extremes(summary->records, summary->first + size_t(from),
                                        summary->first + size_t(to));

@@ -4,7 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "grafon/cpudispatch.h"
 #include "grafon/planshet.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define GRAFON_X86_VECTORS 1
+#endif
 
 namespace grafon {
 
@@ -20,11 +26,48 @@ size_t RecordSummary::Span(size_t level) {
     return span;
 }
 
+namespace {
+
+#ifdef GRAFON_X86_VECTORS
+// Four records per step, lanes alternating abscissa and ordinate. The new
+// value goes first, so that a NaN (which makes the instruction answer its
+// second operand) never takes an extreme; returns where it stopped.
+[[gnu::target("avx2")]] size_t OfAvx2(const POSITIONPHYS* r, size_t from, size_t to, float& minX,
+                                      float& maxX, float& minY, float& maxY, bool& nanX,
+                                      bool& nanY) {
+    __m256 lo = _mm256_set1_ps(kInf), hi = _mm256_set1_ps(-kInf), bad = _mm256_setzero_ps();
+    size_t i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(r + i));
+        lo = _mm256_min_ps(v, lo);
+        hi = _mm256_max_ps(v, hi);
+        bad = _mm256_or_ps(bad, _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
+    }
+    alignas(32) float l[8], h[8];
+    _mm256_store_ps(l, lo);
+    _mm256_store_ps(h, hi);
+    for (int k = 0; k < 8; k += 2) {
+        minX = std::min(minX, l[k]), maxX = std::max(maxX, h[k]);
+        minY = std::min(minY, l[k + 1]), maxY = std::max(maxY, h[k + 1]);
+    }
+    const int mask = _mm256_movemask_ps(bad);
+    nanX |= (mask & 0x55) != 0;
+    nanY |= (mask & 0xAA) != 0;
+    return i;
+}
+#endif
+
+}  // namespace
+
 // A NaN never takes an extreme: min and max keep their first argument
 // when the comparison is unordered.
 RecordSummary::Entry RecordSummary::Of(const POSITIONPHYS* r, size_t from, size_t to) {
     float minX = kInf, maxX = -kInf, minY = kInf, maxY = -kInf;
     bool nanX = false, nanY = false;
+#ifdef GRAFON_X86_VECTORS
+    if (to - from >= 16 && CpuHasAvx2())
+        from = OfAvx2(r, from, to, minX, maxX, minY, maxY, nanX, nanY);
+#endif
     for (size_t i = from; i < to; ++i) {
         const float x = r[i].x, y = r[i].y;
         nanX |= x != x;
