@@ -18,7 +18,6 @@ template <typename ValueOf>
 PreparedRecords PrepareCurve(std::span<const float> minutes, ValueOf value) {
     PreparedRecords prepared;
     auto* records = static_cast<float*>(prepared.Reserve(minutes.size()));
-    if (!records) return prepared;
     size_t n = 0;
     for (size_t k = 0; k < minutes.size(); ++k) {
         const float v = float(value(k));

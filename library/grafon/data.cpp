@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -700,10 +701,12 @@ PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
 void* PreparedRecords::Reserve(unsigned long n) {
     count_ = 0;
     sorted_ = false;
-    if (n >= std::numeric_limits<unsigned long>::max() / elementSize_) return nullptr;
     // Not cleared: a fresh block's pages are first touched by the writer.
+    // A block that cannot be had fails as mem_alloc fails, so a conversion
+    // ends with an error instead of an empty curve.
+    if (n >= std::numeric_limits<unsigned long>::max() / elementSize_ - 1) throw std::bad_alloc();
     void* grown = mem_realloc(block_, (n + 1) * elementSize_);
-    if (!grown) return nullptr;
+    if (!grown) throw std::bad_alloc();
     block_ = static_cast<unsigned char*>(grown);
     room_ = n;
     return block_ + elementSize_;

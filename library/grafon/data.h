@@ -69,7 +69,7 @@ public:
     PreparedRecords& operator=(const PreparedRecords&) = delete;
 
     // Room for n records (those written before are dropped); where record
-    // 1 goes, or null when the memory is not there.
+    // 1 goes. Throws std::bad_alloc when the memory is not there.
     void* Reserve(unsigned long n);
     // Keeps the first n records written (at most the room) and gives the
     // room beyond them back.

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -247,6 +248,9 @@ TEST(DataBounds, PreparedRecordsAreTakenAsIfGivenAndSorted) {
     EXPECT_FALSE(bare.TakeRecords(std::move(wide)));
     EXPECT_FALSE(bare.TakeRecords(PreparedRecords()));
     EXPECT_EQ(bare.NumbElements(), 2u);
+    // Room that cannot be had fails loudly, not as an empty curve.
+    PreparedRecords huge;
+    EXPECT_THROW(huge.Reserve(~0UL / 8), std::bad_alloc);
 }
 
 TEST(DataBounds, SeriesDeletesWhatItOwns) {
