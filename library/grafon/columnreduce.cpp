@@ -4,12 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "grafon/cpudispatch.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define GRAFON_X86_VECTORS 1
-#endif
+#include "grafon/recordsummary.h"
 
 namespace grafon {
 
@@ -22,53 +17,6 @@ struct Extremes {
     bool nan;
 };
 
-Extremes ScanPlain(const POSITIONPHYS* p, int from, int to) {
-    Extremes e{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-               false};
-    for (int i = from; i < to; ++i) {
-        const float x = p[i].x, y = p[i].y;
-        e.nan |= std::isnan(x) || std::isnan(y);
-        e.minX = std::min(e.minX, x), e.maxX = std::max(e.maxX, x);
-        e.minY = std::min(e.minY, y), e.maxY = std::max(e.maxY, y);
-    }
-    return e;
-}
-
-#ifdef GRAFON_X86_VECTORS
-// Four points per step: lanes alternate abscissa and ordinate, so the lane
-// minima and maxima give both axes' extremes at the end.
-[[gnu::target("avx2")]] Extremes ScanAvx2(const POSITIONPHYS* p, int from, int to) {
-    const float inf = std::numeric_limits<float>::infinity();
-    __m256 lo = _mm256_set1_ps(inf), hi = _mm256_set1_ps(-inf), bad = _mm256_setzero_ps();
-    int i = from;
-    for (; i + 4 <= to; i += 4) {
-        _mm_prefetch(reinterpret_cast<const char*>(p + i + 512), _MM_HINT_T0);
-        const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(p + i));
-        lo = _mm256_min_ps(lo, v);
-        hi = _mm256_max_ps(hi, v);
-        bad = _mm256_or_ps(bad, _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
-    }
-    alignas(32) float l[8], h[8];
-    _mm256_store_ps(l, lo);
-    _mm256_store_ps(h, hi);
-    Extremes e = ScanPlain(p, i, to);
-    e.nan |= _mm256_movemask_ps(bad) != 0;
-    for (int k = 0; k < 8; k += 2) {
-        e.minX = std::min(e.minX, l[k]), e.maxX = std::max(e.maxX, h[k]);
-        e.minY = std::min(e.minY, l[k + 1]), e.maxY = std::max(e.maxY, h[k + 1]);
-    }
-    return e;
-}
-#endif
-
-Extremes Scan(const POSITIONPHYS* p, int from, int to) {
-#ifdef GRAFON_X86_VECTORS
-    if (CpuHasAvx2()) return ScanAvx2(p, from, to);
-#endif
-    return ScanPlain(p, from, to);
-}
-
 }  // namespace
 
 bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double kA, double begO,
@@ -79,10 +27,11 @@ bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double 
     // summary's blocks and the records around them.
     constexpr int kSummaryColumn = 1024;
     auto extremes = [&](int from, int to) {
-        if (!summary || to - from < kSummaryColumn) return Scan(points, from, to);
         const RecordExtremes e =
-            summary->summary->Extremes(summary->records, summary->first + size_t(from),
-                                       summary->first + size_t(to));
+            !summary || to - from < kSummaryColumn
+                ? ScanRecords(points, size_t(from), size_t(to))
+                : summary->summary->Extremes(summary->records, summary->first + size_t(from),
+                                             summary->first + size_t(to));
         return Extremes{e.minX, e.maxX, e.minY, e.maxY, e.nanX || e.nanY};
     };
     auto column = [&](int i) { return TruncToPoint((double(points[i].x) - begA) * kA); };

@@ -38,6 +38,7 @@ namespace {
     __m256 lo = _mm256_set1_ps(kInf), hi = _mm256_set1_ps(-kInf), bad = _mm256_setzero_ps();
     size_t i = from;
     for (; i + 4 <= to; i += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(r + i + 512), _MM_HINT_T0);
         const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(r + i));
         lo = _mm256_min_ps(v, lo);
         hi = _mm256_max_ps(v, hi);
@@ -61,7 +62,7 @@ namespace {
 
 // A NaN never takes an extreme: min and max keep their first argument
 // when the comparison is unordered.
-RecordSummary::Entry RecordSummary::Of(const POSITIONPHYS* r, size_t from, size_t to) {
+RecordExtremes ScanRecords(const POSITIONPHYS* r, size_t from, size_t to) {
     float minX = kInf, maxX = -kInf, minY = kInf, maxY = -kInf;
     bool nanX = false, nanY = false;
 #ifdef GRAFON_X86_VECTORS
@@ -75,7 +76,12 @@ RecordSummary::Entry RecordSummary::Of(const POSITIONPHYS* r, size_t from, size_
         minX = std::min(minX, x), maxX = std::max(maxX, x);
         minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
-    return {minX, maxX, minY, maxY, uint32_t(nanX) | uint32_t(nanY) << 1};
+    return {minX, maxX, minY, maxY, nanX, nanY};
+}
+
+RecordSummary::Entry RecordSummary::Of(const POSITIONPHYS* r, size_t from, size_t to) {
+    const RecordExtremes e = ScanRecords(r, from, to);
+    return {e.minX, e.maxX, e.minY, e.maxY, uint32_t(e.nanX) | uint32_t(e.nanY) << 1};
 }
 
 void RecordSummary::Fold(Entry& into, const Entry& e) {

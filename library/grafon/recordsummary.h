@@ -32,6 +32,11 @@ struct RecordExtremes {
     bool nanX, nanY;
 };
 
+// Extremes of records[from, to) read one by one, four at a step where the
+// processor allows (the column reduction's plain scan and the summary's
+// blocks both read with it).
+RecordExtremes ScanRecords(const POSITIONPHYS* records, size_t from, size_t to);
+
 class RecordSummary {
   public:
     static constexpr size_t kBlockRecords = 64;
