@@ -9,12 +9,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QScrollBar>
+#include <QTimer>
+#include <optional>
 #include <cmath>
 #include <vector>
 
 #include "base/globals.h"
 #include "base/modaldialog.h"
+#include "base/userio.h"
 #include "devsim/record_images.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
@@ -168,24 +172,60 @@ void BM_FlowViewerScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FlowViewerScrollStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A band dragged over the middle fifth of the plot zooms into it; the band
-// back to the left that shows everything again is not timed.
+// Closes every dialog as it is shown and counts them, and answers the
+// program's questions and colour choices with a refusal: a band that opened
+// one would not be measuring the zoom.
+struct NoDialogs : QObject {
+    int shown = 0;
+    NoDialogs() {
+        qApp->installEventFilter(this);
+        Io().message = [this](QWidget*, const std::string&, const std::string&, MessageKind) {
+            ++shown;
+        };
+        Io().askYesNo = [this](QWidget*, const std::string&, const std::string&) {
+            ++shown;
+            return false;
+        };
+        Io().pickColor = [this](QWidget*, uint32_t) -> std::optional<uint32_t> {
+            ++shown;
+            return std::nullopt;
+        };
+    }
+    ~NoDialogs() override {
+        qApp->removeEventFilter(this);
+        ResetIo();
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (auto* d = qobject_cast<QDialog*>(o); d && e->type() == QEvent::Show) {
+            ++shown;
+            QTimer::singleShot(0, d, [d] { d->reject(); });
+        }
+        return false;
+    }
+};
+
+// A band dragged over the middle fifth of the plot, nearly its whole height,
+// zooms into it; the band back to the left that shows everything again is
+// not timed.
 void BM_FlowViewerRubberBandZoom(benchmark::State& state) {
     TDATADEVVISVUR* v = Shown(state);
+    NoDialogs dialogs;
     for (auto _ : state) {
         if (!v) break;
-        const int w = v->PaintBox()->width(), y = v->PaintBox()->height() / 2;
-        const int from = w * 2 / 5, to = w * 3 / 5;
-        v->BoxMouseDown(Qt::LeftButton, Qt::NoModifier, from, y);
-        v->BoxMouseMove(Qt::NoModifier, to, y);
-        v->BoxMouseUp(Qt::LeftButton, Qt::NoModifier, to, y);
+        // From near the top of the plot to near its bottom.
+        const int w = v->PaintBox()->width(), h = v->PaintBox()->height();
+        const int from = w * 2 / 5, to = w * 3 / 5, top = h / 20, bottom = h * 19 / 20;
+        v->BoxMouseDown(Qt::LeftButton, Qt::NoModifier, from, top);
+        v->BoxMouseMove(Qt::NoModifier, to, bottom);
+        v->BoxMouseUp(Qt::LeftButton, Qt::NoModifier, to, bottom);
         state.PauseTiming();
-        v->BoxMouseDown(Qt::LeftButton, Qt::NoModifier, to, y);
-        v->BoxMouseMove(Qt::NoModifier, from, y);
-        v->BoxMouseUp(Qt::LeftButton, Qt::NoModifier, from, y);
+        v->BoxMouseDown(Qt::LeftButton, Qt::NoModifier, to, bottom);
+        v->BoxMouseMove(Qt::NoModifier, from, top);
+        v->BoxMouseUp(Qt::LeftButton, Qt::NoModifier, from, top);
         state.ResumeTiming();
     }
     Counters(state, v);
+    state.counters["dialogs"] = dialogs.shown;
 }
 BENCHMARK(BM_FlowViewerRubberBandZoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
