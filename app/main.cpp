@@ -13,6 +13,7 @@
 #include "link/systemerrors.h"
 #include "mainwindow/setupwindows.h"
 #include "mainwindow/zultmain.h"
+#include "toolviewers/flowviewer.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"
 #include "viewers/visform.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
     RegisterDeviceDataViewer();
     RegisterDepthRecorderViewer();
     RegisterConvertedCurvesViewer();
+    RegisterFlowmeterViewers();
     // The windows that preparing a tool for a run ends in.
     RegisterToolSetupWindows();
 

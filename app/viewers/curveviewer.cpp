@@ -206,7 +206,10 @@ void CurveViewer::RedrawWithErase() {
 void CurveViewer::ScrollViewScroll(int position) {
     pane_.SetScrollIndex(
         float(position * double(pane_.IndexMax() - pane_.IndexMin()) / kViewerScrollMax));
-    if (options_.scrollRedraws) {
+    // Back at the start the view is drawn afresh, so that it is the picture
+    // it was before any scroll, to the pixel: pieces uncovered strip by strip
+    // may join the grid a point off.
+    if (options_.scrollRedraws || position == 0) {
         FullRedraw();
     } else {
         ClearRedrawRequest();
@@ -298,7 +301,7 @@ bool CurveViewer::eventFilter(QObject* watched, QEvent* event) {
 void CurveViewer::keyPressEvent(QKeyEvent* event) {
     // Keys the focused control leaves come here, as the form's key preview
     // gives them.
-    FormKeyDown(VirtualKeyOf(*event), event->modifiers());
+    if (!options_.edit.keysOnRelease) FormKeyDown(VirtualKeyOf(*event), event->modifiers());
     QWidget::keyPressEvent(event);
 }
 
@@ -308,6 +311,8 @@ void CurveViewer::paintEvent(QPaintEvent* event) {
 }
 
 void CurveViewer::keyReleaseEvent(QKeyEvent* event) {
+    if (options_.edit.keysOnRelease && !event->isAutoRepeat())
+        FormKeyDown(VirtualKeyOf(*event), event->modifiers());
     FormKeyUp();
     QWidget::keyReleaseEvent(event);
 }

@@ -92,26 +92,41 @@ bool ToggleMark(DATAFLOAT& target, PLANSHET& surface, int x, bool fallback, uint
             }
         }
     }
+    const float position = target.Point2PhysA(x, &surface, 0);
+    PENCIL* curvePen = target.PencilCurrent();
+    const MarkPen pen{curvePen ? curvePen->COLOR : 0, fallback ? 0 : 2, fallback ? 4 : 1};
+    AddMark(target, position, counter, pen);
+    return true;
+}
+
+LABELINTERV* AddMark(DATAFLOAT& target, float position, uint32_t& counter, const MarkPen& look) {
+    LINK* link = target.LinkCurrent();
+    if (!link) return nullptr;
     const std::string name = target.NameStr() + "&интервал" + std::to_string(counter++);
     LABELINTERV* mark = new_LABELINTERV(name, nullptr, 4, "", nullptr, 0);
     PENCIL* pen = new_PENCIL(name + "&pencil", nullptr);
-    PENCIL* curvePen = target.PencilCurrent();
-    pen->COLOR = curvePen ? curvePen->COLOR : 0;
-    pen->WIDTH = fallback ? 0 : 2;
-    pen->STYLE = fallback ? 4 : 1;
+    pen->COLOR = look.colour;
+    pen->WIDTH = look.width;
+    pen->STYLE = look.style;
     const std::string& series = target.NameStr();
     const unsigned size = std::max<unsigned>(kMarkBlock, unsigned(series.size() + 1));
     void* block = mem_alloc(size);
     std::memset(block, 0, size);
     std::memcpy(block, series.c_str(), series.size() + 1);
     pen->Block(block, size);
-    const float position = target.Point2PhysA(x, &surface, 0);
     mark->First = mark->Second = position;
     const unsigned long n = link->NumbElements();
     link->SetLabel(mark, n);
     link->SetIndex(position, n);
     mark->PencilCurrent(pen);
-    return true;
+    return mark;
+}
+
+void DeleteMarks(DATAFLOAT& curve) {
+    LINK* link = curve.LinkCurrent();
+    if (!link || link->NumbElements() < 2) return;
+    link->Sorting(nullptr);
+    link->DelLabel(1UL, link->NumbElements() - 1);
 }
 
 namespace {

@@ -36,6 +36,20 @@ std::vector<LABELINTERV*> SortedMarks(DATAFLOAT& curve);
 // True when a mark was added.
 bool ToggleMark(DATAFLOAT& target, PLANSHET& surface, int x, bool fallback, uint32_t& counter);
 
+// How a mark is drawn: its pen's colour, width and style.
+struct MarkPen {
+    int32_t colour = 0;
+    int32_t width = 1;
+    int32_t style = 1;
+};
+// Appends a mark at position to target's label list, named
+// "<target>&интервал<n>" with n taken from counter (then incremented), with
+// its pen "<mark>&pencil" drawn as look says. Null when target has no label
+// list.
+LABELINTERV* AddMark(DATAFLOAT& target, float position, uint32_t& counter, const MarkPen& look);
+// Removes every mark of the curve's label list.
+void DeleteMarks(DATAFLOAT& curve);
+
 // Cuts each marked pair of axis out of every curve: the elements from the one
 // at the first mark to the one at the second go, later elements move back by
 // the pair's length, and later pairs are taken at their moved positions. A

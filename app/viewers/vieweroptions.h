@@ -70,6 +70,9 @@ struct ViewerEditOptions {
     bool altBeforeShift = false;
     // The keys N (mark text) and K (averages file) besides C and S.
     bool markTextAndAverages = true;
+    // The key commands run when the key comes up (once per keystroke, auto
+    // repeat aside) rather than when it goes down.
+    bool keysOnRelease = false;
 
     // A left press with Shift on an empty place (the calibration protocol
     // of the device-data viewer); ctrl: Ctrl was held too.

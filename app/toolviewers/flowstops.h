@@ -1,0 +1,36 @@
+#pragma once
+// The whole-view commands of the flowmeter and noise-meter viewers: "U"
+// shows or hides the battery curve and fits the view to its data again,
+// "Интервалы" puts a pair of marks inside every stop of the depth curve that
+// lasted long enough, "Осреднение" replaces every curve by one mean point
+// per pair of marks. The marks are those of the time curve's label list,
+// the ones the mouse puts.
+
+#include <vector>
+
+class CurveView;
+class DATAFLOAT;
+
+// "U": the battery curve's title and draw type flip between hidden ('~', 1)
+// and shown (' ', 7); without a zoom mode the view is fitted again. Nothing
+// without a battery curve.
+void ToggleBatteryCurve(CurveView& viewer);
+
+// Where "Интервалы" puts marks on a depth curve: for every run of exactly
+// equal depths lasting at least minutes (a run that reaches the last element
+// aside), the abscissas of its elements e0 + 2k and e0 + k (k a third of
+// the run's elements), in that order.
+std::vector<float> StopMarkPositions(DATAFLOAT& depth, float minutes);
+
+// "Интервалы" with the typed length: every mark of the time curve removed,
+// then the marks of the stops of the depth curve added to it. False (nothing
+// changed) without a time curve.
+bool MarkStops(CurveView& viewer, float minutes);
+
+// "Осреднение": for each pair of marks (1, 2), (3, 4) ... of the time curve
+// one point per curve at the pair's middle, the mean of the curve's elements
+// after the one at the first mark up to the one at the second (no point when
+// both marks fall on one element); every curve of the view is replaced by
+// its points and the marks go. False (nothing changed) without a time curve
+// or without a pair.
+bool AverageMarkedPairs(CurveView& viewer);

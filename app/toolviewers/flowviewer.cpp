@@ -1,0 +1,119 @@
+#include "toolviewers/flowviewer.h"
+
+#include <cmath>
+
+#include "grafon/datafloatvis.h"
+#include "toolviewers/noiseviewer.h"
+#include "ui_flowviewer.h"
+
+uint32_t MouseMarkCounter = 0;
+TDATADEVVISVUR* DATADEVVISVUR = nullptr;
+
+CurveViewerOptions FlowViewerOptions(const std::string& prefixStem) {
+    CurveViewerOptions o;
+    o.prefixStem = prefixStem;
+    // A scroll only moves the picture; the erase of a relayout starts left
+    // of and above the surface; "Копировать" saves slot 0 only.
+    o.scrollRedraws = false;
+    o.eraseOrigin = -200;
+    o.copySavesSlot1 = false;
+    o.edit.markCounter = &MouseMarkCounter;
+    // A right click marks with Shift held as well: Shift on an empty place
+    // means nothing here.
+    o.edit.markWithShift = true;
+    // "Сдвиг по ..." with and without marks; Shift at the release stretches.
+    o.edit.stretchCaption = false;
+    o.edit.readOut = ReadOutRule::Flowmeter;
+    o.edit.guideLineNeedsDepth = true;
+    o.edit.highlightDuringDrags = true;
+    // The value drag moves the curve alone over the picture without it.
+    o.edit.hideDuringValueDrag = true;
+    o.edit.valueDragRedraws = false;
+    o.edit.bandSavesSlot1 = false;
+    // C and S only.
+    o.edit.markTextAndAverages = false;
+    o.text.elementRows = TextElementRows::AllElements;
+    return o;
+}
+
+TDATADEVVISVUR::TDATADEVVISVUR(QWidget* owner, const DeviceRecord& record)
+    : TDATADEVVISVUR(FlowViewerOptions("DATADEVVISVUR"), FlowmeterCurveSet(), false, owner,
+                     record) {}
+
+TDATADEVVISVUR::TDATADEVVISVUR(CurveViewerOptions options, std::span<const FlowCurveSpec> curves,
+                               bool noise, QWidget* owner, const DeviceRecord& record)
+    : CurveViewer(std::move(options), owner, record),
+      ui_(std::make_unique<Ui::TDATADEVVISVUR>()),
+      noise_(noise) {
+    ui_->setupUi(this);
+    ToolBar1 = ui_->ToolBar1;
+    SBDATVIS = ui_->SBDATVIS;
+    DVBOX = ui_->DVBOX;
+    ScrollDatVis = ui_->ScrollDatVis;
+    ZOOMO = ui_->ZOOMO;
+    ZOOMA = ui_->ZOOMA;
+    POWER = ui_->POWER;
+    SAVEDAT = ui_->SAVEDAT;
+    COPY = ui_->COPY;
+    PRINTDAT = ui_->PRINTDAT;
+    LOADDEPTH = ui_->LOADDEPTH;
+    BitBtn1 = ui_->BitBtn1;
+    SETDEPTH = ui_->SETDEPTH;
+    SREDNEEIN = ui_->SREDNEEIN;
+    EXPORTDAT = ui_->EXPORTDAT;
+    if (noise_) setWindowTitle("Шумомер");
+    setWindowState(Qt::WindowMaximized);
+    AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
+    ConnectCommands();
+    if (ViewPlanshet()) MakeCurves(curves);
+    FinishConstruction();
+}
+
+TDATADEVVISVUR::~TDATADEVVISVUR() {
+    if (DATADEVVISVUR == this) DATADEVVISVUR = nullptr;
+}
+
+void TDATADEVVISVUR::ConnectCommands() {
+    connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
+    connect(POWER, &QCheckBox::clicked, this, [this] { POWERClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(SREDNEEIN, &QPushButton::clicked, this, [this] { SREDNEEINClick(); });
+    connect(SAVEDAT, &QPushButton::clicked, this, [this] { SAVEDATClick(); });
+    connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
+    connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LOADDEPTHClick(); });
+    connect(SETDEPTH, &QPushButton::clicked, this, [this] { SETDEPTHClick(); });
+    connect(EXPORTDAT, &QPushButton::clicked, this, [this] { EXPORTDATClick(); });
+}
+
+void TDATADEVVISVUR::ShowReadOut(const std::string& text) {
+    SBDATVIS->showMessage(QString::fromStdString(text));
+}
+
+void TDATADEVVISVUR::MakeCurves(std::span<const FlowCurveSpec> curves) {
+    for (const FlowCurveSpec& c : curves) {
+        make_datafloat r = NewCurveRecord(c.name, ViewPrefix(), "время", Divisors());
+        r.capacity = kFlowCurveReserve;
+        r.penCOLOR = c.colour;
+        r.COLORO = c.colour;
+        r.TYPEDRAW = c.typeDraw;
+        r.BEGGRENO = c.begGrenO;
+        r.TITLEA = c.titleA;
+        r.TITLEO = c.titleO;
+        // Both titles in the abscissa title's font.
+        r.fontTITLEO = r.fontTITLEA;
+        Make_DataFloatVis(&r);
+    }
+}
+
+void RegisterFlowmeterViewers() {
+    RegisterViewerMaker(ViewerFamily::Flowmeter, [](const DeviceRecord& record) {
+        auto* viewer = new TDATADEVVISVUR(nullptr, record);
+        DATADEVVISVUR = viewer;
+        return static_cast<RecordViewerWindow*>(viewer);
+    });
+    RegisterViewerMaker(ViewerFamily::NoiseMeter, [](const DeviceRecord& record) {
+        auto* viewer = new TDATADEVVISNOISE(nullptr, record);
+        DATADEVVISNOISE = viewer;
+        return static_cast<RecordViewerWindow*>(viewer);
+    });
+}

@@ -1,0 +1,16 @@
+#include "toolviewers/noiseviewer.h"
+
+TDATADEVVISNOISE* DATADEVVISNOISE = nullptr;
+
+CurveViewerOptions NoiseViewerOptions() {
+    CurveViewerOptions o = FlowViewerOptions("DATADEVVISNOISE");
+    o.edit.keysOnRelease = true;
+    return o;
+}
+
+TDATADEVVISNOISE::TDATADEVVISNOISE(QWidget* owner, const DeviceRecord& record)
+    : TDATADEVVISVUR(NoiseViewerOptions(), NoiseCurveSet(), true, owner, record) {}
+
+TDATADEVVISNOISE::~TDATADEVVISNOISE() {
+    if (DATADEVVISNOISE == this) DATADEVVISNOISE = nullptr;
+}

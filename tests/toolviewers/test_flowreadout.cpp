@@ -1,0 +1,63 @@
+// labels: memory
+// A flowmeter's memory read from the simulated instrument through "Чтение
+// из прибора" opens in "Данные расходомера" with its curves filled.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+
+#include "../recorddialog/recorddialog_fixture.h"
+#include "devsim/models_bytememory.h"
+#include "flow_support.h"
+#include "link/simulated_port.h"
+
+namespace {
+
+std::vector<TDATADEVVISVUR*> FlowViewers() {
+    std::vector<TDATADEVVISVUR*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TDATADEVVISVUR*>(w); v && v->isVisible()) out.push_back(v);
+    return out;
+}
+
+class FlowReadout : public RecordDialogTest {
+  protected:
+    void SetUp() override {
+        RecordDialogTest::SetUp();
+        RegisterFlowmeterViewers();
+    }
+    void CloseWindows() override {
+        for (TDATADEVVISVUR* v : FlowViewers()) v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RegisterViewerMaker(ViewerFamily::Flowmeter, {});
+        RegisterViewerMaker(ViewerFamily::NoiseMeter, {});
+    }
+    void Drive() override {}
+};
+
+}  // namespace
+
+TEST_F(FlowReadout, MemoryOpensInTheFlowmeterViewer) {
+    auto sim = devsim::MakeByteMemoryModel("flowmeter-memory");
+    const std::vector<uint8_t> memory = sim->memory;
+    SimulatedPort port(std::move(sim), kLineFormat8N1);
+    const uint16_t number = ViewerCaptionCounter;
+    Read("РАСХОДОМЕР");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::vector<TDATADEVVISVUR*> shown = FlowViewers();
+    ASSERT_EQ(shown.size(), 1u);
+    TDATADEVVISVUR* v = shown[0];
+    EXPECT_FALSE(v->IsNoiseViewer());
+    EXPECT_EQ(DATADEVVISVUR, v);
+    EXPECT_EQ(v->Caption(), RecordInHand.RecordTitle + " (" + std::to_string(number) + ")");
+    EXPECT_EQ(v->ViewPrefix(), "DATADEVVISVUR" + v->Caption());
+    EXPECT_EQ(v->Record().RecordDump, memory);
+    EXPECT_EQ(v->Record().ModelName, "РАСХОДОМЕР");
+    // Every curve holds the records of the memory, one a period.
+    const unsigned long n = v->Curve("Время")->NumbElements();
+    EXPECT_GT(n, 10u);
+    for (const char* name : {"Вертушка", "Локатор", "U"})
+        EXPECT_EQ(v->Curve(name)->NumbElements(), n) << name;
+    EXPECT_GT(*v->Curve("Время")->MaxIndex(), *v->Curve("Время")->MinIndex());
+}

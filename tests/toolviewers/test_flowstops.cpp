@@ -1,0 +1,205 @@
+// "U", "Интервалы" and "Осреднение" of the flowmeter window: the battery
+// curve and the fit, the stops found on the depth curve, the means per pair
+// of marks.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../base/dialog_script.h"
+#include "../viewers/editing_support.h"
+#include "flow_support.h"
+#include "grafon/legendflt.h"
+#include "toolviewers/flowstops.h"
+
+using flowtest::AddDepthCurve;
+using flowtest::Fill;
+using flowtest::Frame;
+using flowtest::Minutes;
+using namespace editingtest;
+
+namespace {
+
+class FlowStops : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        v = flowtest::MakeFlowViewer("S");
+        flowtest::ShowAt(v);
+        time = v->Curve("Время");
+    }
+    void TearDown() override {
+        ResetIo();
+        CloseViewer(v);
+    }
+    // The four curves over minutes first..last: the spinner 10 + minute.
+    void FillAll(int first, int last) {
+        const std::vector<float> m = Minutes(first, last);
+        Fill(*v, "Время", m, [](float x) { return x; });
+        Fill(*v, "Вертушка", m, [](float x) { return 10 + x; });
+        Fill(*v, "Локатор", m, [](float) { return 5.0f; });
+        Fill(*v, "U", m, [](float) { return 3.6f; });
+        Frame(*v, 1.0f, 0, 0.5f);
+        v->FullRedraw();
+    }
+    void SetMarks(const std::vector<float>& minutes) {
+        DeleteMarks(*time);
+        for (float m : minutes) MarkAt(time, m);
+    }
+
+    QPointer<TDATADEVVISVUR> v;
+    DATAFLOAT* time = nullptr;
+};
+
+std::vector<float> Repeat(float value, int n, std::vector<float> tail = {}) {
+    std::vector<float> out(n, value);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+}  // namespace
+
+// A stop is a run of equal depths lasting the typed minutes; its two marks
+// sit a third and two thirds in. Earlier marks go in every case.
+TEST_F(FlowStops, StopsOfTheDepthCurve) {
+    struct Case {
+        const char* what;
+        std::vector<float> depth;  // one a minute from 0
+        const char* typed;
+        std::vector<float> marks;
+    };
+    const Case cases[] = {
+        {"seven minutes at 100, 5 typed", Repeat(100, 7, {105}), "5", {2, 4}},
+        {"seven minutes at 100, 7 typed", Repeat(100, 7, {105}), "7", {}},
+        {"a stop to the end", Repeat(100, 8), "1", {}},
+        {"a stop between moves", {100, 101, 101, 101, 101, 101, 101, 102, 100}, "3", {2, 3}},
+        {"two stops", Repeat(100, 4, Repeat(110, 4, {120})), "2,5", {1, 2, 5, 6}},
+    };
+    FillAll(0, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (DATAFLOAT* old = v->Curve("Глубина")) delete_OBJ(old);
+        AddDepthCurve(*v, c.depth);
+        SetMarks({9});
+        const uint32_t first = MouseMarkCounter;
+        DialogScript script({Fill({{"NUMBER", c.typed}}, "OKBtn")});
+        v->BitBtn1->click();
+        EXPECT_EQ(script.shown, std::vector<std::string>{"Длительность стоянки, мин"});
+        EXPECT_EQ(Marks(time), c.marks);
+        EXPECT_EQ(MouseMarkCounter, first + c.marks.size());
+        for (LABELINTERV* m : SortedMarks(*time)) {
+            EXPECT_EQ(m->PencilCurrent()->COLOR, 0xFF0000);
+            EXPECT_EQ(m->PencilCurrent()->WIDTH, 1);
+            EXPECT_EQ(m->PencilCurrent()->STYLE, 3);
+            EXPECT_TRUE(
+                std::string(m->Name()).starts_with("Время&" + v->ViewPrefix() + "&интервал"));
+        }
+    }
+    // The stop marks are numbered as the mouse's are: no two share a name.
+    Click(v, EmptyAt(v, 8), Qt::RightButton);
+    std::set<std::string> names;
+    for (LABELINTERV* m : SortedMarks(*time)) names.insert(m->Name());
+    EXPECT_EQ(names.size(), 5u);
+}
+
+// Cancel, an empty text and 0 change nothing; a text that is no number is
+// refused with a word; without a time curve only a repaint.
+TEST_F(FlowStops, StopsRefused) {
+    FillAll(0, 10);
+    AddDepthCurve(*v, Repeat(100, 7, {105}));
+    SetMarks({9});
+    struct Case {
+        DialogScript::Step step;
+        size_t messages;
+    };
+    const Case cases[] = {{Press("CancelBtn"), 0},
+                          {Fill({{"NUMBER", ""}}, "OKBtn"), 0},
+                          {Fill({{"NUMBER", "0"}}, "OKBtn"), 0},
+                          {Fill({{"NUMBER", "пять"}}, "OKBtn"), 1}};
+    for (const Case& c : cases) {
+        DialogScript script({c.step});
+        v->BitBtn1->click();
+        EXPECT_EQ(script.messages.size(), c.messages);
+        EXPECT_EQ(Marks(time), std::vector<float>{9});
+    }
+    delete_OBJ(time);
+    {
+        DialogScript script({Fill({{"NUMBER", "5"}}, "OKBtn")});
+        v->BitBtn1->click();
+    }
+    v->SREDNEEIN->click();
+    EXPECT_EQ(v->Curve("Вертушка")->NumbElements(), 12u);
+}
+
+// One point per curve per pair, at the pair's middle, the mean of the
+// elements after the first mark's up to the second's; the marks go.
+TEST_F(FlowStops, Averaging) {
+    struct Case {
+        const char* what;
+        std::vector<float> marks;
+        std::vector<float> at, spinner;
+    };
+    const Case cases[] = {
+        {"two pairs", {10, 20, 50, 60}, {15, 55}, {25.5f, 65.5f}},
+        {"an odd mark left out", {10, 20, 50}, {15}, {25.5f}},
+        {"a pair on one element", {10.2f, 10.7f, 50, 60}, {55}, {65.5f}},
+        {"only a pair on one element", {30.1f, 30.2f}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"Время", "Вертушка", "Локатор", "U"}) {
+            DATAFLOAT* curve = v->Curve(name);
+            if (curve->NumbElements() > 1) curve->DelData(1UL, curve->NumbElements() - 1);
+        }
+        FillAll(0, 100);
+        SetMarks(c.marks);
+        v->SREDNEEIN->click();
+        EXPECT_TRUE(Marks(time).empty());
+        const Points spinner = PointsOf(v->Curve("Вертушка"));
+        EXPECT_EQ(spinner.index, c.at);
+        EXPECT_EQ(spinner.value, c.spinner);
+        for (const char* name : {"Время", "Локатор", "U"}) {
+            const Points p = PointsOf(v->Curve(name));
+            EXPECT_EQ(p.index, c.at) << name;
+            for (float value : p.value) EXPECT_TRUE(std::isfinite(value)) << name;
+        }
+    }
+}
+
+// "U" shows and hides the battery; a second click restores title and draw
+// type. With a zoom mode no scale changes; otherwise the view is fitted
+// over its span, also when it does not start near 0; with no data at all the
+// abscissa scale stays.
+TEST_F(FlowStops, BatteryCurveAndFit) {
+    DATAFLOAT* battery = v->Curve("U");
+    auto state = [&] {
+        return std::make_pair(battery->LegParam().TITLEO.value_or(""), battery->Block()->TYPEDRAW);
+    };
+    v->POWER->click();
+    EXPECT_EQ(state(), std::make_pair(std::string(" Батарея"), 7));
+    EXPECT_EQ(v->AbscissaScale(), 0.04f);
+    v->POWER->click();
+    EXPECT_EQ(state(), std::make_pair(std::string("~Батарея"), 1));
+    EXPECT_EQ(v->AbscissaScale(), 0.04f);
+
+    FillAll(1000, 1100);
+    PLANSHET* s = v->ViewPlanshet();
+    v->ZOOMO->click();
+    v->POWER->click();
+    EXPECT_EQ(battery->Block()->TYPEDRAW, 7);
+    EXPECT_EQ(v->Curve("Вертушка")->Block()->SCALEA, 1.0f);
+    v->ZOOMO->click();
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        v->POWER->click();
+        // The battery's legend strip takes room from the abscissa.
+        const double axis = double(s->LengthAbsciss() - 5) * s->ResolutionA();
+        for (const char* name : {"Время", "Вертушка", "U"}) {
+            const DrawBlockFlt* b = v->Curve(name)->Block();
+            EXPECT_EQ(b->BEGGRENA, 1000.0f) << name;
+            EXPECT_NEAR(b->SCALEA * axis, 100, 1e-3) << name;
+        }
+        EXPECT_EQ(v->Curve("Вертушка")->Block()->BEGGRENO, 1010.0f);
+        EXPECT_EQ(v->Curve("Локатор")->Block()->SCALEO, 0.1f);  // flat
+    }
+    EXPECT_EQ(state(), std::make_pair(std::string(" Батарея"), 7));
+}
