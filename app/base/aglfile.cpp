@@ -77,7 +77,7 @@ std::vector<AglCandidate> AglCandidates(const std::string& plotPlan) {
     return out;
 }
 
-AglPlan PlanAglCurve(DATA& s) {
+AglPlan PlanAglCurve(DATA& s, AglStepRule rule) {
     AglPlan p;
     const unsigned long records = s.NumbElements();
     if (records < 3) {
@@ -89,15 +89,25 @@ AglPlan PlanAglCurve(DATA& s) {
         p.kind = kAglTimeKind;
         p.begin = minIndex * 60.0;
         p.end = maxIndex * 60.0;
-        const double step = (p.end - p.begin) / double(records - 1);
-        p.step = step > 1.0 ? std::trunc(step + 0.5) : std::trunc((step + 0.05) * 10.0) * 0.1;
+        if (rule == AglStepRule::SpanPerElements) {
+            p.step = (p.end - p.begin) / double(records);
+        } else {
+            const double step = (p.end - p.begin) / double(records - 1);
+            p.step = step > 1.0 ? std::trunc(step + 0.5) : std::trunc((step + 0.05) * 10.0) * 0.1;
+        }
     } else {
         p.kind = kAglDepthKind;
         p.begin = minIndex;
         p.end = maxIndex;
         p.step = kAglDepthStep;
     }
-    const double n = p.step > 0 ? std::trunc((p.end - p.begin) / p.step) : -1;
+    // A time range that keeps its own end is counted in 4-byte floats, so a
+    // span of whole steps is not one step short by rounding.
+    const bool ownEnd = rule == AglStepRule::SpanPerElements && p.kind == kAglTimeKind;
+    const double n = p.step > 0 ? (ownEnd ? std::trunc(double((float(p.end) - float(p.begin)) /
+                                                              float(p.step)))
+                                          : std::trunc((p.end - p.begin) / p.step))
+                                : -1;
     // A curve whose points all sit at one index, or whose range no count of
     // samples can cover, has no step to sample at.
     if (!(n >= 1) || !std::isfinite(n)) {
@@ -115,7 +125,7 @@ AglPlan PlanAglCurve(DATA& s) {
         return p;
     }
     p.count = static_cast<long long>(n);
-    p.end = p.begin + double(p.count) * p.step;
+    if (!ownEnd) p.end = p.begin + double(p.count) * p.step;
     return p;
 }
 
@@ -131,19 +141,23 @@ std::string AglDataFileName(const std::string& curveName, std::time_t when) {
     return prefix + digits;
 }
 
+uint16_t NextAglNameOffset(uint16_t& clock) {
+    const uint16_t now = clock;
+    clock = uint16_t(clock + 60);
+    return now;
+}
+
 uint16_t NextAglNameOffset() {
     static uint16_t offset = 0;
-    const uint16_t now = offset;
-    offset = uint16_t(offset + 60);
-    return now;
+    return NextAglNameOffset(offset);
 }
 
 AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::path& folder,
                        const std::function<void(const std::string&)>& started,
                        const std::function<void(int)>& progress,
-                       const std::function<bool()>& stop) {
+                       const std::function<bool()>& stop, const AglWriteOptions& options) {
     AglWrite w;
-    const AglPlan p = PlanAglCurve(series);
+    const AglPlan p = PlanAglCurve(series, options.step);
     if (!p.error.empty()) {
         w.error = "Кривая " + curveName + ": " + p.error;
         return w;
@@ -153,8 +167,9 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     std::string name;
     std::error_code ec;
     for (int i = 0; i < kNameTries && name.empty(); ++i) {
-        std::string candidate =
-            AglDataFileName(curveName, std::time(nullptr) + NextAglNameOffset());
+        const uint16_t offset =
+            options.nameClock ? NextAglNameOffset(*options.nameClock) : NextAglNameOffset();
+        std::string candidate = AglDataFileName(curveName, std::time(nullptr) + offset);
         if (!fs::exists(folder / candidate, ec) && !ec) name = candidate;
     }
     if (name.empty()) {

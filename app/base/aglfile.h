@@ -39,6 +39,24 @@ struct AglCandidate {
 // contains the plot plan's name, but the time and depth series, oldest first.
 std::vector<AglCandidate> AglCandidates(const std::string& plotPlan);
 
+// How a time curve's step is chosen.
+enum class AglStepRule : uint8_t {
+    // The span over the records between the first and the last, rounded to
+    // whole seconds above one second and to tenths below.
+    Rounded,
+    // The span over every element the curve counts (its null record 0
+    // included), unrounded; the range ends at the curve's last index.
+    SpanPerElements,
+};
+
+// What tells one exporter's AGL files from another's.
+struct AglWriteOptions {
+    AglStepRule step = AglStepRule::Rounded;
+    // The name clock to take data file names from; null: the program-wide
+    // one (NextAglNameOffset).
+    uint16_t* nameClock = nullptr;
+};
+
 // Where and how a curve is sampled. Time curves: seconds; depth: metres.
 struct AglPlan {
     std::string error;  // empty when the curve can be exported
@@ -48,7 +66,7 @@ struct AglPlan {
     double step = 0;
     long long count = 0;  // steps; count + 1 samples
 };
-AglPlan PlanAglCurve(DATA& series);
+AglPlan PlanAglCurve(DATA& series, AglStepRule rule = AglStepRule::Rounded);
 
 // The first five characters of the curve name and "%03d%02d%02d" of the day
 // of the year (from 0), hour and minute of the local time `when`.
@@ -57,6 +75,8 @@ std::string AglDataFileName(const std::string& curveName, std::time_t when);
 // The program-wide name counter: seconds added to the clock of each new
 // data file name, 60 more for every name handed out.
 uint16_t NextAglNameOffset();
+// The same for a name clock of its own (one per viewer class).
+uint16_t NextAglNameOffset(uint16_t& clock);
 
 struct AglWrite {
     std::string error;     // empty on success
@@ -72,4 +92,5 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName,
                        const std::filesystem::path& folder,
                        const std::function<void(const std::string& file)>& started = {},
                        const std::function<void(int)>& progress = {},
-                       const std::function<bool()>& stop = {});
+                       const std::function<bool()>& stop = {},
+                       const AglWriteOptions& options = {});

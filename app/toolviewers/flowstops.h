@@ -12,8 +12,11 @@ class CurveView;
 class DATAFLOAT;
 
 // "U": the battery curve's title and draw type flip between hidden ('~', 1)
-// and shown (' ', 7); without a zoom mode the view is fitted again. Nothing
-// without a battery curve.
+// and shown (' ', 7); without a zoom mode the view is fitted again: every
+// curve over its own values, the abscissa over the reference curve's span
+// (the time curve, else the depth curve); hiding then widens it over every
+// curve that holds data (kept as it was when none does). Nothing without a
+// battery curve.
 void ToggleBatteryCurve(CurveView& viewer);
 
 // Where "Интервалы" puts marks on a depth curve: for every run of exactly

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "grafon/datafloatvis.h"
+#include "toolviewers/flowdepth.h"
+#include "toolviewers/flowsave.h"
 #include "toolviewers/noiseviewer.h"
 #include "ui_flowviewer.h"
 
@@ -33,6 +35,8 @@ CurveViewerOptions FlowViewerOptions(const std::string& prefixStem) {
     // C and S only.
     o.edit.markTextAndAverages = false;
     o.text.elementRows = TextElementRows::AllElements;
+    o.depth = FlowDepthOptions(false);
+    o.save = FlowSaveOptions(false);
     return o;
 }
 

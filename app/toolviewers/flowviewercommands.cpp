@@ -1,15 +1,30 @@
 // The commands of the flowmeter and noise-meter viewers that hand the view
-// on: saving, printing, loading depth and linking to it, exporting. Not
-// connected to any work yet: each button does nothing.
+// on: "Сохранить" and "Экспорт" (the rules in flowsave.h), "Печать", and
+// "Добавить глубину" and "Привязать к глубине" (the rules in flowdepth.h).
+// Each is the viewers' shared command, told this viewer's differences by
+// the options the window was built with.
 
 #include "toolviewers/flowviewer.h"
+#include "viewers/depthlinking.h"
+#include "viewers/viewerexport.h"
+#include "viewers/viewerprint.h"
 
-void TDATADEVVISVUR::SAVEDATClick() {}
+void TDATADEVVISVUR::SAVEDATClick() {
+    SaveViewerCurves(*this);
+}
 
-void TDATADEVVISVUR::PRINTDATClick() {}
+void TDATADEVVISVUR::PRINTDATClick() {
+    PrintViewer(*this);
+}
 
-void TDATADEVVISVUR::LOADDEPTHClick() {}
+void TDATADEVVISVUR::LOADDEPTHClick() {
+    LoadViewerDepth(*this);
+}
 
-void TDATADEVVISVUR::SETDEPTHClick() {}
+void TDATADEVVISVUR::SETDEPTHClick() {
+    LinkViewerToDepth(*this);
+}
 
-void TDATADEVVISVUR::EXPORTDATClick() {}
+void TDATADEVVISVUR::EXPORTDATClick() {
+    ExportViewerCurves(*this);
+}

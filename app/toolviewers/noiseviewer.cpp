@@ -1,10 +1,15 @@
 #include "toolviewers/noiseviewer.h"
 
+#include "toolviewers/flowdepth.h"
+#include "toolviewers/flowsave.h"
+
 TDATADEVVISNOISE* DATADEVVISNOISE = nullptr;
 
 CurveViewerOptions NoiseViewerOptions() {
     CurveViewerOptions o = FlowViewerOptions("DATADEVVISNOISE");
     o.edit.keysOnRelease = true;
+    o.depth = FlowDepthOptions(true);
+    o.save = FlowSaveOptions(true);
     return o;
 }
 

@@ -46,6 +46,8 @@ struct CurveViewerOptions {
     ViewerEditOptions edit{};
     CurveTextOptions text{};
     ViewerPrintOptions print{};
+    ViewerDepthOptions depth{};
+    ViewerSaveOptions save{};
 };
 
 // The mouse and key state of the viewers' editing commands (viewermouse,
@@ -115,6 +117,11 @@ class CurveView : public RecordViewerWindow {
     // The window: the parent of the dialogs the machinery opens.
     virtual QWidget* Widget() = 0;
 
+    // A digest of the time curve's indices as the record's conversion left
+    // them (taken when the conversion shows the filled window); 0 before.
+    uint64_t ConvertedTimeDigest() const { return convertedTime_; }
+    void SetConvertedTimeDigest(uint64_t digest) { convertedTime_ = digest; }
+
   protected:
     explicit CurveView(CurveViewerOptions options);
 
@@ -122,4 +129,5 @@ class CurveView : public RecordViewerWindow {
     PlotPane pane_;
     ViewerEditState edit_;
     uint8_t paintEnabled_ = 0;
+    uint64_t convertedTime_ = 0;
 };

@@ -22,6 +22,7 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "viewers/viewerexport.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewermouse.h"
 
@@ -164,6 +165,10 @@ std::string CurveViewer::Caption() const {
 
 void CurveViewer::ShowRecord() {
     RequestRedraw();
+    // The conversion shows the window once its curves are filled (and again
+    // once they are fitted): the time curve as it is now is the record's.
+    if (options_.save.refuseEditedTime)
+        if (DATAFLOAT* time = Curve("Время")) SetConvertedTimeDigest(TimeCurveDigest(*time));
     // Given the size maximizing will give it before it shows, so that the
     // drawing below is the one the window keeps instead of one thrown away
     // when the maximized size arrives.

@@ -1,6 +1,7 @@
 #include "viewers/depthlinking.h"
 
 #include <QScrollBar>
+#include <QWidget>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -68,6 +69,47 @@ unsigned long ElementAt(DATAFLOAT& c, float x) {
     if (x >= *c.MaxIndex()) return n - 1;
     const unsigned long e = c.GetIndex(x, 1);
     return std::clamp(e, 1UL, n - 1);
+}
+
+// After a load, in common: every curve from the view's first index, at the
+// scale that fits the widest span from there into the plot.
+void RefitLoadedInCommon(CurveView& v) {
+    const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (DATAFLOAT* c : curves)
+        if (c->NumbElements() > 1) {
+            lo = std::min(lo, *c->MinIndex());
+            hi = std::max(hi, *c->MaxIndex());
+        }
+    if (lo > hi) return;
+    double widest = 0;
+    for (DATAFLOAT* c : curves) {
+        PLANSHET* s = c->PlanshetCurrent();
+        if (c->NumbElements() < 2 || !s) continue;
+        const double perA = double(s->ResolutionA()) * (s->LengthAbsciss() - 5);
+        if (perA != 0) widest = std::max(widest, (double(*c->MaxIndex()) - lo) / perA);
+    }
+    v.Pane().SetIndexMin(lo);
+    v.Pane().SetIndexMax(hi);
+    v.SetAbscissaScale(Fallback(widest));
+    for (DATAFLOAT* c : curves) {
+        DrawBlockFlt* b = c->Block();
+        PLANSHET* s = c->PlanshetCurrent();
+        if (!b || !s) continue;
+        c->ReallocDataBuffer(c->NumbElements() * c->SizeOfElement());
+        const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
+        if (c->NumbElements() > 1) {
+            const float low = DATAFLOAT::ReadValue(c->MinValue());
+            const float high = DATAFLOAT::ReadValue(c->MaxValue());
+            b->BEGGRENO = low;
+            b->SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
+        } else {
+            b->SCALEO = Fallback(b->SCALEO);
+        }
+        b->BEGGRENA = lo;
+        b->SCALEA = v.AbscissaScale();
+        s->ScrollOffsetA(0);
+    }
 }
 
 // After a load: every curve from its own first index, at the scale of the
@@ -159,7 +201,11 @@ int RunDialog(TTUNEINTERVAL& d) {
 }  // namespace
 
 void LoadViewerDepth(CurveView& v) {
-    LoadDepthTable(v.Widget(), v.ViewPrefix());
+    const ViewerDepthOptions& o = v.Options().depth;
+    const bool loaded = LoadDepthTable(v.Widget(), v.ViewPrefix());
+    if (!loaded && o.unloadedKeepsView) return;
+    QWidget* window = o.hideWhileLoadFits ? v.Widget() : nullptr;
+    if (window) window->hide();
     if (QScrollBar* bar = v.ScrollBar()) {
         bar->setRange(0, kViewerScrollMax);
         bar->setValue(0);
@@ -168,8 +214,16 @@ void LoadViewerDepth(CurveView& v) {
     v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
     v.Pane().SetZoomed(0);
     v.FullRedraw();
-    RefitLoaded(v);
+    if (o.loadFitsCommonOrigin)
+        RefitLoadedInCommon(v);
+    else
+        RefitLoaded(v);
     v.FullRedraw();
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 std::vector<DATAFLOAT*> LinkIntervalCopies(CurveView& v, DATAFLOAT& depth,
@@ -211,10 +265,11 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
     DATAFLOAT* time = v.Curve("Время");
     const std::vector<LABELINTERV*> marks = time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
     if (depth && time && marks.size() >= 2 && depth->NumbElements() > 1) {
+        const ViewerDepthOptions& o = v.Options().depth;
         std::vector<DATAFLOAT*> curves;
         for (DATAFLOAT* c : ViewCurves(v, false))
             if (Holds(c->TypeIndex(), "время") && !Holds(c->Name(), "Глубина") &&
-                !Holds(c->Name(), "Время"))
+                (o.linkTimeCurve || !Holds(c->Name(), "Время")))
                 curves.push_back(c);
         std::vector<std::pair<LABELINTERV*, float>> moved;
         std::vector<DATAFLOAT*> made;
@@ -233,14 +288,16 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
             dialog.EndElement = b->First > *depth->MaxIndex() ? n - 1 : ElementAt(*depth, b->First);
             dialog.ShowElements();
             const int result = run ? run(dialog) : RunDialog(dialog);
-            if (result != kModalOk) {
+            if (result != kModalOk && !o.cancelKeepsMarks) {
                 cancelled = true;
                 break;
             }
-            moved.emplace_back(a, a->First);
-            moved.emplace_back(b, b->First);
-            a->First = depth->GetIndex(std::clamp(dialog.BeginElement, 1UL, n - 1), 1);
-            b->First = depth->GetIndex(std::clamp(dialog.EndElement, 1UL, n - 1), 1);
+            if (result == kModalOk) {
+                moved.emplace_back(a, a->First);
+                moved.emplace_back(b, b->First);
+                a->First = depth->GetIndex(std::clamp(dialog.BeginElement, 1UL, n - 1), 1);
+                b->First = depth->GetIndex(std::clamp(dialog.EndElement, 1UL, n - 1), 1);
+            }
             const std::vector<DATAFLOAT*> copies =
                 LinkIntervalCopies(v, *depth, curves, k, a->First, b->First, lo, hi);
             made.insert(made.end(), copies.begin(), copies.end());

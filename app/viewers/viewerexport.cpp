@@ -140,6 +140,8 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
 }
 
 void ExportAgl(CurveViewer& v) {
+    const ViewerSaveOptions& o = v.Options().save;
+    const AglWriteOptions aglOptions{.step = o.aglStep, .nameClock = o.aglNameClock};
     TSAVAGLDLG list(true);
     for (const AglCandidate& c : AglCandidates(v.ViewPrefix())) list.AddCurve(c.series, c.line);
     if (list.ShowModal() != kModalOk) return;
@@ -165,7 +167,7 @@ void ExportAgl(CurveViewer& v) {
                 [&channel, j, n = jobs.size()](int pct) {
                     channel.SetPosition(int((double(j) * 100 + pct) / double(n)));
                 },
-                [&channel] { return channel.BreakRequested(); });
+                [&channel] { return channel.BreakRequested(); }, aglOptions);
             if (!w.error.empty()) problems.push_back(w.error);
         }
     });
@@ -195,13 +197,46 @@ std::string DefaultExportName(const std::string& model, const std::string& dateS
     return WithoutColons(own + "(" + dateStamp + ")");
 }
 
+uint64_t TimeCurveDigest(DATAFLOAT& time) {
+    // FNV-1a over the count and the indices' bytes.
+    uint64_t h = 14695981039346656037ULL;
+    auto mix = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+    };
+    const unsigned long n = time.NumbElements();
+    mix(&n, sizeof n);
+    for (unsigned long e = 1; e < n; ++e) {
+        const float x = time.GetIndex(e, 1);
+        mix(&x, sizeof x);
+    }
+    return h ? h : 1;
+}
+
+bool TimeCurveEdited(CurveViewer& v) {
+    if (v.ConvertedTimeDigest() == 0) return false;
+    DATAFLOAT* time = v.Curve("Время");
+    return !time || TimeCurveDigest(*time) != v.ConvertedTimeDigest();
+}
+
 void SaveViewerCurves(CurveViewer& v) {
     if (FindNamed("Глубина&" + v.ViewPrefix())) {
         ExportViewerCurves(v);
         return;
     }
-    if (v.WindowZoomed()) {
+    const ViewerSaveOptions& o = v.Options().save;
+    if (v.WindowZoomed() && o.zoomedSavesText) {
         SaveWindowText(v);
+        return;
+    }
+    // An excerpt is cut from the raw record by element numbers of the time
+    // curve: once cuts, averaging, a text read-back or a shift have changed
+    // that curve, its elements no longer name the records they came from.
+    if (o.refuseEditedTime && TimeCurveEdited(v)) {
+        if (Io().askYesNo(&v, "Сохранение",
+                          "Вид изменён: вырезку из исходной записи по нему сделать нельзя. "
+                          "Экспортировать данные вида?"))
+            ExportViewerCurves(v);
         return;
     }
     SaveExcerpts(v);

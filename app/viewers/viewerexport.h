@@ -8,6 +8,7 @@
 // "Экспорт" asks LAS or AGL: LAS once per stretch of the view's index curve,
 // AGL of the curves ticked in the list, each into a data file of its own.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index);
 // "%s(%s)" of the model and the date stamp; "БИХ(%s)" for the depth
 // recorders ПРИВЯЗЧИК, ЗЫВ and БИХ, "BIH(%s)" for BIH; ':' becomes '_'.
 std::string DefaultExportName(const std::string& model, const std::string& dateStamp);
+
+// A digest of the curve's element count and indices (never 0).
+uint64_t TimeCurveDigest(DATAFLOAT& time);
+// Whether the viewer's time curve is gone or its indices are no longer those
+// its ConvertedTimeDigest was taken of (false when none was taken).
+bool TimeCurveEdited(CurveViewer& viewer);
 
 void SaveViewerCurves(CurveViewer& viewer);
 // wholeRange: LAS in one pass over the index curve's whole range, marks

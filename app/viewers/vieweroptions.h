@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/aglfile.h"
 #include "grafon/planshet.h"
 
 class CurveView;
@@ -111,4 +112,40 @@ struct ViewerPrintOptions {
     // A marked interval is fitted on one page only when the user says so
     // ("Интервал поместить на страницу ?"); otherwise always.
     bool askInterval = false;
+};
+
+// What tells one viewer's depth commands from another's (depthlinking).
+struct ViewerDepthOptions {
+    // The time curve "Время" gets depth copies of its own, as every other
+    // time-indexed curve does.
+    bool linkTimeCurve = false;
+    // "Отменить" in an interval's dialog keeps that pair's marks where they
+    // were and the linking goes on; otherwise it leaves the view as it was
+    // before the linking.
+    bool cancelKeepsMarks = false;
+    // After a depth load every curve is fitted from the common first index
+    // over the common span; otherwise each from its own first index at the
+    // scale of the widest.
+    bool loadFitsCommonOrigin = false;
+    // The window is hidden from the end of the load's dialog until the
+    // curves are fitted, then shown in front.
+    bool hideWhileLoadFits = false;
+    // A load that made no depth curve (cancelled, or a file that does not
+    // read) leaves the view as it was, fits and all.
+    bool unloadedKeepsView = false;
+};
+
+// What tells one viewer's "Сохранить" and "Экспорт" from another's
+// (viewerexport).
+struct ViewerSaveOptions {
+    // A view zoomed by the rubber band saves the zoomed window as text.
+    bool zoomedSavesText = true;
+    // Once the time curve's indices are no longer those the record's
+    // conversion gave, its elements no longer number the raw records: the
+    // excerpt is refused and the export offered instead.
+    bool refuseEditedTime = false;
+    // The AGL export: the time curves' step rule and the name clock of the
+    // viewer class (null: the program-wide one).
+    AglStepRule aglStep = AglStepRule::Rounded;
+    uint16_t* aglNameClock = nullptr;
 };

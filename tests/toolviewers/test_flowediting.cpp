@@ -129,6 +129,19 @@ TEST_F(FlowEditing, CtrlDragsCancelled) {
     }
 }
 
+// Shift and a left drag move the spinner along the values by what the
+// pointer moved; the other curves stay.
+TEST_F(FlowEditing, ShiftDragMovesOneCurve) {
+    const float low = spinner->Block()->BEGGRENO;
+    const float locator = v->Curve("Локатор")->Block()->BEGGRENO;
+    Drag(v, At(spinner, 30, 10.6f), At(spinner, 30, 11.6f), Qt::LeftButton, Qt::ShiftModifier,
+         Qt::ShiftModifier);
+    EXPECT_NEAR(spinner->Block()->BEGGRENO, low - 1, 0.05);
+    EXPECT_EQ(spinner->Block()->TYPEDRAW, 7);
+    EXPECT_EQ(v->Curve("Локатор")->Block()->BEGGRENO, locator);
+    EXPECT_EQ(v->Edit().DraggedCurve, nullptr);
+}
+
 // The status bar lists every curve but the time curve (the hidden battery
 // too) with the time and the step; at the last element no step.
 TEST_F(FlowEditing, ReadOut) {

@@ -1,6 +1,8 @@
 // labels: memory
 // A flowmeter's memory read from the simulated instrument through "Чтение
-// из прибора" opens in "Данные расходомера" with its curves filled.
+// из прибора" opens in "Данные расходомера" with its curves filled; a
+// noise-meter record file loaded through "Чтение из файла" opens in
+// "Шумомер".
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,9 @@
 #include <QPointer>
 
 #include "../recorddialog/recorddialog_fixture.h"
+#include "base/recordfile2.h"
 #include "devsim/models_bytememory.h"
+#include "devsim/record_images.h"
 #include "flow_support.h"
 #include "link/simulated_port.h"
 
@@ -34,6 +38,18 @@ class FlowReadout : public RecordDialogTest {
         RegisterViewerMaker(ViewerFamily::NoiseMeter, {});
     }
     void Drive() override {}
+
+    // "Чтение из файла" of the record file; whether the dialog closed.
+    bool Load(const std::filesystem::path& file) {
+        RecordSource = kRecordFromFile;
+        TSAVEDATSETUP d(kRecordModeLoadFile);
+        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
+        StartDialog(d);
+        d.RadioButtonFile->click();
+        d.PATHOFFILE->setText(QString::fromStdString(file.string()));
+        d.OKBtnClick();
+        return !d.isVisible();
+    }
 };
 
 }  // namespace
@@ -60,4 +76,29 @@ TEST_F(FlowReadout, MemoryOpensInTheFlowmeterViewer) {
     for (const char* name : {"Вертушка", "Локатор", "U"})
         EXPECT_EQ(v->Curve(name)->NumbElements(), n) << name;
     EXPECT_GT(*v->Curve("Время")->MaxIndex(), *v->Curve("Время")->MinIndex());
+}
+
+TEST_F(FlowReadout, NoiseRecordFileOpensInTheNoiseViewer) {
+    devsim::NoiseImage image;
+    image.number = 7;
+    image.samples = {{100, 42, {16, 32, 48, 64}}, {25, 1, {1, 2, 3, 4}}, {50, 2, {5, 6, 7, 8}}};
+    image.starts = {1};
+    Version2Head head;
+    head.model = "ШУМОМЕР";
+    head.periods = {10, 10, 10, 10, 10, 10, 10, 10};
+    const std::filesystem::path file = dir_ / "noise.dev";
+    const std::vector<uint8_t> bytes = *BuildVersion2Record(head, devsim::NoiseDump(image));
+    testsupport::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(Load(file));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::vector<TDATADEVVISVUR*> shown = FlowViewers();
+    ASSERT_EQ(shown.size(), 1u);
+    TDATADEVVISVUR* v = shown[0];
+    EXPECT_TRUE(v->IsNoiseViewer());
+    EXPECT_TRUE(v->ViewPrefix().starts_with("DATADEVVISNOISE"));
+    EXPECT_EQ(v->Record().ModelName, "ШУМОМЕР");
+    const unsigned long n = v->Curve("Время")->NumbElements();
+    EXPECT_GT(n, 1u);
+    for (const char* name : {"F2000", "F1000", "F600", "F200", "Локатор", "U"})
+        EXPECT_EQ(v->Curve(name)->NumbElements(), n) << name;
 }

@@ -203,3 +203,15 @@ TEST_F(FlowStops, BatteryCurveAndFit) {
     }
     EXPECT_EQ(state(), std::make_pair(std::string(" Батарея"), 7));
 }
+
+// Without a time curve the depth curve is the reference of the fit, its
+// axis labelled as depth.
+TEST_F(FlowStops, DepthCurveIsTheReferenceWithoutATimeCurve) {
+    FillAll(0, 10);
+    DATAFLOAT* depth = AddDepthCurve(*v, {1000, 1001, 1002, 1003, 1004});
+    delete_OBJ(time);
+    v->POWER->click();
+    EXPECT_EQ(depth->LegParam().TYPEDRAWA, 3);
+    EXPECT_EQ(depth->Block()->BEGGRENO, 1000.0f);
+    EXPECT_EQ(v->Curve("Вертушка")->Block()->BEGGRENA, 0.0f);
+}

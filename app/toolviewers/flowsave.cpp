@@ -1,0 +1,11 @@
+#include "toolviewers/flowsave.h"
+
+uint16_t FlowmeterAglNameClockOffset = 0;
+uint16_t NoiseAglNameClockOffset = 0;
+
+ViewerSaveOptions FlowSaveOptions(bool noiseMeter) {
+    return {.zoomedSavesText = false,
+            .refuseEditedTime = true,
+            .aglStep = AglStepRule::SpanPerElements,
+            .aglNameClock = noiseMeter ? &NoiseAglNameClockOffset : &FlowmeterAglNameClockOffset};
+}

@@ -1,0 +1,250 @@
+// labels: memory
+// "Сохранить" and "Экспорт" of the flowmeter and noise-meter windows: an
+// excerpt per stretch between neighbouring marks, refused once the time
+// curve is no longer the one the conversion made, LAS ranges in seconds with
+// the record name of the model, AGL time curves at their span over their
+// element count, depth curves cut to whole 0.1 m steps, and a name clock per
+// viewer class.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <sstream>
+
+#include "base/aglfile.h"
+#include "base/lasfile.h"
+#include "flowdepth_support.h"
+#include "grafon/cp1251.h"
+#include "recorddialog/savedatsetup.h"
+#include "toolviewers/flowsave.h"
+#include "viewers/savagldlg.h"
+
+using namespace flowtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Excerpt {
+    float begin, end;
+    double start;
+    bool operator==(const Excerpt&) const = default;
+};
+
+// "Сохранить" with the dialogs it is expected to open noted and closed.
+std::vector<Excerpt> Save(FlowWindow& w, size_t dialogs, std::deque<bool> answers = {},
+                          std::vector<std::string>* shown = nullptr) {
+    std::vector<Excerpt> out;
+    auto note = [&out](QDialog& d) {
+        auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
+        if (s && s->Mode() == kRecordModeExcerpt)
+            out.push_back({s->RangeBegin, s->RangeEnd, s->ExcerptStartTime});
+        d.reject();
+    };
+    DialogScript script(std::vector<DialogScript::Step>(dialogs, note), std::move(answers));
+    w.v->SAVEDAT->click();
+    if (shown) *shown = script.shown;
+    return out;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+// Ticks the lines whose first word is one of names, then "Продолжить".
+DialogScript::Step Tick(std::vector<std::string> names) {
+    return [names](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (std::find(names.begin(), names.end(),
+                          Words(list->item(i)->text().toStdString()).at(0)) != names.end())
+                list->item(i)->setCheckState(Qt::Checked);
+        Click(d, "OKBtn");
+    };
+}
+
+// "Экспорт" to AGL of the curves named; the index lines it added.
+std::vector<std::string> ExportAgl(FlowWindow& w, std::vector<std::string> names) {
+    const fs::path index = fs::path(DataFolder) / "agl";
+    const std::string before = fs::exists(index) ? testsupport::ReadFileBytes(index) : "";
+    {
+        DialogScript script({Press("AGLEX"), Tick(std::move(names))});
+        w.v->EXPORTDAT->click();
+        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+    }
+    const std::string text =
+        grafon::FromCp1251(testsupport::ReadFileBytes(index).substr(before.size()));
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+// Minutes of the year of a data file name's last seven digits.
+int NameMinutes(const std::string& file) {
+    const std::string d = file.substr(file.size() - 7);
+    return std::stoi(d.substr(0, 3)) * 1440 + std::stoi(d.substr(3, 2)) * 60 +
+           std::stoi(d.substr(5, 2));
+}
+
+int NowMinutes() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm.tm_yday * 1440 + tm.tm_hour * 60 + tm.tm_min;
+}
+
+}  // namespace
+
+// One excerpt per pair of neighbouring marks, by elements of the time curve
+// (minute m is element m + 1) from the mark's minute; none or one mark: the
+// whole record; a mark past the data ends at the last element. A zoomed view
+// saves excerpts too.
+TEST(FlowSave, ExcerptsBetweenNeighbouringMarks) {
+    struct Case {
+        std::vector<float> marks;
+        bool zoomed;
+        std::vector<Excerpt> excerpts;
+    };
+    const Case cases[] = {
+        {{10, 30, 50}, false, {{11, 31, 10}, {31, 51, 30}}},
+        {{}, false, {{1, 101, 0}}},
+        {{40}, true, {{1, 101, 0}}},
+        {{20, 250}, false, {{21, 101, 20}}},
+    };
+    for (const Case& c : cases) {
+        FlowWindow w;
+        for (float m : c.marks) w.Mark(m);
+        if (c.zoomed) w.v->Pane().SetZoomed(1);
+        EXPECT_EQ(Save(w, c.excerpts.size()), c.excerpts) << c.marks.size();
+    }
+}
+
+// Once the time curve has lost an element (a cut, an averaging, a text read
+// back), "Сохранить" cuts nothing: it says why and offers the export; a
+// time curve shifted along its index is refused alike.
+TEST(FlowSave, EditedViewRefusesTheExcerpt) {
+    for (bool shift : {false, true}) {
+        FlowWindow w;
+        w.Mark(10);
+        w.Mark(30);
+        DATAFLOAT* time = w.Curve("Время");
+        if (shift)
+            time->SetIndex(time->GetIndex(5UL, 1) + 0.5f, 5UL);
+        else
+            time->DelData(20UL, 25UL);
+        std::vector<std::string> shown;
+        EXPECT_EQ(Save(w, 0, {false}, &shown), std::vector<Excerpt>{});
+        EXPECT_EQ(shown, std::vector<std::string>{});
+        EXPECT_EQ(Save(w, 1, {true}, &shown), std::vector<Excerpt>{});
+        EXPECT_EQ(shown, std::vector<std::string>{"Экспортировать в . . . . ."});
+    }
+}
+
+// LAS between marks at 10 and 25 minutes: seconds, the point count, the
+// model's record name, the curves without the time curve and no renaming.
+TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
+    for (bool noise : {false, true}) {
+        FlowWindow w(noise);
+        w.Mark(10);
+        w.Mark(25);
+        std::vector<std::string> listed;
+        auto list = [&listed](QDialog& d) {
+            auto* l = d.findChild<QListWidget*>("LISTSAVAGL");
+            for (int i = 0; l && i < l->count(); ++i)
+                listed.push_back(l->item(i)->text().toStdString());
+            d.reject();
+        };
+        auto record = [noise](QDialog& d) {
+            auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->Mode(), kRecordModeLasExport);
+            EXPECT_EQ(s->RangeBegin, 600);
+            EXPECT_EQ(s->RangeEnd, 1500);
+            EXPECT_EQ(s->POINT->text(), "900");
+            EXPECT_EQ(s->STEP->text(), "1");
+            const std::string name = s->RECORD->text().toStdString();
+            EXPECT_EQ(name.rfind(noise ? "ШУМОМЕР(" : "РАСХОДОМЕР(", 0), 0u) << name;
+            EXPECT_EQ(name.find(':'), std::string::npos) << name;
+            d.reject();
+        };
+        DialogScript script({Press("LASEX"), list, record});
+        w.v->EXPORTDAT->click();
+        const std::vector<std::string> expected =
+            noise ? std::vector<std::string>{"F2000", "F1000", "F600", "F200", "Локатор", "U"}
+                  : std::vector<std::string>{"Вертушка", "Локатор", "U"};
+        ASSERT_EQ(listed.size(), expected.size()) << noise;
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(listed[i], AglField(expected[i])) << i;
+    }
+}
+
+// AGL of a time curve of 10 points from minute 10 to 20 (11 elements with
+// record 0): seconds 600 to 1200, a step of 600/11 s, unrounded, twelve
+// samples from the value at minute 10. A depth curve from 1000.03 to
+// 1010.08 m: whole 0.1 m steps from its first depth. "U" is "другое", type
+// 0, in a file named "U" and seven digits.
+TEST(FlowSave, AglStepsOfTimeAndDepth) {
+    FlowWindow w;
+    DATAFLOAT* spinner = w.Curve("Вертушка");
+    spinner->DelData(1UL, spinner->NumbElements() - 1);
+    for (int k = 0; k < 10; ++k) {
+        const float minute = 10 + 10.0f * float(k) / 9, value = float(k);
+        spinner->SetData(&value, minute);
+    }
+    DATAFLOAT* locator = w.Curve("Локатор");
+    locator->DelData(1UL, locator->NumbElements() - 1);
+    locator->TypeIndex("глубина");
+    for (float depth : {1000.03f, 1005.0f, 1010.08f}) locator->SetData(&depth, depth);
+
+    const std::vector<std::string> lines = ExportAgl(w, {"Вертушка", "Локатор", "U"});
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> time = Words(lines[0]), depth = Words(lines[1]),
+                                   u = Words(lines[2]);
+    ASSERT_EQ(time.size(), 7u);
+    EXPECT_EQ(time[0], "Вертушка");
+    EXPECT_EQ((std::vector<std::string>{time[1], time[2], time[4], time[5], time[6]}),
+              (std::vector<std::string>{"600.00", "1200.00", "44", "54.55", "0"}));
+    const std::string samples = testsupport::ReadFileBytes(fs::path(DataFolder) / time[3]);
+    ASSERT_EQ(samples.size(), 12u * 4);
+    float first;
+    std::memcpy(&first, samples.data(), 4);
+    EXPECT_EQ(first, 0);
+    ASSERT_EQ(depth.size(), 7u);
+    EXPECT_EQ((std::vector<std::string>{depth[1], depth[2], depth[4], depth[5], depth[6]}),
+              (std::vector<std::string>{"1000.03", "1010.03", "11", "0.10", "5"}));
+    EXPECT_EQ(testsupport::ReadFileBytes(fs::path(DataFolder) / depth[3]).size(), 101u * 4);
+    ASSERT_EQ(u.size(), 7u);
+    EXPECT_EQ(u[6], "0");
+    EXPECT_EQ(u[3].size(), 8u);
+    EXPECT_EQ(u[3][0], 'U');
+    EXPECT_EQ(u[3].find_first_not_of("0123456789", 1), std::string::npos) << u[3];
+}
+
+// Two exports in one minute name their files a minute apart; each viewer
+// class advances its own clock, 60 s per file, and not the other's.
+TEST(FlowSave, NameClockPerViewerClass) {
+    FlowWindow flow, noise(true);
+    const uint16_t f0 = FlowmeterAglNameClockOffset, n0 = NoiseAglNameClockOffset;
+    const int before = NowMinutes();
+    const std::string a = Words(ExportAgl(flow, {"U"}).at(0)).at(3);
+    const std::string b = Words(ExportAgl(flow, {"U"}).at(0)).at(3);
+    const int after = NowMinutes();
+    EXPECT_GE(NameMinutes(b) - NameMinutes(a), 1);
+    EXPECT_LE(NameMinutes(b) - NameMinutes(a), 1 + (after - before));
+    EXPECT_EQ(FlowmeterAglNameClockOffset, uint16_t(f0 + 120));
+    EXPECT_EQ(NoiseAglNameClockOffset, n0);
+
+    ExportAgl(noise, {"F2000", "U"});
+    EXPECT_EQ(NoiseAglNameClockOffset, uint16_t(n0 + 120));
+    EXPECT_EQ(FlowmeterAglNameClockOffset, uint16_t(f0 + 120));
+}
