@@ -3,10 +3,12 @@
 // drawn on the window's thread. ВЕРОН: 16,891 records into 15 curves and
 // the coil rows; the dielectric meter: 540,671 records into 4 curves;
 // ЛОФ3-С: one recording filling the memory, into the curves of its window.
-// Each under 250 ms on two cores.
+// Each under 250 ms on two cores. The counter "longest_gap_ms" is the longest
+// time the window's thread went without serving its event loop meanwhile.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "../tests/records/veron_fixture.h"
 #include "base/globals.h"
 #include "base/userio.h"
+#include "heartbeat.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "offscreen_main.h"
@@ -67,12 +70,17 @@ void BM_ConvertVeronDump(benchmark::State& state) {
     i.Tag('G').Point16(0, 0).Point16(50, 1000).Tag('E');
     i.Tag('D').PointRatio(10, 1).PointRatio(20, 2).PointRatio(40, 3).Tag('E');
     const std::vector<uint8_t> image = i.Bytes();
+    Heartbeat beat;
+    double worst = 0;
     for (auto _ : state) {
+        beat.Start();
         ConvertVeronDump(nullptr, d, "bench", 0, image);
+        worst = std::max(worst, beat.Stop());
         state.PauseTiming();
         CloseWindows();
         state.ResumeTiming();
     }
+    state.counters["longest_gap_ms"] = worst;
     CommandLineOptions.clear();
 }
 
@@ -81,13 +89,18 @@ void BM_ConvertDielectricDump(benchmark::State& state) {
     Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
     std::vector<uint8_t> d(kDumpBytes);
     for (size_t k = 0; k < d.size(); ++k) d[k] = uint8_t(k * 37 + 11);
+    Heartbeat beat;
+    double worst = 0;
     for (auto _ : state) {
+        beat.Start();
         ConvertDielectricDump(nullptr, d, "bench", 3);
+        worst = std::max(worst, beat.Stop());
         state.PauseTiming();
         CloseWindows();
         state.ResumeTiming();
     }
     ResetIo();
+    state.counters["longest_gap_ms"] = worst;
     CommandLineOptions.clear();
 }
 
@@ -103,14 +116,19 @@ void BM_ConvertLof3SDump(benchmark::State& state) {
         AppendRecord(d, DumpFamily::Lof3S, Numbered(n % 1000));
     d.resize(kDumpBytes, 0xFF);
     size_t records = 0;
+    Heartbeat beat;
+    double worst = 0;
     for (auto _ : state) {
+        beat.Start();
         ConvertLof3SDump(nullptr, d, "bench", 0);
+        worst = std::max(worst, beat.Stop());
         state.PauseTiming();
         records = PlotRecords();
         CloseWindows();
         state.ResumeTiming();
     }
     state.counters["records"] = double(records);
+    state.counters["longest_gap_ms"] = worst;
     CommandLineOptions.clear();
 }
 

@@ -1,6 +1,5 @@
 #include "survey/dumpconverters.h"
 
-#include <QApplication>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
+#include "link/progresschannel.h"
 #include "records/dielectricdump.h"
 #include "records/memoryreadout.h"
 #include "records/verondump.h"
@@ -34,123 +34,198 @@ bool TimesIncrease(const std::vector<Sample>& samples) {
     return true;
 }
 
-// Stores value(sample) at the sample's time for every sample that gives one,
-// as storing them one by one does. Into a float curve that holds nothing yet
-// and names no script hook, the samples are written at once into the
-// curve's own storage, sized for them, when one by one each would have gone
-// after the last: the curve is not kept in order yet, or the times strictly
-// increase. The records and extremes are the same, without a store and a
-// growth of the buffer per sample.
+// A series of a window and the records made ready for it off the window's
+// thread. The window's thread finds the series and says what it may take;
+// the worker makes the records; the window's thread hands them over.
+struct SeriesFill {
+    DATA* series = nullptr;
+    // An empty float curve without a script hook: it can take its records
+    // whole. Read on the window's thread, with whether it is kept in order.
+    bool whole = false;
+    bool ordered = false;
+    // The worker made its records (perhaps none); otherwise the window's
+    // thread stores them one by one.
+    bool prepared = false;
+    PreparedRecords records;
+};
+
+// On the window's thread.
+SeriesFill FillOf(DATA* series) {
+    SeriesFill f;
+    f.series = series;
+    auto* curve = dynamic_cast<DATAFLOAT*>(series);
+    f.whole = curve && curve->SetHookName.empty() && curve->NumbElements() == 1 &&
+              curve->SizeOfElement() == 2 * sizeof(float);
+    f.ordered = series->Ordered();
+    return f;
+}
+
+// On the worker: value(sample) at the sample's time for every sample that
+// gives one, as storing them one by one would leave them, when each would
+// have gone after the last: the curve is not kept in order yet, or the
+// times strictly increase. Otherwise nothing is made, and Store stores them
+// one by one.
 template <typename Sample, typename ValueOf>
-void FillSeries(DATA& series, const std::vector<Sample>& samples, ValueOf value) {
-    auto* curve = dynamic_cast<DATAFLOAT*>(&series);
-    if (curve && curve->SetHookName.empty() && curve->NumbElements() == 1 &&
-        curve->SizeOfElement() == 2 * sizeof(float) &&
-        (!curve->Ordered() || TimesIncrease(samples))) {
-        size_t count = 0;
-        for (const Sample& s : samples) count += value(s).has_value();
-        if (count == 0) return;
-        if (auto* records = static_cast<float*>(curve->ReserveRecords(count))) {
-            size_t n = 0;
-            for (const Sample& s : samples) {
-                const std::optional<float> v = value(s);
-                if (!v) continue;
-                records[2 * n] = s.x;
-                records[2 * n + 1] = *v;
-                ++n;
-            }
-            curve->SetRecordCount(n);
-            return;
-        }
+void Prepare(SeriesFill& f, const std::vector<Sample>& samples, ValueOf value) {
+    if (!f.whole || (f.ordered && !TimesIncrease(samples))) return;
+    size_t count = 0;
+    for (const Sample& s : samples) count += value(s).has_value();
+    f.prepared = true;
+    if (count == 0) return;
+    auto* records = static_cast<float*>(f.records.Reserve(count));
+    size_t n = 0;
+    for (const Sample& s : samples) {
+        const std::optional<float> v = value(s);
+        if (!v) continue;
+        records[2 * n] = s.x;
+        records[2 * n + 1] = *v;
+        ++n;
+    }
+    f.records.SetCount(n);
+    if (f.ordered)
+        f.records.SortByIndex();
+    else
+        f.records.KeepWrittenOrder();
+}
+
+// On the window's thread: the records Prepare made, or value(sample) stored
+// at the sample's time one by one.
+template <typename Sample, typename ValueOf>
+void Store(SeriesFill& f, const std::vector<Sample>& samples, ValueOf value) {
+    if (f.prepared) {
+        if (f.records.Count() > 0) f.series->TakeRecords(std::move(f.records));
+        return;
     }
     for (const Sample& s : samples)
         if (const std::optional<float> v = value(s)) {
             float stored = *v;
-            series.SetData(&stored, s.x);
+            f.series->SetData(&stored, s.x);
         }
 }
 
-void FinishWindow(TREALTIME_SURVEY_TOOL* w, std::vector<DATA*>& series) {
-    DeleteEmptySeries(series);
+// Shows a filled window, its curves fitted to the plot as laid out when
+// shown. The window's thread goes back to its events at once: the window
+// paints itself from there.
+void ShowFitted(TREALTIME_SURVEY_TOOL* w) {
     w->show();
     w->Paint();
-    QApplication::processEvents();
     w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
-    QApplication::processEvents();
 }
 
-void Fill(DumpFamily family, const DumpRun& run, const std::vector<DATA*>& series) {
+// The channels of a dump sample that a series caption names.
+struct DumpChannels {
+    bool pCode = false, tpCode = false, u = false, p = false, tCode = false, t = false,
+         lm = false, time = false;
+
+    int Count() const { return pCode + tpCode + u + p + tCode + t + lm + time; }
+    // The value of the one channel named.
+    std::optional<float> ValueOf(const DumpSample& d) const {
+        if (pCode) return float(d.pressureCode);
+        if (tpCode) return float(d.pressureTemperatureCode);
+        if (u) return d.voltage;
+        if (p) return d.pressure;
+        if (tCode) return float(d.temperatureCode);
+        if (t) return d.temperature;
+        if (lm) return float(d.locator);
+        return d.x;
+    }
+};
+
+DumpChannels ChannelsOf(DumpFamily family, const std::string& name) {
     const bool lof3 = family == DumpFamily::Lof3S || family == DumpFamily::Lof3T;
     const char* temperature = family == DumpFamily::Lof3T ? "T,C" : "\u0422,\u0421";
-    for (DATA* s : series) {
-        const std::string name = s->Name();
-        auto has = [&](const char* text) { return name.find(text) != std::string::npos; };
-        const bool time = has("Время") && !(lof3 && has("Время прибора"));
-        const bool pCode = has("P,ед.ацп"), tpCode = has("Tp,ед.ацп"), u = has("U,В"),
-                   p = has("P,МПа");
-        const bool tCode = family != DumpFamily::Lof3S && has("T,ед.ацп");
-        const bool t = family != DumpFamily::Lof3S && has(temperature);
-        const bool lm = family == DumpFamily::Keb7 && has("ЛМ");
-        // A caption that names one channel gets one value a sample.
-        if (pCode + tpCode + u + p + tCode + t + lm + time == 1) {
-            FillSeries(*s, run.samples, [&](const DumpSample& d) -> std::optional<float> {
-                if (pCode) return float(d.pressureCode);
-                if (tpCode) return float(d.pressureTemperatureCode);
-                if (u) return d.voltage;
-                if (p) return d.pressure;
-                if (tCode) return float(d.temperatureCode);
-                if (t) return d.temperature;
-                if (lm) return float(d.locator);
-                return d.x;
-            });
-            continue;
-        }
-        for (const DumpSample& d : run.samples) {
-            auto put = [&](float v) { s->SetData(&v, d.x); };
-            if (pCode) put(float(d.pressureCode));
-            if (tpCode) put(float(d.pressureTemperatureCode));
-            if (u) put(d.voltage);
-            if (p) put(d.pressure);
-            if (tCode) put(float(d.temperatureCode));
-            if (t) put(d.temperature);
-            if (lm) put(float(d.locator));
-            if (time) put(d.x);
-        }
+    auto has = [&](const char* text) { return name.find(text) != std::string::npos; };
+    DumpChannels c;
+    c.time = has("Время") && !(lof3 && has("Время прибора"));
+    c.pCode = has("P,ед.ацп");
+    c.tpCode = has("Tp,ед.ацп");
+    c.u = has("U,В");
+    c.p = has("P,МПа");
+    c.tCode = family != DumpFamily::Lof3S && has("T,ед.ацп");
+    c.t = family != DumpFamily::Lof3S && has(temperature);
+    c.lm = family == DumpFamily::Keb7 && has("ЛМ");
+    return c;
+}
+
+// A series with its channels.
+struct DumpFill {
+    SeriesFill fill;
+    DumpChannels channels;
+};
+
+void Prepare(DumpFill& f, const DumpRun& run) {
+    // A caption that names one channel gets one value a sample.
+    if (f.channels.Count() != 1) return;
+    Prepare(f.fill, run.samples, [&](const DumpSample& d) { return f.channels.ValueOf(d); });
+}
+
+void Store(DumpFill& f, const DumpRun& run) {
+    const DumpChannels& c = f.channels;
+    if (c.Count() == 1) {
+        Store(f.fill, run.samples, [&](const DumpSample& d) { return c.ValueOf(d); });
+        return;
+    }
+    DATA* s = f.fill.series;
+    for (const DumpSample& d : run.samples) {
+        auto put = [&](float v) { s->SetData(&v, d.x); };
+        if (c.pCode) put(float(d.pressureCode));
+        if (c.tpCode) put(float(d.pressureTemperatureCode));
+        if (c.u) put(d.voltage);
+        if (c.p) put(d.pressure);
+        if (c.tCode) put(float(d.temperatureCode));
+        if (c.t) put(d.temperature);
+        if (c.lm) put(float(d.locator));
+        if (c.time) put(d.x);
     }
 }
 
+// The walk, the records of every run's curves and the building of its
+// window's curves run behind the progress window; the window's thread makes
+// each run's window, takes its curves and shows it, one run after another.
 void Convert(QWidget* parent, DumpFamily family, Preset preset, std::span<const uint8_t> dump,
              const std::string& caption) {
     DumpOptions options;
     options.divide = !HasOption("/nodiv");
     options.keepNegativePressure = HasOption("/all");
-    std::vector<DumpRun> runs;
-    RunConversion(parent, [&](ProgressChannel& channel) {
-        runs = ParseDump(family, dump, options, ChannelDumpProgress(channel));
-    });
     const bool keb = family == DumpFamily::Keb6 || family == DumpFamily::Keb7;
-    uint8_t counter = 0;
-    TREALTIME_SURVEY_TOOL* previous = nullptr;
-    std::vector<DATA*> previousSeries;
-    for (const DumpRun& run : runs) {
-        if (previous) FinishWindow(previous, previousSeries);
-        ++counter;
-        char title[16];
-        std::snprintf(title, sizeof title, " (%u)", unsigned(counter));
-        TREALTIME_SURVEY_TOOL* w = preset(caption + title, run.startSeconds);
-        // Nobody waits for the window: it is the user's, and closing deletes it.
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        SetSurveyRow(w, "Номер прибора", std::to_string(run.deviceNumber));
-        w->SetWindowDeviceNumber(run.deviceNumber);
-        if (run.hasRunTime) SetSurveyRow(w, "Время наработки прибора", run.runTimeText);
-        SetUpViewerWindow(w, keb);
-        previousSeries = PlanSeriesOf(w->PlotPlanName(), DATAFLOAT::kClassName, 2);
-        Fill(family, run, previousSeries);
-        previous = w;
-    }
-    if (previous) FinishWindow(previous, previousSeries);
-    if (runs.empty()) TellNoRuns(parent);
+    bool none = false;
+    RunConversion(parent, [&](ProgressChannel& channel) {
+        const std::vector<DumpRun> runs =
+            ParseDump(family, dump, options, ChannelDumpProgress(channel));
+        none = runs.empty();
+        uint8_t counter = 0;
+        for (const DumpRun& run : runs) {
+            ++counter;
+            std::vector<DumpFill> fills;
+            TREALTIME_SURVEY_TOOL* w = nullptr;
+            channel.OnWindowThread([&] {
+                char title[16];
+                std::snprintf(title, sizeof title, " (%u)", unsigned(counter));
+                w = preset(caption + title, run.startSeconds);
+                // Nobody waits for the window: it is the user's, and closing
+                // deletes it.
+                w->setAttribute(Qt::WA_DeleteOnClose);
+                SetSurveyRow(w, "Номер прибора", std::to_string(run.deviceNumber));
+                w->SetWindowDeviceNumber(run.deviceNumber);
+                if (run.hasRunTime) SetSurveyRow(w, "Время наработки прибора", run.runTimeText);
+                SetUpViewerWindow(w, keb);
+                for (DATA* s : PlanSeriesOf(w->PlotPlanName(), DATAFLOAT::kClassName, 2))
+                    fills.push_back({FillOf(s), ChannelsOf(family, s->Name())});
+            });
+            for (DumpFill& f : fills) Prepare(f, run);
+            channel.OnWindowThread([&] {
+                std::vector<DATA*> series;
+                for (DumpFill& f : fills) {
+                    Store(f, run);
+                    series.push_back(f.fill.series);
+                }
+                DeleteEmptySeries(series);
+                ShowFitted(w);
+            });
+        }
+    });
+    if (none) TellNoRuns(parent);
 }
 
 }  // namespace
@@ -255,27 +330,11 @@ std::optional<float> ValueOf(Field f, const VeronSample& s) {
     return std::nullopt;
 }
 
-void Fill(const VeronRun& run, const std::vector<DATA*>& plot, const std::vector<DATA*>& decay) {
-    for (DATA* series : plot) {
-        const Field f = FieldOf(SeriesCaption(series));
-        if (f == Field::None) continue;
-        FillSeries(*series, run.samples, [f](const VeronSample& s) { return ValueOf(f, s); });
-    }
-    for (DATA* series : decay) {
-        if (series->NameStr().find("ЛМкатушка") == std::string::npos ||
-            std::strcmp(series->TypeObj(), DATAFLOATDIM::kClassName) != 0)
-            continue;
-        for (const VeronSample& s : run.samples) series->SetData(s.coil.data(), s.x);
-    }
-}
-
-void CloseRun(TREALTIME_SURVEY_TOOL* w) {
-    w->show();
-    w->Paint();
-    w->Plot().Command(PlotCommand::FitIndexCommon);
-    w->Paint();
-    QApplication::processEvents();
-}
+// A plot series of a ВЕРОН window with the field it shows.
+struct VeronFill {
+    SeriesFill fill;
+    Field field;
+};
 
 }  // namespace
 
@@ -284,37 +343,58 @@ void ConvertVeronDump(QWidget* parent, std::span<const uint8_t> dump, const std:
     DumpOptions options;
     options.divide = !HasOption("/nodiv");
     options.keepNegativePressure = HasOption("/all");
-    VeronCalibration calibration;
-    VeronDump parsed;
-    RunConversion(parent, [&](ProgressChannel& channel) {
-        calibration =
-            ParseCalibrationImage(image.data(), std::min(image.size(), kCalibrationImageSize));
-        parsed = ParseVeronDump(dump, calibration, options, ChannelDumpProgress(channel));
-    });
-
-    uint8_t counter = 0;
     TREALTIME_SURVEY_TOOL* previous = nullptr;
     std::vector<DATA*> plot, decay;
-    for (const VeronRun& run : parsed.runs) {
-        if (previous) CloseRun(previous);
-        ++counter;
-        char number[16];
-        std::snprintf(number, sizeof number, " (%u)", unsigned(counter));
-        TREALTIME_SURVEY_TOOL* w = CreateVeronSurveyWindow(caption + number, 0);
-        // Nobody waits for the window: it is the user's, and closing deletes it.
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        SetSurveyRow(w, "Номер прибора", std::to_string(parsed.deviceNumber));
-        w->SetWindowDeviceNumber(parsed.deviceNumber);
-        SetUpViewerWindow(w, true);
-        // The column view of the plot goes before the coil series it shows.
-        DeleteEmptySeries(plot);
-        DeleteEmptySeries(decay);
-        BuildCalibrationTables(w->KolibrPlanName(), calibration);
-        plot = PlanSeriesOf(w->PlotPlanName(), "DATAFLOAT DATAFLOATDIM DATA", 3);
-        decay = PlanSeriesOf(w->DecayPlanName(), "DATAFLOAT DATAFLOATDIM", 3);
-        Fill(run, plot, decay);
-        previous = w;
-    }
+    // The walk and the records of the plot curves run behind the progress
+    // window; the window's thread makes each run's window, takes its curves
+    // and the coil rows, and shows the window before the next is made.
+    RunConversion(parent, [&](ProgressChannel& channel) {
+        const VeronCalibration calibration =
+            ParseCalibrationImage(image.data(), std::min(image.size(), kCalibrationImageSize));
+        const VeronDump parsed =
+            ParseVeronDump(dump, calibration, options, ChannelDumpProgress(channel));
+        uint8_t counter = 0;
+        for (const VeronRun& run : parsed.runs) {
+            ++counter;
+            std::vector<VeronFill> fills;
+            channel.OnWindowThread([&] {
+                if (previous) ShowFitted(previous);
+                char number[16];
+                std::snprintf(number, sizeof number, " (%u)", unsigned(counter));
+                TREALTIME_SURVEY_TOOL* w = CreateVeronSurveyWindow(caption + number, 0);
+                // Nobody waits for the window: it is the user's, and closing
+                // deletes it.
+                w->setAttribute(Qt::WA_DeleteOnClose);
+                SetSurveyRow(w, "Номер прибора", std::to_string(parsed.deviceNumber));
+                w->SetWindowDeviceNumber(parsed.deviceNumber);
+                SetUpViewerWindow(w, true);
+                // The column view of the plot goes before the coil series it
+                // shows.
+                DeleteEmptySeries(plot);
+                DeleteEmptySeries(decay);
+                BuildCalibrationTables(w->KolibrPlanName(), calibration);
+                plot = PlanSeriesOf(w->PlotPlanName(), "DATAFLOAT DATAFLOATDIM DATA", 3);
+                decay = PlanSeriesOf(w->DecayPlanName(), "DATAFLOAT DATAFLOATDIM", 3);
+                for (DATA* series : plot)
+                    if (const Field f = FieldOf(SeriesCaption(series)); f != Field::None)
+                        fills.push_back({FillOf(series), f});
+                previous = w;
+            });
+            for (VeronFill& v : fills)
+                Prepare(v.fill, run.samples, [f = v.field](const VeronSample& s) { return ValueOf(f, s); });
+            channel.OnWindowThread([&] {
+                for (VeronFill& v : fills)
+                    Store(v.fill, run.samples,
+                          [f = v.field](const VeronSample& s) { return ValueOf(f, s); });
+                for (DATA* series : decay) {
+                    if (series->NameStr().find("ЛМкатушка") == std::string::npos ||
+                        std::strcmp(series->TypeObj(), DATAFLOATDIM::kClassName) != 0)
+                        continue;
+                    for (const VeronSample& s : run.samples) series->SetData(s.coil.data(), s.x);
+                }
+            });
+        }
+    });
     DeleteEmptySeries(plot);
     DeleteEmptySeries(decay);
     if (!previous) {
@@ -322,11 +402,9 @@ void ConvertVeronDump(QWidget* parent, std::span<const uint8_t> dump, const std:
         return;
     }
     previous->show();
-    QApplication::processEvents();
     previous->ManualClick();
     previous->ShowCoilDecayAtCursor();
     previous->Paint();
-    QApplication::processEvents();
 }
 
 void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
@@ -355,40 +433,51 @@ void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
         ShowWarning(parent, "Не удалось прочитать файл калибровки прибора " + klb.string() +
                                 ". Показания прибора - отношение счётчиков.");
 
-    std::vector<DielectricSample> samples;
-    RunConversion(parent, [&](ProgressChannel& channel) {
-        samples = ParseDielectricDump(dump, calibration.points, ChannelDumpProgress(channel));
-    });
-
+    // A caption that names one channel gets one value a sample, made ready
+    // behind the progress window with the walk; one that names several is
+    // filled sample by sample.
+    struct DielectricFill {
+        SeriesFill fill;
+        bool reference, measuring, reading, time;
+        int Count() const { return reference + measuring + reading + time; }
+        std::optional<float> ValueOf(const DielectricSample& d) const {
+            if (reference) return float(d.reference);
+            if (measuring) return float(d.measuring);
+            if (reading) return d.reading;
+            return d.x;
+        }
+    };
+    std::vector<DielectricFill> fills;
     for (DATA* s : series) {
         const std::string name = SeriesCaption(s);
         auto has = [&](const char* text) { return name.find(text) != std::string::npos; };
-        const bool reference = has("Счётчик_опорный"), measuring = has("Счётчик_измерительный"),
-                   reading = has("Показания_прибора"), time = has("Время");
-        // A caption that names one channel gets one value a sample.
-        if (reference + measuring + reading + time == 1) {
-            FillSeries(*s, samples, [&](const DielectricSample& d) -> std::optional<float> {
-                if (reference) return float(d.reference);
-                if (measuring) return float(d.measuring);
-                if (reading) return d.reading;
-                return d.x;
-            });
+        fills.push_back({FillOf(s), has("Счётчик_опорный"), has("Счётчик_измерительный"),
+                         has("Показания_прибора"), has("Время")});
+    }
+    std::vector<DielectricSample> samples;
+    RunConversion(parent, [&](ProgressChannel& channel) {
+        samples = ParseDielectricDump(dump, calibration.points, ChannelDumpProgress(channel));
+        for (DielectricFill& f : fills)
+            if (f.Count() == 1)
+                Prepare(f.fill, samples, [&](const DielectricSample& d) { return f.ValueOf(d); });
+    });
+
+    for (DielectricFill& f : fills) {
+        if (f.Count() == 1) {
+            Store(f.fill, samples, [&](const DielectricSample& d) { return f.ValueOf(d); });
             continue;
         }
+        DATA* s = f.fill.series;
         for (const DielectricSample& d : samples) {
             auto put = [&](float v) { s->SetData(&v, d.x); };
-            if (reference) put(float(d.reference));
-            if (measuring) put(float(d.measuring));
-            if (reading && d.reading) put(*d.reading);
-            if (time) put(d.x);
+            if (f.reference) put(float(d.reference));
+            if (f.measuring) put(float(d.measuring));
+            if (f.reading && d.reading) put(*d.reading);
+            if (f.time) put(d.x);
         }
     }
     DeleteEmptySeries(series);
-    w->show();
-    QApplication::processEvents();
-    w->Paint();
-    w->Plot().Command(PlotCommand::FitIndexCommon);
-    w->Paint();
+    ShowFitted(w);
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include "survey/preparetool.h"
 
-#include <QApplication>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -102,7 +101,6 @@ void PrepareToolForRun(SurveyWindowParts& w) {
         // A port the survey left open is used as it is.
         PortOpenLazily(kLineFormat8E1, 0);
         ShowStatusLine(kClearing);
-        QApplication::processEvents();
         ToolClearOutcome outcome = ToolClearOutcome::NotReady;
         RunWithProgress(nullptr, kClearing, [&](ProgressChannel& p) {
             p.SetText(kClearing);
@@ -110,7 +108,6 @@ void PrepareToolForRun(SurveyWindowParts& w) {
         });
         if (outcome == ToolClearOutcome::Cleared) {
             ShowStatusLine(kCleared);
-            QApplication::processEvents();
         } else {
             ShowStatusLine(kClearFailed);
             if (outcome == ToolClearOutcome::NotReady) ShowWarning(nullptr, kNotReady);

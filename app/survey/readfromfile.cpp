@@ -1,6 +1,5 @@
 #include "survey/readfromfile.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -240,12 +239,10 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
     w->AUTOSCRL->setChecked(false);
     w->AUTOSCRL->setEnabled(false);
     w->AUTOSCRL->hide();
+    // Laid out as shown, then fitted to every sample; the window paints
+    // itself once the window's thread is back at its events.
     w->show();
-    QApplication::processEvents();
     w->Paint();
-    // Events again before the repaint fitted to every sample, the longest
-    // step of the opening.
-    QApplication::processEvents();
     w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
 

@@ -657,18 +657,27 @@ bool DATA::TakeRecords(PreparedRecords&& records) {
     capacity_ = (records.room_ + 1) * elementSize_;
     count_ = records.count_ + 1;
     const bool sorted = records.sorted_;
+    const bool asWritten = records.asWritten_;
     records.block_ = nullptr;
     records.room_ = records.count_ = 0;
-    records.sorted_ = false;
+    records.sorted_ = records.asWritten_ = false;
     if (sorted) {
         RescanExtremes(true);
         ordered_ = true;
         return true;
     }
+    if (asWritten && !ordered_) {
+        RescanExtremes(true);
+        return true;
+    }
+    // A series of record 0 alone is not sorted by Sorting, and keeps its
+    // order flag.
+    if (count_ <= 1) {
+        RescanExtremes(true);
+        return true;
+    }
     ordered_ = false;
     Sorting(nullptr);
-    // A series of record 0 alone is not sorted by Sorting.
-    if (count_ <= 1) RescanExtremes(true);
     return true;
 }
 
@@ -684,7 +693,8 @@ PreparedRecords::PreparedRecords(PreparedRecords&& other) noexcept
       elementSize_(other.elementSize_),
       room_(std::exchange(other.room_, 0)),
       count_(std::exchange(other.count_, 0)),
-      sorted_(std::exchange(other.sorted_, false)) {}
+      sorted_(std::exchange(other.sorted_, false)),
+      asWritten_(std::exchange(other.asWritten_, false)) {}
 
 PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
     if (this != &other) {
@@ -694,6 +704,7 @@ PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
         room_ = std::exchange(other.room_, 0);
         count_ = std::exchange(other.count_, 0);
         sorted_ = std::exchange(other.sorted_, false);
+        asWritten_ = std::exchange(other.asWritten_, false);
     }
     return *this;
 }

@@ -79,6 +79,10 @@ public:
     // Puts the records in index order as a series' Sorting does (stable,
     // a NaN index first), so that the series finds them in order.
     void SortByIndex();
+    // Asks a series that is not kept in index order to take the records in
+    // the order they were written, as storing them one after another in
+    // such a series leaves them; a series kept in order still sorts them.
+    void KeepWrittenOrder() { asWritten_ = true; }
 
 private:
     friend class DATA;
@@ -87,6 +91,7 @@ private:
     unsigned long room_ = 0;
     unsigned long count_ = 0;
     bool sorted_ = false;
+    bool asWritten_ = false;
 };
 
 class DATA : public OBJ {
@@ -130,7 +135,9 @@ public:
     // recomputes the extremes. The order flag is left as it was.
     void SetRecordCount(unsigned long n);
     // Replaces the data records by those made ready elsewhere, taking their
-    // block as its own buffer without a copy, and sorts them; record 0 stays
+    // block as its own buffer without a copy, and sorts them (unless they
+    // were prepared to be kept as written and this series is not kept in
+    // order: then their order and the order flag stay); record 0 stays
     // (created when missing). False, with nothing changed, when the records
     // are of another size or there are none to take.
     bool TakeRecords(PreparedRecords&& records);

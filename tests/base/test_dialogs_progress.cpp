@@ -52,8 +52,10 @@ TEST(ProgressWithWorker, BreakStopsTheWorkerWithinOneStep) {
                   textSeen = f.TextProgBar->text();
                   barSeen = f.ProgressBar->value();
                   modal = f.windowModality() == Qt::ApplicationModal;
-                  stepsAtClick = steps;
                   QTest::mouseClick(f.ButtonBreak, Qt::LeftButton);
+                  // Read once the break is set: the worker may end a step
+                  // between a read before the click and the click itself.
+                  stepsAtClick = steps;
               });
     const bool interrupted = RunWithProgress(nullptr, "Поиск прибора", [&](ProgressChannel& ch) {
         for (int i = 1; i <= 100 && !ch.BreakRequested(); ++i) {

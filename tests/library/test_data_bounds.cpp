@@ -231,6 +231,38 @@ TEST(DataBounds, PreparedRecordsAreTakenAsIfGivenAndSorted) {
         EXPECT_EQ(FloatSeries::Float(taken.MaxValue()), FloatSeries::Float(given.MaxValue()));
     }
 
+    // Records made ready to be kept as written: a series not kept in order
+    // holds them as writing them into its own room does; one kept in order
+    // sorts them all the same.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool ordered : {false, true}) {
+            FloatSeries written{"written"}, taken{"taken"};
+            written.Add(100, 100);
+            taken.Add(100, 100);
+            if (ordered) written.Sorting(nullptr), taken.Sorting(nullptr);
+            if (auto* r = static_cast<Rec*>(written.ReserveRecords(c.recs.size())))
+                std::copy(c.recs.begin(), c.recs.end(), r);
+            written.SetRecordCount(c.recs.size());
+            if (ordered) written.Sorting(nullptr);
+            PreparedRecords prepared;
+            std::copy(c.recs.begin(), c.recs.end(), static_cast<Rec*>(prepared.Reserve(c.room)));
+            prepared.SetCount(c.recs.size());
+            prepared.KeepWrittenOrder();
+            ASSERT_TRUE(taken.TakeRecords(std::move(prepared)));
+            ASSERT_EQ(taken.NumbElements(), written.NumbElements());
+            for (unsigned long i = 1; i < taken.NumbElements(); ++i) {
+                EXPECT_EQ(Bits(taken.GetIndex(i, 0)), Bits(written.GetIndex(i, 0))) << i;
+                EXPECT_EQ(taken.Value(i), written.Value(i)) << i;
+            }
+            EXPECT_EQ(taken.Ordered(), ordered);
+            EXPECT_EQ(Bits(*taken.MinIndex()), Bits(*written.MinIndex()));
+            EXPECT_EQ(Bits(*taken.MaxIndex()), Bits(*written.MaxIndex()));
+            EXPECT_EQ(FloatSeries::Float(taken.MinValue()), FloatSeries::Float(written.MinValue()));
+            EXPECT_EQ(FloatSeries::Float(taken.MaxValue()), FloatSeries::Float(written.MaxValue()));
+        }
+    }
+
     // A series without record 0 gets one; records of another size, or none
     // made ready, are refused and change nothing.
     DATA bare("bare", 0, nullptr);
