@@ -1,5 +1,6 @@
 #include "survey/dumpconverters.h"
 
+#include <QPointer>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
@@ -180,9 +181,10 @@ void Store(DumpFill& f, const DumpRun& run) {
     }
 }
 
-// The walk, the records of every run's curves and the building of its
-// window's curves run behind the progress window; the window's thread makes
-// each run's window, takes its curves and shows it, one run after another.
+// The walk and the records of every run's curves run behind the progress
+// window; the window's thread makes each run's window and takes its curves,
+// one run after another, and shows the windows once the progress window is
+// gone.
 void Convert(QWidget* parent, DumpFamily family, Preset preset, std::span<const uint8_t> dump,
              const std::string& caption) {
     DumpOptions options;
@@ -190,6 +192,7 @@ void Convert(QWidget* parent, DumpFamily family, Preset preset, std::span<const 
     options.keepNegativePressure = HasOption("/all");
     const bool keb = family == DumpFamily::Keb6 || family == DumpFamily::Keb7;
     bool none = false;
+    std::vector<QPointer<TREALTIME_SURVEY_TOOL>> made;
     RunConversion(parent, [&](ProgressChannel& channel) {
         const std::vector<DumpRun> runs =
             ParseDump(family, dump, options, ChannelDumpProgress(channel));
@@ -221,10 +224,13 @@ void Convert(QWidget* parent, DumpFamily family, Preset preset, std::span<const 
                     series.push_back(f.fill.series);
                 }
                 DeleteEmptySeries(series);
-                ShowFitted(w);
+                made.push_back(w);
             });
         }
     });
+    // Shown once the progress window is gone, in the order of the runs.
+    for (TREALTIME_SURVEY_TOOL* w : made)
+        if (w) ShowFitted(w);
     if (none) TellNoRuns(parent);
 }
 
