@@ -71,6 +71,23 @@ unsigned long ElementAt(DATAFLOAT& c, float x) {
     return std::clamp(e, 1UL, n - 1);
 }
 
+// A loaded curve's values over the plot's height, its buffer trimmed to its
+// records; a curve without points keeps its scale (or the fallback). True
+// when it has points.
+bool FitValues(DATAFLOAT& c, DrawBlockFlt& b, PLANSHET& s) {
+    c.ReallocDataBuffer(c.NumbElements() * c.SizeOfElement());
+    if (c.NumbElements() <= 1) {
+        b.SCALEO = Fallback(b.SCALEO);
+        return false;
+    }
+    const double perO = double(s.ResolutionO()) * (s.LengthOrdinat() - 5);
+    const float low = DATAFLOAT::ReadValue(c.MinValue());
+    const float high = DATAFLOAT::ReadValue(c.MaxValue());
+    b.BEGGRENO = low;
+    b.SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
+    return true;
+}
+
 // After a load, in common: every curve from the view's first index, at the
 // scale that fits the widest span from there into the plot.
 void RefitLoadedInCommon(CurveView& v) {
@@ -96,16 +113,7 @@ void RefitLoadedInCommon(CurveView& v) {
         DrawBlockFlt* b = c->Block();
         PLANSHET* s = c->PlanshetCurrent();
         if (!b || !s) continue;
-        c->ReallocDataBuffer(c->NumbElements() * c->SizeOfElement());
-        const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
-        if (c->NumbElements() > 1) {
-            const float low = DATAFLOAT::ReadValue(c->MinValue());
-            const float high = DATAFLOAT::ReadValue(c->MaxValue());
-            b->BEGGRENO = low;
-            b->SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
-        } else {
-            b->SCALEO = Fallback(b->SCALEO);
-        }
+        FitValues(*c, *b, *s);
         b->BEGGRENA = lo;
         b->SCALEA = v.AbscissaScale();
         s->ScrollOffsetA(0);
@@ -135,17 +143,7 @@ void RefitLoaded(CurveView& v) {
         DrawBlockFlt* b = c->Block();
         PLANSHET* s = c->PlanshetCurrent();
         if (!b || !s) continue;
-        c->ReallocDataBuffer(c->NumbElements() * c->SizeOfElement());
-        const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
-        if (c->NumbElements() > 1) {
-            const float low = DATAFLOAT::ReadValue(c->MinValue());
-            const float high = DATAFLOAT::ReadValue(c->MaxValue());
-            b->BEGGRENO = low;
-            b->SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
-            b->BEGGRENA = *c->MinIndex();
-        } else {
-            b->SCALEO = Fallback(b->SCALEO);
-        }
+        if (FitValues(*c, *b, *s)) b->BEGGRENA = *c->MinIndex();
         b->SCALEA = v.AbscissaScale();
         s->ScrollOffsetA(0);
     }
