@@ -16,6 +16,7 @@
 #include "records/recordglobals.h"
 #include "toolviewers/flowviewer.h"
 #include "toolviewers/noiseviewer.h"
+#include "../viewers/viewer_support.h"
 
 namespace flowtest {
 
@@ -93,22 +94,7 @@ inline DATAFLOAT* AddDepthCurve(CurveView& v, const std::vector<float>& depth) {
     return c;
 }
 
-// Closes the viewer and lets it go as the event loop would.
-inline void CloseViewer(QWidget* w) {
-    if (!w) return;
-    w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// The names (the part before '&') of the curves the viewer owns, oldest first.
-inline std::vector<std::string> CurveNames(const CurveViewer& v) {
-    std::vector<std::string> out;
-    for (OBJ* o : v.OwnObjects())
-        if (std::string(o->TypeObj()) == DATAFLOAT::kClassName) {
-            const std::string n = o->Name();
-            out.push_back(n.substr(0, n.find('&')));
-        }
-    return out;
-}
+using viewertest::CloseViewer;
+using viewertest::CurveNames;
 
 }  // namespace flowtest

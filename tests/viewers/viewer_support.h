@@ -39,6 +39,7 @@ void ChangeRecord(RecordViewerWindow& v, Change change) {
 
 // Closes the viewer and lets it go as the event loop would.
 inline void CloseViewer(QWidget* w) {
+    if (!w) return;
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
