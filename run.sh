@@ -5,6 +5,7 @@
 #   --simulator MODEL  also builds devsim, serves MODEL on a pseudo-terminal and
 #                      makes it the port orvik remembers (Данные/orvik.ini) for
 #                      the session; the file is put back when orvik exits.
+#                      One such session at a time per folder.
 #                      "--simulator list" prints the models and what to press.
 #   --vnc              shows orvik on a virtual screen (Xvfb with openbox) that a
 #                      VNC server offers on localhost, for a machine without a
@@ -115,6 +116,15 @@ if [ "$vnc" -eq 1 ]; then
 fi
 
 if [ -n "$simulator" ]; then
+  # One simulator session per folder: a second one would put the first one's
+  # port file back under it when it ends.
+  mkdir -p "$start_dir/Данные"
+  exec 9>"$start_dir/Данные/.simulator.lock"
+  if ! flock -n 9; then
+    echo "Another ./run.sh --simulator works in this folder (its port is in Данные/orvik.ini)." >&2
+    echo "End it first, or start the second one from another folder." >&2
+    exit 1
+  fi
   if [ -f "$ini" ]; then
     ini_saved=$(mktemp)
     cp -p "$ini" "$ini_saved"

@@ -124,9 +124,10 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
             if (left < 2) break;
             const int len = int8_t(t[p + 1]);
             if (len <= 0) break;  // would not move on
-            const size_t count = len > 2 ? size_t(len - 2 + 3) / 4 : 0;
-            const size_t reach = std::max(size_t(len), 2 + 4 * count);
-            if (reach > left) break;
+            // Only whole points: a length that is not a whole number of
+            // points never reads into the next record.
+            const size_t count = len > 2 ? size_t(len - 2) / 4 : 0;
+            if (size_t(len) > left) break;
             if (len >= 8 && (kinds & e.flag))
                 out.series.push_back(
                     {e.sensor + std::string(suffix), points(p + 2, count, e.signedValues), {}});
@@ -146,9 +147,8 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
             if (left < 2) break;
             const int len = int8_t(t[p + 1]);
             if (len <= 0) break;
-            const size_t count = len > 7 ? size_t(len - 7 + 2) / 3 : 0;
-            const size_t reach = std::max(size_t(len), count > 0 ? 7 + 3 * count : 0);
-            if (reach > left) break;
+            const size_t count = len > 7 ? size_t(len - 7) / 3 : 0;
+            if (size_t(len) > left) break;
             // A record too short for one code makes no table.
             if (count > 0 && (kinds & kTablePressure))
                 out.series.push_back(pressure(p + 2, U16(t, p + 4), t[p + 6], p + 7, count));

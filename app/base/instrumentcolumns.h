@@ -90,8 +90,8 @@ struct ByteRead {
     bool periodsOnesBeforeRead = false;  // the eight periods are 1
     bool periodsOnesAfterRead = false;   // periods 0 and 1 are 1
     ByteTitle title = ByteTitle::ModelAndByte;
-    // The dump byte of the title. The file load's title byte (FileLoad) is
-    // another column: ГОЗ's differs (7 here, 5 there).
+    // The dump byte of the title; the file load's (FileLoad) names the same
+    // byte wherever both title a record.
     uint8_t titleByte = 7;
     // ТЕВО-42: a separator right after the first record drops that record
     // when the memory is cut into parts.
@@ -170,9 +170,8 @@ struct FileLoad {
     // the memory read set the row's 0).
     bool keepsRecordSize = false;
     // The dump byte of the title "Прибор %s №%d"; 0 keeps the path. The
-    // memory read's title (ByteRead) is another column: they differ for ГОЗ
-    // (5 here), and the flowmeter, КЕБ3, КЕБ3-150, КЕБ4 and ЛОФ-И, which
-    // only the memory read titles.
+    // memory read's title (ByteRead) is another column: the flowmeter, КЕБ3,
+    // КЕБ3-150, КЕБ4 and ЛОФ-И are titled only by the memory read.
     uint8_t titleByte = 0;
     // КЕБ: a pair of 0x11 eight apart counts only where the two records'
     // last bytes (o + 7 and o + 15) agree. The memory read does not ask.

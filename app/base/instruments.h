@@ -207,6 +207,12 @@ inline constexpr ByteExchange kFlowTime{22, 3, T::FlowTime};
 // The gauges: periods, counts and the calibration table.
 inline constexpr ByteRead kGaugeRead{
     .exchanges = {kPeriods, kCounts24}, .exchangeCount = 2, .calibration = true};
+// ГОЗ keeps its number in dump byte 5, where the file load and the
+// conversion read it too.
+inline constexpr ByteRead kGozRead{.exchanges = {kPeriods, kCounts24},
+                                   .exchangeCount = 2,
+                                   .calibration = true,
+                                   .titleByte = 5};
 inline constexpr ByteRead kDonkRead{
     .exchanges = {kPeriods, kCounts25}, .exchangeCount = 2, .calibration = true};
 // The gamma tools: the counts with the flags byte, one second a record.
@@ -363,9 +369,10 @@ inline constexpr std::array kInstruments = {
                .version2 = R2::Schedule, .numberOffset = 21,
                .ident = {{{"TEVO42V1", 10}}},
                .memoryRead = MemoryRead::Bytes,
+               // Titled by the number in its header record's last byte.
                .byteRead = {.exchanges = {kCounts24}, .exchangeCount = 1, .calibration = true,
                             .keepsRecordSize = true, .periodsOnesBeforeRead = true,
-                            .title = ByteTitle::Kept, .dropsLeadingRecord = true},
+                            .titleByte = 21, .dropsLeadingRecord = true},
                .partKind = kPartTevo42, .separator = Run(22, 22, 4), .asksNumber = true,
                .walk = W::Tevo42, .startClock = kTevo42ClockOffset,
                .excerpt = {.rows = ExcerptRows::Records, .headRecord = true},
@@ -483,7 +490,7 @@ inline constexpr std::array kInstruments = {
     Instrument{.name = "ГОЗ", .recordSize = 3, .memorySize = kMemory2M, .version2 = R2::Schedule,
                .numberOffset = 5, .gauge = GaugeFacts{G::Goz, 0.1f, 0, false, true},
                .ident = {{{"GOZV1", 6}}},
-               .memoryRead = MemoryRead::Bytes, .byteRead = kGaugeRead,
+               .memoryRead = MemoryRead::Bytes, .byteRead = kGozRead,
                .partKind = kPartGoz, .separator = Run(6, 6, 5), .asksNumber = true,
                .load = {.titleByte = 5},
                .walk = W::Gauge, .excerpt = kGaugeExcerpt, .curves = ViewerCurves::Goz,

@@ -17,8 +17,10 @@ std::string LasFormat(const char* format, ...) {
 }  // namespace
 
 std::string FormatLasHeader(const std::string& unit, double start, double stop, double step,
-                            double nullValue, const std::string& curveLines) {
+                            double nullValue, const std::string& curveLines,
+                            int indexDecimals) {
     const char* u = unit.c_str();
+    const int d = indexDecimals > 2 ? indexDecimals : 2;
     std::string h;
     auto line = [&h](const std::string& text) { h += text + "\r\n"; };
     line("~VERSION INFORMATION");
@@ -27,9 +29,9 @@ std::string FormatLasHeader(const std::string& unit, double start, double stop, 
     line("~WELL INFORMATION");
     line("#MNEM.UNIT              DATA            DESCRIPTION");
     line("#----- -----            ----------   -------------------------");
-    line(LasFormat("  STRT.%s                  %.2f        :   START", u, start));
-    line(LasFormat("  STOP.%s                  %.2f        :   STOP", u, stop));
-    line(LasFormat("  STEP.%s                  %4.2f       :   STEP", u, step));
+    line(LasFormat("  STRT.%s                  %.*f        :   START", u, d, start));
+    line(LasFormat("  STOP.%s                  %.*f        :   STOP", u, d, stop));
+    line(LasFormat("  STEP.%s                  %4.*f       :   STEP", u, d, step));
     line(LasFormat("  NULL.                    %.2f        :   NULL VALUE", nullValue));
     for (const char* field : {"COMP    .                %s          :   COMPANY",
                               "WELL    .                %s          :   WELL",

@@ -215,7 +215,10 @@ Version2Parse ParseVersion2Record(std::span<const uint8_t> file) {
     if (const size_t word = r.head.info.find(kExcerptWord); word != std::string::npos) {
         const std::string numbers = r.head.info.substr(word + kExcerptWord.size());
         if (rawTime) {
+            // Values the text does not give keep their presets; an interval
+            // length of all ones means none.
             Donk52Excerpt e;
+            e.intervalLength = 0xFFFFFFFF;
             std::sscanf(numbers.c_str(), "%u %u %u %u %lf", &e.intervalBytes, &e.interval,
                         &e.intervalLength, &e.second, &e.startMinutes);
             r.donk52Excerpt = e;

@@ -12,6 +12,8 @@ constexpr std::array<const char*, 12> kMonths = {"Янв", "Фев", "Мар", "
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
+}  // namespace
+
 bool ContainsNoCase(std::string_view text, std::string_view part) {
     if (text.size() < part.size()) return false;
     for (size_t at = 0; at + part.size() <= text.size(); ++at) {
@@ -21,8 +23,6 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
     }
     return false;
 }
-
-}  // namespace
 
 std::string FormatDateStamp(const std::tm& t) {
     const char* month = kMonths[size_t(t.tm_mon) % kMonths.size()];

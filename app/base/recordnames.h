@@ -42,3 +42,6 @@ std::string RecordNameFault(std::string_view name);
 // writer of a record file and every question about overwriting one use this.
 inline constexpr const char* kRecordExtension = ".dev";
 std::string WithRecordExtension(std::string_view path);
+
+// Whether text contains part, Latin letters compared in any case.
+bool ContainsNoCase(std::string_view text, std::string_view part);

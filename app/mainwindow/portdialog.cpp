@@ -37,7 +37,9 @@ void TTUNECOMWND::showEvent(QShowEvent* event) {
 void TTUNECOMWND::FillFromPort(const std::vector<std::string>& portNames) {
     NAMECOM->clear();
     for (const std::string& name : portNames) NAMECOM->addItem(QString::fromStdString(name));
-    NAMECOM->setEditText(QString::fromUtf8("Выбирите порт"));
+    // The port in use, so that "Применить" without a new choice keeps it.
+    NAMECOM->setEditText(PortName.empty() ? QString::fromUtf8("Выбирите порт")
+                                          : QString::fromStdString(PortName));
     USBONOFF->setChecked(PortUsbAdapter != 0);
     // 115200 is selected too: with no button selected, "Применить" would
     // hand back no rate at all.

@@ -21,7 +21,8 @@ class TTUNECOMWND : public QDialog, public Ui::TTUNECOMWND {
     explicit TTUNECOMWND(QWidget* parent = nullptr);
 
     // Fills the dialog from the current port settings: the port list, the
-    // prompt "Выбирите порт", the adapter flag and the button of PortBaud.
+    // port in use (the prompt "Выбирите порт" when there is none), the
+    // adapter flag and the button of PortBaud.
     void FillFromPort(const std::vector<std::string>& portNames);
     // Whether "Применить" closed this showing.
     bool Applied() const { return applied_; }

@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <algorithm>
 #include <cstdio>
@@ -124,6 +125,15 @@ void RecalcCounts(TSETUPDEVICE& f) {
     }
 }
 
+// At most chars characters typed into the box. A length limit of the line
+// edit would cut the text the program shows too (a duration of a million
+// hours read from the instrument), and a recalculation would then take the
+// cut text; a validator limits typing only.
+void LimitTyping(QComboBox* box, int chars) {
+    box->lineEdit()->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QString(".{0,%1}").arg(chars)), box->lineEdit()));
+}
+
 }  // namespace
 
 TSETUPDEVICE::TSETUPDEVICE(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSETUPDEVICE) {
@@ -180,13 +190,13 @@ void TSETUPDEVICE::FormCreate() {
     const QStringList periods = Numbers(0, 255);
     for (int i = 0; i < kScheduleIntervals; ++i) {
         H[i]->addItems(hours);
-        H[i]->lineEdit()->setMaxLength(5);
+        LimitTyping(H[i], 5);
         H[i]->setEditText("0");
         M[i]->addItems(sixty);
-        M[i]->lineEdit()->setMaxLength(4);
+        LimitTyping(M[i], 4);
         M[i]->setEditText("0");
         S[i]->addItems(sixty);
-        S[i]->lineEdit()->setMaxLength(4);
+        LimitTyping(S[i], 4);
         S[i]->setEditText("1");
         for (QComboBox* box : {T[i], TT[i], TLM[i], TU[i]}) {
             box->addItems(periods);
@@ -382,6 +392,11 @@ void TSETUPDEVICE::SClick() {
     if (SetupProgramExists(SetupIniFolder, name) &&
         !Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?"))
         return;
+    if (std::optional<std::string> damage = SetupIniDamage(SetupIniFolder)) {
+        SetStatus("Ошибка записи сценария");
+        ShowWarning(this, *damage);
+        return;
+    }
     if (!SaveSetupProgram(SetupIniFolder, name, GridTexts())) {
         SetStatus("Ошибка записи сценария");
         return;

@@ -71,8 +71,19 @@ std::optional<std::string> SetupProgramNameProblem(const std::string& name) {
     return "Имя сценария не может содержать символы '#', '[' и перевод строки";
 }
 
+std::optional<std::string> SetupIniDamage(const std::filesystem::path& folder) {
+    StoreOwner<> store = OpenSetupIni(folder);
+    if (!store->HasFile()) return std::nullopt;
+    const std::string content = StoreContent(*store);
+    const size_t zero = content.find('\0');
+    if (zero == std::string::npos) return std::nullopt;
+    return "Файл " + SetupIniPath(folder).string() + " повреждён: нулевой байт в позиции " +
+           std::to_string(zero) + ", после него программы не читаются. Сценарий не сохранён";
+}
+
 bool SaveSetupProgram(const std::filesystem::path& folder, const std::string& name,
                       const ScheduleGridTexts& texts) {
+    if (SetupIniDamage(folder)) return false;
     StoreOwner<> store = OpenSetupIni(folder);
     if (!store->HasFile() || store->ReadOnly()) return false;
     if (store->SearchChapter(name.c_str(), nullptr)) store->DeleteChapter(name.c_str());

@@ -31,8 +31,13 @@ bool SetupProgramExists(const std::filesystem::path& folder, const std::string& 
 // Why a name cannot be a chapter of the file ('#', '[' or a line break in
 // it), nothing when it can. The empty name can.
 std::optional<std::string> SetupProgramNameProblem(const std::string& name);
+// Why no program can be saved into the file: it holds a zero byte, after
+// which no reader of the file finds a chapter (the list and the loads see
+// the programs before it). Nothing when programs can be saved.
+std::optional<std::string> SetupIniDamage(const std::filesystem::path& folder);
 // Replaces the chapter of that name (if any) by the grid's texts at the end
-// of the file. False when the file could not be written.
+// of the file. False when the file could not be written or is damaged as
+// SetupIniDamage says (nothing is written then).
 bool SaveSetupProgram(const std::filesystem::path& folder, const std::string& name,
                       const ScheduleGridTexts& texts);
 // Puts what the chapter holds into texts: the paragraphs named above and

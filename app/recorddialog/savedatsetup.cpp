@@ -277,7 +277,10 @@ void TSAVEDATSETUP::OKBtnClick() {
     std::string path;
 
     if (RadioButtonBase->isChecked()) {
-        if (record.empty()) return;
+        if (record.empty()) {
+            ShowWarning(this, "Не указана запись: выберите её в базе или введите её имя");
+            return;
+        }
         // Typed names stay inside the database folder they are meant for.
         for (const std::string* name : {&area, &borehole, &record}) {
             if (std::string fault = RecordNameFault(*name); !fault.empty()) {
@@ -285,12 +288,13 @@ void TSAVEDATSETUP::OKBtnClick() {
                 return;
             }
         }
-        // An empty borehole adds no folder: the record would sit in the area's
-        // folder, where the tree takes the area for its borehole. Yes goes on
-        // and files it there; No goes back to the dialog to fill the borehole.
-        if (!area.empty() && borehole.empty() && !RecordModeOf(mode_).readsPlace &&
-            !Io().askYesNo(this, "Предупреждение", kNoBoreholeQuestion)) {
-            BOREHOLE->setFocus();
+        // An empty area or borehole adds no folder: the record would sit one
+        // level up, where the tree takes it for another place. Yes goes on
+        // and files it there; No goes back to the dialog to fill it in.
+        if (!RecordModeOf(mode_).readsPlace && (area.empty() || borehole.empty()) &&
+            !Io().askYesNo(this, "Предупреждение",
+                           area.empty() ? kNoAreaQuestion : kNoBoreholeQuestion)) {
+            (area.empty() ? AREA : BOREHOLE)->setFocus();
             return;
         }
         TakePlace(area, borehole, record);
@@ -309,7 +313,10 @@ void TSAVEDATSETUP::OKBtnClick() {
         TakePlace(area, borehole, record);
         if (RadioButtonFile->isChecked()) {
             path = Text(PATHOFFILE);
-            if (path.empty()) return;
+            if (path.empty()) {
+                ShowWarning(this, "Не указан файл: введите путь или выберите файл кнопкой «Обзор»");
+                return;
+            }
             if (!ConfirmOverwrite(path, false)) return;
         }
     }

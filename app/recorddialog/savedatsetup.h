@@ -47,8 +47,10 @@ inline constexpr int kLinkTestWriteMs = 500;
 inline constexpr int kLinkTestReadMs = 3000;
 inline constexpr int kNumberWriteMs = 500;
 inline constexpr int kNumberReadMs = 1000;
-// Asked before a record is written under an area with no borehole.
+// Asked before a record is written without an area or under an area with
+// no borehole.
 inline constexpr const char* kNoBoreholeQuestion = "Не указана скважина. Продолжить ?";
+inline constexpr const char* kNoAreaQuestion = "Не указана площадь. Продолжить ?";
 
 class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     Q_OBJECT

@@ -396,6 +396,19 @@ ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const Conversio
     const std::string& model = record.ModelName;
     const unsigned number = RecordInstrumentNumber(record);
     size_t pressureCount = 0;
+    // An excerpt starts after the records skipped, which its instrument's
+    // memory held; a skip beyond that comes from a damaged file, and
+    // stepping through it would keep the conversion busy for minutes.
+    {
+        const Instrument* row = FindInstrument(model);
+        const uint64_t memory = row && row->memorySize ? *row->memorySize : kByteMemoryBufferC;
+        if (uint64_t(options.skipRecords) * std::max<uint32_t>(record.RecordSize, 1) > memory) {
+            result.message = "Запись не преобразована: вырезка начинается после " +
+                             std::to_string(options.skipRecords) +
+                             " записей прибора, больше, чем вмещает его память";
+            return result;
+        }
+    }
     // ФЕЛ-НМ-АД's records are shown by their own converter, which makes its
     // own window; the tables built here are left to it.
     const std::optional<ViewerFamily> family = ViewerFamilyOf(model);

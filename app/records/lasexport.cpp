@@ -43,6 +43,29 @@ size_t RowCount(double begin, double end, double step) {
     return n + 1;
 }
 
+// The decimals the index column needs so that rows a step apart never read
+// alike: least for whole seconds or centimetres, more for a finer step (up
+// to six).
+int IndexDecimals(double stepInUnits, int least) {
+    int d = least;
+    double scaled = stepInUnits * std::pow(10.0, d);
+    while (d < 6 && std::fabs(scaled - std::nearbyint(scaled)) > 1e-6 * std::max(1.0, scaled)) {
+        ++d;
+        scaled *= 10;
+    }
+    return d;
+}
+
+// The index of row i in the file's unit: metres, or seconds.
+double RowIndex(const LasExportPlan& p, size_t i) {
+    const double x = p.begin + double(i) * p.step;
+    return p.index.depth ? x : x * 60.0;
+}
+
+int PlanIndexDecimals(const LasExportPlan& p) {
+    return p.index.depth ? IndexDecimals(p.step, 2) : IndexDecimals(p.step * 60.0, 0);
+}
+
 // A curve of a loaded LAS file keeps the full stop after its mnemonic ("P."):
 // the line gets its full stop once, so the file loads back to the same name.
 std::string CurveMnemonic(const DATA& s) {
@@ -117,9 +140,12 @@ LasExportPlan PlanLasExport(const LasExportInput& in) {
 std::string LasExportHeader(const LasExportPlan& p) {
     std::string block = p.index.depth ? "DEPT.M\r\n" : "TIME.SEC\r\n";
     for (DATA* s : p.curves) block += "   " + CurveMnemonic(*s) + ".\r\n";
+    // STOP is the index of the last row written, so that STOP − STRT is a
+    // whole number of steps, as LAS readers check.
     const double k = p.index.depth ? 1.0 : 60.0;
-    return FormatLasHeader(p.index.depth ? "M" : "SEC", p.begin * k, p.end * k, p.step * k,
-                           kLasNullValue, block) +
+    const double stop = p.rows > 0 ? RowIndex(p, p.rows - 1) : p.end * k;
+    return FormatLasHeader(p.index.depth ? "M" : "SEC", p.begin * k, stop, p.step * k,
+                           kLasNullValue, block, PlanIndexDecimals(p)) +
            "\r\n";
 }
 
@@ -140,10 +166,10 @@ LasExportResult WriteLasExport(const LasExportPlan& p, const fs::path& file,
         piece.reserve(kPieceBytes + 4096);
         char cell[64];
         int shown = -1;
+        const int decimals = PlanIndexDecimals(p);
         for (size_t i = 0; i < p.rows; ++i) {
             const double x = p.begin + double(i) * p.step;
-            const int n = p.index.depth ? std::snprintf(cell, sizeof cell, "%.2f  ", x)
-                                        : std::snprintf(cell, sizeof cell, "%.f  ", x * 60.0);
+            const int n = std::snprintf(cell, sizeof cell, "%.*f  ", decimals, RowIndex(p, i));
             piece.append(cell, size_t(n));
             for (DATA* s : p.curves) {
                 float v = 0;

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/curverecord.h"
+#include "base/lasfile.h"
 #include "grafon/cp1251.h"
+#include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/legendflt.h"
@@ -121,7 +124,8 @@ LasColumns ReadLasColumns(std::string_view file) {
             }
         }
         if (const size_t dot = token.find(".:"); dot != std::string::npos) token.resize(dot);
-        c.names.push_back(token);
+        // The program writes a name's own full stops as middle dots.
+        c.names.push_back(NameOfLasMnemonic(token));
     }
     return c;
 }
@@ -135,6 +139,12 @@ LasPoints ReadLasRows(std::string_view file, const LasColumns& columns,
     const char* p = begin + columns.dataStart;
     const bool time = columns.kind == LasIndexKind::Time;
     std::vector<float> row(columns.names.size());
+    // Where each column's run of null values began since its last value: a
+    // value after such a run first gets the no-value mark there, so the
+    // line breaks at the gap instead of joining across it. A run at the
+    // start or the end of a column adds nothing.
+    std::vector<std::optional<float>> gapAt(columns.names.size());
+    const float noValue = DATA::NoValue();
     size_t reported = 0;
     while (p < end) {
         size_t got = 0;
@@ -153,7 +163,12 @@ LasPoints ReadLasRows(std::string_view file, const LasColumns& columns,
         if (time) row[0] /= 60.0f;
         const float index = row[0];
         for (size_t c = 0; c < row.size(); ++c) {
-            if (columns.nullValue && row[c] == *columns.nullValue) continue;
+            if (columns.nullValue && row[c] == *columns.nullValue) {
+                if (!points[c].empty() && !gapAt[c]) gapAt[c] = index;
+                continue;
+            }
+            if (gapAt[c]) points[c].emplace_back(*gapAt[c], noValue);
+            gapAt[c].reset();
             points[c].emplace_back(index, row[c]);
         }
         // The rest of the row's line (its CR LF, or LF alone).

@@ -71,6 +71,10 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
     }
     const uint32_t declared = U32(bytes + kLengthAt);
     const uint32_t length = uint32_t(std::min<size_t>(declared, size - dumpAt));
+    if (length == 0) {
+        host.Warn(EmptyRecordMessage(file));
+        return true;
+    }
 
     // The row as the older layout cuts it: its own separators, no tail check.
     Instrument load = *row;

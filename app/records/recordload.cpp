@@ -159,13 +159,19 @@ uint32_t SplitLoadedRecord(const Instrument& row, RecordHost& host, uint32_t min
 
 LoadedFileKind LoadedFileKindOf(const fs::path& file, std::span<const uint8_t> bytes) {
     const std::string name = file.filename().string();
-    if (Contains(name, ".dat") || (Contains(name, ".DAT") && !bytes.empty()))
+    // ".dat" is always a DAT file; another letter case of it only when the
+    // file is not empty (an empty one goes on to the record loaders).
+    if (Contains(name, ".dat") || (ContainsNoCase(name, ".dat") && !bytes.empty()))
         return LoadedFileKind::Dat;
     if (Contains(name, ".bih")) return LoadedFileKind::DepthText;
-    if (Contains(name, ".las") || Contains(name, ".LAS")) return LoadedFileKind::Las;
+    if (ContainsNoCase(name, ".las")) return LoadedFileKind::Las;
     if (BeginsWith(bytes, kRecordSignature2)) return LoadedFileKind::Version2;
     if (BeginsWith(bytes, kRecordSignature3)) return LoadedFileKind::Version3;
     return LoadedFileKind::Older;
+}
+
+std::string EmptyRecordMessage(const std::string& file) {
+    return "Файл " + file + " не загружен: в записи нет ни одного измерения";
 }
 
 bool LoadVersion2Record(RecordHost& host, const std::string& file) {
@@ -191,6 +197,10 @@ bool LoadVersion2Record(RecordHost& host, const std::string& file) {
         r.RecordDumpLength = uint32_t(p.dumpLength);
         LoadReaderImage(host, file);
         return true;
+    }
+    if (p.dumpLength == 0) {
+        host.Warn(EmptyRecordMessage(file));
+        return false;
     }
     const bool felNmAd = row->walk == RecordWalk::FelNmAd;
     if (const std::optional<uint32_t> size = LoadRecordSize(*row)) SetRecordSizeInHand(*size);

@@ -29,6 +29,10 @@ LoadedFileKind LoadedFileKindOf(const std::filesystem::path& file, std::span<con
 // open, or is too large); every other outcome has been told.
 bool LoadRecordFile(RecordHost& host, std::string& path);
 
+// What the user is told of a record file whose dump holds no measurement:
+// nothing is converted and no window opens.
+std::string EmptyRecordMessage(const std::string& file);
+
 // The "Version2.0" record in hand (the whole file): its blocks into the
 // record, then the parts or the whole conversion. A damaged file or a model
 // the loader does not know is told to the user; false then.

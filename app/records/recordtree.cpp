@@ -5,18 +5,20 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/recordnames.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::array<std::string_view, 4> kHiddenFolders = {"Колибровки", "Calibration",
                                                             "Калибровки", "Поверки"};
-constexpr std::array<std::string_view, 6> kRecordMarks = {".dev", ".DEV", ".las",
-                                                          ".LAS", ".dat", ".DAT"};
+// In any letter case: a record saved as "x.Dev" is found again.
+constexpr std::array<std::string_view, 3> kRecordMarks = {".dev", ".las", ".dat"};
 
 bool IsShownFile(std::string_view name) {
     return std::any_of(kRecordMarks.begin(), kRecordMarks.end(),
-                       [&](std::string_view m) { return name.find(m) != std::string_view::npos; });
+                       [&](std::string_view m) { return ContainsNoCase(name, m); });
 }
 
 bool IsHiddenFolder(std::string_view name) {

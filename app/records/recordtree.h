@@ -44,8 +44,8 @@ class RecordTree {
 
 // Adds the contents of folder under node (the top level when null). Folders
 // named "Колибровки", "Calibration", "Калибровки" and "Поверки" are left out;
-// files are shown when their name contains ".dev", ".DEV", ".las", ".LAS",
-// ".dat" or ".DAT". At the top level the first folder becomes the root and
+// files are shown when their name contains ".dev", ".las" or ".dat" in any
+// letter case. At the top level the first folder becomes the root and
 // everything listed after it goes under it. Entries are taken in name order
 // so the tree does not depend on the order the file system lists them in;
 // links to folders are not followed, so a loop of links ends. Returns false

@@ -184,9 +184,13 @@ void TREALTIME_SURVEY_TOOL::FormPaint() {
 
 void TREALTIME_SURVEY_TOOL::ManualClick() {
     const bool veron = Family() == SurveyFamily::Veron;
-    if (veron) {
+    // A live ВЕРОН survey shows the last ten minutes as they come. A read-out
+    // pass is whole: fitted to the window like every other survey, or its
+    // minutes would sit in the first hundredth of a ten-minute-per-tick axis.
+    if (veron && PollSession()) {
         const float window = 10.0f;
         Plot().Command(PlotCommand::FitIndexEach, nullptr, nullptr, &window);
+        Plot().Command(PlotCommand::FitValues);
     } else {
         Plot().Command(PlotCommand::FitIndexCommon);
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/curverecord.h"
+#include "base/userio.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
@@ -256,13 +257,27 @@ std::vector<DATAFLOAT*> LinkIntervalCopies(CurveView& v, DATAFLOAT& depth,
 }
 
 void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
-    v.SetPaintEnabled(0);
-    v.Edit().ViewerBusy = 1;
     DATAFLOAT* depth = v.Curve("Глубина");
-    if (depth && !Holds(depth->TypeIndex(), "время")) depth = nullptr;
     DATAFLOAT* time = v.Curve("Время");
     const std::vector<LABELINTERV*> marks = time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
-    if (depth && time && marks.size() >= 2 && depth->NumbElements() > 1) {
+    // Nothing to link: say why and leave the view as it is.
+    if (depth && !Holds(depth->TypeIndex(), "время")) {
+        ShowWarning(v.Widget(), "Кривые уже привязаны к глубине");
+        return;
+    }
+    if (!depth || depth->NumbElements() < 2) {
+        ShowWarning(v.Widget(),
+                    "Глубина не загружена. Сначала загрузите её кнопкой «Добавить глубину»");
+        return;
+    }
+    if (!time || marks.size() < 2) {
+        ShowWarning(v.Widget(), "Нет интервала для привязки. Поставьте на кривой времени две "
+                                "метки: начало и конец интервала");
+        return;
+    }
+    v.SetPaintEnabled(0);
+    v.Edit().ViewerBusy = 1;
+    {
         const ViewerDepthOptions& o = v.Options().depth;
         std::vector<DATAFLOAT*> curves;
         for (DATAFLOAT* c : ViewCurves(v, false))

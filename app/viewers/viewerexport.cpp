@@ -158,6 +158,7 @@ void ExportAgl(CurveViewer& v) {
     }
     if (jobs.empty()) return;
     std::vector<std::string> problems;
+    std::vector<std::string> written;
     const fs::path folder = DataFolder;
     RunWithProgress(&v, "Экспорт в AGL", [&](ProgressChannel& channel) {
         for (size_t j = 0; j < jobs.size() && !channel.BreakRequested(); ++j) {
@@ -169,13 +170,22 @@ void ExportAgl(CurveViewer& v) {
                 },
                 [&channel] { return channel.BreakRequested(); }, aglOptions);
             if (!w.error.empty()) problems.push_back(w.error);
+            if (!w.stopped && !w.dataFile.empty() && fs::exists(w.dataFile))
+                written.push_back(w.dataFile.filename().string());
         }
     });
-    if (!problems.empty()) {
-        std::string text;
-        for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
-        ShowWarning(&v, text);
+    // The files go to the work folder without a choice of place: say where.
+    std::string text;
+    if (!written.empty()) {
+        text = "В папку " + folder.string() + " записаны файлы кривых:";
+        for (const std::string& name : written) text += "\n" + name;
+        text += "\nи их строки в файле agl той же папки";
     }
+    for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+    if (!problems.empty())
+        ShowWarning(&v, text);
+    else if (!text.empty())
+        Io().message(&v, "Экспорт в AGL", text, MessageKind::Information);
 }
 
 }  // namespace

@@ -96,6 +96,23 @@ TEST(DeviceTable, SuffixAndKindsAreTheReadersOwn) {
         c, {{"Температура&KOLIBR", {{1, 1}, {2, 2}}}, {"Давление1.00&KOLIBR", {{1, 0}, {2, 1}}}});
 }
 
+TEST(DeviceTable, ARecordLongerThanItsWholePointsNeverReadsTheNext) {
+    // Two points and two spare bytes, then the next record: the spare bytes
+    // make no third point out of the next record's bytes.
+    const auto table = DeviceTable({
+        {1, 12, 1, 0, 10, 0, 2, 0, 20, 0, 0x99, 0x99},
+        {2, 15, 10, 0, 0, 0, 1, 0x10, 0, 0, 0x20, 0, 0, 0x30, 0},
+        TablePoints(4, {{5, 5}, {6, 6}}),
+    });
+    const DeviceTableContent c = ParseDeviceTable(table, kDevReadSuffix);
+    ExpectSeries(c, {
+                        {"Температура&KOLIBR_DEV_READ", {{1, 1}, {2, 2}}},
+                        {"Давление1.00&KOLIBR_DEV_READ", {{16, 0}, {32, 1}}},
+                        {"ГК&KOLIBR_DEV_READ", {{5, 0.5f}, {6, 0.6f}}},
+                    });
+    EXPECT_EQ(c.end, size_t(12 + 15 + 10));
+}
+
 TEST(DeviceTable, FaultyTablesEndTheParseWithWhatWasRead) {
     const std::vector<uint8_t> good = TablePoints(1, {{1, 10}, {2, 20}});  // 10 bytes
     struct Case {

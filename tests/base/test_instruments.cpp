@@ -160,9 +160,9 @@ TEST(Instruments, EveryByteMemoryReadKeepsWhatItReads) {
             EXPECT_TRUE(r.recordSizeBeforeRead);
             EXPECT_EQ(i.load.serial, LoadSerial::TitleByte);
         }
-        // A title the read writes names a byte the file load names alike,
-        // but where the two columns are known to differ.
-        if (r.title == ByteTitle::ModelAndByte && i.load.titleByte && i.name != "ГОЗ")
+        // A title the read writes names the byte the file load names, so a
+        // record keeps its number when it is opened again.
+        if (r.title == ByteTitle::ModelAndByte && i.load.titleByte)
             EXPECT_EQ(r.titleByte, i.load.titleByte);
     }
 }

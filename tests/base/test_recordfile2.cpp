@@ -150,6 +150,16 @@ TEST(Version2Record, DonkBlocksSitWhereTheirRowsPutThem) {
     EXPECT_EQ(p.donk52Excerpt->intervalLength, 40u);
     EXPECT_EQ(p.donk52Excerpt->second, 17u);
     EXPECT_DOUBLE_EQ(p.donk52Excerpt->startMinutes, 28000000.5);
+
+    // A text of fewer values keeps the presets of the rest.
+    head.info = "Вырезка=5 6";
+    const Version2Parse shortText = Parse(BuildVersion2Record(head, dump).value());
+    ASSERT_TRUE(shortText.donk52Excerpt);
+    EXPECT_EQ(shortText.donk52Excerpt->intervalBytes, 5u);
+    EXPECT_EQ(shortText.donk52Excerpt->interval, 6u);
+    EXPECT_EQ(shortText.donk52Excerpt->intervalLength, 0xFFFFFFFFu);
+    EXPECT_EQ(shortText.donk52Excerpt->second, 0u);
+    EXPECT_DOUBLE_EQ(shortText.donk52Excerpt->startMinutes, 0);
 }
 
 TEST(Version2Record, ExcerptTextIsWindows1251AndReadBack) {

@@ -69,10 +69,14 @@ TEST_F(PortDialog, FillsFromThePortSettings) {
         d.FillFromPort({"/dev/ttyS0", "/dev/ttyUSB0"});
         EXPECT_EQ(d.NAMECOM->count(), 2);
         EXPECT_EQ(d.NAMECOM->itemText(1), U("/dev/ttyUSB0"));
-        EXPECT_EQ(d.NAMECOM->currentText(), U("Выбирите порт"));
+        EXPECT_EQ(d.NAMECOM->currentText(), U("/dev/ttyS0")) << "the port in use";
         EXPECT_EQ(d.USBONOFF->isChecked(), c.usb != 0);
         EXPECT_TRUE((d.*c.button)->isChecked());
     }
+    PortName.clear();
+    TTUNECOMWND d;
+    d.FillFromPort({"/dev/ttyS0"});
+    EXPECT_EQ(d.NAMECOM->currentText(), U("Выбирите порт"));
 }
 
 TEST_F(PortDialog, ApplyKeepsTheChoiceAndClosesThePort) {

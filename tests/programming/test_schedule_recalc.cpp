@@ -3,6 +3,8 @@
 // left, for the count-period instruments and for ДОНК-5.2's image.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -106,6 +108,33 @@ TEST_F(ScheduleGrid, TenthsOfASecondSettleOverRecalculations) {
     RecalcSchedule();
     EXPECT_EQ(ScheduleCounts[0], 6u);
     EXPECT_EQ(Shown(d, 0), "0:0:1");
+}
+
+// The largest count at the longest period, read from the instrument, is
+// shown whole and recalculated from what is shown, so a write gives the
+// count back (in tenths, less the half second the grid's whole seconds
+// cannot show); typing is still limited to five characters of hours.
+TEST_F(ScheduleGrid, TheLargestCountsSurviveShowAndRecalculation) {
+    const struct {
+        int units;
+        const char* shown;
+        uint32_t count;
+    } cases[] = {{1, "1188386:3:45", 16777215}, {10, "118838:36:22", 16777214}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        TSETUPDEVICE d;
+        d.PeriodUnitsPerSecond = c.units;
+        SchedulePeriods[0] = 255;
+        ScheduleCounts[0] = 16777215;
+        ShowSchedule(ScheduleImage);
+        EXPECT_EQ(Shown(d, 0), c.shown);
+        RecalcSchedule();
+        EXPECT_EQ(ScheduleCounts[0], c.count);
+    }
+    TSETUPDEVICE d;
+    d.H[0]->setEditText("");
+    QTest::keyClicks(d.H[0]->lineEdit(), "1234567");
+    EXPECT_EQ(d.H[0]->currentText(), QString("12345"));
 }
 
 TEST_F(ScheduleGrid, FreeRecordsAndWhatCountsInThem) {

@@ -27,6 +27,7 @@ class SetupPrograms : public ::testing::Test {
     }
     void TearDown() override { DeviceModelName.clear(); }
     std::string File() const { return testsupport::ReadFileBytes(dir_.path() / "setup.ini"); }
+    std::filesystem::path Folder() const { return dir_.path(); }
     void Write(const std::string& utf8) const {
         testsupport::WriteFileBytes(dir_.path() / "setup.ini", ToCp1251(utf8));
     }
@@ -188,6 +189,27 @@ TEST_F(SetupPrograms, NamesThatWouldBreakTheFileAreRefusedAndTheEmptyNameIsKept)
     d.T[0]->setEditText("1");
     Load(d, "");
     EXPECT_EQ(d.T[0]->currentText(), QString("12"));
+}
+
+// A file holding a zero byte: the programs before it are listed and load,
+// and a save, which nothing could read back, is refused with the reason and
+// leaves the file as it was.
+TEST_F(SetupPrograms, AZeroByteInTheFileRefusesTheSaveAndKeepsWhatIsBeforeIt) {
+    const std::string before = ChapterHead("Зима") + ToCp1251("[Период1_1]\r\n7\r\n");
+    const std::string damaged = before + std::string(1, '\0') + ChapterHead("Лето");
+    testsupport::WriteFileBytes(Folder() / "setup.ini", damaged);
+    TSETUPDEVICE d;
+    ASSERT_EQ(d.LISTSETUP->count(), 1);
+    EXPECT_EQ(d.LISTSETUP->itemText(0), QString("Зима"));
+    Load(d, "Зима");
+    EXPECT_EQ(d.T[0]->currentText(), QString("7"));
+    DialogScript user;
+    Save(d, "Осень");
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_NE(user.messages[0].find("нулевой байт в позиции " + std::to_string(before.size())),
+              std::string::npos);
+    EXPECT_EQ(d.SETUPDEVSB->currentMessage(), QString("Ошибка записи сценария"));
+    EXPECT_EQ(File(), damaged);
 }
 
 }  // namespace

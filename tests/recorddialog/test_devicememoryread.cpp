@@ -215,7 +215,7 @@ const FileBlock kCounts{From::Counts, 24};
 // 110); then come the model's own replies, the length and the stream (4),
 // and the table again (17).
 const InstrumentRead kInstrumentReads[] = {
-    {"ГОЗ", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data, 7},
+    {"ГОЗ", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data, 5},
     {"КЕБ4", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data, 7},
     {"КЕБ3", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
     {"КЕБ3-150", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
@@ -244,7 +244,8 @@ const InstrumentRead kInstrumentReads[] = {
     {"ТЕВО-42",
      {17, 19, 9, 4, 17},
      {kClock, kTable, {From::Written, 8, 0, true, Bytes(8, 1)}, kCounts},
-     Window::Data},
+     Window::Data,
+     21},
     {"РАСХОДОМЕР",
      {17, 19, 24, 22, 11, 9, 4, 17},
      {kClock, kTable, kPeriods, kCounts},

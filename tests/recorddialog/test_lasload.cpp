@@ -140,6 +140,19 @@ TEST_F(LasLoad, ExportedFilesLoadBackIntoTheirViewer) {
     windows = CurveWindows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->AbscissaScale(), withEmpty);
+    windows[0]->close();
+
+    // A name's own full stops, which the export writes as middle dots, come
+    // back as full stops. Nulls between values leave the no-value mark at
+    // the gap's first row, so the line breaks there; nulls before the first
+    // value or after the last add nothing.
+    Load(Write("dots.las", Las("  DEPT.M\r\n   P,ед·ацп.\r\n",
+                               "99.50     -9999.99\r\n100.00     7\r\n100.50     -9999.99\r\n"
+                               "101.00     -9999.99\r\n101.50     8\r\n102.00     -9999.99\r\n")));
+    windows = CurveWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(PointsOf(windows[0]->Curve("P,ед.ацп.")),
+              (Points{{100, 7}, {100.5f, DATA::NoValue()}, {101.5f, 8}}));
 }
 
 // What the reader takes of a header and its rows.

@@ -105,7 +105,7 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
             EXPECT_EQ(v->Record().RecordSize, readCopy.RecordSize);
         }
         // The title names the number byte of the row.
-        if (model == "ДОНК-5" || model == "ГК" || model == "ФЕЛ-А") {
+        if (model == "ДОНК-5" || model == "ГК" || model == "ФЕЛ-А" || model == "ГОЗ") {
             EXPECT_EQ(RecordInHand.RecordTitle, readTitle);
         }
         if (model == "КЕБ4" || model == "ТЕВО-42" || model == "ЛОФ-И2") {
@@ -244,6 +244,14 @@ TEST_F(RecordLoad, ExcerptStartAndTitleOfTheRow) {
         moved = moved || excerpt[k].first != whole[k].first;
     }
     EXPECT_TRUE(moved);
+
+    // A skip no memory of the instrument could hold is refused at once.
+    messages.clear();
+    EXPECT_TRUE(Load(Write("goz.dev", RecordFile("ГОЗ", dump, "Вырезка=4000000000"))));
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "Запись не преобразована: вырезка начинается после 4000000000 записей "
+                            "прибора, больше, чем вмещает его память"});
+    EXPECT_EQ(OnlyViewer(), nullptr);
 }
 
 // ЛОФ-И2 converts without its head and last 8 bytes; its viewer keeps the
@@ -296,6 +304,8 @@ TEST_F(RecordLoad, RefusedFilesSayWhy) {
          " не загружен: образ памяти считывателя длиной 12582913 байт больше памяти считывателя "
          "(12582912 байт)",
          true},
+        {"no-measurements.dev", RecordFile("КЕБ4", {}), true,
+         " не загружен: в записи нет ни одного измерения", true},
         {"plain.txt", Signal(50), true,
          " не загружен: это не запись прибора, не файл LAS и не файл глубины .bih", true},
     };
@@ -484,6 +494,13 @@ TEST_F(RecordLoad, OlderRecordFiles) {
         }
         CloseViewers();
     }
+    // A record without a single measurement is told and opens no window.
+    messages.clear();
+    const fs::path empty = Write("empty-old.dev", LegacyFile("КЕБ4", {}, 0, 0, 8));
+    EXPECT_TRUE(Load(empty));
+    EXPECT_EQ(messages, std::vector<std::string>{"Файл " + empty.string() +
+                                                 " не загружен: в записи нет ни одного измерения"});
+    EXPECT_EQ(OnlyViewer(), nullptr);
 }
 
 // Cut and randomly damaged record files: refused or loaded, never read past

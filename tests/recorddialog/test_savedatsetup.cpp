@@ -236,9 +236,9 @@ TEST_F(RecordDialog, AsksBeforeTheFileActuallyWrittenIsReplaced) {
     }
 }
 
-// An area without a borehole would file the record in the area's folder:
-// the dialog asks first when it writes; No goes back to fill the borehole,
-// Yes files it there as before.
+// An area without a borehole, or no area, would file the record one level
+// up: the dialog asks first when it writes; No goes back to fill the place
+// in, Yes files it there as before.
 TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
     const std::string question = "Предупреждение: Не указана скважина. Продолжить ?";
     struct Case {
@@ -252,7 +252,8 @@ TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
         {0, "Тест101", false, true, ""},
         {0, "Тест102", true, true, "Тест102/Р1"},
         {4, "Тест101", false, true, ""},
-        {0, "", false, false, "Р1"},               // no area: nothing is filed one level up
+        {0, "", false, true, ""},                  // no area: asked about the area
+        {0, "", true, true, "Р1"},                 // Yes files it in the database's root
         {2, "А1", false, false, "А1/direct.dev"},  // loading reads a place that exists
     };
     for (const Case& c : cases) {
@@ -262,14 +263,15 @@ TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
         TSAVEDATSETUP d(c.mode);
         Show(d);
         Place(d, c.area, "", c.mode == 2 ? "direct.dev" : "Р1");
+        const std::string asked = *c.area ? question : "Предупреждение: Не указана площадь. Продолжить ?";
         EXPECT_EQ(questions,
-                  c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+                  c.asked ? std::vector<std::string>{asked} : std::vector<std::string>{});
         const bool stays = *c.path == 0;
         EXPECT_EQ(d.isVisible(), stays);
         if (stays) {
             EXPECT_TRUE(d.ResultPath.empty());
-            EXPECT_EQ(d.focusWidget(), d.BOREHOLE) << "the borehole is to be filled";
-            EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
+            EXPECT_EQ(d.focusWidget(), *c.area ? d.BOREHOLE : d.AREA) << "the place is to be filled";
+            if (*c.area) EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
         } else {
             EXPECT_EQ(d.ResultPath,
                       (c.mode == 2 ? "filestat&" : "") + (data_ / "База" / c.path).string());
@@ -327,6 +329,21 @@ TEST_F(RecordDialog, CloseHandsBackNothingAndWritesNothing) {
     }
 }
 
+// "Продолжить" with no record named or no file chosen says what is missing
+// and keeps the dialog open.
+TEST_F(RecordDialog, NothingChosenIsToldAndKeepsTheDialog) {
+    TSAVEDATSETUP d(kRecordModeDepthLoad);
+    Show(d);
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    d.RadioButtonFile->click();
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind("Не указана запись", 0), 0u);
+    EXPECT_EQ(messages[1].rfind("Не указан файл", 0), 0u);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.ResultPath.empty());
+}
+
 TEST_F(RecordDialog, NamesThatWouldLeaveTheDatabaseAreRefused) {
     struct Case {
         const char* area;
@@ -343,7 +360,7 @@ TEST_F(RecordDialog, NamesThatWouldLeaveTheDatabaseAreRefused) {
         {"А", "С", "a/b", true},
         {"А", "С", "a\\b", true},
         {"А", tooLong.c_str(), "Р", true},
-        {"А", "С", "", false},  // no record name: nothing happens
+        {"А", "С", "", true},   // no record name: told so
     };
     const auto before = Listing(dir_.path());
     for (const Case& c : cases) {

@@ -150,6 +150,10 @@ TEST(LasExport, RowsOfTimeAndDepthStretches) {
         {"1000.00..1000.10 m at 1 cm", true, true, "1", 100000, 100010, 11, "1000.00  ",
          "1000.10  "},
         {"no number in STEP: 1", true, true, "шаг", 100000, 100003, 4, "1000.00  ", "1000.03  "},
+        // A step finer than the index's whole unit prints the decimals it
+        // needs, so no two rows name one index.
+        {"half seconds", false, true, "0.5", 0, 2, 5, "0.0  ", "2.0  "},
+        {"half centimetres", true, true, "0.5", 100000, 100001, 3, "1000.000  ", "1000.010  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +199,7 @@ TEST(LasExport, RowsLieOnTheIndexTheyName) {
         double begin, end;  // handed over: seconds or centimetres
         std::vector<std::string> rows;
         const char* start;
+        const char* stop;  // the last row's index, not the marked end
     };
     const Case cases[] = {
         {false,
@@ -203,14 +208,16 @@ TEST(LasExport, RowsLieOnTheIndexTheyName) {
          77.28,
          80.28,
          {"77     77.000", "78     78.000", "79     79.000", "80     80.000"},
-         "STRT.SEC                  77.00 "},
+         "STRT.SEC                  77.00 ",
+         "STOP.SEC                  80.00 "},
         {true,
          1000.0028f,
          1000.0228f,
          100000.28,
          100002.28,
          {"1000.00     1000.000", "1000.01     1000.010", "1000.02     1000.020"},
-         "STRT.M                  1000.00 "},
+         "STRT.M                  1000.00 ",
+         "STOP.M                  1000.02 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depth);
@@ -231,6 +238,7 @@ TEST(LasExport, RowsLieOnTheIndexTheyName) {
         const std::string las = ReadFileBytes(dir / "a.las");
         EXPECT_EQ(Rows(las), c.rows);
         EXPECT_NE(las.find(c.start), std::string::npos);
+        EXPECT_NE(las.find(c.stop), std::string::npos);
     }
 }
 

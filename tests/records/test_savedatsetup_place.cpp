@@ -35,6 +35,9 @@ TEST(RecordTree, ShowsFoldersAndRecordFilesOfTheWorkFolder) {
     Touch(data / "База" / "А1" / "С1" / "r1.dev");
     Touch(data / "База" / "А1" / "С1" / "a.dev.bak");  // the test is a substring test
     Touch(data / "База" / "А1" / "С1" / "notes.txt");
+    // The writer keeps an extension typed in another letter case.
+    Touch(data / "База" / "А1" / "С1" / "r2.Dev");
+    Touch(data / "База" / "А1" / "С1" / "r3.dEv");
     Touch(data / "База" / "А1" / "С1" / "deep" / "log.LAS");
     Touch(data / "База" / "А1" / "Поверки" / "p.dev");
     fs::create_directories(data / "База" / "А2");
@@ -49,8 +52,8 @@ TEST(RecordTree, ShowsFoldersAndRecordFilesOfTheWorkFolder) {
     RecordTree tree;
     ASSERT_TRUE(FillRecordTree(data, tree, nullptr));
     EXPECT_EQ(Dump(tree.Roots()),
-              "a.dev(0) База(1)[А1(2)[С1(3)[a.dev.bak(0) deep(4)[log.LAS(0)] r1.dev(0)]] "
-              "А2(2) Программы(2)[x.dat(0)]]");
+              "a.dev(0) База(1)[А1(2)[С1(3)[a.dev.bak(0) deep(4)[log.LAS(0)] r1.dev(0) r2.Dev(0) "
+              "r3.dEv(0)]] А2(2) Программы(2)[x.dat(0)]]");
 
     RecordTree missing;
     EXPECT_FALSE(FillRecordTree(data / "нет", missing, nullptr));

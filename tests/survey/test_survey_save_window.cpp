@@ -141,7 +141,8 @@ TEST_F(SurveySave, SavedSurveyOpensAgainWithTheSameCurves) {
 
 // A survey saved into the database comes back in the record dialog's tree
 // with the area, borehole and record it was saved with. An area without a
-// borehole is asked about; the user fills the borehole and saves.
+// borehole is asked about; the user fills the borehole and saves. No area
+// is asked about too; the user goes on without one.
 TEST_F(SurveySave, RecordPlaceComesBackInTheRecordDialog) {
     struct Case {
         const char* area;
@@ -171,7 +172,10 @@ TEST_F(SurveySave, RecordPlaceComesBackInTheRecordDialog) {
                                     Edit(d, "BOREHOLE")->setText(QString::fromUtf8(c.filled));
                                     Click(d, "OKBtn");
                                 }},
-                                c.filled ? std::deque<bool>{false} : std::deque<bool>{});
+                                // No area is asked about too; Yes files it so.
+                                c.filled    ? std::deque<bool>{false}
+                                : *c.area ? std::deque<bool>{}
+                                            : std::deque<bool>{true});
             w->SAVEDATA->click();
             EXPECT_TRUE(script.messages.empty()) << script.messages.front();
         }

@@ -280,6 +280,35 @@ TEST(SurveyVeron, KeepsItsDecayPanelAfterAnotherDeviceIsChosen) {
     DeviceModelName = "";
 }
 
+// "АМ" on a read-out pass (no live poll) fits the whole pass to the window:
+// the index from the pass's start over its span, the values to the curve.
+TEST(SurveyVeron, FitToWindowShowsAReadOutPassWhole) {
+    Root();
+    DeviceModelName = "ВЕРОН";
+    auto w = Shown(CreateVeronSurveyWindow("pass", 0));
+    std::vector<DATAFLOAT*> filled;
+    for (DATAFLOAT* c : PlanCurves(w->PlotPlanName())) {
+        if (c == ColumnOf(w.get()) || std::string(c->TypeObj()) != "DATAFLOAT") continue;
+        for (int k = 0; k <= 224; ++k) {
+            const float v = 50.0f + float(k % 7);
+            c->SetData(&v, 30.0f + float(k) / 60.0f);  // 3 min 44 s from minute 30
+        }
+        filled.push_back(c);
+    }
+    ASSERT_FALSE(filled.empty());
+    w->ManualClick();
+    for (DATAFLOAT* c : filled) {
+        SCOPED_TRACE(c->NameStr());
+        PLANSHET* s = c->PlanshetCurrent();
+        ASSERT_NE(s, nullptr);
+        EXPECT_FLOAT_EQ(c->Block()->BEGGRENA, 30.0f);
+        const double span = double(c->Block()->SCALEA) * s->LengthAbsciss() * s->ResolutionA();
+        EXPECT_NEAR(span, 224.0 / 60.0, 0.01 * 224.0 / 60.0);
+        EXPECT_LE(c->Block()->BEGGRENO, 50.0f);
+    }
+    DeviceModelName = "";
+}
+
 // With "Авто" off the list follows the plot's cursor time.
 TEST(SurveyVeron, DecayListFollowsTheCursorTime) {
     Root();

@@ -76,7 +76,10 @@ std::vector<std::string> ExportAgl(FlowWindow& w, std::vector<std::string> names
     {
         DialogScript script({Press("AGLEX"), Tick(std::move(names))});
         w.v->EXPORTDAT->click();
-        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+        // Only the word of where the files went.
+        EXPECT_EQ(script.messages.size(), 1u);
+        for (const std::string& m : script.messages)
+            EXPECT_EQ(m.rfind("В папку " + fs::path(DataFolder).string(), 0), 0u) << m;
     }
     const std::string text =
         grafon::FromCp1251(testsupport::ReadFileBytes(index).substr(before.size()));

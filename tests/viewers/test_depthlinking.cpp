@@ -14,6 +14,7 @@
 #include "records/depthload.h"
 #include "viewers/depthlinking.h"
 #include "viewers/tuneinterval.h"
+#include "viewers/viewermarks.h"
 
 using namespace editingtest;
 namespace fs = std::filesystem;
@@ -135,14 +136,30 @@ TEST_F(Linking, CancelLeavesTheViewAsItWas) {
     EXPECT_EQ(v_->Edit().ViewerBusy, 0);
 }
 
-// Without a depth curve or a pair of marks the linking only redraws.
+// Without a depth curve or a pair of marks the linking says why and changes
+// nothing.
 TEST_F(Linking, NothingToLink) {
     MarkAt(v_->Curve("Время"), 10);
     MarkAt(v_->Curve("Время"), 20);
-    Link({});
+    const float scale = v_->AbscissaScale();
+    {
+        DialogScript script;
+        v_->SETDEPTH->click();
+        EXPECT_EQ(script.messages, std::vector<std::string>{"Глубина не загружена. Сначала "
+                                                            "загрузите её кнопкой «Добавить "
+                                                            "глубину»"});
+    }
     SteadyDepth();
     v_->Curve("Время")->LinkCurrent()->DelLabel(1UL, 1UL);
-    Link({});
+    {
+        DialogScript script;
+        v_->SETDEPTH->click();
+        EXPECT_TRUE(script.shown.empty());
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].rfind("Нет интервала для привязки", 0), 0u);
+    }
+    EXPECT_EQ(v_->AbscissaScale(), scale);
+    EXPECT_EQ(SortedMarks(*v_->Curve("Время")).size(), 1u);
     EXPECT_EQ(Sorted(CurveNames(*v_)), (std::vector<std::string>{"P", "T", "Время", "Глубина"}));
 }
 

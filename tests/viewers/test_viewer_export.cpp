@@ -298,6 +298,10 @@ TEST(ViewerExport, AglOfTimeAndDepthCurves) {
         std::vector<std::string> fields = Words(index[0]);
         ASSERT_EQ(fields.size(), 7u);
         const std::string file = fields[3];
+        // The user is told where the files went.
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_NE(script.messages[0].find((w / file).parent_path().string()), std::string::npos);
+        EXPECT_NE(script.messages[0].find("\n" + file + "\n"), std::string::npos);
         fields.erase(fields.begin() + 3);
         std::string joined;
         for (const std::string& f : fields) joined += (joined.empty() ? "" : " ") + f;
