@@ -209,10 +209,8 @@ inline constexpr ByteRead kGaugeRead{
     .exchanges = {kPeriods, kCounts24}, .exchangeCount = 2, .calibration = true};
 // ГОЗ keeps its number in dump byte 5, where the file load and the
 // conversion read it too.
-inline constexpr ByteRead kGozRead{.exchanges = {kPeriods, kCounts24},
-                                   .exchangeCount = 2,
-                                   .calibration = true,
-                                   .titleByte = 5};
+inline constexpr ByteRead kGozRead{
+    .exchanges = {kPeriods, kCounts24}, .exchangeCount = 2, .calibration = true, .titleByte = 5};
 inline constexpr ByteRead kDonkRead{
     .exchanges = {kPeriods, kCounts25}, .exchangeCount = 2, .calibration = true};
 // The gamma tools: the counts with the flags byte, one second a record.

@@ -17,8 +17,7 @@ std::string LasFormat(const char* format, ...) {
 }  // namespace
 
 std::string FormatLasHeader(const std::string& unit, double start, double stop, double step,
-                            double nullValue, const std::string& curveLines,
-                            int indexDecimals) {
+                            double nullValue, const std::string& curveLines, int indexDecimals) {
     const char* u = unit.c_str();
     const int d = indexDecimals > 2 ? indexDecimals : 2;
     std::string h;

@@ -12,5 +12,4 @@
 // indexDecimals decimals (at least two), so a step finer than a hundredth
 // is written as it is.
 std::string FormatLasHeader(const std::string& unit, double start, double stop, double step,
-                            double nullValue, const std::string& curveLines,
-                            int indexDecimals = 2);
+                            double nullValue, const std::string& curveLines, int indexDecimals = 2);

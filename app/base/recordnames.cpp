@@ -10,7 +10,9 @@ namespace {
 constexpr std::array<const char*, 12> kMonths = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн",
                                                  "Июл", "Авг", "Сен", "Окт", "Ноя", "Дек"};
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -74,8 +76,9 @@ std::string RecordNameFault(std::string_view name) {
 std::string WithRecordExtension(std::string_view path) {
     std::string result(path);
     const size_t slash = result.find_last_of('/');
-    const std::string_view fileName =
-        slash == std::string::npos ? std::string_view(result) : std::string_view(result).substr(slash + 1);
+    const std::string_view fileName = slash == std::string::npos
+                                          ? std::string_view(result)
+                                          : std::string_view(result).substr(slash + 1);
     if (!ContainsNoCase(fileName, kRecordExtension)) result += kRecordExtension;
     return result;
 }

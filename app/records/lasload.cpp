@@ -308,7 +308,8 @@ void StoreInFileOrder(DATAFLOAT& curve, const std::vector<std::pair<float, float
 // curve's sorting would leave them.
 PreparedRecords RecordsOf(const std::vector<std::pair<float, float>>& points) {
     PreparedRecords prepared;
-    auto* records = static_cast<float*>(prepared.Reserve(static_cast<unsigned long>(points.size())));
+    auto* records =
+        static_cast<float*>(prepared.Reserve(static_cast<unsigned long>(points.size())));
     for (size_t k = 0; k < points.size(); ++k) {
         records[2 * k] = points[k].first;
         records[2 * k + 1] = points[k].second;

@@ -21,7 +21,6 @@
 #include "grafon/pencil.h"
 #include "survey/coilcolumn.h"
 #include "survey/mouseforward.h"
-#include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/preparetool.h"
 #include "survey/surveysave.h"
@@ -29,6 +28,7 @@
 #include "survey/surveytimer.h"
 #include "survey/valuelist.h"
 #include "ui_realtime_survey_tool.h"
+#include "viewers/paintplan.h"
 
 TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL = nullptr;
 

@@ -271,8 +271,9 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
         return;
     }
     if (!time || marks.size() < 2) {
-        ShowWarning(v.Widget(), "Нет интервала для привязки. Поставьте на кривой времени две "
-                                "метки: начало и конец интервала");
+        ShowWarning(v.Widget(),
+                    "Нет интервала для привязки. Поставьте на кривой времени две "
+                    "метки: начало и конец интервала");
         return;
     }
     v.SetPaintEnabled(0);

@@ -133,7 +133,8 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
         d.RangeBegin = float(double(s.begin) * k);
         d.RangeEnd = float(double(s.end) * k);
         ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
-        d.RECORD->setText(QString::fromStdString(DefaultExportName(v.Record().ModelName, DateStamp)));
+        d.RECORD->setText(
+            QString::fromStdString(DefaultExportName(v.Record().ModelName, DateStamp)));
         d.OwnerPrefix = v.ViewPrefix();
         d.ShowModal();
     }

@@ -263,14 +263,16 @@ TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
         TSAVEDATSETUP d(c.mode);
         Show(d);
         Place(d, c.area, "", c.mode == 2 ? "direct.dev" : "Р1");
-        const std::string asked = *c.area ? question : "Предупреждение: Не указана площадь. Продолжить ?";
+        const std::string asked =
+            *c.area ? question : "Предупреждение: Не указана площадь. Продолжить ?";
         EXPECT_EQ(questions,
                   c.asked ? std::vector<std::string>{asked} : std::vector<std::string>{});
         const bool stays = *c.path == 0;
         EXPECT_EQ(d.isVisible(), stays);
         if (stays) {
             EXPECT_TRUE(d.ResultPath.empty());
-            EXPECT_EQ(d.focusWidget(), *c.area ? d.BOREHOLE : d.AREA) << "the place is to be filled";
+            EXPECT_EQ(d.focusWidget(), *c.area ? d.BOREHOLE : d.AREA)
+                << "the place is to be filled";
             if (*c.area) EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
         } else {
             EXPECT_EQ(d.ResultPath,
@@ -360,7 +362,7 @@ TEST_F(RecordDialog, NamesThatWouldLeaveTheDatabaseAreRefused) {
         {"А", "С", "a/b", true},
         {"А", "С", "a\\b", true},
         {"А", tooLong.c_str(), "Р", true},
-        {"А", "С", "", true},   // no record name: told so
+        {"А", "С", "", true},  // no record name: told so
     };
     const auto before = Listing(dir_.path());
     for (const Case& c : cases) {

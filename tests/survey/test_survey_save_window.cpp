@@ -173,9 +173,9 @@ TEST_F(SurveySave, RecordPlaceComesBackInTheRecordDialog) {
                                     Click(d, "OKBtn");
                                 }},
                                 // No area is asked about too; Yes files it so.
-                                c.filled    ? std::deque<bool>{false}
+                                c.filled  ? std::deque<bool>{false}
                                 : *c.area ? std::deque<bool>{}
-                                            : std::deque<bool>{true});
+                                          : std::deque<bool>{true});
             w->SAVEDATA->click();
             EXPECT_TRUE(script.messages.empty()) << script.messages.front();
         }

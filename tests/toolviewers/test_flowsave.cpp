@@ -186,8 +186,7 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
             noise ? std::vector<std::string>{"F2000", "F1000", "F600", "F200", "Локатор", "U"}
                   : std::vector<std::string>{"Вертушка", "Локатор", "U"};
         ASSERT_EQ(listed.size(), expected.size()) << noise;
-        for (size_t i = 0; i < listed.size(); ++i)
-            EXPECT_EQ(listed[i], AglField(expected[i])) << i;
+        for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i], AglField(expected[i])) << i;
     }
 }
 
