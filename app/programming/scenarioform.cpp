@@ -135,8 +135,7 @@ ScenarioProgramData ScenarioProgramOfForm(const ScenarioForm& form,
         for (int s = 0; s < kScenariosPerTask; ++s) {
             const ScenarioTexts& texts = task.scenarios[s];
             ScenarioRecord& r = p.tasks[t].scenarios[s];
-            r.flags = uint8_t((texts.tp ? kScenarioTP : 0) |
-                              (texts.big.on ? kScenarioBigCoil : 0) |
+            r.flags = uint8_t((texts.tp ? kScenarioTP : 0) | (texts.big.on ? kScenarioBigCoil : 0) |
                               (texts.small.on ? kScenarioSmallCoil : 0));
             r.big = CoilOfTexts(texts.big, Coil::Big);
             r.small = CoilOfTexts(texts.small, Coil::Small);
@@ -171,8 +170,8 @@ std::optional<ScenarioFieldProblem> BuildScenarioImage(const ScenarioForm& form,
     const ScenarioEstimate estimate = EstimateScenarioMemory(form);
     for (int t = 0; t < kScenarioTasks; ++t)
         if (estimate.cycleCount[t] > int64_t(kScenarioMax24))
-            return ScenarioFieldProblem{t + 1, 0, Coil::Big, Field::CycleCount,
-                                        estimate.cycleCount[t], 0, kScenarioMax24};
+            return ScenarioFieldProblem{
+                t + 1, 0, Coil::Big, Field::CycleCount, estimate.cycleCount[t], 0, kScenarioMax24};
     return EncodeScenarioProgram(ScenarioProgramOfForm(form, estimate), image);
 }
 

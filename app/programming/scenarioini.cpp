@@ -57,9 +57,10 @@ bool ReadFifteen(std::string_view text, const std::string& head, std::array<int,
     const size_t at = text.find(head);
     if (at == std::string_view::npos) return false;
     const std::string rest(text.substr(at + head.size()));
-    return std::sscanf(rest.c_str(), "%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d",
-                       &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9],
-                       &v[10], &v[11], &v[12], &v[13], &v[14]) == 15;
+    return std::sscanf(rest.c_str(),
+                       "%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d",
+                       &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
+                       &v[11], &v[12], &v[13], &v[14]) == 15;
 }
 
 void ApplyCoil(CoilTexts& c, const int* v) {
@@ -113,8 +114,8 @@ bool SaveScenarioProgram(const std::filesystem::path& folder, const std::string&
         body += kRegistrationLine + Field(task.hReg) + ":" + Field(task.mReg) + ":" +
                 Field(task.sReg) + "\r\n";
         for (int s = 1; s <= kScenariosPerTask; ++s)
-            body += kScenarioLine + std::to_string(s) + "=" +
-                    ScenarioLine(task.scenarios[s - 1]) + "\r\n";
+            body += kScenarioLine + std::to_string(s) + "=" + ScenarioLine(task.scenarios[s - 1]) +
+                    "\r\n";
         store->AddSymbols(body.c_str());
     }
     return !store->IoFailed();

@@ -72,8 +72,8 @@ struct CoilControls {
 };
 
 CoilTexts TextsOf(const CoilControls& c) {
-    return {c.on->isChecked(),  c.group->isEnabled(),     c.max->isChecked(),
-            c.min->isChecked(), c.gain->isChecked(),      S(c.pump->text()),
+    return {c.on->isChecked(),  c.group->isEnabled(),      c.max->isChecked(),
+            c.min->isChecked(), c.gain->isChecked(),       S(c.pump->text()),
             S(c.meas->text()),  S(c.first->currentText()), S(c.last->currentText())};
 }
 
@@ -120,8 +120,8 @@ ScenarioPage::ScenarioPage(int task, int scenario, QWidget* parent) : QWidget(pa
 ScenarioTexts ScenarioPage::Texts() const {
     ScenarioTexts t;
     t.tp = TP->isChecked();
-    t.big = TextsOf({Big, GroupBig, MaxIBig, MinIBig, GaneBig, PumpBig, MeasBig, PointBigS,
-                     PointBigE});
+    t.big =
+        TextsOf({Big, GroupBig, MaxIBig, MinIBig, GaneBig, PumpBig, MeasBig, PointBigS, PointBigE});
     t.small = TextsOf({Small, GroupSmall, MaxISmall, MinISmall, GaneSmall, PumpSmall, MeasSmall,
                        PointSmallS, PointSmallE});
     return t;

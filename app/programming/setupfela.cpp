@@ -171,7 +171,8 @@ void TSETUPFELA::READSETUPClick() {
     SETUPDEVSB->showMessage("Ошибка");
     FelaSetupBlock block{};
     DefectoscopeExchangeResult result = DefectoscopeExchangeResult::Failed;
-    RunWithProgress(this, kReadCaption, [&](ProgressChannel& p) { result = ReadFelaSetup(block, &p); });
+    RunWithProgress(this, kReadCaption,
+                    [&](ProgressChannel& p) { result = ReadFelaSetup(block, &p); });
     if (result != DefectoscopeExchangeResult::Done) {
         SETUPDEVSB->showMessage(DefectoscopeFailureText(result));
         return;

@@ -29,7 +29,8 @@ struct FelaExchangeTimings {
 FelaExchangeTimings& FelaTimings();
 
 // block changes only when all 14 bytes came.
-DefectoscopeExchangeResult ReadFelaSetup(FelaSetupBlock& block, ProgressChannel* progress = nullptr);
+DefectoscopeExchangeResult ReadFelaSetup(FelaSetupBlock& block,
+                                         ProgressChannel* progress = nullptr);
 // Done only when the 14 bytes read back equal the block.
 DefectoscopeExchangeResult WriteFelaSetup(const FelaSetupBlock& block,
                                           ProgressChannel* progress = nullptr);

@@ -35,8 +35,8 @@ class DefectoscopeSetupAction : public ::testing::Test {
         DeviceModelName.clear();
     }
     static std::unique_ptr<SimulatedPort> Instrument(const char* profile) {
-        auto port = std::make_unique<SimulatedPort>(devsim::MakeByteMemoryModel(profile),
-                                                    kLineFormat8N1);
+        auto port =
+            std::make_unique<SimulatedPort>(devsim::MakeByteMemoryModel(profile), kLineFormat8N1);
         PortClose();
         return port;
     }
@@ -107,8 +107,8 @@ TEST_F(DefectoscopeSetupAction, FelNmAdOpensTheScenarioEditorReadFromTheInstrume
                                    d.close();
                                }});
             RunDeviceAction(ctx, model);
-            EXPECT_EQ(user.shown, (std::vector<std::string>{"Очистка памяти",
-                                                            "Сценарий работы прибора"}));
+            EXPECT_EQ(user.shown,
+                      (std::vector<std::string>{"Очистка памяти", "Сценарий работы прибора"}));
         }
         EXPECT_FALSE(Cleared(*port));
         EXPECT_EQ(read, "Установка прибора прочитана");

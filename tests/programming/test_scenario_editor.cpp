@@ -29,8 +29,8 @@ class ScenarioEditor : public ::testing::Test {
     void TearDown() override { PortClose(); }
 
     static std::unique_ptr<SimulatedPort> Instrument() {
-        auto port = std::make_unique<SimulatedPort>(
-            devsim::MakeByteMemoryModel("fel-nm-ad-memory"), kLineFormat8N1);
+        auto port = std::make_unique<SimulatedPort>(devsim::MakeByteMemoryModel("fel-nm-ad-memory"),
+                                                    kLineFormat8N1);
         PortClose();
         return port;
     }
@@ -120,8 +120,7 @@ TEST_F(ScenarioEditor, TheDefaultsAreWrittenInOneGoAndReadBack) {
     EXPECT_EQ(Status(again), "Установка прибора прочитана");
     EXPECT_EQ(port->sim().Received(), Bytes{'t'});
     const TaskPage& t1 = *again.task[0];
-    EXPECT_EQ((t1.HReg->currentText() + ":" + t1.MReg->currentText() + ":" +
-               t1.SReg->currentText())
+    EXPECT_EQ((t1.HReg->currentText() + ":" + t1.MReg->currentText() + ":" + t1.SReg->currentText())
                   .toStdString(),
               "13:59:59");
     const ScenarioPage& s = again.Scenario(1, 1);
@@ -151,17 +150,32 @@ TEST_F(ScenarioEditor, FailuresAreToldAndChangeNothing) {
         Bytes wire;  // what went out, 'T' standing for the whole 297-byte write
     };
     const Case cases[] = {
-        {"silent instrument, read", false, devsim::Fault{FaultKind::NoReply, {}, {}, 0, -1}, 0,
+        {"silent instrument, read",
+         false,
+         devsim::Fault{FaultKind::NoReply, {}, {}, 0, -1},
+         0,
          {'t'}},
-        {"295 bytes", false, devsim::Fault{.kind = FaultKind::ShortReply, .code = 't', .keepBytes = 295},
-         0, {'t'}},
+        {"295 bytes",
+         false,
+         devsim::Fault{.kind = FaultKind::ShortReply, .code = 't', .keepBytes = 295},
+         0,
+         {'t'}},
         {"refused program", true, std::nullopt, 1, {'T'}},
-        {"silent after the program", true, devsim::Fault{.kind = FaultKind::NoReply, .code = 'T'},
-         0, {'T'}},
-        {"short read-back", true,
-         devsim::Fault{.kind = FaultKind::ShortReply, .code = 't', .keepBytes = 295}, 0, {'T', 't'}},
-        {"differing read-back", true,
-         devsim::Fault{.kind = FaultKind::FlipBit, .code = 't', .bitIndex = 100}, 0, {'T', 't'}},
+        {"silent after the program",
+         true,
+         devsim::Fault{.kind = FaultKind::NoReply, .code = 'T'},
+         0,
+         {'T'}},
+        {"short read-back",
+         true,
+         devsim::Fault{.kind = FaultKind::ShortReply, .code = 't', .keepBytes = 295},
+         0,
+         {'T', 't'}},
+        {"differing read-back",
+         true,
+         devsim::Fault{.kind = FaultKind::FlipBit, .code = 't', .bitIndex = 100},
+         0,
+         {'T', 't'}},
     };
     ScenarioTimings().answerMs = 1000;
     for (const Case& c : cases) {

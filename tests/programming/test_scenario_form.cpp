@@ -68,8 +68,13 @@ TEST(ScenarioEstimate, FieldsReadAsLeadingNumbers) {
         const char* text;
         int64_t value;
     };
-    const Case cases[] = {{"", 0},      {"abc", 0},   {"007", 7},   {"  12x", 12},
-                          {"-5", -5},   {"+8", 8},    {"99999999999999999999", int64_t(1) << 40}};
+    const Case cases[] = {{"", 0},
+                          {"abc", 0},
+                          {"007", 7},
+                          {"  12x", 12},
+                          {"-5", -5},
+                          {"+8", 8},
+                          {"99999999999999999999", int64_t(1) << 40}};
     for (const Case& c : cases) EXPECT_EQ(ScenarioTextNumber(c.text), c.value) << c.text;
 }
 
@@ -91,7 +96,8 @@ TEST(ScenarioImage, DefaultsAsBytesAndBackAsTheyWereRegistered) {
     for (int t = 0; t < kScenarioTasks; ++t)
         for (int s = 0; s < kScenariosPerTask; ++s) {
             if (t == 0 && s == 0) continue;
-            expected.tasks[t].scenarios[s].big = {false, false, false, true, false, "0", "0", "0", "0"};
+            expected.tasks[t].scenarios[s].big = {false, false, false, true, false,
+                                                  "0",   "0",   "0",   "0"};
             expected.tasks[t].scenarios[s].small = expected.tasks[t].scenarios[s].big;
         }
     EXPECT_EQ(back, expected);
@@ -141,8 +147,7 @@ TEST(ScenarioImage, ValuesTheImageCannotHoldAreRefused) {
         const char* problem;
     };
     const Case cases[] = {
-        {"pump above a byte",
-         [](ScenarioForm& f) { f.tasks[0].scenarios[0].small.pump = "256"; },
+        {"pump above a byte", [](ScenarioForm& f) { f.tasks[0].scenarios[0].small.pump = "256"; },
          "Задание 1, сценарий 1, малая катушка: длительность накачки 256, допустимо от 0 до 255"},
         {"cycle count above 24 bits",  // 700 h of T,P alone: 16800000 cycles
          [](ScenarioForm& f) {
