@@ -25,5 +25,4 @@ inline constexpr long kMaxCalibrationSteps = 1000;
 // decimal integer with an optional sign, blanks around it allowed. A count
 // that is not such a number, or lies outside 1 .. kMaxCalibrationSteps,
 // gives nothing and *fault says why (in Russian, naming the field).
-std::optional<int> ReadStepCount(const QString& text, const std::string& field,
-                                 std::string* fault);
+std::optional<int> ReadStepCount(const QString& text, const std::string& field, std::string* fault);

@@ -38,8 +38,7 @@ constexpr int kThin = 2;
 constexpr int kThick = 4;
 
 // A centred cell with its four borders: thick where told, thin elsewhere.
-void Box(ExcelWorksheet& sheet, int row, int column, bool left, bool right, bool top,
-         bool bottom) {
+void Box(ExcelWorksheet& sheet, int row, int column, bool left, bool right, bool top, bool bottom) {
     ExcelRange cell = sheet.Cells(row, column);
     cell.SetHorizontalAlignment(3);
     const bool thick[4] = {left, right, top, bottom};
@@ -74,7 +73,8 @@ const std::string& KlbGrid::At(int column, int row) const {
 }
 
 void KlbGrid::Set(int column, int row, std::string text) {
-    if (Inside(column, row)) cells_[size_t(row) * size_t(columns_) + size_t(column)] = std::move(text);
+    if (Inside(column, row))
+        cells_[size_t(row) * size_t(columns_) + size_t(column)] = std::move(text);
 }
 
 KlbGrid EmptyCalibrationGrid(int p, int t) {
@@ -169,8 +169,8 @@ KlbWritten AddCalibrationChapter(SCENARIOS& store, const std::string& model, con
     return w;
 }
 
-void FillCalibrationSheet(ExcelWorksheet& s, const std::string& model, int number,
-                          const KlbGrid& g, int p, int t) {
+void FillCalibrationSheet(ExcelWorksheet& s, const std::string& model, int number, const KlbGrid& g,
+                          int p, int t) {
     const int h = t / 2;
     const std::string no = " №" + std::to_string(number);
     auto put = [&](int row, int column, const std::string& text) {

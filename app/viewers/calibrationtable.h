@@ -98,8 +98,8 @@ struct KlbWritten {
 // "<pressure> <code>"; then "Температура" lines of a column's temperature
 // and its "Т" code, and "ТемператураДавления" lines of its temperature and
 // "ТР" code, each paragraph before its first line. Cells as they stand.
-KlbWritten AddCalibrationChapter(SCENARIOS& store, const std::string& model,
-                                 const KlbGrid& grid, int pressureSteps, int temperatureSteps);
+KlbWritten AddCalibrationChapter(SCENARIOS& store, const std::string& model, const KlbGrid& grid,
+                                 int pressureSteps, int temperatureSteps);
 
 // The protocol's cells on sheet ("ПРОТОКОЛ ...", the table from row 14, the
 // signature lines), the table centred and boxed: thick lines on the outlines

@@ -75,8 +75,8 @@ bool CalibrationFolderReady(CurveView& v) {
     if (fs::is_directory(folder, ec)) return true;
     fs::create_directory(folder, ec);
     if (fs::is_directory(folder, ec)) return true;
-    ShowError(v.Widget(), "Не удалось создать папку " + folder.string() +
-                              ": протокол калибровки не записан");
+    ShowError(v.Widget(),
+              "Не удалось создать папку " + folder.string() + ": протокол калибровки не записан");
     return false;
 }
 
@@ -134,7 +134,8 @@ void CalibrationTable(CurveView& v, const std::string& base) {
         FillCalibrationSheet(*ExcelSheet, model, v.ViewerDeviceNumber(), grid, p, t);
         AddCalibrationCharts(*book, *ExcelSheet, grid, p, t, written);
         ExcelApp->SetVisible(true);
-        if (!book->SaveAs(base)) ShowWarning(v.Widget(), "Не забудьте сохранить сделанные изменения !");
+        if (!book->SaveAs(base))
+            ShowWarning(v.Widget(), "Не забудьте сохранить сделанные изменения !");
         ExcelSheet.reset();
         ExcelApp.reset();
     } else {
@@ -185,10 +186,10 @@ bool CalibratedByTable(const std::string& model) {
 }
 
 std::string PlainListText(const std::string& model, int number,
-                          const std::vector<ProtocolCurve>& curves,
-                          const PlainListOptions& options, bool* wrote) {
-    std::string text = "################" + model + "(" + std::to_string(number) +
-                       ")################\n";
+                          const std::vector<ProtocolCurve>& curves, const PlainListOptions& options,
+                          bool* wrote) {
+    std::string text =
+        "################" + model + "(" + std::to_string(number) + ")################\n";
     bool any = false;
     for (const ProtocolCurve& c : curves) {
         if (c.marks == 0) continue;
@@ -231,7 +232,8 @@ GaugeTestText GaugeTest(const std::vector<ProtocolCurve>& curves, const GaugeTes
             if (pair.second <= pair.first || pair.second >= c.values.size()) continue;
             const auto [lo, hi] = std::minmax_element(c.values.begin() + long(pair.first) + 1,
                                                       c.values.begin() + long(pair.second) + 1);
-            const std::optional<double> ref = q.reference ? q.reference(unsigned(k + 1)) : std::nullopt;
+            const std::optional<double> ref =
+                q.reference ? q.reference(unsigned(k + 1)) : std::nullopt;
             if (!ref) continue;
             const float reference = float(*ref);
             const float e = std::fabs(*lo - reference) > std::fabs(*hi - reference) ? *lo : *hi;
@@ -245,8 +247,9 @@ GaugeTestText GaugeTest(const std::vector<ProtocolCurve>& curves, const GaugeTes
         }
         out.text += worst ? Printf("Максимальная относительная погрешность измерения %.3f%%\n",
                                    double(*worst))
-                          : std::string("Максимальная относительная погрешность измерения: "
-                                        "ни одна точка не измерена\n");
+                          : std::string(
+                                "Максимальная относительная погрешность измерения: "
+                                "ни одна точка не измерена\n");
     }
     return out;
 }

@@ -40,8 +40,8 @@ struct PlainListOptions {
 // each pair, a blank line before a mean smaller than the one before it.
 // *wrote tells whether a mean is in it.
 std::string PlainListText(const std::string& model, int number,
-                          const std::vector<ProtocolCurve>& curves,
-                          const PlainListOptions& options, bool* wrote);
+                          const std::vector<ProtocolCurve>& curves, const PlainListOptions& options,
+                          bool* wrote);
 
 // The questions of the gauge test. Each gives nothing when the user cancels.
 struct GaugeTestQuestions {

@@ -22,8 +22,8 @@ TEST(KlbDialogs, StepDialog) {
     EXPECT_EQ(d.OKBtn->text(), "Продолжить");
     EXPECT_EQ(d.CancelBtn->text(), "Отменить");
     {
-        DialogScript script({Fill({{"LabelStepT", "3"}, {"LabelStepP", "5"}}, "OKBtn"),
-                             Press("CancelBtn")});
+        DialogScript script(
+            {Fill({{"LabelStepT", "3"}, {"LabelStepP", "5"}}, "OKBtn"), Press("CancelBtn")});
         EXPECT_EQ(d.ShowModal(), kModalOk);
         EXPECT_EQ(d.LabelStepT->text(), "3");
         EXPECT_EQ(d.ShowModal(), kModalCancel);
@@ -68,10 +68,9 @@ TEST(KlbDialogs, StepCounts) {
         const char* text;
         std::optional<int> count;
     } cases[] = {
-        {"5", 5},       {" 12 ", 12},         {"+3", 3},           {"1000", 1000},
-        {"0", {}},      {"-2", {}},           {"", {}},            {"два", {}},
-        {"5x", {}},     {"2.5", {}},          {"1001", {}},        {"70000", {}},
-        {"000000004", 4}, {"0000000045", 4},  {"4         9", 4},
+        {"5", 5},     {" 12 ", 12},  {"+3", 3},        {"1000", 1000},    {"0", {}},
+        {"-2", {}},   {"", {}},      {"два", {}},      {"5x", {}},        {"2.5", {}},
+        {"1001", {}}, {"70000", {}}, {"000000004", 4}, {"0000000045", 4}, {"4         9", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -131,33 +131,32 @@ TEST(CalibrationTable, PressureGroupsIntoColumns) {
     };
     const Case cases[] = {
         {"two groups, falling averaged",
-         3, 2,
+         3,
+         2,
          {10, 20, 30, 25, 15, 11, 21, 31, 26, 16},
          {{"12", "22", "30"}, {"13", "23", "31"}}},
         {"first means start no group: column 1 from mean 0",
-         3, 2,
+         3,
+         2,
          {7, 10, 20, 30, 25, 15, 11, 21, 31, 26, 16},
          {{"16", "20", "20"}, {"13", "23", "31"}}},
         {"surplus falling means left out, the title row untouched",
-         2, 1,
+         2,
+         1,
          {10, 20, 15, 12, 11},
          {{"12", "20"}}},
         {"one pressure step: every fall starts the next column",
-         1, 3,
+         1,
+         3,
          {5.9f, 4.2f, 3.7f},
          {{"5"}, {"4"}, {"3"}}},
         {"rising only, no falling means",
-         2, 2,
+         2,
+         2,
          {100.5f, 200.75f, 110, 210},
          {{"100", "200"}, {"110", "210"}}},
-        {"a group beyond the last column is not kept",
-         1, 1,
-         {3, 2, 1},
-         {{"3"}}},
-        {"negative means truncate toward zero",
-         2, 1,
-         {-20.5f, -10.5f},
-         {{"-20", "-10"}}},
+        {"a group beyond the last column is not kept", 1, 1, {3, 2, 1}, {{"3"}}},
+        {"negative means truncate toward zero", 2, 1, {-20.5f, -10.5f}, {{"-20", "-10"}}},
         {"a mean just below zero is 0", 1, 1, {-0.5f}, {{"0"}}},
         {"no means", 2, 1, {}, {{"", ""}}},
     };
@@ -181,8 +180,8 @@ TEST(CalibrationTable, TableAndListMeans) {
         std::optional<double> list;
     };
     const Case cases[] = {
-        {{1, 3, 3}, 2.0f, 2.5},          // 1 2 3 | 2 3
-        {{2, 4, 5}, 27.25f, 3.5},        // 2 3 4 100 | 3 4
+        {{1, 3, 3}, 2.0f, 2.5},           // 1 2 3 | 2 3
+        {{2, 4, 5}, 27.25f, 3.5},         // 2 3 4 100 | 3 4
         {{3, 3, 3}, 3.0f, std::nullopt},  // one element
         {{4, 2, 2}, std::nullopt, std::nullopt},
         {{1, 9, 9}, std::nullopt, std::nullopt},  // past the values
@@ -218,8 +217,8 @@ TEST(CalibrationTable, CurvesFillTheirRows) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(g.At(c, 3), "");
 
     // Without "TPАЦП" among the pressure curves the "PАЦП" cells alone.
-    const KlbGrid only = CalibrationGrid(2, 2, {MeansCurve("TPАЦП", {700, 800, 900})},
-                                         {.groupTpAsPressure = false});
+    const KlbGrid only =
+        CalibrationGrid(2, 2, {MeansCurve("TPАЦП", {700, 800, 900})}, {.groupTpAsPressure = false});
     EXPECT_EQ(PressureColumns(only, 2),
               (std::vector<std::vector<std::string>>{{"", ""}, {"", ""}}));
     const KlbGrid with = CalibrationGrid(2, 2, {MeansCurve("TPАЦП", {700, 800, 900})});
@@ -303,10 +302,9 @@ TEST(CalibrationTable, ProtocolWorkbook) {
         const char* cell;
         B edges;  // left, right, top, bottom
     } borders[] = {
-        {"A14", {k, k, k, n}}, {"B15", {k, n, n, k}}, {"D14", {n, k, k, n}},
-        {"A16", {k, k, k, n}}, {"C17", {n, n, n, n}}, {"D16", {n, k, k, n}},
-        {"B18", {k, n, n, k}}, {"A19", {k, k, k, n}}, {"D20", {n, k, n, k}},
-        {"C19", {n, n, k, n}},
+        {"A14", {k, k, k, n}}, {"B15", {k, n, n, k}}, {"D14", {n, k, k, n}}, {"A16", {k, k, k, n}},
+        {"C17", {n, n, n, n}}, {"D16", {n, k, k, n}}, {"B18", {k, n, n, k}}, {"A19", {k, k, k, n}},
+        {"D20", {n, k, n, k}}, {"C19", {n, n, k, n}},
     };
     for (const auto& b : borders) {
         EXPECT_EQ(border(b.cell), b.edges) << b.cell;

@@ -149,7 +149,8 @@ DialogScript::Step TypeTable(std::vector<std::vector<std::string>>* proposed) {
         if (proposed)
             for (int r = 0; r < grid->rowCount(); ++r) {
                 proposed->emplace_back();
-                for (int c = 0; c < grid->columnCount(); ++c) proposed->back().push_back(cell(c, r));
+                for (int c = 0; c < grid->columnCount(); ++c)
+                    proposed->back().push_back(cell(c, r));
             }
         const std::map<std::pair<int, int>, const char*> typed = {
             {{1, 0}, "20"}, {{2, 0}, "80"}, {{0, 1}, "10"}, {{0, 2}, "40"}};
@@ -171,10 +172,10 @@ TEST_F(ViewerProtocols, GaugeModelCalibrationTable) {
     Marks("PАЦП", {2, 4, 12, 14, 22, 24, 32, 34, 42, 44});
     std::vector<std::vector<std::string>> proposed;
     const Seen seen =
-        Protocol(Qt::LeftButton, {Fill({{"LabelStepT", "2"}, {"LabelStepP", "2"}}, "OKBtn"),
-                                  TypeTable(&proposed)});
-    EXPECT_EQ(seen.shown, (std::vector<std::string>{"Параметры калибровки давления",
-                                                    "Данные калибровки"}));
+        Protocol(Qt::LeftButton,
+                 {Fill({{"LabelStepT", "2"}, {"LabelStepP", "2"}}, "OKBtn"), TypeTable(&proposed)});
+    EXPECT_EQ(seen.shown,
+              (std::vector<std::string>{"Параметры калибровки давления", "Данные калибровки"}));
     EXPECT_EQ(seen.messages, std::vector<std::string>{});
     const std::vector<std::vector<std::string>> grid = {
         {"Давление\\Температура", "", ""},
@@ -189,12 +190,11 @@ TEST_F(ViewerProtocols, GaugeModelCalibrationTable) {
     const std::vector<fs::path> klb = FilesOf(ModelFolder("ДОНК-3"), ".klb");
     ASSERT_EQ(klb.size(), 1u);
     EXPECT_TRUE(klb[0].filename().string().starts_with("ДОНК-3(12)("));
-    EXPECT_EQ(testsupport::ReadFileBytes(klb[0]),
-              Dos("################ДОНК-3################\n"
-                  "[Давление700ед]\n10 125\n40 200\n"
-                  "[Давление800ед]\n10 110\n40 210\n"
-                  "[Температура]\n20 500\n80 600\n"
-                  "[ТемператураДавления]\n20 700\n80 800\n"));
+    EXPECT_EQ(testsupport::ReadFileBytes(klb[0]), Dos("################ДОНК-3################\n"
+                                                      "[Давление700ед]\n10 125\n40 200\n"
+                                                      "[Давление800ед]\n10 110\n40 210\n"
+                                                      "[Температура]\n20 500\n80 600\n"
+                                                      "[ТемператураДавления]\n20 700\n80 800\n"));
     EXPECT_EQ(edited, klb);
     const std::vector<fs::path> books = FilesOf(ModelFolder("ДОНК-3"), ".xlsx");
     ASSERT_EQ(books.size(), 1u);
@@ -244,9 +244,9 @@ TEST_F(ViewerProtocols, MissingFolderAndFailedWorkbook) {
     fs::rename(dir.path() / "elsewhere", dir.path() / "Колибровки");
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", (dir.path() / "no such folder").string().c_str());
-    const Seen failed = Protocol(
-        Qt::LeftButton,
-        {Fill({{"LabelStepT", "2"}, {"LabelStepP", "2"}}, "OKBtn"), TypeTable(nullptr)});
+    const Seen failed =
+        Protocol(Qt::LeftButton,
+                 {Fill({{"LabelStepT", "2"}, {"LabelStepP", "2"}}, "OKBtn"), TypeTable(nullptr)});
     if (tmp.isNull())
         qunsetenv("TMPDIR");
     else
