@@ -37,8 +37,9 @@ TdlgwndScenar::TdlgwndScenar(QWidget* parent) : TModalDialog(parent), ui_(new Ui
     SBFreeMemory = ui_->SBFreeMemory;
     Tasks = ui_->Tasks;
     SBdlgwndScenar = ui_->SBdlgwndScenar;
+    const ScenarioLists lists(this);
     for (int t = 1; t <= kScenarioTasks; ++t) {
-        auto* page = new TaskPage(t, Tasks);
+        auto* page = new TaskPage(t, lists, Tasks);
         task[t - 1] = page;
         Tasks->addTab(page, QString("Задание %1").arg(t));
         connect(page, &TaskPage::Edited, this, &TdlgwndScenar::Edited);

@@ -37,7 +37,14 @@ void DigitsOnly(QLineEdit* edit) {
     edit->setMaxLength(kFieldDigits);
 }
 
-void DigitsOnly(QComboBox* box) {
+// A field with its list: typed text is never added to the shared list, and
+// the width does not depend on the list's items.
+void ListField(QComboBox* box, QStringListModel* list) {
+    box->setModel(list);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(4);
+    box->setEditText("");
     DigitsOnly(box->lineEdit());
 }
 
@@ -90,21 +97,23 @@ void Put(const CoilControls& c, const CoilTexts& t) {
 
 }  // namespace
 
-ScenarioPage::ScenarioPage(int task, int scenario, QWidget* parent) : QWidget(parent) {
+ScenarioLists::ScenarioLists(QObject* owner)
+    : hours(new QStringListModel(Numbers(0, 4000), owner)),
+      sixty(new QStringListModel(Numbers(0, 59), owner)),
+      bigPoints(new QStringListModel(Numbers(1, int(kBigCoilPoints)), owner)),
+      smallPoints(new QStringListModel(Numbers(1, int(kSmallCoilPoints)), owner)) {}
+
+ScenarioPage::ScenarioPage(int task, int scenario, const ScenarioLists& lists, QWidget* parent)
+    : QWidget(parent) {
     setupUi(this);
     Rename(this, QString("%1_%2").arg(task).arg(scenario));
     setObjectName(QString("Scenario%1_%2").arg(task).arg(scenario));
     GroupBoxIntervalB->hide();
     GroupBoxIntervalS->hide();
-    const QStringList big = Numbers(1, int(kBigCoilPoints));
-    const QStringList small = Numbers(1, int(kSmallCoilPoints));
-    for (QComboBox* box : {PointBigS, PointBigE}) box->addItems(big);
-    for (QComboBox* box : {PointSmallS, PointSmallE}) box->addItems(small);
-    for (QComboBox* box : {PointBigS, PointBigE, PointSmallS, PointSmallE}) {
-        box->setEditText("");
-        DigitsOnly(box);
+    for (QComboBox* box : {PointBigS, PointBigE}) ListField(box, lists.bigPoints);
+    for (QComboBox* box : {PointSmallS, PointSmallE}) ListField(box, lists.smallPoints);
+    for (QComboBox* box : {PointBigS, PointBigE, PointSmallS, PointSmallE})
         connect(box, &QComboBox::editTextChanged, this, &ScenarioPage::Edited);
-    }
     for (QLineEdit* edit : {PumpBig, MeasBig, PumpSmall, MeasSmall}) {
         DigitsOnly(edit);
         connect(edit, &QLineEdit::textChanged, this, &ScenarioPage::Edited);
@@ -135,21 +144,16 @@ void ScenarioPage::SetTexts(const ScenarioTexts& t) {
         t.small);
 }
 
-TaskPage::TaskPage(int task, QWidget* parent) : QWidget(parent) {
+TaskPage::TaskPage(int task, const ScenarioLists& lists, QWidget* parent) : QWidget(parent) {
     setupUi(this);
     Rename(this, QString::number(task));
     setObjectName(QString("Task%1").arg(task));
-    const QStringList hours = Numbers(0, 4000);
-    const QStringList sixty = Numbers(0, 59);
-    for (QComboBox* box : {HDelay, HReg}) box->addItems(hours);
-    for (QComboBox* box : {MDelay, SDelay, MReg, SReg}) box->addItems(sixty);
-    for (QComboBox* box : {HDelay, MDelay, SDelay, HReg, MReg, SReg}) {
-        box->setEditText("");
-        DigitsOnly(box);
+    for (QComboBox* box : {HDelay, HReg}) ListField(box, lists.hours);
+    for (QComboBox* box : {MDelay, SDelay, MReg, SReg}) ListField(box, lists.sixty);
+    for (QComboBox* box : {HDelay, MDelay, SDelay, HReg, MReg, SReg})
         connect(box, &QComboBox::editTextChanged, this, &TaskPage::Edited);
-    }
     for (int s = 1; s <= kScenariosPerTask; ++s) {
-        auto* page = new ScenarioPage(task, s, Scenarios);
+        auto* page = new ScenarioPage(task, s, lists, Scenarios);
         scenario[s - 1] = page;
         Scenarios->addTab(page, QString("Сценарий %1").arg(s));
         connect(page, &ScenarioPage::Edited, this, &TaskPage::Edited);

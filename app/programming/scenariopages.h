@@ -5,18 +5,30 @@
 // the form's description with the task and scenario numbers appended:
 // "HDelay2", "Big2_3".
 
+#include <QStringListModel>
 #include <QWidget>
 
 #include "programming/scenarioform.h"
 #include "ui_scenariopage.h"
 #include "ui_taskpage.h"
 
+// The lists of the fields, one of each kind for all the pages of an editor:
+// sixteen pages hold over 35000 items, which a list per field would each
+// build and measure anew.
+struct ScenarioLists {
+    explicit ScenarioLists(QObject* owner);
+    QStringListModel* hours;        // "0".."4000"
+    QStringListModel* sixty;        // "0".."59"
+    QStringListModel* bigPoints;    // "1".."51"
+    QStringListModel* smallPoints;  // "1".."42"
+};
+
 class ScenarioPage : public QWidget, public Ui::ScenarioPage {
     Q_OBJECT
   public:
     // task and scenario 1..4. The point-range groups are hidden: only the
     // defaults, a read and a load set the range.
-    ScenarioPage(int task, int scenario, QWidget* parent = nullptr);
+    ScenarioPage(int task, int scenario, const ScenarioLists& lists, QWidget* parent = nullptr);
 
     ScenarioTexts Texts() const;
     void SetTexts(const ScenarioTexts& texts);
@@ -29,7 +41,7 @@ class ScenarioPage : public QWidget, public Ui::ScenarioPage {
 class TaskPage : public QWidget, public Ui::TaskPage {
     Q_OBJECT
   public:
-    explicit TaskPage(int task, QWidget* parent = nullptr);
+    TaskPage(int task, const ScenarioLists& lists, QWidget* parent = nullptr);
 
     std::array<ScenarioPage*, kScenariosPerTask> scenario{};
 
