@@ -11,7 +11,7 @@ std::array<int64_t, kScenarioTasks> TaskCycleCount{};
 
 namespace {
 
-constexpr int64_t kNumberBound = int64_t(1) << 40;
+constexpr int64_t kNumberBound = INT32_MAX;
 
 std::string Decimal(int64_t v) {
     return std::to_string(v);

@@ -53,8 +53,8 @@ struct ScenarioForm {
 };
 
 // A field as a number: blanks, an optional sign, the leading decimal digits;
-// 0 without digits. Held within ±2^40, so that sums and products of the
-// estimate stay inside 64 bits.
+// 0 without digits. Held within ±(2^31 − 1), so that sums and products of
+// the estimate stay inside 64 bits.
 int64_t ScenarioTextNumber(std::string_view text);
 
 struct ScenarioEstimate {

@@ -74,7 +74,7 @@ TEST(ScenarioEstimate, FieldsReadAsLeadingNumbers) {
                           {"  12x", 12},
                           {"-5", -5},
                           {"+8", 8},
-                          {"99999999999999999999", int64_t(1) << 40}};
+                          {"99999999999999999999", 2147483647}};
     for (const Case& c : cases) EXPECT_EQ(ScenarioTextNumber(c.text), c.value) << c.text;
 }
 
