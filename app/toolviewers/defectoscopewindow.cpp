@@ -233,8 +233,8 @@ void TDATVIS_DEFORP::ShowReadOut(const std::string& text) {
 }
 
 void TDATVIS_DEFORP::FormPaint() {
-    SetActiveDefectoscopeViewer(this);
-    DATVIS_DEFORP = this;
+    // A closed window (its surface gone) stays out of the pointers.
+    if (ViewPlanshet()) FormShow();
     CurveViewer::FormPaint();
 }
 
@@ -246,6 +246,12 @@ void TDATVIS_DEFORP::FormShow() {
 void TDATVIS_DEFORP::showEvent(QShowEvent* event) {
     FormShow();
     CurveViewer::showEvent(event);
+}
+
+void TDATVIS_DEFORP::closeEvent(QCloseEvent* event) {
+    if (DATVIS_DEFORP == this) DATVIS_DEFORP = nullptr;
+    if (ActiveDefectoscopeViewer() == this) SetActiveDefectoscopeViewer(nullptr);
+    CurveViewer::closeEvent(event);
 }
 
 void TDATVIS_DEFORP::changeEvent(QEvent* event) {

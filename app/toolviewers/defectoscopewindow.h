@@ -121,6 +121,9 @@ class TDATVIS_DEFORP : public CurveViewer, public DefectoscopeViewer {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A closed window is no longer the active one, though it is deleted
+    // only when the close is over.
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
