@@ -263,7 +263,7 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
         EXPECT_EQ(dialog.CallerDecayPlanName, w->DecayPlanName());
         EXPECT_EQ(DialogMode, 19);
         EXPECT_EQ(dialog.RECORD->text().indexOf(':'), -1);
-        ranges.emplace_back(ExportRangeBegin, ExportRangeEnd);
+        ranges.emplace_back(ExportRangeEnd, ExportRangeBegin);  // first written, stop
         d.reject();
     };
     {
