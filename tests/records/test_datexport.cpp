@@ -235,8 +235,10 @@ TEST_F(DatFiles, LoaderRecognitionDepthsAndShortFiles) {
         for (size_t k = 0; k < 3; ++k) {
             PutFloat(b, 232 * k + 228, 100.0f);
             PutFloat(b, 232 * k + 112, 1.0f);  // БД channels 26 and 27 differ: ФЕЛ-ОРП
-            PutFloat(b, 232 * k + 0, float(k));
+            // Bytes 0 and 1 unlike bytes 614 and 615, or it would read as ФЕЛ-А.
+            PutFloat(b, 232 * k + 0, 0.1f * float(k + 1));
         }
+        ASSERT_EQ(DatModelOf(b), DatModel::FelOrp);
         auto [told, v] = load(b);
         ASSERT_NE(v, nullptr) << told;
         EXPECT_EQ(v->title, "f.dat");
