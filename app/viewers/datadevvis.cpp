@@ -8,6 +8,7 @@
 #include "viewers/depthlinking.h"
 #include "viewers/viewerexport.h"
 #include "viewers/viewerkeys.h"
+#include "viewers/viewerprotocols.h"
 
 TDATADEVVIS* DATADEVVIS = nullptr;
 
@@ -16,10 +17,19 @@ namespace {
 // A float curve's element: its index and its value.
 constexpr uint32_t kElementBytes = 2 * sizeof(float);
 
+// Shift and a press on an empty place write the calibration protocol (left)
+// and the gauge test (right).
+CurveViewerOptions DeviceDataViewerOptions() {
+    CurveViewerOptions o{.prefixStem = "DATADEVVIS"};
+    o.edit.shiftLeftEmpty = [](CurveView& v, bool ctrl) { CalibrationProtocol(v, ctrl); };
+    o.edit.shiftRightEmpty = [](CurveView& v) { GaugeTestProtocol(v); };
+    return o;
+}
+
 }  // namespace
 
 TDATADEVVIS::TDATADEVVIS(QWidget* owner, const DeviceRecord& record)
-    : CurveViewer({.prefixStem = "DATADEVVIS"}, owner, record),
+    : CurveViewer(DeviceDataViewerOptions(), owner, record),
       ui_(std::make_unique<Ui::TDATADEVVIS>()) {
     ui_->setupUi(this);
     ToolBar1 = ui_->ToolBar1;

@@ -1,0 +1,320 @@
+#include "viewers/viewerprotocols.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "base/dlgklbtabl.h"
+#include "base/excel.h"
+#include "base/globals.h"
+#include "base/inputnumber.h"
+#include "base/numberdialog.h"
+#include "base/paramwndklb.h"
+#include "base/recordnames.h"
+#include "base/userio.h"
+#include "grafon/cp1251.h"
+#include "grafon/datafloat.h"
+#include "grafon/filereplace.h"
+#include "grafon/label.h"
+#include "grafon/scenarios.h"
+#include "viewers/curveview.h"
+#include "viewers/viewermarks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCalibrationFolder = "Колибровки";
+
+std::string Printf(const char* format, double value) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A model name read from a record names a file inside its folder only.
+std::string FileNamePart(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '_');
+    if (name.empty() || name.starts_with('.')) name.insert(0, "_");
+    return name;
+}
+
+std::string ModelOf(const CurveView& v) {
+    return v.Record().ModelName;
+}
+
+fs::path ModelCalibrationFolder(const CurveView& v) {
+    return KlbBaseFolder / kCalibrationFolder / FileNamePart(ModelOf(v));
+}
+
+// Windows-1251 with CR LF, replacing the file only once it is complete.
+bool SaveText(const fs::path& file, const std::string& text) {
+    std::string bytes;
+    for (char ch : grafon::ToCp1251(text)) {
+        if (ch == '\n') bytes += '\r';
+        bytes += ch;
+    }
+    return grafon::SaveWholeFile(file, bytes);
+}
+
+void TellNotWritten(CurveView& v, const fs::path& file) {
+    ShowError(v.Widget(), "Не удалось записать файл " + file.string());
+}
+
+void Edit(CurveView& v, const fs::path& file) {
+    if (!Io().editText(v.Widget(), file, true))
+        ShowError(v.Widget(), "Не удалось открыть файл " + file.string());
+}
+
+// The model's calibration folder, made (one level) when missing; false, told,
+// when it is not there.
+bool CalibrationFolderReady(CurveView& v) {
+    const fs::path folder = ModelCalibrationFolder(v);
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    fs::create_directory(folder, ec);
+    if (fs::is_directory(folder, ec)) return true;
+    ShowError(v.Widget(),
+              "Не удалось создать папку " + folder.string() + ": протокол калибровки не записан");
+    return false;
+}
+
+// The step counts typed into the parameters dialog, asked again while one is
+// not a count; nothing when the dialog is cancelled.
+bool AskStepCounts(CurveView& v, TPARAMWNDKLB& params, int& p, int& t) {
+    for (;;) {
+        if (params.ShowModal() != kModalOk) return false;
+        std::string fault;
+        const std::optional<int> nt =
+            ReadStepCount(params.LabelStepT->text(), "Шагов по температуре", &fault);
+        const std::optional<int> np =
+            nt ? ReadStepCount(params.LabelStepP->text(), "Шагов по давлению", &fault)
+               : std::nullopt;
+        if (nt && np) {
+            t = *nt;
+            p = *np;
+            return true;
+        }
+        ShowWarning(v.Widget(), fault);
+    }
+}
+
+void CalibrationTable(CurveView& v, const std::string& base) {
+    TPARAMWNDKLB params;
+    int p = 0, t = 0;
+    if (!AskStepCounts(v, params, p, t)) return;
+
+    std::vector<ProtocolCurve> curves = ProtocolCurves(v);
+    // The library's search by name gives the newest curve first.
+    std::reverse(curves.begin(), curves.end());
+    KlbGrid grid = CalibrationGrid(p, t, curves);
+
+    TDlgKlbTabl table;
+    table.SetRowCount(grid.Rows());
+    table.SetColCount(grid.Columns());
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Columns(); ++c)
+            if (!grid.At(c, r).empty()) table.SetCell(c, r, QString::fromStdString(grid.At(c, r)));
+    if (table.ShowModal() != kModalOk) return;
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Columns(); ++c) grid.Set(c, r, table.Cell(c, r).toStdString());
+
+    const std::string model = ModelOf(v);
+    const fs::path klb = base + ".klb";
+    const StoreOwner<> store = OwnStore("klb");
+    const KlbWritten written = AddCalibrationChapter(*store, model, grid, p, t);
+    if (!grafon::SaveWholeFile(klb, StoreContent(*store))) {
+        TellNotWritten(v, klb);
+        return;
+    }
+
+    if (ExcelOpen("", v.Widget())) {
+        ExcelWorkbook* book = ExcelBook();
+        FillCalibrationSheet(*ExcelSheet, model, v.ViewerDeviceNumber(), grid, p, t);
+        AddCalibrationCharts(*book, *ExcelSheet, grid, p, t, written);
+        ExcelApp->SetVisible(true);
+        if (!book->SaveAs(base))
+            ShowWarning(v.Widget(), "Не забудьте сохранить сделанные изменения !");
+        ExcelSheet.reset();
+        ExcelApp.reset();
+    } else {
+        ShowWarning(v.Widget(), "Протокол калибровки (книга) не создан; файл калибровки записан: " +
+                                    klb.string());
+    }
+    Edit(v, klb);
+}
+
+void PlainList(CurveView& v, const std::string& base, bool ctrl) {
+    bool wrote = false;
+    const std::string text = PlainListText(ModelOf(v), v.ViewerDeviceNumber(), ProtocolCurves(v),
+                                           {.threeDecimals = ctrl}, &wrote);
+    const fs::path file = base + ".klb";
+    if (!SaveText(file, text)) {
+        TellNotWritten(v, file);
+        return;
+    }
+    if (wrote) Edit(v, file);
+}
+
+// The upper limit, asked again while it is not a number above 0.
+std::optional<double> AskUpperLimit(CurveView& v) {
+    for (;;) {
+        TInputNumber dialog;
+        dialog.setWindowTitle("Верхний предел измерения");
+        dialog.NUMBER->setText("введите значение");
+        if (dialog.ShowModal() != kModalOk) return std::nullopt;
+        const std::optional<float> value = ParseUserNumber(dialog.NUMBER->text());
+        if (!value)
+            ShowWarning(v.Widget(),
+                        "Введено не число: \"" + dialog.NUMBER->text().toStdString() + "\"");
+        else if (*value <= 0)
+            ShowWarning(v.Widget(), "Верхний предел измерения должен быть больше нуля");
+        else
+            return *value;
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ plain inputs
+
+bool CalibratedByTable(const std::string& model) {
+    for (const char* stem : {"ЛОФ", "КЕБ", "ДОНК", "ФЕЛ"})
+        if (model.find(stem) != std::string::npos) return true;
+    return false;
+}
+
+std::string PlainListText(const std::string& model, int number,
+                          const std::vector<ProtocolCurve>& curves, const PlainListOptions& options,
+                          bool* wrote) {
+    std::string text =
+        "################" + model + "(" + std::to_string(number) + ")################\n";
+    bool any = false;
+    for (const ProtocolCurve& c : curves) {
+        if (c.marks == 0) continue;
+        text += (options.heading ? options.heading(c.name) : AverageHeading(c.name)) + "\n";
+        double previous = 0;
+        for (const MarkPair& pair : c.pairs) {
+            const std::optional<double> m = ListMean(c, pair);
+            if (!m) continue;
+            text += Printf(previous > *m ? (options.threeDecimals ? "\n%.3f\n" : "\n%.0f\n")
+                                         : (options.threeDecimals ? "%.3f\n" : "%.0f\n"),
+                           *m);
+            previous = *m;
+            any = true;
+        }
+    }
+    if (wrote) *wrote = any;
+    return text;
+}
+
+GaugeTestText GaugeTest(const std::vector<ProtocolCurve>& curves, const GaugeTestQuestions& q) {
+    GaugeTestText out;
+    float upper = 0;
+    std::optional<float> worst;
+    for (const ProtocolCurve& c : curves) {
+        if (c.marks == 0) continue;
+        const std::optional<double> limit = q.upperLimit ? q.upperLimit() : std::nullopt;
+        if (limit && *limit > 0) {
+            upper = float(*limit);
+        } else if (upper <= 0) {
+            // No limit to relate the errors to.
+            out = {};
+            out.cancelled = true;
+            return out;
+        }
+        out.text +=
+            "Давление, задаваемое грузопоршневым манометром | Относительная погрешность "
+            "измерения\n";
+        for (size_t k = 0; k < c.pairs.size(); ++k) {
+            const MarkPair& pair = c.pairs[k];
+            if (pair.second <= pair.first || pair.second >= c.values.size()) continue;
+            const auto [lo, hi] = std::minmax_element(c.values.begin() + long(pair.first) + 1,
+                                                      c.values.begin() + long(pair.second) + 1);
+            const std::optional<double> ref =
+                q.reference ? q.reference(unsigned(k + 1)) : std::nullopt;
+            if (!ref) continue;
+            const float reference = float(*ref);
+            const float e = std::fabs(*lo - reference) > std::fabs(*hi - reference) ? *lo : *hi;
+            const float rel = std::fabs(e - reference) / upper * 100;
+            worst = worst ? std::max(*worst, rel) : rel;
+            char line[160];
+            std::snprintf(line, sizeof line, "%.3f |      %.3f%%\n", double(reference),
+                          double(rel));
+            out.text += line;
+            out.pointWritten = true;
+        }
+        out.text += worst ? Printf("Максимальная относительная погрешность измерения %.3f%%\n",
+                                   double(*worst))
+                          : std::string(
+                                "Максимальная относительная погрешность измерения: "
+                                "ни одна точка не измерена\n");
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ viewer glue
+
+std::vector<ProtocolCurve> ProtocolCurves(CurveView& v) {
+    std::vector<ProtocolCurve> out;
+    for (DATAFLOAT* curve : ViewCurves(v, false)) {
+        ProtocolCurve c;
+        const std::string& name = curve->NameStr();
+        c.name = name.substr(0, name.find('&'));
+        const unsigned long n = curve->NumbElements();
+        c.values.resize(n);
+        for (unsigned long e = 0; e < n; ++e)
+            c.values[e] = DATAFLOAT::ReadValue(curve->GetData(e, 1));
+        const std::vector<LABELINTERV*> marks = SortedMarks(*curve);
+        c.marks = marks.size();
+        for (size_t k = 1; k < marks.size(); k += 2)
+            c.pairs.push_back({curve->GetIndex(marks[k - 1]->First, 1),
+                               curve->GetIndex(marks[k]->First, 1),
+                               curve->GetIndex(marks[k]->Second, 1)});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::string CalibrationBaseName(const CurveView& v, const std::string& dateStamp) {
+    const std::string model = FileNamePart(ModelOf(v));
+    return (ModelCalibrationFolder(v) /
+            (model + "(" + std::to_string(v.ViewerDeviceNumber()) + ")(" + dateStamp + ")"))
+        .string();
+}
+
+std::string GaugeTestFile(const CurveView& v, const std::string& dateStamp) {
+    return (DataFolder / (FileNamePart(ModelOf(v)) + "(" + std::to_string(v.ViewerDeviceNumber()) +
+                          ")(" + dateStamp + ").tst"))
+        .string();
+}
+
+void CalibrationProtocol(CurveView& v, bool ctrl) {
+    const std::string base = CalibrationBaseName(v, CurrentDateStamp());
+    if (!CalibrationFolderReady(v)) return;
+    if (CalibratedByTable(ModelOf(v)))
+        CalibrationTable(v, base);
+    else
+        PlainList(v, base, ctrl);
+}
+
+void GaugeTestProtocol(CurveView& v) {
+    const fs::path file = GaugeTestFile(v, CurrentDateStamp());
+    const GaugeTestText test =
+        GaugeTest(ProtocolCurves(v),
+                  {.upperLimit = [&v] { return AskUpperLimit(v); },
+                   .reference = [](unsigned k) -> std::optional<double> {
+                       char caption[64];
+                       std::snprintf(caption, sizeof caption, "Эталонное давление %u", k);
+                       if (std::optional<float> r = AskNumber(nullptr, caption, "введите значение"))
+                           return *r;
+                       return std::nullopt;
+                   }});
+    if (test.cancelled) return;
+    if (!SaveText(file, test.text)) {
+        TellNotWritten(v, file);
+        return;
+    }
+    if (test.pointWritten) Edit(v, file);
+}

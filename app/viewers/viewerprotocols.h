@@ -1,0 +1,83 @@
+#pragma once
+// The protocols a curve viewer writes from its interval marks: the
+// calibration protocol (a left press with Shift on an empty place) and the
+// pressure-gauge test (a right press with Shift there).
+//
+// The calibration protocol of a pressure-gauge model ("ЛОФ", "КЕБ", "ДОНК",
+// "ФЕЛ") asks the step counts, shows the calibration table for checking and
+// writes the calibration file "<base>.klb" and the protocol workbook
+// "<base>.xlsx", base being "<KlbBaseFolder>/Колибровки/<model>/<model>(<n>)(<date stamp>)";
+// any other model gets the plain list of pair means "<base>.klb". The gauge
+// test writes "<DataFolder>/<model>(<n>)(<date stamp>).tst". Text files are
+// Windows-1251 with CR LF and replace a file only once complete; each is
+// opened in the program's text editor, waiting, when it holds a value. The
+// current folder is never changed.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "viewers/calibrationtable.h"
+
+class CurveView;
+
+// ------------------------------------------------------------ plain inputs
+
+// Whether a model is calibrated through the table (a pressure gauge).
+bool CalibratedByTable(const std::string& model);
+
+struct PlainListOptions {
+    // Three decimals (Ctrl held at the press), else none.
+    bool threeDecimals = false;
+    // The section line of a curve; by default "[ГК]", "[Температура]",
+    // "[ТемператураДавления]", "[Давление]" of the ADC curves, else "[name]".
+    std::function<std::string(const std::string& name)> heading;
+};
+
+// The plain list (UTF-8, "\n" line ends): the line of the model and number,
+// then for every curve with a mark its section line and the list mean of
+// each pair, a blank line before a mean smaller than the one before it.
+// *wrote tells whether a mean is in it.
+std::string PlainListText(const std::string& model, int number,
+                          const std::vector<ProtocolCurve>& curves, const PlainListOptions& options,
+                          bool* wrote);
+
+// The questions of the gauge test. Each gives nothing when the user cancels.
+struct GaugeTestQuestions {
+    // The upper limit of measurement of the next curve: above 0.
+    std::function<std::optional<double>()> upperLimit;
+    // The reference pressure of pair k (from 1).
+    std::function<std::optional<double>(unsigned k)> reference;
+};
+
+struct GaugeTestText {
+    std::string text;  // UTF-8, "\n" line ends
+    bool pointWritten = false;
+    // The upper limit of the first curve was not given: nothing to write.
+    bool cancelled = false;
+};
+
+// For every curve with a mark: its upper limit (a cancelled one keeps the
+// previous curve's), the heading line, per pair with a reference the farther
+// of the pair's smallest and largest value from the reference (the larger on
+// a tie) and its error relative to the upper limit, and the closing line with
+// the largest error so far over all curves. A point whose reference was not
+// given, or whose pair encloses no element, is left out.
+GaugeTestText GaugeTest(const std::vector<ProtocolCurve>& curves,
+                        const GaugeTestQuestions& questions);
+
+// ------------------------------------------------------------ viewer glue
+
+// The viewer's curves (the time curve too) with their sorted marks as
+// element numbers, oldest first.
+std::vector<ProtocolCurve> ProtocolCurves(CurveView& viewer);
+
+// The base name of the calibration files of the viewer's model and number.
+std::string CalibrationBaseName(const CurveView& viewer, const std::string& dateStamp);
+std::string GaugeTestFile(const CurveView& viewer, const std::string& dateStamp);
+
+// Shift + left press on an empty place; ctrl: Ctrl was held as well.
+void CalibrationProtocol(CurveView& viewer, bool ctrl);
+// Shift + right press on an empty place.
+void GaugeTestProtocol(CurveView& viewer);

@@ -1,0 +1,388 @@
+// The protocols of "Данные" from a Shift press on an empty place: the
+// calibration table of a gauge model through its two dialogs into the
+// calibration file and the protocol workbook, the plain list of any other
+// model, and the gauge test; the dialogs answered by the test, the editor and
+// the desktop opener replaced, the current folder left as it was.
+
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "../base/dialog_script.h"
+#include "base/excel.h"
+#include "common/support.h"
+#include "editing_support.h"
+#include "grafon/cp1251.h"
+
+using namespace editingtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Windows-1251 with CR LF, as the protocols write their texts.
+std::string Dos(const std::string& text) {
+    std::string out;
+    for (char ch : grafon::ToCp1251(text)) {
+        if (ch == '\n') out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+// The files of a folder whose names end with extension.
+std::vector<fs::path> FilesOf(const fs::path& dir, const std::string& extension) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    for (const std::string& name : testsupport::FolderEntries(dir))
+        if (name.ends_with(extension)) out.push_back(dir / name);
+    return out;
+}
+
+class ViewerProtocols : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory(dir.path() / "Колибровки");
+        Stub();
+    }
+    // The editor and the desktop opener record what they were given.
+    void Stub() {
+        Io().editText = [this](QWidget*, const fs::path& file, bool wait) {
+            EXPECT_TRUE(wait);
+            edited.push_back(file);
+            return true;
+        };
+        Io().openWithDesktop = [this](const fs::path& file) {
+            opened.push_back(file);
+            return true;
+        };
+    }
+
+    struct Seen {
+        std::vector<std::string> shown, messages;
+    };
+    // A Shift press on the empty place with the dialogs answered by steps.
+    Seen Protocol(Qt::MouseButton button, std::vector<DialogScript::Step> steps = {},
+                  Qt::KeyboardModifiers more = Qt::NoModifier) {
+        Seen seen;
+        {
+            DialogScript script(std::move(steps));
+            Stub();
+            Click(v, EmptyAt(v, 97), button, Qt::ShiftModifier | more);
+            seen = {script.shown, script.messages};
+        }
+        Stub();
+        return seen;
+    }
+    void TearDown() override {
+        if (v) CloseViewer(v);
+        ResetIo();
+        EXPECT_EQ(fs::current_path(), startFolder) << "the current folder changed";
+    }
+
+    // A shown viewer of model, its curves with "/all", numbered 12; each
+    // curve of values holds value(minute) at the minutes 0 .. 100, drawn far
+    // below the plot so that the empty place stays empty.
+    void Open(const std::string& model,
+              const std::map<std::string, std::function<float(int)>>& values) {
+        v = MakeViewer(model, true);
+        ShowFilled(v, {"Время"});
+        ChangeRecord(*v, [&](DeviceRecord& r) { r.ModelName = model; });
+        v->SetViewerDeviceNumber(12);
+        for (const auto& [name, value] : values) {
+            DATAFLOAT* c = v->Curve(name);
+            ASSERT_TRUE(c) << name;
+            c->TypeIndex("время");
+            for (int m = 0; m <= 100; ++m) {
+                const float x = value(m);
+                c->SetData(&x, float(m));
+            }
+            DrawBlockFlt* b = c->Block();
+            b->BEGGRENA = 0;
+            b->SCALEA = 1.0f;
+            b->BEGGRENO = 1e7f;
+            b->SCALEO = 0.1f;
+        }
+        v->FullRedraw();
+    }
+    void Marks(const char* curve, std::initializer_list<float> minutes) {
+        for (float m : minutes) MarkAt(v->Curve(curve), m);
+    }
+    fs::path ModelFolder(const std::string& model) const {
+        return dir.path() / "Колибровки" / model;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::Restore<fs::path> klbBase{KlbBaseFolder, dir.path()};
+    testsupport::Restore<fs::path> data{DataFolder, dir.path()};
+    const fs::path startFolder = fs::current_path();
+    QPointer<TDATADEVVIS> v;
+    std::vector<fs::path> edited, opened;
+};
+
+// ДОНК-3's curves: "TАЦП" 500 then 600, "TPАЦП" 700 then 800 (grouped as
+// pressure too, then overwritten), "PАЦП" stepping through 100, 200, 150,
+// 110, 210 every ten minutes.
+const std::map<std::string, std::function<float(int)>> kDonkCurves = {
+    {"TАЦП", [](int m) { return m < 50 ? 500.0f : 600.0f; }},
+    {"TPАЦП", [](int m) { return m < 50 ? 700.0f : 800.0f; }},
+    {"PАЦП",
+     [](int m) {
+         const float levels[] = {100, 200, 150, 110, 210, 0, 0, 0, 0, 0, 0};
+         return levels[m / 10];
+     }},
+};
+
+// Types the temperatures and pressures into the table and goes on.
+DialogScript::Step TypeTable(std::vector<std::vector<std::string>>* proposed) {
+    return [proposed](QDialog& d) {
+        auto* grid = d.findChild<QTableWidget*>("KlbTabl");
+        ASSERT_NE(grid, nullptr);
+        auto cell = [&](int c, int r) {
+            const QTableWidgetItem* item = grid->item(r, c);
+            return item ? item->text().toStdString() : std::string();
+        };
+        if (proposed)
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                proposed->emplace_back();
+                for (int c = 0; c < grid->columnCount(); ++c)
+                    proposed->back().push_back(cell(c, r));
+            }
+        const std::map<std::pair<int, int>, const char*> typed = {
+            {{1, 0}, "20"}, {{2, 0}, "80"}, {{0, 1}, "10"}, {{0, 2}, "40"}};
+        for (const auto& [at, text] : typed)
+            grid->setItem(at.second, at.first, new QTableWidgetItem(QString::fromUtf8(text)));
+        Click(d, "OKBtn");
+    };
+}
+
+}  // namespace
+
+// The calibration table of a ДОНК model: the proposed codes, then the
+// calibration file and the protocol workbook, the editor on the file, the
+// workbook handed to the desktop once saved.
+TEST_F(ViewerProtocols, GaugeModelCalibrationTable) {
+    Open("ДОНК-3", kDonkCurves);
+    Marks("TАЦП", {10, 12, 60, 62});
+    Marks("TPАЦП", {10, 12, 60, 62});
+    Marks("PАЦП", {2, 4, 12, 14, 22, 24, 32, 34, 42, 44});
+    std::vector<std::vector<std::string>> proposed;
+    const Seen seen =
+        Protocol(Qt::LeftButton,
+                 {Fill({{"LabelStepT", "2"}, {"LabelStepP", "2"}}, "OKBtn"), TypeTable(&proposed)});
+    EXPECT_EQ(seen.shown,
+              (std::vector<std::string>{"Параметры калибровки давления", "Данные калибровки"}));
+    EXPECT_EQ(seen.messages, std::vector<std::string>{});
+    const std::vector<std::vector<std::string>> grid = {
+        {"Давление\\Температура", "", ""},
+        {"", "125", "110"},
+        {"", "200", "210"},
+        {"", "", ""},
+        {"Т", "500", "600"},
+        {"ТР", "700", "800"},
+    };
+    EXPECT_EQ(proposed, grid);
+
+    const std::vector<fs::path> klb = FilesOf(ModelFolder("ДОНК-3"), ".klb");
+    ASSERT_EQ(klb.size(), 1u);
+    EXPECT_TRUE(klb[0].filename().string().starts_with("ДОНК-3(12)("));
+    EXPECT_EQ(testsupport::ReadFileBytes(klb[0]), Dos("################ДОНК-3################\n"
+                                                      "[Давление700ед]\n10 125\n40 200\n"
+                                                      "[Давление800ед]\n10 110\n40 210\n"
+                                                      "[Температура]\n20 500\n80 600\n"
+                                                      "[ТемператураДавления]\n20 700\n80 800\n"));
+    EXPECT_EQ(edited, klb);
+    const std::vector<fs::path> books = FilesOf(ModelFolder("ДОНК-3"), ".xlsx");
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(books[0].stem(), klb[0].stem());
+    EXPECT_EQ(opened, books);
+}
+
+// Step counts that are not counts are refused, saying which, and asked
+// again; a cancelled dialog, either of the two, writes nothing.
+TEST_F(ViewerProtocols, StepCountsAndCancels) {
+    Open("ДОНК-3", kDonkCurves);
+    Marks("PАЦП", {2, 4});
+    const Seen refused =
+        Protocol(Qt::LeftButton, {Fill({{"LabelStepT", "два"}, {"LabelStepP", "2"}}, "OKBtn"),
+                                  Fill({{"LabelStepT", "2"}, {"LabelStepP", "0"}}, "OKBtn"),
+                                  Fill({{"LabelStepT", "-3"}, {"LabelStepP", "2"}}, "OKBtn"),
+                                  Fill({{"LabelStepT", "2"}, {"LabelStepP", "1001"}}, "OKBtn"),
+                                  Press("CancelBtn")});
+    ASSERT_EQ(refused.messages.size(), 4u);
+    const char* fields[] = {"Шагов по температуре", "Шагов по давлению", "Шагов по температуре",
+                            "Шагов по давлению"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NE(refused.messages[i].find(fields[i]), std::string::npos) << refused.messages[i];
+    const Seen tableCancelled = Protocol(
+        Qt::LeftButton,
+        {Fill({{"LabelStepT", " 2"}, {"LabelStepP", "+2 "}}, "OKBtn"), Press("CancelBtn")});
+    EXPECT_EQ(tableCancelled.shown.size(), 2u);
+    EXPECT_EQ(tableCancelled.messages, std::vector<std::string>{});
+    EXPECT_TRUE(FilesOf(ModelFolder("ДОНК-3"), "").empty());
+    EXPECT_TRUE(edited.empty());
+    EXPECT_EQ(editingtest::Marks(v->Curve("PАЦП")).size(), 2u);
+}
+
+// Without the calibrations folder nothing is asked or written and the user
+// is told; a workbook that cannot be made still leaves the calibration file,
+// and the user is told the protocol was not made.
+TEST_F(ViewerProtocols, MissingFolderAndFailedWorkbook) {
+    Open("ДОНК-3", kDonkCurves);
+    Marks("TАЦП", {10, 12});
+    fs::rename(dir.path() / "Колибровки", dir.path() / "elsewhere");
+    const Seen missing = Protocol(Qt::LeftButton);
+    ASSERT_EQ(missing.messages.size(), 1u);
+    EXPECT_NE(missing.messages[0].find("Колибровки"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "Колибровки"));
+    EXPECT_TRUE(edited.empty());
+
+    fs::rename(dir.path() / "elsewhere", dir.path() / "Колибровки");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", (dir.path() / "no such folder").string().c_str());
+    const Seen failed =
+        Protocol(Qt::LeftButton,
+                 {Fill({{"LabelStepT", "2"}, {"LabelStepP", "2"}}, "OKBtn"), TypeTable(nullptr)});
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    ASSERT_EQ(failed.messages.size(), 3u);
+    EXPECT_EQ(failed.messages[0], kExcelStartFailed);
+    EXPECT_EQ(failed.messages[1], kExcelBookFailed);
+    EXPECT_NE(failed.messages[2].find("не создан"), std::string::npos);
+    const std::vector<fs::path> klb = FilesOf(ModelFolder("ДОНК-3"), ".klb");
+    ASSERT_EQ(klb.size(), 1u);
+    EXPECT_EQ(testsupport::ReadFileBytes(klb[0]),
+              Dos("################ДОНК-3################\n[Температура]\n20 500\n"));
+    EXPECT_TRUE(FilesOf(ModelFolder("ДОНК-3"), ".xlsx").empty());
+    EXPECT_EQ(edited, klb);
+    EXPECT_TRUE(opened.empty());
+}
+
+// ТЕВО-42 carries the ADC curves but gets the plain list: the oldest curve
+// first, one line a pair's mean (the first mark's element left out), a blank
+// line before a smaller mean, three decimals with Ctrl; a third mark and a
+// pair on one element give nothing. No mean, no editor.
+TEST_F(ViewerProtocols, PlainListOfOtherModels) {
+    const std::map<std::string, std::function<float(int)>> curves = {
+        {"TАЦП", [](int m) { return float(m <= 50 ? 3 * m : 3 * (100 - m)); }},
+        {"PАЦП", [](int m) { return 10.0f * float(m) + 0.25f; }},
+        {"ГКАЦП", [](int m) { return float(m); }},
+        {"TPАЦП", [](int) { return 1.0f; }},
+    };
+    const struct {
+        bool ctrl;
+        const char* body;
+    } cases[] = {
+        {false, "[Температура]\n36\n126\n\n54\n[Давление]\n215\n[ТемператураДавления]\n[ГК]\n4\n"},
+        {true,
+         "[Температура]\n36.000\n126.000\n\n54.000\n[Давление]\n215.250\n"
+         "[ТемператураДавления]\n[ГК]\n4.000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ctrl);
+        Open("ТЕВО-42", curves);
+        Marks("TАЦП", {10, 13, 40, 43, 80, 83});
+        Marks("PАЦП", {20, 22, 30});
+        Marks("TPАЦП", {5, 5.5f});
+        Marks("ГКАЦП", {2, 5});
+        edited.clear();
+        Protocol(Qt::LeftButton, {}, c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        const std::vector<fs::path> files = FilesOf(ModelFolder("ТЕВО-42"), ".klb");
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
+                  Dos(std::string("################ТЕВО-42(12)################\n") + c.body));
+        EXPECT_EQ(edited, files);
+        fs::remove(files[0]);
+        CloseViewer(v);
+    }
+    Open("ТЕВО-42", curves);
+    Marks("TPАЦП", {5, 5.5f});
+    edited.clear();
+    Protocol(Qt::LeftButton);
+    const std::vector<fs::path> files = FilesOf(ModelFolder("ТЕВО-42"), ".klb");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
+              Dos("################ТЕВО-42(12)################\n[ТемператураДавления]\n"));
+    EXPECT_TRUE(edited.empty());
+}
+
+namespace {
+
+// Answers a number dialog with text, the caption checked.
+DialogScript::Step Number(const char* caption, const char* text) {
+    return [caption, text](QDialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), caption);
+        EXPECT_EQ(Edit(d, "NUMBER")->text().toStdString(), "введите значение");
+        Edit(d, "NUMBER")->setText(QString::fromUtf8(text));
+        Click(d, "OKBtn");
+    };
+}
+
+const char* kGaugeHeading =
+    "Давление, задаваемое грузопоршневым манометром | Относительная погрешность измерения\n";
+
+}  // namespace
+
+// The gauge test: the limit asked per marked curve (0 and text refused and
+// asked again, a cancel keeping the previous curve's), the reading of a pair
+// farthest from its reference related to the limit, a cancelled reference's
+// point left out, the largest error over all curves closing each curve; a
+// curve with one mark gets its heading and closing lines only.
+TEST_F(ViewerProtocols, GaugeTest) {
+    // "TАЦП" at minutes 11 .. 15: 9.7, 9.8, 9.9, 10.0, 10.1; "PАЦП" 12.
+    Open("КЕБ", {{"TАЦП", [](int m) { return 9.6f + 0.1f * float(m - 10); }},
+                 {"PАЦП", [](int) { return 12.0f; }}});
+    Marks("TАЦП", {10, 15, 20, 22});
+    Marks("PАЦП", {30});
+    const Seen seen =
+        Protocol(Qt::RightButton,
+                 {Number("Верхний предел измерения", "0"), Number("Верхний предел измерения", "x"),
+                  Number("Верхний предел измерения", "60"), Number("Эталонное давление 1", "10"),
+                  Press("CancelBtn"), Press("CancelBtn")});
+    EXPECT_EQ(seen.shown.size(), 6u);
+    ASSERT_EQ(seen.messages.size(), 2u);
+    EXPECT_NE(seen.messages[0].find("больше нуля"), std::string::npos);
+    EXPECT_NE(seen.messages[1].find("не число"), std::string::npos);
+    const std::vector<fs::path> files = FilesOf(dir.path(), ".tst");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].filename().string().starts_with("КЕБ(12)("));
+    EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
+              Dos(std::string(kGaugeHeading) + "10.000 |      0.500%\n" +
+                  "Максимальная относительная погрешность измерения 0.500%\n" + kGaugeHeading +
+                  "Максимальная относительная погрешность измерения 0.500%\n"));
+    EXPECT_EQ(edited, files);
+}
+
+// With no point measured the closing line says so and the editor stays
+// shut; a cancelled first limit writes nothing; a work folder that cannot
+// take the file is reported.
+TEST_F(ViewerProtocols, GaugeTestWithoutPoints) {
+    Open("КЕБ", {{"PАЦП", [](int) { return 12.0f; }}});
+    Marks("PАЦП", {30});
+    Protocol(Qt::RightButton, {Number("Верхний предел измерения", "60")});
+    std::vector<fs::path> files = FilesOf(dir.path(), ".tst");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
+              Dos(std::string(kGaugeHeading) +
+                  "Максимальная относительная погрешность измерения: ни одна точка не "
+                  "измерена\n"));
+    EXPECT_TRUE(edited.empty());
+    fs::remove(files[0]);
+
+    Protocol(Qt::RightButton, {Press("CancelBtn")});
+    EXPECT_TRUE(FilesOf(dir.path(), ".tst").empty());
+
+    Marks("PАЦП", {40, 45});
+    testsupport::Restore<fs::path> gone(DataFolder, dir.path() / "no such folder");
+    const Seen seen = Protocol(Qt::RightButton, {Number("Верхний предел измерения", "60"),
+                                                 Number("Эталонное давление 1", "12")});
+    ASSERT_EQ(seen.messages.size(), 1u);
+    EXPECT_NE(seen.messages[0].find("no such folder"), std::string::npos);
+    EXPECT_TRUE(edited.empty());
+}
