@@ -13,6 +13,7 @@
 #include "link/systemerrors.h"
 #include "mainwindow/setupwindows.h"
 #include "mainwindow/zultmain.h"
+#include "toolviewers/defectoscopewindow.h"
 #include "toolviewers/flowviewer.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
     RegisterDepthRecorderViewer();
     RegisterConvertedCurvesViewer();
     RegisterFlowmeterViewers();
+    RegisterDefectoscopeViewer();
     // The windows that preparing a tool for a run ends in.
     RegisterToolSetupWindows();
 

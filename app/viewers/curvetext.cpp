@@ -11,6 +11,7 @@
 #include "base/globals.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
+#include "grafon/datafloatdimvis.h"
 #include "grafon/filereplace.h"
 #include "grafon/label.h"
 #include "grafon/link.h"
@@ -19,6 +20,7 @@
 #include "viewers/curvetextfile.h"
 #include "viewers/curveview.h"
 #include "viewers/stepvisual.h"
+#include "viewers/viewermarks.h"
 
 namespace {
 
@@ -139,7 +141,8 @@ void ReadBackAll(CurveView& v, std::string_view bytes) {
     std::map<DATAFLOAT*, TextPoints> points;
     for (size_t k = 0; k < read.names.size(); ++k) {
         DATAFLOAT* c = v.Curve(read.names[k]);
-        if (!c || !v.Owns(c)) continue;
+        // A curve that shows another series' values holds none to replace.
+        if (!c || !v.Owns(c) || !IsOwnCurve(*c)) continue;
         TextPoints& p = points[c];
         p.insert(p.end(), read.columns[k].begin(), read.columns[k].end());
     }
@@ -184,6 +187,14 @@ void Refit(CurveView& v) {
         b->SCALEO = scaleO == 0 ? 0.1f : scaleO;
         b->BEGGRENO = minValue;
     }
+    // The colour maps of multi-channel series follow the abscissa.
+    if (v.Options().edit.multiChannelSeries && lo != FLT_MAX)
+        for (OBJ* o : v.OwnObjects())
+            if (std::string_view(o->TypeObj()) == DATAFLOATDIM::kClassName)
+                if (DrawBlockFltDim* b = DrawBlockDimOf(static_cast<DATA*>(o)->PencilCurrent())) {
+                    b->BEGGRENA = lo;
+                    b->SCALEA = scale;
+                }
     if (!curves.empty()) {
         v.Pane().SetIndexMin(lo);
         v.SetAbscissaScale(scale);
@@ -233,10 +244,10 @@ void CurveTextRoundTrip(CurveView& v, DATAFLOAT* curve) {
         std::string text;
         if (!ReadFile(file, text))
             ShowError(v.Widget(), "Не удалось прочитать файл " + file.string());
-        else if (curve)
-            Replace(*curve, ReadSingleCurveText(text));
-        else
+        else if (!curve)
             ReadBackAll(v, text);
+        else if (IsOwnCurve(*curve))  // a curve fed by a source series takes nothing back
+            Replace(*curve, ReadSingleCurveText(text));
     }
     std::error_code ignored;
     fs::remove(file, ignored);

@@ -93,6 +93,15 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
         surfaces = Owned(std::move(surfaces), st.planName, true);
         curves = Owned(std::move(curves), st.planName, false);
     }
+    if (st.seriesBySurface) {
+        curves.clear();
+        for (long i = 0; OBJ* o = root->SearchObj(i); ++i) {
+            if (!std::string_view(o->TypeObj()).starts_with("DATAFLOATDIM")) continue;
+            PLANSHET* s = static_cast<DATA*>(o)->PlanshetCurrent();
+            if (s && std::find(surfaces.begin(), surfaces.end(), s) != surfaces.end())
+                curves.push_back(o);
+        }
+    }
 
     if (mode <= kPlanRelayout) {
         bool moved = false;

@@ -58,6 +58,10 @@ struct PlanPaintState {
     // Objects by suffix ('&' and the plan name; the surface: the name itself)
     // rather than by substring.
     bool ownBySuffix = false;
+    // The series drawn are the multi-channel series whose surface is the
+    // plan's surface, whatever their names (a window that borrows another's
+    // series).
+    bool seriesBySurface = false;
     // The erase of a relayout starts here (the depth viewers erase from -200).
     int eraseOrigin = 0;
     // Curves holding at least this many elements (element 0 included) widen

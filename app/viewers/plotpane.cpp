@@ -139,6 +139,7 @@ PlanPaintState PlotPane::PaintState() {
         st.scrollIndexDrawn = &scrollIndexDrawn_;
     }
     st.ownBySuffix = options_.ownBySuffix;
+    st.seriesBySurface = options_.seriesBySurface;
     st.eraseOrigin = options_.eraseOrigin;
     st.drawnFrom = options_.drawnFrom;
     st.snapshots = options_.snapshots;

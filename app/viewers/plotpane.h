@@ -65,6 +65,9 @@ struct PlotPaneOptions {
     // Objects by suffix ('&' and the plan name; the surface: the name itself)
     // rather than by substring.
     bool ownBySuffix = false;
+    // The series are the multi-channel series drawn on the plan's surface,
+    // whatever their names.
+    bool seriesBySurface = false;
     IndexRangeRule indexRange = IndexRangeRule::Fresh;
     // The scroll position is in index units (ScrollIndex) rather than in
     // scroll-bar units over the index range (ScrollPos).

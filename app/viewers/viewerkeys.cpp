@@ -13,6 +13,7 @@
 #include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
 #include "grafon/filereplace.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
@@ -27,7 +28,14 @@ constexpr int kKeyC = 'C', kKeyS = 'S', kKeyN = 'N', kKeyK = 'K';
 constexpr float kZeroScale = 0.1f;
 
 void Cut(CurveView& v) {
-    if (DATAFLOAT* axis = AxisCurve(v)) CutMarkedPairs(*axis, ViewCurves(v, true));
+    // The curves fed by a source series follow their source.
+    std::vector<DATA*> rows;
+    if (v.Options().edit.multiChannelSeries)
+        for (OBJ* o : v.OwnObjects())
+            if (std::strcmp(o->TypeObj(), DATAFLOATDIM::kClassName) == 0 &&
+                !std::strstr(o->Name(), "NULL"))
+                rows.push_back(static_cast<DATA*>(o));
+    if (DATAFLOAT* axis = AxisCurve(v)) CutMarkedPairs(*axis, ViewCurves(v, true), rows);
     v.FullRedraw();
 }
 

@@ -162,9 +162,23 @@ void CutRanges(DATAFLOAT& c, const std::vector<CutRange>& ranges) {
     c.Sorting(nullptr);
 }
 
+// The same for a series of wider records, through the series' own edits
+// (a multi-channel series keeps what it holds per row in step): the ranges
+// go from the last to the first, each moving the records after it back.
+void CutRangesByEdits(DATA& c, const std::vector<CutRange>& ranges) {
+    for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
+        if (r->first <= r->last) c.DelData(r->first, r->last);
+        const unsigned long n = c.NumbElements();
+        for (unsigned long e = r->first; e < n; ++e)
+            c.SetIndex(c.GetIndex(e, 1) - r->length, e);
+    }
+    c.Sorting(nullptr);
+}
+
 }  // namespace
 
-bool CutMarkedPairs(DATAFLOAT& axis, const std::vector<DATAFLOAT*>& curves) {
+bool CutMarkedPairs(DATAFLOAT& axis, const std::vector<DATAFLOAT*>& curves,
+                    const std::vector<DATA*>& rows) {
     std::vector<LABELINTERV*> marks = SortedMarks(axis);
     if (!Paired(marks)) return false;
     // Every pair is taken on the data as it was: a later pair marks the same
@@ -172,10 +186,10 @@ bool CutMarkedPairs(DATAFLOAT& axis, const std::vector<DATAFLOAT*>& curves) {
     std::vector<std::pair<float, float>> pairs;
     for (size_t k = 0; k + 1 < marks.size(); k += 2)
         pairs.emplace_back(marks[k]->First, marks[k + 1]->First);
-    for (DATAFLOAT* c : curves) {
-        const unsigned long n = c->NumbElements();
-        if (n < 2 || c->SizeOfElement() != 2 * sizeof(float)) continue;
-        const float lo = *c->MinIndex(), hi = *c->MaxIndex();
+    // The stretches of each pair a series holds.
+    auto rangesOf = [&](DATA& c) {
+        const unsigned long n = c.NumbElements();
+        const float lo = *c.MinIndex(), hi = *c.MaxIndex();
         std::vector<CutRange> ranges;
         for (auto [a, b] : pairs) {
             // A curve that ends before the pair keeps everything.
@@ -183,11 +197,21 @@ bool CutMarkedPairs(DATAFLOAT& axis, const std::vector<DATAFLOAT*>& curves) {
             // The stretch runs from the element at a (the one before a when
             // a falls between two) to the element at b; a curve that begins
             // or ends inside the pair loses only what it holds of it.
-            const unsigned long first = a < lo ? 1 : c->GetIndex(a, 1);
-            const unsigned long last = b < lo ? 0 : b > hi ? n - 1 : c->GetIndex(b, 1);
+            const unsigned long first = a < lo ? 1 : c.GetIndex(a, 1);
+            const unsigned long last = b < lo ? 0 : b > hi ? n - 1 : c.GetIndex(b, 1);
             ranges.push_back({first, last, b - a});
         }
+        return ranges;
+    };
+    for (DATAFLOAT* c : curves) {
+        if (c->NumbElements() < 2 || c->SizeOfElement() != 2 * sizeof(float)) continue;
+        const std::vector<CutRange> ranges = rangesOf(*c);
         if (!ranges.empty()) CutRanges(*c, ranges);
+    }
+    for (DATA* c : rows) {
+        if (c->NumbElements() < 2) continue;
+        const std::vector<CutRange> ranges = rangesOf(*c);
+        if (!ranges.empty()) CutRangesByEdits(*c, ranges);
     }
     LINK* link = axis.LinkCurrent();
     link->DelLabel(1UL, link->NumbElements() - 1);

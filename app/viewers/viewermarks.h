@@ -12,6 +12,7 @@
 #include <vector>
 
 class CurveView;
+class DATA;
 class DATAFLOAT;
 class LABELINTERV;
 class LINK;
@@ -55,8 +56,9 @@ void DeleteMarks(DATAFLOAT& curve);
 // the pair's length, and later pairs are taken at their moved positions. A
 // curve is cut only over the part of a pair it holds. Every mark is deleted.
 // False (and nothing changed) unless the axis holds an even number of marks,
-// at least 2.
-bool CutMarkedPairs(DATAFLOAT& axis, const std::vector<DATAFLOAT*>& curves);
+// at least 2. rows: multi-channel series cut the same way.
+bool CutMarkedPairs(DATAFLOAT& axis, const std::vector<DATAFLOAT*>& curves,
+                    const std::vector<DATA*>& rows = {});
 
 // The count a text gives the smoothing: a whole number above 0, else none.
 std::optional<unsigned> SmoothingCount(const std::string& text);

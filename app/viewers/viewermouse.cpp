@@ -11,6 +11,7 @@
 #include "base/numberdialog.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
@@ -189,6 +190,33 @@ void ZoomOrdinate(CurveView& v, DATAFLOAT& c, float factor) {
     s->EndPath(kSrcCopy);
 }
 
+// The scales and origins every series' draw block begins with, float curve
+// and multi-channel series alike.
+struct AxesBlock {
+    float SCALEO;
+    float SCALEA;
+    float BEGGRENO;
+    float BEGGRENA;
+    int32_t TYPEDRAW;
+};
+
+AxesBlock* AxesOf(DATA& s) {
+    PENCIL* pen = s.PencilCurrent();
+    if (!pen || !pen->Block() || pen->BlockSize() < sizeof(AxesBlock)) return nullptr;
+    return static_cast<AxesBlock*>(pen->Block());
+}
+
+// The multi-channel series of the view (names without "NULL"), when the
+// viewer takes them along in its abscissa edits.
+std::vector<DATAFLOATDIM*> RowSeries(const CurveView& v) {
+    std::vector<DATAFLOATDIM*> out;
+    if (!v.Options().edit.multiChannelSeries) return out;
+    for (OBJ* o : v.OwnObjects())
+        if (IsClass(o, DATAFLOATDIM::kClassName) && !Holds(o->Name(), "NULL"))
+            out.push_back(static_cast<DATAFLOATDIM*>(o));
+    return out;
+}
+
 void SetScrollBar(CurveView& v, double position) {
     QScrollBar* bar = v.ScrollBar();
     if (!bar) return;
@@ -205,6 +233,13 @@ void ZoomAbscissa(CurveView& v, float factor) {
         b->SCALEA *= factor;
         lo = std::min(lo, *c->MinIndex());
         hi = std::max(hi, *c->MaxIndex());
+    }
+    for (DATAFLOATDIM* d : RowSeries(v)) {
+        AxesBlock* b = AxesOf(*d);
+        if (d->NumbElements() <= 1 || !b) continue;
+        b->SCALEA *= factor;
+        lo = std::min(lo, *d->MinIndex());
+        hi = std::max(hi, *d->MaxIndex());
     }
     v.RedrawWithErase();
     // Without a span the scroll bar has nothing to say.
@@ -389,9 +424,11 @@ void ReadOut(CurveView& v, POSITIONPOINT p) {
         return;
     }
     const ReadOutRule rule = v.Options().edit.readOut;
+    const bool defectoscope = rule == ReadOutRule::Defectoscope;
     std::string line, position;
     bool any = false;
     for (DATAFLOAT* c : ViewCurves(v, false)) {
+        if (defectoscope && !c->PencilCurrent()) continue;
         const std::string& name = c->NameStr();
         const bool timeIndex = std::strcmp(c->TypeIndex(), "время") == 0;
         const bool depthIndex = std::strcmp(c->TypeIndex(), "глубина") == 0;
@@ -410,18 +447,24 @@ void ReadOut(CurveView& v, POSITIONPOINT p) {
         std::optional<double> step;
         if (e >= 1 && e + 1 < n)
             step = std::fabs(double(c->GetIndex(e + 1, 1)) - double(c->GetIndex(e, 1)));
+        else if (defectoscope)
+            continue;
         if (timeIndex) {
             if (step) *step *= 60;
-            position = TimeReadOut(x, step ? &*step : nullptr);
+            position = TimeReadOut(x, step ? &*step : nullptr, defectoscope);
         } else if (depthIndex) {
             position = DepthReadOut(x, step ? &*step : nullptr);
         }
-        const bool code = rule == ReadOutRule::DeviceData &&
-                          (Holds(name.c_str(), "АЦП") || Holds(name.c_str(), "ацп"));
-        line += name.substr(0, name.find('&')) + "=" + Printf(code ? "%.0f " : "%.3f ", value);
+        const std::string shortName = name.substr(0, name.find('&'));
+        bool code = rule == ReadOutRule::DeviceData &&
+                    (Holds(name.c_str(), "АЦП") || Holds(name.c_str(), "ацп"));
+        if (defectoscope)
+            for (const char* whole : {"ADC", "АЦП", "ацп", "I1", "I2", "H1", "H2", "A1", "A2"})
+                code |= Holds(shortName.c_str(), whole);
+        line += shortName + "=" + Printf(code ? "%.0f " : "%.3f ", value);
         any = true;
     }
-    v.ShowReadOut(any ? line + position : v.Caption());
+    v.ShowReadOut(any ? line + position : defectoscope ? std::string() : v.Caption());
 }
 
 // ------------------------------------------------------------ releases
@@ -510,14 +553,17 @@ void Band(CurveView& v, POSITIONPOINT a, POSITIONPOINT b) {
     PLANSHETWINDOWS98HND* s = Surface(v);
     if (!s) return;
     const bool restore = a.x > b.x;
-    if (!restore && (a.x == b.x || a.y == b.y)) {
+    if (!restore && !o.flatBandZooms && (a.x == b.x || a.y == b.y)) {
         ShowWarning(v.Widget(), "Рамка без ширины или высоты: масштаб не изменён");
         return;
     }
     const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    const std::vector<DATAFLOATDIM*> rows = RowSeries(v);
     float lo = FLT_MAX;
     for (DATAFLOAT* c : curves)
         if (c->NumbElements() > 1) lo = std::min(lo, *c->MinIndex());
+    for (DATAFLOATDIM* d : rows)
+        if (d->NumbElements() > 1) lo = std::min(lo, *d->MinIndex());
     if (restore && lo == FLT_MAX) return;  // nothing to show in full
     const double lengthA = s->LengthAbsciss(), lengthO = s->LengthOrdinat();
     if (restore) {
@@ -526,6 +572,10 @@ void Band(CurveView& v, POSITIONPOINT a, POSITIONPOINT b) {
             if (c->NumbElements() > 1)
                 widest = std::max(
                     widest, float((*c->MaxIndex() - lo) / (s->ResolutionA() * (lengthA - 5))));
+        for (DATAFLOATDIM* d : rows)
+            if (d->NumbElements() > 1 && d->PencilCurrent())
+                widest = std::max(
+                    widest, float((*d->MaxIndex() - lo) / (s->ResolutionA() * (lengthA - 5))));
         v.SetAbscissaScale(widest == 0 ? kZeroScale : widest);
     }
     s->BegPath(kSrcCopy);
@@ -555,6 +605,20 @@ void Band(CurveView& v, POSITIONPOINT a, POSITIONPOINT b) {
             v.SetAbscissaScale(blk->SCALEA);
         }
     }
+    // The colour maps follow the abscissa; their values keep their scale.
+    for (DATAFLOATDIM* d : rows) {
+        AxesBlock* blk = AxesOf(*d);
+        if (!blk || d->PlanshetCurrent() != s) continue;
+        if (restore) {
+            blk->BEGGRENA = lo;
+            blk->SCALEA = v.AbscissaScale();
+        } else {
+            const float da = d->Point2PhysA(a.x, s, 0), db = d->Point2PhysA(b.x, s, 0);
+            blk->SCALEA = float(std::fabs(da - db) / (s->ResolutionA() * lengthA));
+            if (blk->SCALEA == 0) blk->SCALEA = kZeroScale;
+        }
+    }
+    if (restore && o.afterBandRestore) o.afterBandRestore(v);
     if (restore) {
         v.Pane().SetIndexMin(lo);
         s->ScrollOffsetA(0);
@@ -604,14 +668,18 @@ DATAFLOAT* CurveUnder(const CurveView& viewer, POSITIONPOINT p) {
     return HitTest(viewer, p, false).curve;
 }
 
-std::string TimeReadOut(double x, const double* step) {
+std::string TimeReadOut(double x, const double* step, bool wholeSeconds) {
     const double d = std::trunc(x / 1440);
     const double h = std::trunc((x - 1440 * d) / 60);
     const double m = std::trunc(x - 1440 * d - 60 * h);
     const double s = (x - 1440 * d - 60 * h - m) * 60;
     char text[96];
-    std::snprintf(text, sizeof text, "вр=%02u:%02u:%02u:%03.1f", unsigned(d), unsigned(h),
-                  unsigned(m), s);
+    if (wholeSeconds)
+        std::snprintf(text, sizeof text, "вр=%02u:%02u:%02u:%02u", unsigned(d), unsigned(h),
+                      unsigned(m), unsigned(std::trunc(s)));
+    else
+        std::snprintf(text, sizeof text, "вр=%02u:%02u:%02u:%03.1f", unsigned(d), unsigned(h),
+                      unsigned(m), s);
     std::string out = text;
     if (step) out += Printf(" ш=%.1fc", *step);
     return out;

@@ -33,7 +33,8 @@ POSITIONPOINT FormPoint(int x, int y);
 DATAFLOAT* CurveUnder(const CurveView& viewer, POSITIONPOINT p);
 
 // The position part of the read-out: "вр=dd:hh:mm:ss.s ш=%.1fc" of minutes
-// and a step in minutes, "гл=%.2f шаг=%.2fм" of metres; without a step
-// (none past the last element) its part is left out.
-std::string TimeReadOut(double minutes, const double* stepMinutes);
+// and a step in minutes ("вр=dd:hh:mm:ss" in whole seconds when asked),
+// "гл=%.2f шаг=%.2fм" of metres; without a step (none past the last
+// element) its part is left out.
+std::string TimeReadOut(double minutes, const double* stepMinutes, bool wholeSeconds = false);
 std::string DepthReadOut(double metres, const double* step);

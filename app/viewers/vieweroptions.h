@@ -28,6 +28,11 @@ enum class ReadOutRule : uint8_t {
     Converted,
     // No curve named "Время" at all; no range test; three decimals.
     Flowmeter,
+    // No curve named "Время"; a curve only where the element under the
+    // pointer has a next one; ADC and channel curves ("ADC", "АЦП", "ацп",
+    // "I1", "I2", "H1", "H2", "A1", "A2") as whole numbers; the time in
+    // whole seconds; nothing answering clears the status bar.
+    Defectoscope,
 };
 
 struct ViewerEditOptions {
@@ -69,6 +74,16 @@ struct ViewerEditOptions {
     bool bandScrollLikeZoom = false;
     // Alt is handled before Shift on an empty place.
     bool altBeforeShift = false;
+    // The abscissa zoom clicks and the rubber band take the view's
+    // multi-channel series along (their abscissa; their values stay), and
+    // the cut key cuts them.
+    bool multiChannelSeries = false;
+    // A rubber band of no width or no height zooms, a zero scale becoming
+    // 0.1 (otherwise it is refused).
+    bool flatBandZooms = false;
+    // Runs after a restoring (leftward) rubber band has refitted the series,
+    // before the repaint.
+    std::function<void(CurveView&)> afterBandRestore;
     // The keys N (mark text) and K (averages file) besides C and S.
     bool markTextAndAverages = true;
     // The key commands run when the key comes up (once per keystroke, auto

@@ -146,9 +146,11 @@ void CalibrationTable(CurveView& v, const std::string& base) {
 }
 
 void PlainList(CurveView& v, const std::string& base, bool ctrl) {
+    PlainListOptions options;
+    options.threeDecimals = ctrl;
     bool wrote = false;
-    const std::string text = PlainListText(ModelOf(v), v.ViewerDeviceNumber(), ProtocolCurves(v),
-                                           {.threeDecimals = ctrl}, &wrote);
+    const std::string text =
+        PlainListText(ModelOf(v), v.ViewerDeviceNumber(), ProtocolCurves(v), options, &wrote);
     const fs::path file = base + ".klb";
     if (!SaveText(file, text)) {
         TellNotWritten(v, file);

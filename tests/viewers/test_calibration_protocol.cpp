@@ -170,6 +170,17 @@ TEST(CalibrationTable, PressureGroupsIntoColumns) {
     }
 }
 
+// More pairs than a byte counts: every group its column, up to the last.
+TEST(CalibrationTable, ManyPairs) {
+    constexpr int kColumns = 300;
+    std::vector<float> falling;
+    for (int c = 0; c < kColumns; ++c) falling.push_back(float(1000 - c));
+    KlbGrid g = EmptyCalibrationGrid(1, kColumns);
+    FillPressureCodes(g, 1, falling);
+    for (int c = 1; c <= kColumns; ++c) ASSERT_EQ(g.At(c, 1), std::to_string(1001 - c)) << c;
+    EXPECT_EQ(g.At(0, 1), "");
+}
+
 // Table means take both marks' elements as floats; list means leave out the
 // first mark's element, and two marks on one element give no list mean.
 TEST(CalibrationTable, TableAndListMeans) {
@@ -186,6 +197,9 @@ TEST(CalibrationTable, TableAndListMeans) {
         {{4, 2, 2}, std::nullopt, std::nullopt},
         {{1, 9, 9}, std::nullopt, std::nullopt},  // past the values
     };
+    // A stretch longer than a 16-bit count is divided by its whole count.
+    const ProtocolCurve wide = Curve("PАЦП", std::vector<float>(70000, 1.0f), {});
+    EXPECT_EQ(TableMean(wide, {1, 70000, 70000}), 1.0f);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.pair.first * 100 + k.pair.second);
         EXPECT_EQ(TableMean(c, k.pair), k.table);

@@ -1,3 +1,4 @@
+// labels: memory
 // The protocols of "Данные" from a Shift press on an empty place: the
 // calibration table of a gauge model through its two dialogs into the
 // calibration file and the protocol workbook, the plain list of any other

@@ -1,0 +1,201 @@
+// labels: memory
+// "Спады": opened by a double click of the defectoscope window, stepping
+// inside every series, the lists, the read-out over channels, the rubber
+// band, and the series back on the window's own surface when it closes.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <functional>
+
+#include "defectoscope_editing.h"
+#include "grafon/legendflt.h"
+#include "toolviewers/decaywindow.h"
+
+using namespace deftest;
+
+namespace {
+
+std::vector<std::string> Lines(QListWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+// Double-clicks the window at p and runs look on the decay window it opens
+// (then closes it); false when none opened.
+bool OpenAt(TDATVIS_DEFORP* v, QPoint p, const std::function<void(TOSCILLFORM&)>& look) {
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<TOSCILLFORM*>(QApplication::activeModalWidget());
+        if (!w) return;
+        opened = true;
+        look(*w);
+        w->reject();
+    });
+    Mouse(v, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    Mouse(v, QEvent::MouseButtonRelease, p, Qt::LeftButton);
+    DoubleClick(v->DVBOX, p);
+    // The shot that did not find a window runs here.
+    QApplication::processEvents();
+    return opened;
+}
+
+class DecayWindow : public ::testing::Test {
+  protected:
+    void SetUp() override { v = ShownFelA(); }
+    void TearDown() override { CloseViewer(v); }
+    QPointer<TDATVIS_DEFORP> v;
+};
+
+}  // namespace
+
+// The window opens on the element after the one clicked, with the coils on
+// its surface drawn as lines; "БД" lists under "Большая", "МД" under
+// "Малая", each list ending in a blank line.
+TEST_F(DecayWindow, OpensOnTheNextElement) {
+    DATAFLOATDIM* big = v->BigCoil();
+    DATAFLOATDIM* small = v->SmallCoil();
+    const std::string prefix = "OSCILL" + std::to_string(DecayWindowCounter);
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
+        EXPECT_EQ(w.ViewPrefix(), prefix);
+        EXPECT_EQ(w.windowTitle(), "Спады");
+        EXPECT_TRUE(w.isModal());
+        // Sample 30 is element 31; the window shows element 32.
+        EXPECT_EQ(w.CurrentElement(), 32u);
+        EXPECT_EQ(w.INDEXOSCILL->text(), "31.000");
+        EXPECT_EQ(big->PlanshetCurrent(), w.ViewSurface());
+        EXPECT_EQ(small->PlanshetCurrent(), w.ViewSurface());
+        EXPECT_EQ(DrawBlockDimOf(big->PencilCurrent())->TYPEDRAW, 7);
+        EXPECT_EQ(big->LegParam().TITLEO.value_or(""), "  БД");
+        const std::vector<std::string> bigLines = Lines(w.BIGOSCILL);
+        const std::vector<std::string> smallLines = Lines(w.SMALLOSCILL);
+        ASSERT_EQ(bigLines.size(), 101u);
+        ASSERT_EQ(smallLines.size(), 51u);
+        EXPECT_EQ(bigLines[0], "17");
+        EXPECT_EQ(bigLines[2], "62");
+        EXPECT_EQ(bigLines[100], " ");
+        EXPECT_EQ(smallLines[4], "35");
+        EXPECT_EQ(smallLines[50], " ");
+        EXPECT_EQ(w.Timer1.interval(), 100);
+    }));
+    // Back on the view as they were, and the view paints them.
+    EXPECT_EQ(big->PlanshetCurrent(), v->ViewPlanshet());
+    EXPECT_EQ(small->PlanshetCurrent(), v->ViewPlanshet());
+    EXPECT_EQ(DrawBlockDimOf(big->PencilCurrent())->TYPEDRAW, 263);
+    EXPECT_EQ(DrawBlockDimOf(big->PencilCurrent())->SCALEA, 1.0f);
+    EXPECT_EQ(big->LegParam().TITLEO.value_or(""), "~ БД");
+    EXPECT_EQ(FindNamed(prefix), nullptr);
+    v->FullRedraw();
+    EXPECT_EQ(DecayWindowCounter, std::stoul(prefix.substr(6)) + 1);
+}
+
+// At the last element the window stays there; left of the data nothing
+// opens and the coils stay on the view.
+TEST_F(DecayWindow, EdgesOfTheRecord) {
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 99.8f), [&](TOSCILLFORM& w) {
+        EXPECT_EQ(w.CurrentElement(), 101u);
+        w.UpDownOSCILLClick(+1);
+        EXPECT_EQ(w.CurrentElement(), 101u);
+        w.SetCurrentElement(1);
+        w.UpDownOSCILLClick(-1);
+        EXPECT_EQ(w.CurrentElement(), 1u);
+        // "Авто" runs the timer; each tick is one step.
+        w.Auto->click();
+        EXPECT_TRUE(w.Timer1.isActive());
+        w.Timer1Timer();
+        EXPECT_EQ(w.CurrentElement(), 2u);
+        w.Auto->click();
+        EXPECT_FALSE(w.Timer1.isActive());
+    }));
+    EXPECT_FALSE(OpenAt(v, EmptyAt(v, -3), [](TOSCILLFORM&) {}));
+    EXPECT_EQ(v->BigCoil()->PlanshetCurrent(), v->ViewPlanshet());
+}
+
+// Series of different lengths: each is read only inside its own elements.
+TEST_F(DecayWindow, StepsInsideTheShorterSeries) {
+    // Under the root, where the window looks for its series.
+    DATAFLOATDIM* shorter =
+        new_DATAFLOATDIM("LS&decay", 3, 0, nullptr, 1, false, false, false, false);
+    DATAFLOATDIM* longer =
+        new_DATAFLOATDIM("MS&decay", 2, 0, nullptr, 1, false, false, false, false);
+    for (DATAFLOATDIM* s : {shorter, longer}) {
+        s->PencilCurrent(new_PENCIL(std::string("Pen") + s->Name(), nullptr));
+        s->GrowthStep(4096);
+        const float row[3] = {1, 2, 3};
+        for (int i = 0; i < (s == shorter ? 3 : 6); ++i) s->SetData(row, float(i));
+        int32_t type = 263;
+        DataDrawFltDimPencil(s->PencilCurrent(), "TYPEDRAW", &type);
+    }
+    {
+        TOSCILLFORM w;
+        ASSERT_TRUE(w.Borrow(shorter, 1));
+        ASSERT_TRUE(w.Borrow(longer, 1));
+        w.SetCurrentElement(3);
+        w.UpDownOSCILLClick(+1);
+        EXPECT_EQ(w.CurrentElement(), 3u);
+        EXPECT_EQ(Lines(w.BIGOSCILL), (std::vector<std::string>{"1", "2", "3", " "}));
+        EXPECT_EQ(Lines(w.SMALLOSCILL), (std::vector<std::string>{"1", "2", " "}));
+    }
+    // Deleted unclosed: the series are back where they were (nowhere).
+    EXPECT_EQ(shorter->PlanshetCurrent(), nullptr);
+    EXPECT_EQ(DrawBlockDimOf(shorter->PencilCurrent())->TYPEDRAW, 263);
+    delete_OBJ(shorter);
+    delete_OBJ(longer);
+}
+
+// The read-out lists the channel under the pointer, truncated toward zero;
+// a band drawn leftward restores the channels 0..100 and fits the values.
+TEST_F(DecayWindow, ReadOutAndBands) {
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 10.2f), [&](TOSCILLFORM& w) {
+        w.resize(742, 494);
+        w.FullRedraw();
+        PLANSHET* s = w.ViewSurface();
+        DATAFLOATDIM* big = v->BigCoil();
+        const int y = s->LengthOrdinat() / 2;
+        auto at = [&](float channel) {
+            const POSITIONPOINT p = s->ConvertAO2Rel(big->Phys2PointA(channel, s, 0), y);
+            return QPoint(p.x, p.y);
+        };
+        auto move = [&](QPoint p) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(p), w.OSCILLVIS->mapToGlobal(QPointF(p)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w.OSCILLVIS, &e);
+            return w.SBOSCILL->currentMessage().toStdString();
+        };
+        // Element 12 is sample 11. "МД" has half the channels over the
+        // same width: where "БД" is at channel 5.6 it is at 2.8.
+        EXPECT_EQ(move(at(5.6f)), "БД=55( 5 ) МД=13( 2 ) ");
+        EXPECT_EQ(move(at(-0.4f)), "БД=17( 0 ) МД=11( 0 ) ");
+        EXPECT_EQ(move(at(-2.5f)), "");
+        // Before any band the scroll bar moves nothing.
+        w.SCROLLOSCILLScroll(20000);
+        EXPECT_EQ(w.RangeEnd(), 0.0f);
+
+        auto drag = [&](QPoint from, QPoint to) {
+            for (auto [type, p] : {std::pair{QEvent::MouseButtonPress, from},
+                                   std::pair{QEvent::MouseButtonRelease, to}}) {
+                QMouseEvent e(type, QPointF(p), w.OSCILLVIS->mapToGlobal(QPointF(p)),
+                              Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+                QApplication::sendEvent(w.OSCILLVIS, &e);
+            }
+        };
+        drag(at(40), at(20));
+        EXPECT_EQ(w.RangeBegin(), 0.0f);
+        EXPECT_EQ(w.RangeEnd(), 100.0f);
+        EXPECT_EQ(w.ZoomedView(), 0);
+        const DrawBlockFltDim* b = DrawBlockDimOf(big->PencilCurrent());
+        EXPECT_FLOAT_EQ(b->SCALEA, 100.0f / (s->ResolutionA() * s->LengthAbsciss()));
+        EXPECT_EQ(b->BEGGRENA, 0.0f);
+        // Row of sample 11: 17, then 11 * c up to 1089.
+        EXPECT_EQ(b->BEGGRENO, 11.0f);
+        drag(at(20), at(40));
+        EXPECT_EQ(w.ZoomedView(), 1);
+    }));
+    EXPECT_EQ(DrawBlockDimOf(v->BigCoil()->PencilCurrent())->SCALEA, 1.0f);
+}
