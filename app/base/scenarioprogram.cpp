@@ -9,7 +9,9 @@ ScenarioProgramImage ScenarioProgram{};
 
 namespace {
 
-uint32_t Big24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+uint32_t Big24(const uint8_t* p) {
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
 
 void PutBig24(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 16);
@@ -41,8 +43,9 @@ using Field = ScenarioFieldProblem::Field;
 
 std::optional<ScenarioFieldProblem> CheckCoil(const CoilSettings& c, int task, int scenario,
                                               Coil coil) {
-    const std::pair<Field, uint32_t> fields[] = {
-        {Field::Pump, c.pumpMs}, {Field::FirstPoint, c.firstPoint}, {Field::LastPoint, c.lastPoint}};
+    const std::pair<Field, uint32_t> fields[] = {{Field::Pump, c.pumpMs},
+                                                 {Field::FirstPoint, c.firstPoint},
+                                                 {Field::LastPoint, c.lastPoint}};
     for (const auto& [field, value] : fields)
         if (value > kScenarioMax8)
             return ScenarioFieldProblem{task, scenario, coil, field, value, 0, kScenarioMax8};
@@ -93,11 +96,11 @@ std::optional<ScenarioFieldProblem> EncodeScenarioProgram(const ScenarioProgramD
     for (int t = 0; t < kScenarioTasks; ++t) {
         const ScenarioTask& task = program.tasks[t];
         if (task.header.delaySeconds > kScenarioMax24)
-            return ScenarioFieldProblem{t + 1, 0, Coil::Big, Field::Delay,
-                                        task.header.delaySeconds, 0, kScenarioMax24};
+            return ScenarioFieldProblem{
+                t + 1, 0, Coil::Big, Field::Delay, task.header.delaySeconds, 0, kScenarioMax24};
         if (task.header.cycleCount > kScenarioMax24)
-            return ScenarioFieldProblem{t + 1, 0, Coil::Big, Field::CycleCount,
-                                        task.header.cycleCount, 0, kScenarioMax24};
+            return ScenarioFieldProblem{
+                t + 1, 0, Coil::Big, Field::CycleCount, task.header.cycleCount, 0, kScenarioMax24};
         for (int s = 0; s < kScenariosPerTask; ++s) {
             const ScenarioRecord& r = task.scenarios[s];
             if (auto p = CheckCoil(r.big, t + 1, s + 1, Coil::Big)) return p;
@@ -125,12 +128,24 @@ std::optional<ScenarioFieldProblem> EncodeScenarioProgram(const ScenarioProgramD
 std::string ScenarioFieldProblemText(const ScenarioFieldProblem& p) {
     const char* field = "";
     switch (p.field) {
-        case Field::Delay: field = "задержка"; break;
-        case Field::CycleCount: field = "число циклов"; break;
-        case Field::Pump: field = "длительность накачки"; break;
-        case Field::FirstPoint: field = "первая точка"; break;
-        case Field::LastPoint: field = "последняя точка"; break;
-        case Field::Observation: field = "наблюдение"; break;
+        case Field::Delay:
+            field = "задержка";
+            break;
+        case Field::CycleCount:
+            field = "число циклов";
+            break;
+        case Field::Pump:
+            field = "длительность накачки";
+            break;
+        case Field::FirstPoint:
+            field = "первая точка";
+            break;
+        case Field::LastPoint:
+            field = "последняя точка";
+            break;
+        case Field::Observation:
+            field = "наблюдение";
+            break;
     }
     char where[128];
     if (p.scenario == 0)

@@ -28,7 +28,7 @@ inline constexpr size_t kTaskHeaderBytes = 6;
 inline constexpr size_t kCoilSettingsBytes = 8;
 inline constexpr size_t kScenarioRecordBytes = 1 + 2 * kCoilSettingsBytes;  // 17
 inline constexpr size_t kTaskBlockBytes =
-    kTaskHeaderBytes + kScenariosPerTask * kScenarioRecordBytes;               // 74
+    kTaskHeaderBytes + kScenariosPerTask * kScenarioRecordBytes;                   // 74
 inline constexpr size_t kScenarioProgramBytes = kScenarioTasks * kTaskBlockBytes;  // 296
 
 // Widest values of the narrow fields.
@@ -47,10 +47,10 @@ inline constexpr uint8_t kCoilGain = 0x10;
 inline constexpr size_t kBigCoilPoints = 51;
 inline constexpr size_t kSmallCoilPoints = 42;
 inline constexpr std::array<int32_t, kBigCoilPoints> BigCoilPointTimes{
-    133,    178,    237,    316,    365,    422,    488,    562,    649,    750,   866,
-    1000,   1150,   1330,   1540,   1780,   2060,   2370,   2740,   3160,   3650,  4220,
-    4870,   5620,   6490,   7500,   8660,   10000,  11500,  13300,  15400,  17800, 20600,
-    23700,  27400,  31600,  36500,  42200,  48700,  56200,  64900,  75000,  86600, 100000,
+    133,    178,    237,    316,    365,    422,    488,   562,   649,   750,   866,
+    1000,   1150,   1330,   1540,   1780,   2060,   2370,  2740,  3160,  3650,  4220,
+    4870,   5620,   6490,   7500,   8660,   10000,  11500, 13300, 15400, 17800, 20600,
+    23700,  27400,  31600,  36500,  42200,  48700,  56200, 64900, 75000, 86600, 100000,
     115000, 133000, 154000, 178000, 206000, 237000, 274000};
 inline constexpr std::span<const int32_t, kSmallCoilPoints> SmallCoilPointTimes{
     BigCoilPointTimes.data(), kSmallCoilPoints};
@@ -63,8 +63,8 @@ std::span<const int32_t> CoilPointTimes(Coil coil);
 std::optional<int32_t> CoilPointTime(Coil coil, uint32_t point);
 
 struct CoilSettings {
-    uint8_t mode = 0;      // kCoilMaxCurrent | kCoilGain; other bits kept as read
-    uint32_t pumpMs = 0;   // one byte in the image
+    uint8_t mode = 0;         // kCoilMaxCurrent | kCoilGain; other bits kept as read
+    uint32_t pumpMs = 0;      // one byte in the image
     uint32_t firstPoint = 0;  // one byte
     uint32_t lastPoint = 0;   // one byte
     int32_t offsetUs = 0;

@@ -75,8 +75,8 @@ TEST(ScenarioProgram, ObservationAgainstThePointTables) {
         {Coil::Small, 42, 100, 25000},
         {Coil::Small, 43, 100, std::nullopt},  // beyond the small coil's table
         {Coil::Big, 52, 100, std::nullopt},
-        {Coil::Big, 0, 100, std::nullopt},         // an off coil's last point
-        {Coil::Big, 51, 2147758, std::nullopt},   // offset beyond 32 bits
+        {Coil::Big, 0, 100, std::nullopt},       // an off coil's last point
+        {Coil::Big, 51, 2147758, std::nullopt},  // offset beyond 32 bits
         {Coil::Big, 51, 2147757, 2147483000},
     };
     for (const Case& c : cases) {
