@@ -1,20 +1,22 @@
 #include "mainwindow/deviceactionwindows.h"
 
 #include "livetest/testdev.h"
+#include "programming/scenarioeditor.h"
+#include "programming/setupfela.h"
 #include "survey/livesurvey.h"
 
 namespace {
 
-// The gauges' live test and the live survey open their windows; the other
-// live-test, set-up and scenario entries do nothing.
+// The gauges' live test, the defectoscope set-up windows and the live survey
+// open their windows; the other live-test entries do nothing.
 DeviceActionWindows ProgramWindows() {
     DeviceActionWindows w;
     w.gaugeLiveTest = [](const GaugeControls& controls) { RunGaugeLiveTest(controls); };
     w.flowmeterLiveTest = [] {};
     w.tevo42LiveTest = [] {};
     w.gammaLiveTest = [](bool) {};
-    w.felaSetup = [] {};
-    w.scenarioEditor = [] {};
+    w.felaSetup = [] { ShowFelaSetup(); };
+    w.scenarioEditor = [] { ShowScenarioEditor(); };
     w.liveSurvey = [](SurveyFamily family) { RunLiveSurvey(family); };
     return w;
 }

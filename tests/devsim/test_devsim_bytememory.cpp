@@ -53,7 +53,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         {"fel-a-memory", fel},
         {"fel-nm-as-memory", fel},
         {"fel-orp1-memory", {{19, 1}}},
-        {"fel-nm-ad-memory", {{110, 1}}},
+        {"fel-nm-ad-memory", {{110, 1}, {'t', 296}}},  // its scenario program
     };
     const std::vector<std::string> names = devsim::ModelNames();
     for (const auto& c : cases) {

@@ -18,6 +18,8 @@ constexpr uint8_t kNumberFel = 110;
 constexpr uint8_t kPeriods = 11;
 constexpr uint8_t kCounts = 9;
 constexpr uint8_t kSetup = 't';
+constexpr uint8_t kSetupWrite = 'T';
+constexpr size_t kProgramOffset = 9;  // of the scenario program in a ФЕЛ-НМ-АД memory
 constexpr uint8_t kFlowMarker = 24;
 constexpr uint8_t kFlowTime = 22;
 constexpr uint8_t kFlowMarkerWrite = 23;
@@ -106,10 +108,28 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
             return Reply{{m.imageAnswer}, 0};
         });
     }
-    if (profile.setup)
+    if (profile.setup) {
         AddCommand(kSetup, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             return Reply{{m.setup.begin(), m.setup.end()}, 0};
         });
+        AddCommand(kSetupWrite, 14, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            std::copy(a.begin(), a.end(), m.setup.begin());
+            return Reply{{m.setupAck}, 0};
+        });
+    }
+    if (profile.fel) {
+        AddCommand(kSetup, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            const auto program = m.ScenarioProgramNow();
+            return Reply{{program.begin(), program.end()}, 0};
+        });
+        AddCommand(kSetupWrite, 296, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+            if (m.programAnswer == 0) {
+                m.scenarioProgram.emplace();
+                std::copy(a.begin(), a.end(), m.scenarioProgram->begin());
+            }
+            return Reply{{m.programAnswer}, m.programAnswerMs};
+        });
+    }
     if (profile.flowmeter) {
         AddCommand(kFlowMarker, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             return Reply{{uint8_t(m.flowmeterMarker), uint8_t(m.flowmeterMarker >> 8)}, 0};
@@ -149,6 +169,8 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
             AddCommand(kClock, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
                 return Reply{{m.clockBcd.begin(), m.clockBcd.end()}, 0};
             });
+    }
+    if (profile.liveTest || profile.memoryClear) {
         AddCommand(kClear, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             if (!m.clearArmed) {
                 m.clearArmed = true;
@@ -174,6 +196,14 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                                   m.memory.begin() + ptrdiff_t(sent));
                    return r;
                });
+}
+
+std::array<uint8_t, 296> ByteMemoryModel::ScenarioProgramNow() const {
+    if (scenarioProgram) return *scenarioProgram;
+    std::array<uint8_t, 296> program{};
+    for (size_t i = 0; i < program.size() && kProgramOffset + i < memory.size(); ++i)
+        program[i] = memory[kProgramOffset + i];
+    return program;
 }
 
 void ByteMemoryModel::AddCommand(
@@ -206,9 +236,9 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
     donk.countBytes = 25;
     const ByteMemoryProfile gamma{.countBytes = 25};
     const ByteMemoryProfile image{.scheduleImage = true};
-    ByteMemoryProfile felSetup{.calibration = false, .setup = true};
-    ByteMemoryProfile felOrp1{.calibration = false};
-    ByteMemoryProfile felNmAd{.calibration = false, .fel = true};
+    ByteMemoryProfile felSetup{.calibration = false, .setup = true, .memoryClear = true};
+    ByteMemoryProfile felOrp1{.calibration = false, .memoryClear = true};
+    ByteMemoryProfile felNmAd{.calibration = false, .fel = true, .memoryClear = true};
     ByteMemoryProfile flowmeter = gauge;
     flowmeter.flowmeter = true;
     flowmeter.liveTest = false;

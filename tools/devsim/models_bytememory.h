@@ -13,7 +13,12 @@
 //   16 + 256 bytes → one acknowledgement byte, the table stored (where 17 is answered)
 //   11  8 period bytes
 //   9   24 count bytes, 25 on ДОНК-5, ДОНК-3, ПЕЛ-32, ПЕЛ-32М and ГК
-//   't' 14 setup bytes (ФЕЛ-А, ФЕЛ-НМ-АС)
+//   't' 14 setup bytes (ФЕЛ-А, ФЕЛ-НМ-АС); 'T' + 14 bytes → one
+//       acknowledgement byte, the setup stored
+//   't' the 296-byte scenario program (ФЕЛ-НМ-АД: the one its memory holds
+//       at offset 9 until a program is written); 'T' + 296 bytes → one byte
+//       after a while, 0 when the program was stored
+//   2   the two-step memory clear (the ФЕЛ profiles, as below)
 //   10 + 8 period bytes → one acknowledgement byte, the periods kept (where 11 is answered)
 //   8 + the count bytes → one acknowledgement byte, the counts kept (where 9 is answered)
 //   's' the 56-byte schedule image, 'S' + 56 bytes → one byte, 0 when the
@@ -68,7 +73,8 @@ struct ByteMemoryProfile {
     bool fel = false;             // ФЕЛ-НМ-АД: 110 for its number, 4-byte big-endian length
     bool periods = false;         // answers 11
     size_t countBytes = 0;        // answers 9 with this many bytes (0: silent)
-    bool setup = false;           // answers 't'
+    bool setup = false;           // answers 't' and 'T' with the 14-byte setup
+    bool memoryClear = false;     // answers 2 without the live test
     bool flowmeter = false;       // 24, 22, 23, 21
     bool scheduleImage = false;   // 's', 'S'
     bool number = true;           // answers 19 (or 110)
@@ -109,6 +115,15 @@ class ByteMemoryModel : public Model {
     std::array<uint8_t, 8> periods{10, 20, 1, 1, 1, 1, 1, 1};
     std::array<uint8_t, 25> counts{3, 0, 0, 2};
     std::array<uint8_t, 14> setup{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    uint8_t setupAck = 0;
+    // ФЕЛ-НМ-АД: the program written by 'T' (unset: the memory's), the
+    // answer to 'T' (anything but 0 refuses the program, which is then not
+    // kept) and how long the instrument takes before it.
+    std::optional<std::array<uint8_t, 296>> scenarioProgram;
+    uint8_t programAnswer = 0;
+    int programAnswerMs = 0;
+    // The program 't' answers with now.
+    std::array<uint8_t, 296> ScenarioProgramNow() const;
     // The schedule writes: the acknowledgement of 10 and 8, the ДОНК-5.2
     // image and the answer to 'S' (anything but 0 refuses the image, which
     // is then not kept).

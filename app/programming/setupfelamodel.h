@@ -1,0 +1,43 @@
+#pragma once
+// The ФЕЛ-А run as two recording intervals, each a delay, a working time and
+// three channel switches, and the instrument's 14-byte set-up block that
+// holds them (the same block the record reading keeps with each record):
+// per interval the delay and the working time in seconds (24 bits each, low
+// byte first) and a switch byte (bit 0 T,P, bit 1 K1, bit 2 K2).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr size_t kFelaSetupBytes = 14;
+using FelaSetupBlock = std::array<uint8_t, kFelaSetupBytes>;
+
+inline constexpr uint8_t kFelaTP = 0x01;
+inline constexpr uint8_t kFelaK1 = 0x02;
+inline constexpr uint8_t kFelaK2 = 0x04;
+
+struct FelaInterval {
+    uint32_t delaySeconds = 0;
+    uint32_t workSeconds = 0;
+    bool tp = false, k1 = false, k2 = false;
+    bool operator==(const FelaInterval&) const = default;
+};
+using FelaIntervals = std::array<FelaInterval, 2>;
+
+// Process-wide, as the last recomputation left them: per interval the delay,
+// the working time (seconds) and the bytes recorded per working second, and
+// the memory left after both intervals (negative: they do not fit).
+extern std::array<int32_t, 2> DefectoscopeDelaySeconds;
+extern std::array<int32_t, 2> DefectoscopeWorkSeconds;
+extern std::array<int32_t, 2> DefectoscopeBytesPerSecond;
+extern int64_t DefectoscopeFreeBytes;
+
+// 1, plus 7 for T,P, 64 for K1 and 32 for K2.
+int32_t FelaBytesPerSecond(bool tp, bool k1, bool k2);
+// The memory left of memorySize after the two intervals' working times.
+int64_t FelaFreeBytes(uint32_t memorySize, const FelaIntervals& intervals);
+
+// Fields wider than 24 bits keep their low bits, as the instrument's fields
+// are; the dialog never gives more than 72 h 59 min.
+FelaSetupBlock FelaSetupBlockOf(const FelaIntervals& intervals);
+FelaIntervals FelaIntervalsOf(const FelaSetupBlock& block);

@@ -1,0 +1,225 @@
+// "Настройка прибора" of the ФЕЛ-А: the durations and free memory the boxes
+// give, and the set-up block read from and written into the simulated
+// instrument, with every failure told as one.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/globals.h"
+#include "common/support.h"
+#include "devsim/models_bytememory.h"
+#include "link/comport.h"
+#include "link/simulated_port.h"
+#include "programming/setupfela.h"
+#include "programming/setupfelaexchange.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using devsim::ByteMemoryModel;
+
+constexpr uint32_t kFelaMemory = 17825792;
+
+class FelaSetup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetupIniFolder = dir_.path();
+        DeviceMemorySize = kFelaMemory;
+        DeviceRecordSize = 0;
+        FelaTimings().bytePauseMs = 100;
+    }
+    void TearDown() override { PortClose(); }
+
+    static std::unique_ptr<SimulatedPort> Instrument() {
+        auto port = std::make_unique<SimulatedPort>(devsim::MakeByteMemoryModel("fel-a-memory"),
+                                                    kLineFormat8N1);
+        PortClose();
+        return port;
+    }
+    static Bytes Kept(SimulatedPort& port) {
+        return port.sim().WithModel([](devsim::Model& m) {
+            const auto& s = static_cast<ByteMemoryModel&>(m).setup;
+            return Bytes(s.begin(), s.end());
+        });
+    }
+    static void Keep(SimulatedPort& port, const Bytes& block) {
+        port.sim().WithModel([&](devsim::Model& m) {
+            std::copy(block.begin(), block.end(), static_cast<ByteMemoryModel&>(m).setup.begin());
+        });
+    }
+    static std::string Status(const TSETUPFELA& d) {
+        return d.SETUPDEVSB->currentMessage().toStdString();
+    }
+    // "h:m h:m h:m h:m switches" of delay 1, work 1, delay 2, work 2.
+    static std::string Shown(const TSETUPFELA& d) {
+        auto hm = [](const QComboBox* h, const QComboBox* m) {
+            return (h->currentText() + ":" + m->currentText()).toStdString();
+        };
+        std::string s = hm(d.H1, d.M1) + " " + hm(d.WH1, d.WM1) + " " + hm(d.H2, d.M2) + " " +
+                        hm(d.WH2, d.WM2) + " ";
+        for (const QCheckBox* b : {d.TP1, d.K1_1, d.K2_1, d.TP2, d.K1_2, d.K2_2})
+            s += b->isChecked() ? '1' : '0';
+        return s;
+    }
+    static std::string Memory(const TSETUPFELA& d) {
+        return (d.NUMB->text() + " / " + d.SB1->text() + " / " + d.SB2->text()).toStdString();
+    }
+
+  private:
+    testsupport::TempDir dir_;
+    testsupport::Restore<std::filesystem::path> setupIni_{SetupIniFolder};
+    testsupport::Restore<FelaExchangeTimings> timings_{FelaTimings()};
+};
+
+// Little-endian delay and work of an interval, and its switch byte.
+Bytes Block(uint32_t d1, uint32_t w1, uint8_t s1, uint32_t d2, uint32_t w2, uint8_t s2) {
+    Bytes b;
+    auto put24 = [&](uint32_t v) {
+        for (int k = 0; k < 3; ++k) b.push_back(uint8_t(v >> (8 * k)));
+    };
+    put24(d1);
+    put24(w1);
+    b.push_back(s1);
+    put24(d2);
+    put24(w2);
+    b.push_back(s2);
+    return b;
+}
+
+TEST_F(FelaSetup, ANewFormAndItsMemory) {
+    TSETUPFELA d;
+    EXPECT_EQ(d.windowTitle().toStdString(), "Настройка прибора");
+    EXPECT_EQ(SETUPFELA, &d);
+    EXPECT_EQ(d.H1->count(), 73);
+    EXPECT_EQ(d.WM2->count(), 60);
+    EXPECT_EQ(Shown(d), "0:0 0:1 0:0 0:1 111000");
+    d.UpdateScheduleAndFreeMemory();
+    // A minute of 104 bytes a second and a minute of 1.
+    EXPECT_EQ(Memory(d), "Свободно 17819492 / 60 / 60");
+    EXPECT_FALSE(d.SAVESETUP->isEnabled());
+    EXPECT_FALSE(d.LOADSETUP->isEnabled());
+    EXPECT_TRUE(d.SAVESETUP->isVisibleTo(&d));
+}
+
+// What the instrument holds, shown and recomputed.
+TEST_F(FelaSetup, ReadBlocksAndTheirMemory) {
+    struct Case {
+        const char* what;
+        Bytes block;
+        const char* shown;
+        const char* memory;
+        int32_t work1;  // DefectoscopeWorkSeconds[0] after the recomputation
+    };
+    const Case cases[] = {
+        {"90 s of work shows as one minute", Block(3600 + 120, 90, 0x01, 0, 0, 0),
+         "1:2 0:1 0:0 0:0 100000", "Свободно 17825312 / 60 / 0", 60},
+        {"all off, one hour each", Block(0, 3600, 0, 0, 3600, 0), "0:0 1:0 0:0 1:0 000000",
+         "Свободно 17818592 / 3600 / 3600", 3600},
+        {"all on, 72 hours each", Block(0, 72 * 3600, 0x07, 0, 72 * 3600, 0x07),
+         "0:0 72:0 0:0 72:0 111111", "Ошибка / Ошибка / Ошибка", 72 * 3600},
+        {"bit 1 is K1", Block(0, 0, 0x02, 0, 0, 0x04), "0:0 0:0 0:0 0:0 010001",
+         "Свободно 17825792 / 0 / 0", 0},
+    };
+    auto port = Instrument();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Keep(*port, c.block);
+        port->sim().ClearReceived();
+        TSETUPFELA d;
+        QTest::mouseClick(d.READSETUP, Qt::LeftButton);
+        EXPECT_EQ(Status(d), "Установка прибора прочитана");
+        EXPECT_EQ(Shown(d), c.shown);
+        EXPECT_EQ(Memory(d), c.memory);
+        EXPECT_EQ(DefectoscopeWorkSeconds[0], c.work1);
+        EXPECT_EQ(port->sim().Received(), Bytes{'t'});
+        EXPECT_EQ(PortHandle.State(), PortState::Closed);
+    }
+}
+
+TEST_F(FelaSetup, AWriteSendsTheBytesOneAtATimeAndVerifies) {
+    auto port = Instrument();
+    TSETUPFELA d;
+    d.H2->setEditText("2");
+    d.WH2->setEditText("3");
+    d.WM2->setEditText("75");  // shown again as 4:15
+    d.K1_2->click();
+    EXPECT_EQ(Shown(d), "0:0 0:1 2:0 4:15 111010");
+    QTest::mouseClick(d.WRITESETUP, Qt::LeftButton);
+    EXPECT_EQ(Status(d), "Прибор запрограммирован");
+    const Bytes block = Block(0, 60, 0x07, 7200, 4 * 3600 + 15 * 60, 0x02);
+    EXPECT_EQ(Kept(*port), block);
+    Bytes wire{'T'};
+    wire.insert(wire.end(), block.begin(), block.end());
+    wire.push_back('t');
+    EXPECT_EQ(port->sim().Received(), wire);
+    // The simulator stamps what it reads a little late at times, so a single
+    // gap may look shorter than the pause; the thirteen together may not.
+    using std::chrono::milliseconds;
+    const auto at = port->sim().ReceivedTimes();
+    for (size_t i = 2; i <= 14; ++i) EXPECT_GE(at[i] - at[i - 1], milliseconds(50)) << i;
+    EXPECT_GE(at[14] - at[1], milliseconds(13 * 100 - 50));
+    EXPECT_EQ(PortHandle.State(), PortState::Closed);
+}
+
+// A failed exchange says so and leaves the form as it was.
+TEST_F(FelaSetup, FailuresAreTold) {
+    using devsim::FaultKind;
+    struct Case {
+        const char* what;
+        bool write;
+        devsim::Fault fault;
+    };
+    const Case cases[] = {
+        {"silent instrument", false, {FaultKind::NoReply, {}, {}, 0, -1}},
+        {"13 bytes", false, {.kind = FaultKind::ShortReply, .code = 't', .keepBytes = 13}},
+        {"differing read-back", true, {.kind = FaultKind::FlipBit, .code = 't', .bitIndex = 8}},
+        {"silent read-back", true, {.kind = FaultKind::NoReply, .code = 't'}},
+    };
+    FelaTimings().bytePauseMs = 1;
+    auto port = Instrument();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port->sim().ClearFaults();
+        port->sim().AddFault(c.fault);
+        TSETUPFELA d;
+        d.WH1->setEditText("5");
+        const std::string shown = Shown(d);
+        c.write ? d.WRITESETUPClick() : d.READSETUPClick();
+        EXPECT_EQ(Status(d), "Ошибка");
+        EXPECT_EQ(Shown(d), shown);
+        EXPECT_EQ(PortHandle.State(), PortState::Closed);
+    }
+}
+
+// A port that is someone else's, or that cannot be opened: nothing is sent,
+// the user is told, and the next try opens it afresh.
+TEST_F(FelaSetup, NoPortIsTold) {
+    auto port = Instrument();
+    ASSERT_TRUE(PortOpenLazily(kLineFormat8N1, 0));
+    TSETUPFELA d;
+    const std::string shown = Shown(d);
+    const std::string noPort = "Ошибка: нет связи с прибором (порт занят или не открывается)";
+    d.READSETUPClick();
+    EXPECT_EQ(Status(d), noPort);
+    d.WRITESETUPClick();
+    EXPECT_EQ(Status(d), noPort);
+    EXPECT_TRUE(port->sim().Received().empty());
+    EXPECT_EQ(Shown(d), shown);
+    EXPECT_EQ(PortHandle.State(), PortState::Open) << "someone else's port is left alone";
+
+    PortClose();
+    const std::string path = PortName;
+    PortName = path + "-gone";
+    d.WRITESETUPClick();
+    EXPECT_EQ(Status(d), noPort);
+    EXPECT_EQ(PortHandle.State(), PortState::Closed);
+    PortName = path;
+    d.READSETUPClick();
+    EXPECT_EQ(Status(d), "Установка прибора прочитана");
+}
+
+}  // namespace
