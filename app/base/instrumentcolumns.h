@@ -213,10 +213,19 @@ enum class RecordWalk : uint8_t {
     Flowmeter,      // codes and fixed scales
     NoiseMeter,     // four bands
     Donk52,         // ДОНК-5.2's stream, replayed second by second from its schedule
-    Defectoscope,   // no walk yet: the viewer opens empty
-    FelNmAd,        // ФЕЛ-НМ-АД: shown by its own converter, not here
+    Defectoscope,   // the probe frames of DefectoscopeFrames
+    FelNmAd,        // ФЕЛ-НМ-АД: its program over its stream, a viewer per scenario
     DepthRecorder,  // the depth and speed curves of the pulse counts
     ReaderImage,    // an infrared reader's memory, holding several tools
+};
+
+// How a magnetic defectoscope lays out its frames, and its DAT files.
+enum class DefectoscopeFrames : uint8_t {
+    None,
+    FelA,     // 152-byte frames of two half-samples, 16 + 8 probes
+    FelNmAs,  // the same with 15 + 8 probes and H
+    Orp,      // 170-byte frames, 27 + 27 probes
+    FelNmAd,  // the program's stream
 };
 
 // The family of viewer a converted record opens in.

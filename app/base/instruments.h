@@ -148,6 +148,7 @@ struct Instrument {
 
     // The conversion and the viewers.
     RecordWalk walk = RecordWalk::None;
+    DefectoscopeFrames defectoscope = DefectoscopeFrames::None;
     std::optional<ViewerFamily> viewerFamily = ViewerFamily::DeviceData;  // none: no viewer
     // The dated recordings: the BCD start clock at this dump offset; the
     // viewer's copy keeps the start, its time axis is dated.
@@ -383,7 +384,7 @@ inline constexpr std::array kInstruments = {
                .partKind = kPartFelSetup, .separator = Run(8, 8, 7), .asksNumber = true,
                .shortCalibration = true,
                .load = {.titleByte = 7}, .legacy = kLegacyFelLoad,
-               .walk = W::Defectoscope, .viewerFamily = VF::Defectoscope,
+               .walk = W::Defectoscope, .defectoscope = DefectoscopeFrames::FelA, .viewerFamily = VF::Defectoscope,
                .excerpt = kFelExcerpt, .textLayout = TextLayout::FelA,
                .branch = B::FelA},
     Instrument{.name = "ФЕЛ-ОРП", .latin = "FEL-ORP", .fileRecordSize = 170,
@@ -391,7 +392,7 @@ inline constexpr std::array kInstruments = {
                .partKind = kPartFelSetup, .separator = Run(8, 8, 7),
                .shortCalibration = true,
                .load = {.titleByte = 7},
-               .walk = W::Defectoscope, .viewerFamily = VF::Defectoscope,
+               .walk = W::Defectoscope, .defectoscope = DefectoscopeFrames::Orp, .viewerFamily = VF::Defectoscope,
                .excerpt = kFelExcerpt, .textLayout = TextLayout::FelOrp,
                .branch = B::Defectoscope},
     Instrument{.name = "ФЕЛ-ОРП1", .latin = "FEL-ORP1", .recordSize = 170,
@@ -401,7 +402,7 @@ inline constexpr std::array kInstruments = {
                .partKind = kPartFelOrp1, .separator = Run(8, 8, 7), .asksNumber = true,
                .shortCalibration = true,
                .load = {.titleByte = 7},
-               .walk = W::Defectoscope, .viewerFamily = VF::Defectoscope,
+               .walk = W::Defectoscope, .defectoscope = DefectoscopeFrames::Orp, .viewerFamily = VF::Defectoscope,
                .excerpt = kFelExcerpt, .textLayout = TextLayout::FelOrp,
                .branch = B::Defectoscope},
     Instrument{.name = "ФЕЛ-НМ-АС", .latin = "FEL-NM-AS", .recordSize = 152,
@@ -411,7 +412,7 @@ inline constexpr std::array kInstruments = {
                .partKind = kPartFelSetup, .separator = Run(8, 8, 7), .asksNumber = true,
                .shortCalibration = true,
                .load = {.titleByte = 7}, .legacy = kLegacyFelLoad,
-               .walk = W::Defectoscope, .viewerFamily = VF::Defectoscope,
+               .walk = W::Defectoscope, .defectoscope = DefectoscopeFrames::FelNmAs, .viewerFamily = VF::Defectoscope,
                .excerpt = kFelExcerpt, .textLayout = TextLayout::FelA,
                .branch = B::Defectoscope},
     Instrument{.name = "ФЕЛ-НМ-АД", .latin = "FEL-NM-AD", .recordSize = 0,
@@ -422,7 +423,7 @@ inline constexpr std::array kInstruments = {
                .partKind = kPartFelNmAd, .separator = Run(8, 1, 8), .asksNumber = true,
                .numberCommand = 110, .shortCalibration = true, .klbCalibration = true,
                .load = {.keepsRecordSize = true, .serial = LoadSerial::SignedByte},
-               .walk = W::FelNmAd, .viewerFamily = std::nullopt,
+               .walk = W::FelNmAd, .defectoscope = DefectoscopeFrames::FelNmAd, .viewerFamily = std::nullopt,
                .branch = B::FelNmAd},
     Instrument{.name = "ГК", .recordSize = 4, .memorySize = kMemory2M,
                .version2 = R2::CountsWithFlags, .numberOffset = 3,

@@ -11,6 +11,7 @@
 #include "recorddialog/dialoghost.h"
 #include "recorddialog/recordmodes.h"
 #include "recorddialog/savedatsetup.h"
+#include "records/datexport.h"
 #include "records/depthload.h"
 #include "records/excerpt.h"
 #include "records/lasexport.h"
@@ -143,6 +144,31 @@ bool ExportLasInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     return true;
 }
 
-bool ExportDatInDialog(TSAVEDATSETUP&, std::string&) {
+bool ExportDatInDialog(TSAVEDATSETUP& dialog, std::string& path) {
+    DatExportInput in;
+    in.model = DeviceModelName;
+    in.ownerPrefix = dialog.OwnerPrefix;
+    in.curveFilter = dialog.CallerDecayPlanName;
+    in.first = ExportRangeEnd;
+    in.stop = ExportRangeBegin;
+    const DatExportPlan plan = PlanDatExport(in);
+    if (!plan.error.empty()) {
+        ShowWarning(&dialog, plan.error);
+        return false;
+    }
+    const std::string file = DatExportFileName(path);
+    DatExportResult r;
+    RunWithProgress(&dialog, "Сохранение данных в файл", [&](ProgressChannel& channel) {
+        r = WriteDatExport(plan, file, [&channel](int pct) {
+            channel.SetPosition(pct);
+            return !channel.BreakRequested();
+        });
+    });
+    if (r.stopped) return false;
+    if (!r.error.empty()) {
+        ShowError(&dialog, r.error);
+        return false;
+    }
+    path = "filenew&" + file;
     return true;
 }

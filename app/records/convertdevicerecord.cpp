@@ -15,6 +15,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "records/curvefill.h"
+#include "records/defectoscopeconvert.h"
 #include "records/devreadtables.h"
 #include "records/donk52records.h"
 #include "records/fitcurve.h"
@@ -409,8 +410,8 @@ ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const Conversio
             return result;
         }
     }
-    // ФЕЛ-НМ-АД's records are shown by their own converter, which makes its
-    // own window; the tables built here are left to it.
+    // ФЕЛ-НМ-АД's records open a viewer per scenario, which its converter
+    // makes; the tables built here are left to it.
     const std::optional<ViewerFamily> family = ViewerFamilyOf(model);
     RecordViewerWindow* viewer = nullptr;
     channel.OnWindowThread([&] {
@@ -428,9 +429,13 @@ ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const Conversio
         }
         viewer->SetViewerDeviceNumber(uint16_t(number));
     });
+    const Instrument* row = FindInstrument(model);
+    if (!family && row && row->walk == RecordWalk::FelNmAd) {
+        result.message = ConvertFelNmAdRecord(record, pressureCount, options.startMinutes, channel);
+        return result;
+    }
     if (!viewer) return result;
 
-    const Instrument* row = FindInstrument(model);
     const bool tenths = row && row->gauge && row->gauge->periodTenths;
     RecordClock clock(record.RecordPeriodBlock, record.RecordCountBlock, tenths ? 600 : 60);
     const long double start = clock.SkipRecords(options.skipRecords, options.startMinutes);
@@ -452,9 +457,11 @@ ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const Conversio
         ConvertGammaRecord(record, *viewer, *row, clock, start, progress);
     } else if (walk == RecordWalk::Donk52) {
         result.excerpt = ConvertDonk52Record(record, *viewer, pressureCount, start, channel);
+    } else if (walk == RecordWalk::Defectoscope) {
+        ConvertDefectoscopeRecord(record, *viewer, row->defectoscope, options.skipRecords,
+                                  pressureCount, start, channel,
+                                  [&](size_t offset) { progress.Report(offset); });
     }
-    // The defectoscope records have no walk yet: their viewer opens empty,
-    // and the tables stay until the next conversion deletes them.
     progress.Clear();
 
     channel.OnWindowThread([&] {

@@ -15,6 +15,7 @@
 #include "base/recordfile3.h"
 #include "base/recordnames.h"
 #include "records/convertdevicerecord.h"
+#include "records/datload.h"
 #include "records/depthrecordercurves.h"
 #include "records/lasload.h"
 #include "records/recordclock.h"
@@ -299,9 +300,12 @@ bool LoadRecordFile(RecordHost& host, std::string& path) {
     host.ShowStatus(kLoadedText);
 
     switch (LoadedFileKindOf(file, r.RecordDump)) {
-        case LoadedFileKind::Dat:
-            host.Warn("Файл " + name + " не загружен: файлы DAT пока не читаются");
+        case LoadedFileKind::Dat: {
+            std::string told;
+            host.Run([&](ProgressChannel& channel) { told = LoadDatFile(r, channel); });
+            if (!told.empty()) host.Warn(told);
             break;
+        }
         case LoadedFileKind::DepthText: {
             bool shown = false;
             host.Run([&](ProgressChannel& channel) { shown = LoadDepthTextFile(r, channel); });

@@ -155,14 +155,16 @@ void ExportSurveyDat(SurveyWindowParts& w) {
     std::string name = RecordNameFor(w.WindowDeviceNumber());
     std::replace(name.begin(), name.end(), ':', '_');
     for (unsigned long j = 1; j + 1 < records || j == 1; ++j) {
-        ExportRangeBegin = RecordAt(*s, low) + 1;
-        ExportRangeEnd = RecordAt(*s, high);
+        // ExportRangeEnd is the first element written, ExportRangeBegin the
+        // one the export stops at.
+        ExportRangeEnd = RecordAt(*s, low) + 1;
+        ExportRangeBegin = RecordAt(*s, high);
         if (records >= 3) {
             LABELINTERV* a = IntervalLabel(labels, j);
             LABELINTERV* b = IntervalLabel(labels, j + 1);
             if (a && b) {
-                ExportRangeBegin = RecordAt(*s, a->First);
-                ExportRangeEnd = RecordAt(*s, std::min(b->Second, *s->MaxIndex()));
+                ExportRangeEnd = RecordAt(*s, a->First);
+                ExportRangeBegin = RecordAt(*s, std::min(b->Second, *s->MaxIndex()));
             }
         }
         ExportDatThroughDialog(nullptr, name, w.PlotPlanName(), w.DecayPlanName());

@@ -191,7 +191,9 @@ struct FileBlock {
 
 // The window a read record opens in: "Данные", a viewer of its own family,
 // or none.
-enum class Window { Data, Own, None };
+// Scenario: the viewers ФЕЛ-НМ-АД's converter opens, one per scenario, with
+// no copy of the record.
+enum class Window { Data, Own, Scenario, None };
 
 // The record's title after the read: "Прибор <model> №<n>" with n the dump's
 // byte at the offset given, the title it had before, or not checked.
@@ -253,7 +255,7 @@ const InstrumentRead kInstrumentReads[] = {
     {"ФЕЛ-А", {17, 19, 't', 4}, {kClock, {From::Setup, 14}}, Window::Own},
     {"ФЕЛ-НМ-АС", {17, 19, 't', 4}, {kClock, {From::Setup, 14}}, Window::Own},
     {"ФЕЛ-ОРП1", {17, 19, 4}, {kClock}, Window::Own},
-    {"ФЕЛ-НМ-АД", {17, 110, 4}, {kClock}, Window::None},
+    {"ФЕЛ-НМ-АД", {17, 110, 4}, {kClock}, Window::Scenario},
 };
 
 // Every profile: the bytes the program sent in order, the record file block
@@ -332,10 +334,13 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         // Each window keeps the dump as read.
         const std::vector<TDATADEVVIS*> data = DataViewers();
         EXPECT_EQ(data.size(), c->window == Window::Data ? 1u : 0u);
-        EXPECT_EQ(keptViewers.size(), c->window == Window::Own ? 1u : 0u);
-        const DeviceRecord* copy = !data.empty()          ? &data[0]->Record()
-                                   : !keptViewers.empty() ? &keptViewers[0]->Record()
-                                                          : nullptr;
+        EXPECT_EQ(keptViewers.size(), c->window == Window::None ? 0u : c->window == Window::Data ? 0u : 1u);
+        if (c->window == Window::Scenario && !keptViewers.empty())
+            EXPECT_TRUE(keptViewers[0]->Record().RecordDump.empty());
+        const DeviceRecord* copy = !data.empty() ? &data[0]->Record()
+                                   : !keptViewers.empty() && c->window == Window::Own
+                                       ? &keptViewers[0]->Record()
+                                       : nullptr;
         if (copy) {
             EXPECT_EQ(copy->RecordDump, memory);
             EXPECT_EQ(copy->ModelName, model);
@@ -713,7 +718,13 @@ TEST_F(MemoryRead, TevoDropsItsFirstRecordAndFelNmAdAlwaysSplits) {
         answer = true;
         Read(c.model);
         EXPECT_EQ(questions, c.questions);
-        EXPECT_EQ(messages, c.messages);
+        // ФЕЛ-НМ-АД's parts of a plain signal are converted as programs too,
+        // and what that finds is told after the split.
+        ASSERT_GE(messages.size(), c.messages.size());
+        EXPECT_EQ(std::vector<std::string>(messages.begin(),
+                                           messages.begin() + ptrdiff_t(c.messages.size())),
+                  c.messages);
+        if (c.kind != kPartFelNmAd) EXPECT_EQ(messages.size(), c.messages.size());
         EXPECT_EQ(Lengths(parts), c.parts);
         for (const PartSeen& p : parts) EXPECT_EQ(p.kind, c.kind);
         ASSERT_EQ(parts.size(), 2u);

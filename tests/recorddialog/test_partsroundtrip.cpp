@@ -295,7 +295,8 @@ TEST_F(PartsRoundTrip, EveryPartFileLoadsBackToItsPart) {
         for (size_t k = 1; k <= kParts; ++k) {
             SCOPED_TRACE("part" + std::to_string(k));
             const Shown& part = shown[k - 1];
-            EXPECT_EQ(part.viewer, !felNmAd);
+            // ФЕЛ-НМ-АД's parts of a plain signal read as a program too.
+            EXPECT_TRUE(part.viewer);
             questions.clear();
             messages.clear();
             parts.clear();
@@ -303,9 +304,15 @@ TEST_F(PartsRoundTrip, EveryPartFileLoadsBackToItsPart) {
             const fs::path file =
                 DataFolder / "База" / "А" / "С" / ("part" + std::to_string(k) + ".dev");
             EXPECT_TRUE(Load(file));
-            EXPECT_TRUE(messages.empty()) << messages.front();
+            if (!felNmAd) EXPECT_TRUE(messages.empty()) << messages.front();
             EXPECT_TRUE(questions.empty());
             EXPECT_TRUE(parts.empty());
+            // A plain signal read as ФЕЛ-НМ-АД's program may open a viewer
+            // for several scenarios: no one viewer to compare.
+            if (felNmAd) {
+                CloseViewers();
+                continue;
+            }
             const Shown loaded = ShownBy(OnlyViewer());
             ASSERT_EQ(loaded.viewer, part.viewer);
             EXPECT_TRUE(loaded.curves == part.curves);

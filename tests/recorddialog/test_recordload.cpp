@@ -88,7 +88,9 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
         EXPECT_TRUE(RecordInHand.RecordDump.empty());
         EXPECT_EQ(DeviceModelName, model);
         if (model == "ФЕЛ-НМ-АД") {
-            EXPECT_EQ(OnlyViewer(), nullptr);
+            // A viewer per scenario, made by its converter, keeps no copy.
+            ASSERT_NE(OnlyViewer(), nullptr);
+            EXPECT_TRUE(OnlyViewer()->Record().RecordDump.empty());
         } else {
             RecordViewerWindow* v = OnlyViewer();
             ASSERT_NE(v, nullptr);

@@ -393,7 +393,7 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
         RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
     }
     {
-        // A file of a kind the program does not read yet.
+        // A DAT file too short to hold a frame.
         const fs::path dat = Write("кривые.dat", Bytes("DAT"));
         DialogScript script({[dat](QDialog& d) {
             d.findChild<QRadioButton*>("RadioButtonFile")->click();
@@ -402,8 +402,8 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
         }});
         ReadRecordFromFile(nullptr);
         EXPECT_EQ(script.messages, std::vector<std::string>{"Файл " + dat.string() +
-                                                            " не загружен: файлы DAT пока не "
-                                                            "читаются"});
+                                                            " не загружен: в нём нет ни "
+                                                            "одного полного кадра"});
     }
 }
 

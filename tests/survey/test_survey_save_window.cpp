@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -267,7 +268,7 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
         EXPECT_EQ(dialog.CallerDecayPlanName, w->DecayPlanName());
         EXPECT_EQ(DialogMode, 19);
         EXPECT_EQ(dialog.RECORD->text().indexOf(':'), -1);
-        ranges.emplace_back(ExportRangeBegin, ExportRangeEnd);
+        ranges.emplace_back(ExportRangeEnd, ExportRangeBegin);  // first written, stop
         d.reject();
     };
     {
@@ -287,6 +288,38 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
     EXPECT_EQ(ranges[1].first, 11u);
     EXPECT_EQ(ranges[2].first, 21u);
     EXPECT_EQ(ranges[2].second, time->GetIndex(30.0f, 1));
+}
+
+TEST_F(SurveySave, DatExportWritesTheFramesOfEachLabelPair) {
+    DeviceModelName = "ВЕРОН";
+    auto* w = Keep(CreateVeronSurveyWindow("дат", 0));
+    DATAFLOAT* time = Curve(w, "Время");
+    for (int i = 0; i <= 100; ++i) Put(time, float(i), float(i));
+    DATAFLOAT* pressure = Curve(w, "P,МПа");
+    ASSERT_NE(pressure, nullptr);
+    for (int i = 0; i <= 100; ++i) Put(pressure, float(i), 0.5f * float(i));
+    for (float at : {10.0f, 20.0f, 30.0f}) Mark(time, at);
+    Check(w, {w->SAVE2DAT});
+    {
+        DialogScript script({ChooseFile(dir_ / "a"), ChooseFile(dir_ / "b")});
+        w->SAVEDATA->click();
+        EXPECT_EQ(script.shown.size(), 2u);
+        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+    }
+    // Minutes 10 to 19, then 20 to 29: the first mark's element on, up to
+    // the second's.
+    for (const auto& [name, first] : {std::pair{"a.dat", 10.0f}, std::pair{"b.dat", 20.0f}}) {
+        SCOPED_TRACE(name);
+        const std::string b = testsupport::ReadFileBytes(dir_ / name);
+        ASSERT_EQ(b.size(), 10 * 232u);
+        float x, p;
+        std::memcpy(&x, b.data() + 228, 4);
+        std::memcpy(&p, b.data(), 4);
+        EXPECT_EQ(x, first);
+        EXPECT_EQ(p, 0.5f * first);
+        std::memcpy(&x, b.data() + 9 * 232 + 228, 4);
+        EXPECT_EQ(x, first + 9);
+    }
 }
 
 TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {

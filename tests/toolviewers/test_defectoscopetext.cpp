@@ -90,6 +90,29 @@ TEST_F(DefectoscopeText, OneCurveReadBack) {
     EXPECT_FALSE(fs::exists(edited));
 }
 
+// A line damaged in the editor adds nothing; the lines that still read as
+// two numbers are the curve.
+TEST_F(DefectoscopeText, DamagedLineReadsNothing) {
+    v = MakeDefectoscope("ФЕЛ-А", false, "T");
+    ShowAt(v);
+    DATAFLOAT* tp = v->Curve("TP");
+    for (auto [x, value] : {std::pair{1.0f, 5.0f}, {2.0f, 6.0f}, {3.0f, 7.0f}})
+        tp->SetData(&value, x);
+    DrawBlockFlt* b = tp->Block();
+    b->SCALEA = 0.05f;
+    b->BEGGRENO = 4;
+    b->SCALEO = 0.1f;
+    v->FullRedraw();
+    edit = [](std::string s) {
+        s.replace(s.find("6.00000"), 7, "шесть");
+        return s.replace(s.find("7.00000"), 7, "7,5");
+    };
+    DialogScript script({Answer(true)}, {true});
+    Exchange(At(tp, 1.5f, 5.5f));
+    EXPECT_EQ(PointsOf(tp).value, (std::vector<float>{5, 7.5f}));
+    EXPECT_EQ(PointsOf(tp).index, (std::vector<float>{1, 3}));
+}
+
 // Marks at 10 and 20 of the time curve: the rows run from the element at
 // or before 10 to the last one not above 20.
 TEST_F(DefectoscopeText, MarksLimitTheRows) {

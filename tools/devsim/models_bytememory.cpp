@@ -353,13 +353,17 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
                     .lofI2 = true,
                     .tool = ReaderToolMemory(true, uint8_t(number + 1), 900, kDefaultStart)},
                    {.position = 2048 + 100, .tool = ReaderToolMemory(false, number, 400)}});
-    // The defectoscopes: a plain signal with the number where the program
-    // titles the record.
-    SignalImage d;
-    d.bytes = 170 * 20;
-    d.number = number;
-    d.numberOffset = model == "ФЕЛ-НМ-АД" ? 8 : 7;
-    return SignalDump(d);
+    // The defectoscopes: frames (or ФЕЛ-НМ-АД's program and stream) of a
+    // plain signal.
+    if (model == "ФЕЛ-НМ-АД") return FelNmAdDump(FelNmAdSignalImage(number, 20));
+    FelImage f;
+    f.layout = model == "ФЕЛ-ОРП1"    ? FelLayout::Orp
+               : model == "ФЕЛ-НМ-АС" ? FelLayout::FelNmAs
+                                       : FelLayout::FelA;
+    f.number = number;
+    f.setup = {0, 3600, 7, 0, 0, 0};
+    for (size_t k = 0; k < 20; ++k) f.frames.push_back(FelSignalFrame(k));
+    return FelDump(f);
 }
 
 void RegisterByteMemoryModels() {

@@ -327,6 +327,201 @@ std::vector<uint8_t> SignalDump(const SignalImage& image) {
     return dump;
 }
 
+namespace {
+
+void PutLittle(std::vector<uint8_t>& out, uint32_t v, size_t bytes) {
+    for (size_t k = 0; k < bytes; ++k) out.push_back(uint8_t(v >> (8 * k)));
+}
+
+void PutLittleAt(uint8_t* at, uint32_t v, size_t bytes) {
+    for (size_t k = 0; k < bytes; ++k) at[k] = uint8_t(v >> (8 * k));
+}
+
+struct FelProbes {
+    size_t big;
+    size_t small;
+    size_t halves;
+};
+
+FelProbes ProbesOf(FelLayout layout) {
+    switch (layout) {
+        case FelLayout::FelA: return {16, 8, 2};
+        case FelLayout::FelNmAs: return {15, 8, 2};
+        case FelLayout::Orp: return {27, 27, 1};
+    }
+    return {0, 0, 0};
+}
+
+void PutProbes(uint8_t* at, const std::vector<int32_t>& values, size_t n) {
+    for (size_t k = 0; k < n; ++k)
+        PutLittleAt(at + 3 * k, uint32_t(k < values.size() ? values[k] : 0) & 0xFFFFFF, 3);
+}
+
+constexpr size_t kFelHeader = 24;
+constexpr size_t kFelLeadFrames = 4;
+constexpr size_t kFelSeparatorStep = 24;
+
+}  // namespace
+
+size_t FelFrameBytes(FelLayout layout) {
+    return layout == FelLayout::Orp ? 170 : 152;
+}
+
+std::vector<uint8_t> FelFrameImage(FelLayout layout, const FelFrame& f) {
+    std::vector<uint8_t> r(FelFrameBytes(layout), 0);
+    const FelProbes p = ProbesOf(layout);
+    PutLittleAt(&r[1], f.pressureCode & 0xFFFFFF, 3);
+    PutLittleAt(&r[4], f.temperatureCode, 2);
+    PutLittleAt(&r[6], f.pressureTemperatureCode, 2);
+    if (layout == FelLayout::Orp) {
+        PutProbes(&r[8], f.halves[0].big, 27);
+        PutProbes(&r[89], f.halves[0].small, 27);
+        return r;
+    }
+    for (size_t h = 0; h < p.halves; ++h) {
+        const size_t base = 8 + 72 * h;
+        PutProbes(&r[base], f.halves[h].big, p.big);
+        if (layout == FelLayout::FelNmAs) PutLittleAt(&r[base + 45], f.halves[h].h & 0xFFFFFF, 3);
+        PutProbes(&r[base + 48], f.halves[h].small, p.small);
+    }
+    return r;
+}
+
+size_t FelFrameOffset(FelLayout layout, size_t k) {
+    return kFelHeader + (kFelLeadFrames + k) * FelFrameBytes(layout);
+}
+
+std::vector<uint8_t> FelDump(const FelImage& image) {
+    const size_t size = FelFrameBytes(image.layout);
+    std::vector<uint8_t> dump(kFelHeader, 0);
+    dump[7] = image.number;
+    const FelSetup& s = image.setup;
+    PutLittleAt(&dump[8], s.delay1, 3);
+    PutLittleAt(&dump[11], s.work1, 3);
+    dump[14] = s.channels1;
+    PutLittleAt(&dump[15], s.delay2, 3);
+    PutLittleAt(&dump[18], s.work2, 3);
+    dump[21] = s.channels2;
+    dump.insert(dump.end(), kFelLeadFrames * size, 0);
+    for (size_t k = 0; k <= image.frames.size(); ++k) {
+        for (const FelSeparator& sep : image.separators) {
+            if (sep.beforeFrame != k) continue;
+            dump.insert(dump.end(), sep.offset, 0x22);
+            dump.insert(dump.end(), 7, 0x11);
+            dump.insert(dump.end(), kFelSeparatorStep - 7, 0x22);
+        }
+        if (k == image.frames.size()) break;
+        const std::vector<uint8_t> r = FelFrameImage(image.layout, image.frames[k]);
+        dump.insert(dump.end(), r.begin(), r.end());
+    }
+    dump.insert(dump.end(), size, 0);
+    return dump;
+}
+
+FelFrame FelSignalFrame(size_t k) {
+    FelFrame f;
+    f.pressureCode = uint32_t(20000 + 10 * k);
+    f.temperatureCode = uint16_t(1500 + k);
+    f.pressureTemperatureCode = 1600;
+    for (size_t h = 0; h < 2; ++h) {
+        for (int32_t c = 0; c < 27; ++c) {
+            f.halves[h].big.push_back(int32_t(100000 + 1000 * k) / (c + 1) + int32_t(h));
+            f.halves[h].small.push_back(int32_t(50000 + 1000 * k) / (c + 1) + int32_t(h));
+        }
+        f.halves[h].h = uint32_t(300 + k);
+    }
+    return f;
+}
+
+FelNmAdImage FelNmAdSignalImage(uint8_t number, uint32_t cycles) {
+    FelNmAdImage a;
+    a.number = number;
+    a.program[0].cycles = cycles;
+    a.program[0].scenarios[0] = {7, {0x11, 20, 1, 51, 0}, {0x01, 10, 1, 42, 0}};
+    a.signal = [](size_t, uint32_t n, size_t) {
+        FelNmAdSample s;
+        for (int32_t p = 1; p <= 51; ++p) s.big.push_back(int32_t(100000 + n) / p);
+        for (int32_t p = 1; p <= 42; ++p) s.small.push_back(int32_t(50000 + n) / p);
+        s.ib = 500;
+        s.h = uint16_t(300 + n);
+        s.is = 400;
+        s.pressureCode = 20000 + n;
+        s.pressureTemperatureCode = 1600;
+        s.temperatureCode = uint16_t(1500 + n);
+        return s;
+    };
+    return a;
+}
+
+std::array<uint8_t, 296> FelNmAdProgramBytes(const FelNmAdProgram& program) {
+    std::array<uint8_t, 296> b{};
+    auto coil = [](uint8_t* at, const FelNmAdCoil& c) {
+        at[0] = c.mode;
+        at[1] = c.pumpMs;
+        at[2] = c.first;
+        at[3] = c.last;
+        PutLittleAt(at + 4, uint32_t(c.offset), 4);
+    };
+    for (size_t t = 0; t < 4; ++t) {
+        uint8_t* task = &b[74 * t];
+        const FelNmAdTask& k = program[t];
+        for (size_t i = 0; i < 3; ++i) {
+            task[i] = uint8_t(k.delay >> (8 * (2 - i)));
+            task[3 + i] = uint8_t(k.cycles >> (8 * (2 - i)));
+        }
+        for (size_t j = 0; j < 4; ++j) {
+            uint8_t* sc = task + 6 + 17 * j;
+            sc[0] = k.scenarios[j].flags;
+            coil(sc + 1, k.scenarios[j].big);
+            coil(sc + 9, k.scenarios[j].small);
+        }
+    }
+    return b;
+}
+
+std::vector<uint8_t> FelNmAdStream(const FelNmAdImage& image) {
+    std::vector<uint8_t> out;
+    auto values = [&](const std::vector<int32_t>& v, const FelNmAdCoil& c) {
+        for (int p = c.first, k = 0; p <= c.last; ++p, ++k)
+            PutLittle(out, uint32_t(size_t(k) < v.size() ? v[size_t(k)] : 0) & 0xFFFFFF, 3);
+    };
+    for (size_t t = 0; t < 4; ++t) {
+        const FelNmAdTask& task = image.program[t];
+        for (uint32_t n = 0; n < task.cycles; ++n)
+            for (size_t j = 0; j < 4; ++j) {
+                const FelNmAdScenario& sc = task.scenarios[j];
+                if (!(sc.flags & 7)) continue;
+                const FelNmAdSample s = image.signal ? image.signal(t, n, j) : FelNmAdSample{};
+                if (sc.flags & 1) {
+                    values(s.big, sc.big);
+                    PutLittle(out, s.ib, 2);
+                    PutLittle(out, s.h, 2);
+                }
+                if (sc.flags & 2) {
+                    values(s.small, sc.small);
+                    PutLittle(out, s.is, 2);
+                }
+                if (sc.flags & 4) {
+                    PutLittle(out, s.pressureCode & 0xFFFFFF, 3);
+                    PutLittle(out, s.pressureTemperatureCode, 2);
+                    PutLittle(out, s.temperatureCode, 2);
+                }
+            }
+    }
+    if (image.streamBytes && *image.streamBytes < out.size()) out.resize(*image.streamBytes);
+    return out;
+}
+
+std::vector<uint8_t> FelNmAdDump(const FelNmAdImage& image) {
+    std::vector<uint8_t> dump(8, 0);
+    dump.push_back(image.number);
+    const std::array<uint8_t, 296> program = FelNmAdProgramBytes(image.program);
+    dump.insert(dump.end(), program.begin(), program.end());
+    const std::vector<uint8_t> stream = Donk52Stuffed(FelNmAdStream(image));
+    dump.insert(dump.end(), stream.begin(), stream.end());
+    return dump;
+}
+
 std::vector<uint8_t> TableRawKeys() {
     return {7};
 }

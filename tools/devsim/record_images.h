@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -255,6 +256,128 @@ struct SignalImage {
 // through every byte value but 0x11.
 uint8_t SignalByte(size_t k);
 std::vector<uint8_t> SignalDump(const SignalImage& image);
+
+// The magnetic defectoscopes' frames. Every number little-endian: P u24 at
+// 1, T u16 at 4, TP u16 at 6, then the probe values as signed 24-bit
+// numbers. ФЕЛ-А and ФЕЛ-НМ-АС (152 bytes) hold two half-samples of 16 (or
+// 15 and H as u24) big-probe and 8 small-probe values at 8 and 80; ФЕЛ-ОРП
+// and ФЕЛ-ОРП1 (170 bytes) one of 27 and 27 at 8 and 89.
+enum class FelLayout { FelA, FelNmAs, Orp };
+
+struct FelHalfSample {
+    std::vector<int32_t> big;    // as many as the layout holds; missing ones 0
+    std::vector<int32_t> small;
+    uint32_t h = 0;  // ФЕЛ-НМ-АС
+};
+
+struct FelFrame {
+    uint32_t pressureCode = 0;  // 24 bits
+    uint16_t temperatureCode = 0;
+    uint16_t pressureTemperatureCode = 0;
+    std::array<FelHalfSample, 2> halves{};  // the ОРП models: the first only
+};
+
+// The tool's setup as ФЕЛ-А keeps it at byte 8 of the dump's header: delay
+// 1, work time 1 (u24 seconds), channels 1, delay 2, work time 2, channels 2.
+struct FelSetup {
+    uint32_t delay1 = 0;
+    uint32_t work1 = 0;
+    uint8_t channels1 = 7;
+    uint32_t delay2 = 0;
+    uint32_t work2 = 0;
+    uint8_t channels2 = 0;
+};
+
+// Seven 0x11 at byte offset of what would be frame beforeFrame's place: the
+// bytes before it are filler, the frames go on 24 bytes after its first 0x11.
+struct FelSeparator {
+    size_t beforeFrame = 0;
+    size_t offset = 0;
+};
+
+struct FelImage {
+    FelLayout layout = FelLayout::FelA;
+    uint8_t number = 0;
+    FelSetup setup{};  // written for every layout; the program reads it for ФЕЛ-А
+    std::vector<FelFrame> frames;
+    std::vector<FelSeparator> separators;
+};
+
+size_t FelFrameBytes(FelLayout layout);
+std::vector<uint8_t> FelFrameImage(FelLayout layout, const FelFrame& frame);
+// The 24-byte header, four frames of zeros the conversion does not take, the
+// frames with their separators, and one frame of zeros more at the end (the
+// conversion stops before the last whole frame).
+std::vector<uint8_t> FelDump(const FelImage& image);
+// The byte the dump of FelDump holds frame k at (no separators before it).
+size_t FelFrameOffset(FelLayout layout, size_t k);
+
+// ФЕЛ-НМ-АД: a program of 4 tasks × 74 bytes (a 6-byte header with the
+// delay and the cycle count as u24 big-endian, then four 17-byte scenarios:
+// flags, the big coil's and the small coil's settings: mode, pump ms, first
+// and last point, the observation offset as s32 little-endian).
+struct FelNmAdCoil {
+    uint8_t mode = 0;  // low nibble: maximum current; high nibble: maximum gain
+    uint8_t pumpMs = 0;
+    uint8_t first = 1;
+    uint8_t last = 1;
+    int32_t offset = 0;  // µs
+};
+
+struct FelNmAdScenario {
+    uint8_t flags = 0;  // bit 0 big coil, bit 1 small coil, bit 2 temperature and pressure
+    FelNmAdCoil big{};
+    FelNmAdCoil small{};
+};
+
+struct FelNmAdTask {
+    uint32_t delay = 0;
+    uint32_t cycles = 0;
+    std::array<FelNmAdScenario, 4> scenarios{};
+};
+
+using FelNmAdProgram = std::array<FelNmAdTask, 4>;
+
+// What one scenario of one cycle measures: the values of the programmed
+// points (first to last, a value for each), the currents and H, the codes.
+struct FelNmAdSample {
+    std::vector<int32_t> big;  // missing ones 0
+    uint16_t ib = 0;
+    uint16_t h = 0;
+    std::vector<int32_t> small;
+    uint16_t is = 0;
+    uint32_t pressureCode = 0;  // 24 bits
+    uint16_t pressureTemperatureCode = 0;
+    uint16_t temperatureCode = 0;
+};
+
+using FelNmAdSignal =
+    std::function<FelNmAdSample(size_t task, uint32_t cycle, size_t scenario)>;
+
+struct FelNmAdImage {
+    uint8_t number = 0;
+    FelNmAdProgram program{};
+    FelNmAdSignal signal;
+    // The stream is cut after this many of its bytes (unstuffed), as when the
+    // memory ended inside a cycle.
+    std::optional<size_t> streamBytes;
+};
+
+// A plain signal: frame k's probes decay from 100000 + 1000 k over their
+// channels, the codes rise with k.
+FelFrame FelSignalFrame(size_t k);
+// One task of cycles cycles of scenario 1, both coils on all their points and
+// the codes; the values decay from 100000 + cycle over the points.
+FelNmAdImage FelNmAdSignalImage(uint8_t number, uint32_t cycles);
+
+std::array<uint8_t, 296> FelNmAdProgramBytes(const FelNmAdProgram& program);
+// The stream as the program produces it, unstuffed: per task, cycle and
+// scenario with a flag set, the big coil (values s24, IB u16, H u16), the
+// small coil (values, IS u16), the codes (P u24, TP u16, T u16).
+std::vector<uint8_t> FelNmAdStream(const FelNmAdImage& image);
+// The memory: 8 header bytes, the number at 8, the program at 9, the stream
+// stuffed from 305.
+std::vector<uint8_t> FelNmAdDump(const FelNmAdImage& image);
 
 // Records of the in-device calibration table.
 // Kind 7: the pressure keys after it are raw codes.

@@ -1,0 +1,54 @@
+#pragma once
+// A defectoscope DAT file (datexport.h) loaded into a new defectoscope
+// viewer along depth. The model is recognised from the content, first match:
+// "FEL-NM-AD\0" → ФЕЛ-НМ-АД (a 10-byte header, 400-byte frames); bytes 0
+// and 1 equal to bytes 614 and 615 → ФЕЛ-А (614-byte frames); the floats at
+// 112 and 116 equal → ФЕЛ-ОРП1, otherwise ФЕЛ-ОРП (232-byte frames). A test
+// that would read past the file is no match. The file keeps no model name,
+// so a ФЕЛ-ОРП file (whose channels 26 and 27 the writer makes equal) loads
+// as ФЕЛ-ОРП1 and a ФЕЛ-НМ-АС file as ФЕЛ-А; the writer's channel exchanges
+// stay as written.
+//
+// Each whole frame adds one point at its depth to every curve of its layout;
+// a frame of negative depth adds none (but for ФЕЛ-НМ-АД). When every depth
+// is the same, the elements take their numbers as index.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/progresschannel.h"
+#include "records/devicerecord.h"
+
+enum class DatModel : uint8_t { FelNmAd, FelA, FelOrp1, FelOrp };
+
+struct DatFile {
+    DatModel model = DatModel::FelOrp;
+    std::string modelName;
+    size_t header = 0;
+    size_t frameBytes = 0;
+    size_t frames = 0;  // whole frames in the file
+    // Per frame kept: its depth and scalars (empty where the layout lacks
+    // them).
+    std::vector<float> depth;
+    std::vector<float> p, t, tp, ib, h, is;
+    // Records of the multi-channel series: the depth, then the channels.
+    size_t bigChannels = 0;
+    size_t smallChannels = 0;
+    std::vector<float> big;
+    std::vector<float> small;
+};
+
+// The model of a file's bytes.
+DatModel DatModelOf(std::span<const uint8_t> bytes);
+// The file read into arrays; progress, when given, gets a percentage now and
+// then.
+DatFile ReadDatFile(std::span<const uint8_t> bytes, const std::function<void(int)>& progress = {});
+
+// The file in the record (its dump, the path in RecordTitle) read on the
+// channel's thread and shown in a new defectoscope viewer made on the
+// window's thread. Returns what the user is told: the file holds no whole
+// frame, or there is no defectoscope viewer (then nothing opens); empty when
+// the viewer was shown.
+std::string LoadDatFile(const DeviceRecord& record, ProgressChannel& channel);

@@ -1,0 +1,239 @@
+#include "records/defectoscopeconvert.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "base/devicetable.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/obj.h"
+#include "records/curvefill.h"
+#include "records/defectoscoperecords.h"
+#include "records/defectoscopeviewer.h"
+#include "records/devreadtables.h"
+#include "records/felnmadrecords.h"
+#include "records/fitcurve.h"
+#include "records/gaugerecords.h"
+#include "records/viewerfills.h"
+#include "records/viewerregistry.h"
+
+namespace {
+
+DATAFLOAT* Curve(const RecordViewerWindow& viewer, const char* name) {
+    return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + viewer.ViewPrefix());
+}
+
+DATAFLOATDIM* VectorCurve(const RecordViewerWindow& viewer, const char* name) {
+    return FindNamedAs<DATAFLOATDIM>(std::string(name) + "&" + viewer.ViewPrefix());
+}
+
+// The vectors put into a multi-channel series in one go; a series of another
+// channel count takes them row by row, cut or filled with unset channels.
+void FillVectors(DATAFLOATDIM& curve, std::span<const float> records, size_t channels) {
+    const size_t n = records.size() / (channels + 1);
+    if (n == 0) return;
+    const size_t wanted = curve.NumbFltEl() * std::max(1UL, curve.NumbPack());
+    if (wanted == channels && curve.SizeOfElement() == 4 * (channels + 1)) {
+        curve.SetDataPointer(records.data(), n);
+        return;
+    }
+    std::vector<uint32_t> row(wanted, DATAFLOATDIM::kUnset);
+    for (size_t r = 0; r < n; ++r) {
+        const float* at = records.data() + r * (channels + 1);
+        std::memcpy(row.data(), at + 1, std::min(wanted, channels) * 4);
+        curve.SetData(row.data(), at[0]);
+    }
+}
+
+void SortAndShrink(DATA& curve) {
+    curve.Sorting(nullptr);
+    curve.ReallocDataBuffer(curve.NumbElements() * curve.SizeOfElement());
+}
+
+constexpr char kTypeDrawElapsed = 1;
+
+void DeleteWhenEmpty(DATAFLOAT*& curve) {
+    if (curve && curve->NumbElements() <= 1) {
+        delete_OBJ(curve);
+        curve = nullptr;
+    }
+}
+
+}  // namespace
+
+void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
+                               DefectoscopeFrames frames, uint32_t skipRecords,
+                               size_t pressureCount, long double startMinutes,
+                               ProgressChannel& channel,
+                               const std::function<void(size_t offset)>& report) {
+    const DefectoscopeSamples s =
+        WalkDefectoscopeDump(record.Dump(), frames, skipRecords, report);
+    GaugeTables tables;
+    ViewerFills fills;
+    channel.OnWindowThread([&] {
+        tables = GaugeTablesOf(kDevReadSuffix, pressureCount);
+        fills.Find(viewer, {"Время", "TPАЦП", "TP", "PАЦП", "P", "TАЦП", "T", "H"});
+    });
+    const GaugeValues v = CalibrateCodes(s.temperatureCode, s.pressureTemperatureCode,
+                                         s.pressureCode, tables);
+    const std::span<const float> m(s.minutes);
+    const std::span<const float> g(s.gaugeMinutes);
+    fills.Prepare("Время", m, s.time);
+    fills.Prepare("TPАЦП", g, s.pressureTemperatureCode);
+    fills.Prepare("TP", g, v.pressureTemperature);
+    fills.Prepare("PАЦП", g, s.pressureCode);
+    fills.Prepare("P", g, v.pressure);
+    fills.Prepare("TАЦП", g, s.temperatureCode);
+    fills.Prepare("T", g, v.temperature);
+    fills.Prepare("H", m, s.h);
+    channel.OnWindowThread([&] {
+        fills.Take();
+        DATAFLOATDIM* big = VectorCurve(viewer, "БД");
+        DATAFLOATDIM* small = VectorCurve(viewer, "МД");
+        if (big) FillVectors(*big, s.big, s.bigChannels);
+        if (small) FillVectors(*small, s.small, s.smallChannels);
+
+        DeleteDevReadTables();
+        viewer.RequestRedraw();
+        DATAFLOAT* time = Curve(viewer, "Время");
+        if (time) FitCurveToViewer(viewer, *time, nullptr, startMinutes, time->LegParam().TYPEDRAWA);
+        for (const char* name : {"I1", "H1", "H", "I2", "H2", "A1", "A2", "TАЦП", "TPАЦП", "PАЦП"})
+            if (DATAFLOAT* c = Curve(viewer, name))
+                FitCurveToViewer(viewer, *c, time, startMinutes, kTypeDrawElapsed);
+        for (const char* name : {"TP", "T", "P"}) {
+            DATAFLOAT* c = Curve(viewer, name);
+            DeleteWhenEmpty(c);
+            if (c) FitCurveToViewer(viewer, *c, time, startMinutes, kTypeDrawElapsed);
+        }
+        if (big) SortAndShrink(*big);
+        if (small) SortAndShrink(*small);
+        if (DefectoscopeViewer* d = AsDefectoscopeViewer(&viewer)) SetActiveDefectoscopeViewer(d);
+    });
+}
+
+namespace {
+
+// "Прибор %s №%d сценарий %d(%d) %s %s".
+std::string FelNmAdTitle(const std::string& model, unsigned number,
+                         const FelNmAdScenarioSamples& s) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Прибор %s №%d сценарий %d(%d) %s %s", model.c_str(),
+                  int(number), s.scenario, s.task, s.bigText.c_str(), s.smallText.c_str());
+    return text;
+}
+
+}  // namespace
+
+std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCount,
+                                 long double startMinutes, ProgressChannel& channel) {
+    auto report = [&](int stage, size_t position, size_t length) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Преобразовано (этап %s) %u из %u",
+                      stage == 1 ? "I" : "II", unsigned(position), unsigned(length));
+        channel.SetText(text);
+        if (const size_t hundredth = length / 100) channel.SetPosition(int(position / hundredth));
+    };
+    const FelNmAdSamples s = WalkFelNmAdDump(record.Dump(), report);
+    GaugeTables tables;
+    channel.OnWindowThread([&] { tables = GaugeTablesOf(kDevReadSuffix, pressureCount); });
+    std::vector<GaugeValues> values;
+    values.reserve(s.scenarios.size());
+    for (const FelNmAdScenarioSamples& sc : s.scenarios)
+        values.push_back(CalibrateCodes(sc.temperatureCode, sc.pressureTemperatureCode,
+                                        sc.pressureCode, tables));
+
+    std::string message;
+    channel.OnWindowThread([&] {
+        DeleteDevReadTables();
+        std::vector<RecordViewerWindow*> viewers;
+        for (size_t k = 0; k < s.scenarios.size(); ++k) {
+            const FelNmAdScenarioSamples& sc = s.scenarios[k];
+            DeviceRecord shown;
+            shown.ModelName = record.ModelName;
+            shown.RecordArea = record.RecordArea;
+            shown.RecordBorehole = record.RecordBorehole;
+            shown.RecordName = record.RecordName;
+            shown.RecordTitle = FelNmAdTitle(record.ModelName, s.number, sc);
+            RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::Defectoscope, shown);
+            if (!viewer) {
+                char text[256];
+                std::snprintf(text, sizeof text, "Нет окна просмотра \"%s\": запись не преобразована",
+                              ViewerFamilyName(ViewerFamily::Defectoscope));
+                message = text;
+                break;
+            }
+            viewers.push_back(viewer);
+            viewer->SetViewerDeviceNumber(s.number);
+            DefectoscopeViewer* d = AsDefectoscopeViewer(viewer);
+            if (d) {
+                d->SetCoilModes({sc.coilModes[0], sc.coilModes[1], sc.coilModes[2],
+                                 sc.coilModes[3]});
+            }
+            const GaugeValues& v = values[k];
+            const std::span<const float> m(sc.minutes);
+            std::vector<float> gm;  // the cycles that measured temperature and pressure
+            if (!sc.pressureCode.empty()) gm = sc.minutes;
+            const std::span<const float> g(gm);
+            auto fill = [&](const char* name, std::span<const float> at, const auto& vals) {
+                if (DATAFLOAT* c = Curve(*viewer, name); c && vals.size() == at.size())
+                    FillCurve(*c, at, [&](size_t i) { return vals[i]; });
+            };
+            std::vector<float> coilMinutes;
+            if (!sc.ib.empty()) coilMinutes = sc.minutes;
+            std::vector<float> smallMinutes;
+            if (!sc.is.empty()) smallMinutes = sc.minutes;
+            fill("Время", m, sc.minutes);
+            fill("IB", std::span<const float>(coilMinutes), sc.ib);
+            fill("H", std::span<const float>(coilMinutes), sc.h);
+            fill("IS", std::span<const float>(smallMinutes), sc.is);
+            fill("TPАЦП", g, sc.pressureTemperatureCode);
+            fill("TP", g, v.pressureTemperature);
+            fill("PАЦП", g, sc.pressureCode);
+            fill("P", g, v.pressure);
+            fill("TАЦП", g, sc.temperatureCode);
+            fill("T", g, v.temperature);
+            if (DATAFLOATDIM* b = VectorCurve(*viewer, "БД"))
+                FillVectors(*b, sc.big, kFelNmAdBigChannels);
+            if (DATAFLOATDIM* sm = VectorCurve(*viewer, "МД"))
+                FillVectors(*sm, sc.small, kFelNmAdSmallChannels);
+        }
+        for (RecordViewerWindow* viewer : viewers) {
+            DefectoscopeViewer* d = AsDefectoscopeViewer(viewer);
+            viewer->RequestRedraw();
+            if (d) {
+                if (!d->Coils().BigUsed()) d->HideCoilControls(Coil::Big);
+                if (!d->Coils().SmallUsed()) d->HideCoilControls(Coil::Small);
+                SetActiveDefectoscopeViewer(d);
+            }
+            DATAFLOAT* time = Curve(*viewer, "Время");
+            if (time)
+                FitCurveToViewer(*viewer, *time, nullptr, startMinutes, time->LegParam().TYPEDRAWA);
+            for (const char* name : {"IB", "H", "IS", "A1", "A2", "TАЦП", "TPАЦП", "PАЦП", "TP",
+                                     "T", "P"}) {
+                DATAFLOAT* c = Curve(*viewer, name);
+                DeleteWhenEmpty(c);
+                if (c) FitCurveToViewer(*viewer, *c, time, startMinutes, kTypeDrawElapsed);
+            }
+            for (const char* name : {"БД", "МД"}) {
+                DATAFLOATDIM* c = VectorCurve(*viewer, name);
+                if (!c) continue;
+                if (c->NumbElements() <= 1)
+                    delete_OBJ(c);
+                else
+                    SortAndShrink(*c);
+            }
+            viewer->ShowRecord();
+        }
+    });
+    if (!message.empty()) return message;
+    if (s.pointsOutside)
+        message = "Программа прибора указывает точки вне таблицы времён: они не показаны";
+    if (s.cut) {
+        if (!message.empty()) message += "\n";
+        message += "Запись обрывается внутри цикла: показаны только полные сценарии";
+    }
+    return message;
+}

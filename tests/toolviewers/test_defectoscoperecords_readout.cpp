@@ -1,0 +1,105 @@
+// labels: memory
+// ФЕЛ-А, ФЕЛ-НМ-АС, ФЕЛ-ОРП1 and ФЕЛ-НМ-АД memories read from the simulated
+// instruments through "Чтение из прибора" convert into the registered
+// defectoscope viewer with the frames' channels in place.
+
+#include <gtest/gtest.h>
+
+#include "../records/defectoscope_fixture.h"
+#include "../recorddialog/recorddialog_fixture.h"
+#include "devsim/models_bytememory.h"
+#include "devsim/record_images.h"
+#include "link/simulated_port.h"
+
+namespace {
+
+using defectoscopetest::TestViewer;
+
+class DefectoscopeReadout : public RecordDialogTest {
+  protected:
+    void SetUp() override {
+        RecordDialogTest::SetUp();
+        defectoscopetest::RegisterTestViewer();
+    }
+    void CloseWindows() override {
+        TestViewer::Clear();
+        RegisterViewerMaker(ViewerFamily::Defectoscope, {});
+    }
+    void Drive() override {}
+};
+
+TEST_F(DefectoscopeReadout, FrameMemoriesFillTheViewer) {
+    struct Case {
+        const char* profile;
+        const char* model;
+        devsim::FelLayout layout;
+        unsigned long vectors;  // per frame
+        size_t channels;
+    };
+    const Case cases[] = {
+        {"fel-a-memory", "ФЕЛ-А", devsim::FelLayout::FelA, 2, 100},
+        {"fel-nm-as-memory", "ФЕЛ-НМ-АС", devsim::FelLayout::FelNmAs, 2, 100},
+        {"fel-orp1-memory", "ФЕЛ-ОРП1", devsim::FelLayout::Orp, 1, 27},
+    };
+    answer = true;  // each read writes over the record the one before wrote
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        devsim::FelImage image;
+        image.layout = c.layout;
+        image.number = 42;
+        image.setup = {0, 3600, 7, 0, 0, 0};
+        for (size_t k = 0; k < 12; ++k) {
+            devsim::FelFrame f = devsim::FelSignalFrame(k);
+            for (auto& h : f.halves) {
+                h.big.assign(27, int32_t(3000 + k));
+                h.small.assign(27, int32_t(2000 + k));
+            }
+            image.frames.push_back(f);
+        }
+        SimulatedPort port(devsim::MakeByteMemoryModel(c.profile, devsim::FelDump(image)),
+                           kLineFormat8N1);
+        const size_t before = TestViewer::all().size();
+        Read(c.model);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(TestViewer::all().size(), before + 1);
+        TestViewer* v = TestViewer::all().back();
+        EXPECT_EQ(v->shown, 1);
+        EXPECT_EQ(ActiveDefectoscopeViewer(), v);
+        ASSERT_EQ(v->Vectors("БД")->NumbElements(), 1 + 12 * c.vectors);
+        EXPECT_NEAR(v->Channel("БД", 12 * c.vectors, c.channels - 1), 3011, 0.01);
+        EXPECT_NEAR(v->Channel("МД", 1, 0), 2000, 0.01);
+        EXPECT_EQ(v->Curve("Время")->NumbElements(), 1 + 12 * c.vectors);
+        EXPECT_EQ(v->Curve("TАЦП")->NumbElements(), 1 + 12 * c.vectors);
+        messages.clear();
+    }
+}
+
+TEST_F(DefectoscopeReadout, FelNmAdOpensAViewerPerScenario) {
+    devsim::FelNmAdImage image = devsim::FelNmAdSignalImage(42, 5);
+    image.program[0].scenarios[2] = {2, {}, {0, 10, 1, 42, 0}};
+    SimulatedPort port(devsim::MakeByteMemoryModel("fel-nm-ad-memory", devsim::FelNmAdDump(image)),
+                       kLineFormat8N1);
+    Read("ФЕЛ-НМ-АД");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(TestViewer::all().size(), 2u);
+    TestViewer* first = TestViewer::all()[0];
+    TestViewer* third = TestViewer::all()[1];
+    EXPECT_EQ(first->title, "Прибор ФЕЛ-НМ-АД №42 сценарий 1(1) БК(Iмакс Умакс) МК(Iмакс Умин)");
+    EXPECT_EQ(third->title, "Прибор ФЕЛ-НМ-АД №42 сценарий 3(1)  МК(Iмин Умин)");
+    EXPECT_EQ(ActiveDefectoscopeViewer(), third);
+    EXPECT_EQ(third->hidden, std::vector<Coil>{Coil::Big});
+    EXPECT_TRUE(first->hidden.empty());
+    EXPECT_EQ(first->Coils().bigCurrent, 1);
+    EXPECT_EQ(first->Coils().smallGain, 0);
+    EXPECT_EQ(third->Coils().bigCurrent, 2);
+    ASSERT_EQ(first->Vectors("БД")->NumbElements(), 6u);
+    EXPECT_EQ(first->Channel("БД", 5, 0), 100004.0f);
+    EXPECT_EQ(first->Channel("МД", 5, 41), float((50000 + 4) / 42));
+    EXPECT_EQ(third->Vectors("БД"), nullptr);  // no big coil: deleted empty
+    EXPECT_EQ(third->Curve("IB"), nullptr);
+    ASSERT_NE(third->Curve("IS"), nullptr);
+    EXPECT_EQ(third->Curve("IS")->NumbElements(), 6u);
+    EXPECT_EQ(first->shown + third->shown, 2);
+}
+
+}  // namespace
