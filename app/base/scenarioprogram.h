@@ -22,6 +22,8 @@
 #include <span>
 #include <string>
 
+#include "base/coil.h"
+
 inline constexpr int kScenarioTasks = 4;
 inline constexpr int kScenariosPerTask = 4;
 inline constexpr size_t kTaskHeaderBytes = 6;
@@ -55,7 +57,6 @@ inline constexpr std::array<int32_t, kBigCoilPoints> BigCoilPointTimes{
 inline constexpr std::span<const int32_t, kSmallCoilPoints> SmallCoilPointTimes{
     BigCoilPointTimes.data(), kSmallCoilPoints};
 
-enum class Coil { Big, Small };
 // The point-time table of a coil.
 std::span<const int32_t> CoilPointTimes(Coil coil);
 // The time of the 1-based point of the coil; nothing for a point outside

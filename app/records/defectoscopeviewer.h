@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "base/coil.h"
+
 class RecordViewerWindow;
 
 // How each coil of a run was driven: 1 maximum, 0 minimum, 2 the coil is not
@@ -19,8 +21,6 @@ struct CoilModes {
     bool BigUsed() const { return bigCurrent != 2; }
     bool SmallUsed() const { return smallCurrent != 2; }
 };
-
-enum class Coil : uint8_t { Big, Small };
 
 class DefectoscopeViewer {
   public:
