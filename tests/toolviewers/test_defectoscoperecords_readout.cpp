@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <cstring>
+
 #include "../records/defectoscope_fixture.h"
 #include "../recorddialog/recorddialog_fixture.h"
+#include "defectoscope_support.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/record_images.h"
 #include "link/simulated_port.h"
@@ -100,6 +104,77 @@ TEST_F(DefectoscopeReadout, FelNmAdOpensAViewerPerScenario) {
     ASSERT_NE(third->Curve("IS"), nullptr);
     EXPECT_EQ(third->Curve("IS")->NumbElements(), 6u);
     EXPECT_EQ(first->shown + third->shown, 2);
+}
+
+// The conversion's records in the program's own window: a ФЕЛ-А memory from
+// the simulator opens "Дефектоскоп ОРП" with its coils filled, the channel
+// curves reading their channel of this window's coils, and a channel typed
+// into the box followed by "A1".
+class DefectoscopeReadoutWindow : public RecordDialogTest {
+  protected:
+    void SetUp() override {
+        RecordDialogTest::SetUp();
+        deftest::RegisterDefectoscope();
+    }
+    void CloseWindows() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<TDATVIS_DEFORP*>(w)) v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RegisterViewerMaker(ViewerFamily::Defectoscope, {});
+    }
+    void Drive() override {}
+};
+
+float RowChannel(DATAFLOATDIM& coil, unsigned long e, int c) {
+    float v;
+    std::memcpy(&v, static_cast<const char*>(coil.GetData(e, 0)) + 4 * c, 4);
+    return v;
+}
+
+TEST_F(DefectoscopeReadoutWindow, FelAMemoryOpensInTheDefectoscopeWindow) {
+    devsim::FelImage image;
+    image.layout = devsim::FelLayout::FelA;
+    image.number = 42;
+    image.setup = {0, 3600, 7, 0, 0, 0};
+    for (size_t k = 0; k < 12; ++k) {
+        devsim::FelFrame f = devsim::FelSignalFrame(k);
+        for (auto& h : f.halves) {
+            h.big.assign(27, int32_t(3000 + k));
+            h.small.assign(27, int32_t(2000 + k));
+        }
+        image.frames.push_back(f);
+    }
+    SimulatedPort port(devsim::MakeByteMemoryModel("fel-a-memory", devsim::FelDump(image)),
+                       kLineFormat8N1);
+    Read("ФЕЛ-А");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_NE(ActiveDefectoscopeViewer(), nullptr);
+    auto* v = dynamic_cast<TDATVIS_DEFORP*>(&ActiveDefectoscopeViewer()->Window());
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->isVisible());
+    DATAFLOATDIM* big = v->BigCoil();
+    ASSERT_NE(big, nullptr);
+    const unsigned long n = big->NumbElements();
+    ASSERT_EQ(n, 1u + 24u);
+    EXPECT_NEAR(RowChannel(*big, n - 1, 99), 3011, 0.01);
+    EXPECT_EQ(v->Curve("Время")->NumbElements(), n);
+
+    // "A1" reads its channel of this window's "БД", element for element.
+    DATAFLOAT* a1 = v->Curve("A1");
+    ASSERT_NE(a1, nullptr);
+    auto followsItsChannel = [&] {
+        ASSERT_EQ(a1->NumbElements(), n);
+        for (unsigned long e = 1; e < n; ++e)
+            EXPECT_FLOAT_EQ(DATAFLOAT::ReadValue(a1->GetData(e, 1)),
+                            RowChannel(*big, e, v->ChannelA1()))
+                << e;
+    };
+    followsItsChannel();
+    v->PB->setText("99");
+    v->UpDownSBClick();
+    EXPECT_EQ(v->ChannelA1(), 99);
+    followsItsChannel();
+    EXPECT_FALSE(v->grab().isNull());
 }
 
 }  // namespace
