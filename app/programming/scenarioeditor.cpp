@@ -133,6 +133,11 @@ void TdlgwndScenar::SaveScenarFileClick() {
     if (SetupProgramExists(SetupIniFolder, name) &&
         !Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?"))
         return;
+    if (const auto damage = SetupIniDamage(SetupIniFolder)) {
+        SBdlgwndScenar->showMessage("Ошибка записи программы");
+        ShowWarning(this, *damage);
+        return;
+    }
     if (!SaveScenarioProgram(SetupIniFolder, name, Form())) {
         SBdlgwndScenar->showMessage("Ошибка записи программы");
         return;

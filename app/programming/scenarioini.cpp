@@ -101,6 +101,7 @@ void ApplyParagraph(std::string_view text, TaskTexts& task) {
 
 bool SaveScenarioProgram(const std::filesystem::path& folder, const std::string& name,
                          const ScenarioForm& form) {
+    if (SetupIniDamage(folder)) return false;
     StoreOwner<> store = OpenSetupIni(folder);
     if (!store->HasFile() || store->ReadOnly()) return false;
     const std::string chapter = name.substr(0, kMaxText);

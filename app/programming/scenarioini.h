@@ -18,7 +18,8 @@
 #include "programming/scenarioform.h"
 
 // Replaces the chapter of that name (if any) by the form at the end of the
-// file. False when the file could not be written.
+// file. False when the file could not be written or is damaged as
+// SetupIniDamage says (nothing is written then).
 bool SaveScenarioProgram(const std::filesystem::path& folder, const std::string& name,
                          const ScenarioForm& form);
 // Applies the chapter to form, a line only when all its numbers read: the
