@@ -112,8 +112,8 @@ TEST_F(ScenarioIni, OnlyCompleteLinesAreApplied) {
 // A file holding a zero byte, after which nothing could be read back: the
 // save is refused and the file left as it was.
 TEST_F(ScenarioIni, AZeroByteInTheFileRefusesTheSave) {
-    const std::string damaged = std::string(16, '#') + "A" + std::string(16, '#') + "\r\n" +
-                                std::string(1, '\0') + "\r\n";
+    const std::string damaged =
+        std::string(16, '#') + "A" + std::string(16, '#') + "\r\n" + std::string(1, '\0') + "\r\n";
     testsupport::WriteFileBytes(SetupIniPath(folder()), damaged);
     EXPECT_FALSE(SaveScenarioProgram(folder(), "p", DefaultScenarioForm()));
     EXPECT_EQ(testsupport::ReadFileBytes(SetupIniPath(folder())), damaged);
