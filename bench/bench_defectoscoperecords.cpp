@@ -17,6 +17,7 @@
 #include "grafon/datafloatdim.h"
 #include "offscreen_main.h"
 #include "records/datexport.h"
+#include "records/defectoscopeconvert.h"
 #include "records/datload.h"
 #include "records/defectoscoperecords.h"
 #include "records/felnmadrecords.h"
@@ -58,12 +59,8 @@ struct Vectors {
         delete_OBJ(time);
     }
     void Fill(const DefectoscopeSamples& s) {
-        big->SetDataPointer(s.big.data(), s.BigCount());
-        small->SetDataPointer(s.small.data(), s.SmallCount());
-        for (DATAFLOATDIM* d : {big, small}) {
-            d->Sorting(nullptr);
-            d->ReallocDataBuffer(d->NumbElements() * d->SizeOfElement());
-        }
+        TakeVectors(*big, PrepareVectors(s.big, s.bigChannels), s.big, s.bigChannels);
+        TakeVectors(*small, PrepareVectors(s.small, s.smallChannels), s.small, s.smallChannels);
         auto* r = static_cast<float*>(time->ReserveRecords(s.minutes.size()));
         for (size_t k = 0; k < s.minutes.size(); ++k) {
             r[2 * k] = s.minutes[k];
@@ -91,6 +88,23 @@ void BM_FelAFullMemory(benchmark::State& state) {
         double(v.big->BytesInUse() + v.small->BytesInUse()) / floats;
 }
 BENCHMARK(BM_FelAFullMemory)->Unit(benchmark::kMillisecond);
+
+// The window thread's share of the ФЕЛ-А conversion: the coils taking the
+// rows made ready on the worker.
+void BM_FelACoilsTaken(benchmark::State& state) {
+    const DefectoscopeSamples s = WalkDefectoscopeDump(FullFelA(), DefectoscopeFrames::FelA, 0);
+    Vectors v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PreparedRecords big = PrepareVectors(s.big, s.bigChannels);
+        PreparedRecords small = PrepareVectors(s.small, s.smallChannels);
+        state.ResumeTiming();
+        TakeVectors(*v.big, std::move(big), s.big, s.bigChannels);
+        TakeVectors(*v.small, std::move(small), s.small, s.smallChannels);
+    }
+    state.counters["rows"] = double(s.BigCount() + s.SmallCount());
+}
+BENCHMARK(BM_FelACoilsTaken)->Unit(benchmark::kMillisecond);
 
 void BM_FelNmAdFullMemory(benchmark::State& state) {
     const std::vector<uint8_t> dump = FullFelNmAd();

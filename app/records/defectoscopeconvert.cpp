@@ -30,16 +30,12 @@ DATAFLOATDIM* VectorCurve(const RecordViewerWindow& viewer, const char* name) {
     return FindNamedAs<DATAFLOATDIM>(std::string(name) + "&" + viewer.ViewPrefix());
 }
 
-// The vectors put into a multi-channel series in one go; a series of another
-// channel count takes them row by row, cut or filled with unset channels.
+// The vectors stored row by row into a series of another channel count, cut
+// or filled with unset channels.
 void FillVectors(DATAFLOATDIM& curve, std::span<const float> records, size_t channels) {
     const size_t n = records.size() / (channels + 1);
     if (n == 0) return;
     const size_t wanted = curve.NumbFltEl() * std::max(1UL, curve.NumbPack());
-    if (wanted == channels && curve.SizeOfElement() == 4 * (channels + 1)) {
-        curve.SetDataPointer(records.data(), n);
-        return;
-    }
     std::vector<uint32_t> row(wanted, DATAFLOATDIM::kUnset);
     for (size_t r = 0; r < n; ++r) {
         const float* at = records.data() + r * (channels + 1);
@@ -64,6 +60,24 @@ void DeleteWhenEmpty(DATAFLOAT*& curve) {
 
 }  // namespace
 
+PreparedRecords PrepareVectors(std::span<const float> records, size_t channels) {
+    const size_t n = records.size() / (channels + 1);
+    PreparedRecords rows(4 * (channels + 1));
+    if (n == 0) return rows;
+    std::memcpy(rows.Reserve(n), records.data(), n * (channels + 1) * sizeof(float));
+    rows.SetCount(n);
+    rows.SortByIndex();
+    return rows;
+}
+
+void TakeVectors(DATAFLOATDIM& curve, PreparedRecords&& rows, std::span<const float> records,
+                 size_t channels) {
+    const size_t wanted = curve.NumbFltEl() * std::max(1UL, curve.NumbPack());
+    if (wanted == channels && curve.TakeRecords(std::move(rows))) return;
+    FillVectors(curve, records, channels);
+    SortAndShrink(curve);
+}
+
 void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
                                DefectoscopeFrames frames, uint32_t skipRecords,
                                size_t pressureCount, long double startMinutes,
@@ -79,6 +93,8 @@ void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& v
     });
     const GaugeValues v = CalibrateCodes(s.temperatureCode, s.pressureTemperatureCode,
                                          s.pressureCode, tables);
+    PreparedRecords bigRows = PrepareVectors(s.big, s.bigChannels);
+    PreparedRecords smallRows = PrepareVectors(s.small, s.smallChannels);
     const std::span<const float> m(s.minutes);
     const std::span<const float> g(s.gaugeMinutes);
     fills.Prepare("Время", m, s.time);
@@ -93,8 +109,8 @@ void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& v
         fills.Take();
         DATAFLOATDIM* big = VectorCurve(viewer, "БД");
         DATAFLOATDIM* small = VectorCurve(viewer, "МД");
-        if (big) FillVectors(*big, s.big, s.bigChannels);
-        if (small) FillVectors(*small, s.small, s.smallChannels);
+        if (big) TakeVectors(*big, std::move(bigRows), s.big, s.bigChannels);
+        if (small) TakeVectors(*small, std::move(smallRows), s.small, s.smallChannels);
 
         DeleteDevReadTables();
         viewer.RequestRedraw();
@@ -108,8 +124,6 @@ void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& v
             DeleteWhenEmpty(c);
             if (c) FitCurveToViewer(viewer, *c, time, startMinutes, kTypeDrawElapsed);
         }
-        if (big) SortAndShrink(*big);
-        if (small) SortAndShrink(*small);
         if (DefectoscopeViewer* d = AsDefectoscopeViewer(&viewer)) SetActiveDefectoscopeViewer(d);
     });
 }
@@ -140,10 +154,14 @@ std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCoun
     GaugeTables tables;
     channel.OnWindowThread([&] { tables = GaugeTablesOf(kDevReadSuffix, pressureCount); });
     std::vector<GaugeValues> values;
+    std::vector<PreparedRecords> bigRows, smallRows;
     values.reserve(s.scenarios.size());
-    for (const FelNmAdScenarioSamples& sc : s.scenarios)
+    for (const FelNmAdScenarioSamples& sc : s.scenarios) {
         values.push_back(CalibrateCodes(sc.temperatureCode, sc.pressureTemperatureCode,
                                         sc.pressureCode, tables));
+        bigRows.push_back(PrepareVectors(sc.big, kFelNmAdBigChannels));
+        smallRows.push_back(PrepareVectors(sc.small, kFelNmAdSmallChannels));
+    }
 
     std::string message;
     channel.OnWindowThread([&] {
@@ -196,9 +214,9 @@ std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCoun
             fill("TАЦП", g, sc.temperatureCode);
             fill("T", g, v.temperature);
             if (DATAFLOATDIM* b = VectorCurve(*viewer, "БД"))
-                FillVectors(*b, sc.big, kFelNmAdBigChannels);
+                TakeVectors(*b, std::move(bigRows[k]), sc.big, kFelNmAdBigChannels);
             if (DATAFLOATDIM* sm = VectorCurve(*viewer, "МД"))
-                FillVectors(*sm, sc.small, kFelNmAdSmallChannels);
+                TakeVectors(*sm, std::move(smallRows[k]), sc.small, kFelNmAdSmallChannels);
         }
         for (RecordViewerWindow* viewer : viewers) {
             DefectoscopeViewer* d = AsDefectoscopeViewer(viewer);
@@ -219,11 +237,7 @@ std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCoun
             }
             for (const char* name : {"БД", "МД"}) {
                 DATAFLOATDIM* c = VectorCurve(*viewer, name);
-                if (!c) continue;
-                if (c->NumbElements() <= 1)
-                    delete_OBJ(c);
-                else
-                    SortAndShrink(*c);
+                if (c && c->NumbElements() <= 1) delete_OBJ(c);
             }
             viewer->ShowRecord();
         }

@@ -6,13 +6,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "base/instrumentcolumns.h"
+#include "grafon/data.h"
 #include "link/progresschannel.h"
 #include "records/devicerecord.h"
 
+class DATAFLOATDIM;
 class RecordViewerWindow;
+
+// A walk's probe rows {minute, channels...} made ready in time order away
+// from the window's thread, for a multi-channel series of that many
+// channels.
+PreparedRecords PrepareVectors(std::span<const float> records, size_t channels);
+// On the window's thread: the series takes the rows made ready whole; a
+// series of another channel count takes the walk's rows one by one, cut or
+// filled with unset channels, and is sorted.
+void TakeVectors(DATAFLOATDIM& curve, PreparedRecords&& rows, std::span<const float> records,
+                 size_t channels);
 
 // Fills the viewer the conversion made: "Время", the codes and calibrated
 // temperature and pressure, "БД", "МД" and H; then the curves are fitted,

@@ -140,7 +140,7 @@ public:
     // order: then their order and the order flag stay); record 0 stays
     // (created when missing). False, with nothing changed, when the records
     // are of another size or there are none to take.
-    bool TakeRecords(PreparedRecords&& records);
+    virtual bool TakeRecords(PreparedRecords&& records);
 
     virtual unsigned long NumbElements();
 

@@ -383,6 +383,19 @@ void DATAFLOATDIM::SetDataPointer(const void* src, unsigned long n) {
     RebuildCompanions();
 }
 
+bool DATAFLOATDIM::TakeRecords(PreparedRecords&& rows) {
+    {
+        BaseCall call(*this);
+        // The base sorts rows not prepared in order through Sorting, which
+        // moves their looks along; those looks are dropped below.
+        if (!DATA::TakeRecords(std::move(rows))) return false;
+    }
+    lookOf_.assign(Count(), 0);
+    StatisticsPass();
+    RebuildCompanions();
+    return true;
+}
+
 void* DATAFLOATDIM::ReallocDataBuffer(unsigned long bytes) {
     void* buffer = DATA::ReallocDataBuffer(bytes);
     if (inBase_) return buffer;

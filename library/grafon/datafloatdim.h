@@ -94,6 +94,11 @@ class DATAFLOATDIM : public DATA {
     void SetDataBuf(void* block, unsigned long n) override;
     void AddDataBuf(const void* src, unsigned long n) override;
     void SetDataPointer(const void* src, unsigned long n) override;
+    // Takes rows made ready elsewhere without a copy (see DATA::TakeRecords);
+    // the rows get the default look, every extreme is recomputed and the
+    // companion series are rebuilt. Rows prepared in index order are not
+    // sorted again.
+    bool TakeRecords(PreparedRecords&& rows) override;
 
     // Deletes rows a to b with their looks and companion values and
     // recomputes the extremes.

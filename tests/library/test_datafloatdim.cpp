@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dim_rows.h"
@@ -297,6 +299,14 @@ TEST(DataFloatDim, CompanionSeriesStayInStep) {
              const float recs[] = {2, 5, 6, 1, 7, 8};
              s->SetDataPointer(recs, 2);
          }},
+        {"taken",
+         [&] {
+             const float recs[] = {2, 9, 9, 1, 7, 8};  // out of order
+             PreparedRecords rows(s->SizeOfElement());
+             std::memcpy(rows.Reserve(2), recs, sizeof recs);
+             rows.SetCount(2);
+             ASSERT_TRUE(s->TakeRecords(std::move(rows)));
+         }},
         {"resized", [&] { s->ResizeElements(20); }},
     };
     for (const Step& step : steps) {
@@ -316,6 +326,51 @@ TEST(DataFloatDim, CompanionSeriesStayInStep) {
     delete_DATAFLOATDIM(s);
     for (const char* prefix : {"BEGINDEXDIM&", "AMPLIFERDIM&", "DIMSHIFTVALUE&", "DELTAINDEXDIM&"})
         EXPECT_EQ(FindNamed(std::string(prefix) + "dim&comp"), nullptr);
+}
+
+// Rows made ready on another thread and taken whole leave the series as
+// copying the same rows in does: order, values, looks and every extreme; rows
+// of another width are refused and change nothing.
+TEST(DataFloatDim, TakenRowsMatchCopiedRows) {
+    const std::vector<std::vector<float>> cases = {
+        {1, 4, Unset(), 2, 5, -3, 6},        // in order
+        {3, 1, 2, 1, Unset(), 8, 2, -5, 0},  // out of order
+    };
+    for (const std::vector<float>& recs : cases) {
+        const unsigned long n = recs.size() / 3;
+        DATAFLOATDIM copied("dim&copied", 2, 0, nullptr, 1, false, false, false, false);
+        DATAFLOATDIM taken("dim&taken", 2, 0, nullptr, 1, false, false, false, false);
+        copied.SetDataPointer(recs.data(), n);
+        const std::vector<float> old = Row(2, {{0, 100}});
+        taken.SetData(old.data(), 50.0f);  // what it held goes
+        taken.RowLook(1, DimRowLook{.colour = 7});
+        PreparedRecords rows(taken.SizeOfElement());
+        std::thread([&] {
+            std::memcpy(rows.Reserve(n), recs.data(), recs.size() * sizeof(float));
+            rows.SetCount(n);
+            rows.SortByIndex();
+        }).join();
+        ASSERT_TRUE(taken.TakeRecords(std::move(rows)));
+        ASSERT_EQ(taken.NumbElements(), copied.NumbElements());
+        for (unsigned long r = 1; r < taken.NumbElements(); ++r) {
+            EXPECT_EQ(taken.GetIndex(r, 0), copied.GetIndex(r, 0)) << r;
+            EXPECT_EQ(std::memcmp(taken.GetData(r, 0), copied.GetData(r, 0), 8), 0) << r;
+            EXPECT_EQ(taken.RowLook(r).colour, copied.RowLook(r).colour) << r;
+        }
+        EXPECT_EQ(taken.Ordered(), copied.Ordered());
+        EXPECT_EQ(taken.ValueMaximum(), copied.ValueMaximum());
+        EXPECT_EQ(taken.ValueMinimum(), copied.ValueMinimum());
+        EXPECT_EQ(taken.RangeMaximum(), copied.RangeMaximum());
+        EXPECT_EQ(taken.LastChannelMaximum(), copied.LastChannelMaximum());
+        EXPECT_EQ(taken.FirstChannelMinimum(), copied.FirstChannelMinimum());
+        EXPECT_EQ(*taken.MaxIndex(), *copied.MaxIndex());
+
+        PreparedRecords wide(16);
+        ASSERT_NE(wide.Reserve(1), nullptr);
+        wide.SetCount(1);
+        EXPECT_FALSE(taken.TakeRecords(std::move(wide)));
+        EXPECT_EQ(taken.NumbElements(), copied.NumbElements());
+    }
 }
 
 // A null row does not count for the index extremes of the series, but its
