@@ -7,6 +7,7 @@
 
 #include "base/dialog_script.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/models_live.h"
@@ -129,6 +130,40 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"ПЕЛ-32", "pel32-memory", 5, "ГК", "Период, сек", false, 0, 1, {9, 9, 9}},
         CallerCase{"КЕБ6", "keb6-live", 16, "", "Период, сек", true, 0, 1, ModbusRead()}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// A КЕБ tool as the simulator keeps it, read with the memory and record
+// sizes its identification sets: every interval and the total have a size.
+TEST(ScheduleKeb, TheSimulatedScheduleFitsTheToolsMemory) {
+    testsupport::TempDir dir;
+    testsupport::Restore<std::filesystem::path> setupIni{SetupIniFolder};
+    SetupIniFolder = dir.path();
+    for (const char* model : {"КЕБ6", "КЕБ7"}) {
+        SCOPED_TRACE(model);
+        const Instrument* row = FindInstrument(model);
+        ASSERT_TRUE(row && row->memorySize && row->recordSize);
+        DeviceModelName = model;
+        DeviceMemorySize = *row->memorySize;
+        DeviceRecordSize = *row->recordSize;
+        SimulatedPort port(
+            devsim::MakeLiveModel(model == std::string("КЕБ6") ? "keb6-live" : "keb7-live"),
+            kLineFormat8E1);
+        PortClose();
+        std::vector<std::string> sizes;
+        std::string free;
+        DialogScript user({[&](QDialog& dialog) {
+            auto& d = static_cast<TSETUPDEVICE&>(dialog);
+            for (QLabel* cell : d.SB) sizes.push_back(cell->text().toStdString());
+            free = d.NUMB->text().toStdString();
+            d.close();
+        }});
+        EXPECT_TRUE(ShowScheduleDialog());
+        const std::string first = model == std::string("КЕБ6") ? "540664" : "480589";
+        EXPECT_EQ(sizes, (std::vector<std::string>{first, "1", "1", "1", "1", "1", "1", "1"}));
+        EXPECT_EQ(free, "Свободно 0");
+        PortClose();
+    }
+    DeviceModelName.clear();
+}
 
 TEST(ScheduleCallerless, AModelNoCallerOpensTheDialogForShowsNothing) {
     DeviceModelName = "ВЕРОН";

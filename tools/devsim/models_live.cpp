@@ -95,7 +95,7 @@ std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t sampleRe
     m->registers.Define(kMeasuredRegister, 13, 0);
     if (!veron) {
         m->registers.Define(kSchedulePeriodsAt, 24, 0);
-        SetRegisterSchedule(*m, DefaultRegisterSchedule());
+        SetRegisterSchedule(*m, DefaultRegisterSchedule(tool));
     }
     if (veron) {
         m->registers.Define(kVeronRegister, 18, 0);
@@ -162,12 +162,15 @@ LiveSignal LiveSignalAt(uint32_t k) {
     return s;
 }
 
-RegisterSchedule DefaultRegisterSchedule() {
+RegisterSchedule DefaultRegisterSchedule(ModbusTool tool) {
     RegisterSchedule s;
     s.periods.fill(1);
     s.counts.fill(1);
     s.periods[0] = 5;
-    s.counts[0] = 838852;
+    // The records of the memory (8388608 bytes of 10-byte records, 8650752
+    // bytes of 16- or 18-byte ones) less the seven short intervals and the
+    // header record.
+    s.counts[0] = tool == ModbusTool::Keb6 ? 540664 : tool == ModbusTool::Keb7 ? 480589 : 838852;
     return s;
 }
 

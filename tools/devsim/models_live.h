@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "devsim/identification.h"
 #include "devsim/models_memory.h"
 
 namespace devsim {
@@ -76,9 +77,11 @@ struct RegisterSchedule {
 };
 inline constexpr uint16_t kSchedulePeriodsAt = 0x0500;
 inline constexpr uint16_t kScheduleCountsAt = 0x0508;
-// What a tool holds until told otherwise: period 5 for 838852 measurements,
-// then seven intervals of one measurement at period 1.
-RegisterSchedule DefaultRegisterSchedule();
+// What a tool holds until told otherwise: period 5 for as many measurements
+// as fill its memory with the seven intervals after it (838852 for ЛОФ3-С
+// and ЛОФ3-Т, 540664 for КЕБ6, 480589 for КЕБ7, whose records are larger), then
+// seven intervals of one measurement at period 1.
+RegisterSchedule DefaultRegisterSchedule(ModbusTool tool = ModbusTool::Lof3S);
 void SetRegisterSchedule(Model& model, const RegisterSchedule& schedule);
 RegisterSchedule RegisterScheduleOf(const Model& model);
 
