@@ -145,6 +145,7 @@ void TdlgwndScenar::SaveScenarFileClick() {
     const QString typed = ListScenar->currentText();
     ListScenar->addItem(Q(name));
     ListScenar->setEditText(typed);
+    SBdlgwndScenar->showMessage(Q(SavedProgramText(name)));
 }
 
 void TdlgwndScenar::LoadScenarFileClick() {

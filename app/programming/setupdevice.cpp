@@ -406,6 +406,7 @@ void TSETUPDEVICE::SClick() {
         LISTSETUP->addItem(Q(name));
         LISTSETUP->setEditText(typed);
     }
+    SetStatus(SavedProgramText(name));
 }
 
 void TSETUPDEVICE::BitBtn2Click() {

@@ -71,6 +71,10 @@ std::optional<std::string> SetupProgramNameProblem(const std::string& name) {
     return "Имя сценария не может содержать символы '#', '[' и перевод строки";
 }
 
+std::string SavedProgramText(const std::string& name) {
+    return name.empty() ? "Сценарий без имени сохранён" : "Сценарий \"" + name + "\" сохранён";
+}
+
 std::optional<std::string> SetupIniDamage(const std::filesystem::path& folder) {
     StoreOwner<> store = OpenSetupIni(folder);
     if (!store->HasFile()) return std::nullopt;

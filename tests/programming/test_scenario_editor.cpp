@@ -242,6 +242,7 @@ TEST_F(ScenarioEditor, ProgramsInSetupIni) {
     {
         DialogScript user({}, {});
         d.SaveScenarFileClick();
+        EXPECT_EQ(Status(d), "Сценарий \"утро\" сохранён");
     }
     {
         DialogScript user({}, {true});
