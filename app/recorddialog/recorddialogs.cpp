@@ -4,8 +4,15 @@
 #include "records/recordglobals.h"
 
 RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName) {
+    return ChooseRecordPlace(parent, proposedName, "", "");
+}
+
+RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName,
+                              const std::string& area, const std::string& borehole) {
     TSAVEDATSETUP dialog(kRecordModePlace, parent);
     dialog.RECORD->setText(QString::fromStdString(proposedName));
+    dialog.AREA->setText(QString::fromStdString(area));
+    dialog.BOREHOLE->setText(QString::fromStdString(borehole));
     RecordPlace place;
     if (dialog.ShowModal() == 1 && !dialog.Cancelled) {
         place.chosen = true;

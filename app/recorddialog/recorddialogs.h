@@ -13,6 +13,9 @@ struct RecordPlace {
 // Mode 0: the user chooses where a record goes; proposedName fills the
 // record-name field.
 RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName);
+// The same with an area and a borehole proposed as well.
+RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName,
+                              const std::string& area, const std::string& borehole);
 
 // Mode 1 with RecordSource 1: the dialog reads the current instrument's
 // memory over the single-byte protocol.

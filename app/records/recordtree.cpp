@@ -117,6 +117,19 @@ fs::path RecordPlacePath(const fs::path& dataFolder, const std::string& area,
     return path;
 }
 
+std::pair<std::string, std::string> RecordPlaceOfFile(const fs::path& dataFolder,
+                                                      const fs::path& file) {
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(dataFolder / "База", ec);
+    const fs::path at = fs::weakly_canonical(file, ec);
+    if (ec) return {};
+    const fs::path relative = at.lexically_relative(base);
+    std::vector<std::string> pieces;
+    for (const fs::path& piece : relative) pieces.push_back(piece.string());
+    if (pieces.size() != 3 || pieces[0] == ".." || pieces[0] == ".") return {};
+    return {pieces[0], pieces[1]};
+}
+
 fs::path PlaceNewRecord(RecordTree& tree, const PlaceMatch& match, const fs::path& dataFolder,
                         const std::string& area, const std::string& borehole,
                         const std::string& record) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Node pictures: a record file, the top folder, an area, a borehole; every
@@ -69,6 +70,10 @@ PlaceMatch FindRecordPlace(const RecordTree& tree, const std::string& area,
 std::filesystem::path RecordPlacePath(const std::filesystem::path& dataFolder,
                                       const std::string& area, const std::string& borehole,
                                       const std::string& record);
+// The area and borehole of a file lying in dataFolder/"База"/area/borehole;
+// both empty for a file anywhere else.
+std::pair<std::string, std::string> RecordPlaceOfFile(const std::filesystem::path& dataFolder,
+                                                      const std::filesystem::path& file);
 
 // Makes the folders of a new place and adds its nodes to the tree: the
 // record under a found borehole; the borehole and the record under a found

@@ -25,6 +25,7 @@
 #include "recorddialog/recorddialogs.h"
 #include "records/memoryreadout.h"
 #include "records/recordload.h"
+#include "records/recordtree.h"
 #include "survey/coilcolumn.h"
 #include "survey/plancommand.h"
 #include "survey/presets.h"
@@ -341,5 +342,9 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
     if (parse.content.kind == RecordFileContent::Kind::Memory)
         return ConvertMemoryRecord(parent, showType, parse.content, file.string());
     if (started) window->SetStart(startSeconds);
-    return window->Show(showType) != nullptr;
+    TREALTIME_SURVEY_TOOL* shown = window->Show(showType);
+    if (!shown) return false;
+    auto [area, borehole] = RecordPlaceOfFile(DataFolder, file);
+    shown->SetSourcePlace(std::move(area), std::move(borehole));
+    return true;
 }

@@ -241,7 +241,8 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
     outputs.excel = w.SAVETOEXCEL->isChecked();
 
     for (const SurveyInterval& interval : intervals) {
-        const RecordPlace place = ChooseRecordPlace(nullptr, RecordNameFor(w.WindowDeviceNumber()));
+        const RecordPlace place = ChooseRecordPlace(nullptr, RecordNameFor(w.WindowDeviceNumber()),
+                                                    w.SourceArea(), w.SourceBorehole());
         if (!place.chosen) return;
         if (place.path.empty()) continue;
         std::string path = place.path;

@@ -114,6 +114,14 @@ class SurveyWindowParts {
     int16_t ToolKey() const { return toolKey_; }
     void SetToolKey(int16_t key) { toolKey_ = key; }
     int16_t& ToolKeySlot() { return toolKey_; }
+    // The area and borehole of the database the window's file was read
+    // from, proposed when the window is saved; empty for a live survey.
+    const std::string& SourceArea() const { return sourceArea_; }
+    const std::string& SourceBorehole() const { return sourceBorehole_; }
+    void SetSourcePlace(std::string area, std::string borehole) {
+        sourceArea_ = std::move(area);
+        sourceBorehole_ = std::move(borehole);
+    }
 
     // The series of the plans that live samples go to, found at the first
     // sample, oldest first; each reads as null once its series is deleted.
@@ -135,5 +143,6 @@ class SurveyWindowParts {
     uint16_t windowDeviceNumber_ = 0;
     int32_t shownDecayRow_ = 1;
     int16_t toolKey_ = 0;
+    std::string sourceArea_, sourceBorehole_;
     std::optional<std::vector<ObjRef>> liveSeries_;
 };

@@ -197,6 +197,52 @@ TEST_F(SurveySave, RecordPlaceComesBackInTheRecordDialog) {
     }
 }
 
+// A survey opened from the database proposes its own area and borehole when
+// it is saved again; one opened from elsewhere proposes none.
+TEST_F(SurveySave, ASurveyReadFromTheDatabaseProposesItsPlace) {
+    TREALTIME_SURVEY_TOOL* w = Survey(4, 1.0f, 29000000.0L);
+    Check(w, {w->SAVE2DEV});
+    w->STEPSAVE->setText("20");
+    {
+        DialogScript script({[&](QDialog& d) {
+            Edit(d, "AREA")->setText(QString::fromUtf8("Тест101"));
+            Edit(d, "BOREHOLE")->setText(QString::fromUtf8("Скв1"));
+            Edit(d, "RECORD")->setText(QString::fromUtf8("Р1"));
+            Click(d, "OKBtn");
+        }});
+        w->SAVEDATA->click();
+    }
+    const fs::path inBase = DataFolder / "База" / "Тест101" / "Скв1" / "Р1.dev";
+    ASSERT_TRUE(fs::exists(inBase));
+    fs::copy_file(inBase, dir_ / "elsewhere.dev");
+
+    struct Case {
+        fs::path file;
+        const char* area;
+        const char* borehole;
+    };
+    for (const Case& c : {Case{inBase, "Тест101", "Скв1"}, Case{dir_ / "elsewhere.dev", "", ""}}) {
+        SCOPED_TRACE(c.file.string());
+        TREALTIME_SURVEY_TOOL* back = nullptr;
+        {
+            DialogScript shown({[](QDialog&) {}});
+            ASSERT_TRUE(OpenRecordFile(nullptr, c.file));
+            back = Keep(REALTIME_SURVEY_TOOL);
+        }
+        Check(back, {back->SAVE2DEV});
+        back->STEPSAVE->setText("20");
+        std::string area = "-", borehole = "-";
+        DialogScript script({[&](QDialog& d) {
+            area = Edit(d, "AREA")->text().toStdString();
+            borehole = Edit(d, "BOREHOLE")->text().toStdString();
+            Click(d, "CancelBtn");
+        }});
+        back->SAVEDATA->click();
+        EXPECT_EQ(area, c.area);
+        EXPECT_EQ(borehole, c.borehole);
+    }
+}
+
 TEST_F(SurveySave, StepMustBeAPositiveWholeNumber) {
     TREALTIME_SURVEY_TOOL* w = Survey(10, 1.0f, 0);
     Check(w, {w->SAVE2DEV});
