@@ -30,14 +30,6 @@ constexpr uint32_t kSeriesBytes = 1600;
 // pressures by the low nibble; any other kind ends it.
 constexpr uint32_t kTableKinds = kTableAllKinds | kTableEndAtOtherKinds | kTableRawKeysInUnits;
 
-const DeviceTableOrder& TableOrder() {
-    static const DeviceTableOrder order{kTableRawKeys,     kTablePressureTemperature,
-                                        kTableTemperature, kTablePressure,
-                                        kTableDielectric,  kTableGamma,
-                                        kTableResistivity};
-    return order;
-}
-
 LivePlotSpec MultiSensorPlotSpec() {
     constexpr uint32_t kLarge = 5242880;
     LivePlotSpec spec;
@@ -76,6 +68,14 @@ std::string Converted(const char* series, std::optional<float> code) {
 }
 
 }  // namespace
+
+const DeviceTableOrder& MultiSensorTableOrder() {
+    static const DeviceTableOrder order{kTableRawKeys,     kTablePressureTemperature,
+                                        kTableTemperature, kTablePressure,
+                                        kTableDielectric,  kTableGamma,
+                                        kTableResistivity};
+    return order;
+}
 
 TRTPTEV42A::TRTPTEV42A(QWidget* parent) : QDialog(parent) {
     setupUi(this);
@@ -337,7 +337,7 @@ void TRTPTEV42A::Panel1ContextPopup() {
 
 DeviceTableOutcome TRTPTEV42A::WriteCalibrationTable() {
     // Built here, where the series live; sent while the poll thread waits.
-    const DeviceTableBuild built = BuildDeviceCalibrationTable(TableOrder());
+    const DeviceTableBuild built = BuildDeviceCalibrationTable(MultiSensorTableOrder());
     if (!built.ok()) {
         SBTESTDEV->showMessage(kTableErrorText, kTableStatusMs);
         ShowWarning(this, built.error);

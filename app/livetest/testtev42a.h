@@ -95,5 +95,8 @@ class TRTPTEV42A : public QDialog, public Ui::TRTPTEV42A {
 
 extern TRTPTEV42A* RTPTEV42A;
 
+// The order of the table this window writes: 7, 3, 1, the pressures, 5, 4, 6.
+const DeviceTableOrder& MultiSensorTableOrder();
+
 // The device action's entry: makes the window, shows it modally and destroys it.
 void RunMultiSensorLiveTest();
