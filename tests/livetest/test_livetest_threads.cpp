@@ -78,7 +78,7 @@ void CloseAtEachCommand(const char* profile, const char* model, std::vector<uint
 TEST(LiveTestThreads, ClosingInTheMiddleOfAPollEndsTheThread) {
     PollTimings().settleMs = 20;
     CloseAtEachCommand<TRTPVUR>("flowmeter-memory", "РАСХОДОМЕР", {19, 25, 12});
-    CloseAtEachCommand<TRTPTEV42A>("tevo42-memory", "ТЕВО-42", {116, 27, 7});
+    CloseAtEachCommand<TRTPTEV42A>("tevo42-live", "ТЕВО-42", {116, 27, 7});
     DeleteCalibrationSeries();
 }
 
@@ -98,7 +98,7 @@ size_t WholeWrites(const Bytes& sent, const std::array<uint8_t, 256>& table) {
 TEST(LiveTestThreads, LoadAndWriteWhilePolling) {
     testsupport::TempDir dir;
     testsupport::Restore<std::filesystem::path> klbPath{KlbFilePath};
-    Live<TRTPTEV42A> live("tevo42-memory", "ТЕВО-42");
+    Live<TRTPTEV42A> live("tevo42-live", "ТЕВО-42");
     const std::filesystem::path klb = dir / "tevo.klb";
     ASSERT_TRUE(SaveCalibrationsToKlb(klb));  // the table's series read at opening
     live.window->TIMEPRT->setInterval(1);

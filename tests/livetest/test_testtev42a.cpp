@@ -40,7 +40,7 @@ class MultiSensorWindow : public ::testing::Test {
         DeviceModelName.clear();
     }
     void Open(std::function<void(devsim::ByteMemoryModel&)> set = {}) {
-        auto tool = devsim::MakeByteMemoryModel("tevo42-memory");
+        auto tool = devsim::MakeByteMemoryModel("tevo42-live");
         if (set) set(*tool);
         port = std::make_unique<SimulatedPort>(std::move(tool), kLineFormat8N1);
         PortClose();

@@ -288,7 +288,7 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
         with(gamma, "pel32-memory", "ПЕЛ-32"),
         with(gamma, "pel32m-memory", "ПЕЛ-32М"),
         with(gamma, "gk-memory", "ГК"),
-        with(ByteMemoryProfile{.countBytes = 24, .tevoLive = true}, "tevo42-memory", "ТЕВО-42"),
+        with(ByteMemoryProfile{.countBytes = 24}, "tevo42-memory", "ТЕВО-42"),
         with(flowmeter, "flowmeter-memory", "РАСХОДОМЕР"),
         with(felSetup, "fel-a-memory", "ФЕЛ-А"),
         with(felSetup, "fel-nm-as-memory", "ФЕЛ-НМ-АС"),
@@ -404,6 +404,8 @@ void RegisterByteMemoryModels() {
     std::call_once(once, [] {
         std::vector<ByteMemoryProfile> profiles = ByteMemoryProfiles();
         profiles.push_back(ReaderMemoryProfile());
+        profiles.push_back(
+            {.name = "tevo42-live", .instrument = "ТЕВО-42", .countBytes = 24, .tevoLive = true});
         for (const ByteMemoryProfile& p : profiles)
             RegisterModel(p.name, [p] {
                 auto m = std::make_unique<ByteMemoryModel>(p);

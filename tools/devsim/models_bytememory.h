@@ -39,7 +39,9 @@
 //   1   the voltage (2 bytes), 25 the spinner count (2 bytes, signed: the
 //       default signal crosses zero), 12 the locator (2 bytes), and the
 //       memory clear
-// and, on ТЕВО-42 ("tevo42-memory") in its live test, each asked once a poll:
+// and, on ТЕВО-42 in its live test ("tevo42-live", the memory profile with
+// these answers; it answers 't' as ЛОФ-И2 does, so the device search takes
+// it for one), each asked once a poll:
 //   116 the clock (7 BCD bytes), 1 the voltage (1 byte), 6 the temperature
 //   (2 bytes), 5 the pressure (3 bytes), 26 the gamma count (3 bytes; the
 //   default signal passes 65535), 27 resistivity (2 bytes), dielectric
@@ -56,7 +58,7 @@
 // Registered names: "goz-memory", "keb4-memory", "keb3-memory",
 // "keb3-150-memory", "lof-i-memory", "lof-i2-memory", "donk5-memory",
 // "donk3-memory", "donk52-memory", "pel32-memory", "pel32m-memory",
-// "gk-memory", "tevo42-memory", "flowmeter-memory", "fel-a-memory",
+// "gk-memory", "tevo42-memory", "tevo42-live", "flowmeter-memory", "fel-a-memory",
 // "fel-nm-as-memory", "fel-orp1-memory", "fel-nm-ad-memory",
 // "ir-reader-memory".
 //
@@ -185,7 +187,8 @@ class ByteMemoryModel : public Model {
     ByteMemoryProfile profile_;
 };
 
-// The profiles above, in the order of the names, but the reader's.
+// The profiles above, in the order of the names, but the reader's and
+// "tevo42-live".
 std::vector<ByteMemoryProfile> ByteMemoryProfiles();
 // The infrared reader's.
 ByteMemoryProfile ReaderMemoryProfile();
