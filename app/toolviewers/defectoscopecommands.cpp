@@ -2,6 +2,7 @@
 // "Сохранить", "Печать", "Добавить глубину", "Привязать к глубине" and
 // "Экспорт".
 
+#include "toolviewers/defectoscopedepth.h"
 #include "toolviewers/defectoscopesave.h"
 #include "toolviewers/defectoscopewindow.h"
 
@@ -11,9 +12,13 @@ void TDATVIS_DEFORP::SAVEDATClick() {
 
 void TDATVIS_DEFORP::PRINTDATClick() {}
 
-void TDATVIS_DEFORP::LOADDEPTHClick() {}
+void TDATVIS_DEFORP::LOADDEPTHClick() {
+    LoadDefectoscopeDepth(*this);
+}
 
-void TDATVIS_DEFORP::SETDEPTHClick() {}
+void TDATVIS_DEFORP::SETDEPTHClick() {
+    BindDefectoscopeToDepth(*this);
+}
 
 void TDATVIS_DEFORP::EXPORTDATClick() {
     ExportDefectoscope(*this);

@@ -148,6 +148,9 @@ struct ViewerDepthOptions {
     // A load that made no depth curve (cancelled, or a file that does not
     // read) leaves the view as it was, fits and all.
     bool unloadedKeepsView = false;
+    // The load's range and fits take the view's multi-channel series along
+    // (their abscissa; the rows keep their own layout).
+    bool multiChannelSeries = false;
 };
 
 // What tells one viewer's "Сохранить" and "Экспорт" from another's
