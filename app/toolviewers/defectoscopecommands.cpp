@@ -5,12 +5,15 @@
 #include "toolviewers/defectoscopedepth.h"
 #include "toolviewers/defectoscopesave.h"
 #include "toolviewers/defectoscopewindow.h"
+#include "viewers/viewerprint.h"
 
 void TDATVIS_DEFORP::SAVEDATClick() {
     SaveDefectoscope(*this);
 }
 
-void TDATVIS_DEFORP::PRINTDATClick() {}
+void TDATVIS_DEFORP::PRINTDATClick() {
+    PrintViewer(*this);
+}
 
 void TDATVIS_DEFORP::LOADDEPTHClick() {
     LoadDefectoscopeDepth(*this);

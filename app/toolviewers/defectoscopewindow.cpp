@@ -76,6 +76,13 @@ CurveViewerOptions DefectoscopeViewerOptions() {
     // maps with the curves, each series from its own start.
     o.depth.hideWhileLoadFits = true;
     o.depth.multiChannelSeries = true;
+    // Printing: the colour maps too, thinner pens and smaller titles, and
+    // a marked interval fitted on a page only when the user says so.
+    o.print.multiChannelSeries = true;
+    o.print.penStep = 1;
+    o.print.titleHeight = 14;
+    o.print.titleHeightAfter = 14;
+    o.print.askInterval = true;
     return o;
 }
 
