@@ -55,6 +55,14 @@ VeronCalibration ParseCalibrationImage(const uint8_t* image, size_t length) {
     size_t pressureTags = 0;
     for (size_t i = kCalibrationImageSkip; i < length; ++i) {
         switch (image[i]) {
+            case 'T': case 't': case 'A': case 'a': case 'G': case 'g':
+            case 'D': case 'd': case 'F': case 'f':
+                ++c.tables;
+                break;
+            default:
+                break;
+        }
+        switch (image[i]) {
             case 'T':
             case 't':
                 current = Table::PressureTemperature;
@@ -89,7 +97,10 @@ VeronCalibration ParseCalibrationImage(const uint8_t* image, size_t length) {
                 current = Table::Pressure;
                 points = nullptr;
                 const size_t n = pressureTags++;
-                if (n >= writtenCodes.size()) continue;  // no temperature to belong to
+                if (n >= writtenCodes.size()) {  // no temperature to belong to
+                    ++c.keylessPressure;
+                    continue;
+                }
                 const float key = writtenCodes[n];
                 auto same = std::find_if(c.pressure.begin(), c.pressure.end(),
                                          [&](const PressureTable& t) { return t.Key == key; });
