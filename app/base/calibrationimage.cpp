@@ -55,8 +55,16 @@ VeronCalibration ParseCalibrationImage(const uint8_t* image, size_t length) {
     size_t pressureTags = 0;
     for (size_t i = kCalibrationImageSkip; i < length; ++i) {
         switch (image[i]) {
-            case 'T': case 't': case 'A': case 'a': case 'G': case 'g':
-            case 'D': case 'd': case 'F': case 'f':
+            case 'T':
+            case 't':
+            case 'A':
+            case 'a':
+            case 'G':
+            case 'g':
+            case 'D':
+            case 'd':
+            case 'F':
+            case 'f':
                 ++c.tables;
                 break;
             default:

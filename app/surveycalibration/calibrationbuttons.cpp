@@ -62,8 +62,7 @@ void MakeKolibrTables(const ImageCalibration& c) {
 // ВЕРОН: the survey's conversion tables under its prefix.
 void MakeConversionTables(const SurveyWindowParts& w, const ImageCalibration& c) {
     VeronCalibration v;
-    auto take = [](const std::optional<CalibrationPoints>& from, bool& has,
-                   CalibrationPoints& to) {
+    auto take = [](const std::optional<CalibrationPoints>& from, bool& has, CalibrationPoints& to) {
         has = from.has_value();
         if (from) to = *from;
     };
@@ -184,8 +183,8 @@ void CalibrationReadClick(SurveyWindowParts& w) {
         return;
     }
     pause.reset();
-    const ParsedImage parsed = family == ImageFamily::Lof3S ? ParseLof3SImage(read.image)
-                                                            : ParseKebImage(read.image);
+    const ParsedImage parsed =
+        family == ImageFamily::Lof3S ? ParseLof3SImage(read.image) : ParseKebImage(read.image);
     if (parsed.accepted) {
         ShowGrid(w.CalibrArray, GridOfImage(family, parsed));
         return;

@@ -36,10 +36,10 @@ struct GridTable {
 };
 
 struct GridLayout {
-    std::vector<std::string> headings;                 // one per pressure table
-    std::vector<const CalibrationPoints*> pressure;    // the tables, in column order
-    size_t m = 0;                                      // rows of pressure points
-    std::vector<GridTable> tables;                     // the one-dimensional tables shown
+    std::vector<std::string> headings;               // one per pressure table
+    std::vector<const CalibrationPoints*> pressure;  // the tables, in column order
+    size_t m = 0;                                    // rows of pressure points
+    std::vector<GridTable> tables;                   // the one-dimensional tables shown
 };
 
 GridCells CalibrationGridCells(ImageFamily family, const GridLayout& layout);

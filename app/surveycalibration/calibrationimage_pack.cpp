@@ -71,9 +71,8 @@ ImageFamily ImageFamilyOf(std::string_view model) {
 KlbLoad LoadImageCalibration(const std::filesystem::path& file, ImageFamily family,
                              ImageCalibration& out) {
     out = {};
-    const KlbReadStatus status =
-        ReadKlbParagraphs(file, [&](const std::string&, const std::string& name,
-                                    std::string_view body) {
+    const KlbReadStatus status = ReadKlbParagraphs(
+        file, [&](const std::string&, const std::string& name, std::string_view body) {
             KlbTable table{name, KlbBodyPoints(body)};
             SortByCode(table.points);
             if (Has(name, "Давление")) {
@@ -135,8 +134,8 @@ ImageCheck CheckImageCalibration(const ImageCalibration& c, ImageFamily family) 
     for (size_t k = 0; k < n; ++k) {
         if (c.rawKeys) {
             if (std::trunc(c.pressure[k].Key) != std::trunc(t[k].Code)) return ImageCheck::Invalid;
-        } else if (k > 0 && !(c.pressure[k].Key > c.pressure[k - 1].Key &&
-                              t[k].Value > t[k - 1].Value)) {
+        } else if (k > 0 &&
+                   !(c.pressure[k].Key > c.pressure[k - 1].Key && t[k].Value > t[k - 1].Value)) {
             return ImageCheck::Invalid;
         }
     }
@@ -270,7 +269,8 @@ ParsedImage ParseImage(std::span<const uint8_t> image, bool keb) {
     if (out.kebT) SortByCode(*out.kebT);
     for (CalibrationPoints& p : out.pressure) SortByCode(p);
     const size_t d = out.pressure.size();
-    out.accepted = !refused && d > 0 && out.hasT && out.t.size() == d && out.pressurePoints % d == 0;
+    out.accepted =
+        !refused && d > 0 && out.hasT && out.t.size() == d && out.pressurePoints % d == 0;
     return out;
 }
 

@@ -96,8 +96,8 @@ void KeyCalibration(SurveyWindowParts& w) {
         ShowError(w.Widget(), "Не удалось создать папку " + folder.string());
         return;
     }
-    const std::vector<KeyProcedure> procedures = KeyProcedures(
-        model, [&](bool keb) { return LabelTest(w.PlotPlanName(), keb); });
+    const std::vector<KeyProcedure> procedures =
+        KeyProcedures(model, [&](bool keb) { return LabelTest(w.PlotPlanName(), keb); });
     for (KeyProcedure p : procedures)
         if (const KeyProcedureEntry& entry = KeyProcedureOf(p)) entry(context);
 }

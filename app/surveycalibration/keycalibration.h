@@ -48,8 +48,8 @@ LabelledTexts LabelTest(const std::string& plan, bool kebGroup);
 
 // The procedures a key press runs for the model, in order; labelled is
 // asked only for the ВЕРОН and КЕБ groups, at most once.
-std::vector<KeyProcedure> KeyProcedures(std::string_view model,
-                                        const std::function<LabelledTexts(bool kebGroup)>& labelled);
+std::vector<KeyProcedure> KeyProcedures(
+    std::string_view model, const std::function<LabelledTexts(bool kebGroup)>& labelled);
 
 // "<KlbBaseFolder>/Колибровки/<model>/<model>(<number>)".
 std::filesystem::path CalibrationBasePath(const std::string& model, unsigned number);

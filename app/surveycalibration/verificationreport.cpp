@@ -75,9 +75,10 @@ std::string VerificationReportText(const std::string& model, unsigned number, st
     std::tm t{};
     localtime_r(&when, &t);
     char header[256];
-    std::snprintf(header, sizeof header, "Протокол поверки прибора %s №%u от %d %s %d %d:%d:%d\r\n\r\n",
-                  model.c_str(), number, t.tm_mday, kMonths[size_t(t.tm_mon) % 12],
-                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(header, sizeof header,
+                  "Протокол поверки прибора %s №%u от %d %s %d %d:%d:%d\r\n\r\n", model.c_str(),
+                  number, t.tm_mday, kMonths[size_t(t.tm_mon) % 12], t.tm_year + 1900, t.tm_hour,
+                  t.tm_min, t.tm_sec);
     std::string text = header;
     text += "Эталонное давление,МПа | Относительная погрешность измерения\r\n";
     std::optional<float> largest;
@@ -88,8 +89,7 @@ std::string VerificationReportText(const std::string& model, unsigned number, st
         std::snprintf(row, sizeof row, "%22.4f | %.3f%%\r\n", double(reference), double(error));
         text += row;
     }
-    if (largest)
-        text += Format("\r\nМаксимальная относительная погрешность %.3f%%\r\n", *largest);
+    if (largest) text += Format("\r\nМаксимальная относительная погрешность %.3f%%\r\n", *largest);
     return text;
 }
 

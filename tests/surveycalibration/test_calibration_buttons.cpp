@@ -30,9 +30,9 @@
 #include "survey/livesurvey.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
+#include "survey/survey_support.h"
 #include "survey/surveyentries.h"
 #include "survey/surveysession.h"
-#include "survey/survey_support.h"
 #include "surveycalibration/calibrationbuttons.h"
 #include "surveycalibration/calibrationgrid.h"
 #include "surveycalibration/calibrationimage_pack.h"
@@ -49,10 +49,8 @@ struct Family {
     ImageFamily family;
 };
 const Family kFamilies[] = {
-    {"lof3s-live", "ЛОФ3-С", ImageFamily::Lof3S},
-    {"lof3t-live", "ЛОФ3-Т", ImageFamily::Keb},
-    {"keb6-live", "КЕБ6", ImageFamily::Keb},
-    {"keb7-live", "КЕБ7", ImageFamily::Keb},
+    {"lof3s-live", "ЛОФ3-С", ImageFamily::Lof3S}, {"lof3t-live", "ЛОФ3-Т", ImageFamily::Keb},
+    {"keb6-live", "КЕБ6", ImageFamily::Keb},      {"keb7-live", "КЕБ7", ImageFamily::Keb},
     {"veron-live", "ВЕРОН", ImageFamily::Veron},
 };
 
@@ -104,7 +102,8 @@ std::vector<std::vector<uint8_t>> Frames(const std::vector<uint8_t>& bytes, uint
     while (i + 8 <= bytes.size()) {
         const size_t size = bytes[i + 1] == 0x10 ? 9 + bytes[i + 6] : 8;
         if (i + size > bytes.size()) break;
-        if (bytes[i + 1] == function) out.emplace_back(bytes.begin() + long(i), bytes.begin() + long(i + size));
+        if (bytes[i + 1] == function)
+            out.emplace_back(bytes.begin() + long(i), bytes.begin() + long(i + size));
         i += size;
     }
     return out;
@@ -158,8 +157,9 @@ TEST_F(CalibrationButtons, WriteThenReadGiveTheSameGridPerFamily) {
         EXPECT_EQ(script.messages, std::vector<std::string>{kImageWritten});
         EXPECT_EQ(SurveyDeviceNumber.load(), devsim::kSimulatedDeviceNumber);
         const ImageCalibration c = Loaded(file, f.family);
-        EXPECT_EQ(port.sim().WithModel([](devsim::Model& m) { return devsim::CalibrationImageOf(m); }),
-                  PackCalibrationImage(c, f.family, devsim::kSimulatedDeviceNumber));
+        EXPECT_EQ(
+            port.sim().WithModel([](devsim::Model& m) { return devsim::CalibrationImageOf(m); }),
+            PackCalibrationImage(c, f.family, devsim::kSimulatedDeviceNumber));
         const GridCells written = GridShown(w->CalibrArray);
         EXPECT_EQ(written.cells, GridOfFile(f.family, c).cells);
         EXPECT_EQ(written.At(1, 0), f.family == ImageFamily::Veron ? "20.00, °C" : "1000, ед");

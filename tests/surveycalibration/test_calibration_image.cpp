@@ -46,10 +46,10 @@ TEST(CalibrationImage, FamiliesByModelName) {
         const char* model;
         ImageFamily family;
     } cases[] = {
-        {"ЛОФ3-С", ImageFamily::Lof3S},       {"ЛОФ3-С2", ImageFamily::Lof3S},
-        {"ВЕРОН", ImageFamily::Veron},        {"КЕБ6", ImageFamily::Keb},
-        {"КЕБ7", ImageFamily::Keb},           {"ЛОФ3-Т", ImageFamily::Keb},
-        {"КЕБ4", ImageFamily::None},          {"ЛОФ-И2", ImageFamily::None},
+        {"ЛОФ3-С", ImageFamily::Lof3S},     {"ЛОФ3-С2", ImageFamily::Lof3S},
+        {"ВЕРОН", ImageFamily::Veron},      {"КЕБ6", ImageFamily::Keb},
+        {"КЕБ7", ImageFamily::Keb},         {"ЛОФ3-Т", ImageFamily::Keb},
+        {"КЕБ4", ImageFamily::None},        {"ЛОФ-И2", ImageFamily::None},
         {"ДИЭЛЬКОМЕТР", ImageFamily::None},
     };
     for (const auto& c : cases) EXPECT_EQ(ImageFamilyOf(c.model), c.family) << c.model;
@@ -58,8 +58,8 @@ TEST(CalibrationImage, FamiliesByModelName) {
 // Three temperatures of ten points: T at 8, F at 31, 113 and 195, the last
 // 'E' at 276, zeros after; the number right-aligned in bytes 0..7.
 TEST(CalibrationImage, PackOfThreeTemperaturesOfTenPoints) {
-    const ImageCalibration c = LoadText(KlbText("ЛОФ3-С", PressureCalibration(3, 10)),
-                                        ImageFamily::Lof3S);
+    const ImageCalibration c =
+        LoadText(KlbText("ЛОФ3-С", PressureCalibration(3, 10)), ImageFamily::Lof3S);
     ASSERT_EQ(CheckImageCalibration(c, ImageFamily::Lof3S), ImageCheck::Accepted);
     EXPECT_EQ(ImageBytesNeeded(c, ImageFamily::Lof3S), 277u);
     const std::vector<uint8_t> image = PackCalibrationImage(c, ImageFamily::Lof3S, 123);
@@ -140,8 +140,7 @@ TEST(CalibrationImage, CheckRefusals) {
         cases.push_back({"keys in °C against falling T values", p});
         auto q = p;
         q.back().points = {{20, 1000}, {50, 2000}, {80, 3000}};
-        cases.push_back({"keys in °C rising with T", q, ImageFamily::Lof3S,
-                         ImageCheck::Accepted});
+        cases.push_back({"keys in °C rising with T", q, ImageFamily::Lof3S, ImageCheck::Accepted});
     }
     {
         auto p = base();
@@ -163,10 +162,9 @@ TEST(CalibrationImage, CheckRefusals) {
 
 // Keys read from the paragraph names, signs and fractions included.
 TEST(CalibrationImage, PressureKeysAndRawFlag) {
-    const ImageCalibration c =
-        LoadText(KlbText("КЕБ6", {PressureParagraph("Давление+25", 2, 0),
-                                  PressureParagraph("Давление-10.5", 2, 0)}),
-                 ImageFamily::Keb);
+    const ImageCalibration c = LoadText(KlbText("КЕБ6", {PressureParagraph("Давление+25", 2, 0),
+                                                         PressureParagraph("Давление-10.5", 2, 0)}),
+                                        ImageFamily::Keb);
     ASSERT_EQ(c.pressure.size(), 2u);
     EXPECT_EQ(c.pressure[0].Key, -10.5f);
     EXPECT_EQ(c.pressure[1].Key, 25.0f);
@@ -205,8 +203,7 @@ TEST(CalibrationImage, ReadersTakeBackWhatIsPacked) {
 // stops at a stray byte; more than two temperature tables (КЕБ) or twenty
 // tables; pressure points that do not divide among the tables.
 TEST(CalibrationImage, ReaderRefusals) {
-    const ImageCalibration c =
-        LoadText(KlbText("X", PressureCalibration(2, 3)), ImageFamily::Keb);
+    const ImageCalibration c = LoadText(KlbText("X", PressureCalibration(2, 3)), ImageFamily::Keb);
     const std::vector<uint8_t> good = PackCalibrationImage(c, ImageFamily::Keb, 1);
     ASSERT_TRUE(ParseKebImage(good).accepted);
     ASSERT_TRUE(ParseLof3SImage(good).accepted);

@@ -40,7 +40,8 @@ void ReadAll(const std::vector<uint8_t>& bytes) {
 TEST(CalibrationImageFuzz, RandomAndCutImages) {
     std::mt19937 random(20261215);
     // Bytes drawn mostly from the tags, blanks and zeros, so tables form.
-    const uint8_t alphabet[] = {'T', 't', 'F', 'f', 'E', 'e', 'A', 'G', 'D', ' ', ' ', ' ', 0, 0x45};
+    const uint8_t alphabet[] = {'T', 't', 'F', 'f', 'E', 'e', 'A',
+                                'G', 'D', ' ', ' ', ' ', 0,   0x45};
     for (int round = 0; round < 3000; ++round) {
         const size_t size = round % 3 == 0 ? 1024 : random() % 1100;
         std::vector<uint8_t> bytes(size);

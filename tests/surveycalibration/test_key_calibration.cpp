@@ -54,9 +54,9 @@ void Key(QWidget* target, QEvent::Type type, int key, const QString& text = {}) 
 std::unique_ptr<TREALTIME_SURVEY_TOOL> Window(const char* model) {
     surveytest::Root();
     const std::string m = model;
-    TREALTIME_SURVEY_TOOL* w = m == "ВЕРОН"    ? CreateVeronSurveyWindow("Клавиши", 0)
-                               : m == "КЕБ6"   ? CreateKeb6SurveyWindow("Клавиши", 0)
-                                               : CreateLof3SSurveyWindow("Клавиши", 0);
+    TREALTIME_SURVEY_TOOL* w = m == "ВЕРОН"  ? CreateVeronSurveyWindow("Клавиши", 0)
+                               : m == "КЕБ6" ? CreateKeb6SurveyWindow("Клавиши", 0)
+                                             : CreateLof3SSurveyWindow("Клавиши", 0);
     w->setWindowState(Qt::WindowNoState);
     w->resize(800, 500);
     w->show();
@@ -99,8 +99,8 @@ TEST(KeyCalibrationChoice, ProceduresByModelAndLabels) {
         const char* model;
         LabelledTexts labelled;
         std::vector<KeyProcedure> procedures;
-        int tests;        // label tests made
-        bool keb = false; // the test asked for the КЕБ group's texts
+        int tests;         // label tests made
+        bool keb = false;  // the test asked for the КЕБ group's texts
     };
     const Case cases[] = {
         {"ДИЭЛЬКОМЕТР", all, {Dielectric}, 0},
@@ -215,9 +215,9 @@ TEST(KeyCalibrationFile, WriteInPlaceKeepsTheRest) {
         "################Старая################\r\n"
         "[Давление100ед]\r\n5.000 5\r\n";
     testsupport::WriteFileBytes(file, grafon::ToCp1251(old));
-    ASSERT_TRUE(WriteCalibrationFile(file, KlbWriteKind::InPlace, "КЕБ6",
-                                     {{"Давление100ед", "1.000 101\r\n"},
-                                      {"ТемператураДавления", "21.000 101\r\n"}}));
+    ASSERT_TRUE(WriteCalibrationFile(
+        file, KlbWriteKind::InPlace, "КЕБ6",
+        {{"Давление100ед", "1.000 101\r\n"}, {"ТемператураДавления", "21.000 101\r\n"}}));
     EXPECT_EQ(grafon::FromCp1251(testsupport::ReadFileBytes(file)),
               "################Старая################\r\n"
               "[Давление100ед]\r\n5.000 5\r\n"
@@ -326,7 +326,8 @@ TEST_F(VerificationReportTest, RowsAndLargestError) {
 TEST_F(VerificationReportTest, EmptyReferencesAndNoColumn) {
     const ReportRun one = Report(*w, {"40"}, {{"", {}}, {"30", {}}});
     ASSERT_EQ(one.edited.size(), 1u);
-    EXPECT_NE(Text(one.edited[0]).find("\r\n               30.0000 | 0.250%\r\n"), std::string::npos);
+    EXPECT_NE(Text(one.edited[0]).find("\r\n               30.0000 | 0.250%\r\n"),
+              std::string::npos);
     EXPECT_EQ(Text(one.edited[0]).find("10.0000"), std::string::npos);
 
     const ReportRun none = Report(*w, {"40"}, {{"", {}}, {"", {}}});

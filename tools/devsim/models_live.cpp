@@ -170,7 +170,7 @@ LiveSignal LiveSignalAt(uint32_t k) {
 
 uint16_t CalibrationImageBase(const Model& m) {
     return m.registers.IsDefined(kVeronImageRegister, kImageBytes / 2) ? kVeronImageRegister
-                                                                        : kImageRegister;
+                                                                       : kImageRegister;
 }
 
 std::vector<uint8_t> CalibrationImageOf(const Model& m) {
