@@ -30,7 +30,8 @@ constexpr size_t kPieceSamples = 65536;
 }  // namespace
 
 const char* AglTypeWord(const std::string& n) {
-    if (Holds(n, "TPАЦП") || Holds(n, "Температура") || Holds(n, "T&") || Holds(n, "TP&"))
+    if (Holds(n, "TPADC") || Holds(n, "TPАЦП") || Holds(n, "Температура") || Holds(n, "T&") ||
+        Holds(n, "TP&"))
         return "температура";
     if (Holds(n, "Давление") || Holds(n, "P&")) return "давление";
     if (Holds(n, "Локатор&")) return "локатор";
@@ -104,10 +105,10 @@ AglPlan PlanAglCurve(DATA& s, AglStepRule rule) {
     // A time range that keeps its own end is counted in 4-byte floats, so a
     // span of whole steps is not one step short by rounding.
     const bool ownEnd = rule == AglStepRule::SpanPerElements && p.kind == kAglTimeKind;
-    const double n = p.step > 0 ? (ownEnd ? std::trunc(double((float(p.end) - float(p.begin)) /
-                                                              float(p.step)))
-                                          : std::trunc((p.end - p.begin) / p.step))
-                                : -1;
+    const double n =
+        p.step > 0 ? (ownEnd ? std::trunc(double((float(p.end) - float(p.begin)) / float(p.step)))
+                             : std::trunc((p.end - p.begin) / p.step))
+                   : -1;
     // A curve whose points all sit at one index, or whose range no count of
     // samples can cover, has no step to sample at.
     if (!(n >= 1) || !std::isfinite(n)) {
@@ -154,8 +155,8 @@ uint16_t NextAglNameOffset() {
 
 AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::path& folder,
                        const std::function<void(const std::string&)>& started,
-                       const std::function<void(int)>& progress,
-                       const std::function<bool()>& stop, const AglWriteOptions& options) {
+                       const std::function<void(int)>& progress, const std::function<bool()>& stop,
+                       const AglWriteOptions& options) {
     AglWrite w;
     const AglPlan p = PlanAglCurve(series, options.step);
     if (!p.error.empty()) {

@@ -1,10 +1,13 @@
 // The commands of the defectoscope viewer that hand the view on:
 // "Сохранить", "Печать", "Добавить глубину", "Привязать к глубине" and
-// "Экспорт". Their clicks do nothing.
+// "Экспорт".
 
+#include "toolviewers/defectoscopesave.h"
 #include "toolviewers/defectoscopewindow.h"
 
-void TDATVIS_DEFORP::SAVEDATClick() {}
+void TDATVIS_DEFORP::SAVEDATClick() {
+    SaveDefectoscope(*this);
+}
 
 void TDATVIS_DEFORP::PRINTDATClick() {}
 
@@ -12,4 +15,6 @@ void TDATVIS_DEFORP::LOADDEPTHClick() {}
 
 void TDATVIS_DEFORP::SETDEPTHClick() {}
 
-void TDATVIS_DEFORP::EXPORTDATClick() {}
+void TDATVIS_DEFORP::EXPORTDATClick() {
+    ExportDefectoscope(*this);
+}

@@ -1,6 +1,7 @@
-// The clicks that ask for either protocol are counted; no protocol is made.
-
 #include "toolviewers/defectoscopeprotocols.h"
+
+#include "toolviewers/defectoscopewindow.h"
+#include "viewers/viewerprotocols.h"
 
 namespace {
 
@@ -8,13 +9,32 @@ ProtocolRequests requests;
 
 }  // namespace
 
-void CalibrationProtocol(TDATVIS_DEFORP&, bool ctrlHeld) {
-    ++requests.calibration;
-    requests.ctrlHeld = ctrlHeld;
+std::string DefectoscopeListHeading(const std::string& name) {
+    if (name == "TАЦП" || name == "TADC") return "[Температура]";
+    if (name == "TPАЦП" || name == "TPADC") return "[ТемператураДавления]";
+    if (name == "PАЦП" || name == "PADC") return "[Давление]";
+    return "[" + name + "]";
 }
 
-void PressureGaugeTest(TDATVIS_DEFORP&) {
+CalibrationProtocolOptions DefectoscopeCalibrationOptions() {
+    CalibrationProtocolOptions o;
+    o.table.groupTpAsPressure = false;
+    o.listHeading = DefectoscopeListHeading;
+    o.listInDataFolder = true;
+    o.tellDropped = true;
+    return o;
+}
+
+void CalibrationProtocol(TDATVIS_DEFORP& viewer, bool ctrlHeld) {
+    ++requests.calibration;
+    requests.ctrlHeld = ctrlHeld;
+    CalibrationProtocol(static_cast<CurveView&>(viewer), ctrlHeld,
+                        DefectoscopeCalibrationOptions());
+}
+
+void PressureGaugeTest(TDATVIS_DEFORP& viewer) {
     ++requests.gaugeTest;
+    GaugeTestProtocol(viewer);
 }
 
 const ProtocolRequests& DefectoscopeProtocolRequests() {

@@ -18,6 +18,7 @@
 #include "toolviewers/decaywindow.h"
 #include "toolviewers/defectoscopechannels.h"
 #include "toolviewers/defectoscopeprotocols.h"
+#include "toolviewers/defectoscopesave.h"
 #include "ui_defectoscopewindow.h"
 
 uint32_t DefectoscopeMarkCounter = 0;
@@ -69,6 +70,7 @@ CurveViewerOptions DefectoscopeViewerOptions() {
         if (auto* w = dynamic_cast<TDATVIS_DEFORP*>(&v)) PressureGaugeTest(*w);
     };
     o.text.elementRows = TextElementRows::ThroughEnd;
+    o.save = DefectoscopeSaveOptions();
     return o;
 }
 

@@ -75,6 +75,8 @@ const std::string& KlbGrid::At(int column, int row) const {
 void KlbGrid::Set(int column, int row, std::string text) {
     if (Inside(column, row))
         cells_[size_t(row) * size_t(columns_) + size_t(column)] = std::move(text);
+    else
+        ++dropped_;
 }
 
 KlbGrid EmptyCalibrationGrid(int p, int t) {

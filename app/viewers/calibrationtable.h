@@ -53,11 +53,14 @@ class KlbGrid {
     }
     // An empty text outside the grid.
     const std::string& At(int column, int row) const;
-    // Writes outside the grid are dropped (a pair beyond the last column).
+    // Writes outside the grid are dropped (a pair beyond the last column)
+    // and counted.
     void Set(int column, int row, std::string text);
+    int Dropped() const { return dropped_; }
 
   private:
     int columns_ = 0, rows_ = 0;
+    int dropped_ = 0;
     std::vector<std::string> cells_;  // row by row
 };
 

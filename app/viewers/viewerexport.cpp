@@ -114,6 +114,16 @@ void SaveExcerpts(CurveViewer& v) {
     }
 }
 
+// The curves the LAS and AGL lists offer.
+std::vector<AglCandidate> ListedCandidates(CurveViewer& v) {
+    std::vector<AglCandidate> out = AglCandidates(v.ViewPrefix());
+    if (v.Options().save.leaveOutDepthNamed)
+        std::erase_if(out, [](const AglCandidate& c) {
+            return c.series->NameStr().find("Depth") != std::string::npos;
+        });
+    return out;
+}
+
 void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
     std::vector<ViewerStretch> stretches = ViewerStretches(*index.curve);
     if (wholeRange && index.curve->NumbElements() >= 2)
@@ -121,7 +131,7 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
     for (const ViewerStretch& s : stretches) {
         // The list stays alive until the record dialog has closed.
         TSAVAGLDLG list(false);
-        for (const AglCandidate& c : AglCandidates(v.ViewPrefix()))
+        for (const AglCandidate& c : ListedCandidates(v))
             list.AddCurve(c.series, AglField(NamePiece(*c.series)));
         list.ShowModal();
 
@@ -133,8 +143,10 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
         d.RangeBegin = float(double(s.begin) * k);
         d.RangeEnd = float(double(s.end) * k);
         ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
-        d.RECORD->setText(
-            QString::fromStdString(DefaultExportName(v.Record().ModelName, DateStamp)));
+        const ViewerSaveOptions& o = v.Options().save;
+        d.RECORD->setText(QString::fromStdString(
+            o.lasRecordName ? o.lasRecordName(v)
+                            : DefaultExportName(v.Record().ModelName, DateStamp)));
         d.OwnerPrefix = v.ViewPrefix();
         d.ShowModal();
     }
@@ -144,7 +156,7 @@ void ExportAgl(CurveViewer& v) {
     const ViewerSaveOptions& o = v.Options().save;
     const AglWriteOptions aglOptions{.step = o.aglStep, .nameClock = o.aglNameClock};
     TSAVAGLDLG list(true);
-    for (const AglCandidate& c : AglCandidates(v.ViewPrefix())) list.AddCurve(c.series, c.line);
+    for (const AglCandidate& c : ListedCandidates(v)) list.AddCurve(c.series, c.line);
     if (list.ShowModal() != kModalOk) return;
     struct Job {
         DATA* series;
@@ -231,11 +243,14 @@ bool TimeCurveEdited(CurveViewer& v) {
 }
 
 void SaveViewerCurves(CurveViewer& v) {
+    const ViewerSaveOptions& o = v.Options().save;
     if (FindNamed("Глубина&" + v.ViewPrefix())) {
-        ExportViewerCurves(v);
+        if (o.exportCommand)
+            o.exportCommand(v);
+        else
+            ExportViewerCurves(v);
         return;
     }
-    const ViewerSaveOptions& o = v.Options().save;
     if (v.WindowZoomed() && o.zoomedSavesText) {
         SaveWindowText(v);
         return;
@@ -246,8 +261,12 @@ void SaveViewerCurves(CurveViewer& v) {
     if (o.refuseEditedTime && TimeCurveEdited(v)) {
         if (Io().askYesNo(&v, "Сохранение",
                           "Вид изменён: вырезку из исходной записи по нему сделать нельзя. "
-                          "Экспортировать данные вида?"))
-            ExportViewerCurves(v);
+                          "Экспортировать данные вида?")) {
+            if (o.exportCommand)
+                o.exportCommand(v);
+            else
+                ExportViewerCurves(v);
+        }
         return;
     }
     SaveExcerpts(v);
@@ -258,14 +277,21 @@ void ExportViewerCurves(CurveViewer& v, bool wholeRange) {
         TSELECTEXPORT choice;
         choice.ShowModal();
     }
-    if (ExportChoice == kExportLas) {
-        const ExportIndex index = PickExportIndex(v.ViewPrefix());
-        if (!index.curve) {
-            ShowWarning(&v, "Нет кривой времени или глубины для экспорта");
-            return;
-        }
-        ExportLas(v, index, wholeRange);
-    } else if (ExportChoice == kExportAgl) {
+    if (ExportChoice == kExportLas)
+        ExportViewerLas(v, wholeRange);
+    else if (ExportChoice == kExportAgl)
         ExportAgl(v);
+}
+
+void ExportViewerLas(CurveViewer& v, bool wholeRange) {
+    const ExportIndex index = PickExportIndex(v.ViewPrefix());
+    if (!index.curve) {
+        ShowWarning(&v, "Нет кривой времени или глубины для экспорта");
+        return;
     }
+    ExportLas(v, index, wholeRange);
+}
+
+void ExportViewerAgl(CurveViewer& v) {
+    ExportAgl(v);
 }

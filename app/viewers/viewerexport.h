@@ -39,3 +39,6 @@ void SaveViewerCurves(CurveViewer& viewer);
 // wholeRange: LAS in one pass over the index curve's whole range, marks
 // playing no part (the converted-curves viewer).
 void ExportViewerCurves(CurveViewer& viewer, bool wholeRange = false);
+// Each export alone, as the choice runs it.
+void ExportViewerLas(CurveViewer& viewer, bool wholeRange = false);
+void ExportViewerAgl(CurveViewer& viewer);

@@ -163,4 +163,12 @@ struct ViewerSaveOptions {
     // viewer class (null: the program-wide one).
     AglStepRule aglStep = AglStepRule::Rounded;
     uint16_t* aglNameClock = nullptr;
+    // The export "Сохранить" runs once the view holds a depth curve (null:
+    // the LAS or AGL choice).
+    std::function<void(CurveView&)> exportCommand;
+    // Curves whose names hold "Depth" stay out of the LAS and AGL lists.
+    bool leaveOutDepthNamed = false;
+    // The record name the LAS export proposes (null: the model's and the
+    // date stamp, DefaultExportName).
+    std::function<std::string(CurveView&)> lasRecordName;
 };

@@ -100,7 +100,8 @@ bool AskStepCounts(CurveView& v, TPARAMWNDKLB& params, int& p, int& t) {
     }
 }
 
-void CalibrationTable(CurveView& v, const std::string& base) {
+void CalibrationTable(CurveView& v, const std::string& base,
+                      const CalibrationProtocolOptions& options) {
     TPARAMWNDKLB params;
     int p = 0, t = 0;
     if (!AskStepCounts(v, params, p, t)) return;
@@ -108,7 +109,11 @@ void CalibrationTable(CurveView& v, const std::string& base) {
     std::vector<ProtocolCurve> curves = ProtocolCurves(v);
     // The library's search by name gives the newest curve first.
     std::reverse(curves.begin(), curves.end());
-    KlbGrid grid = CalibrationGrid(p, t, curves);
+    KlbGrid grid = CalibrationGrid(p, t, curves, options.table);
+    if (options.tellDropped && grid.Dropped() > 0)
+        ShowWarning(v.Widget(), "Не поместились в таблицу калибровки (шагов по температуре " +
+                                    std::to_string(t) + ", по давлению " + std::to_string(p) +
+                                    ") и отброшены средние: " + std::to_string(grid.Dropped()));
 
     TDlgKlbTabl table;
     table.SetRowCount(grid.Rows());
@@ -145,13 +150,19 @@ void CalibrationTable(CurveView& v, const std::string& base) {
     Edit(v, klb);
 }
 
-void PlainList(CurveView& v, const std::string& base, bool ctrl) {
+void PlainList(CurveView& v, const std::string& base, bool ctrl,
+               const CalibrationProtocolOptions& protocol) {
     PlainListOptions options;
     options.threeDecimals = ctrl;
+    options.heading = protocol.listHeading;
     bool wrote = false;
     const std::string text =
         PlainListText(ModelOf(v), v.ViewerDeviceNumber(), ProtocolCurves(v), options, &wrote);
-    const fs::path file = base + ".klb";
+    const fs::path file = protocol.listInDataFolder
+                              ? DataFolder / (FileNamePart(ModelOf(v)) + "(" +
+                                              std::to_string(v.ViewerDeviceNumber()) + ")(" +
+                                              CurrentDateStamp() + ").klb")
+                              : fs::path(base + ".klb");
     if (!SaveText(file, text)) {
         TellNotWritten(v, file);
         return;
@@ -292,13 +303,13 @@ std::string GaugeTestFile(const CurveView& v, const std::string& dateStamp) {
         .string();
 }
 
-void CalibrationProtocol(CurveView& v, bool ctrl) {
+void CalibrationProtocol(CurveView& v, bool ctrl, const CalibrationProtocolOptions& options) {
     const std::string base = CalibrationBaseName(v, CurrentDateStamp());
     if (!CalibrationFolderReady(v)) return;
     if (CalibratedByTable(ModelOf(v)))
-        CalibrationTable(v, base);
+        CalibrationTable(v, base, options);
     else
-        PlainList(v, base, ctrl);
+        PlainList(v, base, ctrl, options);
 }
 
 void GaugeTestProtocol(CurveView& v) {

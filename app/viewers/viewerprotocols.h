@@ -77,7 +77,21 @@ std::vector<ProtocolCurve> ProtocolCurves(CurveView& viewer);
 std::string CalibrationBaseName(const CurveView& viewer, const std::string& dateStamp);
 std::string GaugeTestFile(const CurveView& viewer, const std::string& dateStamp);
 
+// What tells one viewer's calibration protocol from another's.
+struct CalibrationProtocolOptions {
+    CalibrationTableOptions table{};
+    // The section line of a curve in the plain list (null: the default).
+    std::function<std::string(const std::string& name)> listHeading;
+    // The plain list is "<DataFolder>/<model>(<n>)(<date stamp>).klb", its
+    // date stamp taken when it is written, rather than "<base>.klb".
+    bool listInDataFolder = false;
+    // Codes that fall outside the table (more pairs than steps) are counted
+    // and the user is told how many before the table is shown.
+    bool tellDropped = false;
+};
+
 // Shift + left press on an empty place; ctrl: Ctrl was held as well.
-void CalibrationProtocol(CurveView& viewer, bool ctrl);
+void CalibrationProtocol(CurveView& viewer, bool ctrl,
+                         const CalibrationProtocolOptions& options = {});
 // Shift + right press on an empty place.
 void GaugeTestProtocol(CurveView& viewer);

@@ -8,13 +8,17 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <cmath>
+#include <filesystem>
 
+#include "../base/dialog_script.h"
 #include "base/plotkeys.h"
+#include "common/support.h"
 #include "defectoscope_editing.h"
 #include "toolviewers/defectoscopeprotocols.h"
 #include "viewers/viewermouse.h"
 
 using namespace deftest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -125,10 +129,9 @@ TEST_F(DefectoscopeEditing, Marks) {
         std::string name;
         int width, style;
     };
-    for (const Expect& e : {Expect{a1->NameStr() + "&интервал" + std::to_string(first), 2, 1},
-                            Expect{"Время&" + v->ViewPrefix() + "&интервал" +
-                                       std::to_string(first + 1),
-                                   0, 4}}) {
+    for (const Expect& e :
+         {Expect{a1->NameStr() + "&интервал" + std::to_string(first), 2, 1},
+          Expect{"Время&" + v->ViewPrefix() + "&интервал" + std::to_string(first + 1), 0, 4}}) {
         auto* m = FindNamedAs<LABELINTERV>(e.name);
         ASSERT_NE(m, nullptr) << e.name;
         EXPECT_EQ(m->PencilCurrent()->WIDTH, e.width);
@@ -142,6 +145,13 @@ TEST_F(DefectoscopeEditing, Marks) {
 // curve Shift drags its values instead; the middle button only moves the
 // press point the double click reads.
 TEST_F(DefectoscopeEditing, ShiftPressesAndTheMiddleButton) {
+    // The protocols write into a folder of the test; their dialogs are
+    // cancelled.
+    testsupport::TempDir dir;
+    fs::create_directory(dir.path() / "Колибровки");
+    testsupport::Restore<fs::path> klbBase{KlbBaseFolder, dir.path()};
+    testsupport::Restore<fs::path> data{DataFolder, dir.path()};
+    DialogScript script({Press("CancelBtn"), Press("CancelBtn")});
     const ProtocolRequests before = DefectoscopeProtocolRequests();
     Click(v, EmptyAt(v, 50), Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(DefectoscopeProtocolRequests().calibration, before.calibration + 1);

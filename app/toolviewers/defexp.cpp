@@ -1,0 +1,24 @@
+#include "toolviewers/defexp.h"
+
+#include "ui_defexp.h"
+
+TDEFEXP::TDEFEXP(QWidget* parent) : TModalDialog(parent), ui_(std::make_unique<Ui::TDEFEXP>()) {
+    ExportChoice = kExportNone;
+    ui_->setupUi(this);
+    setFixedSize(size());
+    DATEX = ui_->DATEX;
+    LASEX = ui_->LASEX;
+    AGLEX = ui_->AGLEX;
+    TXTEX = ui_->TXTEX;
+    connect(DATEX, &QPushButton::clicked, this, &TDEFEXP::DATEXClick);
+    connect(LASEX, &QPushButton::clicked, this, &TDEFEXP::LASEXClick);
+    connect(AGLEX, &QPushButton::clicked, this, &TDEFEXP::AGLEXClick);
+    connect(TXTEX, &QPushButton::clicked, this, &TDEFEXP::TXTEXClick);
+}
+
+TDEFEXP::~TDEFEXP() = default;
+
+void TDEFEXP::Choose(uint8_t choice) {
+    ExportChoice = choice;
+    accept();
+}

@@ -1,0 +1,417 @@
+// labels: memory
+// "Сохранить" and "Экспорт" of "Дефектоскоп ОРП": excerpts per pair of
+// neighbouring marks of the time curve, refused for an edited view; the
+// four-way export choice; LAS ranges and names; AGL of time and depth curves
+// with this viewer class's name clock; DAT and text passes over the marked
+// pairs or the range all series share, the DAT file read back by the DAT
+// reader.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QRadioButton>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <sstream>
+
+#include "../base/dialog_script.h"
+#include "base/aglfile.h"
+#include "base/curverecord.h"
+#include "common/support.h"
+#include "defectoscope_editing.h"
+#include "grafon/cp1251.h"
+#include "grafon/datafloatvis.h"
+#include "recorddialog/savedatsetup.h"
+#include "records/datload.h"
+#include "records/recordglobals.h"
+#include "toolviewers/defectoscopesave.h"
+#include "toolviewers/defexp.h"
+
+using namespace deftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A shown ФЕЛ-А window numbered 12: the coils and "Время" over minutes
+// 0 .. 100 (element m + 1 the minute m), "T" over 5 .. 100 and "P" over
+// 0 .. 90, "TP" over 0 .. 100; each value the minute plus the channel.
+struct DefWindow {
+    testsupport::TempDir dir;
+    testsupport::Restore<fs::path> data{DataFolder, dir.path()};
+    QPointer<TDATVIS_DEFORP> v;
+
+    explicit DefWindow(const std::string& model = "ФЕЛ-А") {
+        v = MakeDefectoscope(model);
+        ShowAt(v);
+        v->SetViewerDeviceNumber(12);
+        FillCoil(*v, "БД", 101, [](int i, int c) { return float(i + c); });
+        FillCoil(*v, "МД", 101, [](int i, int c) { return float(i + c); });
+        Fill("Время", 0, 100);
+        Fill("T", 5, 100);
+        Fill("P", 0, 90);
+        Fill("TP", 0, 100);
+    }
+    ~DefWindow() {
+        ResetIo();
+        CloseViewer(v);
+    }
+    void Fill(const char* name, int from, int to) {
+        DATAFLOAT* c = v->Curve(name);
+        for (int m = from; m <= to; ++m) {
+            const float y = float(m);
+            c->SetData(&y, float(m));
+        }
+    }
+    void Mark(float minute) { MarkAt(v->Curve("Время"), minute); }
+};
+
+struct Excerpt {
+    float begin, end;
+    double start;
+    bool operator==(const Excerpt&) const = default;
+};
+
+std::vector<Excerpt> Save(DefWindow& w, size_t dialogs) {
+    std::vector<Excerpt> out;
+    auto note = [&out](QDialog& d) {
+        auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
+        if (s && s->Mode() == kRecordModeExcerpt)
+            out.push_back({s->RangeBegin, s->RangeEnd, s->ExcerptStartTime});
+        d.reject();
+    };
+    DialogScript script(std::vector<DialogScript::Step>(dialogs, note));
+    w.v->SAVEDAT->click();
+    return out;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+// Ticks the lines whose first word is a key of names, renaming the line to
+// its value when that is not empty, then "Продолжить".
+DialogScript::Step Tick(std::map<std::string, std::string> names) {
+    return [names](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            const std::vector<std::string> words = Words(item->text().toStdString());
+            const auto it = names.find(words.at(0));
+            if (it == names.end()) continue;
+            item->setCheckState(Qt::Checked);
+            if (!it->second.empty())
+                item->setText(item->text().replace(0, int(QString::fromStdString(words[0]).size()),
+                                                   QString::fromStdString(it->second)));
+        }
+        Click(d, "OKBtn");
+    };
+}
+
+// "Экспорт" to AGL of the curves named; the index lines it added.
+std::vector<std::string> ExportAgl(DefWindow& w, std::map<std::string, std::string> names) {
+    const fs::path index = fs::path(DataFolder) / "agl";
+    const std::string before = fs::exists(index) ? testsupport::ReadFileBytes(index) : "";
+    {
+        DialogScript script({Press("AGLEX"), Tick(std::move(names))});
+        w.v->EXPORTDAT->click();
+    }
+    const std::string text =
+        grafon::FromCp1251(testsupport::ReadFileBytes(index).substr(before.size()));
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+// The record dialog of a DAT or text pass: its mode, record name and the
+// element range it reads (first written, stop).
+struct Pass {
+    uint8_t mode = 0;
+    std::string record;
+    uint32_t first = 0, stop = 0;
+};
+DialogScript::Step Note(std::vector<Pass>& passes) {
+    return [&passes](QDialog& d) {
+        auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->windowTitle().toStdString(), "Сохранение данных в файл");
+        passes.push_back(
+            {s->Mode(), s->RECORD->text().toStdString(), ExportRangeEnd, ExportRangeBegin});
+        d.reject();
+    };
+}
+
+DialogScript::Step WriteTo(const fs::path& file) {
+    return [file](QDialog& d) {
+        d.findChild<QRadioButton*>("RadioButtonFile")->click();
+        Edit(d, "PATHOFFILE")->setText(QString::fromStdString(file.string()));
+        Click(d, "OKBtn");
+    };
+}
+
+}  // namespace
+
+// One excerpt per pair of neighbouring marks of the time curve (minute m is
+// element m + 1), from the first mark's minute; none or one mark: the whole
+// record; a mark past the data ends at the last element.
+TEST(DefectoscopeSave, ExcerptsBetweenNeighbouringMarks) {
+    struct Case {
+        std::vector<float> marks;
+        std::vector<Excerpt> excerpts;
+    };
+    const Case cases[] = {
+        {{10, 30, 50}, {{11, 31, 10}, {31, 51, 30}}},
+        {{}, {{1, 101, 0}}},
+        {{40}, {{1, 101, 0}}},
+        {{20, 250}, {{21, 101, 20}}},
+    };
+    for (const Case& c : cases) {
+        DefWindow w;
+        for (float m : c.marks) w.Mark(m);
+        EXPECT_EQ(Save(w, c.excerpts.size()), c.excerpts) << c.marks.size();
+    }
+}
+
+// An edited time curve refuses the excerpt and offers the export; a view
+// with a depth curve exports at once; a view with neither a depth nor a time
+// curve says to use the export.
+TEST(DefectoscopeSave, EditedDepthAndBareViews) {
+    {
+        DefWindow w;
+        w.v->ShowRecord();
+        DATAFLOAT* time = w.v->Curve("Время");
+        const float y = 200;
+        time->SetData(&y, 200.0f);
+        DialogScript script(
+            {Press("LASEX"), [](QDialog& d) { d.reject(); }, [](QDialog& d) { d.reject(); }},
+            {true});
+        w.v->SAVEDAT->click();
+        ASSERT_EQ(script.shown.size(), 3u);
+        EXPECT_EQ(script.shown[0], "Экспортировать . . . ");
+        EXPECT_EQ(script.shown[2], "Экспорт данных в файл");
+        ASSERT_EQ(script.questions.size(), 1u);
+        EXPECT_NE(script.questions[0].find("Вид изменён"), std::string::npos);
+    }
+    {
+        DefWindow w;
+        make_datafloat r = NewCurveRecord("Глубина", w.v->ViewPrefix(), "время");
+        ASSERT_NE(Make_DataFloatVis(&r), nullptr);
+        DialogScript script({[](QDialog& d) { d.reject(); }});
+        w.v->SAVEDAT->click();
+        EXPECT_EQ(script.shown, std::vector<std::string>{"Экспортировать . . . "});
+    }
+    {
+        DefWindow w;
+        delete_DATAFLOAT(w.v->Curve("Время"));
+        DialogScript script;
+        w.v->SAVEDAT->click();
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_NE(script.messages[0].find("«Экспорт»"), std::string::npos) << script.messages[0];
+    }
+}
+
+// The choice: four buttons in their places and tab order, each setting its
+// choice; closing it by its frame after an earlier LAS export does nothing.
+TEST(DefectoscopeSave, ExportChoice) {
+    {
+        TDEFEXP d;
+        EXPECT_EQ(d.windowTitle().toStdString(), "Экспортировать . . . ");
+        EXPECT_EQ(d.size(), QSize(219, 152));
+        EXPECT_NE(d.findChild<QFrame*>("Bevel1"), nullptr);
+        const struct {
+            QPushButton* button;
+            int top;
+            const char* text;
+        } buttons[] = {{d.DATEX, 13, "Экспортировать в DAT"},
+                       {d.LASEX, 36, "Экспортировать в LAS"},
+                       {d.AGLEX, 60, "Экспортировать в AGL"},
+                       {d.TXTEX, 85, "Экспортировать в ТХТ"}};
+        for (const auto& b : buttons) {
+            EXPECT_EQ(b.button->geometry(), QRect(36, b.top, 143, 20)) << b.text;
+            EXPECT_EQ(b.button->text().toStdString(), b.text);
+        }
+        EXPECT_EQ(d.LASEX->nextInFocusChain(), d.AGLEX);
+        EXPECT_EQ(d.AGLEX->nextInFocusChain(), d.DATEX);
+        EXPECT_EQ(d.DATEX->nextInFocusChain(), d.TXTEX);
+    }
+    const struct {
+        const char* button;
+        uint8_t choice;
+    } choices[] = {{"DATEX", 3}, {"LASEX", 1}, {"AGLEX", 2}, {"TXTEX", 4}};
+    for (const auto& c : choices) {
+        TDEFEXP d;
+        d.findChild<QPushButton*>(c.button)->click();
+        EXPECT_EQ(ExportChoice, c.choice) << c.button;
+    }
+
+    DefWindow w;
+    {
+        DialogScript script(
+            {Press("LASEX"), [](QDialog& d) { d.reject(); }, [](QDialog& d) { d.reject(); }});
+        w.v->EXPORTDAT->click();
+    }
+    DialogScript script({[](QDialog& d) { d.reject(); }});
+    w.v->EXPORTDAT->click();
+    EXPECT_EQ(script.shown, std::vector<std::string>{"Экспортировать . . . "});
+    EXPECT_EQ(ExportChoice, kExportNone);
+}
+
+// LAS between marks at 10 and 25 minutes: seconds, the point count, the
+// record name "%s№%d(%s)", the coils listed and the time curve not.
+TEST(DefectoscopeSave, LasRangeAndRecordName) {
+    DefWindow w;
+    w.Mark(10);
+    w.Mark(25);
+    std::vector<std::string> listed;
+    auto list = [&listed](QDialog& d) {
+        auto* l = d.findChild<QListWidget*>("LISTSAVAGL");
+        for (int i = 0; l && i < l->count(); ++i)
+            listed.push_back(l->item(i)->text().toStdString());
+        d.reject();
+    };
+    auto record = [](QDialog& d) {
+        auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->Mode(), kRecordModeLasExport);
+        EXPECT_EQ(s->RangeBegin, 600);
+        EXPECT_EQ(s->RangeEnd, 1500);
+        EXPECT_EQ(s->POINT->text(), "900");
+        EXPECT_EQ(s->STEP->text(), "1");
+        EXPECT_TRUE(s->POINT->isVisible());
+        const std::string name = s->RECORD->text().toStdString();
+        EXPECT_EQ(name.rfind("ФЕЛ-А№12(", 0), 0u) << name;
+        EXPECT_EQ(DeviceModelName, "ФЕЛ-А");
+        d.reject();
+    };
+    DialogScript script({Press("LASEX"), list, record});
+    w.v->EXPORTDAT->click();
+    std::vector<std::string> names;
+    for (const std::string& line : listed) names.push_back(Words(line).at(0));
+    for (const char* name : {"БД", "МД", "T", "P", "TP"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Время"), names.end());
+}
+
+// AGL: a time curve of 6000 points over minutes 0 .. 100 (6001 elements)
+// gives 0 .. 6000 s at the unrounded 6000/6001 s, printed 1.00; a depth
+// curve from 1000.03 to 1200.00 m ends at 1199.93 in 0.1 m steps; a renamed
+// line gives its name to the line while the type follows the curve; each
+// data file is named by this viewer class's clock, a minute further on.
+TEST(DefectoscopeSave, AglOfTimeAndDepthCurves) {
+    DefWindow w;
+    DATAFLOAT* t = w.v->Curve("T");
+    t->DelData(1UL, t->NumbElements() - 1);
+    for (int k = 0; k < 6000; ++k) {
+        const float minute = 100.0f * float(k) / 5999, value = float(k);
+        t->SetData(&value, minute);
+    }
+    ASSERT_EQ(t->NumbElements(), 6001u);
+    DATAFLOAT* tp = w.v->Curve("TP");
+    tp->DelData(1UL, tp->NumbElements() - 1);
+    tp->TypeIndex("глубина");
+    for (float depth : {1000.03f, 1100.0f, 1200.0f}) tp->SetData(&depth, depth);
+
+    const uint16_t clock = DefectoscopeAglNameClockOffset;
+    const std::vector<std::string> lines = ExportAgl(w, {{"T", "Темп"}, {"TP", ""}});
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::string> time = Words(lines[1]), depth = Words(lines[0]);
+    ASSERT_EQ(time.size(), 7u);
+    EXPECT_EQ((std::vector<std::string>{time[0], time[1], time[2], time[4], time[5], time[6]}),
+              (std::vector<std::string>{"Темп", "0.00", "6000.00", "44", "1.00", "2"}));
+    EXPECT_EQ(time[3].rfind("Темп", 0), 0u) << time[3];
+    ASSERT_EQ(depth.size(), 7u);
+    EXPECT_EQ((std::vector<std::string>{depth[0], depth[1], depth[2], depth[4], depth[5]}),
+              (std::vector<std::string>{"TP", "1000.03", "1199.93", "11", "0.10"}));
+    EXPECT_EQ(DefectoscopeAglNameClockOffset, uint16_t(clock + 120));
+}
+
+// The DAT record name by the coils of a ФЕЛ-НМ-АД record; other models
+// "%s№%d(%s)".
+TEST(DefectoscopeSave, DatRecordNames) {
+    const struct {
+        const char* model;
+        CoilModes coils;
+        const char* name;
+    } cases[] = {
+        {"ФЕЛ-НМ-АД", {1, 0, 2, 0}, "ФЕЛ-НМ-АД№12(10)(S)"},
+        {"ФЕЛ-НМ-АД", {2, 1, 0, 1}, "ФЕЛ-НМ-АД№12(01)(S)"},
+        {"ФЕЛ-НМ-АД", {2, 1, 2, 0}, "ФЕЛ-НМ-АД№12(20)(S)"},
+        {"FEL-NM-AD", {1, 1, 0, 1}, "FEL-NM-AD№12(1101)(S)"},
+        {"ФЕЛ-А", {1, 0, 2, 0}, "ФЕЛ-А№12(S)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefectoscopeDatRecordName(c.model, 12, c.coils, "S"), c.name) << c.name;
+    EXPECT_EQ(DefectoscopeRecordName("ФЕЛ-А", 7, "15Дек2026 1:2:3"), "ФЕЛ-А№7(15Дек2026 1_2_3)");
+}
+
+// DAT without marks: from the element after the one at the latest start
+// ("T" from minute 5) to the one at the earliest end ("P" to minute 90), the
+// channel curves aside; with marks one pass per pair; the file read back by
+// the DAT reader holds the elements written. TXT: the whole time curve, or
+// per pair, under "%s№%d(%s)".
+TEST(DefectoscopeSave, DatAndTextPasses) {
+    DefWindow w;
+    std::vector<Pass> passes;
+    {
+        DialogScript script({Press("DATEX"), Note(passes)});
+        w.v->EXPORTDAT->click();
+    }
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].mode, kRecordModeDatExport);
+    EXPECT_EQ(passes[0].record.rfind("ФЕЛ-А№12(", 0), 0u) << passes[0].record;
+    EXPECT_EQ(passes[0].first, 7u);
+    EXPECT_EQ(passes[0].stop, 91u);
+
+    const fs::path file = w.dir.path() / "out.dat";
+    {
+        DialogScript script({Press("DATEX"), WriteTo(file)});
+        w.v->EXPORTDAT->click();
+    }
+    const std::string bytes = testsupport::ReadFileBytes(file);
+    const DatFile dat =
+        ReadDatFile(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(dat.model, DatModel::FelA);
+    ASSERT_EQ(dat.frames, 84u);
+    EXPECT_EQ(dat.depth.front(), 6.0f);
+    EXPECT_EQ(dat.depth.back(), 89.0f);
+    EXPECT_EQ(dat.t.front(), 6.0f);
+
+    w.Mark(10);
+    w.Mark(30);
+    w.Mark(40);
+    passes.clear();
+    {
+        DialogScript script({Press("DATEX"), Note(passes), Note(passes)});
+        w.v->EXPORTDAT->click();
+    }
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ((std::pair(passes[0].first, passes[0].stop)), (std::pair(11u, 31u)));
+    EXPECT_EQ((std::pair(passes[1].first, passes[1].stop)), (std::pair(31u, 41u)));
+
+    passes.clear();
+    {
+        DialogScript script({Press("TXTEX"), Note(passes), Note(passes)});
+        w.v->EXPORTDAT->click();
+    }
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[0].mode, kRecordModeTextExport);
+    EXPECT_EQ(passes[0].record.rfind("ФЕЛ-А№12(", 0), 0u) << passes[0].record;
+    EXPECT_EQ((std::pair(passes[1].first, passes[1].stop)), (std::pair(31u, 41u)));
+
+    DefWindow bare;
+    passes.clear();
+    {
+        DialogScript script({Press("TXTEX"), Note(passes)});
+        bare.v->EXPORTDAT->click();
+    }
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ((std::pair(passes[0].first, passes[0].stop)), (std::pair(1u, 102u)));
+}
