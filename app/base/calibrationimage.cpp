@@ -54,22 +54,7 @@ VeronCalibration ParseCalibrationImage(const uint8_t* image, size_t length) {
     std::vector<float> writtenCodes;      // 'T' codes in the order written
     size_t pressureTags = 0;
     for (size_t i = kCalibrationImageSkip; i < length; ++i) {
-        switch (image[i]) {
-            case 'T':
-            case 't':
-            case 'A':
-            case 'a':
-            case 'G':
-            case 'g':
-            case 'D':
-            case 'd':
-            case 'F':
-            case 'f':
-                ++c.tables;
-                break;
-            default:
-                break;
-        }
+        if (image[i] != 0 && std::strchr("TtAaGgDdFf", image[i])) ++c.tables;
         switch (image[i]) {
             case 'T':
             case 't':
