@@ -13,6 +13,7 @@
 #include "link/systemerrors.h"
 #include "mainwindow/setupwindows.h"
 #include "mainwindow/zultmain.h"
+#include "surveycalibration/register.h"
 #include "toolviewers/defectoscopewindow.h"
 #include "toolviewers/flowviewer.h"
 #include "viewers/datadevvis.h"
@@ -61,6 +62,8 @@ int main(int argc, char* argv[]) {
     RegisterDefectoscopeViewer();
     // The windows that preparing a tool for a run ends in.
     RegisterToolSetupWindows();
+    // The survey window's calibration commands.
+    RegisterSurveyCalibration();
 
     TZULTMAIN window;
     window.show();

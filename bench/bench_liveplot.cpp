@@ -1,6 +1,7 @@
 // The live plot of the gauge window with a week of one-second samples in
-// each of its five series (604800 points each): one tick appends a point to
-// every series and repaints with autoscroll on.
+// each of its five series (604800 points each), and of the multi-sensor
+// window's nine: one tick appends a point to every series and repaints with
+// autoscroll on.
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ struct Bench {
     std::unique_ptr<LivePlot> plot;
     int next = 0;
 
-    Bench() {
+    explicit Bench(LivePlotSpec spec = GaugePlotSpec("ДОНК-5")) {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         box = new grafon::CanvasWidget;
@@ -37,7 +38,7 @@ struct Bench {
         layout->addWidget(scroll);
         layout->addWidget(autoScroll);
         window->show();
-        plot = std::make_unique<LivePlot>(GaugePlotSpec("ДОНК-5"), box, scroll, nullptr, nullptr,
+        plot = std::make_unique<LivePlot>(std::move(spec), box, scroll, nullptr, nullptr,
                                           autoScroll);
         while (next < kSamples) Append();
         plot->Paint();
@@ -62,6 +63,26 @@ void BM_LivePlotTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LivePlotTick)->Unit(benchmark::kMillisecond);
+
+// The multi-sensor window's eight code curves and TIME.
+LivePlotSpec NineCurves() {
+    LivePlotSpec spec;
+    spec.plan = "RTPTEST";
+    for (const char* name : {"T", "P", "TP", "LOC", "D1", "D2", "GK", "REZ"})
+        spec.series.push_back({name, 255, 32100, "~ ", name, 3, 5242880, 14});
+    spec.series.push_back({"TIME", 0x00FF00, 0, "Время", "~", 2, 5242880, 14});
+    spec.startTimeScale = 0.1f;
+    return spec;
+}
+
+void BM_LivePlotTickNineCurves(benchmark::State& state) {
+    Bench b(NineCurves());
+    for (auto _ : state) {
+        b.Append();
+        b.plot->Paint();
+    }
+}
+BENCHMARK(BM_LivePlotTickNineCurves)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

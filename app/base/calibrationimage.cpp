@@ -54,6 +54,7 @@ VeronCalibration ParseCalibrationImage(const uint8_t* image, size_t length) {
     std::vector<float> writtenCodes;      // 'T' codes in the order written
     size_t pressureTags = 0;
     for (size_t i = kCalibrationImageSkip; i < length; ++i) {
+        if (image[i] != 0 && std::strchr("TtAaGgDdFf", image[i])) ++c.tables;
         switch (image[i]) {
             case 'T':
             case 't':
@@ -89,7 +90,10 @@ VeronCalibration ParseCalibrationImage(const uint8_t* image, size_t length) {
                 current = Table::Pressure;
                 points = nullptr;
                 const size_t n = pressureTags++;
-                if (n >= writtenCodes.size()) continue;  // no temperature to belong to
+                if (n >= writtenCodes.size()) {  // no temperature to belong to
+                    ++c.keylessPressure;
+                    continue;
+                }
                 const float key = writtenCodes[n];
                 auto same = std::find_if(c.pressure.begin(), c.pressure.end(),
                                          [&](const PressureTable& t) { return t.Key == key; });

@@ -42,6 +42,10 @@ struct VeronCalibration {
     // 'F': one table per temperature key, in key order (one key, one table:
     // a later curve of the same key replaces the earlier).
     PressureTables pressure;
+    // Tags that opened a table ('E' aside), and the 'F' tables met before
+    // the 'T' table had a point for them.
+    size_t tables = 0;
+    size_t keylessPressure = 0;
 };
 
 // Reads the tables of an image of any length; nothing outside

@@ -452,14 +452,19 @@ std::optional<std::array<uint8_t, 256>> ReadTableLocked() {
 }
 
 DeviceTableOutcome StoreTable(std::span<const uint8_t, 256> table, int writeMs,
-                              const char* doneText) {
+                              const char* doneText, TableWriteStyle style) {
     DeviceTableOutcome out{false, kTableErrorText, {}};
     PortLock lock = LockPort();
     if (!PortHandle.IsOpen()) return out;
     ComPurge();
     std::array<uint8_t, 257> request{kTableWriteCommand};
     std::copy(table.begin(), table.end(), request.begin() + 1);
-    if (!Send(request.data(), request.size(), writeMs)) return out;
+    if (style == TableWriteStyle::BytePerWrite) {
+        for (uint8_t b : request)
+            if (!Send(&b, 1, TableTimeouts().byteWriteMs)) return out;
+    } else if (!Send(request.data(), request.size(), writeMs)) {
+        return out;
+    }
     uint8_t ack = 0;
     if (ComRead(&ack, 1, TableTimeouts().ackReadMs) != 1) return out;
     const std::optional<std::array<uint8_t, 256>> back = ReadTableLocked();
@@ -487,21 +492,24 @@ std::optional<uint8_t> ReadDeviceNumber() {
     return number;
 }
 
-DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> table) {
-    return StoreTable(table, TableTimeouts().tableWriteMs, kTableSavedText);
+DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> table,
+                                               TableWriteStyle style) {
+    return StoreTable(table, TableTimeouts().tableWriteMs, kTableSavedText, style);
 }
 
-DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order) {
+DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order,
+                                                TableWriteStyle style) {
     const DeviceTableBuild built = BuildDeviceCalibrationTable(order);
     if (!built.ok()) return {false, built.error, {}};
-    DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table);
+    DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table, style);
     out.leftOut = built.leftOut;
     return out;
 }
 
-DeviceTableOutcome EraseDeviceCalibrationTable() {
+DeviceTableOutcome EraseDeviceCalibrationTable(TableWriteStyle style) {
     const std::array<uint8_t, 256> zeros{};
-    DeviceTableOutcome out = StoreTable(zeros, TableTimeouts().eraseWriteMs, kTableErasedText);
+    DeviceTableOutcome out =
+        StoreTable(zeros, TableTimeouts().eraseWriteMs, kTableErasedText, style);
     if (out.verified) DeleteCalibrationSeries();
     return out;
 }

@@ -132,6 +132,7 @@ struct DeviceTableTimeouts {
     int tableWriteMs = 3000;   // 16 and a table
     int eraseWriteMs = 500;    // 16 and 256 zeros
     int ackReadMs = 3000;      // the byte that acknowledges 16
+    int byteWriteMs = 500;     // each byte of a table written byte by byte
 };
 DeviceTableTimeouts& TableTimeouts();
 
@@ -154,13 +155,18 @@ struct DeviceTableOutcome {
     // Series the table had no room for: not in the instrument.
     std::vector<std::string> leftOut;
 };
+// How 16 and the table go on the wire: in one write, or one byte per write
+// (ТЕВО-42 takes them so).
+enum class TableWriteStyle { Whole, BytePerWrite };
 // 16 and the table, one byte of acknowledgement (any value), then 17 and the
 // 256 bytes read back compared with the table.
-DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> table);
+DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> table,
+                                               TableWriteStyle style = TableWriteStyle::Whole);
 // Builds the table from the calibration series and writes it; a table the
 // builder refuses is not sent, and its message is the status.
-DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order = GaugeTableOrder());
+DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order = GaugeTableOrder(),
+                                                TableWriteStyle style = TableWriteStyle::Whole);
 // The same with 256 zeros. Only a verified erase deletes the calibration
 // series (whose points the instrument no longer holds either); a failed one
 // keeps them, unsaved points included.
-DeviceTableOutcome EraseDeviceCalibrationTable();
+DeviceTableOutcome EraseDeviceCalibrationTable(TableWriteStyle style = TableWriteStyle::Whole);

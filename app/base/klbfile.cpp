@@ -121,8 +121,13 @@ bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string&
 }
 
 bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count) {
+    return LoadCalibrationsFromKlb(path, count, KlbLoadRules{});
+}
+
+bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count,
+                             const KlbLoadRules& rules) {
     DeleteCalibrationSeries();
-    KlbRawTemperatureFlag = 0;
+    if (rules.pressureTables) KlbRawTemperatureFlag = 0;
     count = 0;
 
     std::string bytes;
@@ -135,8 +140,9 @@ bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count) {
     while (klb->SearchChapter(nullptr, &chapter)) {
         while (klb->SearchParagraph(nullptr, &paragraph)) {
             const std::string name = paragraph + std::string(kKolibrSuffix);
-            DATAFLOAT* series = new_DATAFLOAT(name, kSeriesCapacity, nullptr);
-            if (paragraph.find("Давление") != std::string::npos) {
+            DATAFLOAT* series =
+                new_DATAFLOAT(name, rules.pressureTables ? kSeriesCapacity : 0, nullptr);
+            if (rules.pressureTables && paragraph.find("Давление") != std::string::npos) {
                 if (const std::optional<float> key = PressureTableKey(paragraph)) {
                     if (count < PressureTableList.size())
                         PressureTableList[count] = {*key, name};
@@ -160,7 +166,7 @@ bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count) {
                     series->SetData(&value, code);
                 }
             }
-            series->Sorting(nullptr);
+            if (rules.sorted) series->Sorting(nullptr);
         }
     }
     if (count > 0) SortPressureTables(count);

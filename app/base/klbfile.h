@@ -41,3 +41,12 @@ bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string&
 // sorted by key. The file is only read: a missing file is not created, and
 // leaves no series, a count of 0 and the answer false.
 bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count);
+// The same by other rules: without pressureTables no entry is made in
+// PressureTableList, KlbRawTemperatureFlag stays as it was and the series get
+// the library's default room; without sorted the points stay in file order.
+struct KlbLoadRules {
+    bool pressureTables = true;
+    bool sorted = true;
+};
+bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count,
+                             const KlbLoadRules& rules);

@@ -113,7 +113,11 @@ LasLog ParseLas(std::string_view bytes) {
                 }
                 break;
             case 'C':
-                if (SplitHeader(trimmed, h)) log.curves.push_back(NameOfLasMnemonic(h.mnemonic));
+                // The live tests' curve lines are the bare name, without a dot.
+                if (SplitHeader(trimmed, h))
+                    log.curves.push_back(NameOfLasMnemonic(h.mnemonic));
+                else
+                    log.curves.push_back(NameOfLasMnemonic(trimmed));
                 break;
             case 'A': {
                 std::vector<double> row;

@@ -8,6 +8,9 @@
 #include "base/instruments.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
+#include "livetest/pollexchange.h"
+
+using namespace livepoll;
 
 namespace {
 
@@ -23,33 +26,6 @@ constexpr uint8_t kPressureTemperature = 7;
 constexpr int kNumberWriteMs = 500, kNumberAckMs = 500, kNumberCheckMs = 1000;
 constexpr int kShortWriteMs = 500, kLocatorMs = 2000, kClockMs = 1000;
 constexpr int kWriteMs = 2000, kReadMs = 2000, kRepeatTemperatureWriteMs = 200;
-
-bool Send(uint8_t command, int writeMs) {
-    return ComWrite(&command, 1, writeMs) == 1;
-}
-
-// Up to count bytes: the first within timeoutMs, each further one within the
-// settle time of the one before.
-int ReadSettled(uint8_t* buffer, int count, int timeoutMs) {
-    if (count <= 0 || ComRead(buffer, 1, timeoutMs) != 1) return 0;
-    int n = 1;
-    while (n < count && ComRead(buffer + n, 1, PollTimings().settleMs) == 1) ++n;
-    return n;
-}
-
-uint32_t Little(const uint8_t* b, int n) {
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | b[i];
-    return v;
-}
-
-// A command and a reply of exactly bytes bytes.
-std::optional<uint32_t> Ask(uint8_t command, int bytes, int writeMs, int readMs) {
-    uint8_t b[4] = {};
-    if (!Send(command, writeMs)) return std::nullopt;
-    if (ComRead(b, size_t(bytes), readMs) != bytes) return std::nullopt;
-    return Little(b, bytes);
-}
 
 void Pause(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/curverecord.h"
 #include "base/inputnumber.h"
 #include "base/instruments.h"
 #include "base/userio.h"
@@ -17,12 +18,10 @@
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "base/curverecord.h"
 #include "viewers/paintplan.h"
 
 namespace {
 
-constexpr uint32_t kSeriesBytes = 5120;
 constexpr float kEmpty = 3.4e38f;
 
 // The number a user typed, ',' taken for '.'; nothing for a text that is not one.
@@ -105,6 +104,7 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
       scaleO_(scaleO),
       scaleA_(scaleA),
       autoScrollBox_(autoScroll) {
+    timeScale_ = spec_.startTimeScale;
     make_plan plan;
     plan.planshet = spec_.plan;
     plan.expression = {"0", "BOTTOM", "RIGHT", "BOTTOM", "0",     "BOTTOM",
@@ -120,14 +120,16 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
         surface ? FontDivisorsOf(surface->WidthPoint(), surface->HightPoint()) : FontDivisors{};
     for (const LivePlotSeriesSpec& c : spec_.series) {
         make_datafloat r = NewCurveRecord(c.name, spec_.plan, "время", k);
-        r.capacity = kSeriesBytes;
+        r.capacity = c.capacity;
         r.penWIDTH = 2;
         r.penCOLOR = c.colour;
         r.TYPEDRAW = c.typeDraw;
         r.BEGGRENO = c.begO;
         r.COLORO = c.colour;
         const auto scaled = [](float size, float divisor) { return int32_t(size / divisor); };
-        r.fontTITLEO = r.fontTITLEA = {"courier new cyr", scaled(21, k.kx), scaled(7, k.ky), 0, 0};
+        r.fontTITLEA = {"courier new cyr", scaled(21, k.kx), scaled(7, k.ky), 0, 0};
+        r.fontTITLEO = {"courier new cyr", scaled(float(c.titleOHeight), k.kx), scaled(7, k.ky), 0,
+                        0};
         r.TITLEA = c.titleA;
         r.TITLEO = c.titleO;
         series_.push_back(Make_DataFloatVis(&r));
@@ -342,8 +344,9 @@ void LivePlot::MouseDown(QMouseEvent* e) {
         } else if (left && (hit.zone == 2 || hit.zone == 3)) {
             const bool lower = hit.zone == 2;
             const float shown = lower ? legend->LowerValue : legend->UpperValue;
-            const std::optional<float> v = AskNumber(
-                pane_.Box(), lower ? "Левая граница" : "Правая граница", Format("%.2f", shown));
+            const std::optional<float> v =
+                AskNumber(pane_.Box(), lower ? "Левая граница" : "Правая граница",
+                          Format(spec_.boundFormat, shown));
             if (!v || perPoint == 0) return;
             if (lower) {
                 b->BEGGRENO = *v;
@@ -353,7 +356,8 @@ void LivePlot::MouseDown(QMouseEvent* e) {
                 b->SCALEO = float((*v - legend->LowerValue) / perPoint);
             }
         } else if (right && hit.zone == 1) {
-            b->TYPEDRAW = b->TYPEDRAW + 1 > 4 ? spec_.drawTypeWrap : b->TYPEDRAW + 1;
+            b->TYPEDRAW =
+                b->TYPEDRAW + 1 > spec_.drawTypeMax ? spec_.drawTypeWrap : b->TYPEDRAW + 1;
         } else if (right && hit.zone == 2) {
             const float lo = DATAFLOAT::ReadValue(s->MinValue());
             const float hi = DATAFLOAT::ReadValue(s->MaxValue());
@@ -414,7 +418,8 @@ void LivePlot::MouseMove(QMouseEvent* e) {
     }
     if (over && (e->buttons() & Qt::LeftButton)) {
         const float minutes = over->Point2PhysA(x, pane_.Surface(), 0);
-        hint_ = HintText(ValueAt(over, minutes).value_or(0.0f), minutes);
+        const float value = ValueAt(over, minutes).value_or(0.0f);
+        hint_ = spec_.hintValueOnly ? Format("%f|", value) : HintText(value, minutes);
         QToolTip::showText(pane_.Box()->mapToGlobal(QPoint(x, y)), QString::fromStdString(hint_),
                            pane_.Box());
     }

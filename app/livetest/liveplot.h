@@ -37,6 +37,8 @@ struct LivePlotSeriesSpec {
     std::string titleA;
     std::string titleO;
     int32_t typeDraw = 3;
+    uint32_t capacity = 5120;   // bytes reserved at first; 0 the library's default
+    int32_t titleOHeight = 21;  // of the value title's font, before the screen divisor
 };
 
 struct LivePlotSpec {
@@ -45,6 +47,12 @@ struct LivePlotSpec {
     // A right click on a legend's bracket raises the draw type by one; above
     // 4 it becomes this.
     int32_t drawTypeWrap = 3;
+    int32_t drawTypeMax = 4;
+    // The bound prompts' start text, and whether the hint shows the value
+    // alone ("%f|") rather than with its time.
+    const char* boundFormat = "%.2f";
+    bool hintValueOnly = false;
+    float startTimeScale = 0.04f;  // minutes per point at the start
 };
 
 // The gauge window's plot "RTPTEST": T, P, LM, TP and TIME (ГОЗ only T and

@@ -1,5 +1,7 @@
 #include "livetest/savklbdat.h"
 
+#include <QCloseEvent>
+
 TSAVEKLBDAT* SAVEKLBDAT = nullptr;
 
 TSAVEKLBDAT::TSAVEKLBDAT(QWidget* parent) : TModalDialog(parent) {
@@ -23,4 +25,9 @@ void TSAVEKLBDAT::Choose(KlbDataChoice choice, int mode) {
     choice_ = choice;
     emit ModeChosen(uint8_t(mode));
     reject();
+}
+
+void TSAVEKLBDAT::closeEvent(QCloseEvent* event) {
+    if (choice_ == KlbDataChoice::None) closedByFrame_ = true;
+    TModalDialog::closeEvent(event);
 }

@@ -7,6 +7,7 @@
 #include "base/clearmemoryyesno.h"
 #include "base/devicetable.h"
 #include "base/globals.h"
+#include "base/klbfile.h"
 #include "base/progressform.h"
 #include "base/statusline.h"
 #include "base/userio.h"
@@ -19,6 +20,8 @@
 #include "livetest/gaugepollsession.h"
 #include "livetest/klbtabletext.h"
 #include "livetest/liveplot.h"
+#include "livetest/livetexts.h"
+#include "livetest/startinstrument.h"
 #include "programming/scheduledialog.h"
 
 TTESTDEV* TESTDEV = nullptr;
@@ -27,46 +30,7 @@ namespace {
 
 constexpr int kTickMs = 900;
 constexpr int kHandOverMs = 20;
-constexpr uint8_t kClearCommand = 2;
-constexpr int kStatusShownMs = 2000;
 constexpr uint32_t kSeriesBytes = 1600;
-
-std::string Printed(const char* format, double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
-
-std::string Printed(const char* format, unsigned v) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
-
-void SetText(QLabel* label, const std::string& text) {
-    label->setText(QString::fromStdString(text));
-}
-
-// A number the user typed, ',' taken for '.'.
-std::optional<double> Typed(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(',', '.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-// The command protocol's line with the handshake on, the port opened when
-// closed; whether it is open.
-bool OpenCommandPort() {
-    PortLock lock = LockPort();
-    if (PortHandle.IsOpen()) return true;
-    if (!PortOpen()) return false;
-    PortDcbText = LineFormatText(kLineFormat8N1, PortBaud);
-    ComSetup(PortDcbText, 1);
-    return true;
-}
 
 }  // namespace
 
@@ -89,10 +53,6 @@ TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
                                              ADDP,        ADDTP,       PHT,
                                              PHP,         PHTP,        MEMOKLB})
             w->hide();
-    // Saving a live test and loading calibrations: the two buttons stay
-    // disabled, as they have no action.
-    SAVERTP->setEnabled(false);
-    LOADTAR->setEnabled(false);
     MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
 
     // The instrument's table and number, off this thread.
@@ -102,7 +62,7 @@ TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
         nullptr, "Проверка и калибровка прибора",
         [&](ProgressChannel&) {
             PortLock lock = LockPort();
-            if (OpenCommandPort()) {
+            if (OpenLiveTestCommandPort()) {
                 table = ReadDeviceCalibrationTable();
                 number = ReadDeviceNumber();
             }
@@ -133,6 +93,8 @@ TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
     connect(ProgrammingNumberDevice, &QPushButton::clicked, this,
             [this] { ProgrammingNumberDeviceClick(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SAVERTP, &QToolButton::clicked, this, [this] { SAVERTPClick(); });
+    connect(LOADTAR, &QToolButton::clicked, this, [this] { LOADTARClick(); });
 }
 
 TTESTDEV::~TTESTDEV() {
@@ -277,6 +239,24 @@ DeviceTableOutcome TTESTDEV::EraseCalibrationTable() {
     return out;
 }
 
+LiveSaveAction TTESTDEV::SAVERTPClick() {
+    return RunLiveTestSave(
+        this, {[this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); },
+               [this] {
+                   if (plot_) RecordLiveTestLas(this, *plot_, LiveLasLayout{});
+               }});
+}
+
+void TTESTDEV::LOADTARClick() {
+    const std::optional<std::filesystem::path> file = ChooseKlbToLoad(this);
+    if (!file) return;
+    size_t count = 0;
+    if (!LoadCalibrationsFromKlb(*file, count))
+        ShowWarning(this, "Не удалось прочитать файл калибровок " + file->string());
+    // The conversions of the next readings take the loaded tables.
+    PressureTableCount = int(count);
+}
+
 void TTESTDEV::STARTSTOPClick() {
     STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
     summing_ = !summing_;
@@ -344,31 +324,7 @@ void TTESTDEV::ProgrammingNumberDeviceClick() {
 void TTESTDEV::SpeedButton1Click() {
     hide();
     FormDeactivate();
-    if (!DeviceModelName.empty()) {
-        auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
-        CLEARMEMORYYESNO = dialog.get();
-        const bool yes = dialog->ShowModal() == kModalOk;
-        dialog.reset();
-        if (yes) {
-            std::string result = "Нет связи с прибором";
-            if (OpenCommandPort()) {
-                const char* clearing = "Очистка памяти... ";
-                ShowStatusLine(clearing);
-                ClearOutcome outcome = ClearOutcome::NoEcho;
-                RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
-                    p.SetText(clearing);
-                    outcome =
-                        ClearMemoryExchange(kClearCommand, {100, 1000, ClearFinalMs, false}, &p);
-                });
-                if (outcome == ClearOutcome::Cleared) result = "Память очищена";
-                if (outcome == ClearOutcome::Failed) result = "Ошибка в очистке памяти";
-                PortClose();
-            }
-            ShowStatusLine(result);
-            QTimer::singleShot(kStatusShownMs, [] { ShowStatusLine(std::string(30, ' ')); });
-        }
-    }
-    ShowScheduleDialog();
+    ClearMemoryAndShowSchedule(ClearFinalMs);
     done(QDialog::Accepted);
 }
 

@@ -5,7 +5,8 @@
 // instrument once per tick of TIMEPRT and this window's thread writes the
 // raw, averaged and calibrated values, extends the live plot and averages
 // the codes between "Старт" and "Стоп"; the "+" buttons capture calibration
-// points. "Запуск прибора" ends the polling, clears the memory when asked to
+// points; "Сохранить данные/колибровки" and "Загрузить калибровки" save and
+// load them (livetestsave.h). "Запуск прибора" ends the polling, clears the memory when asked to
 // and opens the schedule dialog, then closes the window.
 //
 // A reply that did not come is no code: its field shows "XXXX", its channel
@@ -21,11 +22,11 @@
 #include "base/devicetable.h"
 #include "livetest/gaugecontrols.h"
 #include "livetest/gaugepoll.h"
+#include "livetest/gaugepollsession.h"
+#include "livetest/livetestsave.h"
 #include "ui_testdev.h"
 
-class GaugePollSession;
 class LivePlot;
-struct GaugePollEvent;
 
 class TTESTDEV : public QDialog, public Ui::TTESTDEV {
     Q_OBJECT
@@ -56,6 +57,8 @@ class TTESTDEV : public QDialog, public Ui::TTESTDEV {
     void Panel1ContextPopup();
     void ProgrammingNumberDeviceClick();
     void SpeedButton1Click();
+    LiveSaveAction SAVERTPClick();
+    void LOADTARClick();
 
     // Takes what the poll thread queued and shows it.
     void ApplyPollEvents();

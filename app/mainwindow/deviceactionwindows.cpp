@@ -1,19 +1,22 @@
 #include "mainwindow/deviceactionwindows.h"
 
 #include "livetest/testdev.h"
+#include "livetest/testtev42a.h"
+#include "livetest/testvur.h"
 #include "programming/scenarioeditor.h"
 #include "programming/setupfela.h"
 #include "survey/livesurvey.h"
 
 namespace {
 
-// The gauges' live test, the defectoscope set-up windows and the live survey
-// open their windows; the other live-test entries do nothing.
+// The live tests of the gauges, the flowmeter and ТЕВО-42, the defectoscope set-up
+// windows and the live survey open their windows; the other live-test
+// entries do nothing.
 DeviceActionWindows ProgramWindows() {
     DeviceActionWindows w;
     w.gaugeLiveTest = [](const GaugeControls& controls) { RunGaugeLiveTest(controls); };
-    w.flowmeterLiveTest = [] {};
-    w.tevo42LiveTest = [] {};
+    w.flowmeterLiveTest = [] { RunFlowmeterLiveTest(); };
+    w.tevo42LiveTest = [] { RunMultiSensorLiveTest(); };
     w.gammaLiveTest = [](bool) {};
     w.felaSetup = [] { ShowFelaSetup(); };
     w.scenarioEditor = [] { ShowScenarioEditor(); };

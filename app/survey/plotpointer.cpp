@@ -26,12 +26,13 @@
 #include "viewers/paintplan.h"
 #include "survey/plancommand.h"
 #include "survey/realtime_survey_tool.h"
+#include "survey/surveyentries.h"
 #include "survey/valuelist.h"
 #include "survey/verificationreport.h"
 
 namespace {
 
-constexpr int16_t kKeyM = 'M', kKeyL = 'L', kKeyP = 'P';
+constexpr int16_t kKeyM = 'M', kKeyL = 'L', kKeyP = 'P', kKeyK = 'K';
 
 bool NameHas(OBJ* o, const char* piece) {
     return std::strstr(o->Name(), piece) != nullptr;
@@ -122,8 +123,10 @@ void TREALTIME_SURVEY_TOOL::FormKeyDown(int16_t key) {
 }
 
 void TREALTIME_SURVEY_TOOL::FormKeyUp(int16_t key) {
-    if (key == kKeyP) PressureVerificationReport(*this);
-    // 'K' (the calibration procedure) does nothing here.
+    if (key == kKeyP)
+        PressureVerificationReport(*this);
+    else if (key == kKeyK && SurveyKeyCalibration)
+        SurveyKeyCalibration(*this);
     SetToolKey(0);
 }
 

@@ -22,7 +22,9 @@
 #include "survey/coilcolumn.h"
 #include "survey/mouseforward.h"
 #include "survey/plancommand.h"
+#include "survey/livesurvey.h"
 #include "survey/preparetool.h"
+#include "survey/surveyentries.h"
 #include "survey/surveysave.h"
 #include "survey/surveysession.h"
 #include "survey/surveytimer.h"
@@ -105,6 +107,12 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
     connect(TIMER_REDRAW_GRAPH_BOX, &QTimer::timeout, this,
             [this] { TIMER_REDRAW_GRAPH_BOXTimer(); });
     connect(PREPARE_TOOL, &QToolButton::clicked, this, [this] { PREPARE_TOOLClick(); });
+    connect(CALIBRPROG, &QToolButton::clicked, this, [this] {
+        if (SurveyCalibrationProgram) SurveyCalibrationProgram(*this);
+    });
+    connect(CALIBRREAD, &QToolButton::clicked, this, [this] {
+        if (SurveyCalibrationRead) SurveyCalibrationRead(*this);
+    });
     Plot().Attach(GRAPH_BOX, SCROLL_GRAPH_BOX);
     Decay().Attach(SPAD_GRAPH_BOX, SBSPAD);
     for (SurveyPanel* panel : {&Plot(), &Decay()}) {

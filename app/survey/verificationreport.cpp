@@ -1,3 +1,7 @@
 #include "survey/verificationreport.h"
 
-void PressureVerificationReport(SurveyWindowParts&) {}
+#include "survey/surveyentries.h"
+
+void PressureVerificationReport(SurveyWindowParts& window) {
+    if (SurveyVerificationReport) SurveyVerificationReport(window);
+}

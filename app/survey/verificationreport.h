@@ -1,7 +1,7 @@
 #pragma once
-// The pressure verification report of a survey window. It does nothing; the
-// window calls it where the report belongs (Shift and a right click on the
-// plot, the key 'P').
+// The pressure verification report of a survey window, as the window asks
+// for it (Shift and a right click on the plot, the key 'P'): it runs the
+// report the program set (SurveyVerificationReport, surveyentries.h).
 
 class SurveyWindowParts;
 

@@ -82,8 +82,12 @@ float* HookIndexExtreme(DATA* curve, bool max) {
     return Answer(cell, *(max ? b->source->MaxIndex() : b->source->MinIndex()));
 }
 
-float* HookMinIndex(DATA* curve) { return HookIndexExtreme(curve, false); }
-float* HookMaxIndex(DATA* curve) { return HookIndexExtreme(curve, true); }
+float* HookMinIndex(DATA* curve) {
+    return HookIndexExtreme(curve, false);
+}
+float* HookMaxIndex(DATA* curve) {
+    return HookIndexExtreme(curve, true);
+}
 
 // Over elements 1 … n − 1 of the channel; the null element never counts.
 // No element besides it leaves the start value (the largest float for the
@@ -103,8 +107,12 @@ void* HookValueExtreme(DATA* curve, bool max) {
     return Answer(cell, best);
 }
 
-void* HookMinValue(DATA* curve) { return HookValueExtreme(curve, false); }
-void* HookMaxValue(DATA* curve) { return HookValueExtreme(curve, true); }
+void* HookMinValue(DATA* curve) {
+    return HookValueExtreme(curve, false);
+}
+void* HookMaxValue(DATA* curve) {
+    return HookValueExtreme(curve, true);
+}
 
 void Install(DATAFLOAT* curve, DATAFLOATDIM* source, const int* channel, int fixed) {
     if (!curve) return;
@@ -133,6 +141,13 @@ void InstallChannelCurve(DATAFLOAT* curve, DATAFLOATDIM* source, const int* chan
 
 void InstallFixedChannelCurve(DATAFLOAT* curve, DATAFLOATDIM* source, int channel) {
     Install(curve, source, nullptr, channel);
+}
+
+bool CopyChannelCurve(DATAFLOAT* copy, DATA* original, DATAFLOATDIM* source) {
+    if (!copy || !original || original->Hooks.NumbElements != HookNumbElements) return false;
+    const ChannelBlock* b = BlockOf(original);
+    Install(copy, source, b->channel, b->fixed);
+    return true;
 }
 
 DATAFLOATDIM* ChannelCurveSource(DATA* curve) {

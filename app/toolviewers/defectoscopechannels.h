@@ -27,6 +27,11 @@ void InstallChannelCurve(DATAFLOAT* curve, DATAFLOATDIM* source, const int* chan
 // The same with a fixed channel.
 void InstallFixedChannelCurve(DATAFLOAT* curve, DATAFLOATDIM* source, int channel);
 
+// Makes copy a channel curve of source showing the channel original shows
+// (its box, followed as it changes, or its fixed number). False, and copy
+// untouched, when original is no channel curve.
+bool CopyChannelCurve(DATAFLOAT* copy, DATA* original, DATAFLOATDIM* source);
+
 // The source of a channel curve; null for any other series.
 DATAFLOATDIM* ChannelCurveSource(DATA* curve);
 // The channel a channel curve shows now; -1 for any other series.

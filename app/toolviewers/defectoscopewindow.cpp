@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "base/curverecord.h"
 #include "base/globals.h"
@@ -71,6 +72,17 @@ CurveViewerOptions DefectoscopeViewerOptions() {
     };
     o.text.elementRows = TextElementRows::ThroughEnd;
     o.save = DefectoscopeSaveOptions();
+    // The depth load hides the window while it fits the view, the colour
+    // maps with the curves, each series from its own start.
+    o.depth.hideWhileLoadFits = true;
+    o.depth.multiChannelSeries = true;
+    // Printing: the colour maps too, thinner pens and smaller titles, and
+    // a marked interval fitted on a page only when the user says so.
+    o.print.multiChannelSeries = true;
+    o.print.penStep = 1;
+    o.print.titleHeight = 14;
+    o.print.titleHeightAfter = 14;
+    o.print.askInterval = true;
     return o;
 }
 
@@ -230,6 +242,21 @@ DATAFLOATDIM* TDATVIS_DEFORP::SmallCoil() const {
     return FindNamedAs<DATAFLOATDIM>("МД&" + ViewPrefix());
 }
 
+DATAFLOATDIM* TDATVIS_DEFORP::CoilRows(bool big) const {
+    if (DATAFLOATDIM* coil = big ? BigCoil() : SmallCoil()) return coil;
+    // Bound to depth: the first copy of that coil.
+    for (OBJ* o : OwnObjects()) {
+        if (std::strcmp(o->TypeObj(), DATAFLOATDIM::kClassName) != 0) continue;
+        const std::string name = o->NameStr().substr(0, o->NameStr().find('&'));
+        const bool isBig =
+            name.find("БД") != std::string::npos || name.find("LS") != std::string::npos;
+        const bool isSmall =
+            name.find("МД") != std::string::npos || name.find("SS") != std::string::npos;
+        if (big ? isBig : isSmall) return static_cast<DATAFLOATDIM*>(o);
+    }
+    return nullptr;
+}
+
 void TDATVIS_DEFORP::ShowReadOut(const std::string& text) {
     SBDATVIS->showMessage(QString::fromStdString(text));
 }
@@ -279,7 +306,7 @@ void TDATVIS_DEFORP::ApplyChannels() {
 void TDATVIS_DEFORP::ApplyChannel(QLineEdit* box, int& channel, const char* series,
                                   const char* curveName) {
     SetActiveDefectoscopeViewer(this);
-    DATAFLOATDIM* source = series[0] == 'B' ? BigCoil() : SmallCoil();
+    DATAFLOATDIM* source = CoilRows(series[0] == 'B');
     const int rows = source ? int(source->NumbFltEl()) : 0;
     channel = std::clamp(ParseChannelText(box->text().toStdString()), 0, std::max(rows - 1, 0));
     box->setText(QString::number(channel));

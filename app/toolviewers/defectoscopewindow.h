@@ -117,6 +117,9 @@ class TDATVIS_DEFORP : public CurveViewer, public DefectoscopeViewer {
     // none or the window is closed.
     DATAFLOATDIM* BigCoil() const;
     DATAFLOATDIM* SmallCoil() const;
+    // The rows the channel box counts: the coil, or once the view is bound
+    // to depth the first copy of it.
+    DATAFLOATDIM* CoilRows(bool big) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,8 @@
 
 #include "base/curverecord.h"
 #include "base/userio.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/datafloatdimvis.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
@@ -121,20 +123,33 @@ void RefitLoadedInCommon(CurveView& v) {
     }
 }
 
+// The view's drawn multi-channel series.
+std::vector<DATAFLOATDIM*> ViewMultiChannel(const CurveView& v) {
+    std::vector<DATAFLOATDIM*> out;
+    for (OBJ* o : v.OwnObjects())
+        if (std::strcmp(o->TypeObj(), DATAFLOATDIM::kClassName) == 0 && !Holds(o->Name(), "NULL"))
+            if (auto* d = static_cast<DATAFLOATDIM*>(o); d->PencilCurrent()) out.push_back(d);
+    return out;
+}
+
 // After a load: every curve from its own first index, at the scale of the
 // widest.
 void RefitLoaded(CurveView& v) {
     const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    const std::vector<DATAFLOATDIM*> maps =
+        v.Options().depth.multiChannelSeries ? ViewMultiChannel(v) : std::vector<DATAFLOATDIM*>{};
     float lo = FLT_MAX, hi = -FLT_MAX;
     double widest = 0;
-    for (DATAFLOAT* c : curves) {
-        PLANSHET* s = c->PlanshetCurrent();
-        if (c->NumbElements() < 2 || !s) continue;
-        lo = std::min(lo, *c->MinIndex());
-        hi = std::max(hi, *c->MaxIndex());
+    auto widen = [&](DATA& c) {
+        PLANSHET* s = c.PlanshetCurrent();
+        if (c.NumbElements() < 2 || !s) return;
+        lo = std::min(lo, *c.MinIndex());
+        hi = std::max(hi, *c.MaxIndex());
         const double perA = double(s->ResolutionA()) * (s->LengthAbsciss() - 5);
-        if (perA != 0) widest = std::max(widest, double(*c->MaxIndex()) / perA);
-    }
+        if (perA != 0) widest = std::max(widest, double(*c.MaxIndex()) / perA);
+    };
+    for (DATAFLOAT* c : curves) widen(*c);
+    for (DATAFLOATDIM* m : maps) widen(*m);
     if (lo <= hi) {
         v.Pane().SetIndexMin(lo);
         v.Pane().SetIndexMax(hi);
@@ -145,6 +160,15 @@ void RefitLoaded(CurveView& v) {
         PLANSHET* s = c->PlanshetCurrent();
         if (!b || !s) continue;
         if (FitValues(*c, *b, *s)) b->BEGGRENA = *c->MinIndex();
+        b->SCALEA = v.AbscissaScale();
+        s->ScrollOffsetA(0);
+    }
+    for (DATAFLOATDIM* m : maps) {
+        DrawBlockFltDim* b = DrawBlockDimOf(m->PencilCurrent());
+        PLANSHET* s = m->PlanshetCurrent();
+        if (!b || !s) continue;
+        m->ReallocDataBuffer(std::max(m->NumbElements(), 1UL) * m->SizeOfElement());
+        if (m->NumbElements() > 1) b->BEGGRENA = *m->MinIndex();
         b->SCALEA = v.AbscissaScale();
         s->ScrollOffsetA(0);
     }

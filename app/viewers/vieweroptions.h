@@ -127,6 +127,11 @@ struct ViewerPrintOptions {
     // A marked interval is fitted on one page only when the user says so
     // ("Интервал поместить на страницу ?"); otherwise always.
     bool askInterval = false;
+    // The multi-channel series go on paper with the curves.
+    bool multiChannelSeries = false;
+    // After the print every title font is this high and 7 wide, upright
+    // (0: each as it was before the print).
+    int titleHeightAfter = 0;
 };
 
 // What tells one viewer's depth commands from another's (depthlinking).
@@ -148,6 +153,9 @@ struct ViewerDepthOptions {
     // A load that made no depth curve (cancelled, or a file that does not
     // read) leaves the view as it was, fits and all.
     bool unloadedKeepsView = false;
+    // The load's range and fits take the view's multi-channel series along
+    // (their abscissa; the rows keep their own layout).
+    bool multiChannelSeries = false;
 };
 
 // What tells one viewer's "Сохранить" and "Экспорт" from another's

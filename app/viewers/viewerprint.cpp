@@ -14,8 +14,11 @@
 #include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/datafloatdimvis.h"
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendfltdim.h"
 #include "grafon/link.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
@@ -35,11 +38,24 @@ constexpr int kOpaque = 1;
 constexpr int kTurned = -900;  // text running down the page
 constexpr size_t kHeaderChars = 127;
 
-// A curve while it is on paper, and what puts it back.
+// The fields both draw blocks begin with: a float curve's and a
+// multi-channel series'.
+struct AxisFields {
+    float SCALEO;
+    float SCALEA;
+    float BEGGRENO;
+    float BEGGRENA;
+};
+
+// A curve or a multi-channel series while it is on paper, and what puts it
+// back.
 struct Printed {
-    DATAFLOAT* curve = nullptr;
+    DATA* curve = nullptr;
+    DATAFLOAT* flt = nullptr;     // a plain curve
+    DATAFLOATDIM* dim = nullptr;  // a multi-channel series
     PLANSHET* screen = nullptr;
     DrawBlockFlt block{};
+    DrawBlockFltDim dimBlock{};
     std::optional<std::string> titleO;
     std::optional<LF> fontA, fontO;
     int32_t penWidth = 0;
@@ -65,6 +81,23 @@ LF& FontOf(std::unique_ptr<LF>& f) {
 
 void Relayout(DATAFLOAT& c) {
     if (LEGENDFLT* legend = c.LegendFlt()) legend->Tune(nullptr);
+}
+
+void Relayout(const Printed& p) {
+    if (p.flt)
+        Relayout(*p.flt);
+    else if (LEGENDFLTDIM* legend = p.dim->LegendFltDim())
+        legend->Tune(nullptr);
+}
+
+AxisFields& Axes(const Printed& p) {
+    if (p.flt) return *reinterpret_cast<AxisFields*>(p.flt->Block());
+    return *reinterpret_cast<AxisFields*>(p.dim->Block());
+}
+
+DataFloatLegParams& Legend(const Printed& p) {
+    if (p.flt) return p.flt->LegParam();
+    return p.dim->LegParam();
 }
 
 LF HeaderFont(double r, int scale, int weight, bool underline) {
@@ -123,28 +156,41 @@ std::vector<HeaderText> AskHeader(CurveView& v, const LF& label, const LF& value
     return texts;
 }
 
-// The viewer's curves that go on paper, in the order of the object tree.
-std::vector<DATAFLOAT*> PrintedCurves(CurveView& v) {
-    std::vector<DATAFLOAT*> out;
+// The viewer's curves (and, when its print takes them, its multi-channel
+// series) that go on paper, in the order of the object tree.
+std::vector<Printed> PrintedCurves(CurveView& v) {
+    std::vector<Printed> out;
     for (OBJ* o : v.OwnObjects()) {
-        if (std::string_view(o->TypeObj()) != DATAFLOAT::kClassName) continue;
+        const std::string_view type = o->TypeObj();
+        const bool flt = type == DATAFLOAT::kClassName;
+        const bool dim = type == DATAFLOATDIM::kClassName && v.Options().print.multiChannelSeries;
+        if (!flt && !dim) continue;
         if (std::string_view(o->Name()).find("NULL") != std::string_view::npos) continue;
-        auto* c = static_cast<DATAFLOAT*>(o);
+        auto* c = static_cast<DATA*>(o);
         PLANSHET* s = c->PlanshetCurrent();
         if (!s || std::string_view(s->Name()).find(v.ViewPrefix()) == std::string_view::npos)
             continue;
-        if (!c->PencilCurrent() || !c->Block()) continue;
-        out.push_back(c);
+        if (!c->PencilCurrent()) continue;
+        Printed p;
+        p.curve = c;
+        if (flt) {
+            p.flt = static_cast<DATAFLOAT*>(c);
+            if (!p.flt->Block()) continue;
+        } else {
+            p.dim = static_cast<DATAFLOATDIM*>(c);
+            if (!p.dim->Block()) continue;
+        }
+        out.push_back(p);
     }
     return out;
 }
 
-bool HoldsPoints(DATAFLOAT* c) {
+bool HoldsPoints(DATA* c) {
     return c->NumbElements() > 1;
 }
 
 // The first two marks of the curve's list, when both are interval marks.
-bool MarkedInterval(DATAFLOAT& c, float& begin, float& end) {
+bool MarkedInterval(DATA& c, float& begin, float& end) {
     LINK* marks = c.LinkCurrent();
     if (!marks) return false;
     marks->Sorting(nullptr);
@@ -214,19 +260,21 @@ void ViewerPrint::MoveCurves() {
     if (v_.ViewPlanshet() && printerRes > 0) r_ = v_.ViewPlanshet()->ResolutionA() / printerRes;
     const int32_t titleHeight = int32_t(r_ * o_.titleHeight);
     const int32_t titleWidth = int32_t(r_ * 7);
-    for (DATAFLOAT* c : PrintedCurves(v_)) {
-        Printed p;
-        p.curve = c;
+    for (Printed p : PrintedCurves(v_)) {
+        DATA* c = p.curve;
         p.screen = c->PlanshetCurrent();
-        p.block = *c->Block();
-        DataFloatLegParams& lp = c->LegParam();
+        if (p.flt)
+            p.block = *p.flt->Block();
+        else
+            p.dimBlock = *p.dim->Block();
+        DataFloatLegParams& lp = Legend(p);
         p.titleO = lp.TITLEO;
         p.fontA = Copy(lp.FONTA);
         p.fontO = Copy(lp.FONTO);
         p.penWidth = c->PencilCurrent()->WIDTH;
         std::memcpy(p.drawOffsets, c->DrawOffsets(), sizeof p.drawOffsets);
         p.hasPoints = HoldsPoints(c);
-        Relayout(*c);
+        Relayout(p);
         c->PlanshetCurrent(plotter_.get());
         LF& a = FontOf(lp.FONTA);
         LF& o = FontOf(lp.FONTO);
@@ -266,8 +314,8 @@ void ViewerPrint::DrawPage() {
 }
 
 float ViewerPrint::PageStart() const {
-    const DrawBlockFlt* b = printed_.back().curve->Block();
-    return b->BEGGRENA + plotter_->ResolutionA() * plotter_->ScrollOffsetA() * b->SCALEA;
+    const AxisFields& b = Axes(printed_.back());
+    return b.BEGGRENA + plotter_->ResolutionA() * plotter_->ScrollOffsetA() * b.SCALEA;
 }
 
 bool ViewerPrint::Progress(int page, float start) {
@@ -294,14 +342,23 @@ bool ViewerPrint::Progress(int page, float start) {
 
 void ViewerPrint::Restore() {
     for (Printed& p : printed_) {
-        DATAFLOAT& c = *p.curve;
-        DataFloatLegParams& lp = c.LegParam();
+        DATA& c = *p.curve;
+        DataFloatLegParams& lp = Legend(p);
         lp.TITLEO = p.titleO;
         Put(lp.FONTA, p.fontA);
         Put(lp.FONTO, p.fontO);
-        Relayout(c);
+        if (o_.titleHeightAfter > 0)
+            for (LF* f : {&FontOf(lp.FONTO), &FontOf(lp.FONTA)}) {
+                f->ESCAPEMENT = f->ORIENTATION = 0;
+                f->HEIGHT = o_.titleHeightAfter;
+                f->WIDTH = 7;
+            }
+        Relayout(p);
         c.PlanshetCurrent(p.screen);
-        *c.Block() = p.block;
+        if (p.flt)
+            *p.flt->Block() = p.block;
+        else
+            *p.dim->Block() = p.dimBlock;
         c.PencilCurrent()->WIDTH = p.penWidth;
         std::memcpy(c.DrawOffsets(), p.drawOffsets, sizeof p.drawOffsets);
         lp.surface = p.screen;
@@ -346,7 +403,7 @@ void ViewerPrint::Run() {
         }
     }
     plotter_->BegAGren(lo);
-    plotter_->ScaleA(printed_.back().curve->Block()->SCALEA);
+    plotter_->ScaleA(Axes(printed_.back()).SCALEA);
 
     for (size_t k = 0; k < printed_.size(); ++k) {
         printed_[k].curve->PencilCurrent()->WIDTH += int32_t(k) * o_.penStep;
@@ -355,7 +412,7 @@ void ViewerPrint::Run() {
 
     // A page spans the index and value ranges the window's axes span.
     for (Printed& p : printed_) {
-        DrawBlockFlt* b = p.curve->Block();
+        AxisFields* b = &Axes(p);
         PLANSHET* s = p.screen;
         const double printerO = double(plotter_->LengthOrdinat()) * plotter_->ResolutionO();
         const double printerA = double(plotter_->LengthAbsciss()) * plotter_->ResolutionA();
@@ -378,8 +435,8 @@ void ViewerPrint::Run() {
         float scale = length != 0 ? float((end - begin) / length) : 0;
         if (scale == 0) scale = 0.1f;
         for (Printed& p : printed_) {
-            p.curve->Block()->BEGGRENA = begin;
-            if (fit) p.curve->Block()->SCALEA = scale;
+            Axes(p).BEGGRENA = begin;
+            if (fit) Axes(p).SCALEA = scale;
         }
         DrawAll();
         onePage = fit;
@@ -407,9 +464,12 @@ void ViewerPrint::Run() {
                               plotter_->LengthOrdinat());
         if (page == 1) {
             for (Printed& p : printed_) {
-                const std::string title = p.titleO.value_or("");
-                DataFloatLegParam(p.curve, "TITLEO", ("~" + title).c_str());
-                Relayout(*p.curve);
+                const std::string title = "~" + p.titleO.value_or("");
+                if (p.flt)
+                    DataFloatLegParam(p.flt, "TITLEO", title.c_str());
+                else
+                    DataFloatDimLegParam(p.dim, "TITLEO", title.c_str());
+                Relayout(p);
             }
             FullPage();
         }
@@ -427,7 +487,7 @@ void ViewerPrint::Run() {
 void PrintViewer(CurveView& v) {
     v.SetPaintEnabled(0);
     bool points = false;
-    for (DATAFLOAT* c : PrintedCurves(v)) points |= HoldsPoints(c);
+    for (const Printed& p : PrintedCurves(v)) points |= HoldsPoints(p.curve);
     if (!points) {
         ShowWarning(v.Widget(), "Нет данных для печати");
     } else if (std::unique_ptr<PrintJob> job = Io().choosePrinter(nullptr)) {

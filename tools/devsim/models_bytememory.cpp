@@ -36,6 +36,10 @@ constexpr uint8_t kVoltage = 1;
 constexpr uint8_t kLocator = 12;
 constexpr uint8_t kClock = 't';
 constexpr uint8_t kClear = 2;
+constexpr uint8_t kSpinner = 25;
+constexpr uint8_t kTevoClock = 116;
+constexpr uint8_t kGamma = 26;
+constexpr uint8_t kResistivity = 27;
 
 std::vector<uint8_t> LittleEndian(uint32_t v, size_t bytes) {
     std::vector<uint8_t> out;
@@ -147,16 +151,44 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                 return Reply{};
             });
     }
+    auto channel = [this](uint8_t code, ByteChannel ByteMemoryModel::*c, size_t bytes) {
+        AddCommand(code, 0, [c, bytes](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{LittleEndian((m.*c).Next(), bytes), 0};
+        });
+    };
+    if (profile.flowLive) {
+        channel(kVoltage, &ByteMemoryModel::voltage, 2);
+        channel(kSpinner, &ByteMemoryModel::spinner, 2);
+        channel(kLocator, &ByteMemoryModel::locatorCode, 2);
+    }
+    if (profile.tevoLive) {
+        // Each channel is asked once a poll.
+        temperature.perValue = 1;
+        pressureTemperature.perValue = 1;
+        calibrationTable = DeviceTable(
+            {TablePoints(0x01, {{1000, 0}, {2000, 1000}}), TablePoints(6, {{500, 123}, {600, 150}}),
+             TablePoints(5, {{0, 0}, {2, 100}}), TablePoints(4, {{0, 0}, {60000, 600}})});
+        AddCommand(kTevoClock, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            return Reply{{m.clockBcd.begin(), m.clockBcd.end()}, 0};
+        });
+        channel(kVoltage, &ByteMemoryModel::voltage, 1);
+        channel(kTemperature, &ByteMemoryModel::temperature, 2);
+        channel(kPressure, &ByteMemoryModel::pressureCode, 3);
+        channel(kGamma, &ByteMemoryModel::gamma, 3);
+        AddCommand(kResistivity, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+            std::vector<uint8_t> r = LittleEndian(m.resistivity.Next(), 2);
+            for (ByteChannel* c : {&m.referenceCount, &m.measuredCount})
+                for (uint8_t b : LittleEndian(c->Next(), 3)) r.push_back(b);
+            return Reply{r, 0};
+        });
+        channel(kLocator, &ByteMemoryModel::locatorCode, 2);
+        channel(kPressureTemperature, &ByteMemoryModel::pressureTemperature, 2);
+    }
     if (profile.liveTest) {
         AddCommand(kNumberWrite, 1, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
             if (!m.ignoreNumber) m.number = a[0];
             return Reply{{m.numberAck}, 0};
         });
-        auto channel = [this](uint8_t code, ByteChannel ByteMemoryModel::*c, size_t bytes) {
-            AddCommand(code, 0, [c, bytes](ByteMemoryModel& m, std::span<const uint8_t>) {
-                return Reply{LittleEndian((m.*c).Next(), bytes), 0};
-            });
-        };
         channel(kTemperature, &ByteMemoryModel::temperature, 2);
         if (profile.pressure) {
             channel(kPressure, &ByteMemoryModel::pressureCode, 3);
@@ -170,7 +202,7 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                 return Reply{{m.clockBcd.begin(), m.clockBcd.end()}, 0};
             });
     }
-    if (profile.liveTest || profile.memoryClear) {
+    if (profile.liveTest || profile.memoryClear || profile.flowLive || profile.tevoLive) {
         AddCommand(kClear, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             if (!m.clearArmed) {
                 m.clearArmed = true;
@@ -242,6 +274,7 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
     ByteMemoryProfile flowmeter = gauge;
     flowmeter.flowmeter = true;
     flowmeter.liveTest = false;
+    flowmeter.flowLive = true;
     return {
         with(live(gauge, 1, false, false, false), "goz-memory", "ГОЗ"),
         with(live(gauge, 0, true, false, false), "keb4-memory", "КЕБ4"),
@@ -359,7 +392,7 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
     FelImage f;
     f.layout = model == "ФЕЛ-ОРП1"    ? FelLayout::Orp
                : model == "ФЕЛ-НМ-АС" ? FelLayout::FelNmAs
-                                       : FelLayout::FelA;
+                                      : FelLayout::FelA;
     f.number = number;
     f.setup = {0, 3600, 7, 0, 0, 0};
     for (size_t k = 0; k < 20; ++k) f.frames.push_back(FelSignalFrame(k));
@@ -371,6 +404,8 @@ void RegisterByteMemoryModels() {
     std::call_once(once, [] {
         std::vector<ByteMemoryProfile> profiles = ByteMemoryProfiles();
         profiles.push_back(ReaderMemoryProfile());
+        profiles.push_back(
+            {.name = "tevo42-live", .instrument = "ТЕВО-42", .countBytes = 24, .tevoLive = true});
         for (const ByteMemoryProfile& p : profiles)
             RegisterModel(p.name, [p] {
                 auto m = std::make_unique<ByteMemoryModel>(p);

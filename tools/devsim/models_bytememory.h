@@ -35,6 +35,19 @@
 //   't' the clock, 7 BCD bytes (ЛОФ-И2)
 //   2   the two-step memory clear: 2 echoed, then the next 2 answered after
 //       the erase time with 0 (or the failure byte given)
+// and, on the flowmeter ("flowmeter-memory") in its live test:
+//   1   the voltage (2 bytes), 25 the spinner count (2 bytes, signed: the
+//       default signal crosses zero), 12 the locator (2 bytes), and the
+//       memory clear
+// and, on ТЕВО-42 in its live test ("tevo42-live", the memory profile with
+// these answers; it answers 't' as ЛОФ-И2 does, so the device search takes
+// it for one), each asked once a poll:
+//   116 the clock (7 BCD bytes), 1 the voltage (1 byte), 6 the temperature
+//   (2 bytes), 5 the pressure (3 bytes), 26 the gamma count (3 bytes; the
+//   default signal passes 65535), 27 resistivity (2 bytes), dielectric
+//   reference and measured counts (3 bytes each), 12 the locator (2 bytes,
+//   signed), 7 the pressure-sensor temperature (2 bytes), the memory clear;
+//   its table holds gamma, dielectric and resistivity records.
 // Numbers little-endian. Each code follows its list over the polls (6 and 7
 // come twice a poll, so their lists step every second request), the last
 // value held.
@@ -45,7 +58,7 @@
 // Registered names: "goz-memory", "keb4-memory", "keb3-memory",
 // "keb3-150-memory", "lof-i-memory", "lof-i2-memory", "donk5-memory",
 // "donk3-memory", "donk52-memory", "pel32-memory", "pel32m-memory",
-// "gk-memory", "tevo42-memory", "flowmeter-memory", "fel-a-memory",
+// "gk-memory", "tevo42-memory", "tevo42-live", "flowmeter-memory", "fel-a-memory",
 // "fel-nm-as-memory", "fel-orp1-memory", "fel-nm-ad-memory",
 // "ir-reader-memory".
 //
@@ -85,6 +98,8 @@ struct ByteMemoryProfile {
     bool pressure = true;     // 5 and 7
     bool locator = false;     // 12
     bool clock = false;       // 't' with the BCD clock
+    bool flowLive = false;    // the flowmeter's live test (see above)
+    bool tevoLive = false;    // ТЕВО-42's live test (see above)
 };
 
 // A code that follows a list over the requests: value k of the list for
@@ -144,6 +159,13 @@ class ByteMemoryModel : public Model {
     ByteChannel voltage{{120}, 1};
     ByteChannel locatorCode{{300}, 1};
     std::array<uint8_t, 7> clockBcd{0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
+    // The flowmeter's spinner (16-bit patterns: 65535 is -1) and ТЕВО-42's
+    // channels.
+    ByteChannel spinner{{3, 2, 1, 0, 65535, 65534}, 1};
+    ByteChannel gamma{{60000, 70000, 80000}, 1};
+    ByteChannel resistivity{{500}, 1};
+    ByteChannel referenceCount{{5000}, 1};
+    ByteChannel measuredCount{{4000}, 1};
     // The memory clear: armed after the first 2, its erase time and final byte.
     bool clearArmed = false;
     int clearMs = 0;
@@ -165,7 +187,8 @@ class ByteMemoryModel : public Model {
     ByteMemoryProfile profile_;
 };
 
-// The profiles above, in the order of the names, but the reader's.
+// The profiles above, in the order of the names, but the reader's and
+// "tevo42-live".
 std::vector<ByteMemoryProfile> ByteMemoryProfiles();
 // The infrared reader's.
 ByteMemoryProfile ReaderMemoryProfile();

@@ -20,6 +20,9 @@ constexpr uint16_t kCoilRegister = 0x1150;   // 54 registers
 constexpr uint16_t kStatusRegister = 0x0600;
 constexpr uint16_t kMeasureCommand = 0x0010;
 constexpr uint16_t kClearCommand = 0x0001;
+constexpr uint16_t kImageRegister = 0x0030;  // 512 registers
+constexpr uint16_t kVeronImageRegister = 0x1200;
+constexpr size_t kImageBytes = 1024;
 
 LiveModel& State(Model& m) {
     return static_cast<LiveModel&>(m);
@@ -97,6 +100,7 @@ std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t sampleRe
         m->registers.Define(kSchedulePeriodsAt, 24, 0);
         SetRegisterSchedule(*m, DefaultRegisterSchedule(tool));
     }
+    if (!veron) m->registers.Define(kImageRegister, kImageBytes / 2, 0);
     if (veron) {
         m->registers.Define(kVeronRegister, 18, 0);
         m->registers.Define(kCoilRegister, 54, 0);
@@ -123,6 +127,8 @@ std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t sampleRe
     };
     m->afterWrite = [](Model& model, uint16_t first, uint16_t) -> uint8_t {
         LiveModel& s = State(model);
+        if (s.damagedImageBlock && first == *s.damagedImageBlock)
+            s.registers.Set(first, uint16_t(~s.registers.Get(first)));
         if (first != kStatusRegister) return 0;
         const uint16_t command = s.registers.Get(kStatusRegister);
         s.statusLog.push_back({'W', command});
@@ -160,6 +166,31 @@ LiveSignal LiveSignalAt(uint32_t k) {
     s.collar = uint16_t(100 + k);
     for (int i = 0; i < 27; ++i) s.coil[i] = (i - 13) * 100 * int32_t(k);
     return s;
+}
+
+uint16_t CalibrationImageBase(const Model& m) {
+    return m.registers.IsDefined(kVeronImageRegister, kImageBytes / 2) ? kVeronImageRegister
+                                                                       : kImageRegister;
+}
+
+std::vector<uint8_t> CalibrationImageOf(const Model& m) {
+    std::vector<uint8_t> image(kImageBytes);
+    const uint16_t base = CalibrationImageBase(m);
+    for (size_t k = 0; k < kImageBytes / 2; ++k) {
+        const uint16_t v = m.registers.Get(uint16_t(base + k));
+        image[2 * k] = uint8_t(v);
+        image[2 * k + 1] = uint8_t(v >> 8);
+    }
+    return image;
+}
+
+void SetCalibrationImage(Model& m, const std::vector<uint8_t>& image) {
+    const uint16_t base = CalibrationImageBase(m);
+    for (size_t k = 0; k < kImageBytes / 2; ++k) {
+        const uint8_t low = 2 * k < image.size() ? image[2 * k] : 0;
+        const uint8_t high = 2 * k + 1 < image.size() ? image[2 * k + 1] : 0;
+        m.registers.Set(uint16_t(base + k), uint16_t(high << 8 | low));
+    }
 }
 
 RegisterSchedule DefaultRegisterSchedule(ModbusTool tool) {

@@ -7,7 +7,9 @@
 // identification the device search reads at 0x1015.
 // The status/command register 0x0600 runs ВЕРОН's measurement handshake
 // (command 0x0010) and the memory clear (command 0x0001) with settable busy
-// spells and failure. ВЕРОН also keeps its calibration image at 0x1200.
+// spells and failure. Each keeps a 1024-byte calibration image: ВЕРОН at
+// 0x1200..0x13FF, the others at 0x0030..0x022F (image bytes 2k and 2k + 1
+// the low and high byte of register base + k).
 //
 // Every value comes from LiveSignalAt(k) of the sample number k, which grows
 // by one at each read of the first block of the family's cycle (ВЕРОН: at
@@ -19,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,17 @@ class LiveModel : public MemoryModel {
     // Busy forever (every status read answers 0x17).
     bool stuckBusy = false;
     std::vector<StatusAccess> statusLog;
+    // A write of the calibration image's block starting at this register is
+    // acknowledged but its first register keeps its bits inverted, so the
+    // block reads back wrong.
+    std::optional<uint16_t> damagedImageBlock;
 };
+
+// The register of image byte 0.
+uint16_t CalibrationImageBase(const Model& model);
+// The calibration image the registers hold, and a new one put there.
+std::vector<uint8_t> CalibrationImageOf(const Model& model);
+void SetCalibrationImage(Model& model, const std::vector<uint8_t>& image);
 
 // The schedule registers as they stand: the eight period registers whole,
 // and the eight counts as 32-bit values of their pairs.

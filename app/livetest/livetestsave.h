@@ -1,0 +1,71 @@
+#pragma once
+// The save and load buttons every live-test window shares: "Сохранить
+// данные/колибровки" asks in TSAVEKLBDAT what to do and then saves the
+// calibration series to a ".klb" file, writes or erases the instrument's
+// calibration table, or records the plotted series as a LAS 2.0 file;
+// "Загрузить калибровки" chooses the ".klb" file to load. Each window hands
+// in what differs: its table exchanges and its LAS layout.
+//
+// The LAS file has one row per second of tick time: row k (1 … n, n the
+// largest TIME index × 60, rounded) holds k and each series' value at k/60
+// (interpolated between its points, -9999.99 where it has none), so a live
+// test of n ticks gives exactly n rows and STOP n.00.
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class LivePlot;
+
+enum class LiveSaveAction { Nothing, SavedKlb, WroteTable, ErasedTable, RecordedLas };
+
+struct LiveSaveHooks {
+    std::function<void()> writeTable;  // "Записать калибровку в прибор"
+    std::function<void()> eraseTable;  // "Удалить калибровку из прибора"
+    std::function<void()> recordLas;   // "Сохранить данные" and the close box
+};
+
+// The save button: the choice dialog, then what was chosen. Escape, and
+// "Закрыть" in the calibration file dialog, do nothing; a ".klb" file that
+// cannot be written is reported.
+LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks);
+
+// The load button's file: the calibration file dialog for an open; nothing
+// when it was closed without a choice.
+std::optional<std::filesystem::path> ChooseKlbToLoad(QWidget* parent);
+
+// Where a window's LAS file goes and how its time column is named.
+struct LiveLasLayout {
+    std::string timeCurveLine = "TIME.SEC";  // the first curve line
+    std::string unit = "SEC";                // of STRT, STOP and STEP
+    bool inBase = true;  // proposed in DataFolder/"База", else in DataFolder
+};
+
+// The plotted series as they stand, up to the largest TIME index: one column
+// per series of the plot but TIME, in the plot's order, each its points in
+// time order. Reads the library's series: the window's thread only.
+struct LiveLasColumn {
+    std::string name;                             // up to the first '&'
+    std::vector<std::pair<float, float>> points;  // (minutes, code)
+};
+struct LiveLasData {
+    std::vector<LiveLasColumn> columns;
+    uint32_t rows = 0;
+};
+LiveLasData SnapshotLivePlot(const LivePlot& plot);
+
+// Writes the file (Windows-1251, CR LF) into a temporary file renamed over
+// path; progress gets the percentage done and stops the writing when it
+// answers false. False when path was left as it was.
+bool WriteLiveTestLas(const std::filesystem::path& path, const LiveLasLayout& layout,
+                      const LiveLasData& data, const std::function<bool(int)>& progress = {});
+
+// The LAS recording of a window: the save dialog with the proposed name
+// "<model>№<number>(<date stamp>)", ".las" added when the name lacks it, the
+// file written under the progress window. False when nothing was written
+// (cancelled, stopped or failed; a failure is reported).
+bool RecordLiveTestLas(QWidget* parent, const LivePlot& plot, const LiveLasLayout& layout);

@@ -1,0 +1,56 @@
+#include "livetest/startinstrument.h"
+
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "base/clearmemoryyesno.h"
+#include "base/globals.h"
+#include "base/progressform.h"
+#include "base/statusline.h"
+#include "link/comport.h"
+#include "link/deviceexchanges.h"
+#include "programming/scheduledialog.h"
+
+namespace {
+
+constexpr uint8_t kClearCommand = 2;
+constexpr int kStatusShownMs = 2000;
+
+}  // namespace
+
+bool OpenLiveTestCommandPort() {
+    PortLock lock = LockPort();
+    if (PortHandle.IsOpen()) return true;
+    if (!PortOpen()) return false;
+    PortDcbText = LineFormatText(kLineFormat8N1, PortBaud);
+    ComSetup(PortDcbText, 1);
+    return true;
+}
+
+void ClearMemoryAndShowSchedule(int finalMs) {
+    if (!DeviceModelName.empty()) {
+        auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
+        CLEARMEMORYYESNO = dialog.get();
+        const bool yes = dialog->ShowModal() == kModalOk;
+        dialog.reset();
+        if (yes) {
+            std::string result = "Нет связи с прибором";
+            if (OpenLiveTestCommandPort()) {
+                const char* clearing = "Очистка памяти... ";
+                ShowStatusLine(clearing);
+                ClearOutcome outcome = ClearOutcome::NoEcho;
+                RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
+                    p.SetText(clearing);
+                    outcome = ClearMemoryExchange(kClearCommand, {100, 1000, finalMs, false}, &p);
+                });
+                if (outcome == ClearOutcome::Cleared) result = "Память очищена";
+                if (outcome == ClearOutcome::Failed) result = "Ошибка в очистке памяти";
+                PortClose();
+            }
+            ShowStatusLine(result);
+            QTimer::singleShot(kStatusShownMs, [] { ShowStatusLine(std::string(30, ' ')); });
+        }
+    }
+    ShowScheduleDialog();
+}

@@ -1,0 +1,397 @@
+#include "livetest/testtev42a.h"
+
+#include "base/calibration_series.h"
+#include "base/globals.h"
+#include "base/klbfile.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
+#include "link/comport.h"
+#include "link/surveyflags.h"
+#include "livetest/adjustpress.h"
+#include "livetest/gaugepoll.h"
+#include "livetest/klbtabletext.h"
+#include "livetest/liveplot.h"
+#include "livetest/livetexts.h"
+#include "livetest/startinstrument.h"
+
+TRTPTEV42A* RTPTEV42A = nullptr;
+
+namespace {
+
+constexpr int kTickMs = 900;
+constexpr int kHandOverMs = 20;
+constexpr int kTableStatusMs = 3000;
+constexpr uint32_t kSeriesBytes = 1600;
+
+// The table as this window reads it: the raw-key marker and gamma,
+// dielectric and resistivity by their whole byte, the temperatures and
+// pressures by the low nibble; any other kind ends it.
+constexpr uint32_t kTableKinds = kTableAllKinds | kTableEndAtOtherKinds | kTableRawKeysInUnits;
+
+LivePlotSpec MultiSensorPlotSpec() {
+    constexpr uint32_t kLarge = 5242880;
+    LivePlotSpec spec;
+    spec.plan = "RTPTEST";
+    spec.startTimeScale = 0.1f;
+    const struct {
+        const char* name;
+        int32_t colour;
+        const char* title;
+    } curves[] = {
+        {"T", 0x0000FF, "Температура, ед.АЦП"},
+        {"P", 0xFF0000, "Давление, ед.АЦП"},
+        {"TP", 0x000000, "Температура датчика давления, ед.АЦП"},
+        {"LOC", 0x00FFF0, "Локатор, ед.АЦП"},
+        {"D1", 0xF0FF00, "Диэлькометр оп., ед.АЦП"},
+        {"D2", 0xF0FFF0, "Диэлькометр изм., ед.АЦП"},
+        {"GK", 0xF0FF00, "ГК, ед.АЦП"},
+        {"REZ", 0xF0FFF0, "Резистивиметр, ед.АЦП"},
+    };
+    for (const auto& c : curves)
+        spec.series.push_back({c.name, c.colour, 32100, "~ ", c.title, 3,
+                               c.name == std::string("T") ? 5120 : kLarge, 14});
+    spec.series.push_back({"TIME", 0x00FF00, 0, "Время", "~", 2, kLarge, 14});
+    return spec;
+}
+
+template <class T>
+std::string Shown(const std::optional<T>& v, const char* format) {
+    return v ? Printed(format, *v) : std::string(kErrorText);
+}
+
+std::string Converted(const char* series, std::optional<float> code) {
+    if (!code) return "";
+    const std::optional<float> v = ConvertByCalibration(std::string(series), *code);
+    return v ? Printed("%6.3f", double(*v)) : "";
+}
+
+}  // namespace
+
+const DeviceTableOrder& MultiSensorTableOrder() {
+    static const DeviceTableOrder order{kTableRawKeys,     kTablePressureTemperature,
+                                        kTableTemperature, kTablePressure,
+                                        kTableDielectric,  kTableGamma,
+                                        kTableResistivity};
+    return order;
+}
+
+TRTPTEV42A::TRTPTEV42A(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    RTPTEV42A = this;
+    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
+    std::optional<std::array<uint8_t, 256>> table;
+    std::optional<uint8_t> number;
+    RunWithProgress(
+        nullptr, "Проверка и калибровка ТЕВО-42А",
+        [&](ProgressChannel&) {
+            PortLock lock = LockPort();
+            if (OpenLiveTestCommandPort()) {
+                table = ReadDeviceCalibrationTable();
+                number = ReadDeviceNumber();
+            }
+            PortClose();
+        },
+        false);
+    if (number) DeviceNumber = *number;
+    DeleteCalibrationSeries();
+    PressureTableCount = 0;
+    KlbRawTemperatureFlag = 0;
+    if (table) PressureTableCount = ParseDeviceCalibrationTable(*table, kTableKinds);
+
+    plot_ = std::make_unique<LivePlot>(MultiSensorPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO,
+                                       SCALEA, AUTOCRL);
+    session_ = std::make_unique<Session>(
+        [](std::optional<uint8_t>, std::stop_token stop) { return PollMultiSensor(stop); },
+        kPollStartText);
+    handOver_ = new QTimer(this);
+    handOver_->setInterval(kHandOverMs);
+    connect(handOver_, &QTimer::timeout, this, [this] { ApplyPollEvents(); });
+    TIMEPRT = new QTimer(this);
+    TIMEPRT->setInterval(kTickMs);
+    connect(TIMEPRT, &QTimer::timeout, this, [this] { TIMEPRTTimer(); });
+    connect(STARTSTOP, &QPushButton::clicked, this, [this] { STARTSTOPClick(); });
+    connect(ADDT, &QPushButton::clicked, this, [this] { ADDTClick(); });
+    connect(ADDP, &QPushButton::clicked, this, [this] { ADDPClick(); });
+    connect(ADDTP, &QPushButton::clicked, this, [this] { ADDTPClick(); });
+    connect(ADDGK, &QPushButton::clicked, this, [this] { ADDGKClick(); });
+    connect(ADDREZ, &QPushButton::clicked, this, [this] { ADDREZClick(); });
+    connect(ADDMES, &QPushButton::clicked, this, [this] { ADDMESClick(); });
+    connect(Panel1, &QWidget::customContextMenuRequested, this, [this] { Panel1ContextPopup(); });
+    connect(SAVERTP, &QToolButton::clicked, this, [this] { SAVERTPClick(); });
+    connect(LOADTAR, &QToolButton::clicked, this, [this] { LOADTARClick(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+}
+
+TRTPTEV42A::~TRTPTEV42A() {
+    FormDeactivate();
+    if (RTPTEV42A == this) RTPTEV42A = nullptr;
+}
+
+void TRTPTEV42A::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!active_ && !tornDown_) FormActivate();
+}
+
+void TRTPTEV42A::closeEvent(QCloseEvent* event) {
+    FormDeactivate();
+    QDialog::closeEvent(event);
+}
+
+void TRTPTEV42A::done(int result) {
+    FormDeactivate();
+    QDialog::done(result);
+}
+
+void TRTPTEV42A::FormActivate() {
+    active_ = true;
+    TIMEPRT->start();
+    handOver_->start();
+    session_->Start();
+}
+
+void TRTPTEV42A::FormDeactivate() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    active_ = false;
+    TIMEPRT->stop();
+    handOver_->stop();
+    session_->Stop();
+    PortClose();
+    DeleteCalibrationSeries();
+    PressureTableCount = 0;
+    plot_.reset();
+}
+
+void TRTPTEV42A::TIMEPRTTimer() {
+    if (tornDown_) return;
+    session_->Tick();
+    FormPaint();
+}
+
+void TRTPTEV42A::FormPaint() {
+    if (!plot_) return;
+    MEMOKLB->setPlainText(QString::fromStdString(FormatKlbTable()));
+    plot_->Paint();
+}
+
+void TRTPTEV42A::ApplyPollEvents() {
+    if (tornDown_) return;
+    for (const auto& e : session_->Take()) Apply(e);
+}
+
+void TRTPTEV42A::Apply(const LivePollEvent<MultiSensorReadings>& e) {
+    if (!e.status.empty()) SBTESTDEV->showMessage(QString::fromStdString(e.status));
+    if (e.tick) ++applied_;
+    if (!e.readings) return;
+    const MultiSensorReadings& r = *e.readings;
+    using D = MultiSensorReadings::Dielectric;
+    const std::optional<D>& d = r.dielectric;
+    const auto part = [&d](auto D::*member) {
+        return d ? std::optional<unsigned>(unsigned((*d).*member)) : std::nullopt;
+    };
+    const auto code = [](const auto& v) {
+        return v ? std::optional<unsigned>(unsigned(*v)) : std::nullopt;
+    };
+    const auto asFloat = [](std::optional<unsigned> v) {
+        return v ? std::optional<float>(float(*v)) : std::nullopt;
+    };
+    const std::optional<unsigned> t = code(r.temperature), p = code(r.pressure),
+                                  tp = code(r.pressureTemperature), gk = code(r.gamma),
+                                  rez = part(&D::resistivity), dop = part(&D::reference),
+                                  mes = part(&D::measured);
+
+    SetText(DATATIMEVIS, r.clock.value_or(kErrorText));
+    SetText(VALU, r.voltage ? Printed("%2.1f", double(*r.voltage)) : kErrorText);
+    SetText(VALT, Shown(t, "%u"));
+    SetText(VALP, Shown(p, "%u"));
+    SetText(VALGK, Shown(gk, "%u"));
+    SetText(VALREZ, Shown(rez, "%u"));
+    SetText(VALDOP, Shown(dop, "%u"));
+    SetText(VALMES, Shown(mes, "%u"));
+    SetText(VALLOC, r.locator ? Printed("%d", int(*r.locator)) : kErrorText);
+    SetText(VALTP, Shown(tp, "%u"));
+
+    // Without a reference count there is no ratio, and nothing to convert.
+    SetText(PHREZ, Converted("Резистивиметр&KOLIBR", asFloat(rez)));
+    SetText(PHMES, Converted("Диэлькометр&KOLIBR", d ? DielectricRatio(*d) : std::nullopt));
+    SetText(PHGK, Converted("ГК&KOLIBR", asFloat(gk)));
+    SetText(PHT, Converted("Температура&KOLIBR", asFloat(t)));
+    const std::optional<float> tpValue =
+        tp ? ConvertByCalibration(std::string("ТемператураДавления&KOLIBR"), float(*tp))
+           : std::nullopt;
+    SetText(PHTP, tpValue ? Printed("%6.3f", double(*tpValue)) : "");
+    std::optional<float> pressure;
+    if (PressureTableCount > 0 && p && tp) {
+        const float key = KlbRawTemperatureFlag == 0 && tpValue ? *tpValue : float(*tp);
+        pressure = ConvertPressure2D(float(*p), key, PressureTableCount);
+    }
+    SetText(PHP, pressure ? Printed("%6.3f", double(*pressure)) : "");
+
+    // The plot carries the codes that came, at one tick a second.
+    const float x = float(e.tick) / 60.0f;
+    const auto point = [&](const char* name, std::optional<float> v) {
+        if (v) plot_->Append(name, x, *v);
+    };
+    point("T", asFloat(t));
+    point("TP", asFloat(tp));
+    point("P", asFloat(p));
+    plot_->Append("TIME", x, x);
+    point("LOC", r.locator ? std::optional<float>(float(*r.locator)) : std::nullopt);
+    point("D1", asFloat(dop));
+    point("D2", asFloat(mes));
+    point("GK", asFloat(gk));
+    point("REZ", asFloat(rez));
+
+    if (!summing_) return;
+    ++sumTicks_;
+    SetText(ACCNUM, Printed("%u", sumTicks_));
+    const auto add = [](Mean& m, QLabel* label, std::optional<unsigned> c) {
+        if (!c) return;
+        m.sum += *c;
+        ++m.count;
+        SetText(label, Printed("%.0f", m.sum / m.count));
+    };
+    add(meanGK_, MIDVALGK, gk);
+    add(meanREZ_, MIDVALREZ, rez);
+    add(meanDOP_, MIDVALDOP, dop);
+    add(meanMES_, MIDVALMES, mes);
+    add(meanT_, MIDVALT, t);
+    add(meanTP_, MIDVALTP, tp);
+    add(meanP_, MIDVALP, p);
+}
+
+void TRTPTEV42A::STARTSTOPClick() {
+    STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
+    summing_ = !summing_;
+    if (summing_) {
+        sumTicks_ = 0;
+        meanGK_ = meanREZ_ = meanDOP_ = meanMES_ = meanT_ = meanTP_ = meanP_ = {};
+    }
+}
+
+bool TRTPTEV42A::Capture(const std::string& name, std::optional<double> code,
+                         const QLineEdit* value) {
+    const std::optional<double> v = Typed(value->text());
+    if (!code || !v) {
+        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
+        return false;
+    }
+    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(name);
+    if (!series) series = new_DATAFLOAT(name, kSeriesBytes, nullptr);
+    const float f = float(*v);
+    series->SetData(&f, float(*code));
+    series->Sorting(nullptr);
+    return true;
+}
+
+void TRTPTEV42A::ADDTClick() {
+    Capture("Температура&KOLIBR", Typed(MIDVALT->text()), PHVALT);
+}
+
+void TRTPTEV42A::ADDPClick() {
+    const std::string name = "Давление" + PHVALTP->text().toStdString() + "&KOLIBR";
+    if (!Capture(name, Typed(MIDVALP->text()), PHVALP)) return;
+    const double value = Typed(PHVALP->text()).value_or(0);
+    const double step = Typed(QString::fromStdString(PressureStepText)).value_or(0);
+    PHVALP->setText(QString::fromStdString(Printed("%.3f", value + step)));
+}
+
+void TRTPTEV42A::ADDTPClick() {
+    if (Capture("ТемператураДавления&KOLIBR", Typed(MIDVALTP->text()), PHVALTP))
+        PHVALP->setText(QString::fromStdString(StartPressureText));
+}
+
+void TRTPTEV42A::ADDGKClick() {
+    Capture("ГК&KOLIBR", Typed(MIDVALGK->text()), PHVALGK);
+}
+
+void TRTPTEV42A::ADDREZClick() {
+    Capture("Резистивиметр&KOLIBR", Typed(MIDVALREZ->text()), PHVALREZ);
+}
+
+void TRTPTEV42A::ADDMESClick() {
+    const std::optional<double> measured = Typed(MIDVALMES->text());
+    const std::optional<double> reference = Typed(MIDVALDOP->text());
+    if (reference && *reference == 0) {
+        ShowWarning(this, "Точка калибровки не добавлена: опорный счёт диэлькометра равен 0");
+        return;
+    }
+    const std::optional<double> ratio =
+        measured && reference ? std::optional<double>(*measured / *reference) : std::nullopt;
+    Capture("Диэлькометр&KOLIBR", ratio, PHVALMES);
+}
+
+void TRTPTEV42A::Panel1ContextPopup() {
+    TADJPRESS dialog(this);
+    ADJPRESS = &dialog;
+    dialog.BEGPRESS->setText(QString::fromStdString(StartPressureText));
+    dialog.STEPPRESS->setText(QString::fromStdString(PressureStepText));
+    if (dialog.ShowModal() != kModalOk) return;
+    StartPressureText = dialog.BEGPRESS->text().toStdString();
+    PressureStepText = dialog.STEPPRESS->text().toStdString();
+    if (const std::optional<double> start = Typed(dialog.BEGPRESS->text()))
+        PHVALP->setText(QString::fromStdString(Printed("%.3f", *start)));
+}
+
+DeviceTableOutcome TRTPTEV42A::WriteCalibrationTable() {
+    // Built here, where the series live; sent while the poll thread waits.
+    const DeviceTableBuild built = BuildDeviceCalibrationTable(MultiSensorTableOrder());
+    if (!built.ok()) {
+        SBTESTDEV->showMessage(kTableErrorText, kTableStatusMs);
+        ShowWarning(this, built.error);
+        return {false, built.error, {}};
+    }
+    DeviceTableOutcome out = session_->Exclusive(
+        [&] { return WriteDeviceCalibrationTable(built.table, TableWriteStyle::BytePerWrite); });
+    out.leftOut = built.leftOut;
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    if (!out.leftOut.empty()) {
+        std::string names;
+        for (const std::string& name : out.leftOut)
+            names += (names.empty() ? "" : ", ") + name.substr(0, name.find('&'));
+        ShowWarning(this, "Не поместились в таблицу прибора и не записаны: " + names);
+    }
+    return out;
+}
+
+DeviceTableOutcome TRTPTEV42A::EraseCalibrationTable() {
+    const DeviceTableOutcome out = session_->Exclusive(
+        [] { return EraseDeviceCalibrationTable(TableWriteStyle::BytePerWrite); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    if (out.verified) {
+        PressureTableCount = 0;
+        for (QLabel* field : {PHT, PHTP, PHP, PHGK, PHREZ, PHMES}) field->clear();
+    }
+    return out;
+}
+
+LiveSaveAction TRTPTEV42A::SAVERTPClick() {
+    return RunLiveTestSave(
+        this, {[this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); },
+               [this] {
+                   if (plot_) RecordLiveTestLas(this, *plot_, LiveLasLayout{});
+               }});
+}
+
+void TRTPTEV42A::LOADTARClick() {
+    const std::optional<std::filesystem::path> file = ChooseKlbToLoad(this);
+    if (!file) return;
+    size_t count = 0;
+    if (!LoadCalibrationsFromKlb(*file, count))
+        ShowWarning(this, "Не удалось прочитать файл калибровок " + file->string());
+    PressureTableCount = count;
+}
+
+void TRTPTEV42A::SpeedButton1Click() {
+    hide();
+    FormDeactivate();
+    ClearMemoryAndShowSchedule(ClearFinalMs);
+    done(QDialog::Accepted);
+}
+
+void RunMultiSensorLiveTest() {
+    auto window = std::make_unique<TRTPTEV42A>(nullptr);
+    window->exec();
+}

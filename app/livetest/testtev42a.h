@@ -1,0 +1,102 @@
+#pragma once
+// "Проверка и калибровка ТЕВО-42А": the live test of the multi-sensor tool.
+// Opening reads the instrument's calibration table (17) and number (19) and
+// makes its series, gamma, dielectric and resistivity included; while the
+// window is shown its poll thread polls the tool's nine channels once per
+// tick of TIMEPRT (multisensorpoll.h) and this window's thread shows the raw
+// and converted values, plots the raw codes and averages seven of them
+// between "Старт" and "Стоп"; the "+" buttons capture calibration points, the
+// dielectric's at the ratio of the measured to the reference mean.
+//
+// A short reply is a missing reading: "Ошибка" in its fields, no point, no
+// share in the means. A series the instrument's table cannot hold faithfully
+// (a dielectric calibration at ratios, gamma counts above 65535) is refused
+// with its name, and nothing is sent.
+
+#include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/devicetable.h"
+#include "livetest/livepollsession.h"
+#include "livetest/livetestsave.h"
+#include "livetest/multisensorpoll.h"
+#include "ui_testtev42a.h"
+
+class LivePlot;
+
+class TRTPTEV42A : public QDialog, public Ui::TRTPTEV42A {
+    Q_OBJECT
+  public:
+    using Session = LivePollSession<MultiSensorReadings>;
+
+    explicit TRTPTEV42A(QWidget* parent = nullptr);
+    ~TRTPTEV42A() override;
+
+    QTimer* TIMEPRT = nullptr;  // 900 ms, started when the window is shown
+    size_t PressureTableCount = 0;
+    std::string StartPressureText;
+    std::string PressureStepText;
+
+    LivePlot* Plot() const { return plot_.get(); }
+    Session* PollSession() const { return session_.get(); }
+    uint32_t TicksApplied() const { return applied_; }
+
+    void FormActivate();
+    void FormDeactivate();
+    void TIMEPRTTimer();
+    void FormPaint();
+    void STARTSTOPClick();
+    void ADDTClick();
+    void ADDPClick();
+    void ADDTPClick();
+    void ADDGKClick();
+    void ADDREZClick();
+    void ADDMESClick();
+    void Panel1ContextPopup();
+    LiveSaveAction SAVERTPClick();
+    void LOADTARClick();
+    void SpeedButton1Click();
+    void ApplyPollEvents();
+
+    // The table (7, 3, 1, the pressures, 5, 4, 6) written byte by byte, or
+    // erased, while the poll thread waits; a refused series is named to the
+    // user and nothing is sent.
+    DeviceTableOutcome WriteCalibrationTable();
+    DeviceTableOutcome EraseCalibrationTable();
+
+    static inline int ClearFinalMs = 300000;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void Apply(const LivePollEvent<MultiSensorReadings>& event);
+    bool Capture(const std::string& series, std::optional<double> code, const QLineEdit* value);
+
+    struct Mean {
+        double sum = 0;
+        uint32_t count = 0;
+    };
+    std::unique_ptr<LivePlot> plot_;
+    std::unique_ptr<Session> session_;
+    bool summing_ = false;
+    uint32_t sumTicks_ = 0;
+    Mean meanGK_, meanREZ_, meanDOP_, meanMES_, meanT_, meanTP_, meanP_;
+    uint32_t applied_ = 0;
+    QTimer* handOver_ = nullptr;
+    bool active_ = false;
+    bool tornDown_ = false;
+};
+
+extern TRTPTEV42A* RTPTEV42A;
+
+// The order of the table this window writes: 7, 3, 1, the pressures, 5, 4, 6.
+const DeviceTableOrder& MultiSensorTableOrder();
+
+// The device action's entry: makes the window, shows it modally and destroys it.
+void RunMultiSensorLiveTest();

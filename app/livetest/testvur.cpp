@@ -1,0 +1,231 @@
+#include "livetest/testvur.h"
+
+#include "base/calibration_series.h"
+#include "base/globals.h"
+#include "base/klbfile.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
+#include "link/comport.h"
+#include "link/surveyflags.h"
+#include "livetest/gaugepoll.h"
+#include "livetest/liveplot.h"
+#include "livetest/livetexts.h"
+#include "livetest/startinstrument.h"
+
+TRTPVUR* RTPVUR = nullptr;
+
+namespace {
+
+constexpr int kTickMs = 500;
+constexpr int kHandOverMs = 20;
+constexpr int kTableStatusMs = 3000;
+constexpr const char* kSpinnerSeries = "Вертушка&KOLIBR";
+
+LivePlotSpec FlowmeterPlotSpec() {
+    LivePlotSpec spec;
+    spec.plan = "RTPVUR";
+    spec.series.push_back({"LOC", 255, 32153, "~ ", "Локатор", 3, 0});
+    spec.series.push_back({"VUR", 16711680, 520334, "~ ", "Вертушка", 3, 0});
+    spec.series.push_back({"TIME", 65535, 0, "Время", "~", 2, 0});
+    // The curves switch between the draw types 2 and 3.
+    spec.drawTypeMax = 3;
+    spec.drawTypeWrap = 2;
+    spec.boundFormat = "%f";
+    spec.hintValueOnly = true;
+    return spec;
+}
+
+// The flowmeter's table: no raw-key marker, pressure keys in tenths of a degree.
+const DeviceTableOrder& FlowmeterTableOrder() {
+    static const DeviceTableOrder order{kTablePressureTemperature, kTableTemperature,
+                                        kTablePressure};
+    return order;
+}
+
+}  // namespace
+
+TRTPVUR::TRTPVUR(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    RTPVUR = this;
+    std::optional<uint8_t> number;
+    RunWithProgress(
+        nullptr, "Проверка и калибровка расходомера",
+        [&](ProgressChannel&) {
+            PortLock lock = LockPort();
+            if (OpenLiveTestCommandPort()) {
+                // The table is read as the instrument expects, and not used here.
+                ReadDeviceCalibrationTable();
+                number = ReadDeviceNumber();
+            }
+            PortClose();
+        },
+        false);
+    if (number) DeviceNumber = *number;
+    DeleteCalibrationSeries();
+
+    plot_ = std::make_unique<LivePlot>(FlowmeterPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO, SCALEA,
+                                       AUTOCRL);
+    session_ = std::make_unique<Session>(
+        [](std::optional<uint8_t>, std::stop_token stop) { return PollFlowmeter(stop); });
+    handOver_ = new QTimer(this);
+    handOver_->setInterval(kHandOverMs);
+    connect(handOver_, &QTimer::timeout, this, [this] { ApplyPollEvents(); });
+    TIMEPRT = new QTimer(this);
+    TIMEPRT->setInterval(kTickMs);
+    connect(TIMEPRT, &QTimer::timeout, this, [this] { TIMEPRTTimer(); });
+    connect(STARTSTOP, &QPushButton::clicked, this, [this] { STARTSTOPClick(); });
+    connect(ADDP, &QPushButton::clicked, this, [this] { ADDPClick(); });
+    connect(SAVERTP, &QToolButton::clicked, this, [this] { SAVERTPClick(); });
+    connect(LOADTAR, &QToolButton::clicked, this, [this] { LOADTARClick(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+}
+
+TRTPVUR::~TRTPVUR() {
+    FormDeactivate();
+    if (RTPVUR == this) RTPVUR = nullptr;
+}
+
+void TRTPVUR::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!active_ && !tornDown_) FormActivate();
+}
+
+void TRTPVUR::closeEvent(QCloseEvent* event) {
+    FormDeactivate();
+    QDialog::closeEvent(event);
+}
+
+void TRTPVUR::done(int result) {
+    FormDeactivate();
+    QDialog::done(result);
+}
+
+void TRTPVUR::FormActivate() {
+    active_ = true;
+    TIMEPRT->start();
+    handOver_->start();
+    session_->Start();
+}
+
+void TRTPVUR::FormDeactivate() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    active_ = false;
+    TIMEPRT->stop();
+    handOver_->stop();
+    session_->Stop();
+    PortClose();
+    DeleteCalibrationSeries();
+    plot_.reset();
+}
+
+void TRTPVUR::TIMEPRTTimer() {
+    if (tornDown_) return;
+    session_->Tick();
+    FormPaint();
+}
+
+void TRTPVUR::FormPaint() {
+    if (plot_) plot_->Paint();
+}
+
+void TRTPVUR::ApplyPollEvents() {
+    if (tornDown_) return;
+    for (const auto& e : session_->Take()) Apply(e);
+}
+
+void TRTPVUR::Apply(const LivePollEvent<FlowmeterReadings>& e) {
+    if (!e.status.empty()) SBTESTDEV->showMessage(QString::fromStdString(e.status));
+    if (e.tick) ++applied_;
+    if (!e.readings) return;
+    const FlowmeterReadings& r = *e.readings;
+    SetText(VALU, r.voltage ? Printed("%2.1f", double(*r.voltage)) : kMissingText);
+    SetText(VALVUR, r.spinner ? Printed("%d", int(*r.spinner)) : kMissingText);
+    SetText(VALLOC, r.locator ? Printed("%u", unsigned(*r.locator)) : kMissingText);
+
+    const float x = float(e.tick) / 60.0f;
+    if (r.spinner) plot_->Append("VUR", x, float(*r.spinner));
+    if (r.locator) plot_->Append("LOC", x, float(*r.locator));
+    plot_->Append("TIME", x, x);
+
+    if (!summing_) return;
+    ++sumTicks_;
+    SetText(ACCNUM, Printed("%u", sumTicks_));
+    if (!r.spinner) return;
+    sum_ += *r.spinner;
+    ++summed_;
+    SetText(MIDVALVUR, Printed("%.2f", sum_ / summed_));
+}
+
+void TRTPVUR::STARTSTOPClick() {
+    STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
+    summing_ = !summing_;
+    if (summing_) {
+        sumTicks_ = 0;
+        sum_ = 0;
+        summed_ = 0;
+    }
+}
+
+void TRTPVUR::ADDPClick() {
+    const std::optional<double> mean = Typed(MIDVALVUR->text());
+    const std::optional<double> value = Typed(PHVALVUR->text());
+    if (!mean || !value) {
+        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
+        return;
+    }
+    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(kSpinnerSeries);
+    if (!series) series = new_DATAFLOAT(kSpinnerSeries, 0, nullptr);
+    // Appended after the points before it, never sorted: the calibration
+    // keeps the order of the presses, an equal mean included.
+    const float v = float(*value);
+    series->SetData(&v, float(*mean));
+}
+
+DeviceTableOutcome TRTPVUR::WriteCalibrationTable() {
+    const DeviceTableOutcome out =
+        session_->Exclusive([] { return WriteDeviceCalibrationSeries(FlowmeterTableOrder()); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    return out;
+}
+
+DeviceTableOutcome TRTPVUR::EraseCalibrationTable() {
+    const DeviceTableOutcome out =
+        session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    if (out.verified) PHVUR->clear();
+    return out;
+}
+
+LiveSaveAction TRTPVUR::SAVERTPClick() {
+    LiveLasLayout layout;
+    layout.timeCurveLine = "Время";
+    layout.inBase = false;
+    return RunLiveTestSave(
+        this, {[this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); },
+               [this, layout] {
+                   if (plot_) RecordLiveTestLas(this, *plot_, layout);
+               }});
+}
+
+void TRTPVUR::LOADTARClick() {
+    const std::optional<std::filesystem::path> file = ChooseKlbToLoad(this);
+    if (!file) return;
+    size_t count = 0;
+    if (!LoadCalibrationsFromKlb(*file, count, KlbLoadRules{false, false}))
+        ShowWarning(this, "Не удалось прочитать файл калибровок " + file->string());
+}
+
+void TRTPVUR::SpeedButton1Click() {
+    hide();
+    FormDeactivate();
+    ClearMemoryAndShowSchedule(ClearFinalMs);
+    done(QDialog::Accepted);
+}
+
+void RunFlowmeterLiveTest() {
+    auto window = std::make_unique<TRTPVUR>(nullptr);
+    window->exec();
+}

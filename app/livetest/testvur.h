@@ -1,0 +1,86 @@
+#pragma once
+// "Проверка и калибровка расходомера": the live test of the spinner
+// flowmeter. Opening reads the instrument's number; while the window is shown
+// its poll thread asks for the number, voltage, spinner count and locator
+// once per tick of TIMEPRT, and this window's thread shows them, plots the
+// spinner and the locator and averages the spinner between "Старт" and
+// "Стоп"; "+" appends (mean, typed value) to "Вертушка&KOLIBR" in the order
+// of the presses. The save button writes the temperature and pressure
+// calibrations a loaded ".klb" brought in (the spinner's has no place in the
+// instrument's table).
+//
+// A reply that did not come is no reading: "XXXX", no point, no share in
+// the mean.
+
+#include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+#include "base/devicetable.h"
+#include "livetest/flowpoll.h"
+#include "livetest/livepollsession.h"
+#include "livetest/livetestsave.h"
+#include "ui_testvur.h"
+
+class LivePlot;
+
+class TRTPVUR : public QDialog, public Ui::TRTPVUR {
+    Q_OBJECT
+  public:
+    using Session = LivePollSession<FlowmeterReadings>;
+
+    explicit TRTPVUR(QWidget* parent = nullptr);
+    ~TRTPVUR() override;
+
+    QTimer* TIMEPRT = nullptr;  // 500 ms, started when the window is shown
+
+    LivePlot* Plot() const { return plot_.get(); }
+    Session* PollSession() const { return session_.get(); }
+    uint32_t TicksApplied() const { return applied_; }
+
+    void FormActivate();
+    void FormDeactivate();
+    void TIMEPRTTimer();
+    void FormPaint();
+    void STARTSTOPClick();
+    void ADDPClick();
+    LiveSaveAction SAVERTPClick();
+    void LOADTARClick();
+    void SpeedButton1Click();
+    // Takes what the poll thread queued and shows it.
+    void ApplyPollEvents();
+
+    // The table of the temperature and pressure calibrations (pressure keys
+    // in tenths of a degree) written while the poll thread waits; the erase
+    // also forgets every calibration series and empties PHVUR.
+    DeviceTableOutcome WriteCalibrationTable();
+    DeviceTableOutcome EraseCalibrationTable();
+
+    // The final wait of the memory clear; settable for tests.
+    static inline int ClearFinalMs = 300000;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void Apply(const LivePollEvent<FlowmeterReadings>& event);
+
+    std::unique_ptr<LivePlot> plot_;
+    std::unique_ptr<Session> session_;
+    bool summing_ = false;
+    uint32_t sumTicks_ = 0;  // ticks accumulated
+    double sum_ = 0;         // of the spinner counts that came
+    uint32_t summed_ = 0;
+    uint32_t applied_ = 0;
+    QTimer* handOver_ = nullptr;
+    bool active_ = false;
+    bool tornDown_ = false;
+};
+
+extern TRTPVUR* RTPVUR;
+
+// The device action's entry: makes the window, shows it modally and destroys it.
+void RunFlowmeterLiveTest();

@@ -1,0 +1,194 @@
+#include "surveycalibration/calibrationbuttons.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "base/calibrationimage.h"
+#include "base/globals.h"
+#include "base/klbfile.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "link/surveyflags.h"
+#include "livetest/setupkolibr.h"
+#include "survey/surveywindowparts.h"
+#include "surveycalibration/calibrationgrid.h"
+#include "surveycalibration/calibrationimage_pack.h"
+#include "surveycalibration/imagetransfer.h"
+#include "viewers/paintplan.h"
+
+std::vector<PressureTableEntry> SurveyPressureCurves;
+
+namespace {
+
+// Room for 200 points, as the calibration series are made.
+constexpr unsigned long kTableCapacity = 1600;
+
+TransferControl ControlOf(ProgressChannel& channel) {
+    TransferControl c;
+    c.progress = [&channel](int done, int total) {
+        channel.SetPosition(total > 0 ? done * 100 / total : 0);
+    };
+    c.stopRequested = [&channel] { return channel.BreakRequested(); };
+    return c;
+}
+
+void FillTable(DATAFLOAT* table, const CalibrationPoints& points) {
+    for (const CalibrationPoint& p : points) {
+        float value = p.Value;
+        table->SetData(&value, p.Code);
+    }
+    table->Sorting(nullptr);
+}
+
+// ЛОФ3-С and КЕБ group: one "&KOLIBR" series per paragraph, the calibration
+// series of the rest of the program.
+void MakeKolibrTables(const ImageCalibration& c) {
+    DeleteCalibrationSeries();
+    SurveyPressureCurves.clear();
+    for (const KlbTable& t : c.paragraphs) {
+        const std::string name = t.name + std::string(kKolibrSuffix);
+        FillTable(new_DATAFLOAT(name, kTableCapacity, nullptr), t.points);
+        if (t.name.find("Давление") == std::string::npos) continue;
+        if (const std::optional<float> key = PressureTableKey(t.name))
+            SurveyPressureCurves.push_back({*key, name});
+    }
+    std::stable_sort(
+        SurveyPressureCurves.begin(), SurveyPressureCurves.end(),
+        [](const PressureTableEntry& a, const PressureTableEntry& b) { return a.Key < b.Key; });
+}
+
+// ВЕРОН: the survey's conversion tables under its prefix.
+void MakeConversionTables(const SurveyWindowParts& w, const ImageCalibration& c) {
+    VeronCalibration v;
+    auto take = [](const std::optional<CalibrationPoints>& from, bool& has, CalibrationPoints& to) {
+        has = from.has_value();
+        if (from) to = *from;
+    };
+    take(c.t, v.hasPressureTemperature, v.pressureTemperature);
+    take(c.a, v.hasTemperature, v.temperature);
+    take(c.g, v.hasGamma, v.gamma);
+    take(c.d, v.hasDielectric, v.dielectric);
+    v.pressure = c.pressure;
+    BuildCalibrationTables(w.KolibrPlanName(), v);
+}
+
+void Repaint(SurveyWindowParts& w) {
+    w.Plot().SetMode(kPlanRelayout);
+    w.Paint();
+}
+
+bool VeronImageAccepted(const VeronCalibration& v) {
+    const size_t d = v.pressure.size();
+    if (d == 0 || !v.hasPressureTemperature || v.pressureTemperature.size() != d) return false;
+    if (v.keylessPressure > 0 || v.tables > kMaxImageTables) return false;
+    size_t f = 0;
+    for (const PressureTable& t : v.pressure) f += t.Points.size();
+    return f % d == 0;
+}
+
+GridCells GridOfVeronImage(const VeronCalibration& v) {
+    GridLayout l;
+    size_t f = 0;
+    for (const PressureTable& t : v.pressure) {
+        l.pressure.push_back(&t.Points);
+        const float at = ConvertByCalibration(v.pressureTemperature, t.Key).value_or(t.Key);
+        char text[48];
+        std::snprintf(text, sizeof text, "%.2f, °C", double(at));
+        l.headings.push_back(text);
+        f += t.Points.size();
+    }
+    l.m = v.pressure.empty() ? 0 : f / v.pressure.size();
+    auto table = [](bool has, const CalibrationPoints& p) { return has ? &p : nullptr; };
+    l.tables = {{"ТP", table(v.hasPressureTemperature, v.pressureTemperature)},
+                {"Т", table(v.hasTemperature, v.temperature)},
+                {"ГК", table(v.hasGamma, v.gamma), "%.2f, мкР/ч"},
+                {"Диэльклметр", table(v.hasDielectric, v.dielectric), "%.4f, Физ.ед.", "%.5f"}};
+    return CalibrationGridCells(ImageFamily::Veron, l);
+}
+
+}  // namespace
+
+void CalibrationProgramClick(SurveyWindowParts& w) {
+    const ImageFamily family = ImageFamilyOf(DeviceModelName);
+    if (family == ImageFamily::None) return;
+    {
+        TSETUPKOLIBR dialog(KlbFileUse::Open, w.Widget());
+        dialog.ShowModal();
+        // "Закрыть": the file last chosen is not the user's choice now.
+        if (!dialog.Chosen()) return;
+    }
+    ImageCalibration c;
+    LoadImageCalibration(KlbFilePath, family, c);
+    ClearGrid(w.CalibrArray);
+    KlbRawTemperatureFlag = c.rawKeys ? 1 : 0;
+    if (family == ImageFamily::Veron)
+        MakeConversionTables(w, c);
+    else
+        MakeKolibrTables(c);
+
+    const ImageCheck check = CheckImageCalibration(c, family);
+    if (check != ImageCheck::Accepted) {
+        ShowWarning(w.Widget(), ImageCheckMessage(check, c, family));
+        Repaint(w);
+        return;
+    }
+    ShowGrid(w.CalibrArray, GridOfFile(family, c));
+
+    std::optional<SurveyPauseScope> pause;
+    ImageWriteResult result = ImageWriteResult::Stopped;
+    RunWithProgress(w.Widget(), "Запись калибровки в прибор", [&](ProgressChannel& channel) {
+        pause.emplace();
+        if (const std::optional<uint16_t> number = ReadImageDeviceNumber())
+            SurveyDeviceNumber = *number;
+        const std::vector<uint8_t> image = PackCalibrationImage(c, family, SurveyDeviceNumber);
+        result = WriteCalibrationImage(family, image, ControlOf(channel));
+    });
+    pause.reset();
+    if (result == ImageWriteResult::Written) {
+        ShowWarning(w.Widget(), kImageWritten);
+    } else {
+        EmptyGridRows(w.CalibrArray);
+        ShowWarning(w.Widget(), kImageNotWritten);
+    }
+    Repaint(w);
+}
+
+void CalibrationReadClick(SurveyWindowParts& w) {
+    const ImageFamily family = ImageFamilyOf(DeviceModelName);
+    if (family == ImageFamily::None) return;
+    ClearGrid(w.CalibrArray);
+    // Held until the tables are rebuilt, so that the poll thread's next
+    // snapshot takes the new ones.
+    std::optional<SurveyPauseScope> pause;
+    ImageRead read;
+    RunWithProgress(w.Widget(), "Чтение калибровки из прибора", [&](ProgressChannel& channel) {
+        pause.emplace();
+        read = ReadCalibrationImageBlocks(family, 0, ControlOf(channel));
+    });
+    if (read.stopped) return;
+    if (read.failedBlocks == ImageBlocksOf(family).readBlocks) {
+        ShowWarning(w.Widget(), kImageNotRead);
+        return;
+    }
+    if (family == ImageFamily::Veron) {
+        const VeronCalibration v = ParseCalibrationImage(read.image.data(), read.image.size());
+        BuildCalibrationTables(w.KolibrPlanName(), v);
+        pause.reset();
+        if (VeronImageAccepted(v))
+            ShowGrid(w.CalibrArray, GridOfVeronImage(v));
+        else
+            ShowWarning(w.Widget(), kBadCalibration);
+        return;
+    }
+    pause.reset();
+    const ParsedImage parsed =
+        family == ImageFamily::Lof3S ? ParseLof3SImage(read.image) : ParseKebImage(read.image);
+    if (parsed.accepted) {
+        ShowGrid(w.CalibrArray, GridOfImage(family, parsed));
+        return;
+    }
+    EmptyGridRows(w.CalibrArray);
+    if (family == ImageFamily::Lof3S) ShowWarning(w.Widget(), kBadCalibration);
+}

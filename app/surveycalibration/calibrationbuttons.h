@@ -1,0 +1,28 @@
+#pragma once
+// The survey window's buttons "ЗК" (a ".klb" file chosen, checked, packed
+// into the instrument's calibration image, written, read back and
+// compared) and "ЧК" (the image read from the instrument and shown in the
+// calibration grid; for ВЕРОН its tables become the survey's conversion
+// tables). Models outside the three image families do nothing.
+//
+// The transfers run on a worker under the progress window with
+// "Прервать", holding the survey's poll thread off the port meanwhile; the
+// tables are rebuilt on the window's thread before the poll thread goes on,
+// so its next snapshot takes them.
+
+#include <vector>
+
+#include "base/calibration_series.h"
+
+class SurveyWindowParts;
+
+void CalibrationProgramClick(SurveyWindowParts& window);
+void CalibrationReadClick(SurveyWindowParts& window);
+
+// The pressure tables of the last "ЗК" of a ЛОФ3-С or КЕБ-group
+// calibration, in key order.
+extern std::vector<PressureTableEntry> SurveyPressureCurves;
+
+inline constexpr const char* kImageWritten = "Калибровка записана в прибор!";
+inline constexpr const char* kImageNotWritten = "Ошибка записи калибровки в прибор!";
+inline constexpr const char* kImageNotRead = "Калибровка не прочитана: прибор не отвечает";

@@ -1,0 +1,161 @@
+#include "surveycalibration/keycalibration.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "base/excel.h"
+#include "base/globals.h"
+#include "base/userio.h"
+#include "grafon/cp1251.h"
+#include "grafon/datafloat.h"
+#include "grafon/filereplace.h"
+#include "grafon/scenarios.h"
+#include "survey/surveywindowparts.h"
+#include "surveycalibration/labelpairs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Has(std::string_view text, std::string_view piece) {
+    return text.find(piece) != std::string_view::npos;
+}
+
+// A model name as one part of a path.
+std::string PathPart(std::string name) {
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    if (name.empty() || name.front() == '.') name.insert(0, "_");
+    return name;
+}
+
+bool ReadFile(const fs::path& file, std::string& bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+constexpr std::array<const char*, 5> kLabelTexts = {"Tp,ед.ацп", "T,ед.ацп", "P,ед.ацп",
+                                                    "Диэлькометр,ед", "ГК,ед"};
+
+}  // namespace
+
+KeyProcedureEntry& KeyProcedureOf(KeyProcedure procedure) {
+    static std::array<KeyProcedureEntry, 4> entries;
+    return entries[size_t(procedure)];
+}
+
+LabelledTexts LabelTest(const std::string& plan, bool kebGroup) {
+    LabelledTexts l;
+    bool* marks[] = {&l.tp, &l.t, &l.p, &l.dielectric, &l.gamma};
+    const size_t texts = kebGroup ? 3 : kLabelTexts.size();
+    for (DATAFLOAT* series : PlanSeries(plan))
+        for (size_t i = 0; i < texts; ++i) {
+            if (!Has(series->NameStr(), kLabelTexts[i])) continue;
+            if (SeriesLabelCount(*series) > 0) *marks[i] = true;
+            break;
+        }
+    return l;
+}
+
+std::vector<KeyProcedure> KeyProcedures(
+    std::string_view model, const std::function<LabelledTexts(bool kebGroup)>& labelled) {
+    using enum KeyProcedure;
+    if (Has(model, "ДИЭЛЬКОМЕТР")) return {Dielectric};
+    if (Has(model, "ЛОФ3-С")) return {Pressure};
+    std::vector<KeyProcedure> out;
+    if (Has(model, "ВЕРОН")) {
+        const LabelledTexts l = labelled(false);
+        if (l.tp && l.p) out.push_back(Pressure);
+        if (l.dielectric) out.push_back(Dielectric);
+        if (l.gamma) out.push_back(Gamma);
+        if (l.t) out.push_back(Temperature);
+    } else if (Has(model, "КЕБ6") || Has(model, "КЕБ7") || Has(model, "ЛОФ3-Т")) {
+        const LabelledTexts l = labelled(true);
+        if (l.tp && l.p) out.push_back(Pressure);
+        if (l.t) out.push_back(Temperature);
+    }
+    return out;
+}
+
+fs::path CalibrationBasePath(const std::string& model, unsigned number) {
+    const std::string part = PathPart(model);
+    return KlbBaseFolder / "Колибровки" / part / (part + "(" + std::to_string(number) + ")");
+}
+
+void KeyCalibration(SurveyWindowParts& w) {
+    const std::string model = DeviceModelName;
+    KeyCalibrationContext context{w, CalibrationBasePath(model, w.WindowDeviceNumber())};
+    const fs::path folder = context.basePath.parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        ShowError(w.Widget(), "Не удалось создать папку " + folder.string());
+        return;
+    }
+    const std::vector<KeyProcedure> procedures =
+        KeyProcedures(model, [&](bool keb) { return LabelTest(w.PlotPlanName(), keb); });
+    for (KeyProcedure p : procedures)
+        if (const KeyProcedureEntry& entry = KeyProcedureOf(p)) entry(context);
+}
+
+bool ConfirmCalibrationOverwrite(QWidget* parent, const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return true;
+    return Io().askYesNo(parent, "Предупреждение", "Калибровка уже существует. Продолжить ?");
+}
+
+bool WriteCalibrationFile(const fs::path& file, KlbWriteKind kind, const std::string& chapter,
+                          const std::vector<KlbParagraphText>& paragraphs) {
+    const StoreOwner<> store = OwnStore("klb");
+    if (kind == KlbWriteKind::InPlace) {
+        std::error_code ec;
+        if (fs::exists(file, ec)) {
+            std::string bytes;
+            if (!ReadFile(file, bytes)) return false;
+            store->WriteNSymbol(bytes.data(), bytes.size());
+        }
+        for (const KlbParagraphText& p : paragraphs)
+            while (store->SearchChapter(chapter.c_str(), nullptr) &&
+                   store->SearchParagraph(p.name.c_str(), nullptr))
+                store->DeleteParagraph(chapter.c_str(), p.name.c_str());
+        // A deletion moves the chapter to the end of the file (adding it when
+        // missing), so the new paragraphs land in it.
+        store->DeleteParagraph(chapter.c_str(),
+                               paragraphs.empty() ? "" : paragraphs.front().name.c_str());
+        store->ResetWrite();
+        store->PosWrite(long(StoreContent(*store).size()));
+    } else {
+        store->AddChapter(chapter.c_str());
+    }
+    for (const KlbParagraphText& p : paragraphs) {
+        store->AddParagraph(p.name.c_str());
+        store->AddSymbols(p.lines.c_str());
+    }
+    return grafon::SaveWholeFile(file, StoreContent(*store));
+}
+
+bool CalibrationProtocol(QWidget* parent, const fs::path& basePath, const std::string& suffix,
+                         const std::function<void(ExcelWorksheet&)>& fill) {
+    if (!ExcelOpen("", parent)) return false;
+    ExcelWorkbook* book = ExcelBook();
+    fill(*ExcelSheet);
+    ExcelApp->SetVisible(true);
+    if (!book->SaveAs(basePath.string() + "_" + suffix))
+        ShowWarning(parent, "Не забудьте сохранить сделанные изменения !");
+    ExcelSheet.reset();
+    ExcelApp.reset();
+    return true;
+}
+
+void EditCalibrationFile(QWidget* parent, const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        ShowError(parent, "Файл калибровки не записан: " + file.string());
+        return;
+    }
+    Io().editText(parent, file, true);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The key K of the survey window: the calibration base path of the
+// instrument, its folder, and the calibration procedures of the device
+// type, chosen by the model name (the first row that matches):
+//
+//   "ДИЭЛЬКОМЕТР"            dielectric
+//   "ЛОФ3-С"                 pressure
+//   "ВЕРОН"                  pressure ("Tp,ед.ацп" and "P,ед.ацп" labelled),
+//                            dielectric ("Диэлькометр,ед"), gamma ("ГК,ед"),
+//                            temperature ("T,ед.ацп"), each when labelled
+//   "КЕБ6", "КЕБ7", "ЛОФ3-Т"  pressure, temperature, each when labelled
+//
+// The label test runs once, before the first procedure: a text is labelled
+// when a series of the plot plan whose name holds it first (of the texts in
+// the order above) carries a label. And what every procedure shares: the
+// existence question, the calibration file written new or in place, the
+// protocol workbook and the editor on the file.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+class SurveyWindowParts;
+class ExcelWorksheet;
+
+enum class KeyProcedure { Pressure, Temperature, Dielectric, Gamma };
+
+// What a procedure gets: the window, and the calibration base path
+// (KlbBaseFolder/"Колибровки"/<model>/"<model>(<number>)", no extension)
+// whose folder exists.
+struct KeyCalibrationContext {
+    SurveyWindowParts& window;
+    std::filesystem::path basePath;
+};
+using KeyProcedureEntry = std::function<void(KeyCalibrationContext&)>;
+// The procedures; each does nothing until set.
+KeyProcedureEntry& KeyProcedureOf(KeyProcedure procedure);
+
+struct LabelledTexts {
+    bool tp = false, t = false, p = false, dielectric = false, gamma = false;
+};
+// The label test over the plan's series; the КЕБ group looks only at the
+// first three texts.
+LabelledTexts LabelTest(const std::string& plan, bool kebGroup);
+
+// The procedures a key press runs for the model, in order; labelled is
+// asked only for the ВЕРОН and КЕБ groups, at most once.
+std::vector<KeyProcedure> KeyProcedures(
+    std::string_view model, const std::function<LabelledTexts(bool kebGroup)>& labelled);
+
+// "<KlbBaseFolder>/Колибровки/<model>/<model>(<number>)".
+std::filesystem::path CalibrationBasePath(const std::string& model, unsigned number);
+
+// The key K.
+void KeyCalibration(SurveyWindowParts& window);
+
+// ---- steps the procedures share
+
+// True when the file does not exist or the user answers Yes to
+// "Калибровка уже существует. Продолжить ?".
+bool ConfirmCalibrationOverwrite(QWidget* parent, const std::filesystem::path& file);
+
+struct KlbParagraphText {
+    std::string name;
+    std::string lines;  // CR LF line ends
+};
+enum class KlbWriteKind {
+    New,      // the file made anew: the chapter and the paragraphs
+    InPlace,  // the chapter found or added; its paragraphs of these names
+              // replaced at the end of the file; the rest kept
+};
+// Writes the calibration file through a temporary file renamed over the
+// old one; false (the old file as it was) when it could not be written.
+bool WriteCalibrationFile(const std::filesystem::path& file, KlbWriteKind kind,
+                          const std::string& chapter,
+                          const std::vector<KlbParagraphText>& paragraphs);
+
+// The protocol workbook: a new workbook, fill writes its cells, then it is
+// saved as "<base>_<suffix>.xlsx" and opened on the desktop; a failed save
+// tells "Не забудьте сохранить сделанные изменения !". False when no
+// workbook could be made.
+bool CalibrationProtocol(QWidget* parent, const std::filesystem::path& basePath,
+                         const std::string& suffix,
+                         const std::function<void(ExcelWorksheet&)>& fill);
+
+// The editor on the written file, waiting; a missing file is told instead.
+void EditCalibrationFile(QWidget* parent, const std::filesystem::path& file);

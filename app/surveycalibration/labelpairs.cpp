@@ -1,0 +1,41 @@
+#include "surveycalibration/labelpairs.h"
+
+#include "grafon/datafloat.h"
+#include "grafon/label.h"
+#include "grafon/obj.h"
+#include "viewers/calibrationtable.h"
+#include "viewers/viewermarks.h"
+
+size_t SeriesLabelCount(DATAFLOAT& series) {
+    return SortedMarks(series).size();
+}
+
+std::vector<std::optional<float>> LabelPairMeans(DATAFLOAT& series) {
+    const std::vector<LABELINTERV*> marks = SortedMarks(series);
+    std::vector<std::optional<float>> means(marks.size() / 2);
+    const unsigned long n = series.NumbElements();
+    if (n < 2) return means;
+    ProtocolCurve curve;
+    curve.values.resize(n);
+    for (unsigned long e = 0; e < n; ++e)
+        curve.values[e] = DATAFLOAT::ReadValue(series.GetData(e, 1));
+    const float lo = series.GetIndex(1ul, 1), hi = series.GetIndex(n - 1, 1);
+    auto inside = [&](float x) { return x >= lo && x <= hi; };
+    for (size_t k = 0; k < means.size(); ++k) {
+        const LABELINTERV* a = marks[2 * k];
+        const LABELINTERV* b = marks[2 * k + 1];
+        if (!inside(a->First) || !inside(b->Second)) continue;
+        const MarkPair pair{series.GetIndex(a->First, 1), 0, series.GetIndex(b->Second, 1)};
+        means[k] = TableMean(curve, pair);
+    }
+    return means;
+}
+
+std::vector<DATAFLOAT*> PlanSeries(const std::string& plan) {
+    std::vector<DATAFLOAT*> out;
+    OBJ* root = GetHeadObj();
+    if (!root || plan.empty()) return out;
+    for (OBJ* o : root->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2))
+        if (auto* d = dynamic_cast<DATAFLOAT*>(o)) out.push_back(d);
+    return out;
+}

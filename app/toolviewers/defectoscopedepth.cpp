@@ -1,0 +1,453 @@
+#include "toolviewers/defectoscopedepth.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/curverecord.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/datafloatdimvis.h"
+#include "grafon/datafloatvis.h"
+#include "grafon/label.h"
+#include "grafon/legendflt.h"
+#include "grafon/legendfltdim.h"
+#include "grafon/pencil.h"
+#include "grafon/planshetwindows98hnd.h"
+#include "toolviewers/defectoscopechannels.h"
+#include "toolviewers/defectoscopewindow.h"
+#include "viewers/depthlinking.h"
+#include "viewers/tuneinterval.h"
+#include "viewers/viewermarks.h"
+
+namespace {
+
+constexpr float kZeroScale = 0.1f;
+constexpr unsigned long kSrcCopy = 0x00CC0020;
+constexpr float kCopyOrigin = 32153.0f;
+constexpr uint32_t kMapGrowth = 1048576;
+
+bool Holds(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string ShortName(const OBJ& o) {
+    const std::string& name = o.NameStr();
+    return name.substr(0, name.find('&'));
+}
+
+bool IsFloat(const OBJ& o) {
+    return std::strcmp(o.TypeObj(), DATAFLOAT::kClassName) == 0;
+}
+bool IsMap(const OBJ& o) {
+    return std::strcmp(o.TypeObj(), DATAFLOATDIM::kClassName) == 0;
+}
+
+// The drawn series of the view of either class.
+std::vector<DATA*> DrawnSeries(const TDATVIS_DEFORP& v) {
+    std::vector<DATA*> out;
+    for (OBJ* o : v.OwnObjects())
+        if ((IsFloat(*o) || IsMap(*o)) && !Holds(o->NameStr(), "NULL"))
+            if (auto* d = static_cast<DATA*>(o); d->PencilCurrent()) out.push_back(d);
+    return out;
+}
+
+// What a binding copies: the drawn series indexed by time, neither the
+// time nor the depth curve.
+std::vector<DATA*> Sources(const TDATVIS_DEFORP& v) {
+    std::vector<DATA*> out;
+    for (DATA* d : DrawnSeries(v)) {
+        const std::string& name = d->NameStr();
+        if (Holds(d->TypeIndex(), "время") && !Holds(name, "Время") && !Holds(name, "Глубина") &&
+            !Holds(name, "Depth"))
+            out.push_back(d);
+    }
+    return out;
+}
+
+// The copy's ordinate title: the source's, without the leading '~' of a
+// hidden curve, and the pair's number.
+std::string CopyTitle(const std::optional<std::string>& title, int32_t type, int k) {
+    std::string t = title.value_or("");
+    if (type == 1 && !t.empty() && t[0] == '~') t.erase(0, 1);
+    return t + "(" + std::to_string(k) + ")";
+}
+
+void SmallFonts(make_datafloat& r) {
+    for (make_font* f : {&r.fontTITLEA, &r.fontTITLEO}) {
+        f->HEIGHT = 14;
+        f->WIDTH = 7;
+    }
+}
+
+DATAFLOAT* FloatCopy(const TDATVIS_DEFORP& v, DATAFLOAT& s, int k) {
+    make_datafloat r =
+        NewCurveRecord("(" + std::to_string(k) + ")" + ShortName(s), v.ViewPrefix(), "глубина");
+    r.capacity = 2 * sizeof(float);
+    r.growth = 1024;
+    const PENCIL* pen = s.PencilCurrent();
+    r.penWIDTH = 1;
+    r.penCOLOR = pen ? pen->COLOR : 0;
+    r.penSTYLE = pen ? pen->STYLE : 1;
+    r.COLORA = 0;
+    r.COLORO = r.penCOLOR;
+    const DrawBlockFlt* b = s.Block();
+    const int32_t type = b ? b->TYPEDRAW : 7;
+    r.TYPEDRAW = type == 1 ? 7 : type;
+    r.BEGGRENO = kCopyOrigin;
+    r.valueFont.HEIGHT = 14;
+    r.valueFont.WIDTH = 7;
+    r.TITLEA = "~ ";
+    r.TITLEO = CopyTitle(s.LegParam().TITLEO, type, k);
+    SmallFonts(r);
+    return Make_DataFloatVis(&r);
+}
+
+DATAFLOATDIM* MapCopy(const TDATVIS_DEFORP& v, DATAFLOATDIM& s, int k) {
+    make_datafloatdim m;
+    static_cast<make_datafloat&>(m) =
+        NewCurveRecord("(" + std::to_string(k) + ")" + ShortName(s), v.ViewPrefix(), "глубина");
+    m.capacity = 0;
+    m.growthDim = kMapGrowth;
+    m.packs = 1;
+    m.channels = uint32_t(s.NumbFltEl());
+    const PENCIL* pen = s.PencilCurrent();
+    m.penWIDTH = 1;
+    m.penCOLOR = 0xFF0000;
+    m.penSTYLE = pen ? pen->STYLE : 1;
+    m.TYPEDRAW = 263;
+    m.BEGGRENO = kCopyOrigin;
+    m.valueFont.HEIGHT = 21;
+    m.valueFont.WIDTH = 7;
+    m.COLORA = 0;
+    m.COLORO = 255;
+    m.BGCOLORA = 0;
+    m.TITLEA = "~";
+    m.TITLEO = CopyTitle(s.LegParam().TITLEO, 263, k);
+    m.TYPEDRAWA = 1;
+    m.TYPEDRAWO = 1;
+    SmallFonts(m);
+    m.fontTITLELEG = m.fontTITLEO;
+    m.COLORLEG = 0xFF0000;
+    m.SCALE = 0.1f;
+    m.CMAX = 0xFF0000;
+    m.CMIN = 0x00FF00;
+    m.VMAX = 1000000.0f;
+    m.VMIN = -100.0f;
+    m.CONTRAST = 1.0f;
+    return Make_DataFloatDimVis(&m, false, false, false, false);
+}
+
+// The element of a series at the begin of a pair: element 1 when the pair
+// begins before the series' first element.
+unsigned long BeginElement(DATA& s, float x) {
+    return std::max(s.GetIndex(x, 1), 1UL);
+}
+// At the end: the last element when the pair ends after the series' last.
+unsigned long EndElement(DATA& s, float x) {
+    const unsigned long n = s.NumbElements();
+    if (n < 2) return 0;
+    if (x > *s.MaxIndex()) return n - 1;
+    return std::min(s.GetIndex(x, 1), n - 1);
+}
+
+// One pair's progress: the bar per element of each series, the events
+// handled whenever the bar moves, "Прервать" asked then.
+class PairProgress {
+  public:
+    explicit PairProgress(int k) {
+        form_.setWindowTitle(QString::fromStdString("Интервал " + std::to_string(k)));
+        form_.ProgressBar->setRange(0, 100);
+        form_.show();
+    }
+    ~PairProgress() { form_.hide(); }
+    void Series(const std::string& name) {
+        form_.setWindowTitle(QString::fromStdString(name));
+        percent_ = -1;
+        Step(0);
+    }
+    // False once the user asked to stop.
+    bool Step(int percent) {
+        if (percent != percent_) {
+            percent_ = percent;
+            form_.SetPosition(percent);
+            QApplication::processEvents();
+        }
+        return !form_.BreakRequested();
+    }
+
+  private:
+    TProgressForm form_;
+    int percent_ = -1;
+};
+
+// What one binding made, to keep or to take back.
+struct Binding {
+    std::vector<DATA*> copies;
+    // A channel curve's copy and the curve and pair it came from.
+    struct ChannelCopy {
+        DATAFLOAT* copy;
+        DATA* original;
+        size_t pair;
+    };
+    std::vector<ChannelCopy> channels;
+    // Per pair: each colour map and its copy.
+    std::vector<std::map<DATA*, DATAFLOATDIM*>> maps;
+    std::vector<float> axis;  // the depths of the first series copied
+    bool axisFed = false;
+    struct Moved {
+        LABELINTERV* mark;
+        float first, second;
+    };
+    std::vector<Moved> moved;
+
+    void TakeBack() {
+        for (DATA* c : copies) delete_DATA(c);
+        for (const Moved& m : moved) {
+            m.mark->First = m.first;
+            m.mark->Second = m.second;
+        }
+    }
+};
+
+// Copies the samples of s between the elements into w (d the depth curve);
+// false when the user stopped.
+bool CopySamples(DATA& s, DATA& w, DATAFLOAT& d, unsigned long from, unsigned long to,
+                 PairProgress& progress, std::vector<float>* axis) {
+    const size_t rowBytes = s.SizeOfElement() - sizeof(float);
+    std::vector<unsigned char> records;
+    const unsigned long n = s.NumbElements();
+    bool any = false;
+    float last = 0;
+    const bool map = IsMap(s);
+    for (unsigned long j = from; j && j <= to && j < n; ++j) {
+        if (!progress.Step(to == from ? 0 : int((j - from) * 100 / (to - from)))) return false;
+        const float t = s.GetIndex(j, 1);
+        const float depth = d.Value(t, 1);
+        if (d.IsNullFloat(depth) || (any && depth == last)) continue;
+        const size_t at = records.size();
+        records.resize(at + sizeof(float) + rowBytes);
+        std::memcpy(records.data() + at, &depth, sizeof(float));
+        std::memcpy(records.data() + at + sizeof(float), s.GetData(j, 1), map ? rowBytes : 4);
+        if (axis) axis->push_back(depth);
+        last = depth;
+        any = true;
+    }
+    const unsigned long count = records.size() / (sizeof(float) + rowBytes);
+    if (count) w.AddDataBuf(records.data(), count);
+    w.ReallocDataBuffer(w.NumbElements() * w.SizeOfElement());
+    return true;
+}
+
+// After the binding: every drawn series sorted and fitted from the smallest
+// start at the scale of the widest; the scroll bar at its start.
+void FitCopies(TDATVIS_DEFORP& v) {
+    PLANSHETWINDOWS98HND* s = v.ViewPlanshet();
+    if (!s) return;
+    const std::vector<DATA*> series = DrawnSeries(v);
+    float lo = FLT_MAX;
+    for (DATA* d : series) {
+        if (d->NumbElements() < 2) continue;
+        if (!IsFloat(*d) || IsOwnCurve(*static_cast<DATAFLOAT*>(d))) d->Sorting(nullptr);
+        lo = std::min(lo, *d->MinIndex());
+    }
+    if (lo == FLT_MAX) lo = 0;
+    const double perA = double(s->ResolutionA()) * (s->LengthAbsciss() - 5);
+    const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
+    double widest = 0;
+    for (DATA* d : series)
+        if (d->NumbElements() > 1 && perA != 0)
+            widest = std::max(widest, (double(*d->MaxIndex()) - lo) / perA);
+    v.Pane().SetIndexMin(lo);
+    v.SetAbscissaScale(widest != 0 && std::isfinite(widest) ? float(widest) : kZeroScale);
+    for (DATA* d : series) {
+        if (d->PlanshetCurrent() != s) continue;
+        if (IsFloat(*d)) {
+            auto* c = static_cast<DATAFLOAT*>(d);
+            DrawBlockFlt* b = c->Block();
+            if (!b) continue;
+            if (c->NumbElements() > 1) {
+                const float low = DATAFLOAT::ReadValue(c->MinValue());
+                const float high = DATAFLOAT::ReadValue(c->MaxValue());
+                const float scale = perO != 0 ? float((double(high) - low) / perO) : 0;
+                b->BEGGRENO = low;
+                b->SCALEO = scale != 0 && std::isfinite(scale) ? scale : kZeroScale;
+            } else {
+                b->SCALEO = kZeroScale;
+            }
+            b->BEGGRENA = lo;
+            b->SCALEA = v.AbscissaScale();
+        } else if (DrawBlockFltDim* b = DrawBlockDimOf(d->PencilCurrent())) {
+            // A colour map keeps its rows' layout; only its abscissa follows.
+            b->BEGGRENA = lo;
+            b->SCALEA = v.AbscissaScale();
+        }
+    }
+    s->ScrollOffsetA(0);
+    if (QScrollBar* bar = v.ScrollBar()) {
+        bar->setRange(0, kViewerScrollMax);
+        bar->setValue(0);
+    }
+    v.Pane().SetScrollIndex(0);
+    v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
+    v.Pane().SetZoomed(0);
+}
+
+void MakeDepthAxis(TDATVIS_DEFORP& v, const std::vector<float>& depths) {
+    make_datafloat r = NewCurveRecord("Глубина", v.ViewPrefix(), "глубина");
+    r.capacity = uint32_t((depths.size() + 1) * 2 * sizeof(float));
+    r.penWIDTH = 0;
+    r.penCOLOR = 0xFF;
+    r.COLORA = 0;
+    r.COLORO = 0xFF;
+    r.TYPEDRAW = 2;
+    r.BEGGRENO = 0;
+    r.valueFont.HEIGHT = 14;
+    r.valueFont.WIDTH = 7;
+    r.TITLEA = "Глубина";
+    r.TITLEO = "~";
+    r.TYPEDRAWA = 3;
+    SmallFonts(r);
+    DATAFLOAT* axis = Make_DataFloatVis(&r);
+    if (!axis || depths.empty()) return;
+    std::vector<float> records;
+    records.reserve(depths.size() * 2);
+    for (float d : depths) {
+        records.push_back(d);
+        records.push_back(d);
+    }
+    axis->AddDataBuf(records.data(), depths.size());
+    axis->ReallocDataBuffer(axis->NumbElements() * axis->SizeOfElement());
+}
+
+// Runs the pairs; false when a dialog was cancelled or the copy stopped.
+bool RunPairs(TDATVIS_DEFORP& v, DATAFLOAT& depth, const std::vector<LABELINTERV*>& marks,
+              Binding& made) {
+    const std::vector<DATA*> sources = Sources(v);
+    const unsigned long n = depth.NumbElements();
+    for (size_t u = 0; u + 1 < marks.size(); u += 2) {
+        const int k = int(u / 2 + 1);
+        LABELINTERV* p = marks[u];
+        LABELINTERV* q = marks[u + 1];
+        {
+            TTUNEINTERVAL dialog(nullptr);
+            TUNEINTERVAL = &dialog;
+            dialog.setWindowTitle(QString::fromStdString("Интервал " + std::to_string(k)));
+            dialog.DepthCurve = &depth;
+            dialog.BeginElement = BeginElement(depth, p->First);
+            dialog.EndElement = EndElement(depth, q->Second);
+            dialog.ShowElements();
+            if (dialog.ShowModal() != kModalOk) return false;
+            made.moved.push_back({p, p->First, p->Second});
+            made.moved.push_back({q, q->First, q->Second});
+            p->First = depth.GetIndex(std::clamp(dialog.BeginElement, 1UL, n - 1), 1);
+            q->Second = depth.GetIndex(std::clamp(dialog.EndElement, 1UL, n - 1), 1);
+        }
+        PairProgress progress(k);
+        made.maps.emplace_back();
+        for (DATA* s : sources) {
+            progress.Series(ShortName(*s));
+            // The first series with points of its own in the first pair
+            // gives the depth axis its depths.
+            std::vector<float>* axis = k == 1 && !made.axisFed ? &made.axis : nullptr;
+            DATA* w = nullptr;
+            if (IsFloat(*s)) {
+                auto* c = static_cast<DATAFLOAT*>(s);
+                w = FloatCopy(v, *c, k);
+                if (w && !IsOwnCurve(*c)) {
+                    // A channel curve's copy reads its channel; it copies nothing.
+                    made.copies.push_back(w);
+                    made.channels.push_back({static_cast<DATAFLOAT*>(w), s, made.maps.size() - 1});
+                    continue;
+                }
+            } else {
+                auto* m = static_cast<DATAFLOATDIM*>(s);
+                DATAFLOATDIM* copy = MapCopy(v, *m, k);
+                made.maps.back()[s] = copy;
+                w = copy;
+            }
+            if (!w) continue;
+            made.copies.push_back(w);
+            if (!CopySamples(*s, *w, depth, BeginElement(*s, p->First), EndElement(*s, q->Second),
+                             progress, axis))
+                return false;
+            if (axis) made.axisFed = true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void LoadDefectoscopeDepth(TDATVIS_DEFORP& v) {
+    LoadViewerDepth(v);
+}
+
+void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
+    DATAFLOAT* depth = v.Curve("Глубина");
+    DATAFLOAT* time = v.Curve("Время");
+    const std::vector<LABELINTERV*> marks = time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
+    if (depth && !Holds(depth->TypeIndex(), "время")) {
+        ShowWarning(&v, "Кривые уже привязаны к глубине");
+        return;
+    }
+    if (!depth || depth->NumbElements() < 2) {
+        ShowWarning(&v, "Глубина не загружена. Сначала загрузите её кнопкой «Добавить глубину»");
+        return;
+    }
+    if (!time || marks.size() < 2) {
+        ShowWarning(&v,
+                    "Нет интервала для привязки. Поставьте на кривой времени две "
+                    "метки: начало и конец интервала");
+        return;
+    }
+    v.SetPaintEnabled(0);
+    v.Edit().ViewerBusy = 1;
+    v.Edit().HighlightedCurve = v.Edit().DraggedCurve = nullptr;
+    Binding made;
+    if (!RunPairs(v, *depth, marks, made)) {
+        made.TakeBack();
+    } else {
+        for (const Binding::ChannelCopy& c : made.channels) {
+            DATAFLOATDIM* source = ChannelCurveSource(c.original);
+            const auto& maps = made.maps[c.pair];
+            const auto it = maps.find(source);
+            CopyChannelCurve(c.copy, c.original, it == maps.end() ? nullptr : it->second);
+        }
+        // The originals go: channel curves before the maps they read.
+        std::vector<DATA*> gone;
+        for (OBJ* o : v.OwnObjects())
+            if ((IsFloat(*o) || IsMap(*o)) && Holds(static_cast<DATA*>(o)->TypeIndex(), "время") &&
+                !Holds(o->NameStr(), "Глубина") && !Holds(o->NameStr(), "Depth"))
+                gone.push_back(static_cast<DATA*>(o));
+        std::stable_partition(gone.begin(), gone.end(), [](DATA* d) {
+            return IsFloat(*d) && !IsOwnCurve(*static_cast<DATAFLOAT*>(d));
+        });
+        for (DATA* d : gone) delete_DATA(d);
+        delete_DATAFLOAT(depth);
+        MakeDepthAxis(v, made.axis);
+        if (PLANSHETWINDOWS98HND* s = v.ViewPlanshet()) {
+            s->BegPath(kSrcCopy);
+            v.FullRedraw();
+            v.FullRedraw();
+            FitCopies(v);
+            v.SetPaintEnabled(1);
+            v.FullRedraw();
+            s->EndPath(kSrcCopy);
+            v.Pane().SetPress({1, 1});
+            s->CopyPath(kSrcCopy, 1, 0);
+        }
+    }
+    v.Edit().HighlightedCurve = nullptr;
+    v.SetPaintEnabled(1);
+    v.Edit().ViewerBusy = 0;
+    v.FullRedraw();
+}

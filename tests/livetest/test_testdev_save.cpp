@@ -1,0 +1,138 @@
+// The gauge window's save and load buttons against the simulated gauge: the
+// ".klb" file of two saves with the old one kept beside it, its load, the
+// table written into and erased from the instrument, and the LAS file of the
+// ticks served.
+
+#include "base/devicetable.h"
+#include "base/dialog_script.h"
+#include "base/klbfile.h"
+#include "base/lasfile.h"
+#include "common/work_folders.h"
+#include "testdev_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testdev;
+
+class GaugeWindowSave : public GaugeWindowTest {
+  protected:
+    void SetUp() override {
+        GaugeWindowTest::SetUp();
+        KlbBaseFolder = dir.path();
+        DataFolder = dir / "Данные";
+    }
+    testsupport::TempDir dir;
+    testsupport::RestoreWorkFolders folders_;
+    testsupport::Restore<fs::path> klbPath_{KlbFilePath};
+};
+
+size_t Chapters(const std::string& klb) {
+    const std::string mark(16, '#');
+    size_t n = 0;
+    for (size_t at = klb.find(mark); at != std::string::npos; at = klb.find(mark, at + 1))
+        if (at == 0 || klb[at - 1] == '\n') ++n;
+    return n;
+}
+
+TEST_F(GaugeWindowSave, SavesTwiceKeepingTheOldFileThenLoads) {
+    Open("keb4-memory", "КЕБ4");
+    const auto chooseFile = Fill({{"DEVICENAME", "КЕБ4"}, {"KLBNAME", "gauge"}}, "OKBtn");
+    const fs::path folder = dir / "Колибровки" / "КЕБ4";
+    {
+        DialogScript user({Press("Button0"), chooseFile});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::SavedKlb);
+    }
+    // A point captured since: the second save asks, keeps the first file as
+    // a backup and writes one chapter.
+    window->MIDVALT->setText("1250");
+    window->PHVALT->setText("25");
+    window->ADDT->click();
+    {
+        DialogScript user({Press("Button0"), chooseFile}, {true});
+        window->SAVERTP->click();
+        EXPECT_EQ(user.questions.size(), 1u);
+    }
+    const std::vector<std::string> files = testsupport::FolderEntries(folder);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], "gauge.klb");
+    EXPECT_TRUE(files[1].starts_with("old42(")) << files[1];
+    const std::string klb = testsupport::ReadFileBytes(folder / "gauge.klb");
+    EXPECT_EQ(Chapters(klb), 1u);
+    EXPECT_EQ(Chapters(testsupport::ReadFileBytes(folder / files[1])), 1u);
+
+    // The load replaces the series with the file's: the table's two pressure
+    // tables and the captured point are back after they were deleted.
+    DeleteCalibrationSeries();
+    window->PressureTableCount = 0;
+    {
+        DialogScript user({chooseFile});
+        window->LOADTAR->click();
+    }
+    EXPECT_EQ(window->PressureTableCount, 2);
+    EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 3u);
+    Tick();
+    EXPECT_EQ(Text(window->PHT), "50.000");
+    EXPECT_FALSE(window->PHP->text().isEmpty());
+    // "Закрыть" loads nothing, whatever path was chosen before.
+    DeleteCalibrationSeries();
+    {
+        DialogScript user({Press("CancelBtn")});
+        window->LOADTAR->click();
+    }
+    EXPECT_TRUE(CalibrationPointsOf("Температура&KOLIBR").empty());
+}
+
+TEST_F(GaugeWindowSave, WritesAndErasesTheTableFromTheSaveButton) {
+    Open("keb3-memory", "КЕБ3");
+    // A new temperature calibration of three points.
+    DeleteCalibrationSeries();
+    for (auto [code, value] : {std::pair{"1100", "10"}, {"1200", "20"}, {"1300", "30"}}) {
+        window->MIDVALT->setText(code);
+        window->PHVALT->setText(value);
+        window->ADDT->click();
+    }
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+    const std::array<uint8_t, 256> table = Gauge(*port).calibrationTable;
+    // One counted temperature record: 3 << 4 | 1, then code and tenths.
+    EXPECT_EQ((Bytes(table.begin(), table.begin() + 14)),
+              (Bytes{0x31, 0x4C, 0x04, 100, 0, 0xB0, 0x04, 200, 0, 0x14, 0x05, 0x2C, 0x01, 0}));
+    {
+        DialogScript user({Press("Button2")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::ErasedTable);
+    }
+    EXPECT_EQ(Gauge(*port).calibrationTable, (std::array<uint8_t, 256>{}));
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErasedText);
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+}
+
+TEST_F(GaugeWindowSave, RecordsTheTicksServedAsLas) {
+    Open("keb4-memory", "КЕБ4");
+    // The first poll's temperature does not come: no point at second 1.
+    port->sim().AddFault({devsim::FaultKind::NoReply, 6});
+    for (int k = 0; k < 3; ++k) Tick();
+    Io().saveFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
+        return dir / "live";
+    };
+    {
+        DialogScript user({Press("Button3")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::RecordedLas);
+    }
+    ResetIo();
+    const LasLog las = ReadLasFile(dir / "live.las");
+    ASSERT_EQ(las.error, "");
+    EXPECT_EQ(las.curves, (std::vector<std::string>{"TIME", "T", "P", "TP"}));
+    ASSERT_EQ(las.rows.size(), 3u);
+    EXPECT_EQ(las.stop, 3.0);
+    EXPECT_EQ(las.rows[0][0], 1);
+    EXPECT_EQ(las.rows[0][1], -9999.99);
+    EXPECT_EQ(las.rows[1][1], 1500);
+    EXPECT_EQ(las.rows[2][1], 1500);
+    EXPECT_EQ(las.rows[2][2], 200000);
+}
+
+}  // namespace

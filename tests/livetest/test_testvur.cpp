@@ -1,0 +1,256 @@
+// "Проверка и калибровка расходомера" against the simulated flowmeter: what a
+// poll sends and shows, the mean of the spinner counts that came, the "+"
+// captures in the order pressed, the load of a ".klb" and the table written
+// from it, the LAS file, and the start of the instrument.
+
+#include <gtest/gtest.h>
+
+#include <QStatusBar>
+#include <QTest>
+#include <memory>
+
+#include "base/calibration_series.h"
+#include "base/devicetable.h"
+#include "base/dialog_script.h"
+#include "base/globals.h"
+#include "base/klbfile.h"
+#include "base/lasfile.h"
+#include "base/statusline.h"
+#include "common/support.h"
+#include "common/work_folders.h"
+#include "devsim/models_bytememory.h"
+#include "grafon/datafloat.h"
+#include "link/simulated_port.h"
+#include "link/surveyflags.h"
+#include "livetest/gaugepoll.h"
+#include "livetest/liveplot.h"
+#include "livetest/setupkolibr.h"
+#include "livetest/testvur.h"
+#include "programming/scheduledialog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class FlowmeterWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PollTimings().settleMs = 20;
+        DeleteCalibrationSeries();
+        KlbBaseFolder = dir.path();
+        DataFolder = dir / "Данные";
+    }
+    void TearDown() override {
+        window.reset();
+        port.reset();
+        DeviceModelName.clear();
+    }
+    void Open(std::function<void(devsim::ByteMemoryModel&)> set = {}) {
+        auto meter = devsim::MakeByteMemoryModel("flowmeter-memory");
+        if (set) set(*meter);
+        port = std::make_unique<SimulatedPort>(std::move(meter), kLineFormat8N1);
+        PortClose();
+        DeviceModelName = "РАСХОДОМЕР";
+        window = std::make_unique<TRTPVUR>();
+        window->show();
+        window->TIMEPRT->stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->PollSession()->Running(); }, 10000));
+    }
+    devsim::ByteMemoryModel& Meter() {
+        return *port->sim().WithModel(
+            [](devsim::Model& m) { return static_cast<devsim::ByteMemoryModel*>(&m); });
+    }
+    void Tick() {
+        const uint32_t before = window->TicksApplied();
+        window->TIMEPRTTimer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() > before; }, 30000));
+    }
+    std::string Text(const QLabel* label) const { return label->text().toStdString(); }
+    // The points of a series, oldest record first.
+    static std::vector<std::pair<float, float>> Points(DATAFLOAT* s) {
+        std::vector<std::pair<float, float>> out;
+        for (unsigned long i = 1; s && i < s->NumbElements(); ++i)
+            out.emplace_back(s->GetIndex(i, 1), DATAFLOAT::ReadValue(s->GetData(i, 1)));
+        return out;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::RestoreWorkFolders folders_;
+    testsupport::Restore<fs::path> klbPath_{KlbFilePath};
+    testsupport::Restore<GaugePollTimings> timings_{PollTimings()};
+    testsupport::Restore<int> clearFinal_{TRTPVUR::ClearFinalMs};
+    std::unique_ptr<SimulatedPort> port;
+    std::unique_ptr<TRTPVUR> window;
+};
+
+TEST_F(FlowmeterWindow, OnePollSendsAndShows) {
+    Open([](devsim::ByteMemoryModel& m) {
+        m.voltage.codes = {0x04D2};
+        m.spinner.codes = {0xFFFF};
+        m.locatorCode.codes = {700};
+    });
+    EXPECT_EQ(DeviceNumber.load(), 42);
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);  // the table is read, not parsed
+    port->sim().ClearReceived();
+    Tick();
+    EXPECT_EQ(port->sim().Received(), (Bytes{19, 1, 25, 12}));
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Опрос каналов прибора №42");
+    EXPECT_EQ(Text(window->VALU), "12.3");
+    EXPECT_EQ(Text(window->VALVUR), "-1");
+    EXPECT_EQ(Text(window->VALLOC), "700");
+    const auto vur = Points(window->Plot()->Series("VUR"));
+    ASSERT_EQ(vur.size(), 1u);
+    EXPECT_EQ(vur[0], (std::pair{1.0f / 60, -1.0f}));
+}
+
+TEST_F(FlowmeterWindow, MeansTakeOnlyTheSpinnerCountsThatCame) {
+    Open([](devsim::ByteMemoryModel& m) { m.spinner.codes = {10, 11, 12, 50, 20}; });
+    window->STARTSTOP->click();
+    EXPECT_EQ(window->STARTSTOP->text(), "Стоп");
+    for (int k = 0; k < 3; ++k) Tick();
+    EXPECT_EQ(Text(window->ACCNUM), "3");
+    EXPECT_EQ(Text(window->MIDVALVUR), "11.00");
+    // A spinner reply that does not come is no count of 0.
+    port->sim().AddFault({devsim::FaultKind::NoReply, 25});
+    Tick();
+    EXPECT_EQ(Text(window->VALVUR), "XXXX");
+    EXPECT_EQ(Text(window->ACCNUM), "4");
+    EXPECT_EQ(Text(window->MIDVALVUR), "11.00");
+    EXPECT_EQ(Points(window->Plot()->Series("VUR")).size(), 3u);
+    EXPECT_EQ(Points(window->Plot()->Series("LOC")).size(), 4u);
+    // "Стоп", a tick, "Старт": the next tick begins a new mean.
+    window->STARTSTOP->click();
+    EXPECT_EQ(window->STARTSTOP->text(), "Старт");
+    Tick();
+    EXPECT_EQ(Text(window->MIDVALVUR), "11.00");
+    window->STARTSTOP->click();
+    Tick();
+    EXPECT_EQ(Text(window->ACCNUM), "1");
+    EXPECT_EQ(Text(window->MIDVALVUR), "20.00");
+}
+
+TEST_F(FlowmeterWindow, PlusAppendsInTheOrderPressed) {
+    Open();
+    const struct {
+        const char* mean;
+        const char* value;
+    } presses[] = {{"11.00", "0.5"}, {"9.00", "0,25"}, {"11.00", "0.75"}};
+    for (const auto& p : presses) {
+        window->MIDVALVUR->setText(p.mean);
+        window->PHVALVUR->setText(p.value);
+        window->ADDP->click();
+    }
+    EXPECT_EQ(window->PHVALVUR->text(), "0.75");
+    DATAFLOAT* spinner = FindNamedAs<DATAFLOAT>("Вертушка&KOLIBR");
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(Points(spinner),
+              (std::vector<std::pair<float, float>>{{11.0f, 0.5f}, {9.0f, 0.25f}, {11.0f, 0.75f}}));
+    // A text that is not a number captures nothing.
+    DialogScript user;
+    window->PHVALVUR->setText("половина");
+    window->ADDP->click();
+    EXPECT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(Points(spinner).size(), 3u);
+}
+
+TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
+    Open();
+    {
+        DATAFLOAT* s = new_DATAFLOAT("Вертушка&KOLIBR", 0, nullptr);
+        for (auto [code, value] : {std::pair{12.0f, 1.0f}, {3.0f, 0.5f}}) s->SetData(&value, code);
+        DATAFLOAT* t = new_DATAFLOAT("Температура&KOLIBR", 0, nullptr);
+        for (auto [code, value] : {std::pair{1000.0f, 0.0f}, {2000.0f, 100.0f}})
+            t->SetData(&value, code);
+    }
+    const fs::path klb = dir / "flow.klb";
+    ASSERT_TRUE(SaveCalibrationsToKlb(klb));
+    DeleteCalibrationSeries();
+    const auto chooseFile = [&](QDialog& d) {
+        auto& files = static_cast<TSETUPKOLIBR&>(d);
+        files.RadioButtonFile->click();
+        files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
+        files.OKBtn->click();
+    };
+    {
+        DialogScript user({chooseFile});
+        window->LOADTAR->click();
+    }
+    EXPECT_EQ(CalibrationPointsOf("Вертушка&KOLIBR").size(), 2u);
+    EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 2u);
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+    std::array<uint8_t, 256> want{0x21, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0xE8, 0x03};
+    EXPECT_EQ(Meter().calibrationTable, want);
+    // The erase empties the calibrated field and forgets the series.
+    window->PHVUR->setText("1.5");
+    {
+        DialogScript user({Press("Button2")});
+        window->SAVERTP->click();
+    }
+    EXPECT_EQ(Meter().calibrationTable, (std::array<uint8_t, 256>{}));
+    EXPECT_TRUE(window->PHVUR->text().isEmpty());
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+}
+
+TEST_F(FlowmeterWindow, RecordsTenTicksAsLas) {
+    Open([](devsim::ByteMemoryModel& m) {
+        m.spinner.codes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        m.locatorCode.codes = {300};
+    });
+    for (int k = 0; k < 10; ++k) Tick();
+    fs::path proposed;
+    Io().saveFile = [&](QWidget*, const std::string&, const fs::path& start, const std::string&) {
+        proposed = start;
+        return dir / "flow";
+    };
+    {
+        DialogScript user({Press("Button3")});
+        window->SAVERTP->click();
+    }
+    ResetIo();
+    EXPECT_EQ(proposed.parent_path(), DataFolder);
+    EXPECT_TRUE(proposed.filename().string().starts_with("РАСХОДОМЕР№42(")) << proposed;
+    const LasLog las = ReadLasFile(dir / "flow.las");
+    ASSERT_EQ(las.error, "");
+    EXPECT_EQ(las.curves, (std::vector<std::string>{"Время", "LOC", "VUR"}));
+    EXPECT_EQ(las.indexUnit, "SEC");
+    EXPECT_EQ(las.stop, 10.0);
+    ASSERT_EQ(las.rows.size(), 10u);
+    EXPECT_EQ(las.rows.front(), (std::vector<double>{1, 300, 1}));
+    EXPECT_EQ(las.rows.back(), (std::vector<double>{10, 300, 10}));
+    const auto facts = testsupport::ReadLasFacts(dir / "flow.las");
+    EXPECT_EQ(facts.at("ROWS"), "10");
+    EXPECT_EQ(facts.at("BADROWS"), "0");
+}
+
+TEST_F(FlowmeterWindow, StartingASilentInstrumentOpensTheSchedule) {
+    TRTPVUR::ClearFinalMs = 2000;
+    Open();
+    port->sim().AddFault({devsim::FaultKind::NoReply, {}, {}, 0, -1});
+    std::vector<std::string> status;
+    SetStatusWriter([&](const std::string& text) { status.push_back(text); });
+    uint32_t memory = 0, record = 0;
+    {
+        DialogScript user({Press("OKBtn"), [&](QDialog& d) {
+                               memory = DeviceMemorySize;
+                               record = DeviceRecordSize;
+                               d.reject();
+                           }});
+        window->SpeedButton1->click();
+        EXPECT_EQ(user.shown, (std::vector<std::string>{"Очистка памяти", "Настройка прибора"}));
+    }
+    SetStatusWriter({});
+    EXPECT_EQ(memory, kLiveTestMemorySize);
+    EXPECT_EQ(record, 6u);
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(status[0], "Очистка памяти... ");
+    EXPECT_EQ(status[1], "Нет связи с прибором");
+    EXPECT_FALSE(window->PollSession()->Running());
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+}
+
+}  // namespace

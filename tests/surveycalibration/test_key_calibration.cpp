@@ -1,0 +1,351 @@
+// The key K (the choice of procedures, the label test, the calibration
+// folder, pair means and the calibration file written in place) and the
+// key P (the pressure verification report) of the survey window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/dialog_script.h"
+#include "base/dlgklbtabl.h"
+#include "base/globals.h"
+#include "common/support.h"
+#include "grafon/cp1251.h"
+#include "grafon/datafloat.h"
+#include "grafon/link.h"
+#include "survey/presets.h"
+#include "survey/realtime_survey_tool.h"
+#include "survey/survey_support.h"
+#include "survey/surveyentries.h"
+#include "surveycalibration/keycalibration.h"
+#include "surveycalibration/labelpairs.h"
+#include "surveycalibration/register.h"
+#include "viewers/viewermarks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A series of value = index at indices 0..100 with labels at positions.
+DATAFLOAT* Series(const std::string& name, const std::vector<float>& labels) {
+    surveytest::Root();
+    DATAFLOAT* s = new_DATAFLOAT(name, 0, nullptr);
+    for (int t = 0; t <= 100; ++t) {
+        float v = float(t);
+        s->SetData(&v, float(t));
+    }
+    if (!s->LinkCurrent()) s->LinkCurrent(new_LINK(name + "&labels", nullptr));
+    uint32_t counter = 0;
+    for (float at : labels) AddMark(*s, at, counter, {});
+    return s;
+}
+
+void Key(QWidget* target, QEvent::Type type, int key, const QString& text = {}) {
+    QKeyEvent e(type, key, Qt::NoModifier, 0, 0, 0, text);
+    QApplication::sendEvent(target, &e);
+}
+
+std::unique_ptr<TREALTIME_SURVEY_TOOL> Window(const char* model) {
+    surveytest::Root();
+    const std::string m = model;
+    TREALTIME_SURVEY_TOOL* w = m == "ВЕРОН"  ? CreateVeronSurveyWindow("Клавиши", 0)
+                               : m == "КЕБ6" ? CreateKeb6SurveyWindow("Клавиши", 0)
+                                             : CreateLof3SSurveyWindow("Клавиши", 0);
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(800, 500);
+    w->show();
+    return std::unique_ptr<TREALTIME_SURVEY_TOOL>(w);
+}
+
+DATAFLOAT* PlanCurve(TREALTIME_SURVEY_TOOL& w, const std::string& channel) {
+    return FindNamedAs<DATAFLOAT>(channel + "&" + w.PlotPlanName());
+}
+
+class KeyEntries : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        surveytest::Root();
+        KlbBaseFolder = dir.path();
+        RegisterSurveyCalibration();
+    }
+    void TearDown() override {
+        SurveyKeyCalibration = nullptr;
+        SurveyVerificationReport = nullptr;
+        for (KeyProcedure p : {KeyProcedure::Pressure, KeyProcedure::Temperature,
+                               KeyProcedure::Dielectric, KeyProcedure::Gamma})
+            KeyProcedureOf(p) = nullptr;
+    }
+    testsupport::TempDir dir;
+    testsupport::Restore<fs::path> base_{KlbBaseFolder};
+    testsupport::Restore<std::string> model_{DeviceModelName};
+};
+
+}  // namespace
+
+// The first row whose text the model holds decides; the label test runs at
+// most once, and only for the ВЕРОН and КЕБ groups.
+TEST(KeyCalibrationChoice, ProceduresByModelAndLabels) {
+    using enum KeyProcedure;
+    const LabelledTexts all{true, true, true, true, true};
+    const LabelledTexts tpOnly{true, false, false, false, false};
+    const LabelledTexts noTp{false, true, true, true, true};
+    struct Case {
+        const char* model;
+        LabelledTexts labelled;
+        std::vector<KeyProcedure> procedures;
+        int tests;         // label tests made
+        bool keb = false;  // the test asked for the КЕБ group's texts
+    };
+    const Case cases[] = {
+        {"ДИЭЛЬКОМЕТР", all, {Dielectric}, 0},
+        {"ЛОФ3-С", {}, {Pressure}, 0},
+        {"ЛОФ3-С ВЕРОН", all, {Pressure}, 0},
+        {"ВЕРОН", all, {Pressure, Dielectric, Gamma, Temperature}, 1},
+        {"ВЕРОН", tpOnly, {}, 1},
+        {"ВЕРОН", noTp, {Dielectric, Gamma, Temperature}, 1},
+        {"КЕБ7", all, {Pressure, Temperature}, 1, true},
+        {"ЛОФ3-Т", noTp, {Temperature}, 1, true},
+        {"КЕБ4", all, {}, 0},
+    };
+    for (const Case& c : cases) {
+        int tests = 0;
+        bool keb = false;
+        const auto got = KeyProcedures(c.model, [&](bool kebGroup) {
+            ++tests;
+            keb = kebGroup;
+            return c.labelled;
+        });
+        EXPECT_EQ(got, c.procedures) << c.model;
+        EXPECT_EQ(tests, c.tests) << c.model;
+        EXPECT_EQ(keb, c.keb) << c.model;
+    }
+}
+
+// Pairs of the sorted labels; an odd last label is left out; a label past
+// the series gives its pair no mean.
+TEST(KeyCalibrationMeans, LabelPairMeans) {
+    struct Case {
+        std::vector<float> labels;
+        std::vector<std::optional<float>> means;
+    };
+    const Case cases[] = {
+        {{10, 20}, {15.0f}},
+        {{20.9f, 10.5f}, {15.0f}},
+        {{50, 10, 40, 30, 20}, {15.0f, 35.0f}},
+        {{30, 30}, {30.0f}},
+        {{10}, {}},
+        {{10, 20, 90, 150}, {15.0f, std::nullopt}},
+        {{-5, 20}, {std::nullopt}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DATAFLOAT* s = Series("P,ед.ацп&пары" + std::to_string(n++), c.labels);
+        EXPECT_EQ(LabelPairMeans(*s), c.means) << c.labels.size() << " labels";
+        EXPECT_EQ(SeriesLabelCount(*s), c.labels.size());
+        delete_OBJ(s);
+    }
+}
+
+// K under the Russian layout and with Shift runs the procedures with the
+// base path, whose folder is made without a change of the current folder;
+// the held key is released.
+TEST_F(KeyEntries, KeyKRunsTheProceduresWithTheBasePath) {
+    DeviceModelName = "ЛОФ3-С";
+    std::vector<fs::path> runs;
+    KeyProcedureOf(KeyProcedure::Pressure) = [&](KeyCalibrationContext& c) {
+        runs.push_back(c.basePath);
+    };
+    auto w = Window("ЛОФ3-С");
+    w->SetWindowDeviceNumber(321);
+    const fs::path before = fs::current_path();
+    QWidget* target = w->GRAPH_BOX;
+    Key(target, QEvent::KeyPress, 0x41B, "л");  // К of the Russian layout
+    EXPECT_EQ(w->ToolKey(), 'K');
+    Key(target, QEvent::KeyRelease, 0x41B, "л");
+    EXPECT_EQ(w->ToolKey(), 0);
+    Key(target, QEvent::KeyPress, Qt::Key_Shift);
+    Key(target, QEvent::KeyPress, Qt::Key_K, "K");
+    Key(target, QEvent::KeyRelease, Qt::Key_K, "K");
+    Key(target, QEvent::KeyRelease, Qt::Key_Shift);
+    const fs::path expected = dir.path() / "Колибровки" / "ЛОФ3-С" / "ЛОФ3-С(321)";
+    EXPECT_EQ(runs, (std::vector<fs::path>{expected, expected}));
+    EXPECT_TRUE(fs::is_directory(expected.parent_path()));
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+// The label test of a ВЕРОН window looks at its own plan's series.
+TEST_F(KeyEntries, LabelTestOverThePlansSeries) {
+    testsupport::Restore options(CommandLineOptions, std::string("/all"));
+    DeviceModelName = "ВЕРОН";
+    std::vector<std::string> ran;
+    auto probe = [&](const char* name) {
+        return [&ran, name](KeyCalibrationContext&) { ran.push_back(name); };
+    };
+    KeyProcedureOf(KeyProcedure::Pressure) = probe("pressure");
+    KeyProcedureOf(KeyProcedure::Gamma) = probe("gamma");
+    KeyProcedureOf(KeyProcedure::Temperature) = probe("temperature");
+    auto w = Window("ВЕРОН");
+    uint32_t counter = 0;
+    for (const char* channel : {"Tp,ед.ацп", "P,ед.ацп", "ГК,ед"}) {
+        DATAFLOAT* s = PlanCurve(*w, channel);
+        ASSERT_NE(s, nullptr) << channel;
+        if (!s->LinkCurrent()) s->LinkCurrent(new_LINK(std::string(channel) + "&l", nullptr));
+        AddMark(*s, 1.0f, counter, {});
+    }
+    w->FormKeyUp('K');
+    EXPECT_EQ(ran, (std::vector<std::string>{"pressure", "gamma"}));
+}
+
+// A write in place keeps the chapter's other paragraphs and the other
+// chapters byte for byte, and puts the new paragraphs at the end.
+TEST(KeyCalibrationFile, WriteInPlaceKeepsTheRest) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "tool.klb";
+    const std::string old =
+        "################КЕБ6################\r\n"
+        "[Давление100ед]\r\n0.000 100\r\n"
+        "[Диэлькометр]\r\n1.000 2\r\n"
+        "[ТемператураДавления]\r\n20.000 100\r\n"
+        "################Старая################\r\n"
+        "[Давление100ед]\r\n5.000 5\r\n";
+    testsupport::WriteFileBytes(file, grafon::ToCp1251(old));
+    ASSERT_TRUE(WriteCalibrationFile(
+        file, KlbWriteKind::InPlace, "КЕБ6",
+        {{"Давление100ед", "1.000 101\r\n"}, {"ТемператураДавления", "21.000 101\r\n"}}));
+    EXPECT_EQ(grafon::FromCp1251(testsupport::ReadFileBytes(file)),
+              "################Старая################\r\n"
+              "[Давление100ед]\r\n5.000 5\r\n"
+              "################КЕБ6################\r\n"
+              "[Диэлькометр]\r\n1.000 2\r\n"
+              "[Давление100ед]\r\n1.000 101\r\n"
+              "[ТемператураДавления]\r\n21.000 101\r\n");
+
+    ASSERT_TRUE(WriteCalibrationFile(file, KlbWriteKind::New, "ЛОФ3-С", {{"A", "1 2\r\n"}}));
+    EXPECT_EQ(grafon::FromCp1251(testsupport::ReadFileBytes(file)),
+              "################ЛОФ3-С################\r\n[A]\r\n1 2\r\n");
+    // A file that cannot be written leaves the old one.
+    fs::create_directories(dir / "folder.klb");
+    EXPECT_FALSE(WriteCalibrationFile(dir / "folder.klb", KlbWriteKind::New, "X", {}));
+}
+
+// ---------------------------------------------------------------- report
+
+namespace {
+
+struct ReportRun {
+    std::vector<std::string> messages;
+    std::vector<fs::path> edited;
+};
+
+// The report over "P,МПа" holding 10.02 between the labels 10 and 20 and
+// 30.1 between 30 and 40: the limits typed in turn, then the cells.
+ReportRun Report(TREALTIME_SURVEY_TOOL& w, std::vector<QString> limits,
+                 std::vector<std::pair<QString, QString>> cells) {
+    std::vector<DialogScript::Step> steps;
+    for (const QString& l : limits) steps.push_back(Fill({{"NUMBER", l}}, "OKBtn"));
+    steps.push_back([cells](QDialog& d) {
+        auto& t = static_cast<TDlgKlbTabl&>(d);
+        EXPECT_EQ(t.windowTitle(), "Параметры поверки");
+        EXPECT_EQ(t.Cell(0, 0), "Эталон,МПа");
+        EXPECT_EQ(t.Cell(0, 1), "Пок.приб.");
+        EXPECT_EQ(t.Cell(1, 1), "10.0200");
+        for (size_t k = 0; k < cells.size(); ++k) {
+            t.SetCell(int(k) + 1, 0, cells[k].first);
+            if (!cells[k].second.isNull()) t.SetCell(int(k) + 1, 1, cells[k].second);
+        }
+        Click(d, "OKBtn");
+    });
+    ReportRun run;
+    DialogScript script(steps);
+    Io().editText = [&](QWidget*, const fs::path& file, bool wait) {
+        EXPECT_TRUE(wait);
+        run.edited.push_back(file);
+        return true;
+    };
+    Key(w.GRAPH_BOX, QEvent::KeyPress, Qt::Key_P, "p");
+    Key(w.GRAPH_BOX, QEvent::KeyRelease, Qt::Key_P, "p");
+    run.messages = script.messages;
+    return run;
+}
+
+std::string Text(const fs::path& file) {
+    return grafon::FromCp1251(testsupport::ReadFileBytes(file));
+}
+
+}  // namespace
+
+class VerificationReportTest : public KeyEntries {
+  protected:
+    void SetUp() override {
+        KeyEntries::SetUp();
+        DeviceModelName = "ЛОФ3-С";
+        w = Window("ЛОФ3-С");
+        w->SetWindowDeviceNumber(55);
+        DATAFLOAT* p = PlanCurve(*w, "P,МПа");
+        ASSERT_NE(p, nullptr);
+        for (int t = 0; t <= 50; ++t) {
+            float v = t <= 25 ? 10.02f : 30.1f;
+            p->SetData(&v, float(t));
+        }
+        if (!p->LinkCurrent()) p->LinkCurrent(new_LINK("P&l", nullptr));
+        uint32_t counter = 0;
+        for (float at : {10.0f, 20.0f, 30.0f, 40.0f}) AddMark(*p, at, counter, {});
+    }
+    fs::path Folder() const { return dir.path() / "Поверки" / "ЛОФ3-С"; }
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w;
+};
+
+// L = 40, reference 10 against 10.02: 0.050 %; the second column typed
+// "30,5" reads 30.5; the largest error is the footer's.
+TEST_F(VerificationReportTest, RowsAndLargestError) {
+    const ReportRun run = Report(*w, {"0", "abc", "40"}, {{"10", {}}, {"30,5", {}}});
+    EXPECT_EQ(run.messages.size(), 2u) << "0 and abc refused";
+    ASSERT_EQ(run.edited.size(), 1u);
+    const std::string text = Text(run.edited[0]);
+    EXPECT_EQ(run.edited[0].parent_path(), Folder());
+    EXPECT_TRUE(run.edited[0].filename().string().starts_with("ЛОФ3-С(55)_"));
+    EXPECT_TRUE(text.starts_with("Протокол поверки прибора ЛОФ3-С №55 от ")) << text;
+    const std::string heads =
+        "\r\n\r\nЭталонное давление,МПа | Относительная погрешность измерения\r\n";
+    const size_t at = text.find(heads);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(at + heads.size()),
+              "               10.0000 | 0.050%\r\n"
+              "               30.5000 | 1.000%\r\n"
+              "\r\nМаксимальная относительная погрешность 1.000%\r\n");
+}
+
+// A column without a reference is left out; with no column at all the
+// footer is left out and the user told.
+TEST_F(VerificationReportTest, EmptyReferencesAndNoColumn) {
+    const ReportRun one = Report(*w, {"40"}, {{"", {}}, {"30", {}}});
+    ASSERT_EQ(one.edited.size(), 1u);
+    EXPECT_NE(Text(one.edited[0]).find("\r\n               30.0000 | 0.250%\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Text(one.edited[0]).find("10.0000"), std::string::npos);
+
+    const ReportRun none = Report(*w, {"40"}, {{"", {}}, {"", {}}});
+    ASSERT_EQ(none.edited.size(), 1u);
+    EXPECT_EQ(none.messages.size(), 1u);
+    EXPECT_EQ(Text(none.edited[0]).find("Максимальная"), std::string::npos);
+    // Two reports, two files, whatever second they fell in.
+    EXPECT_NE(one.edited[0], none.edited[0]);
+    EXPECT_EQ(testsupport::FolderEntries(Folder()).size(), 2u);
+}
+
+// Other models, or fewer than two labels: nothing is asked or written.
+TEST_F(VerificationReportTest, NothingForOtherModelsOrOneLabel) {
+    DeviceModelName = "КЕБ4";
+    DialogScript script;
+    w->FormKeyUp('P');
+    DeviceModelName = "ЛОФ3-С";
+    DeleteMarks(*PlanCurve(*w, "P,МПа"));
+    w->FormKeyUp('P');
+    EXPECT_FALSE(fs::exists(Folder()));
+}
