@@ -1,7 +1,9 @@
 #include "livetest/livetestsave.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -112,29 +114,55 @@ LiveLasData SnapshotLivePlot(const LivePlot& plot) {
     const float* last = time->NumbElements() > 1 ? time->MaxIndex() : nullptr;
     const float lastTime = last && std::isfinite(*last) ? *last : 0.0f;
     data.rows = lastTime > 0 ? uint32_t(std::lround(double(lastTime) * 60.0)) : 0;
+    data.lastTime = lastTime;
     for (const LivePlotSeriesSpec& spec : plot.Spec().series) {
         if (spec.name == "TIME") continue;
         DATAFLOAT* s = plot.Series(spec.name);
         if (!s) continue;
         s->SortingIfChanged();
-        LiveLasColumn column{spec.name, {}};
+        LiveLasColumn column{spec.name, {}, 0};
+        std::memcpy(&column.nullBits, s->NullValue(), 4);
         const unsigned long n = s->NumbElements();
-        column.points.reserve(n);
         // Record 0 is the series' null record.
-        for (unsigned long i = 1; i < n; ++i) {
-            const float x = s->GetIndex(i, 1);
-            if (x > lastTime) break;
-            const float v = DATAFLOAT::ReadValue(s->GetData(i, 1));
-            if (!std::isfinite(x) || s->IsNullFloat(v)) continue;
-            column.points.emplace_back(x, v);
+        if (n > 1 && s->SizeOfElement() == sizeof(std::pair<float, float>) &&
+            !s->Hooks.NumbElements && !s->Hooks.GetData && !s->Hooks.GetIndex) {
+            column.points.resize(n - 1);
+            std::memcpy(column.points.data(),
+                        static_cast<const unsigned char*>(s->GetDataPointer()) + s->SizeOfElement(),
+                        (n - 1) * s->SizeOfElement());
+        } else {
+            column.points.reserve(n);
+            for (unsigned long i = 1; i < n; ++i)
+                column.points.emplace_back(s->GetIndex(i, 1),
+                                           DATAFLOAT::ReadValue(s->GetData(i, 1)));
         }
         data.columns.push_back(std::move(column));
     }
     return data;
 }
 
-bool WriteLiveTestLas(const fs::path& path, const LiveLasLayout& layout, const LiveLasData& data,
+namespace {
+
+// The points the file is made from: up to the last time, with a time and a
+// value.
+void KeepWrittenPoints(LiveLasData& data) {
+    for (LiveLasColumn& c : data.columns) {
+        auto end = std::find_if(c.points.begin(), c.points.end(),
+                                [&](const auto& p) { return p.first > data.lastTime; });
+        c.points.erase(end, c.points.end());
+        std::erase_if(c.points, [&](const auto& p) {
+            uint32_t bits;
+            std::memcpy(&bits, &p.second, 4);
+            return !std::isfinite(p.first) || bits == c.nullBits;
+        });
+    }
+}
+
+}  // namespace
+
+bool WriteLiveTestLas(const fs::path& path, const LiveLasLayout& layout, LiveLasData data,
                       const std::function<bool(int)>& progress) {
+    KeepWrittenPoints(data);
     std::string curves = layout.timeCurveLine + "\r\n";
     for (const LiveLasColumn& c : data.columns) curves += "   " + c.name + "\r\n";
     const std::string header = grafon::ToCp1251(FormatLasHeader(layout.unit, 1.0, double(data.rows),
@@ -184,10 +212,10 @@ bool RecordLiveTestLas(QWidget* parent, const LivePlot& plot, const LiveLasLayou
     const fs::path file = LasExportFileName(chosen.string());
     // The series are read here, on the window's thread, once; the file is
     // written off it.
-    const LiveLasData data = SnapshotLivePlot(plot);
+    LiveLasData data = SnapshotLivePlot(plot);
     bool written = false;
     const bool stopped = RunWithProgress(parent, "Сохранение данных", [&](ProgressChannel& p) {
-        written = WriteLiveTestLas(file, layout, data, [&](int pct) {
+        written = WriteLiveTestLas(file, layout, std::move(data), [&](int pct) {
             p.SetPosition(pct);
             return !p.BreakRequested();
         });

@@ -45,16 +45,20 @@ struct LiveLasLayout {
     bool inBase = true;  // proposed in DataFolder/"База", else in DataFolder
 };
 
-// The plotted series as they stand, up to the largest TIME index: one column
-// per series of the plot but TIME, in the plot's order, each its points in
-// time order. Reads the library's series: the window's thread only.
+// The plotted series as they stand: one column per series of the plot but
+// TIME, in the plot's order, each its records in time order as the series
+// holds them (copied whole, so the window's thread only copies). Reads the
+// library's series: the window's thread only. The writer keeps the points up
+// to the largest TIME index that have a time and a value.
 struct LiveLasColumn {
     std::string name;                             // up to the first '&'
     std::vector<std::pair<float, float>> points;  // (minutes, code)
+    uint32_t nullBits = 0;                        // the series' null value
 };
 struct LiveLasData {
     std::vector<LiveLasColumn> columns;
     uint32_t rows = 0;
+    float lastTime = 0;  // the largest TIME index
 };
 LiveLasData SnapshotLivePlot(const LivePlot& plot);
 
@@ -62,7 +66,7 @@ LiveLasData SnapshotLivePlot(const LivePlot& plot);
 // path; progress gets the percentage done and stops the writing when it
 // answers false. False when path was left as it was.
 bool WriteLiveTestLas(const std::filesystem::path& path, const LiveLasLayout& layout,
-                      const LiveLasData& data, const std::function<bool(int)>& progress = {});
+                      LiveLasData data, const std::function<bool(int)>& progress = {});
 
 // The LAS recording of a window: the save dialog with the proposed name
 // "<model>№<number>(<date stamp>)", ".las" added when the name lacks it, the
