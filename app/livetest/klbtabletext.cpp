@@ -30,34 +30,47 @@ std::vector<DATA*> CalibrationSeriesOldestFirst() {
 
 std::string FormatKlbTable() {
     const std::vector<DATA*> series = CalibrationSeriesOldestFirst();
-    std::string text;
     unsigned long rows = 0;
+    std::vector<std::string> heads;
     for (DATA* s : series) {
         const std::string& name = s->NameStr();
-        const std::string head = name.substr(0, name.find('&'));
-        text += head;
-        // Padded in characters, as the single-byte text was.
-        const size_t length = grafon::Utf8Length(head);
-        if (length < kCellWidth) text.append(kCellWidth - length, ' ');
-        text += '|';
+        heads.push_back(name.substr(0, name.find('&')));
         rows = std::max(rows, s->NumbElements());
         s->Sorting(nullptr);
     }
-    text += "\r\n";
     // Element 0 of a series is its null element: rows are 1 .. count - 1.
-    const std::string empty = std::string(kCellWidth, ' ') + '|';
-    for (unsigned long r = 1; r < rows; ++r) {
-        for (DATA* s : series) {
+    std::vector<std::vector<std::string>> cells(series.size());
+    // A column is as wide as its widest cell, at least 19 characters, and a
+    // head keeps a blank before the '|' so that two heads never run together.
+    std::vector<size_t> widths(series.size(), kCellWidth);
+    for (size_t c = 0; c < series.size(); ++c) {
+        widths[c] = std::max(widths[c], grafon::Utf8Length(heads[c]) + 1);
+        DATA* s = series[c];
+        for (unsigned long r = 1; r < rows; ++r) {
             const void* cell = r < s->NumbElements() ? s->GetData(r, 1) : nullptr;
             if (!cell) {
-                text += empty;
+                cells[c].emplace_back();
                 continue;
             }
             char buffer[128];
-            std::snprintf(buffer, sizeof buffer, "%09.2f %09.0f|",
+            std::snprintf(buffer, sizeof buffer, "%09.2f %09.0f",
                           double(DATAFLOAT::ReadValue(cell)), double(s->GetIndex(r, 1)));
-            text += buffer;
+            cells[c].emplace_back(buffer);
+            widths[c] = std::max(widths[c], cells[c].back().size());
         }
+    }
+    // Padded in characters, as the single-byte text was.
+    const auto put = [](std::string& text, const std::string& cell, size_t width) {
+        text += cell;
+        const size_t length = grafon::Utf8Length(cell);
+        if (length < width) text.append(width - length, ' ');
+        text += '|';
+    };
+    std::string text;
+    for (size_t c = 0; c < series.size(); ++c) put(text, heads[c], widths[c]);
+    text += "\r\n";
+    for (unsigned long r = 1; r < rows; ++r) {
+        for (size_t c = 0; c < series.size(); ++c) put(text, cells[c][r - 1], widths[c]);
         text += "\r\n";
     }
     return text;

@@ -1,7 +1,9 @@
 #pragma once
 // The text table of every calibration series in memory, as the live-test
 // windows show it: a column per series (oldest first) headed by the sensor's
-// name, a row per point of value and code, lines ending CR LF.
+// name, a row per point of value and code, lines ending CR LF. Columns are 19
+// characters wide, wider where a head (with a blank after it) or a point
+// needs more.
 
 #include <string>
 

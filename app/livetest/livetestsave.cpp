@@ -1,5 +1,6 @@
 #include "livetest/livetestsave.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,12 +38,12 @@ constexpr size_t kPieceBytes = 1 << 16;
 // point at or before x, interpolated towards the next one; nothing before
 // the first point. next is where the previous (smaller) x was found.
 std::optional<float> ValueAt(const LiveLasColumn& c, float x, size_t& next) {
-    const auto& p = c.points;
-    while (next < p.size() && p[next].first <= x) ++next;
+    const LiveLasPoint* p = c.points.get();
+    while (next < c.count && p[next].minutes <= x) ++next;
     if (next == 0) return std::nullopt;
-    const auto& [xa, va] = p[next - 1];
-    if (next == p.size() || x == xa) return va;
-    const auto& [xb, vb] = p[next];
+    const auto [xa, va] = p[next - 1];
+    if (next == c.count || x == xa) return va;
+    const auto [xb, vb] = p[next];
     if (xb == xa) return va;
     return float(va + (double(x) - xa) * (double(vb) - va) / (double(xb) - xa));
 }
@@ -106,67 +107,123 @@ std::optional<fs::path> ChooseKlbToLoad(QWidget* parent) {
     return KlbFilePath;
 }
 
-LiveLasData SnapshotLivePlot(const LivePlot& plot) {
-    LiveLasData data;
-    DATAFLOAT* time = plot.Series("TIME");
-    if (!time) return data;
-    time->SortingIfChanged();
-    const float* last = time->NumbElements() > 1 ? time->MaxIndex() : nullptr;
-    const float lastTime = last && std::isfinite(*last) ? *last : 0.0f;
-    data.rows = lastTime > 0 ? uint32_t(std::lround(double(lastTime) * 60.0)) : 0;
-    data.lastTime = lastTime;
-    for (const LivePlotSeriesSpec& spec : plot.Spec().series) {
-        if (spec.name == "TIME") continue;
-        DATAFLOAT* s = plot.Series(spec.name);
-        if (!s) continue;
-        s->SortingIfChanged();
-        LiveLasColumn column{spec.name, {}, 0};
-        std::memcpy(&column.nullBits, s->NullValue(), 4);
-        const unsigned long n = s->NumbElements();
-        // Record 0 is the series' null record.
-        if (n > 1 && s->SizeOfElement() == sizeof(std::pair<float, float>) &&
-            !s->Hooks.NumbElements && !s->Hooks.GetData && !s->Hooks.GetIndex) {
-            column.points.resize(n - 1);
-            std::memcpy(column.points.data(),
-                        static_cast<const unsigned char*>(s->GetDataPointer()) + s->SizeOfElement(),
-                        (n - 1) * s->SizeOfElement());
-        } else {
-            column.points.reserve(n);
-            for (unsigned long i = 1; i < n; ++i)
-                column.points.emplace_back(s->GetIndex(i, 1),
-                                           DATAFLOAT::ReadValue(s->GetData(i, 1)));
-        }
-        data.columns.push_back(std::move(column));
-    }
-    return data;
-}
-
 namespace {
 
-// The points the file is made from: up to the last time, with a time and a
-// value.
-void KeepWrittenPoints(LiveLasData& data) {
+LiveLasColumn CopyColumn(DATAFLOAT* s, const std::string& name, LiveLasColumn&& room) {
+    LiveLasColumn column = std::move(room);
+    column.name = name;
+    std::memcpy(&column.nullBits, s->NullValue(), 4);
+    const unsigned long n = s->NumbElements();
+    // Record 0 is the series' null record.
+    column.count = n > 1 ? n - 1 : 0;
+    if (column.count == 0) return column;
+    if (column.room < column.count) {
+        column.points = std::make_unique_for_overwrite<LiveLasPoint[]>(column.count);
+        column.room = column.count;
+    }
+    if (s->SizeOfElement() == sizeof(LiveLasPoint) && !s->Hooks.NumbElements && !s->Hooks.GetData &&
+        !s->Hooks.GetIndex) {
+        std::memcpy(column.points.get(),
+                    static_cast<const unsigned char*>(s->GetDataPointer()) + s->SizeOfElement(),
+                    column.count * sizeof(LiveLasPoint));
+    } else {
+        for (unsigned long i = 1; i < n; ++i)
+            column.points[i - 1] = {s->GetIndex(i, 1), DATAFLOAT::ReadValue(s->GetData(i, 1))};
+    }
+    return column;
+}
+
+bool IsWritten(const LiveLasColumn& c, const LiveLasPoint& p) {
+    uint32_t bits;
+    std::memcpy(&bits, &p.code, 4);
+    return std::isfinite(p.minutes) && bits != c.nullBits;
+}
+
+// The largest time of TIME's points that have a value: the end of the file.
+float LastTime(const LiveLasColumn& time) {
+    float last = 0;
+    bool any = false;
+    for (size_t i = 0; i < time.count; ++i)
+        if (IsWritten(time, time.points[i]) && (!any || time.points[i].minutes > last)) {
+            last = time.points[i].minutes;
+            any = true;
+        }
+    return any ? last : 0.0f;
+}
+
+// The points the file is made from: in time order (the series are appended
+// in order, so the sort is rarely needed), up to the last time, with a time
+// and a value.
+void KeepWrittenPoints(LiveLasData& data, float lastTime) {
+    const auto earlier = [](const LiveLasPoint& a, const LiveLasPoint& b) {
+        return a.minutes < b.minutes;
+    };
     for (LiveLasColumn& c : data.columns) {
-        auto end = std::find_if(c.points.begin(), c.points.end(),
-                                [&](const auto& p) { return p.first > data.lastTime; });
-        c.points.erase(end, c.points.end());
-        std::erase_if(c.points, [&](const auto& p) {
-            uint32_t bits;
-            std::memcpy(&bits, &p.second, 4);
-            return !std::isfinite(p.first) || bits == c.nullBits;
-        });
+        LiveLasPoint* p = c.points.get();
+        c.count = size_t(std::remove_if(p, p + c.count,
+                                        [&](const LiveLasPoint& q) { return !IsWritten(c, q); }) -
+                         p);
+        if (!std::is_sorted(p, p + c.count, earlier)) std::stable_sort(p, p + c.count, earlier);
+        c.count = size_t(std::find_if(p, p + c.count,
+                                      [&](const LiveLasPoint& q) { return q.minutes > lastTime; }) -
+                         p);
     }
 }
 
 }  // namespace
 
+LiveLasData SnapshotLivePlot(const LivePlot& plot, LiveLasData room) {
+    LiveLasData data;
+    DATAFLOAT* time = plot.Series("TIME");
+    if (!time) return data;
+    data.time = CopyColumn(time, "TIME", std::move(room.time));
+    size_t next = 0;
+    for (const LivePlotSeriesSpec& spec : plot.Spec().series) {
+        if (spec.name == "TIME") continue;
+        DATAFLOAT* s = plot.Series(spec.name);
+        if (!s) continue;
+        LiveLasColumn block;
+        if (next < room.columns.size()) block = std::move(room.columns[next++]);
+        data.columns.push_back(CopyColumn(s, spec.name, std::move(block)));
+    }
+    return data;
+}
+
+std::vector<size_t> LivePlotSizes(const LivePlot& plot) {
+    std::vector<size_t> sizes;
+    const auto add = [&](DATAFLOAT* s) {
+        if (s) sizes.push_back(s->NumbElements() > 1 ? s->NumbElements() - 1 : 0);
+    };
+    DATAFLOAT* time = plot.Series("TIME");
+    if (!time) return sizes;
+    add(time);
+    for (const LivePlotSeriesSpec& spec : plot.Spec().series)
+        if (spec.name != "TIME") add(plot.Series(spec.name));
+    return sizes;
+}
+
+LiveLasData LiveLasRoom(const std::vector<size_t>& sizes) {
+    LiveLasData room;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        LiveLasColumn c;
+        // Ticks that come before the copy is made fit in the spare room.
+        c.room = sizes[i] + sizes[i] / 64 + 1024;
+        c.points = std::make_unique_for_overwrite<LiveLasPoint[]>(c.room);
+        std::memset(static_cast<void*>(c.points.get()), 0, c.room * sizeof(LiveLasPoint));
+        (i == 0 ? room.time : room.columns.emplace_back()) = std::move(c);
+    }
+    return room;
+}
+
 bool WriteLiveTestLas(const fs::path& path, const LiveLasLayout& layout, LiveLasData data,
                       const std::function<bool(int)>& progress) {
-    KeepWrittenPoints(data);
+    const float lastTime = LastTime(data.time);
+    const uint32_t rows = lastTime > 0 ? uint32_t(std::lround(double(lastTime) * 60.0)) : 0;
+    KeepWrittenPoints(data, lastTime);
     std::string curves = layout.timeCurveLine + "\r\n";
     for (const LiveLasColumn& c : data.columns) curves += "   " + c.name + "\r\n";
-    const std::string header = grafon::ToCp1251(FormatLasHeader(layout.unit, 1.0, double(data.rows),
-                                                                1.0, kLasNullValue, curves)) +
+    const std::string header = grafon::ToCp1251(FormatLasHeader(layout.unit, 1.0, double(rows), 1.0,
+                                                                kLasNullValue, curves)) +
                                "\r\n";
     return grafon::SaveWholeFile(path, [&](int fd, const fs::path&) {
         std::string piece = header;
@@ -176,7 +233,7 @@ bool WriteLiveTestLas(const fs::path& path, const LiveLasLayout& layout, LiveLas
         int shown = -1;
         // An integer row counter: the time of row k is k/60 computed afresh,
         // as the plot's points were, so no row is lost or added by summing.
-        for (uint32_t k = 1; k <= data.rows; ++k) {
+        for (uint32_t k = 1; k <= rows; ++k) {
             const float x = float(k) / 60.0f;
             int n = std::snprintf(cell, sizeof cell, "%.f  ", double(k));
             piece.append(cell, size_t(n));
@@ -192,7 +249,7 @@ bool WriteLiveTestLas(const fs::path& path, const LiveLasLayout& layout, LiveLas
                 piece.clear();
             }
             if (progress) {
-                const int pct = int(uint64_t(k) * 100 / data.rows);
+                const int pct = int(uint64_t(k) * 100 / rows);
                 if (pct != shown && !progress(shown = pct)) return false;
             }
         }
@@ -210,11 +267,15 @@ bool RecordLiveTestLas(QWidget* parent, const LivePlot& plot, const LiveLasLayou
         Io().saveFile(parent, "Сохранить данные", folder / proposed, "Файл данных (*.las)");
     if (chosen.empty()) return false;
     const fs::path file = LasExportFileName(chosen.string());
-    // The series are read here, on the window's thread, once; the file is
-    // written off it.
-    LiveLasData data = SnapshotLivePlot(plot);
+    const std::vector<size_t> sizes = LivePlotSizes(plot);
     bool written = false;
     const bool stopped = RunWithProgress(parent, "Сохранение данных", [&](ProgressChannel& p) {
+        LiveLasData data = LiveLasRoom(sizes);
+        // The series belong to the window's thread: they are copied there,
+        // into the blocks made here, and the file is written here.
+        QMetaObject::invokeMethod(
+            qApp, [&] { data = SnapshotLivePlot(plot, std::move(data)); },
+            Qt::BlockingQueuedConnection);
         written = WriteLiveTestLas(file, layout, std::move(data), [&](int pct) {
             p.SetPosition(pct);
             return !p.BreakRequested();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,21 +47,39 @@ struct LiveLasLayout {
 };
 
 // The plotted series as they stand: one column per series of the plot but
-// TIME, in the plot's order, each its records in time order as the series
-// holds them (copied whole, so the window's thread only copies). Reads the
-// library's series: the window's thread only. The writer keeps the points up
-// to the largest TIME index that have a time and a value.
+// TIME, in the plot's order, each its records as the series holds them, and
+// TIME's apart (copied whole, so the window's thread only copies: no sort, no
+// scan). Reads the library's series: the window's thread only. The writer
+// puts the points in time order and keeps those up to the largest TIME index
+// that have a time and a value.
+// A point as the series stores it; left uninitialised when made, so that the
+// window's thread pays only for the copy of the series' block.
+struct LiveLasPoint {
+    float minutes;
+    float code;
+};
 struct LiveLasColumn {
-    std::string name;                             // up to the first '&'
-    std::vector<std::pair<float, float>> points;  // (minutes, code)
-    uint32_t nullBits = 0;                        // the series' null value
+    std::string name;                        // up to the first '&'
+    std::unique_ptr<LiveLasPoint[]> points;  // count of them, room for room
+    size_t count = 0;
+    uint32_t nullBits = 0;  // the series' null value
+    size_t room = 0;
 };
 struct LiveLasData {
     std::vector<LiveLasColumn> columns;
-    uint32_t rows = 0;
-    float lastTime = 0;  // the largest TIME index
+    LiveLasColumn time;  // no TIME series: no points, no rows
 };
-LiveLasData SnapshotLivePlot(const LivePlot& plot);
+// room: blocks made beforehand (LiveLasRoom), TIME's first and then the
+// others in the plot's order; a series that outgrew its block gets a new one.
+LiveLasData SnapshotLivePlot(const LivePlot& plot, LiveLasData room = {});
+
+// The number of points of each series (TIME first, then the others in the
+// plot's order): the window's thread only.
+std::vector<size_t> LivePlotSizes(const LivePlot& plot);
+// Blocks for a snapshot of series of those sizes and a little more, made and
+// touched here: the first touch of fresh memory costs more than the copy, and
+// this can run on a worker while the window's thread goes on.
+LiveLasData LiveLasRoom(const std::vector<size_t>& sizes);
 
 // Writes the file (Windows-1251, CR LF) into a temporary file renamed over
 // path; progress gets the percentage done and stops the writing when it

@@ -138,7 +138,7 @@ void LEGENDFLTDIM::DrawAxes(DataFloatDimLegParams& p, PLANSHET* s) {
         const LF* font = p.FONTO.get();
         const std::string& title = Title(p.TITLEO);
         const int g = Gap, pw = p.pen->WIDTH, hO = OrdinatParts[2], h = s->LengthOrdinat();
-        const int colour = p.pen->COLOR, bg = p.BGCOLORO;
+        const int colour = p.pen->COLOR, bg = ReadableBackground(p.pen->COLOR, p.BGCOLORO);
         TempPen pen("PenO", this, colour, p.pen->STYLE, pw);
         Polyline(s, &pen,
                  {{hO / 2 + g + pw / 2, oy + g},
@@ -204,7 +204,7 @@ void LEGENDFLTDIM::DrawScale(DataFloatDimLegParams& p, PLANSHET* s) {
         const int g = Gap, h = s->LengthOrdinat(), pr = OrdinatParts[1];
         const LF* font = p.FONTO.get();
         const std::string& title = Title(p.TITLEO);
-        const int colour = p.pen->COLOR, bg = p.BGCOLORO;
+        const int colour = p.pen->COLOR, bg = ReadableBackground(p.pen->COLOR, p.BGCOLORO);
         DrawBevel(s, this, std::max(oy, BottomMargin), LeftMargin, h, WIDTHFRAME, bg);
         const int y0 = (h - oy - 2 * g) / 2 + oy + g - s->WidthSymbols(title.c_str(), font) / 2;
         s->PrintText(title.c_str(), g, y0, colour, font, bg, 0);

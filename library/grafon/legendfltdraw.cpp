@@ -209,6 +209,7 @@ void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
     const std::string& title = Title(p.TITLEO);
     const int g = Gap, hO = OrdinatParts[2], penWidth = curvePen->WIDTH;
     const int colour = curvePen->COLOR, h = s->LengthOrdinat();
+    const int bg = ReadableBackground(colour, p.BGCOLORO);
     int x = g;
     if (p.TYPEDRAWO == 0) x = int((hO + penWidth + g) * 0.5);
     if (p.TYPEDRAWO == 1) x = hO + penWidth + g;
@@ -236,9 +237,9 @@ void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
     }
     const legendfit::OrdinatPlan plan = legendfit::FitOrdinat(s, t, *font);
     if (plan.asLaidOut)
-        s->PrintText(title.c_str(), x, t.titleAt, colour, font, p.BGCOLORO, 0);
+        s->PrintText(title.c_str(), x, t.titleAt, colour, font, bg, 0);
     else if (plan.title.shown)
-        s->PrintText(title.c_str(), x, plan.title.at, colour, &plan.title.font, p.BGCOLORO, 0);
+        s->PrintText(title.c_str(), x, plan.title.at, colour, &plan.title.font, bg, 0);
     if (!values) return;
 
     const int w = penWidth / 2;
@@ -249,13 +250,13 @@ void LEGENDFLT::DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s) {
               {hO + g + w, h - g - w},
               {hO / 2 + g + w, h - g - w}});
     if (plan.asLaidOut) {
-        s->PrintText(t.lowerBlank.c_str(), g, t.lowerAt, colour, font, p.BGCOLORO, 0);
-        s->PrintText(t.lower.c_str(), g, t.lowerAt, colour, font, p.BGCOLORO, 0);
-        s->PrintText(t.upperBlank.c_str(), g, t.upperAt, colour, font, p.BGCOLORO, 0);
-        s->PrintText(t.upper.c_str(), g, t.upperAt, colour, font, p.BGCOLORO, 0);
+        s->PrintText(t.lowerBlank.c_str(), g, t.lowerAt, colour, font, bg, 0);
+        s->PrintText(t.lower.c_str(), g, t.lowerAt, colour, font, bg, 0);
+        s->PrintText(t.upperBlank.c_str(), g, t.upperAt, colour, font, bg, 0);
+        s->PrintText(t.upper.c_str(), g, t.upperAt, colour, font, bg, 0);
     } else {
         for (const legendfit::Placed* v : {&plan.lower, &plan.upper})
-            if (v->shown) s->PrintText(v->text.c_str(), g, v->at, colour, &v->font, p.BGCOLORO, 0);
+            if (v->shown) s->PrintText(v->text.c_str(), g, v->at, colour, &v->font, bg, 0);
     }
     LowerValue = lower;
     UpperValue = upper;

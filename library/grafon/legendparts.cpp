@@ -138,4 +138,30 @@ void ShrinkFrames(PLANSHET* s, int left, int bottom, int right, int top) {
     s->Ordinat(origin.x, origin.y, endO.x, endO.y);
 }
 
+namespace {
+
+// Relative luminance of a COLORREF (0x00BBGGRR), as contrast ratios use it.
+double Luminance(int colour) {
+    const auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour & 0xFF) + 0.7152 * channel(colour >> 8 & 0xFF) +
+           0.0722 * channel(colour >> 16 & 0xFF);
+}
+
+double Contrast(int a, int b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+int ReadableBackground(int text, int background) {
+    // Below this ratio a thin text melts into its background.
+    constexpr double kReadable = 2.0;
+    if (Contrast(text, background) >= kReadable) return background;
+    return Contrast(text, 0x000000) >= Contrast(text, 0xFFFFFF) ? 0x000000 : 0xFFFFFF;
+}
+
 }  // namespace legendparts

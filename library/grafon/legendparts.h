@@ -63,6 +63,12 @@ void DrawGrid(const DataFloatLegParams& p, PLANSHET* s, int gap, OBJ* owner);
 // The ordinate strip's background and bevelled border: bottom m, width l,
 // height h, border width f.
 void DrawBevel(PLANSHET* s, OBJ* owner, int m, int l, int h, int f, int background);
+
+// The background of a text in the curve's colour on the legend's strip: the
+// strip's own colour while the two read apart, else black or white, whichever
+// sets the text off more (a light pen such as cyan on the grey strip).
+// Colours are COLORREF values.
+int ReadableBackground(int text, int background);
 // The text of an abscissa tick label for value v (minutes for the time
 // kinds): one row, or two for a date (second row in second); false when the
 // value cannot be shown.

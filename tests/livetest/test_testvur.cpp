@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QStatusBar>
+#include <QLineEdit>
 #include <QTest>
+#include <cstdio>
+#include <optional>
 #include <memory>
 
 #include "base/calibration_series.h"
@@ -19,7 +22,9 @@
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_bytememory.h"
+#include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
+#include "grafon/planshetwindows98hnd.h"
 #include "link/simulated_port.h"
 #include "link/surveyflags.h"
 #include "livetest/gaugepoll.h"
@@ -102,6 +107,59 @@ TEST_F(FlowmeterWindow, OnePollSendsAndShows) {
     const auto vur = Points(window->Plot()->Series("VUR"));
     ASSERT_EQ(vur.size(), 1u);
     EXPECT_EQ(vur[0], (std::pair{1.0f / 60, -1.0f}));
+}
+
+// The flowmeter's plot differs from the gauge's: a right click on a legend's
+// bracket switches between the draw types 2 and 3, the bound prompts start
+// from the value as "%f", and the hint gives the value alone.
+TEST_F(FlowmeterWindow, ThePlotsOwnDrawTypesPromptsAndHint) {
+    Open([](devsim::ByteMemoryModel& m) { m.locatorCode.codes = {32160}; });
+    for (int i = 0; i < 3; ++i) Tick();
+    LivePlot* plot = window->Plot();
+    grafon::CanvasWidget* box = window->RTPBOXTEST;
+    plot->Paint();
+    DATAFLOAT* loc = plot->Series("LOC");
+    ASSERT_NE(loc, nullptr);
+    // A point of the curve (the locator inside its scale), pressed with the
+    // left button.
+    PLANSHET* surface = plot->Surface();
+    const float minutes = 2.0f / 60;
+    const POSITIONPOINT p = surface->ConvertAO2Abs(loc->Phys2PointA(minutes, surface, 0),
+                                                   loc->Phys2PointO(32160.0f, surface, 0));
+    ASSERT_EQ(plot->HitAt(p.x, p.y).series, loc);
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(p.x, p.y));
+    EXPECT_EQ(plot->Hint(), "32160.000000|");
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(p.x, p.y));
+    const auto zone = [&](uint8_t wanted) -> std::optional<QPoint> {
+        for (int y = 0; y < box->height(); y += 2)
+            for (int x = 0; x < box->width(); x += 2) {
+                const LivePlot::Hit h = plot->HitAt(x, y);
+                if (h.legend && h.series == loc && h.zone == wanted) return QPoint(x, y);
+            }
+        return std::nullopt;
+    };
+    const std::optional<QPoint> bracket = zone(1);
+    ASSERT_TRUE(bracket);
+    for (int want : {2, 3, 2}) {
+        QTest::mouseClick(box, Qt::RightButton, {}, *bracket);
+        EXPECT_EQ(loc->Block()->TYPEDRAW, want);
+    }
+
+    const std::optional<QPoint> lower = zone(2);
+    ASSERT_TRUE(lower);
+    QString prompt;
+    {
+        DialogScript user({[&](QDialog& d) {
+            prompt = d.findChild<QLineEdit*>("NUMBER")->text();
+            d.reject();
+        }});
+        QTest::mouseClick(box, Qt::LeftButton, {}, *lower);
+        EXPECT_EQ(user.shown, std::vector<std::string>{"Левая граница"});
+    }
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%f", double(loc->Block()->BEGGRENO));
+    EXPECT_EQ(prompt.toStdString(), expected);
+
 }
 
 TEST_F(FlowmeterWindow, MeansTakeOnlyTheSpinnerCountsThatCame) {

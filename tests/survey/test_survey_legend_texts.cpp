@@ -93,3 +93,53 @@ TEST(SurveyLegendTexts, PlotAndDecayLegendsShowWholeOnBothScreens) {
         }
     }
 }
+
+// A title keeps its curve's colour; where that colour melts into the grey
+// strip (КЕБ6's cyan voltage) the title stands on black, and a dark title
+// keeps the strip's grey.
+TEST(SurveyLegendTexts, TitlesStandOnABackgroundTheyCanBeReadOn) {
+    Root();
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(CreateKeb6SurveyWindow("Перья", 29000000.0L));
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1366, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    for (DATAFLOAT* c : PlanCurves(w->PlotPlanName()))
+        for (int i = 0; i < 100; ++i) {
+            const float v = float(5 + i % 7);
+            c->SetData(&v, float(i));
+        }
+    PLANSHETWINDOWS98HND* plot = Surface(w->PlotPlanName());
+    ASSERT_TRUE(plot);
+    w->Paint();
+    PrintedTexts texts;
+    plot->RecordTexts(&texts);
+    w->Paint();
+    plot->RecordTexts(nullptr);
+    const QImage image = w->GRAPH_BOX->Canvas()->Image().copy();
+    testsupport::PictureOnFailure picture(image, "legend_backgrounds.png");
+
+    struct Case {
+        const char* title;
+        unsigned ink, background;  // 0xRRGGBB
+    };
+    for (const Case& c : {Case{" Напряжение, В", 0x00FFFF, 0x000000},
+                          Case{" Давление, МПа", 0x000000, 0xC8C8C8}}) {
+        SCOPED_TRACE(c.title);
+        const auto t = std::find_if(texts.begin(), texts.end(),
+                                    [&](const auto& p) { return p.text == c.title; });
+        ASSERT_NE(t, texts.end());
+        const QRect box = t->box.intersected(image.rect());
+        ASSERT_FALSE(box.isEmpty());
+        int ink = 0, background = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const unsigned p = image.pixel(x, y) & 0xFFFFFF;
+                ink += p == c.ink;
+                background += p == c.background;
+            }
+        const int area = box.width() * box.height();
+        EXPECT_GT(ink, 10) << "the title in its curve's colour";
+        EXPECT_GT(background, area / 2) << "on the background it can be read on";
+    }
+}

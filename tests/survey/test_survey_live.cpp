@@ -81,6 +81,22 @@ bool WaitSamples(TREALTIME_SURVEY_TOOL* w, size_t n, int boundMs) {
     return QTest::qWaitFor([&] { return w->PollSession()->SamplesApplied() >= n; }, boundMs);
 }
 
+// A working tool's values lie inside the scales the window starts with, so
+// every curve is drawn without the user rescaling it; the check leaves out
+// except the channel a test made faulty.
+void ExpectInsideTheirScales(TREALTIME_SURVEY_TOOL* w, const std::string& faulty = {}) {
+    for (DATAFLOAT* curve : PlanCurves(w->PlotPlanName())) {
+        if (Caption(curve) == "Время" || Caption(curve) == faulty) continue;
+        PLANSHET* s = curve->PlanshetCurrent();
+        ASSERT_NE(s, nullptr);
+        const float lo = curve->Point2PhysO(0, s, 0);
+        const float hi = curve->Point2PhysO(s->LengthOrdinat(), s, 0);
+        for (float v : Values(curve))
+            EXPECT_TRUE(v >= lo && v <= hi)
+                << Caption(curve) << ": " << v << " outside " << lo << " .. " << hi;
+    }
+}
+
 class LiveSurvey : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -179,6 +195,7 @@ TEST_P(LiveSurveyFamily, OneSampleASecondWithConvertedValues) {
     EXPECT_EQ(w->WindowDeviceNumber(), devsim::kSimulatedDeviceNumber);
     EXPECT_EQ(Row(list, "Время наработки прибора"),
               c.operatingTime ? QString("1:02:03") : QString("<missing>"));
+    ExpectInsideTheirScales(w.get());
 
     EXPECT_LT(Close(w.get()), BoundMs(1000));
 }
@@ -441,7 +458,7 @@ void MakeVeronTables(TREALTIME_SURVEY_TOOL& w, float tpOffset) {
     MakeTable(k + "&DIELKOLIBR", {{0, 0}, {10, 100}});
     for (auto [key, base] : {std::pair{44000.0f, 1.0f}, std::pair{46000.0f, 3.0f}}) {
         DATAFLOAT* curve = AddPressureCurve(k, key);
-        for (auto [code, value] : {std::pair{500000.0f, base}, std::pair{600000.0f, base + 10}})
+        for (auto [code, value] : {std::pair{600000.0f, base}, std::pair{700000.0f, base + 10}})
             curve->SetData(&value, code);
     }
 }
@@ -457,7 +474,9 @@ float Last(TREALTIME_SURVEY_TOOL* w, const char* channel) {
 // after a pause.
 TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
     testsupport::Restore options(CommandLineOptions, "/all");
-    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    auto model = devsim::MakeLiveModel("veron-live");
+    model->emptyCountEvery = 3;
+    SimulatedPort port(std::move(model));
     int reads = 0;
     SurveyCalibrationRead = [&](TREALTIME_SURVEY_TOOL& w) {
         ++reads;
@@ -482,7 +501,7 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
     ASSERT_GE(ratio.size(), 3u);
     for (uint32_t i = 1; i <= ratio.size(); ++i) {
         const devsim::LiveSignal si = LiveSignalAt(i);
-        const float r = si.measuringCount ? float(si.referenceCount) / float(si.measuringCount) : 0;
+        const float r = i % 3 == 2 ? 0 : float(si.referenceCount) / float(si.measuringCount);
         EXPECT_FLOAT_EQ(ratio[i - 1], r) << "sample " << i;
         EXPECT_NEAR(dielectric[i - 1], r * 10, 1e-3) << "sample " << i;
     }
@@ -493,6 +512,10 @@ TEST_F(LiveSurvey, VeronConvertsThroughItsTables) {
     EXPECT_FLOAT_EQ(row[0], float(s.coil[0]));
     EXPECT_EQ(Row(w->SPAD_ValueListEditor, "A0"), QString::number(s.coil[0]));
     EXPECT_EQ(Row(w->SPAD_ValueListEditor, "A26"), QString::number(s.coil[26]));
+    // The coils decay: positive and falling from the first channel to the last.
+    for (int i = 1; i < 27; ++i) EXPECT_LT(row[i], row[i - 1]) << "channel " << i;
+    EXPECT_GT(row[26], 0.0f);
+    ExpectInsideTheirScales(w.get(), "Nизм");
     EXPECT_EQ(Curve(w.get(), "Время")->NumbElements(), 3u);
     const std::vector<float> x = Indices(Curve(w.get(), "U,В"));
     for (size_t i = 1; i < x.size(); ++i)

@@ -1,5 +1,6 @@
 #include "devsim/models_live.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -59,7 +60,9 @@ void FillSample(LiveModel& m) {
     PutF32(m, kVeronRegister + 2, s.voltage);
     PutU32(m, kVeronRegister + 8, s.gamma);
     PutU32(m, kVeronRegister + 10, s.referenceCount);
-    PutU32(m, kVeronRegister + 12, s.measuringCount);
+    const bool empty =
+        m.emptyCountEvery > 0 && m.sample % m.emptyCountEvery == m.emptyCountEvery - 1;
+    PutU32(m, kVeronRegister + 12, empty ? 0 : s.measuringCount);
     PutU32(m, kVeronRegister + 14, s.pressureCode);
     m.registers.Set(kVeronRegister + 16, s.temperatureCode);
     m.registers.Set(kVeronRegister + 17, s.tpCode);
@@ -149,22 +152,28 @@ std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t sampleRe
 
 }  // namespace
 
+// The values of a working tool at the bench: each inside the scale its
+// survey window starts with, changing from sample to sample so that a test
+// can tell them apart, and slowly enough to stay inside for a long poll.
 LiveSignal LiveSignalAt(uint32_t k) {
     LiveSignal s{};
-    const float f = float(k);
-    s.pressure = -1.0f + 0.5f * f;  // negative at the first sample
-    s.temperature = 20.0f + 0.25f * f;
-    s.tpTemperature = 21.0f + 0.25f * f;
-    s.voltage = 12.0f + 0.01f * f;
-    s.current = 0.125f + 0.001f * f;
-    s.pressureCode = 500000 + 100 * k;
-    s.gamma = 50 + k;
-    s.referenceCount = 2000 + 10 * k;
-    s.measuringCount = k % 3 == 2 ? 0 : 1000 + k;  // every third sample counts nothing
-    s.temperatureCode = uint16_t(30000 + k);
-    s.tpCode = uint16_t(45000 + 2 * k);
-    s.collar = uint16_t(100 + k);
-    for (int i = 0; i < 27; ++i) s.coil[i] = (i - 13) * 100 * int32_t(k);
+    const float rising = float(std::min(k, 60u));
+    const float cycle = float(k % 200);
+    s.pressure = -1.0f + 0.5f * rising;  // negative at the first sample
+    s.temperature = 20.0f + 0.25f * cycle;
+    s.tpTemperature = 21.0f + 0.25f * cycle;
+    s.voltage = 3.6f + 0.01f * float(k % 20);  // a lithium cell
+    s.current = 0.125f + 0.001f * float(k % 100);
+    s.pressureCode = 600000 + 100 * (k % 10000);
+    s.gamma = 50 + k % 1000;
+    s.referenceCount = 30000 + 10 * (k % 1000);
+    s.measuringCount = 25000 + k % 1000;
+    s.temperatureCode = uint16_t(30000 + k % 10000);
+    s.tpCode = uint16_t(45000 + 2 * (k % 10000));
+    s.collar = uint16_t(40 + k % 60);
+    // The coils' decay: falling from the first channel to the last.
+    for (int i = 0; i < 27; ++i)
+        s.coil[i] = int32_t(150000.0 * std::exp(-0.25 * i)) + int32_t(k % 1000);
     return s;
 }
 

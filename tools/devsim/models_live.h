@@ -73,6 +73,9 @@ class LiveModel : public MemoryModel {
     // acknowledged but its first register keeps its bits inverted, so the
     // block reads back wrong.
     std::optional<uint16_t> damagedImageBlock;
+    // A fault of ВЕРОН's measuring counter: every n-th sample (n > 0; the
+    // samples k with k % n == n - 1) it counts nothing.
+    uint32_t emptyCountEvery = 0;
 };
 
 // The register of image byte 0.
