@@ -9,6 +9,7 @@
 #include "grafon/data.h"
 #include "grafon/obj.h"
 #include "survey/realtime_survey_tool.h"
+#include "survey/valuelist.h"
 
 void RunConversion(QWidget* parent, const std::function<void(ProgressChannel&)>& work) {
     RunWithProgress(parent, "Чтение данных", work, false);
@@ -26,6 +27,7 @@ void SetSurveyRow(TREALTIME_SURVEY_TOOL* w, const char* name, const std::string&
         t->setItem(row, 0, new QTableWidgetItem(key));
     }
     t->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(text)));
+    FitKeyValueList(t);
 }
 
 std::vector<DATA*> PlanSeriesOf(const std::string& plan, const char* classes, short mode) {
@@ -50,6 +52,9 @@ std::string SeriesCaption(const DATA* series) {
 
 void SetUpViewerWindow(TREALTIME_SURVEY_TOOL* w, bool depthActions) {
     w->TIMER_REDRAW_GRAPH_BOX->stop();
+    // Only a live poll reads the instrument's clock: a record has no value
+    // for this row, and an empty row would say nothing.
+    RemoveRow(w->ValueListEditor, "Время прибора");
     for (QWidget* c :
          {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
           static_cast<QWidget*>(w->CALIBRREAD), static_cast<QWidget*>(w->CalibrArray)}) {

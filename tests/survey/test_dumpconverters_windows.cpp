@@ -97,6 +97,35 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
     CloseSurveyWindows(base);
 }
 
+// A ЛОФ3 record has no reading of the instrument's clock: its window drops
+// that row of the live preset, and every key and value shows whole.
+TEST(DumpConverterWindows, Lof3WindowsListOnlyWhatTheRecordHoldsAndShowItWhole) {
+    Root();
+    const DumpFamily f = DumpFamily::Lof3S;
+    std::vector<uint8_t> d;
+    Header h;
+    h.device = 41, h.periods[0] = 30, h.counts[0] = 100, h.runTime = 1440 + 61;
+    AppendHeader(d, f, h);
+    for (int i = 0; i < 3; ++i) AppendRecord(d, f, Numbered(i));
+    const std::string base = "/tmp/ЛОФ3-С record";
+    ConvertLof3SDump(nullptr, d, base, 0);
+    const auto windows = SurveyWindows(base);
+    ASSERT_EQ(windows.size(), 1u);
+    QTableWidget* list = windows[0]->ValueListEditor;
+    QApplication::processEvents();
+    testsupport::PictureOnFailure picture(windows[0]->grab(), "lof3_record_values.png");
+    EXPECT_EQ(Row(windows[0], "Время прибора"), "<none>");
+    EXPECT_EQ(Row(windows[0], "Номер прибора"), "41");
+    for (int r = 0; r < list->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c)
+            if (const QTableWidgetItem* item = list->item(r, c)) {
+                const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : list->font();
+                EXPECT_GT(list->columnWidth(c), QFontMetrics(font).horizontalAdvance(item->text()))
+                    << item->text().toStdString();
+            }
+    CloseSurveyWindows(base);
+}
+
 TEST(DumpConverterWindows, ReadOutOfARegisteredToolOpensItsWindow) {
     Root();
     RegisterDumpConverters();
