@@ -341,8 +341,8 @@ TEST_F(CalibrationButtons, VeronLiveSurveyConvertsThroughTheTablesRead) {
     DeviceModelName = "ВЕРОН";
     std::vector<Paragraph> p = {
         {"ТемператураДавления", {{20, 44000}, {80, 46000}}},
-        {"Давление44000ед", {{0, 400000}, {20, 600000}}},
-        {"Давление46000ед", {{0, 400000}, {20, 600000}}},
+        {"Давление44000ед", {{0, 500000}, {20, 700000}}},
+        {"Давление46000ед", {{0, 500000}, {20, 700000}}},
         {"Температура", {{-100, 29000}, {100, 31000}}},
         {"ГК", {{0, 0}, {100, 100}}},
         {"Диэлькометр", {{0, 0}, {1, 1}}},
@@ -367,7 +367,7 @@ TEST_F(CalibrationButtons, VeronLiveSurveyConvertsThroughTheTablesRead) {
     ASSERT_NE(temperature, nullptr);
     ASSERT_GE(temperature->NumbElements(), 2u);
     ASSERT_GE(pressure->NumbElements(), 2u);
-    // Sample k: T code 30000 + k gives k / 10 °C; P code 500000 + 100 k
+    // Sample k: T code 30000 + k gives k / 10 °C; P code 600000 + 100 k
     // gives 10 + k / 100 MPa.
     for (unsigned long i = 1; i < temperature->NumbElements(); ++i) {
         const float t = DATAFLOAT::ReadValue(temperature->GetData(i, 1));
