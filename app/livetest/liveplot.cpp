@@ -119,9 +119,11 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
     const FontDivisors k =
         surface ? FontDivisorsOf(surface->WidthPoint(), surface->HightPoint()) : FontDivisors{};
     for (const LivePlotSeriesSpec& c : spec_.series) {
-        make_datafloat r = NewCurveRecord(c.name, spec_.plan, "время", k);
+        make_datafloat r = NewCurveRecord(c.name, spec_.plan, c.indexType, k);
         r.capacity = c.capacity;
-        r.penWIDTH = 2;
+        r.penWIDTH = c.penWidth;
+        r.TYPEDRAWA = c.legendDrawType;
+        r.TYPEDRAWO = c.legendDrawType;
         r.penCOLOR = c.colour;
         r.TYPEDRAW = c.typeDraw;
         r.BEGGRENO = c.begO;
@@ -258,6 +260,19 @@ void LivePlot::ScrollBar1Scroll(int position) {
     Paint();
 }
 
+void LivePlot::RestartScroll(float offset) {
+    if (PLANSHETWINDOWS98HND* surface = pane_.Surface()) surface->ScrollOffsetA(0);
+    pane_.SetScrollIndex(0);
+    pane_.SetScrollIndexDrawn(0);
+    drawnOffset_ = 0;
+    scrollOffset_ = offset;
+    const double range = double(pane_.IndexMax()) - pane_.IndexMin();
+    if (QScrollBar* scroll = pane_.ScrollBar())
+        scroll->setValue(
+            range > 0 ? int(std::clamp(offset * kScrollMax / range, 0.0, double(kScrollMax))) : 0);
+    fullRedraw_ = true;
+}
+
 std::string LivePlot::HintText(float value, double minutes) {
     const long long total = std::llround(std::floor(minutes * 60.0));
     const long long seconds = std::max(total, 0LL);
@@ -314,13 +329,94 @@ bool LivePlot::eventFilter(QObject* watched, QEvent* event) {
                 MouseMove(static_cast<QMouseEvent*>(event));
                 return true;
             case QEvent::MouseButtonRelease:
-                MouseUp();
+                MouseUp(static_cast<QMouseEvent*>(event));
                 return true;
             default:
                 break;
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool LivePlot::LegendClick(const Hit& hit, Qt::MouseButton button) {
+    DATAFLOAT* s = hit.series;
+    const bool left = button == Qt::LeftButton;
+    const bool right = button == Qt::RightButton;
+    DrawBlockFlt* b = s->Block();
+    PENCIL* pen = s->PencilCurrent();
+    LEGENDFLT* legend = s->LegendFlt();
+    if (!b || !pen || !legend) return false;
+    const double perPoint = PerPointO(pane_.Surface());
+    if (left && hit.zone == 1) {
+        if (const std::optional<uint32_t> c = Io().pickColor(pane_.Box(), uint32_t(pen->COLOR))) {
+            pen->COLOR = int32_t(*c);
+            DataFloatLegParam(s, "COLORO", &pen->COLOR);
+        }
+    } else if (left && (hit.zone == 2 || hit.zone == 3)) {
+        const bool lower = hit.zone == 2;
+        const float lowerShown = spec_.boundsFromPen ? b->BEGGRENO : legend->LowerValue;
+        const float upperShown =
+            spec_.boundsFromPen ? float(b->BEGGRENO + b->SCALEO * perPoint) : legend->UpperValue;
+        const std::optional<float> v =
+            AskNumber(pane_.Box(), lower ? "Левая граница" : "Правая граница",
+                      Format(spec_.boundFormat, lower ? lowerShown : upperShown));
+        if (!v || perPoint == 0) return false;
+        if (lower) {
+            if (!spec_.boundsFromPen) b->SCALEO = float((legend->UpperValue - *v) / perPoint);
+            b->BEGGRENO = *v;
+        } else {
+            b->BEGGRENO = lowerShown;
+            b->SCALEO = float((*v - lowerShown) / perPoint);
+        }
+    } else if (right && hit.zone == 1) {
+        if (spec_.drawTypeToggle)
+            b->TYPEDRAW = b->TYPEDRAW == 1 ? 7 : b->TYPEDRAW == 7 ? 1 : b->TYPEDRAW;
+        else
+            b->TYPEDRAW =
+                b->TYPEDRAW + 1 > spec_.drawTypeMax ? spec_.drawTypeWrap : b->TYPEDRAW + 1;
+    } else if (right && hit.zone == 2) {
+        const float lo = DATAFLOAT::ReadValue(s->MinValue());
+        const float hi = DATAFLOAT::ReadValue(s->MaxValue());
+        b->BEGGRENO = lo;
+        const double scale = perPoint == 0 ? 0 : (double(hi) - lo) / perPoint;
+        b->SCALEO = scale == 0 ? 0.1f : float(scale);
+    } else if (right && hit.zone == 3) {
+        if (const std::optional<float> v =
+                AskNumber(pane_.Box(), "Масштаб", Format("%f", b->SCALEO)))
+            b->SCALEO = *v;
+    } else {
+        return false;
+    }
+    Changed();
+    return true;
+}
+
+void LivePlot::StartDrag(DATAFLOAT* s, int x, int y) {
+    if (DrawBlockFlt* b = s->Block()) {
+        dragged_ = s;
+        pane_.SetPress({x, y});
+        dragOrigin_ = b->BEGGRENO;
+    }
+}
+
+bool LivePlot::FollowDrag(QMouseEvent* e) {
+    if (!dragged_ || !(e->modifiers() & Qt::ShiftModifier)) return false;
+    DrawBlockFlt* b = dragged_->Block();
+    if (!b) return true;
+    // The difference of two values does not depend on the origin.
+    const float at = dragged_->Point2PhysO(pane_.Press().y, pane_.Surface(), 0);
+    const float now = dragged_->Point2PhysO(int(e->position().y()), pane_.Surface(), 0);
+    b->BEGGRENO = dragOrigin_ + (at - now);
+    Changed();
+    return true;
+}
+
+void LivePlot::Highlight(DATAFLOAT* over) {
+    if (over == highlighted_) return;
+    if (highlighted_ && highlighted_->PencilCurrent()) highlighted_->PencilCurrent()->WIDTH /= 2;
+    if (over && over->PencilCurrent()) over->PencilCurrent()->WIDTH *= 2;
+    highlighted_ = over;
+    Changed();
 }
 
 void LivePlot::MouseDown(QMouseEvent* e) {
@@ -330,56 +426,11 @@ void LivePlot::MouseDown(QMouseEvent* e) {
     const Hit hit = HitAt(x, y);
     DATAFLOAT* s = hit.series;
     if (s && hit.legend) {
-        DrawBlockFlt* b = s->Block();
-        PENCIL* pen = s->PencilCurrent();
-        LEGENDFLT* legend = s->LegendFlt();
-        if (!b || !pen || !legend) return;
-        const double perPoint = PerPointO(pane_.Surface());
-        if (left && hit.zone == 1) {
-            if (const std::optional<uint32_t> c =
-                    Io().pickColor(pane_.Box(), uint32_t(pen->COLOR))) {
-                pen->COLOR = int32_t(*c);
-                DataFloatLegParam(s, "COLORO", &pen->COLOR);
-            }
-        } else if (left && (hit.zone == 2 || hit.zone == 3)) {
-            const bool lower = hit.zone == 2;
-            const float shown = lower ? legend->LowerValue : legend->UpperValue;
-            const std::optional<float> v =
-                AskNumber(pane_.Box(), lower ? "Левая граница" : "Правая граница",
-                          Format(spec_.boundFormat, shown));
-            if (!v || perPoint == 0) return;
-            if (lower) {
-                b->BEGGRENO = *v;
-                b->SCALEO = float((legend->UpperValue - *v) / perPoint);
-            } else {
-                b->BEGGRENO = legend->LowerValue;
-                b->SCALEO = float((*v - legend->LowerValue) / perPoint);
-            }
-        } else if (right && hit.zone == 1) {
-            b->TYPEDRAW =
-                b->TYPEDRAW + 1 > spec_.drawTypeMax ? spec_.drawTypeWrap : b->TYPEDRAW + 1;
-        } else if (right && hit.zone == 2) {
-            const float lo = DATAFLOAT::ReadValue(s->MinValue());
-            const float hi = DATAFLOAT::ReadValue(s->MaxValue());
-            b->BEGGRENO = lo;
-            const double scale = perPoint == 0 ? 0 : (double(hi) - lo) / perPoint;
-            b->SCALEO = scale == 0 ? 0.1f : float(scale);
-        } else if (right && hit.zone == 3) {
-            if (const std::optional<float> v =
-                    AskNumber(pane_.Box(), "Масштаб", Format("%f", b->SCALEO)))
-                b->SCALEO = *v;
-        } else {
-            return;
-        }
-        Changed();
+        LegendClick(hit, e->button());
         return;
     }
     if (s && left && (e->modifiers() & Qt::ShiftModifier) && !dragged_) {
-        if (DrawBlockFlt* b = s->Block()) {
-            dragged_ = s;
-            pane_.SetPress({x, y});
-            dragOrigin_ = b->BEGGRENO;
-        }
+        StartDrag(s, x, y);
         return;
     }
     if (s && ValueMode() && (left || right)) {
@@ -388,7 +439,7 @@ void LivePlot::MouseDown(QMouseEvent* e) {
         return;
     }
     if (!s && TimeMode() && (left || right) && OnSurface(x, y)) {
-        timeScale_ *= left ? 1.5f : 2.0f / 3.0f;
+        timeScale_ *= left ? spec_.indexZoomIn : spec_.indexZoomOut;
         Changed();
         return;
     }
@@ -397,25 +448,10 @@ void LivePlot::MouseDown(QMouseEvent* e) {
 
 void LivePlot::MouseMove(QMouseEvent* e) {
     const int x = int(e->position().x()), y = int(e->position().y());
-    if (dragged_ && (e->modifiers() & Qt::ShiftModifier)) {
-        DrawBlockFlt* b = dragged_->Block();
-        if (!b) return;
-        // The difference of two values does not depend on the origin.
-        const float at = dragged_->Point2PhysO(pane_.Press().y, pane_.Surface(), 0);
-        const float now = dragged_->Point2PhysO(y, pane_.Surface(), 0);
-        b->BEGGRENO = dragOrigin_ + (at - now);
-        Changed();
-        return;
-    }
-    DATAFLOAT* over = dragged_ ? nullptr : HitAt(x, y).series;
-    if (over && HitAt(x, y).legend) over = nullptr;
-    if (over != highlighted_) {
-        if (highlighted_ && highlighted_->PencilCurrent())
-            highlighted_->PencilCurrent()->WIDTH /= 2;
-        if (over && over->PencilCurrent()) over->PencilCurrent()->WIDTH *= 2;
-        highlighted_ = over;
-        Changed();
-    }
+    if (FollowDrag(e)) return;
+    const Hit hit = dragged_ ? Hit{} : HitAt(x, y);
+    DATAFLOAT* over = hit.legend ? nullptr : hit.series;
+    Highlight(over);
     if (over && (e->buttons() & Qt::LeftButton)) {
         const float minutes = over->Point2PhysA(x, pane_.Surface(), 0);
         const float value = ValueAt(over, minutes).value_or(0.0f);
@@ -425,7 +461,7 @@ void LivePlot::MouseMove(QMouseEvent* e) {
     }
 }
 
-void LivePlot::MouseUp() {
+void LivePlot::MouseUp(QMouseEvent*) {
     dragged_ = nullptr;
     hint_.clear();
     QToolTip::hideText();

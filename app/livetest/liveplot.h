@@ -39,6 +39,9 @@ struct LivePlotSeriesSpec {
     int32_t typeDraw = 3;
     uint32_t capacity = 5120;   // bytes reserved at first; 0 the library's default
     int32_t titleOHeight = 21;  // of the value title's font, before the screen divisor
+    std::string indexType = "время";
+    int32_t penWidth = 2;
+    int32_t legendDrawType = 1;  // of both axis titles (TYPEDRAWA, TYPEDRAWO)
 };
 
 struct LivePlotSpec {
@@ -53,6 +56,17 @@ struct LivePlotSpec {
     const char* boundFormat = "%.2f";
     bool hintValueOnly = false;
     float startTimeScale = 0.04f;  // minutes per point at the start
+    // A click in the time-scale mode multiplies the time scale by these
+    // (left button, right button).
+    float indexZoomIn = 1.5f;
+    float indexZoomOut = 2.0f / 3.0f;
+    // A typed lower bound moves the curve and keeps its scale (rather than
+    // keeping the upper end where it was); the bound prompts start from the
+    // pen's origin and scale rather than from the legend's values.
+    bool boundsFromPen = false;
+    // A right click on the bracket switches the draw types 1 and 7 (and
+    // leaves any other), rather than raising it up to drawTypeMax.
+    bool drawTypeToggle = false;
 };
 
 // The gauge window's plot "RTPTEST": T, P, LM, TP and TIME (ГОЗ only T and
@@ -116,12 +130,36 @@ class LivePlot : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
-    void MouseDown(QMouseEvent* e);
-    void MouseMove(QMouseEvent* e);
-    void MouseUp();
+    // The mouse on the paint box; a plot with its own mouse rules replaces
+    // them and builds on the pieces below.
+    virtual void MouseDown(QMouseEvent* e);
+    virtual void MouseMove(QMouseEvent* e);
+    virtual void MouseUp(QMouseEvent* e);
+    // A click on a legend zone (colour, bounds, draw type, fit, scale);
+    // false when the click does nothing there.
+    bool LegendClick(const Hit& hit, Qt::MouseButton button);
+    // Starts the vertical drag of a series; the move makes it follow.
+    void StartDrag(DATAFLOAT* s, int x, int y);
+    bool FollowDrag(QMouseEvent* e);
+    // Doubles the pen width of the series under the pointer and halves
+    // that of the one highlighted before (null: none highlighted).
+    void Highlight(DATAFLOAT* over);
     void Changed();
 
+    PlotPane& MutablePane() { return pane_; }
+    // Puts the surface back at its origin and scrolls it by offset (index
+    // units from the smallest index) at the next paint, with the scroll bar
+    // to match: for a change of the abscissa scale, which makes the scroll
+    // the surface accumulated in points stand for another span.
+    void RestartScroll(float offset);
+    void SetTimeScale(float scale) { timeScale_ = scale; }
+    float ScrollOffset() const { return scrollOffset_; }
+    void SetScrollOffset(float offset) { scrollOffset_ = offset; }
+    DATAFLOAT* Dragged() const { return dragged_; }
+    void EndDrag() { dragged_ = nullptr; }
+    const std::vector<DATAFLOAT*>& AllSeries() const { return series_; }
+
+  private:
     LivePlotSpec spec_;
     // The paint box, its scroll bar and surface; the scroll in index units
     // is the surface's scroll in minutes, as painting moves it; the index
