@@ -31,10 +31,18 @@ std::string PathPart(std::string name) {
     return name;
 }
 
+// False for anything but a readable regular file (a folder opens as a
+// stream but throws on reading).
 bool ReadFile(const fs::path& file, std::string& bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
     return !in.bad();
 }
 

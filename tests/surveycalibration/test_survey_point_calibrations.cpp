@@ -288,3 +288,30 @@ TEST_F(KeyCalibrationTest, VeronKeyPressRunsItsFourProcedures) {
               (std::vector<fs::path>{base + "_P.xlsx", base + "_E.xlsx", base + "_T.xlsx"}));
     EXPECT_EQ(run.edited, std::vector<fs::path>(3, file));
 }
+
+// Gamma: a reading below the background is left out and told; a file that
+// cannot be written is told, and neither protocol nor editor follows.
+TEST_F(KeyCalibrationTest, GammaBelowBackgroundAndAFileThatCannotBeWritten) {
+    DeviceModelName = "ВЕРОН";
+    auto w = OpenWindow("ВЕРОН", 6);
+    Signal(*w, "ГК,ед", {100.8f, 1234.9f, 50});
+    const Typed doses = {{{1, 0}, "0"}, {{2, 0}, "50"}, {{3, 0}, "100"}};
+    KeyRun run = PressK(*w, {Count("3"), TableStep(nullptr, doses)});
+    EXPECT_EQ(run.messages,
+              std::vector<std::string>{"Показания ниже фона (столбец 1), не записаны столбцы: 3"});
+    const fs::path file = File("ВЕРОН", 6);
+    EXPECT_EQ(Text(file), Chapter("ВЕРОН") + "[ГК]\r\n0 0\r\n50 1134\r\n");
+    const std::string protocol = Base("ВЕРОН", 6).string() + "_ГК.xlsx";
+    EXPECT_EQ(run.opened, std::vector<fs::path>{protocol});
+    const QJsonObject sheet = ReadSheet(protocol);
+    EXPECT_EQ(Value(sheet, "C19"), "1134");
+    EXPECT_FALSE(Has(sheet, "A20"));
+
+    fs::remove(file);
+    fs::create_directories(file);
+    run = PressK(*w, {Count("1"), TableStep(nullptr, doses)}, {true});
+    EXPECT_EQ(run.messages,
+              std::vector<std::string>{"Не удалось записать файл калибровки " + file.string()});
+    EXPECT_TRUE(run.edited.empty());
+    EXPECT_TRUE(run.opened.empty());
+}
