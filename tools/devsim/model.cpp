@@ -116,4 +116,17 @@ bool CrcMatches(std::span<const uint8_t> frame) {
     return frame[frame.size() - 2] == uint8_t(crc) && frame[frame.size() - 1] == uint8_t(crc >> 8);
 }
 
+uint8_t FrameChecksum(std::string_view commandAndPayload) {
+    unsigned sum = 0;
+    for (char c : commandAndPayload) sum += uint8_t(c);
+    return uint8_t((256 - sum % 256) % 256);
+}
+
+std::string ColonFrame(std::string_view command, std::string_view payload) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string body = std::string(command) + std::string(payload);
+    const uint8_t sum = FrameChecksum(body);
+    return ":" + body + kHex[sum >> 4] + kHex[sum & 0xF];
+}
+
 }  // namespace devsim

@@ -56,6 +56,19 @@ struct Reply {
 struct Command {
     size_t argumentBytes = 0;
     std::function<Reply(Model& model, std::span<const uint8_t> arguments)> handler;
+    // The only line rate the command is understood at (0: any); at another
+    // rate its byte is noise to the instrument.
+    int lineBaud = 0;
+};
+
+// One command of the colon-framed ASCII some boards speak beside the single
+// bytes: ':' , two hex digits of the command, payloadDigits hex digits, two
+// checksum digits ((256 - the sum of the command and payload characters) mod
+// 256), no terminator. A frame with a wrong checksum or a non-hex character
+// goes unanswered.
+struct FrameCommand {
+    size_t payloadDigits = 0;
+    std::function<Reply(Model& model, std::string_view payload)> handler;
 };
 
 // Modbus exception codes.
@@ -82,6 +95,8 @@ class Model {
     std::function<uint8_t(Model&, uint16_t first, uint16_t count)> afterWrite;
 
     std::map<uint8_t, Command> commands;
+    // By their two command digits; none: ':' is an ordinary command byte.
+    std::map<std::string, FrameCommand> frameCommands;
     // A command with no arguments whose answer is always the same bytes.
     void AddFixedReply(uint8_t code, std::vector<uint8_t> reply);
 
@@ -105,5 +120,10 @@ uint16_t Crc16(std::span<const uint8_t> bytes);
 // Appends the CRC, low byte first.
 void AppendCrc(std::vector<uint8_t>& frame);
 bool CrcMatches(std::span<const uint8_t> frame);
+
+// The colon frames: the checksum of the command and payload characters, and
+// a whole frame.
+uint8_t FrameChecksum(std::string_view commandAndPayload);
+std::string ColonFrame(std::string_view command, std::string_view payload);
 
 }  // namespace devsim

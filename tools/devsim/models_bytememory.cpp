@@ -202,7 +202,8 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                 return Reply{{m.clockBcd.begin(), m.clockBcd.end()}, 0};
             });
     }
-    if (profile.liveTest || profile.memoryClear || profile.flowLive || profile.tevoLive) {
+    if (profile.liveTest || profile.memoryClear || profile.flowLive || profile.tevoLive ||
+        profile.gammaLive) {
         AddCommand(kClear, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             if (!m.clearArmed) {
                 m.clearArmed = true;
@@ -228,6 +229,8 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                                   m.memory.begin() + ptrdiff_t(sent));
                    return r;
                });
+    // Last: it makes every other command end a two-step write's wait.
+    if (profile.gammaLive) AddGammaLiveCommands(*this);
 }
 
 std::array<uint8_t, 296> ByteMemoryModel::ScenarioProgramNow() const {
@@ -266,7 +269,7 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
     };
     ByteMemoryProfile donk = gauge;
     donk.countBytes = 25;
-    const ByteMemoryProfile gamma{.countBytes = 25};
+    const ByteMemoryProfile gamma{.countBytes = 25, .gammaLive = true};
     const ByteMemoryProfile image{.scheduleImage = true};
     ByteMemoryProfile felSetup{.calibration = false, .setup = true, .memoryClear = true};
     ByteMemoryProfile felOrp1{.calibration = false, .memoryClear = true};

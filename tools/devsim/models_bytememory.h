@@ -55,6 +55,8 @@
 // The infrared reader ("ir-reader-memory") answers only 'r', as 4 above,
 // with the copies of tool memories it holds (reader_images.h).
 //
+// The gamma profiles' live test and board: models_gamma.h.
+//
 // Registered names: "goz-memory", "keb4-memory", "keb3-memory",
 // "keb3-150-memory", "lof-i-memory", "lof-i2-memory", "donk5-memory",
 // "donk3-memory", "donk52-memory", "pel32-memory", "pel32m-memory",
@@ -75,6 +77,7 @@
 #include <vector>
 
 #include "devsim/model.h"
+#include "devsim/models_gamma.h"
 
 namespace devsim {
 
@@ -100,6 +103,7 @@ struct ByteMemoryProfile {
     bool clock = false;       // 't' with the BCD clock
     bool flowLive = false;    // the flowmeter's live test (see above)
     bool tevoLive = false;    // ТЕВО-42's live test (see above)
+    bool gammaLive = false;   // the gamma tools' live test and board (models_gamma.h)
 };
 
 // A code that follows a list over the requests: value k of the list for
@@ -171,6 +175,8 @@ class ByteMemoryModel : public Model {
     int clearMs = 0;
     uint8_t clearResult = 0;
     bool cleared = false;
+    // The photomultiplier board of the gamma profiles.
+    FeuBoard board;
 
     // The stream of command 4: how long the instrument prepares before the
     // length, the length it announces (the memory's size when unset), and

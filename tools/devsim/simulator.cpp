@@ -139,6 +139,7 @@ void Simulator::UnplugLocked() {
     frame_.clear();
     pendingCommand_.reset();
     arguments_.clear();
+    asciiFrame_.reset();
     // A locked pair refuses every new opening of its terminal.
     int lockIt = 1;
     if (master_ >= 0) ioctl(master_, TIOCSPTLCK, &lockIt);
@@ -147,7 +148,7 @@ void Simulator::UnplugLocked() {
 
 bool Simulator::UnplugRequested(uint8_t code, std::optional<uint16_t> firstRegister) {
     for (Fault& f : faults_) {
-        if (f.kind != FaultKind::Unplug) continue;
+        if (f.kind != FaultKind::Unplug || f.frame) continue;
         if (f.code && *f.code != code) continue;
         if (f.firstRegister && firstRegister != f.firstRegister) continue;
         if (f.skip > 0) {
@@ -244,7 +245,8 @@ void Simulator::Run(std::stop_token stop) {
                         break;
                     }
             if (model_->modbus && !frame_.empty()) consider(lastByte_ + kFrameGap);
-            if (!model_->modbus && pendingCommand_) consider(lastByte_ + kArgumentGap);
+            if (!model_->modbus && (pendingCommand_ || asciiFrame_))
+                consider(lastByte_ + kArgumentGap);
         }
         pollfd fds[2] = {{master_, short(POLLIN | (blocked ? POLLOUT : 0)), 0},
                          {wake_[0], POLLIN, 0}};
@@ -280,9 +282,11 @@ void Simulator::Run(std::stop_token stop) {
         Clock::time_point now = Clock::now();
         if (model_->modbus && !frame_.empty() && now >= lastByte_ + kFrameGap)
             ParseModbus(now, true);
-        if (!model_->modbus && pendingCommand_ && now >= lastByte_ + kArgumentGap) {
+        if (!model_->modbus && (pendingCommand_ || asciiFrame_) &&
+            now >= lastByte_ + kArgumentGap) {
             pendingCommand_.reset();
             arguments_.clear();
+            asciiFrame_.reset();
         }
         // A held answer does not hold back the answers to later requests.
         for (auto it = output_.begin(); it != output_.end();) {
@@ -338,12 +342,13 @@ void Simulator::OnBytes(const uint8_t* data, size_t n, Clock::time_point now) {
         return;
     }
     for (size_t i = 0; i < n; ++i) {
-        if (pendingCommand_ && now >= lastByte_ + kArgumentGap) {
+        if ((pendingCommand_ || asciiFrame_) && now >= lastByte_ + kArgumentGap) {
             pendingCommand_.reset();
             arguments_.clear();
+            asciiFrame_.reset();
         }
         lastByte_ = now;
-        OnCommandByte(data[i], now);
+        if (!OnFrameChar(data[i], now)) OnCommandByte(data[i], now);
     }
 }
 
@@ -430,6 +435,9 @@ void Simulator::OnCommandByte(uint8_t byte, Clock::time_point now) {
     }
     auto it = model_->commands.find(code);
     if (it == model_->commands.end()) return;  // an instrument ignores what it does not know
+    // Sent at a rate the command is not understood at.
+    if (!pendingCommand_ && it->second.lineBaud > 0 && SlaveLineRate(slave_) != it->second.lineBaud)
+        return;
     if (arguments_.size() < it->second.argumentBytes) {
         pendingCommand_ = code;
         return;
@@ -442,13 +450,53 @@ void Simulator::OnCommandByte(uint8_t byte, Clock::time_point now) {
     Send(std::move(reply), code, std::nullopt, 1 + arguments.size(), frameStart_, now);
 }
 
+bool Simulator::OnFrameChar(uint8_t byte, Clock::time_point now) {
+    const auto& table = model_->frameCommands;
+    if (table.empty()) return false;
+    if (!asciiFrame_) {
+        if (byte != ':' || pendingCommand_) return false;
+        asciiFrame_ = ":";
+        frameStart_ = now;
+        return true;
+    }
+    std::string& f = *asciiFrame_;
+    f.push_back(char(byte));
+    if (f.size() < 3) return true;
+    auto it = table.find(f.substr(1, 2));
+    if (it == table.end()) {  // not a command of the board: the frame is noise
+        asciiFrame_.reset();
+        return true;
+    }
+    const size_t payloadDigits = it->second.payloadDigits;
+    if (f.size() < 3 + payloadDigits + 2) return true;
+    const std::string frame = std::move(f);
+    asciiFrame_.reset();
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    if (!std::all_of(frame.begin() + 1, frame.end(), hex)) return true;
+    const std::string body = frame.substr(1, 2 + payloadDigits);
+    if (std::stoi(frame.substr(3 + payloadDigits), nullptr, 16) != FrameChecksum(body)) return true;
+    auto handler = it->second.handler;  // the handler may change the table
+    Reply reply = handler ? handler(*model_, std::string_view(body).substr(2)) : Reply{};
+    const std::string command = body.substr(0, 2);
+    Send(std::move(reply), 0, std::nullopt, frame.size(), frameStart_, now, &command);
+    return true;
+}
+
+bool Simulator::FaultMatches(const Fault& f, uint8_t code, std::optional<uint16_t> firstRegister,
+                             const std::string* frame) const {
+    if (f.kind == FaultKind::Unplug) return false;
+    if (f.frame) return frame && *frame == *f.frame;
+    if (f.code && (frame || *f.code != code)) return false;
+    if (f.firstRegister && firstRegister != f.firstRegister) return false;
+    return true;
+}
+
 void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegister,
-                     size_t requestBytes, Clock::time_point requestStart, Clock::time_point now) {
+                     size_t requestBytes, Clock::time_point requestStart, Clock::time_point now,
+                     const std::string* frame) {
     bool hold = false;
     for (Fault& f : faults_) {
-        if (f.kind == FaultKind::Unplug) continue;
-        if (f.code && *f.code != code) continue;
-        if (f.firstRegister && firstRegister != f.firstRegister) continue;
+        if (!FaultMatches(f, code, firstRegister, frame)) continue;
         if (f.skip > 0) {
             --f.skip;
             break;
@@ -470,7 +518,10 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
                 }
                 break;
             case FaultKind::BadCrc:
-                if (!b.empty()) b.back() ^= 0xFF;
+                if (!b.empty() && frame)
+                    b.back() = b.back() == '0' ? '1' : '0';
+                else if (!b.empty())
+                    b.back() ^= 0xFF;
                 break;
             case FaultKind::Delay:
                 reply.delayMs += f.delayMs;

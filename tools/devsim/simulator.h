@@ -32,7 +32,9 @@ enum class FaultKind {
 };
 
 // Spoils the answers that match: a Modbus function code or a command byte
-// (any when unset) and, for Modbus, the first register of the request.
+// (any when unset) and, for Modbus, the first register of the request; or
+// the colon frames of the command digits in frame (code then is not looked at).
+// BadCrc on a colon frame changes its last checksum digit.
 struct Fault {
     FaultKind kind = FaultKind::NoReply;
     std::optional<uint8_t> code{};
@@ -43,6 +45,7 @@ struct Fault {
     size_t bitIndex = 24;  // bit 0 of byte 3: the first data byte of a read answer
     int delayMs = 0;
     std::vector<uint8_t> bytes{};
+    std::optional<std::string> frame{};
 };
 
 class Simulator {
@@ -141,11 +144,16 @@ class Simulator {
     void ParseModbus(Clock::time_point now, bool gapPassed);
     void OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point now);
     void OnCommandByte(uint8_t byte, Clock::time_point now);
+    // A character of a colon frame; false when the byte starts none.
+    bool OnFrameChar(uint8_t byte, Clock::time_point now);
+    bool FaultMatches(const Fault& f, uint8_t code, std::optional<uint16_t> firstRegister,
+                      const std::string* frame) const;
     bool UnplugRequested(uint8_t code, std::optional<uint16_t> firstRegister);
     void UnplugLocked();
     bool AnsweredLocked() const;
     void Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegister, size_t requestBytes,
-              Clock::time_point requestStart, Clock::time_point now);
+              Clock::time_point requestStart, Clock::time_point now,
+              const std::string* frame = nullptr);
     void SendDue(Clock::time_point now);
     Clock::duration CharTime() const;
 
@@ -181,6 +189,7 @@ class Simulator {
     Clock::time_point lineFree_{};
     std::optional<uint8_t> pendingCommand_;
     std::vector<uint8_t> arguments_;
+    std::optional<std::string> asciiFrame_;  // a colon frame being received
     std::deque<Chunk> output_;
 };
 
