@@ -44,8 +44,19 @@ struct LivePollEvent {
     std::string status;                // the status bar's text, empty: unchanged
 };
 
+// What a window drives of its poll session, whatever the readings.
+class LivePollControl {
+  public:
+    virtual ~LivePollControl() = default;
+    virtual void Start() = 0;
+    // Sets the stop token and joins the thread.
+    virtual void Stop() = 0;
+    // One tick of the window's timer.
+    virtual void Tick() = 0;
+};
+
 template <class Readings>
-class LivePollSession {
+class LivePollSession : public LivePollControl {
   public:
     using Event = LivePollEvent<Readings>;
     // One poll on the open port; the number to program when one is pending.
@@ -54,11 +65,11 @@ class LivePollSession {
     // lostStatus: what the status bar shows once a lost link's port is open again.
     explicit LivePollSession(Poll poll, std::string lostStatus = kLinkLostText)
         : poll_(std::move(poll)), lostStatus_(std::move(lostStatus)) {}
-    ~LivePollSession() { Stop(); }
+    ~LivePollSession() override { Stop(); }
     LivePollSession(const LivePollSession&) = delete;
     LivePollSession& operator=(const LivePollSession&) = delete;
 
-    void Start() {
+    void Start() override {
         if (thread_.joinable()) return;
         {
             std::lock_guard lock(mutex_);
@@ -68,7 +79,7 @@ class LivePollSession {
         }
         thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
     }
-    void Stop() {
+    void Stop() override {
         if (!thread_.joinable()) return;
         thread_.request_stop();
         wake_.notify_all();
@@ -76,8 +87,7 @@ class LivePollSession {
     }
     bool Running() const { return thread_.joinable(); }
 
-    // One tick of the window's timer.
-    void Tick() {
+    void Tick() override {
         {
             std::lock_guard lock(mutex_);
             ++tick_;
@@ -112,7 +122,9 @@ class LivePollSession {
         return f();
     }
 
-  private:
+    // Keeps the thread between two polls for its lifetime; made once the
+    // poll under way (if any) has ended. Holds no port lock, so that another
+    // thread of the window's may talk meanwhile.
     class Pauser {
       public:
         explicit Pauser(LivePollSession& s) : s_(s) {
@@ -120,6 +132,8 @@ class LivePollSession {
             ++s_.pauses_;
             s_.wake_.wait(lock, [&] { return !s_.polling_; });
         }
+        Pauser(const Pauser&) = delete;
+        Pauser& operator=(const Pauser&) = delete;
         ~Pauser() {
             {
                 std::lock_guard lock(s_.mutex_);
@@ -131,7 +145,9 @@ class LivePollSession {
       private:
         LivePollSession& s_;
     };
+    Pauser Pause() { return Pauser(*this); }
 
+  private:
     void Queue(Event event) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(event));

@@ -29,12 +29,11 @@ TTESTDEV* TESTDEV = nullptr;
 namespace {
 
 constexpr int kTickMs = 900;
-constexpr int kHandOverMs = 20;
 constexpr uint32_t kSeriesBytes = 1600;
 
 }  // namespace
 
-TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
+TTESTDEV::TTESTDEV(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
     TESTDEV = this;
     profile_ = GaugePollProfileOf(DeviceModelName);
@@ -55,36 +54,16 @@ TTESTDEV::TTESTDEV(QWidget* parent) : QDialog(parent) {
             w->hide();
     MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
 
-    // The instrument's table and number, off this thread.
-    std::optional<std::array<uint8_t, 256>> table;
-    std::optional<uint8_t> number;
-    RunWithProgress(
-        nullptr, "Проверка и калибровка прибора",
-        [&](ProgressChannel&) {
-            PortLock lock = LockPort();
-            if (OpenLiveTestCommandPort()) {
-                table = ReadDeviceCalibrationTable();
-                number = ReadDeviceNumber();
-            }
-            PortClose();
-        },
-        false);
-    if (number) DeviceNumber = *number;
-    if (!table && !number) SBTESTDEV->showMessage("Нет связи с прибором");
+    const LiveTestOpening opening = ReadLiveTestOpening("Проверка и калибровка прибора");
+    if (!opening.table && !opening.number) SBTESTDEV->showMessage("Нет связи с прибором");
     DeleteCalibrationSeries();
-    if (table) PressureTableCount = int(ParseDeviceCalibrationTable(*table));
+    if (opening.table) PressureTableCount = int(ParseDeviceCalibrationTable(*opening.table));
 
-    plot_ = std::make_unique<LivePlot>(GaugePlotSpec(DeviceModelName), RTPBOXTEST, ScrollBar1,
-                                       SCALEO, SCALEA, AUTOCRL);
     session_ = std::make_unique<GaugePollSession>(profile_);
-    // The thread's readings are fetched by a timer of this thread; nothing
-    // of the thread's reaches the window any other way.
-    handOver_ = new QTimer(this);
-    handOver_->setInterval(kHandOverMs);
-    connect(handOver_, &QTimer::timeout, this, [this] { ApplyPollEvents(); });
-    TIMEPRT = new QTimer(this);
-    TIMEPRT->setInterval(kTickMs);
-    connect(TIMEPRT, &QTimer::timeout, this, [this] { TIMEPRTTimer(); });
+    SetUpLiveTest(kTickMs,
+                  std::make_unique<LivePlot>(GaugePlotSpec(DeviceModelName), RTPBOXTEST, ScrollBar1,
+                                             SCALEO, SCALEA, AUTOCRL),
+                  session_.get(), SBTESTDEV, MEMOKLB);
     connect(STARTSTOP, &QPushButton::clicked, this, [this] { STARTSTOPClick(); });
     connect(ADDT, &QPushButton::clicked, this, [this] { ADDTClick(); });
     connect(ADDP, &QPushButton::clicked, this, [this] { ADDPClick(); });
@@ -102,64 +81,18 @@ TTESTDEV::~TTESTDEV() {
     if (TESTDEV == this) TESTDEV = nullptr;
 }
 
-void TTESTDEV::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!active_ && !tornDown_) FormActivate();
-}
-
-void TTESTDEV::closeEvent(QCloseEvent* event) {
-    FormDeactivate();
-    QDialog::closeEvent(event);
-}
-
-void TTESTDEV::done(int result) {
-    FormDeactivate();
-    QDialog::done(result);
-}
-
-void TTESTDEV::FormActivate() {
-    active_ = true;
-    TIMEPRT->start();
-    handOver_->start();
-    session_->Start();
-}
-
-void TTESTDEV::FormDeactivate() {
-    if (tornDown_) return;
-    tornDown_ = true;
-    active_ = false;
-    TIMEPRT->stop();
-    handOver_->stop();
-    // The thread is gone before anything it reaches is.
-    session_->Stop();
-    PortClose();
-    DeleteCalibrationSeries();
+void TTESTDEV::ReleaseLiveTest() {
     PressureTableCount = 0;
-    plot_.reset();
 }
 
-void TTESTDEV::TIMEPRTTimer() {
-    if (tornDown_) return;
-    session_->Tick();
-    FormPaint();
-}
-
-void TTESTDEV::FormPaint() {
-    if (!plot_) return;
-    MEMOKLB->setPlainText(QString::fromStdString(FormatKlbTable()));
-    plot_->Paint();
-}
-
-void TTESTDEV::ApplyPollEvents() {
-    if (tornDown_) return;
+void TTESTDEV::ApplyQueued() {
     for (const GaugePollEvent& e : session_->Take()) Apply(e);
 }
 
 void TTESTDEV::Apply(const GaugePollEvent& e) {
-    if (!e.status.empty()) SBTESTDEV->showMessage(QString::fromStdString(e.status));
-    if (e.tick) ++applied_;
-    if (!e.readings) return;
-    const GaugeReadings& r = *e.readings;
+    const GaugeReadings* readings = ShownEvent(e);
+    if (!readings) return;
+    const GaugeReadings& r = *readings;
     if (r.numberCheck) NumberDevice->setText(QString::fromStdString(*r.numberCheck));
     auto code = [](const auto& v) { return v ? Printed("%u", unsigned(*v)) : kMissingText; };
     if (profile_.locator) SetText(VALLM, r.locator ? std::to_string(*r.locator) : kMissingText);

@@ -12,8 +12,6 @@
 // A reply that did not come is no code: its field shows "XXXX", its channel
 // gets no point on the plot and nothing is added to its mean.
 
-#include <QDialog>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,32 +22,24 @@
 #include "livetest/gaugepoll.h"
 #include "livetest/gaugepollsession.h"
 #include "livetest/livetestsave.h"
+#include "livetest/livetestwindow.h"
 #include "ui_testdev.h"
 
 class LivePlot;
 
-class TTESTDEV : public QDialog, public Ui::TTESTDEV {
+class TTESTDEV : public LiveTestWindow, public Ui::TTESTDEV {
     Q_OBJECT
   public:
     explicit TTESTDEV(QWidget* parent = nullptr);
     ~TTESTDEV() override;
 
-    QTimer* TIMEPRT = nullptr;  // 900 ms, started when the window is shown
     int PressureTableCount = 0;
     std::string StartPressureText;
     std::string PressureStepText;
 
-    LivePlot* Plot() const { return plot_.get(); }
     GaugePollSession* Session() const { return session_.get(); }
     // Ticks accumulated since "Старт".
     uint32_t AccumulatedTicks() const { return sumTicks_; }
-    // Ticks the poll thread served whose outcome has been shown.
-    uint32_t TicksApplied() const { return applied_; }
-
-    void FormActivate();
-    void FormDeactivate();
-    void TIMEPRTTimer();
-    void FormPaint();
     void STARTSTOPClick();
     void ADDTClick();
     void ADDPClick();
@@ -59,9 +49,6 @@ class TTESTDEV : public QDialog, public Ui::TTESTDEV {
     void SpeedButton1Click();
     LiveSaveAction SAVERTPClick();
     void LOADTARClick();
-
-    // Takes what the poll thread queued and shows it.
-    void ApplyPollEvents();
 
     // The calibration table built from the series written into the
     // instrument, or erased there, while the poll thread waits between two
@@ -75,12 +62,9 @@ class TTESTDEV : public QDialog, public Ui::TTESTDEV {
     // The final wait of the memory clear; settable for tests.
     static inline int ClearFinalMs = 300000;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
-
   private:
+    void ApplyQueued() override;
+    void ReleaseLiveTest() override;
     void Apply(const GaugePollEvent& event);
     // Adds (mean code, reference value) to the series, refusing texts that
     // are not numbers; false when refused.
@@ -91,15 +75,10 @@ class TTESTDEV : public QDialog, public Ui::TTESTDEV {
         uint32_t count = 0;
     };
     GaugePollProfile profile_;
-    std::unique_ptr<LivePlot> plot_;
     std::unique_ptr<GaugePollSession> session_;
     bool summing_ = false;
     uint32_t sumTicks_ = 0;
     Mean meanT_, meanP_, meanTP_;
-    uint32_t applied_ = 0;
-    QTimer* handOver_ = nullptr;
-    bool active_ = false;
-    bool tornDown_ = false;
 };
 
 extern TTESTDEV* TESTDEV;

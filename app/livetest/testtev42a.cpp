@@ -21,7 +21,6 @@ TRTPTEV42A* RTPTEV42A = nullptr;
 namespace {
 
 constexpr int kTickMs = 900;
-constexpr int kHandOverMs = 20;
 constexpr int kTableStatusMs = 3000;
 constexpr uint32_t kSeriesBytes = 1600;
 
@@ -77,40 +76,24 @@ const DeviceTableOrder& MultiSensorTableOrder() {
     return order;
 }
 
-TRTPTEV42A::TRTPTEV42A(QWidget* parent) : QDialog(parent) {
+TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
     RTPTEV42A = this;
     MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
-    std::optional<std::array<uint8_t, 256>> table;
-    std::optional<uint8_t> number;
-    RunWithProgress(
-        nullptr, "Проверка и калибровка ТЕВО-42А",
-        [&](ProgressChannel&) {
-            PortLock lock = LockPort();
-            if (OpenLiveTestCommandPort()) {
-                table = ReadDeviceCalibrationTable();
-                number = ReadDeviceNumber();
-            }
-            PortClose();
-        },
-        false);
-    if (number) DeviceNumber = *number;
+    const LiveTestOpening opening = ReadLiveTestOpening("Проверка и калибровка ТЕВО-42А");
     DeleteCalibrationSeries();
     PressureTableCount = 0;
     KlbRawTemperatureFlag = 0;
-    if (table) PressureTableCount = ParseDeviceCalibrationTable(*table, kTableKinds);
+    if (opening.table)
+        PressureTableCount = ParseDeviceCalibrationTable(*opening.table, kTableKinds);
 
-    plot_ = std::make_unique<LivePlot>(MultiSensorPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO,
-                                       SCALEA, AUTOCRL);
     session_ = std::make_unique<Session>(
         [](std::optional<uint8_t>, std::stop_token stop) { return PollMultiSensor(stop); },
         kPollStartText);
-    handOver_ = new QTimer(this);
-    handOver_->setInterval(kHandOverMs);
-    connect(handOver_, &QTimer::timeout, this, [this] { ApplyPollEvents(); });
-    TIMEPRT = new QTimer(this);
-    TIMEPRT->setInterval(kTickMs);
-    connect(TIMEPRT, &QTimer::timeout, this, [this] { TIMEPRTTimer(); });
+    SetUpLiveTest(kTickMs,
+                  std::make_unique<LivePlot>(MultiSensorPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO,
+                                             SCALEA, AUTOCRL),
+                  session_.get(), SBTESTDEV, MEMOKLB);
     connect(STARTSTOP, &QPushButton::clicked, this, [this] { STARTSTOPClick(); });
     connect(ADDT, &QPushButton::clicked, this, [this] { ADDTClick(); });
     connect(ADDP, &QPushButton::clicked, this, [this] { ADDPClick(); });
@@ -129,63 +112,18 @@ TRTPTEV42A::~TRTPTEV42A() {
     if (RTPTEV42A == this) RTPTEV42A = nullptr;
 }
 
-void TRTPTEV42A::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!active_ && !tornDown_) FormActivate();
-}
-
-void TRTPTEV42A::closeEvent(QCloseEvent* event) {
-    FormDeactivate();
-    QDialog::closeEvent(event);
-}
-
-void TRTPTEV42A::done(int result) {
-    FormDeactivate();
-    QDialog::done(result);
-}
-
-void TRTPTEV42A::FormActivate() {
-    active_ = true;
-    TIMEPRT->start();
-    handOver_->start();
-    session_->Start();
-}
-
-void TRTPTEV42A::FormDeactivate() {
-    if (tornDown_) return;
-    tornDown_ = true;
-    active_ = false;
-    TIMEPRT->stop();
-    handOver_->stop();
-    session_->Stop();
-    PortClose();
-    DeleteCalibrationSeries();
+void TRTPTEV42A::ReleaseLiveTest() {
     PressureTableCount = 0;
-    plot_.reset();
 }
 
-void TRTPTEV42A::TIMEPRTTimer() {
-    if (tornDown_) return;
-    session_->Tick();
-    FormPaint();
-}
-
-void TRTPTEV42A::FormPaint() {
-    if (!plot_) return;
-    MEMOKLB->setPlainText(QString::fromStdString(FormatKlbTable()));
-    plot_->Paint();
-}
-
-void TRTPTEV42A::ApplyPollEvents() {
-    if (tornDown_) return;
+void TRTPTEV42A::ApplyQueued() {
     for (const auto& e : session_->Take()) Apply(e);
 }
 
 void TRTPTEV42A::Apply(const LivePollEvent<MultiSensorReadings>& e) {
-    if (!e.status.empty()) SBTESTDEV->showMessage(QString::fromStdString(e.status));
-    if (e.tick) ++applied_;
-    if (!e.readings) return;
-    const MultiSensorReadings& r = *e.readings;
+    const MultiSensorReadings* readings = ShownEvent(e);
+    if (!readings) return;
+    const MultiSensorReadings& r = *readings;
     using D = MultiSensorReadings::Dielectric;
     const std::optional<D>& d = r.dielectric;
     const auto part = [&d](auto D::*member) {

@@ -13,8 +13,6 @@
 // (a dielectric calibration at ratios, gamma counts above 65535) is refused
 // with its name, and nothing is sent.
 
-#include <QDialog>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,12 +20,13 @@
 #include "base/devicetable.h"
 #include "livetest/livepollsession.h"
 #include "livetest/livetestsave.h"
+#include "livetest/livetestwindow.h"
 #include "livetest/multisensorpoll.h"
 #include "ui_testtev42a.h"
 
 class LivePlot;
 
-class TRTPTEV42A : public QDialog, public Ui::TRTPTEV42A {
+class TRTPTEV42A : public LiveTestWindow, public Ui::TRTPTEV42A {
     Q_OBJECT
   public:
     using Session = LivePollSession<MultiSensorReadings>;
@@ -35,19 +34,12 @@ class TRTPTEV42A : public QDialog, public Ui::TRTPTEV42A {
     explicit TRTPTEV42A(QWidget* parent = nullptr);
     ~TRTPTEV42A() override;
 
-    QTimer* TIMEPRT = nullptr;  // 900 ms, started when the window is shown
     size_t PressureTableCount = 0;
     std::string StartPressureText;
     std::string PressureStepText;
 
-    LivePlot* Plot() const { return plot_.get(); }
     Session* PollSession() const { return session_.get(); }
-    uint32_t TicksApplied() const { return applied_; }
 
-    void FormActivate();
-    void FormDeactivate();
-    void TIMEPRTTimer();
-    void FormPaint();
     void STARTSTOPClick();
     void ADDTClick();
     void ADDPClick();
@@ -59,7 +51,6 @@ class TRTPTEV42A : public QDialog, public Ui::TRTPTEV42A {
     LiveSaveAction SAVERTPClick();
     void LOADTARClick();
     void SpeedButton1Click();
-    void ApplyPollEvents();
 
     // The table (7, 3, 1, the pressures, 5, 4, 6) written byte by byte, or
     // erased, while the poll thread waits; a refused series is named to the
@@ -69,12 +60,9 @@ class TRTPTEV42A : public QDialog, public Ui::TRTPTEV42A {
 
     static inline int ClearFinalMs = 300000;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
-
   private:
+    void ApplyQueued() override;
+    void ReleaseLiveTest() override;
     void Apply(const LivePollEvent<MultiSensorReadings>& event);
     bool Capture(const std::string& series, std::optional<double> code, const QLineEdit* value);
 
@@ -82,15 +70,10 @@ class TRTPTEV42A : public QDialog, public Ui::TRTPTEV42A {
         double sum = 0;
         uint32_t count = 0;
     };
-    std::unique_ptr<LivePlot> plot_;
     std::unique_ptr<Session> session_;
     bool summing_ = false;
     uint32_t sumTicks_ = 0;
     Mean meanGK_, meanREZ_, meanDOP_, meanMES_, meanT_, meanTP_, meanP_;
-    uint32_t applied_ = 0;
-    QTimer* handOver_ = nullptr;
-    bool active_ = false;
-    bool tornDown_ = false;
 };
 
 extern TRTPTEV42A* RTPTEV42A;

@@ -19,7 +19,6 @@ TRTPVUR* RTPVUR = nullptr;
 namespace {
 
 constexpr int kTickMs = 500;
-constexpr int kHandOverMs = 20;
 constexpr int kTableStatusMs = 3000;
 constexpr const char* kSpinnerSeries = "Вертушка&KOLIBR";
 
@@ -46,35 +45,19 @@ const DeviceTableOrder& FlowmeterTableOrder() {
 
 }  // namespace
 
-TRTPVUR::TRTPVUR(QWidget* parent) : QDialog(parent) {
+TRTPVUR::TRTPVUR(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
     RTPVUR = this;
-    std::optional<uint8_t> number;
-    RunWithProgress(
-        nullptr, "Проверка и калибровка расходомера",
-        [&](ProgressChannel&) {
-            PortLock lock = LockPort();
-            if (OpenLiveTestCommandPort()) {
-                // The table is read as the instrument expects, and not used here.
-                ReadDeviceCalibrationTable();
-                number = ReadDeviceNumber();
-            }
-            PortClose();
-        },
-        false);
-    if (number) DeviceNumber = *number;
+    // The table is read as the instrument expects, and not used here.
+    ReadLiveTestOpening("Проверка и калибровка расходомера");
     DeleteCalibrationSeries();
 
-    plot_ = std::make_unique<LivePlot>(FlowmeterPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO, SCALEA,
-                                       AUTOCRL);
     session_ = std::make_unique<Session>(
         [](std::optional<uint8_t>, std::stop_token stop) { return PollFlowmeter(stop); });
-    handOver_ = new QTimer(this);
-    handOver_->setInterval(kHandOverMs);
-    connect(handOver_, &QTimer::timeout, this, [this] { ApplyPollEvents(); });
-    TIMEPRT = new QTimer(this);
-    TIMEPRT->setInterval(kTickMs);
-    connect(TIMEPRT, &QTimer::timeout, this, [this] { TIMEPRTTimer(); });
+    SetUpLiveTest(kTickMs,
+                  std::make_unique<LivePlot>(FlowmeterPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO,
+                                             SCALEA, AUTOCRL),
+                  session_.get(), SBTESTDEV, nullptr);
     connect(STARTSTOP, &QPushButton::clicked, this, [this] { STARTSTOPClick(); });
     connect(ADDP, &QPushButton::clicked, this, [this] { ADDPClick(); });
     connect(SAVERTP, &QToolButton::clicked, this, [this] { SAVERTPClick(); });
@@ -87,60 +70,14 @@ TRTPVUR::~TRTPVUR() {
     if (RTPVUR == this) RTPVUR = nullptr;
 }
 
-void TRTPVUR::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!active_ && !tornDown_) FormActivate();
-}
-
-void TRTPVUR::closeEvent(QCloseEvent* event) {
-    FormDeactivate();
-    QDialog::closeEvent(event);
-}
-
-void TRTPVUR::done(int result) {
-    FormDeactivate();
-    QDialog::done(result);
-}
-
-void TRTPVUR::FormActivate() {
-    active_ = true;
-    TIMEPRT->start();
-    handOver_->start();
-    session_->Start();
-}
-
-void TRTPVUR::FormDeactivate() {
-    if (tornDown_) return;
-    tornDown_ = true;
-    active_ = false;
-    TIMEPRT->stop();
-    handOver_->stop();
-    session_->Stop();
-    PortClose();
-    DeleteCalibrationSeries();
-    plot_.reset();
-}
-
-void TRTPVUR::TIMEPRTTimer() {
-    if (tornDown_) return;
-    session_->Tick();
-    FormPaint();
-}
-
-void TRTPVUR::FormPaint() {
-    if (plot_) plot_->Paint();
-}
-
-void TRTPVUR::ApplyPollEvents() {
-    if (tornDown_) return;
+void TRTPVUR::ApplyQueued() {
     for (const auto& e : session_->Take()) Apply(e);
 }
 
 void TRTPVUR::Apply(const LivePollEvent<FlowmeterReadings>& e) {
-    if (!e.status.empty()) SBTESTDEV->showMessage(QString::fromStdString(e.status));
-    if (e.tick) ++applied_;
-    if (!e.readings) return;
-    const FlowmeterReadings& r = *e.readings;
+    const FlowmeterReadings* readings = ShownEvent(e);
+    if (!readings) return;
+    const FlowmeterReadings& r = *readings;
     SetText(VALU, r.voltage ? Printed("%2.1f", double(*r.voltage)) : kMissingText);
     SetText(VALVUR, r.spinner ? Printed("%d", int(*r.spinner)) : kMissingText);
     SetText(VALLOC, r.locator ? Printed("%u", unsigned(*r.locator)) : kMissingText);

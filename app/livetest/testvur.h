@@ -12,8 +12,6 @@
 // A reply that did not come is no reading: "XXXX", no point, no share in
 // the mean.
 
-#include <QDialog>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 
@@ -21,11 +19,12 @@
 #include "livetest/flowpoll.h"
 #include "livetest/livepollsession.h"
 #include "livetest/livetestsave.h"
+#include "livetest/livetestwindow.h"
 #include "ui_testvur.h"
 
 class LivePlot;
 
-class TRTPVUR : public QDialog, public Ui::TRTPVUR {
+class TRTPVUR : public LiveTestWindow, public Ui::TRTPVUR {
     Q_OBJECT
   public:
     using Session = LivePollSession<FlowmeterReadings>;
@@ -33,23 +32,13 @@ class TRTPVUR : public QDialog, public Ui::TRTPVUR {
     explicit TRTPVUR(QWidget* parent = nullptr);
     ~TRTPVUR() override;
 
-    QTimer* TIMEPRT = nullptr;  // 500 ms, started when the window is shown
-
-    LivePlot* Plot() const { return plot_.get(); }
     Session* PollSession() const { return session_.get(); }
-    uint32_t TicksApplied() const { return applied_; }
 
-    void FormActivate();
-    void FormDeactivate();
-    void TIMEPRTTimer();
-    void FormPaint();
     void STARTSTOPClick();
     void ADDPClick();
     LiveSaveAction SAVERTPClick();
     void LOADTARClick();
     void SpeedButton1Click();
-    // Takes what the poll thread queued and shows it.
-    void ApplyPollEvents();
 
     // The table of the temperature and pressure calibrations (pressure keys
     // in tenths of a degree) written while the poll thread waits; the erase
@@ -60,24 +49,15 @@ class TRTPVUR : public QDialog, public Ui::TRTPVUR {
     // The final wait of the memory clear; settable for tests.
     static inline int ClearFinalMs = 300000;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
-
   private:
+    void ApplyQueued() override;
     void Apply(const LivePollEvent<FlowmeterReadings>& event);
 
-    std::unique_ptr<LivePlot> plot_;
     std::unique_ptr<Session> session_;
     bool summing_ = false;
     uint32_t sumTicks_ = 0;  // ticks accumulated
     double sum_ = 0;         // of the spinner counts that came
     uint32_t summed_ = 0;
-    uint32_t applied_ = 0;
-    QTimer* handOver_ = nullptr;
-    bool active_ = false;
-    bool tornDown_ = false;
 };
 
 extern TRTPVUR* RTPVUR;

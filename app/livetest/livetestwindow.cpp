@@ -1,0 +1,113 @@
+#include "livetest/livetestwindow.h"
+
+#include <QPlainTextEdit>
+
+#include "base/calibration_series.h"
+#include "base/devicetable.h"
+#include "base/progressform.h"
+#include "link/comport.h"
+#include "link/surveyflags.h"
+#include "livetest/klbtabletext.h"
+#include "livetest/liveplot.h"
+#include "livetest/startinstrument.h"
+
+namespace {
+
+// How often the window's thread takes what the poll thread queued.
+constexpr int kHandOverMs = 20;
+
+}  // namespace
+
+LiveTestOpening ReadLiveTestOpening(const char* caption) {
+    LiveTestOpening o;
+    // Off the window's thread.
+    RunWithProgress(
+        nullptr, caption,
+        [&](ProgressChannel&) {
+            PortLock lock = LockPort();
+            if (OpenLiveTestCommandPort()) {
+                o.table = ReadDeviceCalibrationTable();
+                o.number = ReadDeviceNumber();
+            }
+            PortClose();
+        },
+        false);
+    if (o.number) DeviceNumber = *o.number;
+    return o;
+}
+
+LiveTestWindow::LiveTestWindow(QWidget* parent) : QDialog(parent) {}
+
+// The derived window has ended the test in its own destructor.
+LiveTestWindow::~LiveTestWindow() = default;
+
+void LiveTestWindow::SetUpLiveTest(int tickMs, std::unique_ptr<LivePlot> plot,
+                                   LivePollControl* session, QStatusBar* status,
+                                   QPlainTextEdit* klbMemo) {
+    plot_ = std::move(plot);
+    session_ = session;
+    status_ = status;
+    klbMemo_ = klbMemo;
+    // The thread's readings are fetched by a timer of this thread; nothing
+    // of the thread's reaches the window any other way.
+    handOver_ = new QTimer(this);
+    handOver_->setInterval(kHandOverMs);
+    connect(handOver_, &QTimer::timeout, this, [this] { ApplyPollEvents(); });
+    TIMEPRT = new QTimer(this);
+    TIMEPRT->setInterval(tickMs);
+    connect(TIMEPRT, &QTimer::timeout, this, [this] { TIMEPRTTimer(); });
+}
+
+void LiveTestWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!active_ && !tornDown_) FormActivate();
+}
+
+void LiveTestWindow::closeEvent(QCloseEvent* event) {
+    FormDeactivate();
+    QDialog::closeEvent(event);
+}
+
+void LiveTestWindow::done(int result) {
+    FormDeactivate();
+    QDialog::done(result);
+}
+
+void LiveTestWindow::FormActivate() {
+    active_ = true;
+    TIMEPRT->start();
+    handOver_->start();
+    session_->Start();
+}
+
+void LiveTestWindow::FormDeactivate() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    active_ = false;
+    TIMEPRT->stop();
+    handOver_->stop();
+    // The thread is gone before anything it reaches is.
+    session_->Stop();
+    PollEnded();
+    PortClose();
+    DeleteCalibrationSeries();
+    ReleaseLiveTest();
+    plot_.reset();
+}
+
+void LiveTestWindow::TIMEPRTTimer() {
+    if (tornDown_) return;
+    session_->Tick();
+    FormPaint();
+}
+
+void LiveTestWindow::FormPaint() {
+    if (!plot_) return;
+    if (klbMemo_) klbMemo_->setPlainText(QString::fromStdString(FormatKlbTable()));
+    plot_->Paint();
+}
+
+void LiveTestWindow::ApplyPollEvents() {
+    if (tornDown_) return;
+    ApplyQueued();
+}

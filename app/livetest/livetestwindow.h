@@ -1,0 +1,89 @@
+#pragma once
+// The life every live-test window leads. Opening reads the instrument's
+// table and number (ReadLiveTestOpening); showing the window starts its poll
+// thread and its timer TIMEPRT, whose every tick asks the thread for one poll
+// and repaints; a timer of the window's thread takes what the thread queued
+// and shows it. Closing the window, done() and the destructor end the test
+// once: the timers stop, the thread is joined, the port is closed, the
+// calibration series and the plot are deleted. A window hides and shows
+// itself around its own dialogs without ending the test.
+
+#include <QDialog>
+#include <QStatusBar>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "livetest/livepollsession.h"
+
+class LivePlot;
+class QPlainTextEdit;
+
+// What a live-test window reads when it opens: the in-device table (17) and
+// the number (19, also kept in DeviceNumber), the port closed afterwards;
+// each nothing when it did not come. The progress window carries caption.
+struct LiveTestOpening {
+    std::optional<std::array<uint8_t, 256>> table;
+    std::optional<uint8_t> number;
+};
+LiveTestOpening ReadLiveTestOpening(const char* caption);
+
+class LiveTestWindow : public QDialog {
+  public:
+    QTimer* TIMEPRT = nullptr;  // the tick, started when the window is shown
+
+    LivePlot* Plot() const { return plot_.get(); }
+    // Ticks the poll thread served whose outcome has been shown.
+    uint32_t TicksApplied() const { return applied_; }
+
+    void FormActivate();
+    void FormDeactivate();
+    void TIMEPRTTimer();
+    // The calibration memo (when the window has one) and the plot.
+    void FormPaint();
+    // Takes what the poll thread queued and shows it.
+    void ApplyPollEvents();
+
+  protected:
+    explicit LiveTestWindow(QWidget* parent);
+    ~LiveTestWindow() override;
+    // The derived window's parts, once its controls exist: the timer's
+    // period, its plot, its poll session (kept by the derived window), the
+    // status bar the thread's texts go to and the calibration memo.
+    void SetUpLiveTest(int tickMs, std::unique_ptr<LivePlot> plot, LivePollControl* session,
+                       QStatusBar* status, QPlainTextEdit* klbMemo);
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+    // Shows what the poll thread queued; ShownEvent does the common part.
+    virtual void ApplyQueued() = 0;
+    // After the thread has ended and before the port is closed.
+    virtual void PollEnded() {}
+    // After the calibration series are deleted, before the plot goes.
+    virtual void ReleaseLiveTest() {}
+
+    // The status of an event shown and its tick counted; its readings, if any.
+    template <class Readings>
+    const Readings* ShownEvent(const LivePollEvent<Readings>& e) {
+        if (!e.status.empty()) status_->showMessage(QString::fromStdString(e.status));
+        if (e.tick) ++applied_;
+        return e.readings ? &*e.readings : nullptr;
+    }
+    bool TornDown() const { return tornDown_; }
+    void ResetTicks() { applied_ = 0; }
+
+    std::unique_ptr<LivePlot> plot_;
+
+  private:
+    LivePollControl* session_ = nullptr;
+    QStatusBar* status_ = nullptr;
+    QPlainTextEdit* klbMemo_ = nullptr;
+    QTimer* handOver_ = nullptr;
+    uint32_t applied_ = 0;
+    bool active_ = false;
+    bool tornDown_ = false;
+};
