@@ -1,5 +1,7 @@
 #include "base/paramwndklb.h"
 
+#include "base/userio.h"
+
 TPARAMWNDKLB::TPARAMWNDKLB(QWidget* parent) : TModalDialog(parent) {
     setupUi(this);
     setFixedSize(size());
@@ -23,4 +25,23 @@ std::optional<int> ReadStepCount(const QString& text, const std::string& field,
         return std::nullopt;
     }
     return int(n);
+}
+
+bool AskStepCounts(QWidget* parent, TPARAMWNDKLB& dialog, int& temperatureSteps,
+                   int& pressureSteps) {
+    for (;;) {
+        if (dialog.ShowModal() != kModalOk) return false;
+        std::string fault;
+        const std::optional<int> nt =
+            ReadStepCount(dialog.LabelStepT->text(), "Шагов по температуре", &fault);
+        const std::optional<int> np =
+            nt ? ReadStepCount(dialog.LabelStepP->text(), "Шагов по давлению", &fault)
+               : std::nullopt;
+        if (nt && np) {
+            temperatureSteps = *nt;
+            pressureSteps = *np;
+            return true;
+        }
+        ShowWarning(parent, fault);
+    }
 }

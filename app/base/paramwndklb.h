@@ -26,3 +26,9 @@ inline constexpr long kMaxCalibrationSteps = 1000;
 // that is not such a number, or lies outside 1 .. kMaxCalibrationSteps,
 // gives nothing and *fault says why (in Russian, naming the field).
 std::optional<int> ReadStepCount(const QString& text, const std::string& field, std::string* fault);
+
+// Shows the dialog until it holds two step counts (a count that is not one
+// is told and the dialog shown again with the texts typed); false when it is
+// closed other than with "Продолжить".
+bool AskStepCounts(QWidget* parent, TPARAMWNDKLB& dialog, int& temperatureSteps,
+                   int& pressureSteps);

@@ -31,10 +31,18 @@ std::string PathPart(std::string name) {
     return name;
 }
 
+// False for anything but a readable regular file (a folder opens as a
+// stream but throws on reading).
 bool ReadFile(const fs::path& file, std::string& bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
     return !in.bad();
 }
 
@@ -109,7 +117,8 @@ bool ConfirmCalibrationOverwrite(QWidget* parent, const fs::path& file) {
 }
 
 bool WriteCalibrationFile(const fs::path& file, KlbWriteKind kind, const std::string& chapter,
-                          const std::vector<KlbParagraphText>& paragraphs) {
+                          const std::vector<KlbParagraphText>& paragraphs,
+                          const std::vector<std::string>& dropHolding) {
     const StoreOwner<> store = OwnStore("klb");
     if (kind == KlbWriteKind::InPlace) {
         std::error_code ec;
@@ -118,6 +127,18 @@ bool WriteCalibrationFile(const fs::path& file, KlbWriteKind kind, const std::st
             if (!ReadFile(file, bytes)) return false;
             store->WriteNSymbol(bytes.data(), bytes.size());
         }
+        std::vector<std::string> dropped;
+        if (!dropHolding.empty() && store->SearchChapter(chapter.c_str(), nullptr))
+            for (std::string name; store->SearchParagraph(nullptr, &name);)
+                for (const std::string& piece : dropHolding)
+                    if (Has(name, piece)) {
+                        dropped.push_back(name);
+                        break;
+                    }
+        for (const std::string& name : dropped)
+            while (store->SearchChapter(chapter.c_str(), nullptr) &&
+                   store->SearchParagraph(name.c_str(), nullptr))
+                store->DeleteParagraph(chapter.c_str(), name.c_str());
         for (const KlbParagraphText& p : paragraphs)
             while (store->SearchChapter(chapter.c_str(), nullptr) &&
                    store->SearchParagraph(p.name.c_str(), nullptr))

@@ -73,10 +73,13 @@ enum class KlbWriteKind {
               // replaced at the end of the file; the rest kept
 };
 // Writes the calibration file through a temporary file renamed over the
-// old one; false (the old file as it was) when it could not be written.
+// old one; false (the old file as it was) when it could not be written. In
+// place, the chapter's paragraphs whose names hold one of dropHolding go as
+// well.
 bool WriteCalibrationFile(const std::filesystem::path& file, KlbWriteKind kind,
                           const std::string& chapter,
-                          const std::vector<KlbParagraphText>& paragraphs);
+                          const std::vector<KlbParagraphText>& paragraphs,
+                          const std::vector<std::string>& dropHolding = {});
 
 // The protocol workbook: a new workbook, fill writes its cells, then it is
 // saved as "<base>_<suffix>.xlsx" and opened on the desktop; a failed save

@@ -37,8 +37,10 @@ constexpr int kFirstPressureSheetRow = 16;
 constexpr int kThin = 2;
 constexpr int kThick = 4;
 
-// A centred cell with its four borders: thick where told, thin elsewhere.
-void Box(ExcelWorksheet& sheet, int row, int column, bool left, bool right, bool top, bool bottom) {
+}  // namespace
+
+void BoxCell(ExcelWorksheet& sheet, int row, int column, bool left, bool right, bool top,
+             bool bottom) {
     ExcelRange cell = sheet.Cells(row, column);
     cell.SetHorizontalAlignment(3);
     const bool thick[4] = {left, right, top, bottom};
@@ -48,8 +50,6 @@ void Box(ExcelWorksheet& sheet, int row, int column, bool left, bool right, bool
         border.SetWeight(thick[i] ? kThick : kThin);
     }
 }
-
-}  // namespace
 
 std::optional<float> TableMean(const ProtocolCurve& c, const MarkPair& pair) {
     if (pair.secondEnd < pair.first || pair.secondEnd >= c.values.size()) return std::nullopt;
@@ -117,7 +117,8 @@ void FillPressureCodes(KlbGrid& grid, int p, const std::vector<float>& a) {
             ++row;
         } else if (row > 2) {
             --row;
-            grid.Set(column, row - 1, Code((a[b] + rising[size_t(row - 2)]) * 0.5f));
+            // The two single-precision codes are added without rounding.
+            grid.Set(column, row - 1, Code((double(a[b]) + double(rising[size_t(row - 2)])) * 0.5));
         }
     }
 }
@@ -214,7 +215,7 @@ void FillCalibrationSheet(ExcelWorksheet& s, const std::string& model, int numbe
                           Block{kFirstPressureSheetRow, lastPressure}, Block{tRow, tpRow}})
         for (int r = b.top; r <= b.bottom; ++r)
             for (int c = 1; c <= t + 1; ++c)
-                Box(s, r, c, c <= 2, c == 1 || c == t + 1, r == b.top, r == b.bottom);
+                BoxCell(s, r, c, c <= 2, c == 1 || c == t + 1, r == b.top, r == b.bottom);
 }
 
 int AddCalibrationCharts(ExcelWorkbook& book, ExcelWorksheet& s, const KlbGrid& g, int p, int t,

@@ -104,6 +104,11 @@ struct KlbWritten {
 KlbWritten AddCalibrationChapter(SCENARIOS& store, const std::string& model, const KlbGrid& grid,
                                  int pressureSteps, int temperatureSteps);
 
+// A centred cell (alignment 3) with its four borders, continuous, thick
+// where told and thin elsewhere.
+void BoxCell(ExcelWorksheet& sheet, int row, int column, bool left, bool right, bool top,
+             bool bottom);
+
 // The protocol's cells on sheet ("ПРОТОКОЛ ...", the table from row 14, the
 // signature lines), the table centred and boxed: thick lines on the outlines
 // of the head, the pressure block and the code block and between the first

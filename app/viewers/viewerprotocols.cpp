@@ -80,31 +80,11 @@ bool CalibrationFolderReady(CurveView& v) {
     return false;
 }
 
-// The step counts typed into the parameters dialog, asked again while one is
-// not a count; nothing when the dialog is cancelled.
-bool AskStepCounts(CurveView& v, TPARAMWNDKLB& params, int& p, int& t) {
-    for (;;) {
-        if (params.ShowModal() != kModalOk) return false;
-        std::string fault;
-        const std::optional<int> nt =
-            ReadStepCount(params.LabelStepT->text(), "Шагов по температуре", &fault);
-        const std::optional<int> np =
-            nt ? ReadStepCount(params.LabelStepP->text(), "Шагов по давлению", &fault)
-               : std::nullopt;
-        if (nt && np) {
-            t = *nt;
-            p = *np;
-            return true;
-        }
-        ShowWarning(v.Widget(), fault);
-    }
-}
-
 void CalibrationTable(CurveView& v, const std::string& base,
                       const CalibrationProtocolOptions& options) {
     TPARAMWNDKLB params;
     int p = 0, t = 0;
-    if (!AskStepCounts(v, params, p, t)) return;
+    if (!AskStepCounts(v.Widget(), params, t, p)) return;
 
     std::vector<ProtocolCurve> curves = ProtocolCurves(v);
     // The library's search by name gives the newest curve first.

@@ -1,0 +1,244 @@
+#include "livetest/cntrfeu.h"
+
+#include <QMetaObject>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "base/globals.h"
+#include "base/klbfile.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "link/surveyflags.h"
+#include "livetest/feuplot.h"
+#include "livetest/feusettings.h"
+#include "livetest/kdacform.h"
+#include "records/lasexport.h"
+
+namespace {
+
+constexpr const char* kStart = "Старт";
+constexpr const char* kStop = "Стоп";
+constexpr const char* kParamError = "Ошибка в параметрах";
+constexpr int kParamErrorBlanks = 29;
+constexpr int kStepTextBlanks = 25;
+
+}  // namespace
+
+TCNTRFEU::TCNTRFEU(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    MEMOFEU->setFont(QFont("DejaVu Sans Mono", 9));
+    // The reading opens the port when it is closed.
+    LOADKUFEUClick();
+    plot_ = std::make_unique<FeuPlot>(PLANFEU, SBFEU, SCALEO, SCALEA);
+    SBFEU->setValue(0);
+    connect(plot_.get(), &FeuPlot::StatusText, this, [this](const QString& text) {
+        STBFEU->showMessage(text.isEmpty() ? windowTitle() : text);
+    });
+    connect(plot_.get(), &FeuPlot::VoltagePicked, this,
+            [this](int volts) { UWFEU->setText(QString::number(volts)); });
+
+    TIMEPRT = new QTimer(this);
+    TIMEPRT->setInterval(kSweepPaintMs);
+    connect(TIMEPRT, &QTimer::timeout, this, [this] {
+        plot_->RequestRelayout();
+        FormPaint();
+    });
+    paramError_ = new QTimer(this);
+    paramError_->setSingleShot(true);
+    connect(paramError_, &QTimer::timeout, this,
+            [this] { STBFEU->showMessage(QString(kParamErrorBlanks, ' ')); });
+
+    connect(STSTPFEU, &QPushButton::clicked, this, [this] { STSTPFEUClick(); });
+    connect(LOADKUFEU, &QPushButton::clicked, this, [this] { LOADKUFEUClick(); });
+    connect(SAVEKUFEU, &QPushButton::clicked, this, [this] { SAVEKUFEUClick(); });
+    connect(LOADUCOMP, &QPushButton::clicked, this, [this] { LOADUCOMPClick(); });
+    connect(SAVEUCOMP, &QPushButton::clicked, this, [this] { SAVEUCOMPClick(); });
+    connect(SAVEFEU, &QToolButton::clicked, this, [this] { SAVEFEUClick(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+}
+
+TCNTRFEU::~TCNTRFEU() {
+    FormDeactivate();
+}
+
+void TCNTRFEU::Exchange(const std::function<void()>& work) {
+    RunWithProgress(
+        this, windowTitle().toStdString(), [&](ProgressChannel&) { work(); }, false);
+}
+
+void TCNTRFEU::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!sweeper_ && !tornDown_) FormActivate();
+    FormPaint();
+}
+
+void TCNTRFEU::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isVisible()) FormPaint();
+}
+
+void TCNTRFEU::FormActivate() {
+    // Everything the sweep tells reaches this thread as a queued call, which
+    // is dropped if the window is gone by then.
+    FeuSweepReport report;
+    report.voltageSet = [this](int volts) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Напряжение ФЭУ=%dВ", volts);
+        const QString shown = QString::fromUtf8(text);
+        QMetaObject::invokeMethod(
+            this, [this, shown] { CURRWORKU->setText(shown); }, Qt::QueuedConnection);
+    };
+    report.status = [this](const std::string& text) {
+        const QString shown = QString::fromStdString(text);
+        QMetaObject::invokeMethod(
+            this, [this, shown] { STBFEU->showMessage(shown); }, Qt::QueuedConnection);
+    };
+    report.point = [this](float volts, float mean) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, volts, mean] {
+                plot_->AddPoint(volts, mean);
+                plot_->FitToData();
+                FormPaint();
+            },
+            Qt::QueuedConnection);
+    };
+    sweeper_ = std::make_unique<FeuSweeper>(report, [this](FeuSweepEnd) {
+        QMetaObject::invokeMethod(
+            this, [this] { SweepFinished(); }, Qt::QueuedConnection);
+    });
+}
+
+void TCNTRFEU::FormPaint() {
+    if (!plot_) return;
+    table_ = FormatFeuTable(plot_->Points());
+    QString shown = QString::fromStdString(table_);
+    shown.replace("\r\n", "\n");
+    MEMOFEU->setPlainText(shown);
+    plot_->Paint();
+}
+
+void TCNTRFEU::SetWritesEnabled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{SAVEKUFEU, SAVEUCOMP, SpeedButton1})
+        w->setEnabled(on);
+}
+
+void TCNTRFEU::STSTPFEUClick() {
+    if (!sweeper_) return;
+    if (sweeping_) {
+        sweeper_->Stop();
+        STSTPFEU->setText(kStart);
+        return;
+    }
+    const std::optional<FeuSweepParams> params =
+        ParseFeuSweep(U1FEU->text(), U2FEU->text(), DUFEU->text(), MEANDFEU->text());
+    if (!params) {
+        STBFEU->showMessage(kParamError);
+        paramError_->start(ParamErrorMs);
+        return;
+    }
+    if (!sweeper_->Start(*params, dacCoefficient_)) return;
+    sweeping_ = true;
+    STSTPFEU->setText(kStop);
+    SetWritesEnabled(false);
+    plot_->StartSweep(float(params->u1), float(params->u2));
+    FormPaint();
+    TIMEPRT->start();
+}
+
+void TCNTRFEU::SweepFinished() {
+    TIMEPRT->stop();
+    CURRWORKU->setText(QString(kStepTextBlanks, ' '));
+    STSTPFEU->setText(kStart);
+    plot_->FitToData();
+    sweeping_ = false;
+    SetWritesEnabled(true);
+    plot_->RequestRelayout();
+    FormPaint();
+    emit SweepEnded();
+    if (closing_) done(closeResult_);
+}
+
+void TCNTRFEU::LOADKUFEUClick() {
+    FeuReading reading;
+    Exchange([&] { reading = ReadWorkingVoltage(); });
+    if (reading.coefficient) dacCoefficient_ = *reading.coefficient;
+    UWFEU->setText(QString::fromStdString(reading.text));
+}
+
+void TCNTRFEU::SAVEKUFEUClick() {
+    if (sweeping_) return;
+    const QString typed = UWFEU->text();
+    float coefficient = dacCoefficient_;
+    std::string shown;
+    Exchange([&] { shown = WriteWorkingVoltage(typed, coefficient); });
+    dacCoefficient_ = coefficient;
+    UWFEU->setText(QString::fromStdString(shown));
+}
+
+void TCNTRFEU::LOADUCOMPClick() {
+    std::string shown;
+    Exchange([&] { shown = ReadComparatorVoltage(); });
+    UCOMP->setText(QString::fromStdString(shown));
+}
+
+void TCNTRFEU::SAVEUCOMPClick() {
+    if (sweeping_) return;
+    const QString typed = UCOMP->text();
+    std::string shown;
+    Exchange([&] { shown = WriteComparatorVoltage(typed); });
+    UCOMP->setText(QString::fromStdString(shown));
+}
+
+void TCNTRFEU::SAVEFEUClick() {
+    if (!plot_) return;
+    const std::filesystem::path folder = DataFolder / "База";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string proposed = DeviceModelName + "(ФЭУ)№" + std::to_string(DeviceNumber.load()) +
+                                 "(" + KlbDateStamp(std::time(nullptr)) + ")";
+    const std::filesystem::path chosen =
+        Io().saveFile(this, "Сохранить данные", folder / proposed, "Файл данных (*.las)");
+    if (chosen.empty()) return;
+    const std::filesystem::path file = LasExportFileName(chosen.string());
+    if (!WriteFeuLas(file, plot_->Points()))
+        ShowError(this, "Не удалось записать файл " + file.string());
+}
+
+void TCNTRFEU::SpeedButton1Click() {
+    if (sweeping_) return;
+    {
+        TKDACFORM dialog(dacCoefficient_, this);
+        dialog.exec();
+    }
+    LOADKUFEUClick();
+}
+
+void TCNTRFEU::done(int result) {
+    if (sweeping_) {
+        // Closing stops the sweep; the window closes once the photomultiplier
+        // is off and the working record is back.
+        closing_ = true;
+        closeResult_ = result;
+        sweeper_->Stop();
+        return;
+    }
+    FormDeactivate();
+    QDialog::done(result);
+}
+
+void TCNTRFEU::FormDeactivate() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    TIMEPRT->stop();
+    // Stops a sweep still running, which switches off and restores, and joins.
+    sweeper_.reset();
+    Exchange([] { SwitchFeuOff(false); });
+    plot_.reset();
+}
+
+void RunCountingCharacteristic(QWidget* parent) {
+    TCNTRFEU window(parent);
+    window.exec();
+}
