@@ -12,7 +12,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
-#include "livetest/cntrfeuentry.h"
+#include "livetest/cntrfeu.h"
 #include "livetest/feuboard.h"
 #include "livetest/gaugepoll.h"
 #include "livetest/liveplot.h"
@@ -229,7 +229,7 @@ void TPEL32::FEUClick() {
         std::optional<Session::Pauser> pause;
         RunWithProgress(
             nullptr, DeviceModelName, [&](ProgressChannel&) { pause.emplace(*session_); }, false);
-        ShowCountingCharacteristic(this);
+        RunCountingCharacteristic(this);
         Wait(FeuReturnWaitMs);
         show();
     }

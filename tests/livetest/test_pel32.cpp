@@ -227,15 +227,36 @@ TEST_F(GammaWindow, CountingCharacteristicLeavesTheTestWhereItWas) {
     EXPECT_EQ(window->FEUONOFF->text(), "Выключить ФЭУ");
     Tick();
     const size_t series = window->Plot()->Series("GK")->NumbElements();
-    window->FEU->click();
+    const uint32_t applied = window->TicksApplied();
+    port->sim().ClearReceived();
+    {
+        // While the counting window is open this one is hidden and a tick
+        // asked for waits.
+        DialogScript user({[&](QDialog& d) {
+                               EXPECT_FALSE(window->isVisible());
+                               window->TIMEPRTTimer();
+                               d.reject();
+                           },
+                           [](QDialog&) {}});  // this window, shown again
+        window->FEU->click();
+        EXPECT_EQ(user.shown, (std::vector<std::string>{"Счётная характеристика ФЭУ", "ПЕЛ-32М"}));
+    }
     window->TIMEPRT->stop();
+    // The tick is served once the counting window has switched the
+    // photomultiplier off and closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() > applied; }, 30000));
+    const Bytes sent = port->sim().Received();
+    const auto off = std::find(sent.rbegin(), sent.rend(), kFeuOff);
+    ASSERT_NE(off, sent.rend());
+    EXPECT_EQ(std::find(sent.begin(), off.base(), uint8_t(19)), off.base());
+    EXPECT_NE(std::find(off.base(), sent.end(), uint8_t(19)), sent.end());
     EXPECT_TRUE(window->isVisible());
     // The counting window leaves the photomultiplier off.
     EXPECT_EQ(window->FEUONOFF->text(), "Включить ФЭУ");
     EXPECT_TRUE(window->PhotomultiplierOnNext());
     // The test goes on with its plot.
     Tick();
-    EXPECT_EQ(window->Plot()->Series("GK")->NumbElements(), series + 1);
+    EXPECT_EQ(window->Plot()->Series("GK")->NumbElements(), series + 2);
 }
 
 TEST_F(GammaWindow, StartingTheInstrumentClearsAndOpensTheGammaSchedule) {

@@ -1,4 +1,0 @@
-#include "livetest/cntrfeuentry.h"
-
-// Shows nothing: this build has no counting characteristic window.
-void ShowCountingCharacteristic(QWidget*) {}
