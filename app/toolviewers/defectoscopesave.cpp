@@ -121,6 +121,7 @@ ViewerSaveOptions DefectoscopeSaveOptions() {
         if (auto* w = dynamic_cast<TDATVIS_DEFORP*>(&v)) ExportDefectoscope(*w);
     };
     o.leaveOutDepthNamed = true;
+    o.excerptWithoutStart = true;
     o.lasRecordName = [](CurveView& v) {
         DeviceModelName = v.Record().ModelName;
         return DefectoscopeRecordName(v.Record().ModelName, v.ViewerDeviceNumber(),

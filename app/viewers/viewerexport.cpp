@@ -91,6 +91,7 @@ void SaveExcerpts(CurveViewer& v) {
         // The excerpt is of the viewer's own record, numbered as the viewer.
         DeviceRecord record = v.Record();
         record.RecordSerialNumber = v.ViewerDeviceNumber();
+        if (v.Options().save.excerptWithoutStart) record.RecordStartMinutes = 0;
         Donk52Range donk;
         if (const Instrument* row = FindInstrument(record.ModelName);
             row && row->walk == RecordWalk::Donk52) {

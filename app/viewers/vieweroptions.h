@@ -176,6 +176,9 @@ struct ViewerSaveOptions {
     std::function<void(CurveView&)> exportCommand;
     // Curves whose names hold "Depth" stay out of the LAS and AGL lists.
     bool leaveOutDepthNamed = false;
+    // The excerpt's record carries no start time (RecordStartMinutes 0),
+    // whatever start the viewer's record holds.
+    bool excerptWithoutStart = false;
     // The record name the LAS export proposes (null: the model's and the
     // date stamp, DefaultExportName).
     std::function<std::string(CurveView&)> lasRecordName;

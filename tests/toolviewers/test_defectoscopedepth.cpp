@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QRadioButton>
 #include <algorithm>
 
@@ -98,6 +99,34 @@ std::vector<std::string> Copied(const TDATVIS_DEFORP& v) {
         if (n != "Время" && n != "Глубина") out.push_back(n);
     return out;
 }
+
+// What the viewer window goes through: its hiding, with whether the depth
+// curve was loaded by then, and its showing, with "T"'s abscissa start then.
+class WindowWatch : public QObject {
+  public:
+    explicit WindowWatch(TDATVIS_DEFORP& v) : v_(&v) { v.installEventFilter(this); }
+    ~WindowWatch() override {
+        if (v_) v_->removeEventFilter(this);
+    }
+    std::vector<std::string> seen;
+    bool loadedAtHide = false;
+    float beginAtShow = -1;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) {
+            seen.push_back("hide");
+            loadedAtHide = v_->Curve("Глубина") != nullptr;
+        } else if (e->type() == QEvent::Show) {
+            seen.push_back("show");
+            beginAtShow = v_->Curve("T")->Block()->BEGGRENA;
+        }
+        return false;
+    }
+
+  private:
+    QPointer<TDATVIS_DEFORP> v_;
+};
 
 }  // namespace
 
@@ -215,13 +244,21 @@ TEST(DefectoscopeDepth, CancelAndBreakLeaveTheView) {
 }
 
 // The depth load: "Закрыть" keeps the old depth curve; the load hides the
-// window while it fits the view from the smallest start to the largest end,
-// the maps with the curves, each from its own start.
+// window once the table is read and shows it again only after it has fitted
+// the view from the smallest start to the largest end, the maps with the
+// curves, each from its own start.
 TEST(DefectoscopeDepth, LoadFitsAndKeepsTheOldCurveOnClose) {
     DepthWindow w;
     DATAFLOAT* t = w.v->Curve("T");
     t->DelData(1UL, 5UL);  // "T" now starts at minute 5
-    w.Depth(SteadyRows());
+    t->Block()->BEGGRENA = -1;
+    {
+        WindowWatch watch(*w.v);
+        w.Depth(SteadyRows());
+        EXPECT_EQ(watch.seen, (std::vector<std::string>{"hide", "show"}));
+        EXPECT_TRUE(watch.loadedAtHide);
+        EXPECT_EQ(watch.beginAtShow, 5);
+    }
     DATAFLOAT* depth = w.v->Curve("Глубина");
     {
         DialogScript closed({Press("CancelBtn")});

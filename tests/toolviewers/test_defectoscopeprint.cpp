@@ -115,15 +115,18 @@ DialogScript::Step Answer(bool yes) {
 }  // namespace
 
 // Marks at 100 and 160: "Да" prints one page from 100 at the scale that
-// fits the 60 minutes on it; "Нет" prints from 100 at the window's scale,
-// 25 minutes a page, until 160: three pages. Without marks no question, and
-// the whole record page after page.
+// fits the 60 minutes on it; "Нет" prints from 100 at the window's scale
+// until 160: three pages. Without marks no question, and the whole record
+// page after page: the first page spans the window's 25 minutes in the
+// length the titles leave; the later pages carry no titles and span the
+// whole page at the same scale (about 34.6 minutes each on this paper), so
+// minutes 0 .. 300 take 9 pages, not 300 / 25.
 TEST(DefectoscopePrint, MarkedIntervalAsked) {
     struct Case {
         bool marks, yes;
         int pages;
     };
-    for (const Case c : {Case{true, true, 1}, Case{true, false, 3}, Case{false, false, 0}}) {
+    for (const Case c : {Case{true, true, 1}, Case{true, false, 3}, Case{false, false, 9}}) {
         SCOPED_TRACE(c.pages);
         PrintWindow w;
         if (c.marks) {
@@ -135,10 +138,7 @@ TEST(DefectoscopePrint, MarkedIntervalAsked) {
         std::vector<DialogScript::Step> steps = {Press("CancelBtn")};
         if (c.marks) steps.push_back(Answer(c.yes));
         const int pages = w.Print(steps);
-        if (c.marks)
-            EXPECT_EQ(pages, c.pages);
-        else
-            EXPECT_GT(pages, 3);
+        EXPECT_EQ(pages, c.pages);
         EXPECT_EQ(w.shown.size(), steps.size());
         if (c.marks) EXPECT_EQ(begin, 100);
     }

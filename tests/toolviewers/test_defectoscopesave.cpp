@@ -18,6 +18,8 @@
 #include "../base/dialog_script.h"
 #include "base/aglfile.h"
 #include "base/curverecord.h"
+#include "base/lasfile.h"
+#include "base/recordfile2.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
 #include "grafon/cp1251.h"
@@ -157,6 +159,33 @@ DialogScript::Step WriteTo(const fs::path& file) {
     };
 }
 
+// As WriteTo; a dialog still open after "Продолжить" (the file was not
+// written) is counted in refused and closed.
+DialogScript::Step TryWriteTo(const fs::path& file, int& refused) {
+    return [file, &refused](QDialog& d) {
+        WriteTo(file)(d);
+        if (d.isVisible()) {
+            ++refused;
+            d.reject();
+        }
+    };
+}
+
+// The viewer's own record: model, 102 records of size bytes after the
+// 24-byte head (byte k holding k % 251), a setup block of 14 times setup and
+// a start an hour and a half into the calendar.
+DeviceRecord OwnRecord(const std::string& model, uint32_t size, uint8_t setup) {
+    DeviceRecord r;
+    r.ModelName = model;
+    r.RecordSize = size;
+    r.RecordDump.resize(24 + 102 * size);
+    for (size_t k = 0; k < r.RecordDump.size(); ++k) r.RecordDump[k] = uint8_t(k % 251);
+    r.RecordDumpLength = uint32_t(r.RecordDump.size());
+    r.DefectoscopeSetupBlock.fill(setup);
+    r.RecordStartMinutes = 90;
+    return r;
+}
+
 }  // namespace
 
 // One excerpt per pair of neighbouring marks of the time curve (minute m is
@@ -265,11 +294,14 @@ TEST(DefectoscopeSave, ExportChoice) {
 }
 
 // LAS between marks at 10 and 25 minutes: seconds, the point count, the
-// record name "%s№%d(%s)", the coils listed and the time curve not.
+// record name "%s№%d(%s)", the coils listed, the time curve and a curve
+// named "Depth" not.
 TEST(DefectoscopeSave, LasRangeAndRecordName) {
     DefWindow w;
     w.Mark(10);
     w.Mark(25);
+    make_datafloat depthNamed = NewCurveRecord("Depth", w.v->ViewPrefix(), "время");
+    ASSERT_NE(Make_DataFloatVis(&depthNamed), nullptr);
     std::vector<std::string> listed;
     auto list = [&listed](QDialog& d) {
         auto* l = d.findChild<QListWidget*>("LISTSAVAGL");
@@ -297,7 +329,8 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
     for (const std::string& line : listed) names.push_back(Words(line).at(0));
     for (const char* name : {"БД", "МД", "T", "P", "TP"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-    EXPECT_EQ(std::find(names.begin(), names.end(), "Время"), names.end());
+    for (const char* name : {"Время", "Depth"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 // AGL: a time curve of 6000 points over minutes 0 .. 100 (6001 elements)
@@ -414,4 +447,132 @@ TEST(DefectoscopeSave, DatAndTextPasses) {
     }
     ASSERT_EQ(passes.size(), 1u);
     EXPECT_EQ((std::pair(passes[0].first, passes[0].stop)), (std::pair(1u, 102u)));
+}
+
+// The excerpt is of the viewer's own record, whatever record was read last:
+// the head and the marked records of its dump, no start time, and for the
+// models whose records carry a setup block the viewer's own (ФЕЛ-ОРП1
+// records carry none, so its excerpt holds no setup block at all).
+TEST(DefectoscopeSave, ExcerptOfTheViewersOwnRecord) {
+    const struct {
+        const char* model;
+        uint32_t size;
+        bool setup;
+    } cases[] = {{"ФЕЛ-А", 152, true}, {"ФЕЛ-ОРП1", 170, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        DefWindow w(c.model);
+        w.v->SetRecord(OwnRecord(c.model, c.size, 0x5A));
+        // Another record of the model, read after the viewer's.
+        testsupport::Restore<DeviceRecord> hand{RecordInHand, OwnRecord(c.model, c.size, 0xC3)};
+        w.Mark(10);
+        w.Mark(20);
+        const fs::path file = w.dir.path() / "excerpt.dev";
+        long double start = -1;
+        {
+            DialogScript script({[&](QDialog& d) {
+                start = dynamic_cast<TSAVEDATSETUP&>(d).Record().RecordStartMinutes;
+                WriteTo(file)(d);
+            }});
+            w.v->SAVEDAT->click();
+        }
+        EXPECT_EQ(start, 0);
+        const std::string bytes = testsupport::ReadFileBytes(file);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        const Version2Parse parsed = ParseVersion2Record(std::span(data, bytes.size()));
+        ASSERT_EQ(parsed.status, Version2Parse::Status::Read) << parsed.error;
+        EXPECT_EQ(parsed.excerptStart, 11u);
+        // Minutes 10 and 20 are elements 11 and 21: records 11 .. 20.
+        const std::vector<uint8_t>& own = w.v->Record().RecordDump;
+        std::vector<uint8_t> expected(own.begin(), own.begin() + 24);
+        expected.insert(expected.end(), own.begin() + 24 + 11 * c.size,
+                        own.begin() + 24 + 21 * c.size);
+        EXPECT_EQ(std::vector<uint8_t>(data + parsed.dumpOffset,
+                                       data + parsed.dumpOffset + parsed.dumpLength),
+                  expected);
+        std::array<uint8_t, 14> setup{};
+        if (c.setup) setup.fill(0x5A);
+        EXPECT_EQ(parsed.head.setup, setup);
+    }
+}
+
+// LAS between marks at 80 and 95 minutes, a minute a row, read back by the
+// program's LAS reader: the index in seconds, the ticked curves in the
+// order of the list (the view's object order), the colour map by its first
+// channel, and the null value where "P"
+// (to minute 90) has no data.
+TEST(DefectoscopeSave, LasReadBack) {
+    DefWindow w;
+    w.Mark(80);
+    w.Mark(95);
+    const fs::path file = w.dir.path() / "out.las";
+    {
+        DialogScript script(
+            {Press("LASEX"), Tick({{"БД", ""}, {"T", ""}, {"P", ""}}), [&file](QDialog& d) {
+                 Edit(d, "STEP")->setText("60");
+                 WriteTo(file)(d);
+             }});
+        w.v->EXPORTDAT->click();
+        EXPECT_EQ(script.messages, std::vector<std::string>{});
+    }
+    const LasLog las = ReadLasFile(file);
+    ASSERT_EQ(las.error, "");
+    EXPECT_EQ(las.indexUnit, "SEC");
+    EXPECT_EQ(las.start, 4800);
+    EXPECT_EQ(las.stop, 5700);
+    EXPECT_EQ(las.step, 60);
+    ASSERT_EQ(las.curves.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(las.curves.begin() + 1, las.curves.end())),
+              (std::vector<std::string>{"P", "T", "БД"}));
+    ASSERT_EQ(las.rows.size(), 16u);
+    for (size_t i = 0; i < las.rows.size(); ++i) {
+        const double minute = 80.0 + double(i);
+        const std::vector<double> row = {minute * 60, minute <= 90 ? minute : las.null, minute,
+                                         minute};
+        EXPECT_EQ(las.rows[i], row) << minute;
+    }
+}
+
+// A file that cannot be written (its folder is a file): every way out of the
+// window tells the user and reports nothing as written.
+TEST(DefectoscopeSave, UnwritableFolderIsTold) {
+    struct Case {
+        const char* name;
+        const char* button;  // of the export choice; null: "Сохранить"
+        const char* file;
+    };
+    const Case cases[] = {{"excerpt", nullptr, "e.dev"},
+                          {"LAS", "LASEX", "e.las"},
+                          {"DAT", "DATEX", "e.dat"},
+                          {"TXT", "TXTEX", "e.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefWindow w;
+        w.v->SetRecord(OwnRecord("ФЕЛ-А", 152, 0));
+        testsupport::WriteFileBytes(w.dir.path() / "blocker", "");
+        const fs::path file = w.dir.path() / "blocker" / c.file;
+        int refused = 0;
+        std::vector<DialogScript::Step> steps;
+        if (c.button) steps.push_back(Press(c.button));
+        if (c.button && std::string_view(c.button) == "LASEX") steps.push_back(Tick({{"T", ""}}));
+        steps.push_back(TryWriteTo(file, refused));
+        DialogScript script(std::move(steps));
+        if (c.button)
+            w.v->EXPORTDAT->click();
+        else
+            w.v->SAVEDAT->click();
+        EXPECT_EQ(refused, 1);
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_NE(script.messages[0].find("blocker"), std::string::npos) << script.messages[0];
+    }
+
+    // AGL writes into the work folder itself.
+    DefWindow w;
+    testsupport::WriteFileBytes(w.dir.path() / "blocker", "");
+    testsupport::Restore<fs::path> data{DataFolder, w.dir.path() / "blocker" / "Данные"};
+    DialogScript script({Press("AGLEX"), Tick({{"T", ""}})});
+    w.v->EXPORTDAT->click();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].find("записаны"), std::string::npos) << script.messages[0];
+    EXPECT_NE(script.messages[0].find("blocker"), std::string::npos) << script.messages[0];
 }
