@@ -1,6 +1,5 @@
 #include "livetest/cntrfeu.h"
 
-#include <QMetaObject>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -22,6 +21,7 @@ constexpr const char* kStop = "Стоп";
 constexpr const char* kParamError = "Ошибка в параметрах";
 constexpr int kParamErrorBlanks = 29;
 constexpr int kStepTextBlanks = 25;
+constexpr int kHandOverMs = 20;
 
 }  // namespace
 
@@ -44,6 +44,9 @@ TCNTRFEU::TCNTRFEU(QWidget* parent) : QDialog(parent) {
         plot_->RequestRelayout();
         FormPaint();
     });
+    handOver_ = new QTimer(this);
+    handOver_->setInterval(kHandOverMs);
+    connect(handOver_, &QTimer::timeout, this, [this] { ApplySweepEvents(); });
     paramError_ = new QTimer(this);
     paramError_->setSingleShot(true);
     connect(paramError_, &QTimer::timeout, this,
@@ -79,35 +82,33 @@ void TCNTRFEU::resizeEvent(QResizeEvent* event) {
 }
 
 void TCNTRFEU::FormActivate() {
-    // Everything the sweep tells reaches this thread as a queued call, which
-    // is dropped if the window is gone by then.
-    FeuSweepReport report;
-    report.voltageSet = [this](int volts) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Напряжение ФЭУ=%dВ", volts);
-        const QString shown = QString::fromUtf8(text);
-        QMetaObject::invokeMethod(
-            this, [this, shown] { CURRWORKU->setText(shown); }, Qt::QueuedConnection);
-    };
-    report.status = [this](const std::string& text) {
-        const QString shown = QString::fromStdString(text);
-        QMetaObject::invokeMethod(
-            this, [this, shown] { STBFEU->showMessage(shown); }, Qt::QueuedConnection);
-    };
-    report.point = [this](float volts, float mean) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, volts, mean] {
-                plot_->AddPoint(volts, mean);
+    sweeper_ = std::make_unique<FeuSweeper>();
+    handOver_->start();
+}
+
+void TCNTRFEU::ApplySweepEvents() {
+    if (!sweeper_) return;
+    for (const FeuSweepEvent& e : sweeper_->Take()) {
+        switch (e.kind) {
+            case FeuSweepEvent::VoltageSet: {
+                char text[64];
+                std::snprintf(text, sizeof text, "Напряжение ФЭУ=%dВ", e.volts);
+                CURRWORKU->setText(QString::fromUtf8(text));
+                break;
+            }
+            case FeuSweepEvent::Status:
+                STBFEU->showMessage(QString::fromStdString(e.text));
+                break;
+            case FeuSweepEvent::Point:
+                plot_->AddPoint(e.u, e.mean);
                 plot_->FitToData();
                 FormPaint();
-            },
-            Qt::QueuedConnection);
-    };
-    sweeper_ = std::make_unique<FeuSweeper>(report, [this](FeuSweepEnd) {
-        QMetaObject::invokeMethod(
-            this, [this] { SweepFinished(); }, Qt::QueuedConnection);
-    });
+                break;
+            case FeuSweepEvent::Finished:
+                SweepFinished();
+                return;
+        }
+    }
 }
 
 void TCNTRFEU::FormPaint() {
@@ -232,6 +233,7 @@ void TCNTRFEU::FormDeactivate() {
     if (tornDown_) return;
     tornDown_ = true;
     TIMEPRT->stop();
+    handOver_->stop();
     // Stops a sweep still running, which switches off and restores, and joins.
     sweeper_.reset();
     Exchange([] { SwitchFeuOff(false); });

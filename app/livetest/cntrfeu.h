@@ -5,8 +5,8 @@
 // the comparator threshold, opens the DAC coefficient dialog ("Кцап") and
 // saves the characteristic as LAS.
 //
-// The sweep runs on the window's own thread (feusweep.h); its readings
-// reach this thread as queued calls. While a sweep runs, the controls that
+// The sweep runs on the window's own thread (feusweep.h); what it tells is
+// taken by a timer of this thread. While a sweep runs, the controls that
 // write to the board are disabled, so no write waits for it. "Стоп" and
 // closing end the sweep within one reading; either way the photomultiplier
 // is switched off and the working record saved at the start is written
@@ -65,6 +65,8 @@ class TCNTRFEU : public QDialog, public Ui::TCNTRFEU {
     void done(int result) override;
 
   private:
+    // Shows what the sweep told since the last time.
+    void ApplySweepEvents();
     void SweepFinished();
     void SetWritesEnabled(bool on);
     // Runs an exchange under the progress window.
@@ -80,6 +82,7 @@ class TCNTRFEU : public QDialog, public Ui::TCNTRFEU {
     bool tornDown_ = false;
     std::string table_;
     QTimer* paramError_ = nullptr;
+    QTimer* handOver_ = nullptr;  // takes the sweep's events
 };
 
 // Makes the window, shows it modally and destroys it (the photomultiplier

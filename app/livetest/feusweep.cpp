@@ -134,10 +134,7 @@ FeuSweepEnd RunFeuSweep(const FeuSweepParams& params, float coefficient,
     return completed ? FeuSweepEnd::Completed : FeuSweepEnd::Stopped;
 }
 
-FeuSweeper::FeuSweeper(FeuSweepReport report, std::function<void(FeuSweepEnd)> finished)
-    : report_(std::move(report)),
-      finished_(std::move(finished)),
-      thread_([this](std::stop_token stop) { Loop(stop); }) {}
+FeuSweeper::FeuSweeper() : thread_([this](std::stop_token stop) { Loop(stop); }) {}
 
 FeuSweeper::~FeuSweeper() {
     thread_.request_stop();
@@ -167,7 +164,27 @@ void FeuSweeper::Stop() {
     wake_.notify_all();
 }
 
+void FeuSweeper::Tell(FeuSweepEvent event) {
+    std::lock_guard lock(eventsMutex_);
+    events_.push_back(std::move(event));
+}
+
+std::vector<FeuSweepEvent> FeuSweeper::Take() {
+    std::lock_guard lock(eventsMutex_);
+    return std::exchange(events_, {});
+}
+
 void FeuSweeper::Loop(std::stop_token stop) {
+    FeuSweepReport report;
+    report.voltageSet = [this](int volts) {
+        Tell({.kind = FeuSweepEvent::VoltageSet, .volts = volts});
+    };
+    report.status = [this](const std::string& text) {
+        Tell({.kind = FeuSweepEvent::Status, .text = text});
+    };
+    report.point = [this](float u, float mean) {
+        Tell({.kind = FeuSweepEvent::Point, .u = u, .mean = mean});
+    };
     while (!stop.stop_requested()) {
         FeuSweepParams params;
         float coefficient = 0;
@@ -184,8 +201,11 @@ void FeuSweeper::Loop(std::stop_token stop) {
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, stop, std::chrono::milliseconds(ms), [&] { return stop_.load(); });
         };
-        const FeuSweepEnd end = RunFeuSweep(params, coefficient, control, report_);
+        const FeuSweepEnd end = RunFeuSweep(params, coefficient, control, report);
+        // Under the lock, so that a Start made once the end has been taken
+        // finds the thread free.
+        std::lock_guard lock(mutex_);
+        Tell({.kind = FeuSweepEvent::Finished, .end = end});
         busy_ = false;
-        if (finished_) finished_(end);
     }
 }

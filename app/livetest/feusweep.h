@@ -54,13 +54,22 @@ enum class FeuSweepEnd {
 FeuSweepEnd RunFeuSweep(const FeuSweepParams& params, float coefficient,
                         const FeuSweepControl& control, const FeuSweepReport& report);
 
+// What a sweep told, for the window's thread to take.
+struct FeuSweepEvent {
+    enum Kind { VoltageSet, Status, Point, Finished } kind = Status;
+    int volts = 0;
+    std::string text = {};
+    float u = 0, mean = 0;
+    FeuSweepEnd end = FeuSweepEnd::Completed;
+};
+
 // The thread of a window's sweeps: idle until Start, one sweep at a time,
 // Stop ends a sweep within one reading (and it then switches off and
-// restores like any other), the destructor stops and joins.
+// restores like any other), the destructor stops and joins. What a sweep
+// tells waits in a locked queue until the window's thread takes it.
 class FeuSweeper {
   public:
-    // finished runs on the sweep's thread after each sweep.
-    FeuSweeper(FeuSweepReport report, std::function<void(FeuSweepEnd)> finished);
+    FeuSweeper();
     ~FeuSweeper();
     FeuSweeper(const FeuSweeper&) = delete;
     FeuSweeper& operator=(const FeuSweeper&) = delete;
@@ -70,12 +79,13 @@ class FeuSweeper {
     void Stop();
     // From Start until the sweep has ended (switched off and restored).
     bool Running() const { return busy_.load(); }
+    // The events told since the last call, in order.
+    std::vector<FeuSweepEvent> Take();
 
   private:
     void Loop(std::stop_token stop);
+    void Tell(FeuSweepEvent event);
 
-    FeuSweepReport report_;
-    std::function<void(FeuSweepEnd)> finished_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::atomic<bool> busy_{false};
@@ -83,5 +93,7 @@ class FeuSweeper {
     bool requested_ = false;  // under mutex_
     FeuSweepParams params_;
     float coefficient_ = 0;
+    std::mutex eventsMutex_;
+    std::vector<FeuSweepEvent> events_;
     std::jthread thread_;  // last: joined before the members above go
 };

@@ -1,5 +1,6 @@
 #include "mainwindow/deviceactionwindows.h"
 
+#include "livetest/pel32.h"
 #include "livetest/testdev.h"
 #include "livetest/testtev42a.h"
 #include "livetest/testvur.h"
@@ -9,15 +10,14 @@
 
 namespace {
 
-// The live tests of the gauges, the flowmeter and ТЕВО-42, the defectoscope set-up
-// windows and the live survey open their windows; the other live-test
-// entries do nothing.
+// The live tests, the defectoscope set-up windows and the live survey open
+// their windows.
 DeviceActionWindows ProgramWindows() {
     DeviceActionWindows w;
     w.gaugeLiveTest = [](const GaugeControls& controls) { RunGaugeLiveTest(controls); };
     w.flowmeterLiveTest = [] { RunFlowmeterLiveTest(); };
     w.tevo42LiveTest = [] { RunMultiSensorLiveTest(); };
-    w.gammaLiveTest = [](bool) {};
+    w.gammaLiveTest = [](bool photomultiplierButtons) { RunGammaLiveTest(photomultiplierButtons); };
     w.felaSetup = [] { ShowFelaSetup(); };
     w.scenarioEditor = [] { ShowScenarioEditor(); };
     w.liveSurvey = [](SurveyFamily family) { RunLiveSurvey(family); };

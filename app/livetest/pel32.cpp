@@ -1,0 +1,248 @@
+#include "livetest/pel32.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <optional>
+
+#include "base/calibration_series.h"
+#include "base/globals.h"
+#include "base/klbfile.h"
+#include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
+#include "link/comport.h"
+#include "livetest/cntrfeu.h"
+#include "livetest/feuboard.h"
+#include "livetest/gaugepoll.h"
+#include "livetest/liveplot.h"
+#include "livetest/livetexts.h"
+#include "livetest/startinstrument.h"
+
+TPEL32* PEL32 = nullptr;
+
+namespace {
+
+constexpr int kTickMs = 990;
+constexpr int kTableStatusMs = 3000;
+constexpr uint32_t kSeriesBytes = 1600;
+constexpr const char* kGammaSeries = "ГК&KOLIBR";
+constexpr const char* kSwitchOnText = "Включить ФЭУ";
+constexpr const char* kSwitchOffText = "Выключить ФЭУ";
+
+LivePlotSpec GammaPlotSpec() {
+    constexpr uint32_t kLarge = 5242880;
+    LivePlotSpec spec;
+    spec.plan = "RTPTEST";
+    spec.series.push_back({"GK", 0x0000FF, 32100, "~ ", "ГК, ед.АЦП", 3, kLarge, 14});
+    spec.series.push_back({"TIME", 0x00FF00, 0, "Время", "~", 2, kLarge, 14});
+    return spec;
+}
+
+// The port as the board is talked to: 8N1, the adapter's handshake.
+bool OpenBoardPort() {
+    return PortOpenLazily(kLineFormat8N1, uint8_t(PortUsbAdapter));
+}
+
+}  // namespace
+
+const DeviceTableOrder& GammaTableOrder() {
+    static const DeviceTableOrder order{kTablePressureTemperature, kTableTemperature,
+                                        kTablePressure, kTableDielectric, kTableGamma};
+    return order;
+}
+
+TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
+    setupUi(this);
+    PEL32 = this;
+    setWindowTitle(QString::fromStdString(DeviceModelName));
+    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
+    const LiveTestOpening opening = ReadLiveTestOpening(DeviceModelName.c_str());
+    DeleteCalibrationSeries();
+    // Only the gamma records; any other kind ends the table.
+    if (opening.table)
+        ParseDeviceCalibrationTable(*opening.table, kTableGamma | kTableEndAtOtherKinds);
+
+    session_ = std::make_unique<Session>(
+        [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); },
+        kPollStartText);
+    SetUpLiveTest(kTickMs,
+                  std::make_unique<LivePlot>(GammaPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO,
+                                             SCALEA, AUTOCRL),
+                  session_.get(), SBTESTDEV, MEMOKLB);
+    connect(STARTSTOP, &QPushButton::clicked, this, [this] { STARTSTOPClick(); });
+    connect(ADDGK, &QPushButton::clicked, this, [this] { ADDGKClick(); });
+    connect(SAVERTP, &QToolButton::clicked, this, [this] { SAVERTPClick(); });
+    connect(LOADTAR, &QToolButton::clicked, this, [this] { LOADTARClick(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(FEUONOFF, &QPushButton::clicked, this, [this] { FEUONOFFClick(); });
+    connect(FEU, &QPushButton::clicked, this, [this] { FEUClick(); });
+}
+
+TPEL32::~TPEL32() {
+    FormDeactivate();
+    if (PEL32 == this) PEL32 = nullptr;
+}
+
+void TPEL32::ApplyQueued() {
+    for (const auto& e : session_->Take()) Apply(e);
+}
+
+void TPEL32::PollEnded() {
+    // The photomultiplier is left off; "Запуск прибора" switches it off in
+    // the frame dialect only, before the memory clear.
+    if (starting_ && !FeuAsciiDialect()) return;
+    PortLock lock = LockPort();
+    if (OpenBoardPort()) FeuSwitch(false);
+}
+
+void TPEL32::Apply(const LivePollEvent<GammaReadings>& e) {
+    const GammaReadings* readings = ShownEvent(e);
+    if (!readings) return;
+    const GammaReadings& r = *readings;
+    if (r.voltageAsked)
+        SetText(VALU, r.voltage ? Printed("%2.1f", double(*r.voltage)) : kErrorText);
+    SetText(VALGK, r.count ? Printed("%u", unsigned(*r.count)) : kErrorText);
+    const std::optional<float> value =
+        r.count ? ConvertByCalibration(std::string(kGammaSeries), float(*r.count)) : std::nullopt;
+    SetText(PHGK, value ? Printed("%6.3f", double(*value)) : "");
+
+    // One tick counts as one second on the time axis.
+    const float x = float(e.tick) / 60.0f;
+    if (r.count) plot_->Append("GK", x, float(*r.count));
+    plot_->Append("TIME", x, x);
+
+    if (!summing_) return;
+    ++sumTicks_;
+    SetText(ACCNUM, Printed("%u", sumTicks_));
+    if (!r.count) return;
+    sum_ += *r.count;
+    ++summed_;
+    SetText(MIDVALGK, Printed("%.0f", sum_ / summed_));
+}
+
+void TPEL32::STARTSTOPClick() {
+    STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
+    summing_ = !summing_;
+    if (summing_) {
+        // Each start begins a new mean.
+        sumTicks_ = 0;
+        sum_ = 0;
+        summed_ = 0;
+    }
+}
+
+void TPEL32::ADDGKClick() {
+    const std::optional<double> code = Typed(MIDVALGK->text());
+    const std::optional<double> value = Typed(PHVALGK->text());
+    if (!code || !value) {
+        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
+        return;
+    }
+    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(kGammaSeries);
+    if (!series) series = new_DATAFLOAT(kGammaSeries, kSeriesBytes, nullptr);
+    const float v = float(*value);
+    series->SetData(&v, float(*code));
+    series->Sorting(nullptr);
+}
+
+DeviceTableOutcome TPEL32::WriteCalibrationTable() {
+    const DeviceTableOutcome out =
+        session_->Exclusive([] { return WriteDeviceCalibrationSeries(GammaTableOrder()); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    return out;
+}
+
+DeviceTableOutcome TPEL32::EraseCalibrationTable() {
+    const DeviceTableOutcome out =
+        session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
+    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    if (out.verified) PHGK->clear();
+    return out;
+}
+
+LiveSaveAction TPEL32::SAVERTPClick() {
+    return RunLiveTestSave(
+        this, {[this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); },
+               [this] {
+                   if (plot_) RecordLiveTestLas(this, *plot_, LiveLasLayout{});
+               }});
+}
+
+void TPEL32::LOADTARClick() {
+    const std::optional<std::filesystem::path> file = ChooseKlbToLoad(this);
+    if (!file) return;
+    size_t count = 0;
+    // One series per paragraph, no pressure tables.
+    if (!LoadCalibrationsFromKlb(*file, count, KlbLoadRules{false, true}))
+        ShowWarning(this, "Не удалось прочитать файл калибровок " + file->string());
+}
+
+void TPEL32::SpeedButton1Click() {
+    hide();
+    starting_ = true;
+    FormDeactivate();
+    ClearMemoryAndShowSchedule(ClearFinalMs);
+    done(QDialog::Accepted);
+}
+
+void TPEL32::BetweenPolls(const std::function<void()>& exchange) {
+    RunWithProgress(
+        nullptr, DeviceModelName,
+        [&](ProgressChannel&) {
+            Session::Pauser pause(*session_);
+            PortLock lock = LockPort();
+            exchange();
+        },
+        false);
+}
+
+void TPEL32::FEUONOFFClick() {
+    TIMEPRT->stop();
+    const bool on = photomultiplierOnNext_;
+    bool open = false;
+    BetweenPolls([&] {
+        open = OpenBoardPort();
+        if (open) FeuSwitch(on);
+    });
+    // Only a byte that could go switches the button.
+    if (open) {
+        FEUONOFF->setText(on ? kSwitchOffText : kSwitchOnText);
+        photomultiplierOnNext_ = !on;
+    }
+    TIMEPRT->start();
+}
+
+void TPEL32::Wait(int ms) {
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TPEL32::FEUClick() {
+    hide();
+    TIMEPRT->stop();
+    {
+        // The poll thread stays between two polls while the counting window
+        // talks to the board; the series and calibrations stay as they are.
+        std::optional<Session::Pauser> pause;
+        RunWithProgress(
+            nullptr, DeviceModelName, [&](ProgressChannel&) { pause.emplace(*session_); }, false);
+        RunCountingCharacteristic(this);
+        Wait(FeuReturnWaitMs);
+        show();
+    }
+    TIMEPRT->start();
+    Wait(FeuReturnWaitMs);
+    // The counting window leaves the photomultiplier off.
+    FEUONOFF->setText(kSwitchOnText);
+    photomultiplierOnNext_ = true;
+}
+
+void RunGammaLiveTest(bool photomultiplierButtons) {
+    auto window = std::make_unique<TPEL32>(nullptr);
+    window->FEUONOFF->setVisible(photomultiplierButtons);
+    window->FEU->setVisible(photomultiplierButtons);
+    window->exec();
+}

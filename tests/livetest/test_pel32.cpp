@@ -1,0 +1,298 @@
+// The gamma tools' live test against the simulated ПЕЛ-32М: what a tick sends
+// in either dialect and shows, the calibrated count through the table's
+// gamma record, a count that did not come, the photomultiplier switch held
+// apart from the polls, the photomultiplier left off at the end, and the
+// start of the instrument.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "base/calibration_series.h"
+#include "base/dialog_script.h"
+#include "base/globals.h"
+#include "base/statusline.h"
+#include "common/support.h"
+#include "common/work_folders.h"
+#include "devsim/models_bytememory.h"
+#include "devsim/record_images.h"
+#include "grafon/datafloat.h"
+#include "link/simulated_port.h"
+#include "livetest/feuboard.h"
+#include "livetest/liveplot.h"
+#include "livetest/pel32.h"
+#include "programming/scheduledialog.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class GammaWindow : public ::testing::Test {
+  protected:
+    void SetUp() override { DeleteCalibrationSeries(); }
+    void TearDown() override {
+        window.reset();
+        port.reset();
+        DeviceModelName.clear();
+    }
+    void Open(std::function<void(devsim::ByteMemoryModel&)> set = {},
+              const char* model = "ПЕЛ-32М") {
+        auto tool = devsim::MakeByteMemoryModel("pel32m-memory");
+        if (set) set(*tool);
+        port = std::make_unique<SimulatedPort>(std::move(tool), kLineFormat8N1);
+        PortClose();
+        DeviceModelName = model;
+        window = std::make_unique<TPEL32>();
+        window->show();
+        window->TIMEPRT->stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->PollSession()->Running(); }, 10000));
+    }
+    template <class F>
+    auto Board(F&& f) {
+        return port->sim().WithModel(
+            [&](devsim::Model& m) { return f(static_cast<devsim::ByteMemoryModel&>(m).board); });
+    }
+    void Tick() {
+        const uint32_t before = window->TicksApplied();
+        window->TIMEPRTTimer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() > before; }, 30000));
+    }
+    std::string Text(const QLabel* label) const { return label->text().toStdString(); }
+    static size_t Points(const char* name, const LivePlot* plot) {
+        DATAFLOAT* s = plot->Series(name);
+        return s ? s->NumbElements() - 1 : 0;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::RestoreWorkFolders folders_;
+    testsupport::Restore<std::string> options_{CommandLineOptions, ""};
+    testsupport::Restore<int> clearFinal_{TPEL32::ClearFinalMs, 2000};
+    testsupport::Restore<int> feuWait_{TPEL32::FeuReturnWaitMs, 0};
+    std::unique_ptr<SimulatedPort> port;
+    std::unique_ptr<TPEL32> window;
+};
+
+TEST_F(GammaWindow, ATickAsksInEitherDialect) {
+    const struct {
+        const char* options;
+        std::string sent;
+        const char* voltage;
+    } cases[] = {
+        {"", std::string("\x13\x01\x05", 3), "12.0"},
+        {"/modbus", ":039D", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        CommandLineOptions = c.options;
+        Open([](devsim::ByteMemoryModel& m) {
+            m.board.counts = [](double, bool, uint32_t k) { return 1000 + k; };
+        });
+        EXPECT_EQ(window->windowTitle(), "ПЕЛ-32М");
+        port->sim().ClearReceived();
+        Tick();
+        Tick();
+        const Bytes sent = port->sim().Received();
+        EXPECT_EQ(std::string(sent.begin(), sent.end()), c.sent + c.sent);
+        EXPECT_EQ(Text(window->VALU), c.voltage);
+        EXPECT_EQ(Text(window->VALGK), "1001");
+        EXPECT_EQ(Points("GK", window->Plot()), 2u);
+        window.reset();
+        port.reset();
+    }
+}
+
+TEST_F(GammaWindow, CalibratedCountThroughTheGammaRecord) {
+    const struct {
+        const char* what;
+        std::array<uint8_t, 256> table;
+        std::vector<std::pair<uint32_t, const char*>> shown;  // count, PHGK
+    } cases[] = {
+        {"two points",
+         devsim::DeviceTable({devsim::TablePoints(4, {{100, 10}, {200, 20}})}),
+         {{300, " 3.000"}, {150, " 1.500"}}},
+        {"one point", devsim::DeviceTable({devsim::TablePoints(4, {{100, 10}})}), {{300, ""}}},
+        {"another kind first",
+         devsim::DeviceTable({devsim::TablePoints(1, {{1000, 0}, {2000, 1000}}),
+                              devsim::TablePoints(4, {{100, 10}, {200, 20}})}),
+         {{300, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> counts;
+        for (const auto& s : c.shown) counts.push_back(s.first);
+        Open([&](devsim::ByteMemoryModel& m) {
+            m.calibrationTable = c.table;
+            m.board.counts = [counts](double, bool, uint32_t k) {
+                return counts[std::min<size_t>(k, counts.size() - 1)];
+            };
+        });
+        for (const auto& [count, text] : c.shown) {
+            Tick();
+            EXPECT_EQ(Text(window->VALGK), std::to_string(count));
+            EXPECT_EQ(Text(window->PHGK), text);
+        }
+        window.reset();
+        port.reset();
+        EXPECT_EQ(DeleteCalibrationSeries(), 0u);  // the window took its series with it
+    }
+}
+
+TEST_F(GammaWindow, ACountThatDidNotComeIsNoCount) {
+    for (const char* options : {"", "/modbus"}) {
+        SCOPED_TRACE(options);
+        CommandLineOptions = options;
+        Open([](devsim::ByteMemoryModel& m) {
+            m.board.counts = [](double, bool, uint32_t k) { return 100 + 10 * k; };
+        });
+        window->STARTSTOP->click();
+        Tick();  // 100
+        // A count cut to two bytes, or a frame cut short.
+        devsim::Fault cut{.kind = devsim::FaultKind::ShortReply, .keepBytes = 2};
+        if (*options)
+            cut.frame = "03";
+        else
+            cut.code = kFeuReadCounts;
+        port->sim().AddFault(cut);
+        Tick();
+        EXPECT_EQ(Text(window->VALGK), "Ошибка");
+        Tick();  // 120
+        EXPECT_EQ(Text(window->ACCNUM), "3");
+        EXPECT_EQ(Text(window->MIDVALGK), "110");
+        EXPECT_EQ(Points("GK", window->Plot()), 2u);
+        EXPECT_EQ(Points("TIME", window->Plot()), 4u);  // (0, 0) and the three ticks
+        window.reset();
+        port.reset();
+    }
+}
+
+TEST_F(GammaWindow, SwitchGoesBetweenPollsAndOnlyOnAnOpenPort) {
+    Open();
+    window->TIMEPRT->setInterval(1);  // ticks as fast as they come
+    window->TIMEPRT->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() >= 3; }, 30000));
+    EXPECT_EQ(window->FEUONOFF->text(), "Включить ФЭУ");
+    window->FEUONOFF->click();
+    EXPECT_EQ(window->FEUONOFF->text(), "Выключить ФЭУ");
+    EXPECT_FALSE(window->PhotomultiplierOnNext());
+    const uint32_t at = window->TicksApplied();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() >= at + 3; }, 30000));
+    window->FEUONOFF->click();
+    EXPECT_EQ(window->FEUONOFF->text(), "Включить ФЭУ");
+    window->TIMEPRT->stop();
+    EXPECT_EQ(Board([](devsim::FeuBoard& b) { return b.switches; }),
+              (std::vector<bool>{true, false}));
+    // Each switch byte comes after a whole poll, and the polls go on after it.
+    const Bytes sent = port->sim().Received();
+    for (uint8_t command : {kFeuOn, kFeuOff}) {
+        const auto it = std::find(sent.begin(), sent.end(), command);
+        ASSERT_NE(it, sent.end());
+        ASSERT_GE(it - sent.begin(), 3);
+        EXPECT_EQ(Bytes(it - 3, it), (Bytes{19, 1, 5}));
+        if (it + 1 != sent.end()) {
+            EXPECT_EQ(it[1], 19);
+        }
+    }
+
+    // With the port gone the button stays as it was.
+    window->TIMEPRT->stop();
+    const std::string path = PortName;
+    PortName = dir.path() / "none";
+    PortClose();
+    window->FEUONOFF->click();
+    window->TIMEPRT->stop();
+    EXPECT_EQ(window->FEUONOFF->text(), "Включить ФЭУ");
+    EXPECT_TRUE(window->PhotomultiplierOnNext());
+    PortName = path;
+}
+
+TEST_F(GammaWindow, ClosingLeavesThePhotomultiplierOff) {
+    Open();
+    window->FEUONOFF->click();
+    window->TIMEPRT->stop();
+    Tick();
+    window->close();
+    EXPECT_FALSE(window->PollSession()->Running());
+    EXPECT_EQ(Board([](devsim::FeuBoard& b) { return b.switches; }),
+              (std::vector<bool>{true, false}));
+    EXPECT_EQ(port->sim().Received().back(), kFeuOff);
+    EXPECT_FALSE(PortHandle.IsOpen());
+}
+
+TEST_F(GammaWindow, CountingCharacteristicLeavesTheTestWhereItWas) {
+    Open();
+    window->FEUONOFF->click();
+    window->TIMEPRT->stop();
+    EXPECT_EQ(window->FEUONOFF->text(), "Выключить ФЭУ");
+    Tick();
+    const size_t series = window->Plot()->Series("GK")->NumbElements();
+    const uint32_t applied = window->TicksApplied();
+    port->sim().ClearReceived();
+    {
+        // While the counting window is open this one is hidden and a tick
+        // asked for waits.
+        DialogScript user({[&](QDialog& d) {
+                               EXPECT_FALSE(window->isVisible());
+                               window->TIMEPRTTimer();
+                               d.reject();
+                           },
+                           [](QDialog&) {}});  // this window, shown again
+        window->FEU->click();
+        EXPECT_EQ(user.shown, (std::vector<std::string>{"Счётная характеристика ФЭУ", "ПЕЛ-32М"}));
+    }
+    window->TIMEPRT->stop();
+    // The tick is served once the counting window has switched the
+    // photomultiplier off and closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() > applied; }, 30000));
+    const Bytes sent = port->sim().Received();
+    const auto off = std::find(sent.rbegin(), sent.rend(), kFeuOff);
+    ASSERT_NE(off, sent.rend());
+    EXPECT_EQ(std::find(sent.begin(), off.base(), uint8_t(19)), off.base());
+    EXPECT_NE(std::find(off.base(), sent.end(), uint8_t(19)), sent.end());
+    EXPECT_TRUE(window->isVisible());
+    // The counting window leaves the photomultiplier off.
+    EXPECT_EQ(window->FEUONOFF->text(), "Включить ФЭУ");
+    EXPECT_TRUE(window->PhotomultiplierOnNext());
+    // The test goes on with its plot.
+    Tick();
+    EXPECT_EQ(window->Plot()->Series("GK")->NumbElements(), series + 2);
+}
+
+TEST_F(GammaWindow, StartingTheInstrumentClearsAndOpensTheGammaSchedule) {
+    for (const char* options : {"", "/modbus"}) {
+        SCOPED_TRACE(options);
+        CommandLineOptions = options;
+        Open();
+        Tick();
+        port->sim().ClearReceived();
+        std::vector<std::string> status;
+        SetStatusWriter([&](const std::string& text) { status.push_back(text); });
+        uint32_t record = 0;
+        {
+            DialogScript user({Press("OKBtn"), [&](QDialog& d) {
+                                   record = DeviceRecordSize;
+                                   d.reject();
+                               }});
+            window->SpeedButton1->click();
+            EXPECT_EQ(user.shown,
+                      (std::vector<std::string>{"Очистка памяти", "Настройка прибора"}));
+        }
+        SetStatusWriter({});
+        EXPECT_EQ(record, 5u);
+        ASSERT_GE(status.size(), 2u);
+        EXPECT_EQ(status[1], "Память очищена");
+        const Bytes sent = port->sim().Received();
+        // Off first in the frame dialect only, then the clear, then the three schedule reads.
+        const Bytes head = *options ? Bytes{kFeuOff, 2, 2} : Bytes{2, 2};
+        ASSERT_GE(sent.size(), head.size());
+        EXPECT_EQ(Bytes(sent.begin(), sent.begin() + ptrdiff_t(head.size())), head);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), uint8_t(9)), 3);
+        EXPECT_FALSE(window->PollSession()->Running());
+        EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+        window.reset();
+        port.reset();
+    }
+}
+
+}  // namespace
