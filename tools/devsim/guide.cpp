@@ -15,6 +15,10 @@ constexpr const char* kChosenRead =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
     "\"Продолжить\": the memory as curves";
 
+constexpr const char* kChosenLiveTest =
+    "none found: \"Закрыть\", the type in the list, \"Прибор\": the live test (orvik's "
+    "option /pel32m-feu adds the photomultiplier buttons)";
+
 constexpr GuideEntry kGuide[] = {
     {"lof3t-live", "ЛОФ3-Т", kLof3Live},
     {"lof3s-live", "ЛОФ3-С", kLof3Live},
@@ -29,6 +33,7 @@ constexpr GuideEntry kGuide[] = {
     {"keb4-memory", "КЕБ4", kChosenRead, true},
     {"goz-memory", "ГОЗ", kChosenRead, true},
     {"tevo42-memory", "ТЕВО-42", kChosenRead, true},
+    {"pel32m-memory", "ПЕЛ-32М", kChosenLiveTest, true},
 };
 
 }  // namespace
