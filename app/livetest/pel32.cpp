@@ -112,24 +112,13 @@ void TPEL32::Apply(const LivePollEvent<GammaReadings>& e) {
     if (r.count) plot_->Append("GK", x, float(*r.count));
     plot_->Append("TIME", x, x);
 
-    if (!summing_) return;
-    ++sumTicks_;
-    SetText(ACCNUM, Printed("%u", sumTicks_));
-    if (!r.count) return;
-    sum_ += *r.count;
-    ++summed_;
-    SetText(MIDVALGK, Printed("%.0f", sum_ / summed_));
+    if (!accumulation_.Tick(ACCNUM)) return;
+    mean_.Add(r.count, MIDVALGK, "%.0f");
 }
 
 void TPEL32::STARTSTOPClick() {
-    STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
-    summing_ = !summing_;
-    if (summing_) {
-        // Each start begins a new mean.
-        sumTicks_ = 0;
-        sum_ = 0;
-        summed_ = 0;
-    }
+    // Each start begins a new mean.
+    if (accumulation_.Toggle(STARTSTOP)) mean_.Clear();
 }
 
 void TPEL32::ADDGKClick() {

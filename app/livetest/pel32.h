@@ -22,6 +22,7 @@
 
 #include "base/devicetable.h"
 #include "livetest/gammapoll.h"
+#include "livetest/liveaccumulation.h"
 #include "livetest/livepollsession.h"
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
@@ -69,10 +70,8 @@ class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     void Wait(int ms);
 
     std::unique_ptr<Session> session_;
-    bool summing_ = false;
-    uint32_t sumTicks_ = 0;
-    double sum_ = 0;  // of the counts that came
-    uint32_t summed_ = 0;
+    LiveAccumulation accumulation_;
+    LiveMean mean_;  // of the counts that came
     bool photomultiplierOnNext_ = true;
     bool starting_ = false;  // "Запуск прибора" ends the test
 };

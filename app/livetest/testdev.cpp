@@ -131,19 +131,10 @@ void TTESTDEV::Apply(const GaugePollEvent& e) {
     if (r.pressure) plot_->Append("P", x, float(*r.pressure));
     plot_->Append("TIME", x, x);
 
-    if (!summing_) return;
-    ++sumTicks_;
-    SetText(ACCNUM, Printed("%u", sumTicks_));
-    const auto add = [](Mean& m, QLabel* label, std::optional<uint32_t> c) {
-        if (!c) return;
-        m.sum += *c;
-        ++m.count;
-        SetText(label, Printed("%.0f", m.sum / m.count));
-    };
-    add(meanT_, MIDVALT, r.temperature ? std::optional<uint32_t>(*r.temperature) : std::nullopt);
-    add(meanTP_, MIDVALTP,
-        r.pressureTemperature ? std::optional<uint32_t>(*r.pressureTemperature) : std::nullopt);
-    add(meanP_, MIDVALP, r.pressure);
+    if (!accumulation_.Tick(ACCNUM)) return;
+    meanT_.Add(r.temperature, MIDVALT, "%.0f");
+    meanTP_.Add(r.pressureTemperature, MIDVALTP, "%.0f");
+    meanP_.Add(r.pressure, MIDVALP, "%.0f");
 }
 
 DeviceTableOutcome TTESTDEV::WriteCalibrationTable() {
@@ -191,12 +182,9 @@ void TTESTDEV::LOADTARClick() {
 }
 
 void TTESTDEV::STARTSTOPClick() {
-    STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
-    summing_ = !summing_;
-    if (summing_) {
+    if (accumulation_.Toggle(STARTSTOP)) {
         // Each start begins a new mean.
-        sumTicks_ = 0;
-        meanT_ = meanP_ = meanTP_ = {};
+        for (LiveMean* m : {&meanT_, &meanP_, &meanTP_}) m->Clear();
     }
 }
 

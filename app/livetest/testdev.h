@@ -21,6 +21,7 @@
 #include "livetest/gaugecontrols.h"
 #include "livetest/gaugepoll.h"
 #include "livetest/gaugepollsession.h"
+#include "livetest/liveaccumulation.h"
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
 #include "ui_testdev.h"
@@ -39,7 +40,7 @@ class TTESTDEV : public LiveTestWindow, public Ui::TTESTDEV {
 
     GaugePollSession* Session() const { return session_.get(); }
     // Ticks accumulated since "Старт".
-    uint32_t AccumulatedTicks() const { return sumTicks_; }
+    uint32_t AccumulatedTicks() const { return accumulation_.Ticks(); }
     void STARTSTOPClick();
     void ADDTClick();
     void ADDPClick();
@@ -70,15 +71,10 @@ class TTESTDEV : public LiveTestWindow, public Ui::TTESTDEV {
     // are not numbers; false when refused.
     bool Capture(const std::string& series, const QLabel* mean, const QLineEdit* value);
 
-    struct Mean {
-        double sum = 0;
-        uint32_t count = 0;
-    };
     GaugePollProfile profile_;
     std::unique_ptr<GaugePollSession> session_;
-    bool summing_ = false;
-    uint32_t sumTicks_ = 0;
-    Mean meanT_, meanP_, meanTP_;
+    LiveAccumulation accumulation_;
+    LiveMean meanT_, meanP_, meanTP_;
 };
 
 extern TTESTDEV* TESTDEV;

@@ -182,30 +182,20 @@ void TRTPTEV42A::Apply(const LivePollEvent<MultiSensorReadings>& e) {
     point("GK", asFloat(gk));
     point("REZ", asFloat(rez));
 
-    if (!summing_) return;
-    ++sumTicks_;
-    SetText(ACCNUM, Printed("%u", sumTicks_));
-    const auto add = [](Mean& m, QLabel* label, std::optional<unsigned> c) {
-        if (!c) return;
-        m.sum += *c;
-        ++m.count;
-        SetText(label, Printed("%.0f", m.sum / m.count));
-    };
-    add(meanGK_, MIDVALGK, gk);
-    add(meanREZ_, MIDVALREZ, rez);
-    add(meanDOP_, MIDVALDOP, dop);
-    add(meanMES_, MIDVALMES, mes);
-    add(meanT_, MIDVALT, t);
-    add(meanTP_, MIDVALTP, tp);
-    add(meanP_, MIDVALP, p);
+    if (!accumulation_.Tick(ACCNUM)) return;
+    meanGK_.Add(gk, MIDVALGK, "%.0f");
+    meanREZ_.Add(rez, MIDVALREZ, "%.0f");
+    meanDOP_.Add(dop, MIDVALDOP, "%.0f");
+    meanMES_.Add(mes, MIDVALMES, "%.0f");
+    meanT_.Add(t, MIDVALT, "%.0f");
+    meanTP_.Add(tp, MIDVALTP, "%.0f");
+    meanP_.Add(p, MIDVALP, "%.0f");
 }
 
 void TRTPTEV42A::STARTSTOPClick() {
-    STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
-    summing_ = !summing_;
-    if (summing_) {
-        sumTicks_ = 0;
-        meanGK_ = meanREZ_ = meanDOP_ = meanMES_ = meanT_ = meanTP_ = meanP_ = {};
+    if (accumulation_.Toggle(STARTSTOP)) {
+        for (LiveMean* m : {&meanGK_, &meanREZ_, &meanDOP_, &meanMES_, &meanT_, &meanTP_, &meanP_})
+            m->Clear();
     }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/devicetable.h"
+#include "livetest/liveaccumulation.h"
 #include "livetest/livepollsession.h"
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
@@ -66,14 +67,9 @@ class TRTPTEV42A : public LiveTestWindow, public Ui::TRTPTEV42A {
     void Apply(const LivePollEvent<MultiSensorReadings>& event);
     bool Capture(const std::string& series, std::optional<double> code, const QLineEdit* value);
 
-    struct Mean {
-        double sum = 0;
-        uint32_t count = 0;
-    };
     std::unique_ptr<Session> session_;
-    bool summing_ = false;
-    uint32_t sumTicks_ = 0;
-    Mean meanGK_, meanREZ_, meanDOP_, meanMES_, meanT_, meanTP_, meanP_;
+    LiveAccumulation accumulation_;
+    LiveMean meanGK_, meanREZ_, meanDOP_, meanMES_, meanT_, meanTP_, meanP_;
 };
 
 extern TRTPTEV42A* RTPTEV42A;

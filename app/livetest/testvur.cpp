@@ -87,23 +87,12 @@ void TRTPVUR::Apply(const LivePollEvent<FlowmeterReadings>& e) {
     if (r.locator) plot_->Append("LOC", x, float(*r.locator));
     plot_->Append("TIME", x, x);
 
-    if (!summing_) return;
-    ++sumTicks_;
-    SetText(ACCNUM, Printed("%u", sumTicks_));
-    if (!r.spinner) return;
-    sum_ += *r.spinner;
-    ++summed_;
-    SetText(MIDVALVUR, Printed("%.2f", sum_ / summed_));
+    if (!accumulation_.Tick(ACCNUM)) return;
+    mean_.Add(r.spinner, MIDVALVUR, "%.2f");
 }
 
 void TRTPVUR::STARTSTOPClick() {
-    STARTSTOP->setText(summing_ ? "Старт" : "Стоп");
-    summing_ = !summing_;
-    if (summing_) {
-        sumTicks_ = 0;
-        sum_ = 0;
-        summed_ = 0;
-    }
+    if (accumulation_.Toggle(STARTSTOP)) mean_.Clear();
 }
 
 void TRTPVUR::ADDPClick() {

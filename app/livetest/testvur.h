@@ -17,6 +17,7 @@
 
 #include "base/devicetable.h"
 #include "livetest/flowpoll.h"
+#include "livetest/liveaccumulation.h"
 #include "livetest/livepollsession.h"
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
@@ -54,10 +55,8 @@ class TRTPVUR : public LiveTestWindow, public Ui::TRTPVUR {
     void Apply(const LivePollEvent<FlowmeterReadings>& event);
 
     std::unique_ptr<Session> session_;
-    bool summing_ = false;
-    uint32_t sumTicks_ = 0;  // ticks accumulated
-    double sum_ = 0;         // of the spinner counts that came
-    uint32_t summed_ = 0;
+    LiveAccumulation accumulation_;
+    LiveMean mean_;  // of the spinner counts that came
 };
 
 extern TRTPVUR* RTPVUR;
