@@ -5,10 +5,14 @@
 #include "base/calibration_series.h"
 #include "base/devicetable.h"
 #include "base/progressform.h"
+#include "base/userio.h"
+#include "grafon/datafloat.h"
+#include "grafon/obj.h"
 #include "link/comport.h"
 #include "link/surveyflags.h"
 #include "livetest/klbtabletext.h"
 #include "livetest/liveplot.h"
+#include "livetest/livetexts.h"
 #include "livetest/startinstrument.h"
 
 namespace {
@@ -110,4 +114,19 @@ void LiveTestWindow::FormPaint() {
 void LiveTestWindow::ApplyPollEvents() {
     if (tornDown_) return;
     ApplyQueued();
+}
+
+bool LiveTestWindow::CapturePoint(const std::string& name, std::optional<double> code,
+                                  const QString& value, uint32_t capacity, bool sorted) {
+    const std::optional<double> v = Typed(value);
+    if (!code || !v) {
+        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
+        return false;
+    }
+    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(name);
+    if (!series) series = new_DATAFLOAT(name, capacity, nullptr);
+    const float f = float(*v);
+    series->SetData(&f, float(*code));
+    if (sorted) series->Sorting(nullptr);
+    return true;
 }

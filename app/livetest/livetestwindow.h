@@ -10,11 +10,13 @@
 
 #include <QDialog>
 #include <QStatusBar>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "livetest/livepollsession.h"
 
@@ -73,6 +75,14 @@ class LiveTestWindow : public QDialog {
         if (e.tick) ++applied_;
         return e.readings ? &*e.readings : nullptr;
     }
+    // "+": the typed reference (value) at the mean (code) joins the
+    // calibration series name, made with room of capacity bytes when it is
+    // missing; the series is sorted by code unless the window keeps the order
+    // of the presses. False, with a warning, when either is not a number.
+    static constexpr uint32_t kCaptureSeriesBytes = 1600;
+    bool CapturePoint(const std::string& name, std::optional<double> code, const QString& value,
+                      uint32_t capacity = kCaptureSeriesBytes, bool sorted = true);
+
     bool TornDown() const { return tornDown_; }
     void ResetTicks() { applied_ = 0; }
 

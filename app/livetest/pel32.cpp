@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kTickMs = 990;
 constexpr int kTableStatusMs = 3000;
-constexpr uint32_t kSeriesBytes = 1600;
 constexpr const char* kGammaSeries = "ГК&KOLIBR";
 constexpr const char* kSwitchOnText = "Включить ФЭУ";
 constexpr const char* kSwitchOffText = "Выключить ФЭУ";
@@ -122,17 +121,7 @@ void TPEL32::STARTSTOPClick() {
 }
 
 void TPEL32::ADDGKClick() {
-    const std::optional<double> code = Typed(MIDVALGK->text());
-    const std::optional<double> value = Typed(PHVALGK->text());
-    if (!code || !value) {
-        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
-        return;
-    }
-    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(kGammaSeries);
-    if (!series) series = new_DATAFLOAT(kGammaSeries, kSeriesBytes, nullptr);
-    const float v = float(*value);
-    series->SetData(&v, float(*code));
-    series->Sorting(nullptr);
+    CapturePoint(kGammaSeries, Typed(MIDVALGK->text()), PHVALGK->text());
 }
 
 DeviceTableOutcome TPEL32::WriteCalibrationTable() {

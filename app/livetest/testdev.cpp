@@ -29,7 +29,6 @@ TTESTDEV* TESTDEV = nullptr;
 namespace {
 
 constexpr int kTickMs = 900;
-constexpr uint32_t kSeriesBytes = 1600;
 
 }  // namespace
 
@@ -189,18 +188,7 @@ void TTESTDEV::STARTSTOPClick() {
 }
 
 bool TTESTDEV::Capture(const std::string& name, const QLabel* mean, const QLineEdit* value) {
-    const std::optional<double> code = Typed(mean->text());
-    const std::optional<double> v = Typed(value->text());
-    if (!code || !v) {
-        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
-        return false;
-    }
-    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(name);
-    if (!series) series = new_DATAFLOAT(name, kSeriesBytes, nullptr);
-    const float f = float(*v);
-    series->SetData(&f, float(*code));
-    series->Sorting(nullptr);
-    return true;
+    return CapturePoint(name, Typed(mean->text()), value->text());
 }
 
 void TTESTDEV::ADDTClick() {

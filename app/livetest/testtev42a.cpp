@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kTickMs = 900;
 constexpr int kTableStatusMs = 3000;
-constexpr uint32_t kSeriesBytes = 1600;
 
 // The table as this window reads it: the raw-key marker and gamma,
 // dielectric and resistivity by their whole byte, the temperatures and
@@ -201,17 +200,7 @@ void TRTPTEV42A::STARTSTOPClick() {
 
 bool TRTPTEV42A::Capture(const std::string& name, std::optional<double> code,
                          const QLineEdit* value) {
-    const std::optional<double> v = Typed(value->text());
-    if (!code || !v) {
-        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
-        return false;
-    }
-    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(name);
-    if (!series) series = new_DATAFLOAT(name, kSeriesBytes, nullptr);
-    const float f = float(*v);
-    series->SetData(&f, float(*code));
-    series->Sorting(nullptr);
-    return true;
+    return CapturePoint(name, code, value->text());
 }
 
 void TRTPTEV42A::ADDTClick() {

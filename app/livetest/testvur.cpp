@@ -96,18 +96,9 @@ void TRTPVUR::STARTSTOPClick() {
 }
 
 void TRTPVUR::ADDPClick() {
-    const std::optional<double> mean = Typed(MIDVALVUR->text());
-    const std::optional<double> value = Typed(PHVALVUR->text());
-    if (!mean || !value) {
-        ShowWarning(this, "Точка калибровки не добавлена: среднее и величина должны быть числами");
-        return;
-    }
-    DATAFLOAT* series = FindNamedAs<DATAFLOAT>(kSpinnerSeries);
-    if (!series) series = new_DATAFLOAT(kSpinnerSeries, 0, nullptr);
     // Appended after the points before it, never sorted: the calibration
     // keeps the order of the presses, an equal mean included.
-    const float v = float(*value);
-    series->SetData(&v, float(*mean));
+    CapturePoint(kSpinnerSeries, Typed(MIDVALVUR->text()), PHVALVUR->text(), 0, false);
 }
 
 DeviceTableOutcome TRTPVUR::WriteCalibrationTable() {
