@@ -391,25 +391,24 @@ void ConversionResult::ApplyTo(DeviceRecord& record) const {
     if (flowmeterTimeTotal) record.FlowmeterTimeTotal = *flowmeterTimeTotal;
 }
 
+std::string ExcerptStartRefusal(const DeviceRecord& record, uint32_t skipRecords) {
+    // An excerpt starts after the records skipped, which its instrument's
+    // memory held.
+    const Instrument* row = FindInstrument(record.ModelName);
+    const uint64_t memory = row && row->memorySize ? *row->memorySize : kByteMemoryBufferC;
+    if (uint64_t(skipRecords) * std::max<uint32_t>(record.RecordSize, 1) <= memory) return {};
+    return "Запись не преобразована: вырезка начинается после " + std::to_string(skipRecords) +
+           " записей прибора, больше, чем вмещает его память";
+}
+
 ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const ConversionOptions& options,
                                      ProgressChannel& channel) {
     ConversionResult result;
     const std::string& model = record.ModelName;
     const unsigned number = RecordInstrumentNumber(record);
     size_t pressureCount = 0;
-    // An excerpt starts after the records skipped, which its instrument's
-    // memory held; a skip beyond that comes from a damaged file, and
-    // stepping through it would keep the conversion busy for minutes.
-    {
-        const Instrument* row = FindInstrument(model);
-        const uint64_t memory = row && row->memorySize ? *row->memorySize : kByteMemoryBufferC;
-        if (uint64_t(options.skipRecords) * std::max<uint32_t>(record.RecordSize, 1) > memory) {
-            result.message = "Запись не преобразована: вырезка начинается после " +
-                             std::to_string(options.skipRecords) +
-                             " записей прибора, больше, чем вмещает его память";
-            return result;
-        }
-    }
+    result.message = ExcerptStartRefusal(record, options.skipRecords);
+    if (!result.message.empty()) return result;
     // ФЕЛ-НМ-АД's records open a viewer per scenario, which its converter
     // makes; the tables built here are left to it.
     const std::optional<ViewerFamily> family = ViewerFamilyOf(model);

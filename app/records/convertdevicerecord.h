@@ -37,6 +37,13 @@ unsigned RecordInstrumentNumber(const DeviceRecord& record);
 // not converted and its file stays as written.
 inline constexpr const char* kNoViewerText = "Нет окна просмотра \"%s\": запись не преобразована";
 
+// Why an excerpt that starts after skipRecords records of the record's
+// instrument cannot be converted: more records than its memory holds come
+// only from a damaged file, and stepping the time through them would keep
+// the conversion busy for minutes. Empty when the start is possible; checked
+// before anything steps through the skipped records.
+std::string ExcerptStartRefusal(const DeviceRecord& record, uint32_t skipRecords);
+
 // The arrays the gauges' walk and calibration fill, kept by whoever
 // converts one record after another (or the parts of one read-out) and
 // handed to each conversion, so that the later ones write into the memory the

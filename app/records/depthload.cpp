@@ -18,6 +18,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
 #include "records/depthrecordercurves.h"
+#include "records/recordload.h"
 
 namespace fs = std::filesystem;
 
@@ -82,13 +83,17 @@ void Add(DepthTable& t, float minutes, float metres) {
     t.records.push_back(metres);
 }
 
-DepthTable ParseRecorderRecord(std::string_view bytes) {
+DepthTable ParseRecorderRecord(const fs::path& path, std::string_view bytes) {
     DepthTable t;
     t.kind = DepthTableKind::Recorder;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const Version2Parse r = ParseVersion2Record(std::span<const uint8_t>(data, bytes.size()));
     if (r.status != Version2Parse::Status::Read) {
         t.fault = "Запись привязчика повреждена: " + r.error;
+        return t;
+    }
+    if (r.dumpLength == 0) {
+        t.fault = EmptyRecordMessage(path.string());
         return t;
     }
     const std::vector<DepthRecorderPoint> points =
@@ -174,7 +179,7 @@ DepthTable ParseGenericDepthText(std::string_view text) {
 }
 
 DepthTable ParseDepthTable(const fs::path& path, std::string_view bytes) {
-    if (IsRecorderModel(RecordModelOf(bytes))) return ParseRecorderRecord(bytes);
+    if (IsRecorderModel(RecordModelOf(bytes))) return ParseRecorderRecord(path, bytes);
     const std::string ext = Lower(path.extension().string());
     if (ext == ".dp") return ParseDpText(bytes);
     if (ext == ".dep") return ParseDepText(bytes);

@@ -5,7 +5,8 @@
 //
 // Sources, told apart by the file itself:
 //   a "Version2.0" record of ПРИВЯЗЧИК, ЗЫВ, БИХ or BIH: the pulse scale
-//     block and the dump, a sample every 2 seconds;
+//     block and the dump, a sample every 2 seconds (an empty dump is told
+//     as for any record with no measurement);
 //   a text file whose own extension is ".dp" (any case): rows of hours,
 //     minutes, seconds and four numbers, the last the depth; the first row at
 //     0, later rows after it, a clock going back passing midnight;

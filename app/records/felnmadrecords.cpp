@@ -24,13 +24,17 @@ bool Run7(const uint8_t* p) {
     return true;
 }
 
-// The first pass over the copy: a stuffing byte within the first bytes is
-// taken out, the rest moving down.
+// The first pass over the copy: a stuffing byte after a run that starts at
+// or before kStuffingPassEnd (the header and the start of the program) is
+// taken out, the rest moving down. The search for runs stops there too: the
+// walk skips the stream's stuffing bytes as it reads, and one taken out
+// here as well would leave a data 0x00 behind the run, which the walk would
+// then skip as the stuffing byte, every later value slipping by a byte.
 void StuffingPass(std::vector<uint8_t>& copy, size_t& length,
                   const std::function<void(int, size_t, size_t)>& progress, size_t dumpLength) {
     for (size_t q = 0; length >= 8 && q < length - 8 && q <= kStuffingPassEnd; ++q) {
         const auto from = copy.begin() + ptrdiff_t(q);
-        const auto end = copy.begin() + ptrdiff_t(length - 8);
+        const auto end = copy.begin() + ptrdiff_t(std::min(length - 8, kStuffingPassEnd + 1));
         const auto it = std::find_if(from, end, [](uint8_t b) { return b == 0x11 || b == 0xFF; });
         if (it == end) break;
         q = size_t(it - copy.begin());

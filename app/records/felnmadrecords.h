@@ -6,8 +6,8 @@
 // per scenario with a flag, the big coil's point values (signed 24-bit), IB
 // and H; the small coil's values and IS; then P (u24), TP and T (u16), all
 // little-endian. After seven 0xFF or seven 0x11 the tool writes a 0x00 that
-// is no data: the first 168 bytes lose those bytes before the walk, and the
-// walk skips the others as it reads.
+// is no data: one after a run that starts within the first 169 bytes is
+// taken out before the walk, and the walk skips the others as it reads.
 //
 // The running time restarts at 0 for each task and grows per scenario by the
 // cycle time: 150 ms plus, per coil used, its pump time, the time of its last

@@ -87,6 +87,12 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
     std::vector<uint8_t> whole;
     long double start = 0;
     const bool felNmAd = row.walk == RecordWalk::FelNmAd;
+    // A start no memory of the instrument reaches is refused before the
+    // clock below steps through the records before it.
+    if (const std::string refusal = ExcerptStartRefusal(r, excerptStart); !refusal.empty()) {
+        host.Warn(refusal);
+        return;
+    }
     if (row.startClock) {
         r.RecordStartMinutes = RecordClockMinutes(r, *row.startClock);
         start = r.RecordStartMinutes;
@@ -193,15 +199,15 @@ bool LoadVersion2Record(RecordHost& host, const std::string& file) {
                   " из файла не читаются");
         return false;
     }
+    if (p.dumpLength == 0) {
+        host.Warn(EmptyRecordMessage(file));
+        return false;
+    }
     if (row->walk == RecordWalk::ReaderImage) {
         std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
         r.RecordDumpLength = uint32_t(p.dumpLength);
         LoadReaderImage(host, file);
         return true;
-    }
-    if (p.dumpLength == 0) {
-        host.Warn(EmptyRecordMessage(file));
-        return false;
     }
     const bool felNmAd = row->walk == RecordWalk::FelNmAd;
     if (const std::optional<uint32_t> size = LoadRecordSize(*row)) SetRecordSizeInHand(*size);

@@ -121,8 +121,9 @@ TEST_F(DepthLoad, FolderNamedLikeAFormat) {
     EXPECT_EQ(PointsOf(Curve()), (Points{{630, 1234.5f}}));
 }
 
-// A missing file, a file with no depth and a damaged record are refused with
-// a message; no file is made and the old depth curve stays.
+// A missing file, a file with no depth, a damaged record and a record with
+// no measurement are refused with a message (the last as every load of a
+// record tells it); no file is made and the old depth curve stays.
 TEST_F(DepthLoad, RefusedFilesKeepTheOldCurve) {
     testsupport::WriteFileBytes(dir_ / "old.txt", "0 7\n60 8\n");
     Load(dir_ / "old.txt");
@@ -130,10 +131,20 @@ TEST_F(DepthLoad, RefusedFilesKeepTheOldCurve) {
     record.resize(record.size() - 3);
     testsupport::WriteFileBytes(dir_ / "cut.dev", record);
     testsupport::WriteFileBytes(dir_ / "empty.dp", "");
-    for (const char* name : {"missing.dp", "empty.dp", "cut.dev"}) {
+    Version2Head head;
+    head.model = "ПРИВЯЗЧИК";
+    head.pulseStep = 1;
+    const std::vector<uint8_t> none = *BuildVersion2Record(head, {});
+    testsupport::WriteFileBytes(dir_ / "none.dev", std::string(none.begin(), none.end()));
+    for (const char* name : {"missing.dp", "empty.dp", "cut.dev", "none.dev"}) {
         SCOPED_TRACE(name);
         bool loaded = true;
-        EXPECT_EQ(Load(dir_ / name, &loaded).size(), 1u);
+        const std::vector<std::string> messages = Load(dir_ / name, &loaded);
+        ASSERT_EQ(messages.size(), 1u);
+        if (std::string(name) == "none.dev") {
+            EXPECT_EQ(messages[0], "Файл " + (dir_ / name).string() +
+                                       " не загружен: в записи нет ни одного измерения");
+        }
         EXPECT_FALSE(loaded);
         EXPECT_EQ(PointsOf(Curve()), (Points{{0, 7}, {1, 8}}));
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../records/defectoscope_fixture.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/reader_images.h"
 #include "devsim/record_images.h"
@@ -27,6 +28,7 @@ namespace {
 using namespace recordloadtest;
 using devsim::BcdTime;
 using devsim::GaugeLayout;
+using defectoscopetest::TestViewer;
 
 // What a viewer showed: its curves with the start of their time axis, and
 // its record copy.
@@ -197,6 +199,40 @@ Bytes ReaderMemory() {
 // Every memory holds three recordings.
 constexpr size_t kParts = 3;
 
+// ФЕЛ-НМ-АД's recordings as the tool writes them one after another: eight
+// 0x11, the number, the program (one task of both coils and the codes, a
+// different count of cycles in each) and the stuffed stream. The values
+// hold no 0x11 or 0xFF but where cycle 1's codes are seven 0x11, and cycle
+// 2 begins with a 0x00 right behind the stuffing byte that follows them.
+Bytes FelNmAdMemory() {
+    Bytes memory;
+    for (uint32_t r = 0; r < kParts; ++r) {
+        devsim::FelNmAdImage image;
+        image.number = uint8_t(42 + r);
+        image.program[0].cycles = 8 + 3 * r;
+        image.program[0].scenarios[0] = {7, {0x01, 20, 1, 51, 0}, {0x10, 10, 1, 42, 0}};
+        image.signal = [r](size_t, uint32_t n, size_t) {
+            devsim::FelNmAdSample s;
+            for (uint32_t p = 1; p <= 51; ++p)
+                s.big.push_back(int32_t((1 + r) << 16 | (0x30 + n) << 8 | (0x20 + p)));
+            for (uint32_t p = 1; p <= 42; ++p)
+                s.small.push_back(int32_t((4 + r) << 16 | (0x40 + n) << 8 | (0x60 + p)));
+            if (n == 2) s.big[0] &= 0xFFFF00;
+            s.ib = 0x0203;
+            s.h = uint16_t(0x0300 + n);
+            s.is = 0x0405;
+            s.pressureCode = n == 1 ? 0x111111 : 0x020030 | n << 8;
+            s.pressureTemperatureCode = uint16_t(n == 1 ? 0x1111 : 0x0640 + n);
+            s.temperatureCode = uint16_t(n == 1 ? 0x1111 : 0x0550 + n);
+            return s;
+        };
+        Bytes dump = devsim::FelNmAdDump(image);
+        std::fill_n(dump.begin(), 8, uint8_t(0x11));
+        memory.insert(memory.end(), dump.begin(), dump.end());
+    }
+    return memory;
+}
+
 struct Case {
     const char* profile;
     std::string model;
@@ -229,7 +265,7 @@ std::vector<Case> Cases() {
         {"fel-a-memory", "ФЕЛ-А", DefectoscopeMemory(7, 7, {1600, 3200})},
         {"fel-nm-as-memory", "ФЕЛ-НМ-АС", DefectoscopeMemory(7, 7, {1600, 3200})},
         {"fel-orp1-memory", "ФЕЛ-ОРП1", DefectoscopeMemory(7, 7, {1600, 3200})},
-        {"fel-nm-ad-memory", "ФЕЛ-НМ-АД", DefectoscopeMemory(8, 8, {1001, 2500})},
+        {"fel-nm-ad-memory", "ФЕЛ-НМ-АД", FelNmAdMemory()},
         {"ir-reader-memory",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          ReaderMemory(),
@@ -251,15 +287,43 @@ void OtherRecordInHand() {
 
 class PartsRoundTrip : public RecordLoad {
   protected:
-    // The viewer the last part opened: one not seen before.
-    RecordViewerWindow* NewViewer() {
+    // ФЕЛ-НМ-АД's scenario viewers make the curves its converter fills; the
+    // other defectoscopes keep only what their conversion hands them.
+    void SetUp() override {
+        RecordLoad::SetUp();
+        RegisterViewerMaker(ViewerFamily::Defectoscope,
+                            [](const DeviceRecord& r) -> RecordViewerWindow* {
+                                if (r.ModelName == "ФЕЛ-НМ-АД") return new TestViewer(r);
+                                keptViewers.push_back(std::make_unique<KeptViewer>());
+                                return keptViewers.back().get();
+                            });
+    }
+    void CloseWindows() override {
+        RecordLoad::CloseWindows();
+        TestViewer::Clear();
+    }
+    void CloseAll() {
+        CloseViewers();
+        TestViewer::Clear();
+    }
+    std::vector<RecordViewerWindow*> Viewers() {
         const std::vector<TDATADEVVIS*> data = DataViewers();
         std::vector<RecordViewerWindow*> all(data.begin(), data.end());
         for (const std::unique_ptr<KeptViewer>& k : keptViewers) all.push_back(k.get());
+        for (TestViewer* t : TestViewer::all()) all.push_back(t);
+        return all;
+    }
+    // The viewer the last part opened: one not seen before.
+    RecordViewerWindow* NewViewer() {
         RecordViewerWindow* fresh = nullptr;
-        for (RecordViewerWindow* v : all)
+        for (RecordViewerWindow* v : Viewers())
             if (known_.insert(v).second) fresh = v;
         return fresh;
+    }
+    // The one viewer open.
+    RecordViewerWindow* Only() {
+        const std::vector<RecordViewerWindow*> all = Viewers();
+        return all.size() == 1 ? all[0] : nullptr;
     }
     std::set<RecordViewerWindow*> known_;
 };
@@ -289,13 +353,12 @@ TEST_F(PartsRoundTrip, EveryPartFileLoadsBackToItsPart) {
         const bool felNmAd = c.model == "ФЕЛ-НМ-АД";
         EXPECT_EQ(questions.size(), felNmAd ? 0u : 1u);
         ASSERT_EQ(shown.size(), kParts);
-        CloseViewers();
+        CloseAll();
 
         answer = false;
         for (size_t k = 1; k <= kParts; ++k) {
             SCOPED_TRACE("part" + std::to_string(k));
             const Shown& part = shown[k - 1];
-            // ФЕЛ-НМ-АД's parts of a plain signal read as a program too.
             EXPECT_TRUE(part.viewer);
             questions.clear();
             messages.clear();
@@ -304,16 +367,10 @@ TEST_F(PartsRoundTrip, EveryPartFileLoadsBackToItsPart) {
             const fs::path file =
                 DataFolder / "База" / "А" / "С" / ("part" + std::to_string(k) + ".dev");
             EXPECT_TRUE(Load(file));
-            if (!felNmAd) EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_TRUE(messages.empty()) << messages.front();
             EXPECT_TRUE(questions.empty());
             EXPECT_TRUE(parts.empty());
-            // A plain signal read as ФЕЛ-НМ-АД's program may open a viewer
-            // for several scenarios: no one viewer to compare.
-            if (felNmAd) {
-                CloseViewers();
-                continue;
-            }
-            const Shown loaded = ShownBy(OnlyViewer());
+            const Shown loaded = ShownBy(Only());
             ASSERT_EQ(loaded.viewer, part.viewer);
             EXPECT_TRUE(loaded.curves == part.curves);
             EXPECT_EQ(loaded.starts, part.starts);
@@ -321,7 +378,12 @@ TEST_F(PartsRoundTrip, EveryPartFileLoadsBackToItsPart) {
             if (k <= c.starts.size() && c.starts[k - 1]) {
                 EXPECT_EQ(loaded.copy.RecordStartMinutes, Minutes(*c.starts[k - 1]));
             }
-            CloseViewers();
+            // Every cycle of the part's program, none cut short.
+            if (felNmAd) {
+                EXPECT_EQ(part.curves.count("Время") ? part.curves.at("Время").size() : 0,
+                          8 + 3 * (k - 1));
+            }
+            CloseAll();
         }
         fs::remove_all(DataFolder / "База" / "А");
     }
@@ -349,7 +411,7 @@ TEST_F(PartsRoundTrip, ExcerptsAcrossSeparatorsLoadBackToTheirStretch) {
             fs::remove(DataFolder / "База" / "А" / "С" / "r1.dev");
             const std::vector<TDATADEVVIS*> data = DataViewers();
             if (data.size() != 1) {
-                CloseViewers();
+                CloseAll();
                 continue;
             }
             checked.insert(c.model);

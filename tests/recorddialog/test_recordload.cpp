@@ -257,7 +257,10 @@ TEST_F(RecordLoad, ExcerptStartAndTitleOfTheRow) {
 }
 
 // ЛОФ-И2 converts without its head and last 8 bytes; its viewer keeps the
-// dump as stored.
+// dump as stored. An excerpt's head clock is the time of its first record,
+// which its curves start at as the whole record's do; an excerpt that
+// starts beyond any memory of the tool is refused before its clock is
+// stepped through the records before it.
 TEST_F(RecordLoad, LofI2ViewerKeepsTheStoredDump) {
     const devsim::ByteMemoryProfile lofI2 = [] {
         for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles())
@@ -265,12 +268,36 @@ TEST_F(RecordLoad, LofI2ViewerKeepsTheStoredDump) {
         return devsim::ByteMemoryProfile{};
     }();
     const Bytes dump = devsim::DefaultByteMemoryImage(lofI2, 42);
-    EXPECT_TRUE(Load(Write("lof.dev", RecordFile("ЛОФ-И2", dump, "Вырезка=5"))));
-    RecordViewerWindow* v = OnlyViewer();
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Record().RecordDump, dump);
-    EXPECT_EQ(v->Record().RecordDumpLength, dump.size());
-    EXPECT_NE(v->Record().RecordStartMinutes, 0);
+    std::map<std::string, std::map<std::string, long double>> starts;
+    for (const std::string info : {"", "Вырезка=5"}) {
+        SCOPED_TRACE(info);
+        messages.clear();
+        EXPECT_TRUE(Load(Write("lof.dev", RecordFile("ЛОФ-И2", dump, info))));
+        EXPECT_TRUE(messages.empty());
+        RecordViewerWindow* v = OnlyViewer();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Record().RecordDump, dump);
+        EXPECT_EQ(v->Record().RecordDumpLength, dump.size());
+        EXPECT_NE(v->Record().RecordStartMinutes, 0);
+        starts[info]["record"] = v->Record().RecordStartMinutes;
+        ForEachCurve(*v, [&](const std::string& name, DATAFLOAT& d) {
+            starts[info][name] = d.GetStartIndex();
+        });
+        CloseViewers();
+    }
+    ASSERT_EQ(starts[""].size(), starts["Вырезка=5"].size());
+    EXPECT_GT(starts[""].size(), 1u);
+    for (const auto& [name, start] : starts[""]) {
+        SCOPED_TRACE(name);
+        EXPECT_NEAR(double(starts["Вырезка=5"][name] - start), 0.0, 1e-6);
+    }
+
+    messages.clear();
+    EXPECT_TRUE(Load(Write("lof.dev", RecordFile("ЛОФ-И2", dump, "Вырезка=4000000000"))));
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "Запись не преобразована: вырезка начинается после 4000000000 записей "
+                            "прибора, больше, чем вмещает его память"});
+    EXPECT_EQ(OnlyViewer(), nullptr);
 }
 
 // Files that give no record: each is told with its name and what is wrong,
@@ -307,6 +334,8 @@ TEST_F(RecordLoad, RefusedFilesSayWhy) {
          "(12582912 байт)",
          true},
         {"no-measurements.dev", RecordFile("КЕБ4", {}), true,
+         " не загружен: в записи нет ни одного измерения", true},
+        {"empty-reader.dev", RecordFile("ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", {}), true,
          " не загружен: в записи нет ни одного измерения", true},
         {"plain.txt", Signal(50), true,
          " не загружен: это не запись прибора, не файл LAS и не файл глубины .bih", true},

@@ -2,8 +2,9 @@
 // ФЕЛ-НМ-АД's program walked over its stuffed stream, on memories the
 // simulator builds from a stated program and signal: the cycle time, the
 // programmed points in their vector places, a stuffing byte inside a value,
-// a scenario of temperature and pressure only, two tasks, a program naming
-// a point outside the table, and a stream cut inside a cycle.
+// a scenario of temperature and pressure only, stuffing bytes in the
+// program and in the stream, two tasks, a program naming a point outside the
+// table, and a stream cut inside a cycle.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+using devsim::FelNmAdCoil;
 using devsim::FelNmAdImage;
 using devsim::FelNmAdSample;
 
@@ -131,6 +133,70 @@ TEST(FelNmAdRecords, ProgrammedPointsStuffingAndCodeOnlyScenarios) {
     EXPECT_EQ(Value(t.scenarios[0].big, 51, 0, 2), float(0x0042FF));
     EXPECT_EQ(Value(t.scenarios[0].big, 51, 0, 3), 7.0f);
     EXPECT_EQ(t.scenarios[0].h, (std::vector<uint16_t>{9}));
+}
+
+// Where the stuffing bytes are taken out: one behind a run at the head of
+// the memory before the walk, the stream's only as the walk reads. A data
+// 0x00 right behind a stuffing byte of the stream stays a value's byte, with
+// a one-task program whose bytes hold no 0x11 or 0xFF after the run too.
+TEST(FelNmAdRecords, StuffingBytesOfTheProgramAndOfTheStream) {
+    struct Codes {
+        uint32_t p;
+        uint16_t tp, t;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Codes> cycles;
+        FelNmAdCoil unusedCoil;  // scenario 1's big coil, written but not used
+    } cases[] = {
+        {"seven 0x11 of a cycle's codes, then the next cycle's pressure 0",
+         {{0x111111, 0x1111, 0x1111}, {0, 0x2222, 17}},
+         {}},
+        {"seven 0xFF, then 0x00 0x00",
+         {{0xFFFFFF, 0xFFFF, 0xFFFF}, {0x000100, 0, 0x3344}},
+         {}},
+        {"a run of 0xFF in the program, stuffed as the tool stuffs it",
+         {{20000, 1600, 1500}, {20001, 1601, 1501}},
+         {0xFF, 0xFF, 0xFF, 0xFF, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FelNmAdImage image;
+        image.number = 7;
+        image.program[0].cycles = uint32_t(c.cycles.size());
+        image.program[0].scenarios[0] = {0, c.unusedCoil, {}};
+        image.program[0].scenarios[1] = {4, {}, {}};
+        image.signal = [&c](size_t, uint32_t n, size_t) {
+            FelNmAdSample s;
+            s.pressureCode = c.cycles[n].p;
+            s.pressureTemperatureCode = c.cycles[n].tp;
+            s.temperatureCode = c.cycles[n].t;
+            return s;
+        };
+        std::vector<uint8_t> dump = devsim::FelNmAdDump(image);
+        // The tool stuffs its program as it does the stream: FF FF FF FF FF
+        // FF FF 00 FF in the big coil's settings.
+        const std::vector<uint8_t> program(dump.begin() + 9, dump.begin() + 305);
+        const std::vector<uint8_t> stuffed = devsim::Donk52Stuffed(program);
+        dump.erase(dump.begin() + 9, dump.begin() + 305);
+        dump.insert(dump.begin() + 9, stuffed.begin(), stuffed.end());
+
+        const FelNmAdSamples s = WalkFelNmAdDump(dump);
+        EXPECT_EQ(s.number, 7);
+        EXPECT_FALSE(s.cut);
+        ASSERT_EQ(s.scenarios.size(), 1u);
+        EXPECT_EQ(s.scenarios[0].scenario, 2);
+        std::vector<uint32_t> p;
+        std::vector<uint16_t> tp, t;
+        for (const Codes& k : c.cycles) {
+            p.push_back(k.p);
+            tp.push_back(k.tp);
+            t.push_back(k.t);
+        }
+        EXPECT_EQ(s.scenarios[0].pressureCode, p);
+        EXPECT_EQ(s.scenarios[0].pressureTemperatureCode, tp);
+        EXPECT_EQ(s.scenarios[0].temperatureCode, t);
+    }
 }
 
 TEST(FelNmAdRecords, TasksPointsOutsideTheTableAndCutStreams) {
