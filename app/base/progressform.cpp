@@ -67,23 +67,13 @@ void TProgressForm::Refresh() {
     TextProgBar->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
-bool RunWithProgress(QWidget* parent, const std::string& caption,
-                     const std::function<void(ProgressChannel&)>& work, bool canBreak) {
-    TProgressForm form(parent);
-    form.setWindowTitle(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
-    form.setWindowModality(Qt::ApplicationModal);
-    form.ProgressBar->setRange(0, 100);
-    form.ButtonBreak->setVisible(canBreak);
-    form.ButtonBreak->setEnabled(canBreak);
-    form.show();
-
-    std::shared_ptr<ProgressChannel> channel = form.Channel();
+void RunOnWorker(const std::function<void()>& work) {
     QEventLoop loop;
     std::exception_ptr failure;
     {
         std::jthread worker([&] {
             try {
-                work(*channel);
+                work();
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -92,5 +82,26 @@ bool RunWithProgress(QWidget* parent, const std::string& caption,
         loop.exec();
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+bool RunWithProgressOn(TProgressForm& form, const std::function<void(ProgressChannel&)>& work) {
+    form.show();
+    std::shared_ptr<ProgressChannel> channel = form.Channel();
+    struct Hide {
+        TProgressForm& form;
+        ~Hide() { form.hide(); }
+    } hide{form};
+    RunOnWorker([&] { work(*channel); });
     return channel->BreakRequested();
+}
+
+bool RunWithProgress(QWidget* parent, const std::string& caption,
+                     const std::function<void(ProgressChannel&)>& work, bool canBreak) {
+    TProgressForm form(parent);
+    form.setWindowTitle(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    form.setWindowModality(Qt::ApplicationModal);
+    form.ProgressBar->setRange(0, 100);
+    form.ButtonBreak->setVisible(canBreak);
+    form.ButtonBreak->setEnabled(canBreak);
+    return RunWithProgressOn(form, work);
 }

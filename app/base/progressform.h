@@ -3,8 +3,9 @@
 // bar, a line of text and "Прервать".
 //
 // Two ways to use it:
-// - on the window's thread: show it, set ProgressBar/TextProgBar (or
-//   SetPosition/SetText) in the loop, let events run, stop when
+// - work split into steps on the window's thread (a print's pages): show it
+//   and set ProgressBar/TextProgBar (or SetPosition/SetText) between the
+//   steps, which run from the window's own event loop; stop when
 //   BreakRequested() is true, delete the window;
 // - with the exchange on a worker thread: RunWithProgress below, where the
 //   worker reports through a ProgressChannel and polls its break flag, and the
@@ -71,3 +72,14 @@ extern TProgressForm* ProgressForm;
 // exception thrown by work is thrown again here.
 bool RunWithProgress(QWidget* parent, const std::string& caption,
                      const std::function<void(ProgressChannel&)>& work, bool canBreak = true);
+
+// The same on a form the caller made and set up (caption, buttons, modality),
+// which work may change through the channel's OnWindowThread meanwhile; the
+// form is shown here and hidden when work has returned.
+bool RunWithProgressOn(TProgressForm& form, const std::function<void(ProgressChannel&)>& work);
+
+// The one wait for a worker on the window's thread: runs work on a worker
+// thread and returns once it has returned, the window's thread handling
+// events meanwhile (whoever calls shows the progress and holds the user's
+// input off). An exception thrown by work is thrown again here.
+void RunOnWorker(const std::function<void()>& work);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/numberdialog.h"
@@ -40,11 +41,57 @@ class UserInputHold : public QObject {
     }
 };
 
+
+// The status line's hold: a child of the dialog while it lasts, so that
+// every host of the dialog sees it and it goes with the dialog.
+class StatusHold : public QObject {
+  public:
+    StatusHold(TSAVEDATSETUP& dialog, int ms) : QObject(&dialog), dialog_(dialog) {
+        setObjectName(kName);
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { End(); });
+        timer_.start(ms);
+    }
+    static StatusHold* Of(TSAVEDATSETUP& dialog) {
+        return static_cast<StatusHold*>(
+            dialog.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+    void Extend(int ms) {
+        if (timer_.remainingTime() < ms) timer_.start(ms);
+    }
+    void Wait(const QString& text) { waiting_ = text; }
+
+  private:
+    static constexpr const char* kName = "StatusHold";
+    void End() {
+        if (waiting_) dialog_.PERCENTSAVE->setText(*waiting_);
+        deleteLater();
+        setObjectName({});
+    }
+    TSAVEDATSETUP& dialog_;
+    QTimer timer_;
+    std::optional<QString> waiting_;
+};
+
 }  // namespace
+
+void ShowDialogStatus(TSAVEDATSETUP& dialog, const QString& text) {
+    if (StatusHold* hold = StatusHold::Of(dialog))
+        hold->Wait(text);
+    else
+        dialog.PERCENTSAVE->setText(text);
+}
+
+void HoldStatus(TSAVEDATSETUP& dialog, int ms) {
+    if (ms <= 0) return;
+    if (StatusHold* hold = StatusHold::Of(dialog))
+        hold->Extend(ms);
+    else
+        new StatusHold(dialog, ms);
+}
 
 void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(ProgressChannel&)>& work) {
     ProgressChannel channel;
-    QEventLoop loop;
     uint64_t shown = 0;
     // The position first: a report sets its text before its position, so
     // the text read after it is of that report or a later one.
@@ -53,14 +100,15 @@ void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(ProgressChannel
         if (version == shown) return;
         shown = version;
         const int position = channel.Position();
-        dialog.PERCENTSAVE->setText(QString::fromStdString(channel.Text()));
+        ShowDialogStatus(dialog, QString::fromStdString(channel.Text()));
         dialog.PBSAVEBASE->setValue(position);
     };
     // What the work reported before it hands something over is shown before
-    // the hand-over runs, so a short work's last report is seen too.
+    // the hand-over runs, so a short work's last report is seen too. The
+    // worker waits for each hand-over, so none is left queued afterwards.
     channel.ServeCallsOn(std::this_thread::get_id(), [&] {
         QMetaObject::invokeMethod(
-            &loop,
+            &dialog,
             [&] {
                 show();
                 channel.ServeCall();
@@ -71,23 +119,16 @@ void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(ProgressChannel
     refresh.setInterval(100);
     QObject::connect(&refresh, &QTimer::timeout, show);
     refresh.start();
-    std::exception_ptr failure;
-    {
-        UserInputHold hold;
-        std::jthread worker([&] {
-            try {
-                work(channel);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        loop.exec();
-    }
-    refresh.stop();
-    show();
-    channel.ServeCallsOn({}, nullptr);
-    if (failure) std::rethrow_exception(failure);
+    struct Finish {
+        std::function<void()> f;
+        ~Finish() { f(); }
+    } finish{[&] {
+        refresh.stop();
+        show();
+        channel.ServeCallsOn({}, nullptr);
+    }};
+    UserInputHold hold;
+    RunOnWorker([&] { work(channel); });
 }
 
 void ShowPartDialog(uint8_t kind, QWidget* parent) {
@@ -122,7 +163,7 @@ std::optional<float> DialogHost::AskNumber(const std::string& caption,
 }
 
 void DialogHost::ShowStatus(const std::string& text) {
-    dialog_.PERCENTSAVE->setText(QString::fromStdString(text));
+    ShowDialogStatus(dialog_, QString::fromStdString(text));
 }
 
 void DialogHost::ShowPosition(int percent) {

@@ -4,7 +4,6 @@
 // bar, the progress window of an exchange, long work off its thread, and the
 // nested dialog of one recording of a split memory.
 
-#include <QEventLoop>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -12,6 +11,15 @@
 #include "link/progresschannel.h"
 #include "recorddialog/savedatsetup.h"
 #include "records/recordhost.h"
+
+// Puts text in the dialog's status line; while a status is held there (see
+// HoldStatus) the text waits, and the last one that waited shows when the
+// hold ends.
+void ShowDialogStatus(TSAVEDATSETUP& dialog, const QString& text);
+// Keeps the status line as it is for ms: the caller goes on at once, and
+// what is put there meanwhile shows afterwards. The window stays as it is,
+// taking input as ever; no event is handled here.
+void HoldStatus(TSAVEDATSETUP& dialog, int ms);
 
 // Shows a worker's status and position in the dialog while it runs.
 class StatusMirror {
@@ -24,7 +32,7 @@ class StatusMirror {
     void Watch(ProgressChannel* channel) { channel_.store(channel); }
     void Show() {
         if (ProgressChannel* c = channel_.load()) {
-            dialog_.PERCENTSAVE->setText(QString::fromStdString(c->Text()));
+            ShowDialogStatus(dialog_, QString::fromStdString(c->Text()));
             dialog_.PBSAVEBASE->setValue(c->Position());
         }
     }
@@ -38,14 +46,6 @@ class StatusMirror {
     QTimer timer_;
     std::atomic<ProgressChannel*> channel_{nullptr};
 };
-
-// Lets the window live for ms while a status is shown.
-inline void PauseShowing(int ms) {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Runs work on a worker while the dialog's status line and bar show what it
 // reports (text and position, as they change; what it leaves last stays),
@@ -74,7 +74,7 @@ class DialogHost : public RecordHost {
                                    const std::string& proposal) override;
     void ShowStatus(const std::string& text) override;
     void ShowPosition(int percent) override;
-    void Linger(int ms) override { PauseShowing(ms); }
+    void Linger(int ms) override { HoldStatus(dialog_, ms); }
     void Exchange(const std::string& caption,
                   const std::function<void(ProgressChannel&)>& work) override;
     void Run(const std::function<void(ProgressChannel&)>& work) override {

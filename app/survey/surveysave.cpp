@@ -1,10 +1,11 @@
 #include "survey/surveysave.h"
 
-#include <QApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -35,29 +36,47 @@ namespace {
 constexpr const char* kNoFormatChosen =
     "Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT";
 
-// The modeless "Запись файла" window of a save; it cannot be stopped.
+// The "Запись файла" window of a save, which cannot be stopped; what the save
+// writes is written on a worker meanwhile.
 class SaveProgress {
   public:
-    explicit SaveProgress(QWidget* parent) : form_(std::make_unique<TProgressForm>(parent)) {
-        form_->setWindowTitle("Запись файла");
-        form_->ButtonBreak->hide();
-        form_->ButtonBreak->setEnabled(false);
-        form_->ProgressBar->setRange(0, 100);
-        // Events are processed while the save runs: no window may take input
-        // meanwhile, or the survey could be closed under the save.
-        form_->setWindowModality(Qt::ApplicationModal);
-        form_->show();
-        QApplication::processEvents();
+    explicit SaveProgress(QWidget* parent) : form_(parent) {
+        form_.setWindowTitle("Запись файла");
+        form_.ButtonBreak->hide();
+        form_.ButtonBreak->setEnabled(false);
+        form_.ProgressBar->setRange(0, 100);
+        // The window's events go on while the worker writes: no window may
+        // take input meanwhile, or the survey could be closed under the save.
+        form_.setWindowModality(Qt::ApplicationModal);
     }
-    void Caption(const std::string& text) { form_->setWindowTitle(QString::fromStdString(text)); }
-    void Text(const std::string& text) { form_->SetText(text); }
-    void Position(int percent) {
-        form_->SetPosition(percent);
-        QApplication::processEvents();
+    // Runs work on a worker; work reports through the channel and changes
+    // the caption through Caption.
+    void Run(const std::function<void(ProgressChannel&)>& work) { RunWithProgressOn(form_, work); }
+    // From the worker.
+    void Caption(ProgressChannel& channel, const std::string& text) {
+        channel.OnWindowThread([this, &text] { form_.setWindowTitle(QString::fromStdString(text)); });
     }
 
   private:
-    std::unique_ptr<TProgressForm> form_;
+    TProgressForm form_;
+};
+
+// The save button is off while a save runs, and a save asked for meanwhile
+// (a second click, a command) is refused.
+class SaveRunning {
+  public:
+    explicit SaveRunning(SurveyWindowParts& w) : button_(w.SAVEDATA) {
+        if (button_) button_->setEnabled(false);
+    }
+    ~SaveRunning() {
+        if (button_) button_->setEnabled(true);
+    }
+    SaveRunning(const SaveRunning&) = delete;
+    SaveRunning& operator=(const SaveRunning&) = delete;
+    static bool Now(const SurveyWindowParts& w) { return w.SAVEDATA && !w.SAVEDATA->isEnabled(); }
+
+  private:
+    QPointer<QToolButton> button_;
 };
 
 // The moment a save reads a live survey at: from the collection of its
@@ -115,6 +134,7 @@ std::string WithExtensionUnlessContained(const std::string& path, const char* ex
 }  // namespace
 
 void SaveSurveyClick(SurveyWindowParts& w) {
+    if (SaveRunning::Now(w)) return;
     const bool any = w.SAVE2DAT->isChecked() || w.SAVE2AGL->isChecked() ||
                      w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() ||
                      w.SAVETOEXCEL->isChecked();
@@ -122,6 +142,7 @@ void SaveSurveyClick(SurveyWindowParts& w) {
         ShowWarning(w.Widget(), kNoFormatChosen);
         return;
     }
+    const SaveRunning running(w);
     if (w.SAVE2DAT->isChecked()) ExportSurveyDat(w);
     if (w.SAVE2AGL->isChecked()) ExportSurveyAgl(w);
     if (w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() || w.SAVETOEXCEL->isChecked())
@@ -182,7 +203,13 @@ void ExportSurveyAgl(SurveyWindowParts& w) {
     std::optional<SurveyMoment> moment(std::in_place, w);
     const std::vector<AglCandidate> now = AglCandidates(w.PlotPlanName());
     std::vector<std::string> problems;
-    SaveProgress progress(w.Widget());
+    // What to write is taken from the dialog here; the files are written on
+    // a worker.
+    struct Curve {
+        DATA* series;
+        std::string name;
+    };
+    std::vector<Curve> chosen;
     for (int i = 0; i < int(candidates.size()); ++i) {
         if (!dialog.Checked(i)) continue;
         const std::vector<std::string> words = SplitAglLine(dialog.LineText(i));
@@ -190,15 +217,21 @@ void ExportSurveyAgl(SurveyWindowParts& w) {
         const bool alive = std::any_of(
             now.begin(), now.end(), [series](const AglCandidate& c) { return c.series == series; });
         if (words.empty() || !alive) continue;
-        AglWrite r = WriteAglCurve(
-            *series, words[0], DataFolder,
-            [&progress](const std::string& file) {
-                progress.Caption(file);
-                progress.Text("");
-            },
-            [&progress](int pct) { progress.Position(pct); });
-        if (!r.error.empty()) problems.push_back(r.error);
+        chosen.push_back({series, words[0]});
     }
+    SaveProgress progress(w.Widget());
+    progress.Run([&](ProgressChannel& channel) {
+        for (const Curve& c : chosen) {
+            AglWrite r = WriteAglCurve(
+                *c.series, c.name, DataFolder,
+                [&](const std::string& file) {
+                    progress.Caption(channel, file);
+                    channel.SetText("");
+                },
+                [&channel](int pct) { channel.SetPosition(pct); });
+            if (!r.error.empty()) problems.push_back(r.error);
+        }
+    });
     moment.reset();
     if (!problems.empty()) {
         std::string text;
@@ -267,8 +300,10 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
             const SurveyMoment moment(w);
             const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
             SaveProgress progress(w.Widget());
-            x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
-                                  [&progress](int pct) { progress.Position(pct); });
+            progress.Run([&](ProgressChannel& channel) {
+                x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
+                                      [&channel](int pct) { channel.SetPosition(pct); });
+            });
         }
         if (!x.error.empty()) {
             ShowWarning(w.Widget(), x.error);

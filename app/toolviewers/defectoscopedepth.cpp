@@ -1,6 +1,5 @@
 #include "toolviewers/defectoscopedepth.h"
 
-#include <QApplication>
 #include <QScrollBar>
 #include <algorithm>
 #include <cfloat>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/curverecord.h"
@@ -159,36 +159,6 @@ unsigned long EndElement(DATA& s, float x) {
     return std::min(s.GetIndex(x, 1), n - 1);
 }
 
-// One pair's progress: the bar per element of each series, the events
-// handled whenever the bar moves, "Прервать" asked then.
-class PairProgress {
-  public:
-    explicit PairProgress(int k) {
-        form_.setWindowTitle(QString::fromStdString("Интервал " + std::to_string(k)));
-        form_.ProgressBar->setRange(0, 100);
-        form_.show();
-    }
-    ~PairProgress() { form_.hide(); }
-    void Series(const std::string& name) {
-        form_.setWindowTitle(QString::fromStdString(name));
-        percent_ = -1;
-        Step(0);
-    }
-    // False once the user asked to stop.
-    bool Step(int percent) {
-        if (percent != percent_) {
-            percent_ = percent;
-            form_.SetPosition(percent);
-            QApplication::processEvents();
-        }
-        return !form_.BreakRequested();
-    }
-
-  private:
-    TProgressForm form_;
-    int percent_ = -1;
-};
-
 // What one binding made, to keep or to take back.
 struct Binding {
     std::vector<DATA*> copies;
@@ -218,18 +188,22 @@ struct Binding {
     }
 };
 
-// Copies the samples of s between the elements into w (d the depth curve);
-// false when the user stopped.
-bool CopySamples(DATA& s, DATA& w, DATAFLOAT& d, unsigned long from, unsigned long to,
-                 PairProgress& progress, std::vector<float>* axis) {
+// The samples of s between the elements, as records of w (the depth, then
+// the row), d the depth curve; nothing when the user stopped. Reads only, so
+// it runs on a worker while the view stays still.
+std::optional<std::vector<unsigned char>> DepthRecords(DATA& s, DATAFLOAT& d, unsigned long from,
+                                                       unsigned long to, ProgressChannel& channel,
+                                                       std::vector<float>* axis) {
     const size_t rowBytes = s.SizeOfElement() - sizeof(float);
     std::vector<unsigned char> records;
     const unsigned long n = s.NumbElements();
     bool any = false;
     float last = 0;
     const bool map = IsMap(s);
+    channel.SetPosition(0);
     for (unsigned long j = from; j && j <= to && j < n; ++j) {
-        if (!progress.Step(to == from ? 0 : int((j - from) * 100 / (to - from)))) return false;
+        if (channel.BreakRequested()) return std::nullopt;
+        channel.SetPosition(to == from ? 0 : int((j - from) * 100 / (to - from)));
         const float t = s.GetIndex(j, 1);
         const float depth = d.Value(t, 1);
         if (d.IsNullFloat(depth) || (any && depth == last)) continue;
@@ -241,10 +215,14 @@ bool CopySamples(DATA& s, DATA& w, DATAFLOAT& d, unsigned long from, unsigned lo
         last = depth;
         any = true;
     }
-    const unsigned long count = records.size() / (sizeof(float) + rowBytes);
+    if (channel.BreakRequested()) return std::nullopt;
+    return records;
+}
+
+void AddRecords(DATA& w, const std::vector<unsigned char>& records, size_t recordBytes) {
+    const unsigned long count = records.size() / recordBytes;
     if (count) w.AddDataBuf(records.data(), count);
     w.ReallocDataBuffer(w.NumbElements() * w.SizeOfElement());
-    return true;
 }
 
 // After the binding: every drawn series sorted and fitted from the smallest
@@ -351,36 +329,55 @@ bool RunPairs(TDATVIS_DEFORP& v, DATAFLOAT& depth, const std::vector<LABELINTERV
             p->First = depth.GetIndex(std::clamp(dialog.BeginElement, 1UL, n - 1), 1);
             q->Second = depth.GetIndex(std::clamp(dialog.EndElement, 1UL, n - 1), 1);
         }
-        PairProgress progress(k);
+        // The copies are made and filled on the window's thread; the samples
+        // are gathered on a worker behind the pair's progress window.
+        TProgressForm form;
+        form.setWindowTitle(QString::fromStdString("Интервал " + std::to_string(k)));
+        form.setWindowModality(Qt::ApplicationModal);
+        form.ProgressBar->setRange(0, 100);
         made.maps.emplace_back();
-        for (DATA* s : sources) {
-            progress.Series(ShortName(*s));
-            // The first series with points of its own in the first pair
-            // gives the depth axis its depths.
-            std::vector<float>* axis = k == 1 && !made.axisFed ? &made.axis : nullptr;
-            DATA* w = nullptr;
-            if (IsFloat(*s)) {
-                auto* c = static_cast<DATAFLOAT*>(s);
-                w = FloatCopy(v, *c, k);
-                if (w && !IsOwnCurve(*c)) {
-                    // A channel curve's copy reads its channel; it copies nothing.
-                    made.copies.push_back(w);
-                    made.channels.push_back({static_cast<DATAFLOAT*>(w), s, made.maps.size() - 1});
-                    continue;
+        bool stopped = false;
+        RunWithProgressOn(form, [&](ProgressChannel& channel) {
+            for (DATA* s : sources) {
+                // The first series with points of its own in the first pair
+                // gives the depth axis its depths.
+                std::vector<float>* axis = k == 1 && !made.axisFed ? &made.axis : nullptr;
+                DATA* w = nullptr;
+                bool copies = true;
+                channel.OnWindowThread([&] {
+                    form.setWindowTitle(QString::fromStdString(ShortName(*s)));
+                    if (IsFloat(*s)) {
+                        auto* c = static_cast<DATAFLOAT*>(s);
+                        w = FloatCopy(v, *c, k);
+                        if (w && !IsOwnCurve(*c)) {
+                            // A channel curve's copy reads its channel; it
+                            // copies nothing.
+                            made.copies.push_back(w);
+                            made.channels.push_back(
+                                {static_cast<DATAFLOAT*>(w), s, made.maps.size() - 1});
+                            copies = false;
+                        }
+                    } else {
+                        auto* m = static_cast<DATAFLOATDIM*>(s);
+                        DATAFLOATDIM* copy = MapCopy(v, *m, k);
+                        made.maps.back()[s] = copy;
+                        w = copy;
+                    }
+                    if (w && copies) made.copies.push_back(w);
+                });
+                if (!w || !copies) continue;
+                std::optional<std::vector<unsigned char>> records =
+                    DepthRecords(*s, depth, BeginElement(*s, p->First), EndElement(*s, q->Second),
+                                 channel, axis);
+                if (!records) {
+                    stopped = true;
+                    return;
                 }
-            } else {
-                auto* m = static_cast<DATAFLOATDIM*>(s);
-                DATAFLOATDIM* copy = MapCopy(v, *m, k);
-                made.maps.back()[s] = copy;
-                w = copy;
+                channel.OnWindowThread([&] { AddRecords(*w, *records, s->SizeOfElement()); });
+                if (axis) made.axisFed = true;
             }
-            if (!w) continue;
-            made.copies.push_back(w);
-            if (!CopySamples(*s, *w, depth, BeginElement(*s, p->First), EndElement(*s, q->Second),
-                             progress, axis))
-                return false;
-            if (axis) made.axisFed = true;
-        }
+        });
+        if (stopped) return false;
     }
     return true;
 }
@@ -392,6 +389,9 @@ void LoadDefectoscopeDepth(TDATVIS_DEFORP& v) {
 }
 
 void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
+    // While a binding (or a depth link) runs, the view is busy and takes no
+    // second one.
+    if (v.Edit().ViewerBusy) return;
     DATAFLOAT* depth = v.Curve("Глубина");
     DATAFLOAT* time = v.Curve("Время");
     const std::vector<LABELINTERV*> marks = time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
@@ -411,6 +411,7 @@ void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
     }
     v.SetPaintEnabled(0);
     v.Edit().ViewerBusy = 1;
+    if (v.SETDEPTH) v.SETDEPTH->setEnabled(false);
     v.Edit().HighlightedCurve = v.Edit().DraggedCurve = nullptr;
     Binding made;
     if (!RunPairs(v, *depth, marks, made)) {
@@ -449,5 +450,6 @@ void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
     v.Edit().HighlightedCurve = nullptr;
     v.SetPaintEnabled(1);
     v.Edit().ViewerBusy = 0;
+    if (v.SETDEPTH) v.SETDEPTH->setEnabled(true);
     v.FullRedraw();
 }

@@ -1,6 +1,6 @@
 #include "viewers/viewerprint.h"
 
-#include <QCoreApplication>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <cfloat>
 #include <cmath>
@@ -206,14 +206,23 @@ bool MarkedInterval(DATA& c, float& begin, float& end) {
     return true;
 }
 
+}  // namespace
+
 class ViewerPrint {
   public:
-    ViewerPrint(CurveView& v, PrintJob& job) : v_(v), job_(job), o_(v.Options().print) {}
+    ViewerPrint(CurveView& v, std::unique_ptr<PrintJob> job)
+        : v_(v), ownJob_(std::move(job)), job_(*ownJob_), o_(v.Options().print) {}
     ~ViewerPrint() {
         if (progress_) progress_->close();
     }
 
-    void Run();
+    // Up to the first page; false when the print ended there.
+    bool Start();
+    // Pages; true when the print goes on, once the window's events have run
+    // (the progress window shows then).
+    bool Pages();
+    // The document ended and the curves back in the window.
+    void End();
 
   private:
     void MakePlotter(QPainter* painter);
@@ -229,11 +238,12 @@ class ViewerPrint {
     }
     void DrawPage();
     float PageStart() const;
-    // Between pages: false when the user stopped the print.
-    bool Progress(int page, float start);
+    // Between pages, once the print has run long: the progress window.
+    void Progress(int page, float start);
     void Restore();
 
     CurveView& v_;
+    std::unique_ptr<PrintJob> ownJob_;
     PrintJob& job_;
     const ViewerPrintOptions& o_;
     std::unique_ptr<PLOTTERWINDOWS98, void (*)(PLOTTERWINDOWS98*)> plotter_{
@@ -245,6 +255,14 @@ class ViewerPrint {
     LF labelFont_, valueFont_;
     QElapsedTimer clock_;
     std::unique_ptr<TProgressForm> progress_;
+    // Where the pages are.
+    bool started_ = false;
+    bool onePage_ = false;
+    float stopAt_ = 0;
+    int page_ = 0;
+    bool cut_ = false;
+    float previous_ = -FLT_MAX;
+    bool resumed_ = false;  // the window's events have run before this page
 };
 
 void ViewerPrint::MakePlotter(QPainter* painter) {
@@ -318,8 +336,7 @@ float ViewerPrint::PageStart() const {
     return b.BEGGRENA + plotter_->ResolutionA() * plotter_->ScrollOffsetA() * b.SCALEA;
 }
 
-bool ViewerPrint::Progress(int page, float start) {
-    if (clock_.elapsed() < PrintProgressAfterMs) return true;
+void ViewerPrint::Progress(int page, float start) {
     if (!progress_) {
         progress_ = std::make_unique<TProgressForm>(nullptr);
         progress_->setWindowTitle("Печать");
@@ -336,8 +353,6 @@ bool ViewerPrint::Progress(int page, float start) {
     const double share = hi > lo ? (double(start) - lo) / (double(hi) - lo) : 1.0;
     progress_->SetPosition(int(std::clamp(share, 0.0, 1.0) * 100));
     progress_->SetText("Страница " + std::to_string(page));
-    QCoreApplication::processEvents();
-    return !progress_->BreakRequested();
 }
 
 void ViewerPrint::Restore() {
@@ -365,13 +380,14 @@ void ViewerPrint::Restore() {
     }
 }
 
-void ViewerPrint::Run() {
+bool ViewerPrint::Start() {
     clock_.start();
     QPainter* painter = job_.Begin(o_.document);
     if (!painter) {
         ShowError(v_.Widget(), "Не удалось начать печать");
-        return;
+        return false;
     }
+    started_ = true;
     MakePlotter(painter);
     MoveCurves();
 
@@ -422,8 +438,8 @@ void ViewerPrint::Run() {
             b->SCALEA = float(b->SCALEA * (s->LengthAbsciss() * s->ResolutionA()) / printerA);
     }
 
-    bool onePage = false;
-    float stopAt = hi;
+    onePage_ = false;
+    stopAt_ = hi;
     if (interval) {
         bool fit = true;
         if (o_.askInterval) {
@@ -439,30 +455,38 @@ void ViewerPrint::Run() {
             if (fit) Axes(p).SCALEA = scale;
         }
         DrawAll();
-        onePage = fit;
-        if (!fit) stopAt = end;
+        onePage_ = fit;
+        if (!fit) stopAt_ = end;
     }
+    return true;
+}
 
-    int page = 0;
-    bool cut = false;
-    float previous = -FLT_MAX;
+bool ViewerPrint::Pages() {
     for (;;) {
         const float start = PageStart();
-        if (!(start < stopAt) && !(onePage && page == 0)) break;
-        if (page > 0 && !(start > previous)) break;  // the pages no longer move on
-        if (page == kMaxPrintPages) {
-            cut = true;
-            break;
+        if (!(start < stopAt_) && !(onePage_ && page_ == 0)) return false;
+        if (page_ > 0 && !(start > previous_)) return false;  // the pages no longer move on
+        if (page_ == kMaxPrintPages) {
+            cut_ = true;
+            return false;
         }
-        if (page > 0 && !Progress(page + 1, start)) break;
-        if (page > 0 && !job_.NewPage()) break;
-        previous = start;
-        if (page == 0 && !header_.empty()) PrintHeader();
+        if (page_ > 0 && !resumed_ && clock_.elapsed() >= PrintProgressAfterMs) {
+            // The progress window shows, and the window's events (its
+            // "Прервать" among them) run before the next page.
+            Progress(page_ + 1, start);
+            resumed_ = true;
+            return true;
+        }
+        resumed_ = false;
+        if (progress_ && progress_->BreakRequested()) return false;
+        if (page_ > 0 && !job_.NewPage()) return false;
+        previous_ = start;
+        if (page_ == 0 && !header_.empty()) PrintHeader();
         DrawPage();
-        ++page;
+        ++page_;
         plotter_->ScrollPoint(plotter_->LengthAbsciss(), 0, 0, 0, plotter_->LengthAbsciss(),
                               plotter_->LengthOrdinat());
-        if (page == 1) {
+        if (page_ == 1) {
             for (Printed& p : printed_) {
                 const std::string title = "~" + p.titleO.value_or("");
                 if (p.flt)
@@ -473,30 +497,76 @@ void ViewerPrint::Run() {
             }
             FullPage();
         }
-        if (onePage) break;
+        if (onePage_) return false;
     }
+}
+
+void ViewerPrint::End() {
+    if (progress_) progress_->close();
+    progress_.reset();
+    if (!started_) return;
     job_.End();
     Restore();
-    if (cut)
+    if (cut_)
         ShowWarning(v_.Widget(),
                     "Напечатаны только первые " + std::to_string(kMaxPrintPages) + " страниц");
 }
 
+namespace {
+
+// The window back from its print: painting again, twice redrawn.
+void Repaint(CurveView& v) {
+    v.SetPaintEnabled(1);
+    for (int i = 0; i < 2; ++i) {
+        v.RequestRedraw();
+        v.FullRedraw();
+    }
+}
+
+constexpr const char* kRunningPrint = "ViewerPrintRun";
+
 }  // namespace
 
-void PrintViewer(CurveView& v) {
+ViewerPrintRun::ViewerPrintRun(CurveView& viewer, std::unique_ptr<ViewerPrint> print)
+    : QObject(viewer.Widget()), viewer_(viewer), print_(std::move(print)) {
+    setObjectName(kRunningPrint);
+}
+
+ViewerPrintRun::~ViewerPrintRun() = default;
+
+void ViewerPrintRun::Next() {
+    QTimer::singleShot(0, this, [this] {
+        if (print_->Pages()) return Next();
+        print_->End();
+        print_.reset();
+        setObjectName({});
+        Repaint(viewer_);
+        emit Finished();
+        deleteLater();
+    });
+}
+
+ViewerPrintRun* RunningPrint(CurveView& v) {
+    QWidget* w = v.Widget();
+    return w ? w->findChild<ViewerPrintRun*>(kRunningPrint, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+ViewerPrintRun* PrintViewer(CurveView& v) {
+    if (RunningPrint(v)) return nullptr;
     v.SetPaintEnabled(0);
     bool points = false;
     for (const Printed& p : PrintedCurves(v)) points |= HoldsPoints(p.curve);
     if (!points) {
         ShowWarning(v.Widget(), "Нет данных для печати");
     } else if (std::unique_ptr<PrintJob> job = Io().choosePrinter(nullptr)) {
-        ViewerPrint print(v, *job);
-        print.Run();
+        auto print = std::make_unique<ViewerPrint>(v, std::move(job));
+        if (print->Start() && print->Pages()) {
+            auto* run = new ViewerPrintRun(v, std::move(print));
+            run->Next();
+            return run;
+        }
+        print->End();
     }
-    v.SetPaintEnabled(1);
-    for (int i = 0; i < 2; ++i) {
-        v.RequestRedraw();
-        v.FullRedraw();
-    }
+    Repaint(v);
+    return nullptr;
 }

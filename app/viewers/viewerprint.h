@@ -5,9 +5,30 @@
 // header band of place texts on the first page, and come back to the window
 // with their titles, fonts, pens and scales as they were.
 
+#include <QObject>
+#include <memory>
 #include <string>
 
 class CurveView;
+class ViewerPrint;
+
+// A print going on between the window's events; a child of the viewer's
+// widget until it has finished.
+class ViewerPrintRun : public QObject {
+    Q_OBJECT
+  public:
+    ViewerPrintRun(CurveView& viewer, std::unique_ptr<ViewerPrint> print);
+    ~ViewerPrintRun() override;
+    // The next pages, once the window's events have run.
+    void Next();
+
+  signals:
+    void Finished();
+
+  private:
+    CurveView& viewer_;
+    std::unique_ptr<ViewerPrint> print_;
+};
 
 // Once a print has run this long, the progress window with "Прервать" shows
 // between its pages.
@@ -15,5 +36,12 @@ extern int PrintProgressAfterMs;
 // No print has more pages than this; the user is told when one is cut.
 inline constexpr int kMaxPrintPages = 5000;
 
-// The whole print, from the print dialog to the two final redraws.
-void PrintViewer(CurveView& viewer);
+// The whole print, from the print dialog to the two final redraws. A print
+// that has run PrintProgressAfterMs goes on page by page between the
+// window's events, behind its progress window: PrintViewer returns it then,
+// and it says Finished once the curves are back in the window and redrawn;
+// otherwise the print has ended on return (nullptr). While a print of the
+// viewer goes on, another is refused (nullptr, nothing asked).
+ViewerPrintRun* PrintViewer(CurveView& viewer);
+// The print of the viewer that goes on; nullptr when none does.
+ViewerPrintRun* RunningPrint(CurveView& viewer);

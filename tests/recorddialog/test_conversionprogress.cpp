@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTest>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -89,6 +90,33 @@ TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(SAVEDATSETUP, nullptr);
+}
+
+// The status a read leaves is held in the dialog for its time while the read
+// goes on at once: nothing the window has waiting is handled meanwhile (so no
+// second click can be taken there), what the read puts in the status line
+// during the hold waits, and the last of it shows once the hold is over.
+TEST(StatusHold, TheStatusStaysWhileTheReadGoesOn) {
+    TSAVEDATSETUP dialog(kRecordModeLoadFile);
+    DialogHost host(dialog);
+    host.ShowStatus("Прочитано 512 байт");
+    bool handled = false;
+    QMetaObject::invokeMethod(&dialog, [&] { handled = true; }, Qt::QueuedConnection);
+    host.Linger(300);
+    EXPECT_FALSE(handled) << "events were handled while the status was held";
+    host.ShowStatus("Промежуточный");
+    host.ShowStatus("                               ");
+    EXPECT_EQ(dialog.PERCENTSAVE->text().toStdString(), "Прочитано 512 байт");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.PERCENTSAVE->text().trimmed().isEmpty(); },
+                                60000));
+    EXPECT_TRUE(handled);
+    // Once over, the status line takes texts at once again.
+    host.ShowStatus("Готово");
+    EXPECT_EQ(dialog.PERCENTSAVE->text().toStdString(), "Готово");
+    // No hold at all for no time.
+    host.Linger(0);
+    host.ShowStatus("Сразу");
+    EXPECT_EQ(dialog.PERCENTSAVE->text().toStdString(), "Сразу");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "base/dialog_script.h"
 #include "base/globals.h"
+#include "base/progressform.h"
 #include "base/surveyexport.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
@@ -486,4 +487,82 @@ TEST_F(SurveySave, AglPastTheSampleLimitIsToldAndWritesNothing) {
     EXPECT_EQ(script.messages[0],
               "Кривая ГК: слишком много точек выборки (357913961), допустимо не более 10000000");
     EXPECT_EQ(testsupport::FolderEntries(DataFolder), std::vector<std::string>{"База"});
+}
+
+namespace {
+
+// Once the "Запись файла" window shows, from the window's events while the
+// save writes: the save button's state, then a second click on it and the
+// command itself.
+class SaveAgain : public QObject {
+  public:
+    explicit SaveAgain(TREALTIME_SURVEY_TOOL* w) : w_(w) { qApp->installEventFilter(this); }
+    ~SaveAgain() override { qApp->removeEventFilter(this); }
+    int tries = 0;
+    bool buttonOff = false;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* form = qobject_cast<TProgressForm*>(o);
+        if (form && e->type() == QEvent::Show &&
+            form->windowTitle() == QString::fromUtf8("Запись файла"))
+            QTimer::singleShot(0, form, [this] {
+                ++tries;
+                buttonOff = !w_->SAVEDATA->isEnabled();
+                w_->SAVEDATA->click();
+                w_->SAVEDATAClick();
+            });
+        return false;
+    }
+
+  private:
+    TREALTIME_SURVEY_TOOL* w_;
+};
+
+}  // namespace
+
+// A second save asked for while the files are written is not taken: the
+// button is off and the command opens no dialog; the first save's files
+// still come, and the button is on again.
+TEST_F(SurveySave, SecondSaveWhileWritingIsNotTaken) {
+    for (const bool agl : {false, true}) {
+        SCOPED_TRACE(agl);
+        TREALTIME_SURVEY_TOOL* w = nullptr;
+        std::vector<DialogScript::Step> steps;
+        if (agl) {
+            DeviceModelName = "КЕБ6";
+            w = Keep(CreateKeb6SurveyWindow("агл-дважды", 0));
+            DATAFLOAT* p = Curve(w, "P,МПа");
+            for (int i = 0; i <= 600; ++i) Put(p, float(i) / 60.0f, float(i));
+            Check(w, {w->SAVE2AGL});
+            steps.push_back([](QDialog& d) {
+                auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+                ASSERT_NE(list, nullptr);
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->item(i)->text().startsWith(QString::fromUtf8("P,МПа ")))
+                        list->item(i)->setCheckState(Qt::Checked);
+                Click(d, "OKBtn");
+            });
+        } else {
+            DeviceModelName = "ЛОФ3-С";
+            w = Survey(61, 10.0f, 29000000.0L);
+            Check(w, {w->SAVE2DEV});
+            w->STEPSAVE->setText("20");
+            steps.push_back(ChooseFile(dir_ / "twice"));
+        }
+        SaveAgain again(w);
+        {
+            DialogScript script(steps);
+            w->SAVEDATA->click();
+            EXPECT_EQ(script.shown.size(), 1u);
+            EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+        }
+        EXPECT_EQ(again.tries, 1);
+        EXPECT_TRUE(again.buttonOff);
+        EXPECT_TRUE(w->SAVEDATA->isEnabled());
+        if (agl)
+            EXPECT_TRUE(fs::exists(DataFolder / "agl"));
+        else
+            EXPECT_TRUE(fs::exists(dir_ / "twice.dev"));
+    }
 }

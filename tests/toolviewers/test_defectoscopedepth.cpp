@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QRadioButton>
+#include <QTimer>
 #include <algorithm>
 
 #include "../base/dialog_script.h"
@@ -288,4 +289,42 @@ TEST(DefectoscopeDepth, NothingToBind) {
         EXPECT_NE(script.messages[0].find("Глубина не загружена"), std::string::npos);
     }
     EXPECT_EQ(CurveNames(*w.v), before);
+}
+
+// A second "Привязать к глубине" while a pair copies is not taken: the
+// button is off and the command itself asks nothing; the binding's copies
+// still come, and the button is on again.
+TEST(DefectoscopeDepth, SecondBindWhileCopyingIsNotTaken) {
+    DepthWindow w;
+    w.Depth(SteadyRows());
+    w.Mark(10);
+    w.Mark(20);
+    // From the window's events once the pair's progress window shows.
+    struct Again : QObject {
+        QPointer<TDATVIS_DEFORP> v;
+        int tries = 0;
+        bool buttonOff = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (auto* f = qobject_cast<TProgressForm*>(o); f && e->type() == QEvent::Show)
+                QTimer::singleShot(0, f, [this] {
+                    ++tries;
+                    buttonOff = !v->SETDEPTH->isEnabled();
+                    v->SETDEPTH->click();
+                    v->SETDEPTHClick();
+                });
+            return false;
+        }
+    } again;
+    again.v = w.v;
+    qApp->installEventFilter(&again);
+    const std::vector<std::string> shown = w.Bind({Press("OKBtn")});
+    qApp->removeEventFilter(&again);
+    EXPECT_EQ(again.tries, 1);
+    EXPECT_TRUE(again.buttonOff);
+    EXPECT_EQ(shown, std::vector<std::string>{"Интервал 1"});
+    ASSERT_NE(w.Map("(1)БД"), nullptr);
+    EXPECT_EQ(Indices(w.Map("(1)БД")).size(), 11u);
+    EXPECT_EQ(w.Map("БД"), nullptr);
+    EXPECT_TRUE(w.v->SETDEPTH->isEnabled());
+    EXPECT_EQ(w.v->Edit().ViewerBusy, 0);
 }

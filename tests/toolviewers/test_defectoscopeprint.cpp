@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <functional>
 
 #include "../base/dialog_script.h"
@@ -16,6 +17,7 @@
 #include "grafon/datafloatdimvis.h"
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
+#include "viewers/viewerprint.h"
 
 using namespace deftest;
 namespace fs = std::filesystem;
@@ -96,6 +98,11 @@ struct PrintWindow {
         };
         DialogScript script(std::move(steps));
         v->PRINTDAT->click();
+        // A print that ran long goes on between the window's events.
+        if (ViewerPrintRun* run = RunningPrint(*v)) {
+            QSignalSpy finished(run, &ViewerPrintRun::Finished);
+            EXPECT_TRUE(finished.wait(60000));
+        }
         shown = script.shown;
         return PdfPages(pdf);
     }

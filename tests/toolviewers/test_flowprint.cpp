@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSignalSpy>
 #include <functional>
 
 #include "base/printjob.h"
@@ -90,6 +91,11 @@ struct Printing {
         };
         DialogScript script({Press(header ? "OKBtn" : "CancelBtn")});
         w.v->PRINTDAT->click();
+        // A print that ran long goes on between the window's events.
+        if (ViewerPrintRun* run = RunningPrint(*w.v)) {
+            QSignalSpy finished(run, &ViewerPrintRun::Finished);
+            EXPECT_TRUE(finished.wait(60000));
+        }
         ResetIo();
         return PdfPages(pdf);
     }

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "base/dialog_script.h"
@@ -65,6 +67,9 @@ struct Print : ::testing::Test {
     float span = 0;  // minutes across the window
 
     void SetUp() override {
+        // A print past this goes on between the window's events; the tests
+        // that look at that set it lower.
+        PrintProgressAfterMs = std::numeric_limits<int>::max();
         v = MakeViewer("КЕБ", false);
         v->setWindowState(Qt::WindowNoState);
         v->resize(900, 600);
@@ -270,10 +275,38 @@ TEST_F(Print, StoppedBetweenPages) {
     };
     DialogScript script({Press("CancelBtn")});
     Run();
+    ViewerPrintRun* run = RunningPrint(*v);
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &ViewerPrintRun::Finished);
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(out.pages.size(), 3u);
     EXPECT_EQ(ProgressForm, nullptr);
     EXPECT_EQ(v->Curve("P")->PlanshetCurrent(), v->ViewPlanshet());
     EXPECT_EQ(*v->Curve("P")->LegParam().TITLEO, title);
+}
+
+// While a long print's pages go on, a second "Печать" is not taken: nothing
+// is asked and no job starts; the first print's pages all come, and the
+// viewer paints again once it has finished.
+TEST_F(Print, SecondPrintWhilePagesGoOnIsNotTaken) {
+    HideTitles();
+    Fill(2.5f);
+    PrintProgressAfterMs = 0;
+    DialogScript script({Press("CancelBtn")});
+    Run();
+    ViewerPrintRun* run = RunningPrint(*v);
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &ViewerPrintRun::Finished);
+    EXPECT_EQ(v->PaintEnabled(), 0);
+    EXPECT_EQ(PrintViewer(*v), nullptr);
+    v->PRINTDAT->click();
+    EXPECT_EQ(out.jobs, 1);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(out.jobs, 1);
+    EXPECT_EQ(out.pages.size(), 3u);
+    EXPECT_EQ(RunningPrint(*v), nullptr);
+    EXPECT_EQ(v->PaintEnabled(), 1);
+    EXPECT_EQ(v->Curve("P")->PlanshetCurrent(), v->ViewPlanshet());
 }
 
 // The same print into a PDF file.
@@ -324,6 +357,7 @@ class AskingViewer : public CurveViewer {
 // "Да" fits the interval on one page; "Нет" prints it at the window's scale
 // from its begin, page after page until its end.
 TEST(PrintInterval, AskedBeforeFitting) {
+    testsupport::Restore<int> progressAfter(PrintProgressAfterMs, std::numeric_limits<int>::max());
     Root();
     RecordInHand.RecordTitle = "X";
     QPointer<AskingViewer> v = new AskingViewer;
