@@ -78,6 +78,49 @@ TEST_F(DefectoscopeReadout, FrameMemoriesFillTheViewer) {
     }
 }
 
+// The memory each defectoscope model holds unless told otherwise is a run
+// past defects: along the run a coil's channel rises and falls again, where
+// a plain signal only climbs, so the channel curves and colour maps show
+// something to look at.
+TEST_F(DefectoscopeReadout, DefaultMemoriesRunPastDefects) {
+    const std::pair<const char*, const char*> cases[] = {{"fel-a-memory", "ФЕЛ-А"},
+                                                         {"fel-nm-as-memory", "ФЕЛ-НМ-АС"},
+                                                         {"fel-orp1-memory", "ФЕЛ-ОРП1"},
+                                                         {"fel-nm-ad-memory", "ФЕЛ-НМ-АД"}};
+    answer = true;  // each read writes over the record the one before wrote
+    for (const auto& [profile, model] : cases) {
+        SCOPED_TRACE(model);
+        TestViewer::Clear();
+        SimulatedPort port(devsim::MakeByteMemoryModel(profile), kLineFormat8N1);
+        Read(model);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(TestViewer::all().size(), 1u);
+        TestViewer* v = TestViewer::all().front();
+        for (const char* coil : {"БД", "МД"}) {
+            SCOPED_TRACE(coil);
+            DATAFLOATDIM* rows = v->Vectors(coil);
+            ASSERT_NE(rows, nullptr);
+            const unsigned long n = rows->NumbElements();
+            ASSERT_GT(n, 200u);
+            // The turns of channel 1 along the run: peaks and dips of the
+            // defects, each well above the wobble of the background.
+            int turns = 0, direction = 0;
+            float low = v->Channel(coil, 1, 1), high = low;
+            for (unsigned long i = 2; i < n; ++i) {
+                const float a = v->Channel(coil, i - 1, 1), b = v->Channel(coil, i, 1);
+                const int now = b > a ? 1 : b < a ? -1 : 0;
+                if (now != 0 && direction != 0 && now != direction) ++turns;
+                if (now != 0) direction = now;
+                low = std::min(low, b);
+                high = std::max(high, b);
+            }
+            EXPECT_GE(turns, 4);
+            EXPECT_GT(high, 1.3f * low);
+        }
+        messages.clear();
+    }
+}
+
 TEST_F(DefectoscopeReadout, FelNmAdOpensAViewerPerScenario) {
     devsim::FelNmAdImage image = devsim::FelNmAdSignalImage(42, 5);
     image.program[0].scenarios[2] = {2, {}, {0, 10, 1, 42, 0}};
