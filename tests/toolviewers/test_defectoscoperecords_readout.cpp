@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <cstring>
 
 #include "../records/defectoscope_fixture.h"
 #include "../recorddialog/recorddialog_fixture.h"
+#include "defectoscope_editing.h"
 #include "defectoscope_support.h"
+#include "toolviewers/decaywindow.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/record_images.h"
 #include "link/simulated_port.h"
@@ -218,6 +221,35 @@ TEST_F(DefectoscopeReadoutWindow, FelAMemoryOpensInTheDefectoscopeWindow) {
     EXPECT_EQ(v->ChannelA1(), 99);
     followsItsChannel();
     EXPECT_FALSE(v->grab().isNull());
+}
+
+// What a user does: a memory read from the simulated ФЕЛ-ОРП1, then a double
+// click in the middle of the plot opens "Спады" on the sample shown there.
+TEST_F(DefectoscopeReadoutWindow, ADoubleClickOpensTheDecayOfTheSampleUnderIt) {
+    SimulatedPort port(devsim::MakeByteMemoryModel("fel-orp1-memory"), kLineFormat8N1);
+    Read("ФЕЛ-ОРП1");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_NE(ActiveDefectoscopeViewer(), nullptr);
+    auto* v = dynamic_cast<TDATVIS_DEFORP*>(&ActiveDefectoscopeViewer()->Window());
+    ASSERT_NE(v, nullptr);
+    deftest::ShowAt(v);
+    DATAFLOAT* time = v->Curve("Время");
+    const float middle = (*time->MinIndex() + *time->MaxIndex()) / 2;
+    const unsigned long n = v->BigCoil()->NumbElements();
+    const QPoint p = editingtest::EmptyAt(v, middle);
+    long opened = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* w = qobject_cast<TOSCILLFORM*>(QApplication::activeModalWidget())) {
+            opened = long(w->CurrentElement());
+            w->reject();
+        }
+    });
+    editingtest::Mouse(v, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    editingtest::Mouse(v, QEvent::MouseButtonRelease, p, Qt::LeftButton);
+    deftest::DoubleClick(v->DVBOX, p);
+    QApplication::processEvents();
+    ASSERT_GT(opened, 0) << "no decay window";
+    EXPECT_NEAR(double(opened), double(n) / 2, double(n) / 20);
 }
 
 }  // namespace

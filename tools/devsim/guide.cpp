@@ -57,7 +57,8 @@ constexpr const char* kFelNmAd =
     "\"Спады\"); \"Прибор\": the memory clear, then the scenario editor";
 constexpr const char* kReader =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": the three tool memories it holds, a record and \"Данные\" each";
+    "\"Продолжить\": the ЛОФ-И and ЛОФ-И2 recordings it holds, each in a dialog of its own "
+    "(a place, \"Продолжить\": \"Данные\")";
 constexpr const char* kDepthRecorder =
     "none found: \"Закрыть\", the type in the list, \"Прибор\": the set-up (its step and "
     "depth); \"Чтение из прибора\": the depth in \"Глубина\"";

@@ -469,8 +469,8 @@ struct Defect {
 constexpr Defect kDefects[] = {
     {0.18, 0.012, 0.0, 0.35, true, true, 0.45},    // a collar: early channels, both coils
     {0.37, 0.025, 0.0, 1.0, true, true, -0.30},    // metal loss over every channel
-    {0.55, 0.006, 0.3, 1.0, false, true, 0.70},    // a hole: the small coil's late channels
-    {0.71, 0.040, 0.5, 1.0, true, false, 0.25},    // an outer patch: the big coil's late channels
+    {0.55, 0.006, 0.0, 1.0, false, true, 0.70},    // a hole the small coil alone sees
+    {0.71, 0.040, 0.0, 0.6, true, false, -0.25},   // an outer patch the big coil alone sees
     {0.86, 0.010, 0.0, 0.6, true, true, -0.50},    // a second hole
 };
 
@@ -481,7 +481,8 @@ int32_t DefectReading(bool big, size_t channel, size_t channels, size_t at, size
     const double c = channels > 1 ? double(channel) / double(channels - 1) : 0.0;
     const double start = big ? 100000.0 : 50000.0;
     // The decay over the channels, a slow drift along the run.
-    double v = start / (1.0 + 8.0 * c) * (1.0 + 0.06 * std::sin(6.283185307 * 2.5 * x));
+    double v = start / (1.0 + 8.0 * c) *
+               (1.0 + 0.06 * std::sin(6.283185307 * (big ? 2.5 * x : 1.5 * x + 0.3)));
     double change = 0;
     for (const Defect& d : kDefects) {
         if (!(big ? d.big : d.small) || c < d.firstChannel || c > d.lastChannel) continue;
