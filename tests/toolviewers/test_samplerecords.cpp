@@ -32,8 +32,12 @@ class SampleRecords : public RecordDialogTest {
         deftest::RegisterDefectoscope();
     }
     void CloseWindows() override {
+        // Some viewers only hide when closed, as the user's windows do.
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<RecordViewerWindow*>(w)) w->close();
+            if (dynamic_cast<RecordViewerWindow*>(w)) {
+                w->close();
+                w->deleteLater();
+            }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (ViewerFamily f : {ViewerFamily::DeviceData, ViewerFamily::DepthRecorder,
                                ViewerFamily::Flowmeter, ViewerFamily::NoiseMeter,
