@@ -133,7 +133,8 @@ if [ -n "$simulator" ]; then
     cp -p "$ini" "$ini_saved"
   fi
   ini_taken=1
-  "$devsim" --samples "$start_dir"
+  "$devsim" --samples "$start_dir" ||
+    echo "The sample records were not written (see above); the simulator starts all the same." >&2
   coproc DEVSIM { exec "$devsim" --model "$simulator" --orvik-folder "$start_dir"; }
   background+=("$DEVSIM_PID")
   if ! read -r -t 10 port <&"${DEVSIM[0]}"; then
