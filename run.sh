@@ -5,7 +5,10 @@
 #   --simulator MODEL  also builds devsim, serves MODEL on a pseudo-terminal and
 #                      makes it the port orvik remembers (Данные/orvik.ini) for
 #                      the session; the file is put back when orvik exits.
-#                      One such session at a time per folder.
+#                      One such session at a time per folder. It also writes
+#                      the simulator's sample records (the noise meter, the
+#                      older gauges, ФЕЛ-ОРП, the older depth recorder) into
+#                      Данные/База/devsim/Образцы for "Чтение из файла".
 #                      "--simulator list" prints the models and what to press.
 #   --vnc              shows orvik on a virtual screen (Xvfb with openbox) that a
 #                      VNC server offers on localhost, for a machine without a
@@ -130,6 +133,8 @@ if [ -n "$simulator" ]; then
     cp -p "$ini" "$ini_saved"
   fi
   ini_taken=1
+  "$devsim" --samples "$start_dir" ||
+    echo "The sample records were not written (see above); the simulator starts all the same." >&2
   coproc DEVSIM { exec "$devsim" --model "$simulator" --orvik-folder "$start_dir"; }
   background+=("$DEVSIM_PID")
   if ! read -r -t 10 port <&"${DEVSIM[0]}"; then

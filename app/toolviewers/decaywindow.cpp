@@ -508,15 +508,19 @@ void TOSCILLFORM::done(int result) {
 }
 
 bool OpenDecayWindow(DATAFLOATDIM* big, DATAFLOATDIM* small, POSITIONPOINT press,
-                     QWidget* parent) {
+                     QWidget* parent, DATA* axis) {
     DATAFLOATDIM* any = big ? big : small;
     PLANSHET* view = any ? any->PlanshetCurrent() : nullptr;
     if (!view) return false;
     const POSITIONPOINT ao = view->ConvertRel2AO(press.x, press.y);
+    // The coils are not drawn in the view, so their own frames need not be
+    // the one the user sees the record on: the time axis decides.
+    if (axis && (!axis->PencilCurrent() || axis->PlanshetCurrent() != view)) axis = nullptr;
     // The element of a series at the press; 0 outside its range.
     auto elementAt = [&](DATAFLOATDIM* s) -> unsigned long {
         if (!s || s->NumbElements() < 2 || !s->PencilCurrent()) return 0;
-        const float x = s->Point2PhysA(ao.x, s->PlanshetCurrent(), 0);
+        const float x = axis ? axis->Point2PhysA(ao.x, view, 0)
+                             : s->Point2PhysA(ao.x, s->PlanshetCurrent(), 0);
         if (!(x >= *s->MinIndex() && x <= *s->MaxIndex())) return 0;
         return s->GetIndex(x, 1);
     };

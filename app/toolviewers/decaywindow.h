@@ -138,7 +138,9 @@ class TOSCILLFORM : public QDialog {
 // defectoscope view whose series are big and small (either may be null):
 // the window opens modally on the element after the one at the press (the
 // last element stays) and gives the series back when it closes. Nothing
-// opens when the press lies outside both series' index ranges. True when
-// the window was shown.
+// opens when the press lies outside both series' index ranges. The press
+// is read on the abscissa of axis, the curve whose frame the view's time
+// axis is drawn in (every float curve of the view shares it); without one,
+// on each series' own frame. True when the window was shown.
 bool OpenDecayWindow(DATAFLOATDIM* big, DATAFLOATDIM* small, POSITIONPOINT press,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, DATA* axis = nullptr);

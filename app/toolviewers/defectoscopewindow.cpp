@@ -348,7 +348,8 @@ bool TDATVIS_DEFORP::eventFilter(QObject* watched, QEvent* event) {
 void TDATVIS_DEFORP::DVBOXDblClick() {
     // The series come back from the decay window before it is gone; the
     // view then lays them out on its own surface again.
-    if (OpenDecayWindow(BigCoil(), SmallCoil(), {pressX_, pressY_}, this)) FullRedraw();
+    if (OpenDecayWindow(BigCoil(), SmallCoil(), {pressX_, pressY_}, this, Curve("Время")))
+        FullRedraw();
 }
 
 bool FitChannelCurve(DATAFLOAT& curve, DATAFLOATDIM& source, int channel) {

@@ -29,6 +29,9 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
     const Lengths gauge = {{17, 256}, {19, 1}, {11, 8}, {9, 24}};
     Lengths lofI2 = gauge;
     lofI2['t'] = 7;  // its clock
+    Lengths keb3150 = gauge;
+    keb3150[24] = 2;  // what it answers the device search
+    keb3150[22] = 9;
     const Lengths donk = {{17, 256}, {19, 1}, {11, 8}, {9, 25}};
     const Lengths gamma = {{17, 256}, {19, 1}, {9, 25}};
     const Lengths fel = {{19, 1}, {'t', 14}};
@@ -39,7 +42,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         {"goz-memory", gauge},
         {"keb4-memory", gauge},
         {"keb3-memory", gauge},
-        {"keb3-150-memory", gauge},
+        {"keb3-150-memory", keb3150},
         {"lof-i-memory", gauge},
         {"lof-i2-memory", lofI2},
         {"donk5-memory", donk},

@@ -38,8 +38,11 @@ class WholeInstrument : public SearchTest {
 };
 
 TEST_F(WholeInstrument, SearchFindsEachAsTheInstrumentItPlays) {
+    devsim::RegisterEveryModel();
     for (const devsim::GuideEntry& e : devsim::Guide()) {
+        if (e.piece) continue;
         SCOPED_TRACE(e.model);
+        const bool modbus = devsim::MakeModel(e.model)->modbus;
         devsim::Simulator& sim = Add(e.model);
         const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
         // A type the user is told to choose in the list is only offered when
@@ -51,8 +54,10 @@ TEST_F(WholeInstrument, SearchFindsEachAsTheInstrumentItPlays) {
         }
         ASSERT_TRUE(out.found);
         EXPECT_EQ(out.found->model, e.instrument);
-        EXPECT_TRUE(out.found->modbus);
-        EXPECT_EQ(out.found->deviceNumber, std::to_string(devsim::kSimulatedDeviceNumber));
+        EXPECT_EQ(out.found->modbus, modbus);
+        if (modbus) {
+            EXPECT_EQ(out.found->deviceNumber, std::to_string(devsim::kSimulatedDeviceNumber));
+        }
         Stop(sim);
     }
 }

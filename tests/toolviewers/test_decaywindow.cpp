@@ -93,6 +93,21 @@ TEST_F(DecayWindow, OpensOnTheNextElement) {
     EXPECT_EQ(DecayWindowCounter, std::stoul(prefix.substr(6)) + 1);
 }
 
+// The sample is the one the view shows under the pointer: the curves' time
+// axis, fitted to the record, not the coils' own frame (which the view does
+// not draw) decides it.
+TEST_F(DecayWindow, OpensOnTheSampleTheViewShowsThere) {
+    for (OBJ* o : v->OwnObjects())
+        if (std::string(o->TypeObj()) == DATAFLOAT::kClassName)
+            if (DrawBlockFlt* b = static_cast<DATAFLOAT*>(o)->Block()) b->SCALEA = 0.5f;
+    v->FullRedraw();
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
+        EXPECT_EQ(w.CurrentElement(), 32u);
+        EXPECT_EQ(w.INDEXOSCILL->text(), "31.000");
+    }));
+    EXPECT_FALSE(OpenAt(v, EmptyAt(v, 120), [](TOSCILLFORM&) {}));
+}
+
 // At the last element the window stays there; left of the data nothing
 // opens and the coils stay on the view.
 TEST_F(DecayWindow, EdgesOfTheRecord) {

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <cstring>
 
 #include "../records/defectoscope_fixture.h"
 #include "../recorddialog/recorddialog_fixture.h"
+#include "defectoscope_editing.h"
 #include "defectoscope_support.h"
+#include "toolviewers/decaywindow.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/record_images.h"
 #include "link/simulated_port.h"
@@ -74,6 +77,49 @@ TEST_F(DefectoscopeReadout, FrameMemoriesFillTheViewer) {
         EXPECT_NEAR(v->Channel("МД", 1, 0), 2000, 0.01);
         EXPECT_EQ(v->Curve("Время")->NumbElements(), 1 + 12 * c.vectors);
         EXPECT_EQ(v->Curve("TАЦП")->NumbElements(), 1 + 12 * c.vectors);
+        messages.clear();
+    }
+}
+
+// The memory each defectoscope model holds unless told otherwise is a run
+// past defects: along the run a coil's channel rises and falls again, where
+// a plain signal only climbs, so the channel curves and colour maps show
+// something to look at.
+TEST_F(DefectoscopeReadout, DefaultMemoriesRunPastDefects) {
+    const std::pair<const char*, const char*> cases[] = {{"fel-a-memory", "ФЕЛ-А"},
+                                                         {"fel-nm-as-memory", "ФЕЛ-НМ-АС"},
+                                                         {"fel-orp1-memory", "ФЕЛ-ОРП1"},
+                                                         {"fel-nm-ad-memory", "ФЕЛ-НМ-АД"}};
+    answer = true;  // each read writes over the record the one before wrote
+    for (const auto& [profile, model] : cases) {
+        SCOPED_TRACE(model);
+        TestViewer::Clear();
+        SimulatedPort port(devsim::MakeByteMemoryModel(profile), kLineFormat8N1);
+        Read(model);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(TestViewer::all().size(), 1u);
+        TestViewer* v = TestViewer::all().front();
+        for (const char* coil : {"БД", "МД"}) {
+            SCOPED_TRACE(coil);
+            DATAFLOATDIM* rows = v->Vectors(coil);
+            ASSERT_NE(rows, nullptr);
+            const unsigned long n = rows->NumbElements();
+            ASSERT_GT(n, 200u);
+            // The turns of channel 1 along the run: peaks and dips of the
+            // defects, each well above the wobble of the background.
+            int turns = 0, direction = 0;
+            float low = v->Channel(coil, 1, 1), high = low;
+            for (unsigned long i = 2; i < n; ++i) {
+                const float a = v->Channel(coil, i - 1, 1), b = v->Channel(coil, i, 1);
+                const int now = b > a ? 1 : b < a ? -1 : 0;
+                if (now != 0 && direction != 0 && now != direction) ++turns;
+                if (now != 0) direction = now;
+                low = std::min(low, b);
+                high = std::max(high, b);
+            }
+            EXPECT_GE(turns, 4);
+            EXPECT_GT(high, 1.3f * low);
+        }
         messages.clear();
     }
 }
@@ -175,6 +221,35 @@ TEST_F(DefectoscopeReadoutWindow, FelAMemoryOpensInTheDefectoscopeWindow) {
     EXPECT_EQ(v->ChannelA1(), 99);
     followsItsChannel();
     EXPECT_FALSE(v->grab().isNull());
+}
+
+// What a user does: a memory read from the simulated ФЕЛ-ОРП1, then a double
+// click in the middle of the plot opens "Спады" on the sample shown there.
+TEST_F(DefectoscopeReadoutWindow, ADoubleClickOpensTheDecayOfTheSampleUnderIt) {
+    SimulatedPort port(devsim::MakeByteMemoryModel("fel-orp1-memory"), kLineFormat8N1);
+    Read("ФЕЛ-ОРП1");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_NE(ActiveDefectoscopeViewer(), nullptr);
+    auto* v = dynamic_cast<TDATVIS_DEFORP*>(&ActiveDefectoscopeViewer()->Window());
+    ASSERT_NE(v, nullptr);
+    deftest::ShowAt(v);
+    DATAFLOAT* time = v->Curve("Время");
+    const float middle = (*time->MinIndex() + *time->MaxIndex()) / 2;
+    const unsigned long n = v->BigCoil()->NumbElements();
+    const QPoint p = editingtest::EmptyAt(v, middle);
+    long opened = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* w = qobject_cast<TOSCILLFORM*>(QApplication::activeModalWidget())) {
+            opened = long(w->CurrentElement());
+            w->reject();
+        }
+    });
+    editingtest::Mouse(v, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    editingtest::Mouse(v, QEvent::MouseButtonRelease, p, Qt::LeftButton);
+    deftest::DoubleClick(v->DVBOX, p);
+    QApplication::processEvents();
+    ASSERT_GT(opened, 0) << "no decay window";
+    EXPECT_NEAR(double(opened), double(n) / 2, double(n) / 20);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // the program; runs until interrupted. With --orvik-folder, orvik started in
 // DIR remembers that port (its work folder's orvik.ini, written by the
 // program's own settings code), so that "Поиск прибора" tries it first.
-// devsim --list prints the model names; devsim --guide the models that play
-// a whole instrument, with what to press in orvik.
+// devsim --list prints the model names; devsim --guide every model with what
+// it plays and what to press in orvik.
+// devsim --samples DIR writes the sample records (sample_records.h) into the
+// record base of orvik started in DIR, where "Чтение из файла" finds them.
 #include <signal.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "base/globals.h"
 #include "base/portsettings.h"
 #include "devsim/guide.h"
+#include "devsim/sample_records_file.h"
 #include "devsim/simulator.h"
 #include "link/comport.h"
 
@@ -22,7 +25,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]\n"
-                 "       devsim --list | --guide\n");
+                 "       devsim --list | --guide | --samples DIR\n");
     return 2;
 }
 
@@ -34,11 +37,26 @@ std::string Padded(const std::string& text, size_t width) {
 }
 
 void PrintGuide() {
-    std::printf("%s%s%s\n", Padded("model", 14).c_str(), Padded("plays", 8).c_str(),
+    std::printf("%s%s%s\n", Padded("model", 20).c_str(), Padded("plays", 11).c_str(),
                 "press \"Поиск прибора\", then");
     for (const devsim::GuideEntry& e : devsim::Guide())
-        std::printf("%s%s%s\n", Padded(e.model, 14).c_str(), Padded(e.instrument, 8).c_str(),
+        std::printf("%s%s%s\n", Padded(e.model, 20).c_str(), Padded(e.instrument, 11).c_str(),
                     e.press);
+}
+
+// The sample records in the record base of orvik started in folder.
+int WriteSamples(const std::string& folder) {
+    if (!InitWorkFolders(folder)) {
+        std::fprintf(stderr, "devsim: cannot make the work folder under %s\n", folder.c_str());
+        return 1;
+    }
+    int status = 0;
+    for (const RecordWriteResult& r : devsim::WriteSampleRecords(DataFolder)) {
+        if (r.ok) continue;
+        std::fprintf(stderr, "devsim: %s\n", r.error.c_str());
+        status = 1;
+    }
+    return status;
 }
 
 // Makes the port the one orvik started in folder remembers, in its work
@@ -58,6 +76,7 @@ bool PointOrvikAt(const std::string& folder, const std::string& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    devsim::RegisterEveryModel();
     std::string model, orvikFolder;
     int baud = 0, bits = 11;
     for (int i = 1; i < argc; ++i) {
@@ -70,6 +89,7 @@ int main(int argc, char** argv) {
             PrintGuide();
             return 0;
         }
+        if (arg == "--samples" && i + 1 < argc) return WriteSamples(argv[i + 1]);
         if (arg == "--model" && i + 1 < argc) {
             model = argv[++i];
         } else if (arg == "--pace" && i + 1 < argc) {

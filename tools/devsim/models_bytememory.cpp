@@ -229,6 +229,14 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                                   m.memory.begin() + ptrdiff_t(sent));
                    return r;
                });
+    if (profile.identification) {
+        const std::string text = profile.identification;
+        AddFixedReply('V', {text.begin(), text.end()});
+    }
+    if (profile.reply16) {
+        AddFixedReply(0x18, {0x31, 0x35});
+        AddFixedReply(0x16, {0x4B, 0x45, 0x42, 0x33, 0x2D, 0x31, 0x35, 0x30, 0x20});
+    }
     // Last: it makes every other command end a two-step write's wait.
     if (profile.gammaLive) AddGammaLiveCommands(*this);
 }
@@ -278,16 +286,23 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
     flowmeter.flowmeter = true;
     flowmeter.liveTest = false;
     flowmeter.flowLive = true;
+    auto identified = [](ByteMemoryProfile p, const char* text) {
+        p.identification = text;
+        return p;
+    };
+    ByteMemoryProfile keb3150 = live(gauge, 2, true, false, false);
+    keb3150.reply16 = true;
     return {
         with(live(gauge, 1, false, false, false), "goz-memory", "ГОЗ"),
         with(live(gauge, 0, true, false, false), "keb4-memory", "КЕБ4"),
         with(live(gauge, 2, true, false, false), "keb3-memory", "КЕБ3"),
-        with(live(gauge, 2, true, false, false), "keb3-150-memory", "КЕБ3-150"),
+        with(keb3150, "keb3-150-memory", "КЕБ3-150"),
         with(live(gauge, 1, true, false, false), "lof-i-memory", "ЛОФ-И"),
         with(live(gauge, 1, true, false, true), "lof-i2-memory", "ЛОФ-И2"),
-        with(live(donk, 1, true, true, false), "donk5-memory", "ДОНК-5"),
-        with(live(donk, 1, true, true, false), "donk3-memory", "ДОНК-3"),
-        with(live(image, 1, true, true, false), "donk52-memory", "ДОНК-5.2"),
+        with(identified(live(donk, 1, true, true, false), "DONK-5V1"), "donk5-memory", "ДОНК-5"),
+        with(identified(live(donk, 1, true, true, false), "DONK-3V1"), "donk3-memory", "ДОНК-3"),
+        with(identified(live(image, 1, true, true, false), "DONK-5V2"), "donk52-memory",
+             "ДОНК-5.2"),
         with(gamma, "pel32-memory", "ПЕЛ-32"),
         with(gamma, "pel32m-memory", "ПЕЛ-32М"),
         with(gamma, "gk-memory", "ГК"),
@@ -390,15 +405,19 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
                     .tool = ReaderToolMemory(true, uint8_t(number + 1), 900, kDefaultStart)},
                    {.position = 2048 + 100, .tool = ReaderToolMemory(false, number, 400)}});
     // The defectoscopes: frames (or ФЕЛ-НМ-АД's program and stream) of a
-    // plain signal.
-    if (model == "ФЕЛ-НМ-АД") return FelNmAdDump(FelNmAdSignalImage(number, 20));
+    // run past a few defects, or of the plain signal.
+    if (model == "ФЕЛ-НМ-АД")
+        return FelNmAdDump(p.plainSignal ? FelNmAdSignalImage(number, 20)
+                                         : FelNmAdDefectImage(number, kFelNmAdCycles));
     FelImage f;
     f.layout = model == "ФЕЛ-ОРП1"    ? FelLayout::Orp
                : model == "ФЕЛ-НМ-АС" ? FelLayout::FelNmAs
                                       : FelLayout::FelA;
     f.number = number;
     f.setup = {0, 3600, 7, 0, 0, 0};
-    for (size_t k = 0; k < 20; ++k) f.frames.push_back(FelSignalFrame(k));
+    const size_t frames = p.plainSignal ? 20 : kDefectoscopeFrames;
+    for (size_t k = 0; k < frames; ++k)
+        f.frames.push_back(p.plainSignal ? FelSignalFrame(k) : FelDefectFrame(k, frames));
     return FelDump(f);
 }
 

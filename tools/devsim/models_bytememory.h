@@ -48,6 +48,10 @@
 //   reference and measured counts (3 bytes each), 12 the locator (2 bytes,
 //   signed), 7 the pressure-sensor temperature (2 bytes), the memory clear;
 //   its table holds gamma, dielectric and resistivity records.
+// and, where the answers above would make the device search take the
+// instrument for another type (the ДОНК models for ЛОФ-И, КЕБ3-150 for
+// КЕБ3), what the instrument answers the search: 'V' with its
+// identification text, or 0x18 (2 bytes) and 0x16 (9 bytes).
 // Numbers little-endian. Each code follows its list over the polls (6 and 7
 // come twice a poll, so their lists step every second request), the last
 // value held.
@@ -104,6 +108,15 @@ struct ByteMemoryProfile {
     bool flowLive = false;    // the flowmeter's live test (see above)
     bool tevoLive = false;    // ТЕВО-42's live test (see above)
     bool gammaLive = false;   // the gamma tools' live test and board (models_gamma.h)
+    // What the instrument answers the device search, where the answers
+    // above would make it pass for another type: 'V' with this text
+    // (ДОНК-5, ДОНК-3, ДОНК-5.2), or 0x18 with 2 bytes and 0x16 with 9
+    // (КЕБ3-150).
+    const char* identification = nullptr;
+    bool reply16 = false;
+    // The defectoscopes' memory: a plain signal (FelSignalFrame,
+    // FelNmAdSignalImage) in place of a run past a few defects.
+    bool plainSignal = false;
 };
 
 // A code that follows a list over the requests: value k of the list for
@@ -202,7 +215,11 @@ ByteMemoryProfile ReaderMemoryProfile();
 // A memory image of the instrument built from a known signal with the record
 // images' builders (record_images.h): one recording, the instrument number
 // where its header keeps it. The gamma profiles' counts put every record in
-// the first interval, with gamma recorded there.
+// the first interval, with gamma recorded there. The defectoscopes hold a
+// run past a few defects (kDefectoscopeFrames frames, or kFelNmAdCycles
+// cycles), or with plainSignal 20 frames of the plain signal.
+inline constexpr size_t kDefectoscopeFrames = 400;
+inline constexpr uint32_t kFelNmAdCycles = 300;
 std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& profile, uint8_t number);
 
 // The 256-byte calibration table every profile keeps unless told otherwise:

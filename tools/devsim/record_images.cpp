@@ -1,6 +1,7 @@
 #include "devsim/record_images.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace devsim {
 
@@ -448,6 +449,76 @@ FelNmAdImage FelNmAdSignalImage(uint8_t number, uint32_t cycles) {
         s.pressureCode = 20000 + n;
         s.pressureTemperatureCode = 1600;
         s.temperatureCode = uint16_t(1500 + n);
+        return s;
+    };
+    return a;
+}
+
+namespace {
+
+// A defect: where along the run (as a part of it) and how wide, the
+// channels it reaches (as parts of the coil's channels), the coils, and how
+// much it changes the reading (a part of the background).
+struct Defect {
+    double at, width;
+    double firstChannel, lastChannel;
+    bool big, small;
+    double change;
+};
+
+constexpr Defect kDefects[] = {
+    {0.18, 0.012, 0.0, 0.35, true, true, 0.45},    // a collar: early channels, both coils
+    {0.37, 0.025, 0.0, 1.0, true, true, -0.30},    // metal loss over every channel
+    {0.55, 0.006, 0.0, 1.0, false, true, 0.70},    // a hole the small coil alone sees
+    {0.71, 0.040, 0.0, 0.6, true, false, -0.25},   // an outer patch the big coil alone sees
+    {0.86, 0.010, 0.0, 0.6, true, true, -0.50},    // a second hole
+};
+
+}  // namespace
+
+int32_t DefectReading(bool big, size_t channel, size_t channels, size_t at, size_t length) {
+    const double x = length > 1 ? double(at) / double(length - 1) : 0.0;
+    const double c = channels > 1 ? double(channel) / double(channels - 1) : 0.0;
+    const double start = big ? 100000.0 : 50000.0;
+    // The decay over the channels, a slow drift along the run.
+    double v = start / (1.0 + 8.0 * c) *
+               (1.0 + 0.06 * std::sin(6.283185307 * (big ? 2.5 * x : 1.5 * x + 0.3)));
+    double change = 0;
+    for (const Defect& d : kDefects) {
+        if (!(big ? d.big : d.small) || c < d.firstChannel || c > d.lastChannel) continue;
+        const double u = (x - d.at) / d.width;
+        change += d.change * std::exp(-u * u);
+    }
+    return int32_t(std::lround(v * (1.0 + change)));
+}
+
+FelFrame FelDefectFrame(size_t k, size_t frames) {
+    FelFrame f;
+    f.pressureCode = uint32_t(20000 + 10 * k);
+    f.temperatureCode = uint16_t(1500 + k % 1000);
+    f.pressureTemperatureCode = 1600;
+    for (size_t h = 0; h < 2; ++h) {
+        for (size_t c = 0; c < 27; ++c) {
+            f.halves[h].big.push_back(DefectReading(true, c, 27, k, frames));
+            f.halves[h].small.push_back(DefectReading(false, c, 27, k, frames));
+        }
+        f.halves[h].h = uint32_t(300 + k % 1000);
+    }
+    return f;
+}
+
+FelNmAdImage FelNmAdDefectImage(uint8_t number, uint32_t cycles) {
+    FelNmAdImage a = FelNmAdSignalImage(number, cycles);
+    a.signal = [cycles](size_t, uint32_t n, size_t) {
+        FelNmAdSample s;
+        for (size_t p = 0; p < 51; ++p) s.big.push_back(DefectReading(true, p, 51, n, cycles));
+        for (size_t p = 0; p < 42; ++p) s.small.push_back(DefectReading(false, p, 42, n, cycles));
+        s.ib = 500;
+        s.h = uint16_t(300 + n % 1000);
+        s.is = 400;
+        s.pressureCode = 20000 + n;
+        s.pressureTemperatureCode = 1600;
+        s.temperatureCode = uint16_t(1500 + n % 1000);
         return s;
     };
     return a;

@@ -370,6 +370,17 @@ FelFrame FelSignalFrame(size_t k);
 // the codes; the values decay from 100000 + cycle over the points.
 FelNmAdImage FelNmAdSignalImage(uint8_t number, uint32_t cycles);
 
+// A run past a few defects, for trying the viewer: what a coil reads in
+// channel channel (of channels) at place at of a run of length places. The
+// reading decays over the channels and drifts slowly along the run; around
+// a few places it rises or falls, in some channels of one coil or of both,
+// as a collar, a hole or a patch of metal loss would make it.
+int32_t DefectReading(bool big, size_t channel, size_t channels, size_t at, size_t length);
+// Frame k of frames of such a run (both half-samples read the same place).
+FelFrame FelDefectFrame(size_t k, size_t frames);
+// FelNmAdSignalImage's program, its cycles reading such a run.
+FelNmAdImage FelNmAdDefectImage(uint8_t number, uint32_t cycles);
+
 std::array<uint8_t, 296> FelNmAdProgramBytes(const FelNmAdProgram& program);
 // The stream as the program produces it, unstuffed: per task, cycle and
 // scenario with a flag set, the big coil (values s24, IB u16, H u16), the

@@ -1,0 +1,130 @@
+// The simulator's sample records of the instruments the memory read never
+// produces, written into the work folder's record base with the program's
+// own record writer: each loads through "Чтение из файла" into the window of
+// its kind, filled with the records of its signal; and no model that only
+// record files carry is left without one.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <set>
+
+#include "../recorddialog/recorddialog_fixture.h"
+#include "base/instruments.h"
+#include "defectoscope_support.h"
+#include "devsim/sample_records_file.h"
+#include "flow_support.h"
+#include "grafon/datafloatdim.h"
+#include "toolviewers/defectoscopewindow.h"
+#include "viewers/datadevvis.h"
+#include "viewers/depthvis.h"
+
+namespace {
+
+class SampleRecords : public RecordDialogTest {
+  protected:
+    void SetUp() override {
+        RecordDialogTest::SetUp();
+        RegisterDeviceDataViewer();
+        RegisterDepthRecorderViewer();
+        RegisterFlowmeterViewers();
+        deftest::RegisterDefectoscope();
+    }
+    void CloseWindows() override {
+        // Some viewers only hide when closed, as the user's windows do.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<RecordViewerWindow*>(w)) {
+                w->close();
+                w->deleteLater();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (ViewerFamily f : {ViewerFamily::DeviceData, ViewerFamily::DepthRecorder,
+                               ViewerFamily::Flowmeter, ViewerFamily::NoiseMeter,
+                               ViewerFamily::Defectoscope})
+            RegisterViewerMaker(f, {});
+    }
+    void Drive() override {}
+
+    // "Чтение из файла" of the record file; whether the dialog closed.
+    bool Load(const std::filesystem::path& file) {
+        RecordSource = kRecordFromFile;
+        TSAVEDATSETUP d(kRecordModeLoadFile);
+        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
+        StartDialog(d);
+        d.RadioButtonFile->click();
+        d.PATHOFFILE->setText(QString::fromStdString(file.string()));
+        d.OKBtnClick();
+        return !d.isVisible();
+    }
+
+    // The viewers shown now.
+    static std::vector<QWidget*> Shown() {
+        std::vector<QWidget*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<RecordViewerWindow*>(w) && w->isVisible()) out.push_back(w);
+        return out;
+    }
+};
+
+// The most elements any curve or coil of the window holds.
+unsigned long MostElements(CurveView& v) {
+    unsigned long most = 0;
+    for (OBJ* o : v.OwnObjects())
+        if (auto* d = dynamic_cast<DATA*>(o)) most = std::max(most, d->NumbElements());
+    return most;
+}
+
+}  // namespace
+
+TEST_F(SampleRecords, EachOpensInTheWindowOfItsKind) {
+    for (const RecordWriteResult& r : devsim::WriteSampleRecords(DataFolder))
+        ASSERT_TRUE(r.ok) << r.error;
+    // What each window is, and how many records its signal holds at least.
+    const std::map<std::string, std::function<bool(QWidget*)>> kinds = {
+        {"ШУМОМЕР",
+         [](QWidget* w) {
+             auto* v = qobject_cast<TDATADEVVISVUR*>(w);
+             return v && v->IsNoiseViewer();
+         }},
+        {"КЕБ", [](QWidget* w) { return qobject_cast<TDATADEVVIS*>(w) != nullptr; }},
+        {"ЛОФ", [](QWidget* w) { return qobject_cast<TDATADEVVIS*>(w) != nullptr; }},
+        {"ДОНК", [](QWidget* w) { return qobject_cast<TDATADEVVIS*>(w) != nullptr; }},
+        {"ФЕЛ-ОРП", [](QWidget* w) { return qobject_cast<TDATVIS_DEFORP*>(w) != nullptr; }},
+        {"ЗЫВ", [](QWidget* w) { return qobject_cast<TDEPTH*>(w) != nullptr; }},
+    };
+    for (const devsim::SampleRecord& sample : devsim::SampleRecords()) {
+        SCOPED_TRACE(sample.model);
+        messages.clear();
+        questions.clear();
+        const std::filesystem::path file = devsim::SampleRecordPath(DataFolder, sample);
+        EXPECT_EQ(file.parent_path(),
+                  DataFolder / "База" / devsim::kSampleArea / devsim::kSampleBorehole);
+        ASSERT_TRUE(Load(file));
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_TRUE(questions.empty()) << questions.front();
+        const std::vector<QWidget*> shown = Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        ASSERT_TRUE(kinds.count(sample.model));
+        EXPECT_TRUE(kinds.at(sample.model)(shown[0]));
+        auto* view = dynamic_cast<CurveView*>(shown[0]);
+        ASSERT_NE(view, nullptr);
+        EXPECT_GE(MostElements(*view), 100u);
+        CloseWindows();
+        RegisterDeviceDataViewer();
+        RegisterDepthRecorderViewer();
+        RegisterFlowmeterViewers();
+        deftest::RegisterDefectoscope();
+    }
+}
+
+// Every model whose records load back but whose memory no instrument read
+// produces has a sample, so each of its windows can be tried.
+TEST_F(SampleRecords, CoverEveryModelOnlyRecordFilesCarry) {
+    std::set<std::string> samples, fileOnly;
+    for (const devsim::SampleRecord& s : devsim::SampleRecords()) samples.insert(s.model);
+    for (const Instrument& i : Instruments())
+        if (i.version2 != Version2Layout::None && i.memoryRead == MemoryRead::None)
+            fileOnly.insert(std::string(i.name));
+    EXPECT_EQ(samples, fileOnly);
+}
