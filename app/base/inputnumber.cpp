@@ -1,5 +1,9 @@
 #include "base/inputnumber.h"
 
+#include <QEvent>
+
+#include "base/textfit.h"
+
 TInputNumber* InputNumber = nullptr;
 
 TInputNumber::TInputNumber(QWidget* parent) : TModalDialog(parent) {
@@ -10,4 +14,9 @@ TInputNumber::TInputNumber(QWidget* parent) : TModalDialog(parent) {
 
 TInputNumber::~TInputNumber() {
     if (InputNumber == this) InputNumber = nullptr;
+}
+
+void TInputNumber::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowTitleChange) setMinimumWidth(CaptionWidth(windowTitle()));
+    TModalDialog::changeEvent(e);
 }

@@ -11,6 +11,10 @@ class TInputNumber : public TModalDialog, public Ui::TInputNumber {
   public:
     explicit TInputNumber(QWidget* parent = nullptr);
     ~TInputNumber() override;
+
+  protected:
+    // The caller's caption is the question: the dialog widens to show it whole.
+    void changeEvent(QEvent* e) override;
 };
 
 // The form a caller made, for code that reaches it by name; cleared when that

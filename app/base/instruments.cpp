@@ -12,7 +12,9 @@ std::vector<std::string_view> TypeBoxItems() {
     for (uint8_t order = 1;; ++order) {
         const auto appended = std::ranges::find(rows, order, &Instrument::appendedItem);
         if (appended == rows.end()) break;
-        items.push_back(appended->name);
+        // A model the form lists already (ЛОФ3-С) is not listed twice.
+        if (std::ranges::find(items, appended->name) == items.end())
+            items.push_back(appended->name);
     }
     return items;
 }

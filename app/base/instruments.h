@@ -641,7 +641,7 @@ constexpr bool IsDefectoscopeWalk(const Instrument& i) {
 }
 
 // The main window's type box, item by item: the form's items, then the
-// appended ones.
+// appended ones that the form does not list; each name once.
 std::vector<std::string_view> TypeBoxItems();
 
 // The line format of a link: kLineFormat8N1 or kLineFormat8E1.

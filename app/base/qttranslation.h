@@ -7,7 +7,8 @@
 
 class QCoreApplication;
 
-// Loads Qt's Russian catalogue from Qt's translations folder and installs it
-// into app. Empty on success; otherwise what went wrong, in Russian (the
+// Makes Russian the default locale of Qt's widgets, loads Qt's Russian
+// catalogue from Qt's translations folder and installs it into app, with the
+// few texts the catalogue lacks. Empty on success; otherwise what went wrong, in Russian (the
 // program then runs with Qt's English texts).
 std::string InstallQtRussian(QCoreApplication& app);

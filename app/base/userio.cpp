@@ -3,6 +3,10 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -21,6 +25,47 @@ QString Q(const std::string& s) {
 std::filesystem::path P(const QString& s) {
     const QByteArray utf8 = s.toUtf8();
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The file list of Qt's own file dialog formats sizes and dates in the
+// system's locale (English month names under "C"); this shows them in the
+// program's, as the rest of the dialog reads.
+class FileListInProgramLocale : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            if (index.column() == 1 && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+std::filesystem::path AskFile(QWidget* parent, const std::string& caption,
+                              const std::filesystem::path& start, const std::string& filter,
+                              QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, Q(caption), QString(), Q(filter));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setProxyModel(new FileListInProgramLocale(&dialog));
+    // As the static dialogs take it: a folder to start in, or a file in one.
+    const QFileInfo from(QString::fromStdString(start.string()));
+    if (!start.empty()) {
+        if (from.isDir()) {
+            dialog.setDirectory(from.absoluteFilePath());
+        } else {
+            dialog.setDirectory(from.absolutePath());
+            dialog.selectFile(from.fileName());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return P(dialog.selectedFiles().front());
 }
 
 UserIo RealIo() {
@@ -42,13 +87,11 @@ UserIo RealIo() {
     };
     io.openFile = [](QWidget* parent, const std::string& caption,
                      const std::filesystem::path& start, const std::string& filter) {
-        return P(QFileDialog::getOpenFileName(parent, Q(caption),
-                                              QString::fromStdString(start.string()), Q(filter)));
+        return AskFile(parent, caption, start, filter, QFileDialog::AcceptOpen);
     };
     io.saveFile = [](QWidget* parent, const std::string& caption,
                      const std::filesystem::path& start, const std::string& filter) {
-        return P(QFileDialog::getSaveFileName(parent, Q(caption),
-                                              QString::fromStdString(start.string()), Q(filter)));
+        return AskFile(parent, caption, start, filter, QFileDialog::AcceptSave);
     };
     io.choosePrinter = [](QWidget* parent) -> std::unique_ptr<PrintJob> {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

@@ -10,6 +10,7 @@
 #include "base/klbfile.h"
 #include "base/userio.h"
 #include "link/surveyflags.h"
+#include "link/systemerrors.h"
 
 namespace fs = std::filesystem;
 
@@ -185,7 +186,7 @@ void TSETUPKOLIBR::OKBtnClick() {
                 // nothing is chosen.
                 if (error) {
                     ShowError(this, "Не удалось переименовать " + file.string() + " в " +
-                                        backup.string() + ": " + error.message());
+                                        backup.string() + ": " + SystemErrorText(error.value()));
                     return;
                 }
             }

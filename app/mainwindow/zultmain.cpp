@@ -57,24 +57,11 @@ TZULTMAIN::~TZULTMAIN() {
 void TZULTMAIN::FormCreate() {
     for (std::string_view name : TypeBoxItems())
         TYPEDEV->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
-}
-
-void TZULTMAIN::FormActivate() {
+    // Until a search has found nothing, the type comes from the search.
     TYPEDEV->hide();
 }
 
 bool TZULTMAIN::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) {
-        FormActivate();
-        // Activation hides, then the search shows: in that order as the user
-        // sees it, however late the window manager's activation arrives.
-        if (typeListAwaitsActivation_) TYPEDEV->show();
-        typeListAwaitsActivation_ = false;
-    } else if (e->type() == QEvent::WindowDeactivate) {
-        // The window was active when the dialog closed, so no activation of
-        // it is coming: the next one is the user's and hides the list.
-        typeListAwaitsActivation_ = false;
-    }
     const bool handled = QMainWindow::event(e);
     // Closing the main window ends the program, whatever viewers are still
     // open: without it they would be left with no way back to the buttons.
@@ -82,11 +69,6 @@ bool TZULTMAIN::event(QEvent* e) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                   Qt::QueuedConnection);
     return handled;
-}
-
-void TZULTMAIN::ShowTypeListAfterDialog() {
-    TYPEDEV->show();
-    typeListAwaitsActivation_ = true;
 }
 
 void TZULTMAIN::TYPEDEVChange(int) {
@@ -120,11 +102,10 @@ void TZULTMAIN::TUNECOMBTNClick() {
     if (HasOption("/modbus")) {
         SetStatus("Прибор не найден");
         RunPortDialog(*this);
-        ShowTypeListAfterDialog();
+        TYPEDEV->show();
         return;
     }
     TYPEDEV->hide();
-    typeListAwaitsActivation_ = false;
     std::vector<std::string> problems;
     if (std::string p = ReadPortSettings(); !p.empty()) problems.push_back(p);
     PortClose();
@@ -163,7 +144,7 @@ void TZULTMAIN::TUNECOMBTNClick() {
     if (outcome.found) return;
     SetStatus("Прибор не найден");
     RunPortDialog(*this);
-    ShowTypeListAfterDialog();
+    TYPEDEV->show();
 }
 
 namespace {

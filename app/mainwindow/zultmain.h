@@ -1,6 +1,10 @@
 #pragma once
 // The main window "Автономные приборы": four buttons, the device-type box and
 // the status bar. It is the only window made at start and lives until exit.
+// The type box is hidden while a search runs and after one that found the
+// instrument; a search that found none shows it, and it stays (through live
+// tests and other windows) so that one model after another can be tried
+// without searching again.
 
 #include <QMainWindow>
 #include <string>
@@ -29,17 +33,10 @@ public slots:
 protected:
     bool event(QEvent* e) override;
     void FormCreate();
-    void FormActivate();
 
   private:
     // Whether a device type is set; tells the user when none is.
     bool DeviceTypeKnown();
-    // Shows the type list after the port dialog has closed. A window manager
-    // activates this window only after the dialog's exec() has returned, and
-    // that activation hides the list: the list is shown again once it comes.
-    void ShowTypeListAfterDialog();
-    // The activation that closing the port dialog causes is still to come.
-    bool typeListAwaitsActivation_ = false;
 };
 
 // The main window while it exists.

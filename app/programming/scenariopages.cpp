@@ -152,6 +152,10 @@ TaskPage::TaskPage(int task, const ScenarioLists& lists, QWidget* parent) : QWid
     for (QComboBox* box : {MDelay, SDelay, MReg, SReg}) ListField(box, lists.sixty);
     for (QComboBox* box : {HDelay, MDelay, SDelay, HReg, MReg, SReg})
         connect(box, &QComboBox::editTextChanged, this, &TaskPage::Edited);
+    // Every tab shows its name whole: the page asks for the room of all four
+    // rather than scrolling the tabs and cutting the last one.
+    Scenarios->setUsesScrollButtons(false);
+    Scenarios->setElideMode(Qt::ElideNone);
     for (int s = 1; s <= kScenariosPerTask; ++s) {
         auto* page = new ScenarioPage(task, s, lists, Scenarios);
         scenario[s - 1] = page;

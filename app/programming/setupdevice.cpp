@@ -1,9 +1,11 @@
 #include "programming/setupdevice.h"
 
+#include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -136,10 +138,29 @@ void LimitTyping(QComboBox* box, int chars) {
 
 }  // namespace
 
+namespace {
+
+// How far below the top of a group box its frame leaves room for the title.
+int GroupTitleHeight(const QGroupBox& box) {
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.text = box.title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return box.style()
+        ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, &box)
+        .top();
+}
+
+}  // namespace
+
 TSETUPDEVICE::TSETUPDEVICE(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSETUPDEVICE) {
     ui_->setupUi(this);
     // Fixed, and fitted again when a caller shows the hidden columns.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // "Интервал" spans the grid from row 0: that row keeps its title's room,
+    // so "Час", "Мин" and "Сек" stand below it.
+    ui_->ScheduleGrid->setRowMinimumHeight(0, GroupTitleHeight(*ui_->GroupBox1));
     for (int i = 0; i < kScheduleIntervals; ++i) {
         const QString n = QString::number(i + 1);
         H[i] = findChild<QComboBox*>("H" + n);

@@ -72,7 +72,9 @@ std::optional<std::string> SetupProgramNameProblem(const std::string& name) {
 }
 
 std::string SavedProgramText(const std::string& name) {
-    return name.empty() ? "Сценарий без имени сохранён" : "Сценарий \"" + name + "\" сохранён";
+    // The empty name's line in the list shows nothing: say where to find it.
+    return name.empty() ? "Сценарий сохранён под пустым именем: в списке сценариев это пустая строка"
+                        : "Сценарий \"" + name + "\" сохранён";
 }
 
 std::optional<std::string> SetupIniDamage(const std::filesystem::path& folder) {

@@ -32,7 +32,8 @@ bool SetupProgramExists(const std::filesystem::path& folder, const std::string& 
 // it), nothing when it can. The empty name can.
 std::optional<std::string> SetupProgramNameProblem(const std::string& name);
 // What the status bar says after a program was saved; the empty name is a
-// program too, though its line in the list shows nothing.
+// program too, though its line in the list shows nothing, so the text says
+// that the program stands there as an empty line.
 std::string SavedProgramText(const std::string& name);
 // Why no program can be saved into the file: it holds a zero byte, after
 // which no reader of the file finds a chapter (the list and the loads see

@@ -80,6 +80,17 @@ bool CalibrationFolderReady(CurveView& v) {
     return false;
 }
 
+// How to put the marks a protocol is made from, for the messages that say
+// why none was made.
+constexpr const char* kHowToMark =
+    "Поставьте правой кнопкой мыши по две отметки вокруг каждого участка, где показания "
+    "установились, и снова нажмите Shift и кнопку мыши на свободном месте графика "
+    "(левую — протокол калибровки, правую — поверка манометра).";
+
+bool HasPair(const ProtocolCurve& c) {
+    return !c.pairs.empty();
+}
+
 void CalibrationTable(CurveView& v, const std::string& base,
                       const CalibrationProtocolOptions& options) {
     TPARAMWNDKLB params;
@@ -147,7 +158,12 @@ void PlainList(CurveView& v, const std::string& base, bool ctrl,
         TellNotWritten(v, file);
         return;
     }
-    if (wrote) Edit(v, file);
+    if (wrote)
+        Edit(v, file);
+    else
+        ShowWarning(v.Widget(), "Ни одно среднее не посчитано: отметки каждой пары стоят на одной "
+                                "точке кривой. Записаны только заголовки: " +
+                                    file.string());
 }
 
 // The upper limit, asked again while it is not a number above 0.
@@ -283,7 +299,38 @@ std::string GaugeTestFile(const CurveView& v, const std::string& dateStamp) {
         .string();
 }
 
+std::optional<std::string> CalibrationRefusal(const std::string& model,
+                                              const std::vector<ProtocolCurve>& curves) {
+    const std::string none = "Протокол калибровки не составлен: ";
+    if (!CalibratedByTable(model)) {
+        if (std::ranges::any_of(curves, HasPair)) return std::nullopt;
+        return none + "ни на одной кривой нет пары отметок. " + kHowToMark;
+    }
+    const auto codes = [](const ProtocolCurve& c) {
+        return c.name.find("АЦП") != std::string::npos &&
+               (c.name.find("TАЦП") != std::string::npos || c.name.find("PАЦП") != std::string::npos);
+    };
+    if (std::ranges::none_of(curves, codes))
+        return none + "в записи " + model +
+               " нет кривых кодов АЦП (TАЦП, TPАЦП, PАЦП), из которых составляется таблица "
+               "калибровки давления. Откройте запись с кодами АЦП.";
+    if (std::ranges::any_of(curves, [&](const ProtocolCurve& c) { return codes(c) && HasPair(c); }))
+        return std::nullopt;
+    return none + "на кривых кодов АЦП (TАЦП, TPАЦП, PАЦП) нет пары отметок. " + kHowToMark;
+}
+
+std::optional<std::string> GaugeTestRefusal(const std::vector<ProtocolCurve>& curves) {
+    if (std::ranges::any_of(curves, [](const ProtocolCurve& c) { return c.marks > 0; }))
+        return std::nullopt;
+    return std::string("Протокол поверки манометра не составлен: ни на одной кривой нет отметок. ") +
+           kHowToMark;
+}
+
 void CalibrationProtocol(CurveView& v, bool ctrl, const CalibrationProtocolOptions& options) {
+    if (const auto refusal = CalibrationRefusal(ModelOf(v), ProtocolCurves(v))) {
+        ShowWarning(v.Widget(), *refusal);
+        return;
+    }
     const std::string base = CalibrationBaseName(v, CurrentDateStamp());
     if (!CalibrationFolderReady(v)) return;
     if (CalibratedByTable(ModelOf(v)))
@@ -293,9 +340,14 @@ void CalibrationProtocol(CurveView& v, bool ctrl, const CalibrationProtocolOptio
 }
 
 void GaugeTestProtocol(CurveView& v) {
+    const std::vector<ProtocolCurve> curves = ProtocolCurves(v);
+    if (const auto refusal = GaugeTestRefusal(curves)) {
+        ShowWarning(v.Widget(), *refusal);
+        return;
+    }
     const fs::path file = GaugeTestFile(v, CurrentDateStamp());
     const GaugeTestText test =
-        GaugeTest(ProtocolCurves(v),
+        GaugeTest(curves,
                   {.upperLimit = [&v] { return AskUpperLimit(v); },
                    .reference = [](unsigned k) -> std::optional<double> {
                        char caption[64];
@@ -309,5 +361,10 @@ void GaugeTestProtocol(CurveView& v) {
         TellNotWritten(v, file);
         return;
     }
-    if (test.pointWritten) Edit(v, file);
+    if (test.pointWritten)
+        Edit(v, file);
+    else
+        ShowWarning(v.Widget(), "Ни одна точка не измерена: ни для одной пары отметок не введено "
+                                "эталонное давление. Записаны только заголовки: " +
+                                    file.string());
 }

@@ -90,6 +90,15 @@ struct CalibrationProtocolOptions {
     bool tellDropped = false;
 };
 
+// Why the calibration protocol of a model cannot be made from these curves
+// (told to the user, nothing written): no curve with a pair of marks; for a
+// model calibrated by the table, no ADC code curve in the record, or none
+// with a pair. Nothing when it can be made.
+std::optional<std::string> CalibrationRefusal(const std::string& model,
+                                              const std::vector<ProtocolCurve>& curves);
+// Why the gauge test cannot be made: no curve carries a mark.
+std::optional<std::string> GaugeTestRefusal(const std::vector<ProtocolCurve>& curves);
+
 // Shift + left press on an empty place; ctrl: Ctrl was held as well.
 void CalibrationProtocol(CurveView& viewer, bool ctrl,
                          const CalibrationProtocolOptions& options = {});

@@ -131,12 +131,13 @@ class LEGENDFLT : public LEGEND {
     void DrawOrdinatStrip(DataFloatLegParams& p, PLANSHET* s);
 };
 
-// The tick label of an abscissa value in minutes: " dd:hh:mm:ss".
-std::string TimeTickText(double minutes);
+// The tick label of an abscissa value in minutes: " dd:hh:mm:ss", the
+// seconds truncated; with decimals, " dd:hh:mm:ss.f" to that many places.
+std::string TimeTickText(double minutes, int decimals = 0);
 // The two rows of a date tick label, for a time in seconds of the epoch:
-// " dd.mm.yyyy" and " hh:mm:ss" in local time; false when the time cannot
-// be converted.
-bool DateTickText(double seconds, std::string& date, std::string& time);
+// " dd.mm.yyyy" and " hh:mm:ss" in local time (" hh:mm:ss.f" with
+// decimals); false when the time cannot be converted.
+bool DateTickText(double seconds, std::string& date, std::string& time, int decimals = 0);
 
 // Key setters of a curve's legend, by the curve's exact name; unknown names
 // and keys change nothing. value points to an int32 for colour, width, type

@@ -261,6 +261,7 @@ void LEGENDFLTDIM::DrawAbsciss(DataFloatDimLegParams& p, PLANSHET* s, int dA, bo
     if (Drawable(big)) {
         const char kind = p.TYPEDRAWA;
         std::vector<legendfit::TickLabel> ticks;
+        std::vector<double> values;
         double k = std::trunc(std::ceil(scroll / big));
         for (double x = ox + Phase(scroll, big); x <= w; x += big, k += 1) {
             legendfit::TickLabel t;
@@ -275,10 +276,18 @@ void LEGENDFLTDIM::DrawAbsciss(DataFloatDimLegParams& p, PLANSHET* s, int dA, bo
             } else {
                 // Time labels count from the plot's start, numbers are the step values.
                 const double sinceStart = begA + (x - ox) * scaleA * resA;
-                t.shown = AbscissTickText(kind, kind == 1 || kind == 2 ? sinceStart : atStep,
-                                          Series->GetStartIndex(), t.first, t.second);
+                values.push_back(kind == 1 || kind == 2 ? sinceStart : atStep);
             }
             ticks.push_back(std::move(t));
+        }
+        if (!scale) {
+            const std::vector<TickText> texts =
+                AbscissTickTexts(kind, values, Series->GetStartIndex());
+            for (size_t i = 0; i < ticks.size(); ++i) {
+                ticks[i].shown = texts[i].shown;
+                ticks[i].first = texts[i].first;
+                ticks[i].second = texts[i].second;
+            }
         }
         const int every = legendfit::ThinLabels(s, ticks, font, big, p.WIDTHA, w);
         // Labels wider than a step stand on every n-th tick over a cleared

@@ -18,23 +18,68 @@
 
 using namespace legendparts;
 
-std::string TimeTickText(double v) {
-    const double days = std::trunc(v / 1440);
-    const double hours = std::trunc((v - days * 1440) / 60);
-    const double minutes = std::trunc(v - days * 1440 - hours * 60);
-    const double seconds = std::trunc((v - days * 1440 - hours * 60 - minutes) * 60);
-    // Values beyond any real record are pinned rather than overflowing.
-    const auto whole = [](double x) {
-        return std::isfinite(x) ? (long long)std::clamp(x, -1e15, 1e15) : 0LL;
-    };
+namespace {
+
+// Values beyond any real record are pinned rather than overflowing.
+long long Whole(double x) {
+    return std::isfinite(x) ? (long long)std::clamp(x, -1e15, 1e15) : 0LL;
+}
+
+// 10^decimals, decimals 1..6.
+long long Units(int decimals) {
+    long long u = 1;
+    for (int i = 0; i < decimals; ++i) u *= 10;
+    return u;
+}
+
+// A count of 1/units seconds, taken a thousandth of a unit up so that a value
+// just below a whole unit (12.2999999 s) gives that unit rather than the one before.
+long long SecondUnits(double seconds, long long units) {
+    const double x = seconds * double(units);
+    return Whole(std::trunc(x + (x < 0 ? -1e-3 : 1e-3)));
+}
+
+}  // namespace
+
+std::string TimeTickText(double v, int decimals) {
     char text[128];
-    std::snprintf(text, sizeof text, " %02lld:%02lld:%02lld:%02lld", whole(days), whole(hours),
-                  whole(minutes), whole(seconds));
+    if (decimals <= 0) {
+        const double days = std::trunc(v / 1440);
+        const double hours = std::trunc((v - days * 1440) / 60);
+        const double minutes = std::trunc(v - days * 1440 - hours * 60);
+        const double seconds = std::trunc((v - days * 1440 - hours * 60 - minutes) * 60);
+        std::snprintf(text, sizeof text, " %02lld:%02lld:%02lld:%02lld", Whole(days), Whole(hours),
+                      Whole(minutes), Whole(seconds));
+        return text;
+    }
+    // Counted whole, so that a carry reaches the minutes, hours and days.
+    decimals = std::min(decimals, 6);
+    const long long units = Units(decimals);
+    if (!std::isfinite(v) || std::fabs(v) > 1e9) return TimeTickText(v, 0);
+    const long long all = SecondUnits(v * 60, units);
+    const long long magnitude = all < 0 ? -all : all;
+    const long long secondUnits = magnitude % (60 * units), minutesAll = magnitude / (60 * units);
+    const char* sign = all < 0 ? "-" : "";
+    std::snprintf(text, sizeof text, " %s%02lld:%02lld:%02lld:%02lld.%0*lld", sign,
+                  minutesAll / 1440, minutesAll / 60 % 24, minutesAll % 60, secondUnits / units,
+                  decimals, secondUnits % units);
     return text;
 }
 
-bool DateTickText(double seconds, std::string& date, std::string& time) {
+bool DateTickText(double seconds, std::string& date, std::string& time, int decimals) {
     if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return false;
+    long long fraction = 0;
+    const long long units = Units(std::clamp(decimals, 0, 6));
+    if (decimals > 0) {
+        const long long all = SecondUnits(seconds, units);
+        long long whole = all / units;
+        fraction = all % units;
+        if (fraction < 0) {
+            fraction += units;
+            --whole;
+        }
+        seconds = double(whole);
+    }
     const std::time_t t = std::time_t(seconds);
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return false;
@@ -42,7 +87,11 @@ bool DateTickText(double seconds, std::string& date, std::string& time) {
     std::snprintf(text, sizeof text, " %02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1,
                   tm.tm_year + 1900);
     date = text;
-    std::snprintf(text, sizeof text, " %02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    if (decimals > 0)
+        std::snprintf(text, sizeof text, " %02d:%02d:%02d.%0*lld", tm.tm_hour, tm.tm_min,
+                      tm.tm_sec, std::min(decimals, 6), fraction);
+    else
+        std::snprintf(text, sizeof text, " %02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     time = text;
     return true;
 }
@@ -165,15 +214,22 @@ void LEGENDFLT::DrawAbscissStrip(DataFloatLegParams& p, PLANSHET* s, int dx) {
     const double big = resA > 0 ? p.DELTAB / resA : 0;
     if (!Drawable(big)) return;
     std::vector<legendfit::TickLabel> ticks;
+    std::vector<double> values;
     double k = std::trunc(std::ceil(scroll / big));
     for (double x = o.x + Phase(scroll, big); x <= w; x += big, k += 1) {
         legendfit::TickLabel t;
         t.x = x;
         t.k = k;
         t.at = p.WIDTHA + int(x) + g;
-        t.shown =
-            AbscissTickText(p.TYPEDRAWA, k * step + va, Curve->GetStartIndex(), t.first, t.second);
+        values.push_back(k * step + va);
         ticks.push_back(std::move(t));
+    }
+    const std::vector<TickText> texts =
+        AbscissTickTexts(p.TYPEDRAWA, values, Curve->GetStartIndex());
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        ticks[i].shown = texts[i].shown;
+        ticks[i].first = texts[i].first;
+        ticks[i].second = texts[i].second;
     }
     const int every = legendfit::ThinLabels(s, ticks, font, big, p.WIDTHA, w);
     // Labels wider than a step stand on every n-th tick over a cleared row;

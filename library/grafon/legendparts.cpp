@@ -106,20 +106,44 @@ void DrawBevel(PLANSHET* s, OBJ* owner, int m, int l, int h, int f, int backgrou
 }
 
 bool AbscissTickText(char kind, double v, long double startIndex, std::string& first,
-                     std::string& second) {
+                     std::string& second, int decimals) {
     second.clear();
     if (kind == 1) {
-        first = TimeTickText(v);
+        first = TimeTickText(v, decimals);
         return true;
     }
     if (kind == 2) {
-        const double seconds = std::trunc((double(startIndex) + v) * 60);
-        return DateTickText(seconds, first, second);
+        const double seconds = (double(startIndex) + v) * 60;
+        return decimals > 0 ? DateTickText(seconds, first, second, decimals)
+                            : DateTickText(std::trunc(seconds), first, second);
     }
     char text[64];
-    std::snprintf(text, sizeof text, "% -.2f", v);
+    std::snprintf(text, sizeof text, "% -.*f", 2 + decimals, v);
     first = text;
     return true;
+}
+
+std::vector<TickText> AbscissTickTexts(char kind, const std::vector<double>& values,
+                                       long double startIndex) {
+    constexpr int kMostDecimals = 6;
+    std::vector<TickText> texts(values.size());
+    for (int decimals = 0; decimals <= kMostDecimals; ++decimals) {
+        for (size_t i = 0; i < values.size(); ++i)
+            texts[i].shown = AbscissTickText(kind, values[i], startIndex, texts[i].first,
+                                             texts[i].second, decimals);
+        bool apart = true;
+        const TickText* previous = nullptr;
+        for (const TickText& t : texts) {
+            if (!t.shown) continue;
+            if (previous && previous->first == t.first && previous->second == t.second) {
+                apart = false;
+                break;
+            }
+            previous = &t;
+        }
+        if (apart) break;
+    }
+    return texts;
 }
 
 void ShrinkFrames(PLANSHET* s, int left, int bottom, int right, int top) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "grafon/legendflt.h"
 #include "grafon/lf.h"
@@ -73,7 +74,18 @@ int ReadableBackground(int text, int background);
 // kinds): one row, or two for a date (second row in second); false when the
 // value cannot be shown.
 bool AbscissTickText(char kind, double v, long double startIndex, std::string& first,
-                     std::string& second);
+                     std::string& second, int decimals = 0);
+// The labels of ticks at ascending values, as AbscissTickText gives them,
+// with as many more decimals (of the seconds of a time, of a number) as it
+// takes for no two neighbouring labels to read the same, up to six: a step
+// finer than what the plain label shows (a zoomed time axis, ticks 0.3 s
+// apart) still gets labels that tell its ticks apart.
+struct TickText {
+    bool shown = false;
+    std::string first, second;
+};
+std::vector<TickText> AbscissTickTexts(char kind, const std::vector<double>& values,
+                                       long double startIndex);
 // Takes the left and bottom margins (and, where given, the right and top
 // ones) off the surface's frames.
 void ShrinkFrames(PLANSHET* s, int left, int bottom, int right = 0, int top = 0);

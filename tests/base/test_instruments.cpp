@@ -252,6 +252,7 @@ TEST(Instruments, EveryModelOfTheTypeBoxHasItsAction) {
     const std::vector<std::string_view> items = TypeBoxItems();
     std::map<std::string_view, int> seen;
     for (std::string_view t : items) ++seen[t];
-    for (const auto& [name, count] : seen) EXPECT_EQ(count, name == "ЛОФ3-С" ? 2 : 1) << name;
+    // ЛОФ3-С is both a form item and an appended one: listed once all the same.
+    for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
     EXPECT_EQ(seen.size(), size_t(std::ranges::count(Instruments(), true, &Instrument::typeBox)));
 }

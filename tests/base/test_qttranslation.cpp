@@ -5,15 +5,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 
 #include "base/qttranslation.h"
 #include "base/userio.h"
+#include "common/support.h"
 
 namespace {
 
@@ -77,6 +82,48 @@ TEST_F(QtRussian, TheFileDialogSpeaksRussian) {
     EXPECT_TRUE(Io().openFile(nullptr, "Чтение из файла", {}, "*.dev").empty());
     EXPECT_TRUE(labels.contains("Отмена")) << labels.join('|').toStdString();
     EXPECT_TRUE(labels.contains("Открыть")) << labels.join('|').toStdString();
+}
+
+// The dialog's file list in Russian too: a folder's kind and its date, with
+// no English month name whatever the system's locale; the program's
+// default locale is Russian.
+TEST_F(QtRussian, TheFileListSpeaksRussian) {
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    testsupport::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString((dir.path() / "Данные").string())));
+    QStringList row;
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        // The list fills once the folder has been read.
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, [&d, &row, poll] {
+            for (QTreeView* view : d.findChildren<QTreeView*>()) {
+                QAbstractItemModel* m = view->model();
+                const QModelIndex root = view->rootIndex();
+                if (!m || m->rowCount(root) == 0 || m->columnCount(root) < 4) continue;
+                for (int c = 0; c < 4; ++c)
+                    row << m->index(0, c, root).data(Qt::DisplayRole).toString();
+                if (row[3].isEmpty()) {
+                    row.clear();
+                    continue;
+                }
+                poll->stop();
+                d.reject();
+                return;
+            }
+        });
+        poll->start(5);
+    });
+    EXPECT_TRUE(Io().openFile(nullptr, "Чтение из файла", dir.path(), "").empty());
+    ASSERT_EQ(row.size(), 4) << row.join('|').toStdString();
+    EXPECT_EQ(row[0], QString("Данные"));
+    EXPECT_EQ(row[2], QString("Папка"));
+    for (const char* month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
+                              "Nov", "Dec", "AM", "PM"})
+        EXPECT_FALSE(row[3].contains(month)) << row[3].toStdString();
+    EXPECT_EQ(row[3], QLocale(QLocale::Russian).toString(
+                          QFileInfo(QString::fromStdString((dir.path() / "Данные").string()))
+                              .lastModified(),
+                          QLocale::ShortFormat));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/support.h"
 #include "grafon/label.h"
 #include "grafon/pencil.h"
+#include "grafon/legendparts.h"
 #include "legend_plot.h"
 
 namespace {
@@ -127,6 +128,50 @@ TEST(LegendTicks, DateLabelsInLocalTime) {
     EXPECT_EQ(time, " 14:07:09");
     EXPECT_FALSE(DateTickText(std::numeric_limits<double>::infinity(), date, time));
     EXPECT_FALSE(DateTickText(1e300, date, time));
+}
+
+// Ticks closer than what the plain label shows (a zoomed time axis, 0.3 s
+// apart) get as many more decimals as it takes for neighbours to differ;
+// steps the plain label tells apart keep it.
+TEST(LegendTicks, NeighbouringLabelsNeverReadTheSame) {
+    const double second = 1.0 / 60;  // in minutes
+    const struct {
+        int kind;
+        double from, step;  // minutes (numbers for kind 0)
+        const char* firstPlain;  // the first label when no decimal is added, else ""
+        const char* first;
+    } cases[] = {
+        {kTimeAxis, 4 * second, 0.3 * second, "", " 00:00:00:04.0"},
+        {kTimeAxis, 59.9 * second, 0.05 * second, "", " 00:00:00:59.90"},
+        {kTimeAxis, 1439 + 59 * second, 0.1 * second, "", " 00:23:59:59.0"},
+        {kTimeAxis, 12.7, 0.001 * second, "", " 00:00:12:42.000"},
+        {kTimeAxis, 3 + 4 * second, second, " 00:00:03:04", ""},
+        {kTimeAxis, 0, 10, " 00:00:00:00", " 00:00:00:00"},
+        {kDateAxis, 1e-9, 0.25 * second, "", ""},
+        {kDateAxis, 0, 30 * second, "", ""},
+        {0, 100, 0.001, "", " 100.000"},
+        {0, -1, 0.5, "-1.00", "-1.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.from) + " " +
+                     std::to_string(c.step));
+        std::vector<double> values;
+        for (int k = 0; k < 30; ++k) values.push_back(c.from + k * c.step);
+        const long double start = c.kind == kDateAxis ? 28000000.0L : 0;
+        const std::vector<legendparts::TickText> texts =
+            legendparts::AbscissTickTexts(char(c.kind), values, start);
+        ASSERT_EQ(texts.size(), values.size());
+        for (size_t k = 1; k < texts.size(); ++k)
+            EXPECT_FALSE(texts[k].first == texts[k - 1].first &&
+                         texts[k].second == texts[k - 1].second)
+                << texts[k].first << texts[k].second;
+        if (*c.first) EXPECT_EQ(texts[0].first, c.first);
+        if (*c.firstPlain) {
+            std::string plain, second;
+            legendparts::AbscissTickText(char(c.kind), values[0], start, plain, second);
+            EXPECT_EQ(texts[0].first, plain);
+        }
+    }
 }
 
 TEST_F(Legend, StepsThatNeverAdvanceLeaveTheGridOut) {

@@ -144,7 +144,7 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
     };
     for (const auto& [name, branch] : cases) EXPECT_EQ(ChooseDeviceBranch(name), branch) << name;
 
-    // Every entry of the type box, both ЛОФ3-С among them, reaches the same branch.
+    // Every entry of the type box reaches its branch.
     testsupport::RestoreWorkFolders folders;
     testsupport::TempDir dir;
     testsupport::ChangeDir cd(dir.path());
@@ -159,7 +159,6 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
             continue;
         EXPECT_NE(ChooseDeviceBranch(DeviceModelName), B::None) << DeviceModelName;
     }
-    EXPECT_EQ(w.TYPEDEV->itemText(8), w.TYPEDEV->itemText(28));
     DeviceModelName.clear();
 }
 

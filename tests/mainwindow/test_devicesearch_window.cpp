@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -168,23 +169,18 @@ TEST_F(SearchWindow, NothingAnswersEndsInThePortDialogAndTheTypeBox) {
     EXPECT_TRUE(messages_.empty());
 }
 
-// Under a window manager the main window is activated only after the port
-// dialog's exec() has returned and the search has shown the type list; the
-// activation, delivered here as the window system delivers it then, hides
-// the list and the list comes back. A later activation (the user returning
-// from another program) hides it for good.
-TEST_F(SearchWindow, TypeListStaysAfterTheActivationThatClosingTheDialogCauses) {
+// After a search that found nothing the type list stays: through the
+// activation that closing the port dialog causes, the user's visits to
+// other programs and a live test's modal window, so that one model after
+// another can be tried without searching again. Each pick sets the type.
+TEST_F(SearchWindow, TypeListStaysAfterASearchThatFoundNothing) {
     AddSilent();
     AnswerPortDialog(false);
     Press();
     ASSERT_TRUE(dialogShown_);
-    // Offscreen, as under a window manager, nothing is active right after
-    // the dialog closed; the activation comes through the window system.
-    ASSERT_FALSE(window_->isActiveWindow());
     EXPECT_TRUE(window_->TYPEDEV->isVisible());
     window_->activateWindow();
     QTRY_VERIFY(window_->isActiveWindow());
-    QApplication::processEvents();
     EXPECT_TRUE(window_->TYPEDEV->isVisible());
 
     QWidget other;
@@ -193,7 +189,26 @@ TEST_F(SearchWindow, TypeListStaysAfterTheActivationThatClosingTheDialogCauses) 
     QTRY_VERIFY(other.isActiveWindow());
     window_->activateWindow();
     QTRY_VERIFY(window_->isActiveWindow());
-    EXPECT_FALSE(window_->TYPEDEV->isVisible());
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+
+    for (const char* model : {"ГОЗ", "ЛОФ3-С", "КЕБ7"}) {
+        SCOPED_TRACE(model);
+        const int item = window_->TYPEDEV->findText(QString::fromUtf8(model));
+        ASSERT_GE(item, 0);
+        window_->TYPEDEV->setCurrentIndex(item);
+        emit window_->TYPEDEV->activated(item);
+        EXPECT_EQ(DeviceModelName, model);
+        // A live test: a modal window over the main one, closed by the user.
+        QDialog live(window_.get());
+        QTimer::singleShot(0, &live, [&live] {
+            live.activateWindow();
+            live.accept();
+        });
+        live.exec();
+        window_->activateWindow();
+        QTRY_VERIFY(window_->isActiveWindow());
+        EXPECT_TRUE(window_->TYPEDEV->isVisible());
+    }
 }
 
 TEST_F(SearchWindow, ModbusOptionGoesStraightToThePortDialog) {

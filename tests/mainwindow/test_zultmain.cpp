@@ -36,15 +36,14 @@ TEST(MainWindow, CaptionButtonsAndTypeList) {
     EXPECT_EQ(w.ReadFromFile->text(), QString("Чтение из файла"));
     EXPECT_TRUE(w.TUNECOMBTN->font().bold());
 
-    // What the user picks from, in this order; ЛОФ3-С stands in it twice.
+    // What the user picks from, in this order, each model once.
     const std::vector<std::string> types = {
         "КЕБ",       "КЕБ3",        "КЕБ4",       "КЕБ6",      "КЕБ3-150",
         "ЛОФ",       "ЛОФ-И",       "ЛОФ-И2",     "ЛОФ3-С",    "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
         "ПРИВЯЗЧИК", "БИХ",         "РАСХОДОМЕР", "ТЕВО-42",   "ФЕЛ-А",
         "ФЕЛ-ОРП",   "ФЕЛ-ОРП1",    "ФЕЛ-НМ-АС",  "ФЕЛ-НМ-АД", "ГК",
         "ПЕЛ-32",    "ПЕЛ-32М",     "ДОНК-3",     "ДОНК-5",    "ДОНК-5.2",
-        "ГОЗ",       "ДИЭЛЬКОМЕТР", "ВЕРОН",      "ЛОФ3-С",    "ЛОФ3-Т",
-        "КЕБ7",
+        "ГОЗ",       "ДИЭЛЬКОМЕТР", "ВЕРОН",      "ЛОФ3-Т",    "КЕБ7",
     };
     std::vector<std::string> shown;
     for (int i = 0; i < w.TYPEDEV->count(); ++i)
@@ -83,25 +82,6 @@ TEST(MainWindow, TypeListIsTheInstrumentTable) {
     for (const Instrument& i : Instruments())
         if (i.typeBox) table.push_back(i.name);
     EXPECT_EQ(table, box);
-}
-
-TEST(MainWindow, BothLof3SItemsSetTheSameType) {
-    RestoreWorkFolders folders;
-    TempDir dir;
-    ChangeDir cd(dir.path());
-    TZULTMAIN w;
-    w.show();
-    w.TYPEDEV->show();
-    std::string chosen[2];
-    int items[2] = {8, 28};
-    for (int k = 0; k < 2; ++k) {
-        DeviceModelName.clear();
-        w.TYPEDEV->setCurrentIndex(items[k]);
-        emit w.TYPEDEV->activated(items[k]);
-        chosen[k] = DeviceModelName;
-    }
-    EXPECT_EQ(chosen[0], "ЛОФ3-С");
-    EXPECT_EQ(chosen[0], chosen[1]);
 }
 
 TEST(MainWindow, WorkFoldersAreMadeWithoutChangingTheCurrentFolder) {

@@ -267,6 +267,19 @@ TEST_F(ScenarioEditor, ProgramsInSetupIni) {
     d.SaveScenarFileClick();
     EXPECT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(SetupProgramNames(SetupIniFolder).size(), 1u);
+
+    // The empty name is a program too: the status bar says where it stands
+    // in the list, and it loads back from there.
+    d.ListScenar->setEditText("");
+    d.SaveScenarFileClick();
+    EXPECT_EQ(Status(d), "Сценарий сохранён под пустым именем: в списке сценариев это пустая строка");
+    EXPECT_EQ(SetupProgramNames(SetupIniFolder), (std::vector<std::string>{"утро", ""}));
+    TdlgwndScenar third;
+    const int empty = third.ListScenar->findText(QString(), Qt::MatchExactly);
+    ASSERT_GE(empty, 0);
+    third.ListScenar->setCurrentIndex(empty);
+    third.LoadScenarFileClick();
+    EXPECT_EQ(third.Form(), other.Form());
 }
 
 }  // namespace

@@ -186,8 +186,11 @@ TEST_F(SetupPrograms, NamesThatWouldBreakTheFileAreRefusedAndTheEmptyNameIsKept)
     d.T[0]->setEditText("12");
     Save(d, "");
     EXPECT_EQ(File().substr(0, 34), std::string(32, '#') + "\r\n");
-    // The list's line of the empty name shows nothing: the status bar says it was saved.
-    EXPECT_EQ(d.SETUPDEVSB->currentMessage(), QString("Сценарий без имени сохранён"));
+    // The list's line of the empty name shows nothing: the status bar says
+    // under which name the program stands, and the list holds that line.
+    EXPECT_EQ(d.SETUPDEVSB->currentMessage(),
+              QString("Сценарий сохранён под пустым именем: в списке сценариев это пустая строка"));
+    EXPECT_GE(d.LISTSETUP->findText(QString(), Qt::MatchExactly), 0);
     d.T[0]->setEditText("1");
     Load(d, "");
     EXPECT_EQ(d.T[0]->currentText(), QString("12"));

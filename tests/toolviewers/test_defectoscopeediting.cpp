@@ -145,13 +145,13 @@ TEST_F(DefectoscopeEditing, Marks) {
 // curve Shift drags its values instead; the middle button only moves the
 // press point the double click reads.
 TEST_F(DefectoscopeEditing, ShiftPressesAndTheMiddleButton) {
-    // The protocols write into a folder of the test; their dialogs are
-    // cancelled.
+    // The protocols would write into a folder of the test; with no marks
+    // and no ADC code curves each press is refused with its reason.
     testsupport::TempDir dir;
     fs::create_directory(dir.path() / "Колибровки");
     testsupport::Restore<fs::path> klbBase{KlbBaseFolder, dir.path()};
     testsupport::Restore<fs::path> data{DataFolder, dir.path()};
-    DialogScript script({Press("CancelBtn"), Press("CancelBtn")});
+    DialogScript script;
     const ProtocolRequests before = DefectoscopeProtocolRequests();
     Click(v, EmptyAt(v, 50), Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(DefectoscopeProtocolRequests().calibration, before.calibration + 1);
@@ -161,6 +161,9 @@ TEST_F(DefectoscopeEditing, ShiftPressesAndTheMiddleButton) {
     EXPECT_TRUE(DefectoscopeProtocolRequests().ctrlHeld);
     Click(v, EmptyAt(v, 50), Qt::RightButton, Qt::ShiftModifier);
     EXPECT_EQ(DefectoscopeProtocolRequests().gaugeTest, before.gaugeTest + 1);
+    ASSERT_EQ(script.messages.size(), 3u);
+    EXPECT_NE(script.messages[0].find("нет кривых кодов АЦП"), std::string::npos);
+    EXPECT_NE(script.messages[2].find("нет отметок"), std::string::npos);
     Mouse(v, QEvent::MouseButtonPress, OnCurve(v, "T", 30), Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(DefectoscopeProtocolRequests().calibration, before.calibration + 2);
     EXPECT_EQ(v->Edit().ValueDragArmed, 1);

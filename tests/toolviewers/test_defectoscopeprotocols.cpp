@@ -327,14 +327,16 @@ TEST_F(DefectoscopeProtocols, TableAndListMeans) {
         CloseViewer(v);
     }
 
-    // No mark anywhere: the first line only, and no editor.
+    // No pair of marks anywhere: the user is told why and how to mark;
+    // nothing is written and no editor opens.
     Open("FEL-ORP", curves);
+    Marks("TАЦП", {30});
     edited.clear();
-    Protocol(Qt::LeftButton);
-    const std::vector<fs::path> files = FilesOf(dir.path(), ".klb");
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
-              Dos("################FEL-ORP(12)################\n"));
+    const Seen refused = Protocol(Qt::LeftButton);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_NE(refused.messages[0].find("нет пары отметок"), std::string::npos)
+        << refused.messages[0];
+    EXPECT_TRUE(FilesOf(dir.path(), ".klb").empty());
     EXPECT_TRUE(edited.empty());
 }
 

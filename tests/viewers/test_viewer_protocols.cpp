@@ -387,3 +387,58 @@ TEST_F(ViewerProtocols, GaugeTestWithoutPoints) {
     EXPECT_NE(seen.messages[0].find("no such folder"), std::string::npos);
     EXPECT_TRUE(edited.empty());
 }
+
+// Why a protocol cannot be made, said rather than writing a file of
+// headings only: no pair of marks, a gauge model's record without the ADC
+// code curves its table is made from, or ADC curves without a pair.
+TEST(ProtocolRefusals, SayWhy) {
+    const auto curve = [](const char* name, size_t marks) {
+        ProtocolCurve c;
+        c.name = name;
+        c.marks = marks;
+        for (size_t k = 1; k < marks; k += 2) c.pairs.push_back({1, 2, 2});
+        return c;
+    };
+    const struct {
+        const char* model;
+        std::vector<ProtocolCurve> curves;
+        const char* calibration;  // a part of the refusal, "" when it is made
+        const char* gauge;
+    } cases[] = {
+        {"ГОЗ", {curve("Время", 0), curve("P", 0)}, "нет пары отметок", "нет отметок"},
+        {"ГОЗ", {curve("Время", 0), curve("P", 1)}, "нет пары отметок", ""},
+        {"ГОЗ", {curve("P", 2)}, "", ""},
+        {"ДОНК-3", {curve("P", 2), curve("T", 2)}, "нет кривых кодов АЦП", ""},
+        {"КЕБ", {curve("PАЦП", 1), curve("Время", 2)}, "на кривых кодов АЦП", ""},
+        {"КЕБ", {curve("TPАЦП", 4)}, "", ""},
+        {"ФЕЛ-А", {}, "нет кривых кодов АЦП", "нет отметок"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model + std::to_string(&c - cases));
+        const std::optional<std::string> calibration = CalibrationRefusal(c.model, c.curves);
+        const std::optional<std::string> gauge = GaugeTestRefusal(c.curves);
+        EXPECT_EQ(calibration.has_value(), *c.calibration != 0);
+        if (calibration)
+            EXPECT_NE(calibration->find(c.calibration), std::string::npos) << *calibration;
+        EXPECT_EQ(gauge.has_value(), *c.gauge != 0);
+        if (gauge) EXPECT_NE(gauge->find(c.gauge), std::string::npos) << *gauge;
+    }
+}
+
+// A ГОЗ record without marks: both Shift presses tell why nothing was made
+// and write nothing.
+TEST_F(ViewerProtocols, WithoutMarksTheUserIsTold) {
+    Open("ГОЗ", {});
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        const Seen seen = Protocol(button);
+        ASSERT_EQ(seen.messages.size(), 1u);
+        EXPECT_NE(seen.messages[0].find(button == Qt::LeftButton ? "Протокол калибровки"
+                                                                 : "Протокол поверки"),
+                  std::string::npos)
+            << seen.messages[0];
+        EXPECT_EQ(seen.shown, std::vector<std::string>{});
+    }
+    EXPECT_TRUE(FilesOf(ModelFolder("ГОЗ"), "").empty());
+    EXPECT_TRUE(FilesOf(dir.path(), ".tst").empty());
+    EXPECT_TRUE(edited.empty());
+}
