@@ -276,6 +276,54 @@ enum class ViewerCurves : uint8_t {
     Goz,           // temperature; no temperature switch
 };
 
+// The defectoscope viewer's curve set: its channels and field curves.
+enum class DefectoscopeKind : uint8_t { None, FelA, FelNmAs, FelOrp, FelOrp1, FelNmAd };
+
+// The frame layouts of the defectoscopes' DAT files, as the load tells them
+// apart (records/datload.h).
+enum class DatModel : uint8_t { FelNmAd, FelA, FelOrp1, FelOrp };
+
+// ---------------------------------------------------------------------------
+// The survey window's calibrations (the keys K and P, "ЗК" and "ЧК")
+
+// What the key K runs.
+enum class KeyCalibrationSet : uint8_t {
+    None,
+    Dielectric,        // the dielectric calibration
+    Pressure,          // the pressure calibration
+    // Each when its series is labelled: pressure, dielectric, gamma,
+    // temperature.
+    LabelledAll,
+    // Each when labelled, of the first three label texts only: pressure,
+    // temperature.
+    LabelledPressureTemperature,
+};
+
+// How the pressure calibration writes its file.
+enum class PressureGroup : uint8_t { Lof3S, Veron, Keb };
+
+// The layout of the 1024-byte calibration image; None: the family keeps none.
+enum class ImageFamily : uint8_t { None, Lof3S, Veron, Keb };
+
+// The table of a point calibration.
+enum class PointKind : uint8_t {
+    TemperatureVeron,
+    TemperatureKeb,
+    DielectricMeter,
+    DielectricVeron,
+    Gamma
+};
+
+struct SurveyCalibration {
+    KeyCalibrationSet keys = KeyCalibrationSet::None;
+    PressureGroup pressure = PressureGroup::Keb;
+    ImageFamily image = ImageFamily::None;
+    PointKind temperature = PointKind::TemperatureKeb;
+    PointKind dielectric = PointKind::DielectricVeron;
+    // The key P writes the verification report of the pressure series.
+    bool verificationReport = false;
+};
+
 // ---------------------------------------------------------------------------
 // "Прибор", the live tests and the schedule
 

@@ -108,6 +108,8 @@ struct Instrument {
     int channels = 0;  // channels of its multi-channel series; 0 when it has none
     RecordConverter converter = RecordConverter::None;
     RecordViewer viewer = RecordViewer::None;
+    // The survey window's calibrations, for the rows of a survey family.
+    SurveyCalibration calibration{};
     Version2Layout version2 = Version2Layout::None;
     // The dump byte holding the instrument number, whose calibration tables
     // the conversion reads (the titles name other bytes of some models).
@@ -162,6 +164,12 @@ struct Instrument {
     // pressure curve.
     bool windowTextPressure = false;
     ViewerCurves curves = ViewerCurves::None;
+    // The defectoscopes: the viewer's curve set; the DAT frames that load back
+    // as this model; record names of its DAT files carry the coils' current
+    // and gain.
+    DefectoscopeKind defectoscopeCurves = DefectoscopeKind::None;
+    std::optional<DatModel> datModel{};
+    bool datCoilModes = false;
     // The name its exports propose, when not its own.
     std::string_view exportName{};
 
@@ -172,6 +180,11 @@ struct Instrument {
     // ("/pel32m-feu").
     bool photomultiplier = false;
     ScheduleKind schedule = ScheduleKind::None;
+
+    // A viewer's calibration protocol (Shift and a left press) asks the step
+    // counts and writes the ".klb" table and its workbook; the others write
+    // the plain list of pair means.
+    bool calibrationTable = false;
 };
 
 // ВЕРОН's coil-decay channels: the width of its coil rows everywhere.
@@ -249,6 +262,11 @@ inline constexpr ExcerptFacts kGammaExcerpt{
 
 inline constexpr GaugeLiveTest kLocatorLiveTest{.locator = true};
 
+// КЕБ6, КЕБ7 and ЛОФ3-Т calibrate alike.
+inline constexpr SurveyCalibration kKebCalibration{
+    .keys = KeyCalibrationSet::LabelledPressureTemperature, .pressure = PressureGroup::Keb,
+    .image = ImageFamily::Keb, .verificationReport = true};
+
 // clang-format off
 inline constexpr std::array kInstruments = {
     Instrument{.name = "КЕБ", .fileRecordSize = 8, .version2 = R2::Schedule, .gauge = GaugeFacts{G::Keb, 0.04f},
@@ -256,7 +274,7 @@ inline constexpr std::array kInstruments = {
                .load = {.pairEqualTail = true},
                .legacy = LegacyLoad{.separator = kLegacyKeb, .spellings = {"KEB"}},
                .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
-               .curves = ViewerCurves::Gauge},
+               .curves = ViewerCurves::Gauge, .calibrationTable = true},
     Instrument{.name = "КЕБ3", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule,
                .gauge = GaugeFacts{G::Keb, 0.04f},
                .searchStep = K::Counter2,
@@ -268,7 +286,7 @@ inline constexpr std::array kInstruments = {
                .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
                .windowTextPressure = true, .curves = ViewerCurves::Gauge,
                .branch = B::Gauge, .liveTest = GaugeLiveTest{.voltage = GaugeVoltage::Word},
-               .schedule = S::Gauge},
+               .schedule = S::Gauge, .calibrationTable = true},
     Instrument{.name = "КЕБ4", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule,
                .gauge = GaugeFacts{G::Keb, 0.1f},
                // Only the first six characters of "KEB-4V2": every version of the tool.
@@ -280,13 +298,13 @@ inline constexpr std::array kInstruments = {
                .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
                .windowTextPressure = true, .curves = ViewerCurves::Gauge,
                .branch = B::Gauge, .liveTest = GaugeLiveTest{.voltage = GaugeVoltage::None},
-               .schedule = S::Gauge},
+               .schedule = S::Gauge, .calibrationTable = true},
     Instrument{.name = "КЕБ6", .family = F::Keb6, .link = L::Modbus, .baud = 1500000,
                .recordSize = 16, .memorySize = kKebMemory,
                .readout = {ReadoutKind::ModbusMemory, 64, 16, false},
-               .converter = C::Keb6Dump, .viewer = V::SurveyWindow,
+               .converter = C::Keb6Dump, .viewer = V::SurveyWindow, .calibration = kKebCalibration,
                .modbusIdent = {"KEB6_V1", 4},
-               .branch = B::Keb6, .schedule = S::Modbus},
+               .branch = B::Keb6, .schedule = S::Modbus, .calibrationTable = true},
     Instrument{.name = "КЕБ3-150", .recordSize = 8, .memorySize = kMemory2M,
                .version2 = R2::Schedule, .headerExtra = 8, .gauge = GaugeFacts{G::Keb, 0.04f, 8},
                .searchStep = K::Reply16,
@@ -296,13 +314,13 @@ inline constexpr std::array kInstruments = {
                .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
                .windowTextPressure = true, .curves = ViewerCurves::Gauge,
                .branch = B::Gauge, .liveTest = GaugeLiveTest{.voltage = GaugeVoltage::Word},
-               .schedule = S::Gauge},
+               .schedule = S::Gauge, .calibrationTable = true},
     Instrument{.name = "ЛОФ", .fileRecordSize = 8, .version2 = R2::Schedule, .gauge = GaugeFacts{G::Keb, 0.1f},
                .partKind = kPartLof, .separator = kKebSeparator, .asksNumber = true,
                .load = {.pairEqualTail = true},
                .legacy = LegacyLoad{.separator = kLegacyKeb},
                .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
-               .windowTextPressure = true, .curves = ViewerCurves::Gauge},
+               .windowTextPressure = true, .curves = ViewerCurves::Gauge, .calibrationTable = true},
     Instrument{.name = "ЛОФ-И", .recordSize = 8, .memorySize = kMemory2M, .version2 = R2::Schedule,
                .gauge = GaugeFacts{G::Keb, 0.1f, 336},
                .searchStep = K::Counter1,
@@ -318,7 +336,7 @@ inline constexpr std::array kInstruments = {
                            .cut = kLofIHeadBytes - 8},
                .textLayout = TextLayout::Gauge, .windowTextPressure = true,
                .curves = ViewerCurves::Gauge,
-               .branch = B::Gauge, .liveTest = GaugeLiveTest{}, .schedule = S::Gauge},
+               .branch = B::Gauge, .liveTest = GaugeLiveTest{}, .schedule = S::Gauge, .calibrationTable = true},
     Instrument{.name = "ЛОФ-И2", .recordSize = 8, .memorySize = kMemory2M,
                .version2 = R2::Schedule,
                .gauge = GaugeFacts{G::Keb, 0.1f, 344, false, false, true},
@@ -335,14 +353,18 @@ inline constexpr std::array kInstruments = {
                .textLayout = TextLayout::GaugeClock, .windowTextPressure = true,
                .curves = ViewerCurves::Gauge,
                .branch = B::Gauge, .liveTest = GaugeLiveTest{.clock = true},
-               .schedule = S::Gauge},
+               .schedule = S::Gauge, .calibrationTable = true},
     Instrument{.name = "ЛОФ3-С", .family = F::Lof3S, .link = L::Modbus, .baud = 460800,
                .recordSize = 10, .memorySize = kLof3Memory,
                .readout = {ReadoutKind::ModbusMemory, 64, 8, false},
-               .converter = C::Lof3SDump, .viewer = V::SurveyWindow, .appendedItem = 1,
+               .converter = C::Lof3SDump, .viewer = V::SurveyWindow,
+               .calibration = {.keys = KeyCalibrationSet::Pressure,
+                               .pressure = PressureGroup::Lof3S,
+                               .image = ImageFamily::Lof3S, .verificationReport = true},
+               .appendedItem = 1,
                // The zero byte keeps the later "LOF3T" from passing for this one.
                .modbusIdent = {std::string_view("LOF3\0", 5), 2},
-               .branch = B::Lof3S, .schedule = S::PollingPeriod},
+               .branch = B::Lof3S, .schedule = S::PollingPeriod, .calibrationTable = true},
     Instrument{.name = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", .version2 = R2::ReaderMemory,
                .searchStep = K::ReaderU, .memoryRead = MemoryRead::Reader,
                .shortCalibration = true, .walk = W::ReaderImage,
@@ -386,7 +408,8 @@ inline constexpr std::array kInstruments = {
                .load = {.titleByte = 7}, .legacy = kLegacyFelLoad,
                .walk = W::Defectoscope, .defectoscope = DefectoscopeFrames::FelA, .viewerFamily = VF::Defectoscope,
                .excerpt = kFelExcerpt, .textLayout = TextLayout::FelA,
-               .branch = B::FelA},
+               .defectoscopeCurves = DefectoscopeKind::FelA, .datModel = DatModel::FelA,
+               .branch = B::FelA, .calibrationTable = true},
     Instrument{.name = "ФЕЛ-ОРП", .latin = "FEL-ORP", .fileRecordSize = 170,
                .version2 = R2::Setup,
                .partKind = kPartFelSetup, .separator = Run(8, 8, 7),
@@ -394,7 +417,8 @@ inline constexpr std::array kInstruments = {
                .load = {.titleByte = 7},
                .walk = W::Defectoscope, .defectoscope = DefectoscopeFrames::Orp, .viewerFamily = VF::Defectoscope,
                .excerpt = kFelExcerpt, .textLayout = TextLayout::FelOrp,
-               .branch = B::Defectoscope},
+               .defectoscopeCurves = DefectoscopeKind::FelOrp, .datModel = DatModel::FelOrp,
+               .branch = B::Defectoscope, .calibrationTable = true},
     Instrument{.name = "ФЕЛ-ОРП1", .latin = "FEL-ORP1", .recordSize = 170,
                .memorySize = kMemory17M, .version2 = R2::DumpOnly,
                .ident = {{{"FELAV1", 7}}}, .searchStep = K::Stream69,
@@ -404,7 +428,8 @@ inline constexpr std::array kInstruments = {
                .load = {.titleByte = 7},
                .walk = W::Defectoscope, .defectoscope = DefectoscopeFrames::Orp, .viewerFamily = VF::Defectoscope,
                .excerpt = kFelExcerpt, .textLayout = TextLayout::FelOrp,
-               .branch = B::Defectoscope},
+               .defectoscopeCurves = DefectoscopeKind::FelOrp1, .datModel = DatModel::FelOrp1,
+               .branch = B::Defectoscope, .calibrationTable = true},
     Instrument{.name = "ФЕЛ-НМ-АС", .latin = "FEL-NM-AS", .recordSize = 152,
                .memorySize = kMemory17M, .version2 = R2::Setup,
                .ident = {{{"FEL-NM-AS", 10}}},
@@ -414,7 +439,8 @@ inline constexpr std::array kInstruments = {
                .load = {.titleByte = 7}, .legacy = kLegacyFelLoad,
                .walk = W::Defectoscope, .defectoscope = DefectoscopeFrames::FelNmAs, .viewerFamily = VF::Defectoscope,
                .excerpt = kFelExcerpt, .textLayout = TextLayout::FelA,
-               .branch = B::Defectoscope},
+               .defectoscopeCurves = DefectoscopeKind::FelNmAs,
+               .branch = B::Defectoscope, .calibrationTable = true},
     Instrument{.name = "ФЕЛ-НМ-АД", .latin = "FEL-NM-AD", .recordSize = 0,
                .memorySize = kMemory34M, .version2 = R2::DumpOnly, .numberOffset = 8,
                .ident = {{{"FEL-NM-AD-01", 13}, {"FEL-NM-AD-02", 13}}},
@@ -424,7 +450,9 @@ inline constexpr std::array kInstruments = {
                .numberCommand = 110, .shortCalibration = true, .klbCalibration = true,
                .load = {.keepsRecordSize = true, .serial = LoadSerial::SignedByte},
                .walk = W::FelNmAd, .defectoscope = DefectoscopeFrames::FelNmAd, .viewerFamily = std::nullopt,
-               .branch = B::FelNmAd},
+               .defectoscopeCurves = DefectoscopeKind::FelNmAd, .datModel = DatModel::FelNmAd,
+               .datCoilModes = true,
+               .branch = B::FelNmAd, .calibrationTable = true},
     Instrument{.name = "ГК", .recordSize = 4, .memorySize = kMemory2M,
                .version2 = R2::CountsWithFlags, .numberOffset = 3,
                .memoryRead = MemoryRead::Bytes,
@@ -464,7 +492,7 @@ inline constexpr std::array kInstruments = {
                .load = {.titleByte = 7},
                .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
                .windowTextPressure = true, .curves = ViewerCurves::GaugeLocator,
-               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk},
+               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk, .calibrationTable = true},
     Instrument{.name = "ДОНК-5", .recordSize = 10, .memorySize = kMemory2M,
                .version2 = R2::ScheduleExtra, .numberOffset = 9,
                .gauge = GaugeFacts{G::Donk, 0.1f, 0, true},
@@ -476,7 +504,7 @@ inline constexpr std::array kInstruments = {
                .load = {.titleByte = 9},
                .walk = W::Gauge, .excerpt = kGaugeExcerpt, .textLayout = TextLayout::Gauge,
                .windowTextPressure = true, .curves = ViewerCurves::GaugeLocator,
-               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk},
+               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk, .calibrationTable = true},
     Instrument{.name = "ДОНК-5.2", .recordSize = 0, .memorySize = kMemory2M,
                .version2 = R2::RawTime, .numberOffset = 8, .headerExtra = 8,
                .ident = {{{"DONK-5V2", 8}}},
@@ -485,7 +513,7 @@ inline constexpr std::array kInstruments = {
                .load = {.titleByte = 8},
                .walk = W::Donk52, .excerpt = {.rows = ExcerptRows::Donk52},
                .windowTextPressure = true, .curves = ViewerCurves::GaugeLocator,
-               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk52},
+               .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk52, .calibrationTable = true},
     Instrument{.name = "ГОЗ", .recordSize = 3, .memorySize = kMemory2M, .version2 = R2::Schedule,
                .numberOffset = 5, .gauge = GaugeFacts{G::Goz, 0.1f, 0, false, true},
                .ident = {{{"GOZV1", 6}}},
@@ -498,6 +526,8 @@ inline constexpr std::array kInstruments = {
     Instrument{.name = "ДИЭЛЬКОМЕТР", .family = F::Dielectric, .recordSize = 8,
                .memorySize = kMemory2M, .readout = {ReadoutKind::DielectricStream},
                .converter = C::DielectricDump, .viewer = V::SurveyWindow,
+               .calibration = {.keys = KeyCalibrationSet::Dielectric,
+                               .dielectric = PointKind::DielectricMeter},
                .ident = {{{"VYRV1", 7}}},
                .branch = B::DielectricMeter},
     Instrument{.name = "ВЕРОН", .family = F::Veron, .link = L::Modbus, .baud = 460800,
@@ -505,22 +535,26 @@ inline constexpr std::array kInstruments = {
                .readout = {ReadoutKind::ModbusMemory, 64, 128, true},
                .channels = kVeronCoilChannels, .converter = C::VeronDump,
                .viewer = V::SurveyWindow,
+               .calibration = {.keys = KeyCalibrationSet::LabelledAll,
+                               .pressure = PressureGroup::Veron, .image = ImageFamily::Veron,
+                               .temperature = PointKind::TemperatureVeron,
+                               .verificationReport = true},
                .modbusIdent = {"VERON_V1", 1},
                .branch = B::Veron},
     Instrument{.name = "ЛОФ3-Т", .family = F::Lof3T, .link = L::Modbus, .baud = 1500000,
                .recordSize = 16, .memorySize = kLof3Memory,
                .readout = {ReadoutKind::ModbusMemory, 64, 8, false},
-               .converter = C::Lof3TDump, .viewer = V::SurveyWindow,
+               .converter = C::Lof3TDump, .viewer = V::SurveyWindow, .calibration = kKebCalibration,
                .formItem = false, .appendedItem = 2,
                .modbusIdent = {"LOF3T", 3},
-               .branch = B::Lof3T, .schedule = S::PollingPeriod},
+               .branch = B::Lof3T, .schedule = S::PollingPeriod, .calibrationTable = true},
     Instrument{.name = "КЕБ7", .family = F::Keb7, .link = L::Modbus, .baud = 1500000,
                .recordSize = 18, .memorySize = kKebMemory,
                .readout = {ReadoutKind::ModbusMemory, 63, 18, false},
-               .converter = C::Keb7Dump, .viewer = V::SurveyWindow,
+               .converter = C::Keb7Dump, .viewer = V::SurveyWindow, .calibration = kKebCalibration,
                .formItem = false, .appendedItem = 3,
                .modbusIdent = {"KEB7", 5},
-               .branch = B::Keb7, .schedule = S::Modbus},
+               .branch = B::Keb7, .schedule = S::Modbus, .calibrationTable = true},
     // Models the type box does not list, met in record files.
     Instrument{.name = "ШУМОМЕР", .fileRecordSize = 11, .version2 = R2::Schedule,
                .typeBox = false,
@@ -535,7 +569,7 @@ inline constexpr std::array kInstruments = {
                .load = {.titleByte = 9},
                .legacy = LegacyLoad{.layout = LegacyLayout::CountsExtra,
                                     .separator = {10, 10, 10, 9, 0, 0}},
-               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .curves = ViewerCurves::GaugeLocator},
+               .walk = W::Gauge, .excerpt = kGaugeExcerpt, .curves = ViewerCurves::GaugeLocator, .calibrationTable = true},
     Instrument{.name = "ЗЫВ", .fileRecordSize = 4, .version2 = R2::PulseStep, .typeBox = false,
                .walk = W::DepthRecorder, .exportName = "БИХ"},
 };
@@ -585,6 +619,25 @@ constexpr const Instrument* FindRecordLoadRow(std::string_view name) {
 constexpr const Instrument* FindBySearchStep(SearchStep step) {
     for (const Instrument& i : Instruments())
         if (step != SearchStep::None && i.searchStep == step) return &i;
+    return nullptr;
+}
+
+// The row of the family a survey window was built for.
+constexpr const Instrument& SurveyInstrument(SurveyFamily family) {
+    for (const Instrument& i : Instruments())
+        if (i.family == family) return i;
+    // Every family has its row (checked below); reaching here is a fault.
+    throw "no row of the survey family";
+}
+static_assert(std::ranges::all_of(
+    std::array{SurveyFamily::Lof3S, SurveyFamily::Lof3T, SurveyFamily::Dielectric,
+               SurveyFamily::Veron, SurveyFamily::Keb6, SurveyFamily::Keb7},
+    [](SurveyFamily f) { return SurveyInstrument(f).family == f; }));
+
+// The model a defectoscope DAT file of these frames loads back as.
+constexpr const Instrument* FindByDatModel(DatModel model) {
+    for (const Instrument& i : Instruments())
+        if (i.datModel == model) return &i;
     return nullptr;
 }
 

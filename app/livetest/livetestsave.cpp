@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t kModeSaveKlb = 0;
-constexpr uint8_t kModeSaveData = 2;
-constexpr uint8_t kModeWriteTable = 3;
-constexpr uint8_t kModeEraseTable = 4;
-constexpr uint8_t kModeOpenKlb = 2;
 constexpr size_t kPieceBytes = 1 << 16;
 
 // The value of a column at x as the library's series gives it: the last
@@ -51,21 +46,17 @@ std::optional<float> ValueAt(const LiveLasColumn& c, float x, size_t& next) {
 }  // namespace
 
 LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
-    DialogMode = kModeSaveKlb;
     bool byFrame = false;
     KlbDataChoice choice = KlbDataChoice::None;
     int result = 0;
     {
         TSAVEKLBDAT dialog(parent);
         SAVEKLBDAT = &dialog;
-        QObject::connect(&dialog, &TSAVEKLBDAT::ModeChosen,
-                         [](uint8_t mode) { DialogMode = mode; });
         result = dialog.ShowModal();
         choice = dialog.Choice();
         byFrame = dialog.ClosedByFrame();
     }
     if (result == kModalOk) {
-        DialogMode = kModeSaveKlb;
         bool chosen = false;
         {
             TSETUPKOLIBR files(KlbFileUse::Save, parent);
@@ -82,15 +73,15 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
     }
     // Escape leaves the dialog without an answer.
     if (choice == KlbDataChoice::None && !byFrame) return LiveSaveAction::Nothing;
-    switch (DialogMode) {
-        case kModeWriteTable:
+    switch (choice) {
+        case KlbDataChoice::WriteToDevice:
             if (hooks.writeTable) hooks.writeTable();
             return LiveSaveAction::WroteTable;
-        case kModeEraseTable:
+        case KlbDataChoice::EraseInDevice:
             if (hooks.eraseTable) hooks.eraseTable();
             return LiveSaveAction::ErasedTable;
-        case kModeSaveKlb:   // the close box: no button changed the mode
-        case kModeSaveData:  // "Сохранить данные"
+        case KlbDataChoice::None:      // the close box: no button chosen
+        case KlbDataChoice::SaveData:  // "Сохранить данные"
             if (hooks.recordLas) hooks.recordLas();
             return LiveSaveAction::RecordedLas;
         default:
@@ -99,7 +90,6 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
 }
 
 std::optional<fs::path> ChooseKlbToLoad(QWidget* parent) {
-    DialogMode = kModeOpenKlb;
     TSETUPKOLIBR files(KlbFileUse::Open, parent);
     SETUPKOLIBR = &files;
     files.ShowModal();

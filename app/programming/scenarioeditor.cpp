@@ -78,10 +78,8 @@ void TdlgwndScenar::Edited() {
 }
 
 void TdlgwndScenar::UpdateScenarioFreeMemory() {
-    const ScenarioEstimate estimate = EstimateScenarioMemory(Form());
-    TaskCycleTime = estimate.cycleTimeUs;
-    TaskCycleCount = estimate.cycleCount;
-    SBFreeMemory->showMessage(Q(ScenarioFreeMemoryText(estimate)));
+    estimate_ = EstimateScenarioMemory(Form());
+    SBFreeMemory->showMessage(Q(ScenarioFreeMemoryText(estimate_)));
 }
 
 void TdlgwndScenar::LoadProgDevClick() {

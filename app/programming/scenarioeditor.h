@@ -48,8 +48,11 @@ class TdlgwndScenar : public TModalDialog {
     // Puts the values into the controls, then recomputes once.
     void SetForm(const ScenarioForm& form);
 
-    // TaskCycleTime, TaskCycleCount and SBFreeMemory from the form.
+    // The estimate (each task's cycle time and cycle count) and SBFreeMemory
+    // from the form.
     void UpdateScenarioFreeMemory();
+    // The estimate as the last recomputation left it.
+    const ScenarioEstimate& Estimate() const { return estimate_; }
 
   public slots:
     void LoadProgDevClick();
@@ -63,6 +66,7 @@ class TdlgwndScenar : public TModalDialog {
 
     std::unique_ptr<Ui::TdlgwndScenar> ui_;
     bool filling_ = false;
+    ScenarioEstimate estimate_;
 };
 
 // The form a caller made; cleared when that form is destroyed.

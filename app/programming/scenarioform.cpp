@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 
-std::array<int64_t, kScenarioTasks> TaskCycleTime{};
-std::array<int64_t, kScenarioTasks> TaskCycleCount{};
 
 namespace {
 

@@ -68,11 +68,6 @@ ScenarioEstimate EstimateScenarioMemory(const ScenarioForm& form);
 // "Свободная память %d из %d", or "Ошибка" when the program does not fit.
 std::string ScenarioFreeMemoryText(const ScenarioEstimate& estimate);
 
-// The process-wide cycle time (µs) and cycle count of each task, as the
-// last estimate left them.
-extern std::array<int64_t, kScenarioTasks> TaskCycleTime;
-extern std::array<int64_t, kScenarioTasks> TaskCycleCount;
-
 // The values the write sends: a ticked coil with its mode, pump, points 1..51
 // (1..42) and the offset of its observation; a task with anything ticked gets
 // its delay and the estimate's cycle count. Nothing for an unticked coil or

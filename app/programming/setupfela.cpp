@@ -114,10 +114,10 @@ void TSETUPFELA::ShowScheduleDurations() {
     const std::pair<QComboBox*, QComboBox*> delay[] = {{H1, M1}, {H2, M2}};
     const std::pair<QComboBox*, QComboBox*> work[] = {{WH1, WM1}, {WH2, WM2}};
     for (int k = 0; k < 2; ++k) {
-        PutText(delay[k].first, DefectoscopeDelaySeconds[k] / 3600);
-        PutText(delay[k].second, DefectoscopeDelaySeconds[k] % 3600 / 60);
-        PutText(work[k].first, DefectoscopeWorkSeconds[k] / 3600);
-        PutText(work[k].second, DefectoscopeWorkSeconds[k] % 3600 / 60);
+        PutText(delay[k].first, delaySeconds_[k] / 3600);
+        PutText(delay[k].second, delaySeconds_[k] % 3600 / 60);
+        PutText(work[k].first, workSeconds_[k] / 3600);
+        PutText(work[k].second, workSeconds_[k] % 3600 / 60);
     }
     writingBoxes_ = false;
 }
@@ -126,8 +126,8 @@ FelaIntervals TSETUPFELA::Intervals() const {
     FelaIntervals intervals;
     const std::array<const QCheckBox*, 3> boxes[] = {{TP1, K1_1, K2_1}, {TP2, K1_2, K2_2}};
     for (int k = 0; k < 2; ++k) {
-        intervals[k].delaySeconds = uint32_t(std::max(0, DefectoscopeDelaySeconds[k]));
-        intervals[k].workSeconds = uint32_t(std::max(0, DefectoscopeWorkSeconds[k]));
+        intervals[k].delaySeconds = uint32_t(std::max(0, delaySeconds_[k]));
+        intervals[k].workSeconds = uint32_t(std::max(0, workSeconds_[k]));
         intervals[k].tp = boxes[k][0]->isChecked();
         intervals[k].k1 = boxes[k][1]->isChecked();
         intervals[k].k2 = boxes[k][2]->isChecked();
@@ -136,29 +136,26 @@ FelaIntervals TSETUPFELA::Intervals() const {
 }
 
 void TSETUPFELA::UpdateScheduleAndFreeMemory() {
-    DefectoscopeBytesPerSecond = {
-        FelaBytesPerSecond(TP1->isChecked(), K1_1->isChecked(), K2_1->isChecked()),
-        FelaBytesPerSecond(TP2->isChecked(), K1_2->isChecked(), K2_2->isChecked())};
-    DefectoscopeWorkSeconds = {Seconds(WH1, WM1), Seconds(WH2, WM2)};
-    DefectoscopeDelaySeconds = {Seconds(H1, M1), Seconds(H2, M2)};
+    workSeconds_ = {Seconds(WH1, WM1), Seconds(WH2, WM2)};
+    delaySeconds_ = {Seconds(H1, M1), Seconds(H2, M2)};
     ShowScheduleDurations();
-    DefectoscopeFreeBytes = FelaFreeBytes(DeviceMemorySize, Intervals());
-    if (DefectoscopeFreeBytes >= 0 && DefectoscopeWorkSeconds[0] >= 0 &&
-        DefectoscopeWorkSeconds[1] >= 0) {
-        NUMB->setText(QString("Свободно %1").arg(DefectoscopeFreeBytes));
-        SB1->setText(QString::number(DefectoscopeWorkSeconds[0]));
-        SB2->setText(QString::number(DefectoscopeWorkSeconds[1]));
-    } else {
+    if (workSeconds_[0] < 0 || workSeconds_[1] < 0) {
+        // A typed negative time gives nothing to compute.
         for (QLabel* l : {NUMB, SB1, SB2}) l->setText("Ошибка");
+        return;
     }
+    const FelaMemoryTexts texts = FelaMemoryTextsOf(DeviceMemorySize, Intervals());
+    NUMB->setText(Q(texts.free));
+    SB1->setText(Q(texts.vectors[0]));
+    SB2->setText(Q(texts.vectors[1]));
 }
 
 void TSETUPFELA::ShowBlock(const FelaSetupBlock& block) {
     const FelaIntervals intervals = FelaIntervalsOf(block);
     const std::array<QCheckBox*, 3> boxes[] = {{TP1, K1_1, K2_1}, {TP2, K1_2, K2_2}};
     for (int k = 0; k < 2; ++k) {
-        DefectoscopeDelaySeconds[k] = int32_t(intervals[k].delaySeconds);
-        DefectoscopeWorkSeconds[k] = int32_t(intervals[k].workSeconds);
+        delaySeconds_[k] = int32_t(intervals[k].delaySeconds);
+        workSeconds_[k] = int32_t(intervals[k].workSeconds);
         boxes[k][0]->setChecked(intervals[k].tp);
         boxes[k][1]->setChecked(intervals[k].k1);
         boxes[k][2]->setChecked(intervals[k].k2);

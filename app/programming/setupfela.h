@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -44,9 +45,10 @@ class TSETUPFELA : public TModalDialog {
     QComboBox* LISTSETUP = nullptr;
     QStatusBar* SETUPDEVSB = nullptr;
 
-    // The process-wide durations into the hour and minute boxes.
+    // The window's durations into the hour and minute boxes.
     void ShowScheduleDurations();
-    // Durations, bytes per second and free memory from the boxes, shown.
+    // Durations from the boxes, and the free memory and working seconds
+    // they give shown (or how much memory they lack).
     void UpdateScheduleAndFreeMemory();
     // The intervals as the boxes hold them now.
     FelaIntervals Intervals() const;
@@ -65,6 +67,10 @@ class TSETUPFELA : public TModalDialog {
 
     std::unique_ptr<Ui::TSETUPFELA> ui_;
     bool writingBoxes_ = false;
+    // Per interval, as the last recomputation or read left them: the delay
+    // and the working time, seconds (negative only as typed).
+    std::array<int32_t, 2> delaySeconds_{};
+    std::array<int32_t, 2> workSeconds_{};
 };
 
 // The form a caller made; cleared when that form is destroyed.

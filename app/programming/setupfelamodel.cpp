@@ -1,10 +1,5 @@
 #include "programming/setupfelamodel.h"
 
-std::array<int32_t, 2> DefectoscopeDelaySeconds{};
-std::array<int32_t, 2> DefectoscopeWorkSeconds{};
-std::array<int32_t, 2> DefectoscopeBytesPerSecond{};
-int64_t DefectoscopeFreeBytes = 0;
-
 namespace {
 
 void PutLittle24(uint8_t* p, uint32_t v) {
@@ -28,6 +23,17 @@ int64_t FelaFreeBytes(uint32_t memorySize, const FelaIntervals& intervals) {
     for (const FelaInterval& i : intervals)
         free -= int64_t(i.workSeconds) * FelaBytesPerSecond(i.tp, i.k1, i.k2);
     return free;
+}
+
+FelaMemoryTexts FelaMemoryTextsOf(uint32_t memorySize, const FelaIntervals& intervals) {
+    FelaMemoryTexts t;
+    for (size_t k = 0; k < 2; ++k) t.vectors[k] = std::to_string(intervals[k].workSeconds);
+    const int64_t free = FelaFreeBytes(memorySize, intervals);
+    // The working times are still shown when they do not fit: the user sees
+    // what the instrument holds and how far it is over.
+    t.free = free >= 0 ? "Свободно " + std::to_string(free)
+                       : "Не хватает " + std::to_string(-free);
+    return t;
 }
 
 FelaSetupBlock FelaSetupBlockOf(const FelaIntervals& intervals) {

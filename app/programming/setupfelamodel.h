@@ -24,18 +24,20 @@ struct FelaInterval {
 };
 using FelaIntervals = std::array<FelaInterval, 2>;
 
-// Process-wide, as the last recomputation left them: per interval the delay,
-// the working time (seconds) and the bytes recorded per working second, and
-// the memory left after both intervals (negative: they do not fit).
-extern std::array<int32_t, 2> DefectoscopeDelaySeconds;
-extern std::array<int32_t, 2> DefectoscopeWorkSeconds;
-extern std::array<int32_t, 2> DefectoscopeBytesPerSecond;
-extern int64_t DefectoscopeFreeBytes;
-
 // 1, plus 7 for T,P, 64 for K1 and 32 for K2.
 int32_t FelaBytesPerSecond(bool tp, bool k1, bool k2);
-// The memory left of memorySize after the two intervals' working times.
+// The memory left of memorySize after the two intervals' working times
+// (negative: they do not fit).
 int64_t FelaFreeBytes(uint32_t memorySize, const FelaIntervals& intervals);
+
+// What the set-up window's panels show of the intervals and a memory: the
+// free memory ("Свободно %u", or how much is missing), and each interval's
+// working seconds ("Векторов": one vector a second).
+struct FelaMemoryTexts {
+    std::string free;
+    std::array<std::string, 2> vectors;
+};
+FelaMemoryTexts FelaMemoryTextsOf(uint32_t memorySize, const FelaIntervals& intervals);
 
 // Fields wider than 24 bits keep their low bits, as the instrument's fields
 // are; the dialog never gives more than 72 h 59 min.

@@ -49,13 +49,13 @@ bool SavePartInDialog(TSAVEDATSETUP& dialog, std::string& path) {
 bool ExportTextInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     TextExportInput in;
     in.model = dialog.Record().ModelName;
-    in.prefix = dialog.OwnerPrefix;
+    in.prefix = dialog.Options().ownerPrefix;
     in.firstElement = ExportRangeEnd;
     in.stopElement = ExportRangeBegin;
-    in.rangeBegin = dialog.RangeBegin;
-    in.rangeEnd = dialog.RangeEnd;
+    in.rangeBegin = dialog.Options().rangeBegin;
+    in.rangeEnd = dialog.Options().rangeEnd;
     in.stepText = dialog.STEP->text().trimmed().toStdString();
-    in.pressure = dialog.PressureCurve;
+    in.pressure = dialog.Options().pressureCurve;
     const std::string file = TextExportFileName(path);
     TextExportResult r;
     RunInDialog(dialog, [&](ProgressChannel& channel) {
@@ -72,15 +72,15 @@ bool ExportTextInDialog(TSAVEDATSETUP& dialog, std::string& path) {
 
 bool SaveExcerptInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     ExcerptInput in;
-    in.rangeBegin = dialog.RangeBegin;
-    in.rangeEnd = dialog.RangeEnd;
-    in.startMinutes = dialog.ExcerptStartTime;
-    in.recordOffsets = dialog.ExcerptRecordOffsets;
-    in.donk52Head = dialog.Donk52HeadLength;
-    in.donk52First = dialog.Donk52FirstByte;
-    in.donk52Last = dialog.Donk52LastByte;
-    in.donk52Counts = dialog.Donk52ExcerptValues.counts;
-    in.donk52Minutes = dialog.Donk52ExcerptValues.value;
+    in.rangeBegin = dialog.Options().rangeBegin;
+    in.rangeEnd = dialog.Options().rangeEnd;
+    in.startMinutes = dialog.Options().excerptStartTime;
+    in.recordOffsets = dialog.Options().excerptRecordOffsets;
+    in.donk52Head = dialog.Options().donk52HeadLength;
+    in.donk52First = dialog.Options().donk52FirstByte;
+    in.donk52Last = dialog.Options().donk52LastByte;
+    in.donk52Counts = dialog.Options().donk52Counts;
+    in.donk52Minutes = dialog.Options().donk52Minutes;
     const ExcerptSave save = SaveRecordExcerpt(dialog.Record(), in, path);
     if (!save.refusal.empty()) {
         ShowWarning(&dialog, save.refusal);
@@ -103,7 +103,7 @@ bool LoadDepthInDialog(TSAVEDATSETUP& dialog, std::string& path) {
         file = WithRecordExtension(path);
     std::string fault, note;
     DepthTableKind kind = DepthTableKind::Generic;
-    DATAFLOAT* curve = LoadDepthCurve(file, dialog.OwnerPrefix, fault, note, &kind);
+    DATAFLOAT* curve = LoadDepthCurve(file, dialog.Options().ownerPrefix, fault, note, &kind);
     if (kind == DepthTableKind::Recorder) SetRecordSizeInHand(4);
     RecordInHand.RecordDump.clear();
     if (!curve) {
@@ -117,11 +117,11 @@ bool LoadDepthInDialog(TSAVEDATSETUP& dialog, std::string& path) {
 
 bool ExportLasInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     LasExportInput in;
-    in.prefix = dialog.OwnerPrefix;
-    in.curves = dialog.LasCurves;
+    in.prefix = dialog.Options().ownerPrefix;
+    in.curves = dialog.Options().lasCurves;
     in.stepText = dialog.STEP->text().toStdString();
-    in.rangeBegin = dialog.RangeBegin;
-    in.rangeEnd = dialog.RangeEnd;
+    in.rangeBegin = dialog.Options().rangeBegin;
+    in.rangeEnd = dialog.Options().rangeEnd;
     const LasExportPlan plan = PlanLasExport(in);
     if (!plan.error.empty()) {
         ShowWarning(&dialog, plan.error);
@@ -147,8 +147,8 @@ bool ExportLasInDialog(TSAVEDATSETUP& dialog, std::string& path) {
 bool ExportDatInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     DatExportInput in;
     in.model = DeviceModelName;
-    in.ownerPrefix = dialog.OwnerPrefix;
-    in.curveFilter = dialog.CallerDecayPlanName;
+    in.ownerPrefix = dialog.Options().ownerPrefix;
+    in.curveFilter = dialog.Options().curveFilter;
     in.first = ExportRangeEnd;
     in.stop = ExportRangeBegin;
     const DatExportPlan plan = PlanDatExport(in);

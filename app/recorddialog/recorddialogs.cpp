@@ -14,9 +14,9 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName,
     dialog.AREA->setText(QString::fromStdString(area));
     dialog.BOREHOLE->setText(QString::fromStdString(borehole));
     RecordPlace place;
-    if (dialog.ShowModal() == 1 && !dialog.Cancelled) {
+    if (dialog.ShowModal() == 1 && !dialog.Cancelled()) {
         place.chosen = true;
-        place.path = dialog.ResultPath;
+        place.path = dialog.ResultPath();
     }
     return place;
 }
@@ -31,11 +31,10 @@ void ReadRecordFromDevice(QWidget* parent) {
 
 void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
                             const std::string& plotPlan, const std::string& decayPlan) {
-    TSAVEDATSETUP dialog(kRecordModeDatExport, parent);
+    TSAVEDATSETUP dialog(kRecordModeDatExport, parent, nullptr,
+                         {.ownerPrefix = plotPlan, .curveFilter = decayPlan});
     dialog.setWindowTitle("Сохранение данных в файл");
     dialog.RECORD->setText(QString::fromStdString(recordName));
-    dialog.OwnerPrefix = plotPlan;
-    dialog.CallerDecayPlanName = decayPlan;
     dialog.ShowModal();
 }
 
@@ -46,16 +45,15 @@ std::string LoadRecordThroughDialog(QWidget* parent) {
     dialog.setWindowTitle("Чтение данных из файла");
     const int result = dialog.ShowModal();
     SAVEDATSETUP = nullptr;
-    if (result != 1 || dialog.Cancelled) return {};
-    return dialog.ResultPath;
+    if (result != 1 || dialog.Cancelled()) return {};
+    return dialog.ResultPath();
 }
 
 bool LoadDepthTable(QWidget* parent, const std::string& ownerPrefix) {
-    TSAVEDATSETUP dialog(kRecordModeDepthLoad, parent);
+    TSAVEDATSETUP dialog(kRecordModeDepthLoad, parent, nullptr, {.ownerPrefix = ownerPrefix});
     SAVEDATSETUP = &dialog;
     dialog.setWindowTitle("Загрузка глубины");
-    dialog.OwnerPrefix = ownerPrefix;
     const int result = dialog.ShowModal();
     SAVEDATSETUP = nullptr;
-    return result == 1 && !dialog.Cancelled;
+    return result == 1 && !dialog.Cancelled();
 }

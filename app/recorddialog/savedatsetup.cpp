@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "base/globals.h"
 #include "base/instruments.h"
@@ -114,8 +115,9 @@ StartUpAnswer TalkAtStartUp(const TSAVEDATSETUP::StartUpExchange& e, uint8_t han
 
 }  // namespace
 
-TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent, const DeviceRecord* record)
-    : TModalDialog(parent), mode_(mode), record_(record) {
+TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent, const DeviceRecord* record,
+                             RecordDialogOptions options)
+    : TModalDialog(parent), mode_(mode), record_(record), options_(std::move(options)) {
     DialogMode = mode;
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -272,7 +274,7 @@ bool TSAVEDATSETUP::ConfirmOverwrite(const std::string& path, bool recordInTree)
 }
 
 void TSAVEDATSETUP::OKBtnClick() {
-    Cancelled = 0;
+    cancelled_ = false;
     std::string area = Text(AREA), borehole = Text(BOREHOLE), record = Text(RECORD);
     std::string path;
 
@@ -323,7 +325,7 @@ void TSAVEDATSETUP::OKBtnClick() {
 
     const RecordMode& entry = RecordModeOf(mode_);
     if (entry.body && !entry.body(*this, path)) return;
-    ResultPath = path;
+    resultPath_ = path;
     accept();
 }
 
@@ -332,7 +334,7 @@ void TSAVEDATSETUP::CancelBtnClick() {
 }
 
 void TSAVEDATSETUP::reject() {
-    Cancelled = 1;
+    cancelled_ = true;
     TModalDialog::reject();
 }
 
@@ -390,7 +392,7 @@ void TSAVEDATSETUP::UPDOWNSTEPClick(bool up) {
     else if (step > 1)
         --step;
     if (step == 0) return;
-    double points = std::trunc((double(RangeEnd) - double(RangeBegin)) / step);
+    double points = std::trunc((double(options_.rangeEnd) - double(options_.rangeBegin)) / step);
     // A reversed range gives no count of points to show.
     if (points < 1) return;
     POINT->setText(QString::number(qulonglong(points)));

@@ -5,10 +5,11 @@
 // record) or a free file path; "Продолжить" then runs the body of the
 // dialog's mode (recordmodes.h) and hands the path back in ResultPath.
 //
-// Use: create it with the mode (the start-up already depends on it) and, for
-// the modes that work on a viewer's record (text export, excerpt), that
-// record; set the caption, the RECORD text or the members below as the mode
-// needs, run ShowModal, read ResultPath and Cancelled, delete it. Without a
+// Use: create it with the mode (the start-up already depends on it), for
+// the modes that work on a viewer's record (text export, excerpt) that
+// record, and the options the mode needs (RecordDialogOptions); set the
+// caption or the RECORD text, run ShowModal, read ResultPath() and
+// Cancelled(), delete it. Without a
 // record of its own the dialog works on the record in hand, which its
 // start-up and "Продолжить" then set (the instrument's number, the place). A caller of mode 0
 // that writes the record itself writes WithRecordExtension(ResultPath): the
@@ -52,13 +53,43 @@ inline constexpr int kNumberReadMs = 1000;
 inline constexpr const char* kNoBoreholeQuestion = "Не указана скважина. Продолжить ?";
 inline constexpr const char* kNoAreaQuestion = "Не указана площадь. Продолжить ?";
 
+// What the calling window hands the dialog for its mode.
+struct RecordDialogOptions {
+    // The calling viewer's range (modes 3, 4, 8); also the range the step
+    // buttons divide.
+    float rangeBegin = 0;
+    float rangeEnd = 0;
+    // Start of an excerpt, in minutes of C time (a float would lose minutes).
+    double excerptStartTime = 0;
+    // Where the viewed record's records lie in its converted dump, when they
+    // do not simply follow each other (the viewer's RecordOffsets).
+    std::span<const uint32_t> excerptRecordOffsets;
+    // The pressure curve of a text export that carries it.
+    DATAFLOAT* pressureCurve = nullptr;
+    // The calling view's curve list in list order, ticked or not (LAS export).
+    std::vector<LasListedCurve> lasCurves;
+    // The calling window's own part of object names: a viewer's ViewPrefix,
+    // the survey window's plan name (depth load, DAT export, LAS export).
+    std::string ownerPrefix;
+    // The survey window's decay plan, whose series the DAT export filters.
+    std::string curveFilter;
+    // A ДОНК-5.2 excerpt: its head, the bytes of the stretch, and the counts
+    // and minutes of its first second.
+    uint32_t donk52HeadLength = 0;
+    uint32_t donk52FirstByte = 0;
+    uint32_t donk52LastByte = 0;
+    std::array<uint32_t, 4> donk52Counts{};
+    float donk52Minutes = 0;
+};
+
 class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     Q_OBJECT
   public:
     // Stores mode into DialogMode and starts the dialog up with it. record,
     // when given, outlives the dialog.
     explicit TSAVEDATSETUP(uint8_t mode, QWidget* parent = nullptr,
-                           const DeviceRecord* record = nullptr);
+                           const DeviceRecord* record = nullptr,
+                           RecordDialogOptions options = {});
     ~TSAVEDATSETUP() override;
 
     uint8_t Mode() const { return mode_; }
@@ -66,37 +97,13 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     const DeviceRecord& Record() const;
     // The database as shown in TREEBASE.
     const RecordTree& Tree() const { return tree_; }
+    const RecordDialogOptions& Options() const { return options_; }
 
-    // Handed over by the calling viewer (modes 3, 4, 8); also the range the
-    // step buttons divide.
-    float RangeBegin = 0;
-    float RangeEnd = 0;
-    // Start of an excerpt, in minutes of C time (a float would lose minutes).
-    double ExcerptStartTime = 0;
-    // Where the viewed record's records lie in its converted dump, when they
-    // do not simply follow each other (the viewer's RecordOffsets).
-    std::span<const uint32_t> ExcerptRecordOffsets;
-    DATAFLOAT* PressureCurve = nullptr;
-    std::string CurveFilter;
-    // The calling view's curve list in list order, ticked or not (LAS export).
-    std::vector<LasListedCurve> LasCurves;
-    // The calling window's own part of object names: a viewer's ViewPrefix,
-    // the survey window's plan name (depth load, DAT export, LAS export).
-    std::string OwnerPrefix;
-    // The survey window's decay plan (DAT export).
-    std::string CallerDecayPlanName;
     // The path chosen, as the mode's body left it; empty unless "Продолжить"
     // finished.
-    std::string ResultPath;
-    uint32_t Donk52HeadLength = 0;
-    uint32_t Donk52FirstByte = 0;
-    uint32_t Donk52LastByte = 0;
-    struct Donk52Excerpt {
-        std::array<uint32_t, 4> counts{};
-        float value = 0;
-    } Donk52ExcerptValues;
-    // 1 after "Закрыть"; 0 once "Продолжить" starts.
-    uint8_t Cancelled = 0;
+    const std::string& ResultPath() const { return resultPath_; }
+    // True after "Закрыть"; false once "Продолжить" starts.
+    bool Cancelled() const { return cancelled_; }
 
     // The handlers, callable by tests and by code that drives the dialog.
     void OKBtnClick();
@@ -143,6 +150,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
 
     uint8_t mode_;
     const DeviceRecord* record_;
+    RecordDialogOptions options_;
+    std::string resultPath_;
+    bool cancelled_ = false;
     RecordTree tree_;
     std::optional<StartUpExchange> startUp_;
     bool startUpRunning_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/instruments.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/legendflt.h"
@@ -38,13 +39,9 @@ Layout LayoutOf(DatModel m) {
     }
 }
 
-const char* NameOf(DatModel m) {
-    switch (m) {
-        case DatModel::FelNmAd: return "ФЕЛ-НМ-АД";
-        case DatModel::FelA: return "ФЕЛ-А";
-        case DatModel::FelOrp1: return "ФЕЛ-ОРП1";
-        default: return "ФЕЛ-ОРП";
-    }
+std::string NameOf(DatModel m) {
+    const Instrument* row = FindByDatModel(m);
+    return row ? std::string(row->name) : std::string();
 }
 
 DATAFLOAT* Curve(const std::string& name, const std::string& prefix) {

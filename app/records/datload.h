@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "base/instrumentcolumns.h"
 #include "link/progresschannel.h"
 #include "records/devicerecord.h"
 
-enum class DatModel : uint8_t { FelNmAd, FelA, FelOrp1, FelOrp };
+// DatModel: base/instrumentcolumns.h; the model a layout loads as is the
+// instrument table's row of that DatModel.
 
 struct DatFile {
     DatModel model = DatModel::FelOrp;

@@ -39,6 +39,7 @@ void LoadReaderImage(RecordHost& host, const std::string& file) {
     SetModelInHand(kReaderModel);
     if (handed == 0)
         host.Warn("Файл " + file +
-                  " не загружен: в образе памяти считывателя нет записей приборов "
-                  "ЛОФ-И и ЛОФ-И2");
+                  " не загружен: в образе памяти считывателя нет записей приборов " +
+                  std::string(FindReaderTool(ReaderTool::LofI)->name) + " и " +
+                  std::string(FindReaderTool(ReaderTool::LofI2)->name));
 }

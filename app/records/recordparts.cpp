@@ -15,20 +15,22 @@
 namespace {
 
 // The title a part gets before its conversion; kinds not listed keep theirs.
+// The name in it is the record's model, or that of the part kind's own row.
 struct PartTitle {
     uint8_t kind;
     const char* format;
     uint8_t byte;
+    bool kindName = false;
 };
 constexpr std::array<PartTitle, 11> kPartTitles = {{
-    {kPartLofI, "Прибор ЛОФ-И №%d", 7},
-    {kPartLofI2, "Прибор ЛОФ-И2 №%d", 7},
-    {kPartKeb3, "Прибор КЕБ3 №%d", 7},
+    {kPartLofI, "Прибор %s №%d", 7, true},
+    {kPartLofI2, "Прибор %s №%d", 7, true},
+    {kPartKeb3, "Прибор %s №%d", 7, true},
     {kPartFlowmeter, "Расходомер №%d", 5},
-    {kPartKeb, "Прибор КЕБ №%d", 7},
-    {kPartLof, "Прибор ЛОФ №%d", 7},
+    {kPartKeb, "Прибор %s №%d", 7, true},
+    {kPartLof, "Прибор %s №%d", 7, true},
     {kPartNoiseMeter, "Шумомер №%d", 7},
-    {kPartKeb4, "Прибор КЕБ4 №%d", 7},
+    {kPartKeb4, "Прибор %s №%d", 7, true},
     {kPartDonk, "Прибор %s №%d", 9},
     {kPartGk, "Прибор %s №%d", 3},
     {kPartPel32, "Прибор %s №%d", 9},
@@ -42,7 +44,9 @@ void SetPartTitle(DeviceRecord& r, uint8_t kind) {
         const uint8_t byte = kind == kPartDonk && model && model->partKind == kPartDonk
                                  ? model->load.titleByte
                                  : t.byte;
-        r.RecordTitle = TitleText(t.format, r.ModelName, r.Byte(byte));
+        const std::string name =
+            t.kindName ? std::string(FindByPartKind(kind)->name) : r.ModelName;
+        r.RecordTitle = TitleText(t.format, name, r.Byte(byte));
     }
 }
 

@@ -18,8 +18,6 @@
 #include "surveycalibration/imagetransfer.h"
 #include "viewers/paintplan.h"
 
-std::vector<PressureTableEntry> SurveyPressureCurves;
-
 namespace {
 
 // Room for 200 points, as the calibration series are made.
@@ -42,24 +40,17 @@ void FillTable(DATAFLOAT* table, const CalibrationPoints& points) {
     table->Sorting(nullptr);
 }
 
-// ЛОФ3-С and КЕБ group: one "&KOLIBR" series per paragraph, the calibration
-// series of the rest of the program.
+// The Lof3S and Keb images: one "&KOLIBR" series per paragraph, the
+// calibration series of the rest of the program.
 void MakeKolibrTables(const ImageCalibration& c) {
     DeleteCalibrationSeries();
-    SurveyPressureCurves.clear();
     for (const KlbTable& t : c.paragraphs) {
         const std::string name = t.name + std::string(kKolibrSuffix);
         FillTable(new_DATAFLOAT(name, kTableCapacity, nullptr), t.points);
-        if (t.name.find("Давление") == std::string::npos) continue;
-        if (const std::optional<float> key = PressureTableKey(t.name))
-            SurveyPressureCurves.push_back({*key, name});
     }
-    std::stable_sort(
-        SurveyPressureCurves.begin(), SurveyPressureCurves.end(),
-        [](const PressureTableEntry& a, const PressureTableEntry& b) { return a.Key < b.Key; });
 }
 
-// ВЕРОН: the survey's conversion tables under its prefix.
+// The Veron image: the survey's conversion tables under its prefix.
 void MakeConversionTables(const SurveyWindowParts& w, const ImageCalibration& c) {
     VeronCalibration v;
     auto take = [](const std::optional<CalibrationPoints>& from, bool& has, CalibrationPoints& to) {
@@ -111,7 +102,7 @@ GridCells GridOfVeronImage(const VeronCalibration& v) {
 }  // namespace
 
 void CalibrationProgramClick(SurveyWindowParts& w) {
-    const ImageFamily family = ImageFamilyOf(DeviceModelName);
+    const ImageFamily family = ImageFamilyOf(w.Family());
     if (family == ImageFamily::None) return;
     {
         TSETUPKOLIBR dialog(KlbFileUse::Open, w.Widget());
@@ -156,7 +147,7 @@ void CalibrationProgramClick(SurveyWindowParts& w) {
 }
 
 void CalibrationReadClick(SurveyWindowParts& w) {
-    const ImageFamily family = ImageFamilyOf(DeviceModelName);
+    const ImageFamily family = ImageFamilyOf(w.Family());
     if (family == ImageFamily::None) return;
     ClearGrid(w.CalibrArray);
     // Held until the tables are rebuilt, so that the poll thread's next

@@ -10,18 +10,10 @@
 // tables are rebuilt on the window's thread before the poll thread goes on,
 // so its next snapshot takes them.
 
-#include <vector>
-
-#include "base/calibration_series.h"
-
 class SurveyWindowParts;
 
 void CalibrationProgramClick(SurveyWindowParts& window);
 void CalibrationReadClick(SurveyWindowParts& window);
-
-// The pressure tables of the last "ЗК" of a ЛОФ3-С or КЕБ-group
-// calibration, in key order.
-extern std::vector<PressureTableEntry> SurveyPressureCurves;
 
 inline constexpr const char* kImageWritten = "Калибровка записана в прибор!";
 inline constexpr const char* kImageNotWritten = "Ошибка записи калибровки в прибор!";

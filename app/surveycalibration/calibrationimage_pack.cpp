@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/instruments.h"
 #include "base/klbread.h"
 
 namespace {
@@ -61,11 +62,8 @@ class ImageWriter {
 
 }  // namespace
 
-ImageFamily ImageFamilyOf(std::string_view model) {
-    if (Has(model, "ЛОФ3-С")) return ImageFamily::Lof3S;
-    if (Has(model, "ВЕРОН")) return ImageFamily::Veron;
-    if (Has(model, "КЕБ6") || Has(model, "КЕБ7") || Has(model, "ЛОФ3-Т")) return ImageFamily::Keb;
-    return ImageFamily::None;
+ImageFamily ImageFamilyOf(SurveyFamily family) {
+    return SurveyInstrument(family).calibration.image;
 }
 
 KlbLoad LoadImageCalibration(const std::filesystem::path& file, ImageFamily family,

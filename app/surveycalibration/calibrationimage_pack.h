@@ -10,9 +10,10 @@
 //
 // Tags: 'T' the pressure sensor's temperature (value float, code u16); one
 // 'F' pressure table per T point, in code order (value float, code u24;
-// the values those of the first table); ВЕРОН then 'A' temperature, 'G'
-// gamma (value float, code u16), 'D' dielectric (value float, index float);
-// КЕБ6, КЕБ7 and ЛОФ3-Т then 't' temperature (value float, code u16).
+// the values those of the first table); ImageFamily::Veron then 'A'
+// temperature, 'G' gamma (value float, code u16), 'D' dielectric (value
+// float, index float); ImageFamily::Keb then 't' temperature (value float,
+// code u16).
 
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +25,12 @@
 #include <vector>
 
 #include "base/calibration_series.h"
+#include "base/instrumentcolumns.h"
+#include "base/surveyfamily.h"
 
-// The instrument groups that keep a calibration image, by the model name:
-// the first of "ЛОФ3-С", "ВЕРОН", and "КЕБ6"/"КЕБ7"/"ЛОФ3-Т" it contains.
-enum class ImageFamily { None, Lof3S, Veron, Keb };
-ImageFamily ImageFamilyOf(std::string_view model);
+// The image layout of a survey family (the instrument table's column);
+// ImageFamily::None for a family that keeps no image.
+ImageFamily ImageFamilyOf(SurveyFamily family);
 
 inline constexpr size_t kImageBytes = 1024;
 inline constexpr size_t kImageNumberBytes = 8;
@@ -52,7 +54,7 @@ struct ImageCalibration {
     PressureTables pressure;
     // "Давление" paragraphs whose name holds no number.
     size_t keylessPressure = 0;
-    // ВЕРОН: "Температура", "ГК", "Диэлькометр"; КЕБ group: "Температура".
+    // Veron: "Температура", "ГК", "Диэлькометр"; Keb: "Температура".
     std::optional<CalibrationPoints> a, g, d, kebT;
     // A pressure key named "ед": the keys are codes of the T table.
     bool rawKeys = false;

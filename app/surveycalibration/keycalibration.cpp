@@ -7,6 +7,7 @@
 
 #include "base/excel.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
@@ -70,21 +71,27 @@ LabelledTexts LabelTest(const std::string& plan, bool kebGroup) {
 }
 
 std::vector<KeyProcedure> KeyProcedures(
-    std::string_view model, const std::function<LabelledTexts(bool kebGroup)>& labelled) {
+    SurveyFamily family, const std::function<LabelledTexts(bool kebGroup)>& labelled) {
     using enum KeyProcedure;
-    if (Has(model, "ДИЭЛЬКОМЕТР")) return {Dielectric};
-    if (Has(model, "ЛОФ3-С")) return {Pressure};
     std::vector<KeyProcedure> out;
-    if (Has(model, "ВЕРОН")) {
-        const LabelledTexts l = labelled(false);
-        if (l.tp && l.p) out.push_back(Pressure);
-        if (l.dielectric) out.push_back(Dielectric);
-        if (l.gamma) out.push_back(Gamma);
-        if (l.t) out.push_back(Temperature);
-    } else if (Has(model, "КЕБ6") || Has(model, "КЕБ7") || Has(model, "ЛОФ3-Т")) {
-        const LabelledTexts l = labelled(true);
-        if (l.tp && l.p) out.push_back(Pressure);
-        if (l.t) out.push_back(Temperature);
+    switch (SurveyInstrument(family).calibration.keys) {
+        case KeyCalibrationSet::None: break;
+        case KeyCalibrationSet::Dielectric: return {Dielectric};
+        case KeyCalibrationSet::Pressure: return {Pressure};
+        case KeyCalibrationSet::LabelledAll: {
+            const LabelledTexts l = labelled(false);
+            if (l.tp && l.p) out.push_back(Pressure);
+            if (l.dielectric) out.push_back(Dielectric);
+            if (l.gamma) out.push_back(Gamma);
+            if (l.t) out.push_back(Temperature);
+            break;
+        }
+        case KeyCalibrationSet::LabelledPressureTemperature: {
+            const LabelledTexts l = labelled(true);
+            if (l.tp && l.p) out.push_back(Pressure);
+            if (l.t) out.push_back(Temperature);
+            break;
+        }
     }
     return out;
 }
@@ -95,8 +102,8 @@ fs::path CalibrationBasePath(const std::string& model, unsigned number) {
 }
 
 void KeyCalibration(SurveyWindowParts& w) {
-    const std::string model = DeviceModelName;
-    KeyCalibrationContext context{w, CalibrationBasePath(model, w.WindowDeviceNumber())};
+    const std::string model(SurveyInstrument(w.Family()).name);
+    KeyCalibrationContext context{w, model, CalibrationBasePath(model, w.WindowDeviceNumber())};
     const fs::path folder = context.basePath.parent_path();
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -105,7 +112,7 @@ void KeyCalibration(SurveyWindowParts& w) {
         return;
     }
     const std::vector<KeyProcedure> procedures =
-        KeyProcedures(model, [&](bool keb) { return LabelTest(w.PlotPlanName(), keb); });
+        KeyProcedures(w.Family(), [&](bool keb) { return LabelTest(w.PlotPlanName(), keb); });
     for (KeyProcedure p : procedures)
         if (const KeyProcedureEntry& entry = KeyProcedureOf(p)) entry(context);
 }

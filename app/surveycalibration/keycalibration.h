@@ -1,14 +1,14 @@
 #pragma once
 // The key K of the survey window: the calibration base path of the
-// instrument, its folder, and the calibration procedures of the device
-// type, chosen by the model name (the first row that matches):
+// instrument, its folder, and the calibration procedures of the window's
+// family (the instrument table's KeyCalibrationSet):
 //
-//   "ДИЭЛЬКОМЕТР"            dielectric
-//   "ЛОФ3-С"                 pressure
-//   "ВЕРОН"                  pressure ("Tp,ед.ацп" and "P,ед.ацп" labelled),
-//                            dielectric ("Диэлькометр,ед"), gamma ("ГК,ед"),
-//                            temperature ("T,ед.ацп"), each when labelled
-//   "КЕБ6", "КЕБ7", "ЛОФ3-Т"  pressure, temperature, each when labelled
+//   Dielectric                   dielectric
+//   Pressure                     pressure
+//   LabelledAll                  pressure ("Tp,ед.ацп" and "P,ед.ацп" labelled),
+//                                dielectric ("Диэлькометр,ед"), gamma ("ГК,ед"),
+//                                temperature ("T,ед.ацп"), each when labelled
+//   LabelledPressureTemperature  pressure, temperature, each when labelled
 //
 // The label test runs once, before the first procedure: a text is labelled
 // when a series of the plot plan whose name holds it first (of the texts in
@@ -22,17 +22,22 @@
 #include <string_view>
 #include <vector>
 
+#include "base/surveyfamily.h"
+
 class QWidget;
 class SurveyWindowParts;
 class ExcelWorksheet;
 
 enum class KeyProcedure { Pressure, Temperature, Dielectric, Gamma };
 
-// What a procedure gets: the window, and the calibration base path
+// What a procedure gets: the window, its model (the name of its family's
+// row, as the calibration files and folders are named), and the calibration
+// base path
 // (KlbBaseFolder/"Колибровки"/<model>/"<model>(<number>)", no extension)
 // whose folder exists.
 struct KeyCalibrationContext {
     SurveyWindowParts& window;
+    std::string model;
     std::filesystem::path basePath;
 };
 using KeyProcedureEntry = std::function<void(KeyCalibrationContext&)>;
@@ -42,14 +47,14 @@ KeyProcedureEntry& KeyProcedureOf(KeyProcedure procedure);
 struct LabelledTexts {
     bool tp = false, t = false, p = false, dielectric = false, gamma = false;
 };
-// The label test over the plan's series; the КЕБ group looks only at the
-// first three texts.
+// The label test over the plan's series; kebGroup looks only at the first
+// three texts.
 LabelledTexts LabelTest(const std::string& plan, bool kebGroup);
 
-// The procedures a key press runs for the model, in order; labelled is
-// asked only for the ВЕРОН and КЕБ groups, at most once.
+// The procedures a key press runs for the family, in order; labelled is
+// asked only for the labelled sets, at most once.
 std::vector<KeyProcedure> KeyProcedures(
-    std::string_view model, const std::function<LabelledTexts(bool kebGroup)>& labelled);
+    SurveyFamily family, const std::function<LabelledTexts(bool kebGroup)>& labelled);
 
 // "<KlbBaseFolder>/Колибровки/<model>/<model>(<number>)".
 std::filesystem::path CalibrationBasePath(const std::string& model, unsigned number);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/userio.h"
 #include "base/workbook.h"
 #include "survey/surveywindowparts.h"
@@ -242,7 +243,7 @@ void RunPointCalibration(KeyCalibrationContext& context, PointKind kind) {
     const KindFacts& f = Facts(kind);
     SurveyWindowParts& w = context.window;
     QWidget* parent = w.Widget();
-    const std::string model = DeviceModelName;
+    const std::string& model = context.model;
 
     const std::optional<int> n = AskMeasurementCount(parent, f.countCaption);
     if (!n) return;
@@ -281,20 +282,18 @@ void RunPointCalibration(KeyCalibrationContext& context, PointKind kind) {
     if (!lines->lines.empty() || fs::exists(file, ec)) EditCalibrationFile(parent, file);
 }
 
-bool ModelHas(const char* text) {
-    return DeviceModelName.find(text) != std::string::npos;
+const SurveyCalibration& CalibrationOf(const KeyCalibrationContext& context) {
+    return SurveyInstrument(context.window.Family()).calibration;
 }
 
 }  // namespace
 
 void SurveyTemperatureCalibration(KeyCalibrationContext& context) {
-    RunPointCalibration(
-        context, ModelHas("ВЕРОН") ? PointKind::TemperatureVeron : PointKind::TemperatureKeb);
+    RunPointCalibration(context, CalibrationOf(context).temperature);
 }
 
 void SurveyDielectricCalibration(KeyCalibrationContext& context) {
-    RunPointCalibration(
-        context, ModelHas("ДИЭЛЬКОМЕТР") ? PointKind::DielectricMeter : PointKind::DielectricVeron);
+    RunPointCalibration(context, CalibrationOf(context).dielectric);
 }
 
 void SurveyGammaCalibration(KeyCalibrationContext& context) {

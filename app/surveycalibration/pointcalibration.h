@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "base/instrumentcolumns.h"
 #include "surveycalibration/calibrationsteps.h"
 #include "surveycalibration/keycalibration.h"
 
 class ExcelWorksheet;
 
-enum class PointKind { TemperatureVeron, TemperatureKeb, DielectricMeter, DielectricVeron, Gamma };
+// PointKind: base/instrumentcolumns.h (the table gives each family's
+// temperature and dielectric kinds).
 
 // The table of n measurements with the means of every series of the kind
 // (each fills row 1 from column 1, the last one standing).

@@ -7,6 +7,7 @@
 
 #include "base/excel.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/paramwndklb.h"
 #include "base/userio.h"
 #include "base/workbook.h"
@@ -35,12 +36,6 @@ void SortByCode(CodePoints& points) {
 }
 
 }  // namespace
-
-PressureGroup PressureGroupOf(std::string_view model) {
-    if (model.find("ЛОФ3-С") != std::string_view::npos) return PressureGroup::Lof3S;
-    if (model.find("ВЕРОН") != std::string_view::npos) return PressureGroup::Veron;
-    return PressureGroup::Keb;
-}
 
 KlbGrid PressureTable(int nt, int np, const std::vector<PairMeans>& temperatureCodes,
                       const std::vector<PairMeans>& pressureCodes) {
@@ -116,8 +111,8 @@ std::optional<std::vector<KlbParagraphText>> PressureParagraphs(PressureGroup gr
 void SurveyPressureCalibration(KeyCalibrationContext& context) {
     SurveyWindowParts& w = context.window;
     QWidget* parent = w.Widget();
-    const std::string model = DeviceModelName;
-    const PressureGroup group = PressureGroupOf(model);
+    const std::string& model = context.model;
+    const PressureGroup group = SurveyInstrument(w.Family()).calibration.pressure;
 
     TPARAMWNDKLB params(parent);
     int nt = 0, np = 0;

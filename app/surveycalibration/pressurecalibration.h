@@ -9,12 +9,13 @@
 // pressure codes of temperature c; row NP + 1 empty; (0, NP + 2) "Tp" and
 // the temperature codes. Written as one paragraph "Давление<Tp>ед" of
 // (pressure, code) lines per temperature and "ТемператураДавления" of
-// (temperature, Tp code) lines, three ways by the model:
+// (temperature, Tp code) lines, three ways by the family's PressureGroup
+// (the instrument table's column):
 //
-//   ЛОФ3-С       a new file; lines of the texts, table order
-//   ВЕРОН        in place; lines of the texts, table order
-//   КЕБ6, КЕБ7,  in place; numbers "%.3f %.0f", paragraphs by ascending
-//   ЛОФ3-Т       temperature code, lines by ascending code
+//   Lof3S   a new file; lines of the texts, table order
+//   Veron   in place; lines of the texts, table order
+//   Keb     in place; numbers "%.3f %.0f", paragraphs by ascending
+//           temperature code, lines by ascending code
 //
 // In place, the chapter's old pressure paragraphs (names holding
 // "Давление") and "ТемператураДавления" are replaced. Only complete lines
@@ -26,13 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/instrumentcolumns.h"
 #include "surveycalibration/calibrationsteps.h"
 #include "surveycalibration/keycalibration.h"
-
-enum class PressureGroup { Lof3S, Veron, Keb };
-
-// The group of a model name (the key-K entry has chosen pressure for it).
-PressureGroup PressureGroupOf(std::string_view model);
 
 // The table of NT temperatures and NP pressures with the means of the
 // "Tp,ед.ацп" series (each series fills row NP + 2 from column 1, the last

@@ -8,6 +8,7 @@
 
 #include "base/dlgklbtabl.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/inputnumber.h"
 #include "base/numberdialog.h"
 #include "base/recordnames.h"
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char*, 5> kModels = {"ЛОФ3-Т", "ЛОФ3-С", "ВЕРОН", "КЕБ6", "КЕБ7"};
 constexpr std::array<const char*, 12> kMonths = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн",
                                                  "Июл", "Авг", "Сен", "Окт", "Ноя", "Дек"};
 
@@ -94,10 +94,9 @@ std::string VerificationReportText(const std::string& model, unsigned number, st
 }
 
 void VerificationReport(SurveyWindowParts& w) {
-    const std::string model = DeviceModelName;
-    bool served = false;
-    for (const char* m : kModels) served = served || model.find(m) != std::string::npos;
-    if (!served) return;
+    const Instrument& row = SurveyInstrument(w.Family());
+    if (!row.calibration.verificationReport) return;
+    const std::string model(row.name);
     DATAFLOAT* series = PressureSeries(w.PlotPlanName());
     if (!series || SeriesLabelCount(*series) < 2) return;
 

@@ -4,7 +4,8 @@
 // reference pressures the user types, as relative errors referred to the
 // upper limit of the range, written to
 // KlbBaseFolder/"Поверки"/<model>/"<model>(<number>)_<stamp>.txt" and
-// opened in the editor. For ЛОФ3-Т, ЛОФ3-С, ВЕРОН, КЕБ6 and КЕБ7.
+// opened in the editor. For the families whose row of the instrument table
+// has SurveyCalibration::verificationReport; <model> is that row's name.
 
 #include <ctime>
 #include <optional>

@@ -8,18 +8,10 @@
 
 namespace {
 
-// By the model's own name, so that the Latin spelling finds the same row.
+// By the model's row, so that the Latin spelling finds the same set.
 DefectoscopeKind KindOf(std::string_view model) {
     const Instrument* row = FindInstrument(model);
-    if (!row) return DefectoscopeKind::None;
-    const std::pair<std::string_view, DefectoscopeKind> kinds[] = {
-        {"ФЕЛ-А", DefectoscopeKind::FelA},       {"ФЕЛ-НМ-АС", DefectoscopeKind::FelNmAs},
-        {"ФЕЛ-ОРП", DefectoscopeKind::FelOrp},   {"ФЕЛ-ОРП1", DefectoscopeKind::FelOrp1},
-        {"ФЕЛ-НМ-АД", DefectoscopeKind::FelNmAd},
-    };
-    for (const auto& [name, kind] : kinds)
-        if (row->name == name) return kind;
-    return DefectoscopeKind::None;
+    return row ? row->defectoscopeCurves : DefectoscopeKind::None;
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
-// The defectoscope models by what their window shows.
-enum class DefectoscopeKind { None, FelA, FelNmAs, FelOrp, FelOrp1, FelNmAd };
+#include "base/instrumentcolumns.h"
+
+// DefectoscopeKind: the models by what their window shows, a column of the
+// instrument table.
 
 struct DefectoscopeModelCurves {
     DefectoscopeKind kind = DefectoscopeKind::None;
@@ -18,9 +20,9 @@ struct DefectoscopeModelCurves {
     int smallChannels = 0;  // of "МД"
     // "I1", "H1", "I2", "H2": channels 23..26 of "МД", with "/all" only.
     bool fixedChannelCurves = false;
-    // "H" (ФЕЛ-НМ-АС) or "H", "IB", "IS" (ФЕЛ-НМ-АД), never drawn.
+    // "H" (FelNmAs) or "H", "IB", "IS" (FelNmAd), never drawn.
     std::vector<std::pair<const char*, const char*>> fieldCurves;  // name, ordinate title
-    bool hidesSave = false;  // "Сохранить" hidden (ФЕЛ-НМ-АД)
+    bool hidesSave = false;  // "Сохранить" hidden (FelNmAd)
 };
 
 // The curves of a model name (its own or its Latin spelling, exactly);

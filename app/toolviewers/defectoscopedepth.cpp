@@ -279,7 +279,9 @@ void FitCopies(TDATVIS_DEFORP& v) {
     v.Pane().SetZoomed(0);
 }
 
-void MakeDepthAxis(TDATVIS_DEFORP& v, const std::vector<float>& depths) {
+// The depth-axis series: named like the depth curve, indexed by depth, one
+// point (d, d) per depth of the first series copied.
+void MakeDepthAxisSeries(TDATVIS_DEFORP& v, const std::vector<float>& depths) {
     make_datafloat r = NewCurveRecord("Глубина", v.ViewPrefix(), "глубина");
     r.capacity = uint32_t((depths.size() + 1) * 2 * sizeof(float));
     r.penWIDTH = 0;
@@ -294,16 +296,17 @@ void MakeDepthAxis(TDATVIS_DEFORP& v, const std::vector<float>& depths) {
     r.TITLEO = "~";
     r.TYPEDRAWA = 3;
     SmallFonts(r);
-    DATAFLOAT* axis = Make_DataFloatVis(&r);
-    if (!axis || depths.empty()) return;
+    DATAFLOAT* DepthAxisSeries = Make_DataFloatVis(&r);
+    if (!DepthAxisSeries || depths.empty()) return;
     std::vector<float> records;
     records.reserve(depths.size() * 2);
     for (float d : depths) {
         records.push_back(d);
         records.push_back(d);
     }
-    axis->AddDataBuf(records.data(), depths.size());
-    axis->ReallocDataBuffer(axis->NumbElements() * axis->SizeOfElement());
+    DepthAxisSeries->AddDataBuf(records.data(), depths.size());
+    DepthAxisSeries->ReallocDataBuffer(DepthAxisSeries->NumbElements() *
+                                       DepthAxisSeries->SizeOfElement());
 }
 
 // Runs the pairs; false when a dialog was cancelled or the copy stopped.
@@ -434,7 +437,7 @@ void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
         });
         for (DATA* d : gone) delete_DATA(d);
         delete_DATAFLOAT(depth);
-        MakeDepthAxis(v, made.axis);
+        MakeDepthAxisSeries(v, made.axis);
         if (PLANSHETWINDOWS98HND* s = v.ViewPlanshet()) {
             s->BegPath(kSrcCopy);
             v.FullRedraw();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
@@ -100,11 +101,11 @@ void ExportText(TDATVIS_DEFORP& v) {
     const std::string model = v.Record().ModelName;
     Passes(v, DefectoscopeTextRanges(*x), [&] {
         DeviceModelName = model;
-        TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record());
+        TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record(),
+                        {.ownerPrefix = v.ViewPrefix()});
         d.setWindowTitle("Сохранение данных в файл");
         d.RECORD->setText(QString::fromStdString(
             DefectoscopeRecordName(model, v.ViewerDeviceNumber(), CurrentDateStamp())));
-        d.OwnerPrefix = v.ViewPrefix();
         d.ShowModal();
     });
 }
@@ -136,7 +137,8 @@ std::string DefectoscopeRecordName(const std::string& model, int number, const s
 
 std::string DefectoscopeDatRecordName(const std::string& model, int number, const CoilModes& c,
                                       const std::string& stamp) {
-    if (!Holds(model, "FEL-NM-AD") && !Holds(model, "ФЕЛ-НМ-АД"))
+    const Instrument* row = FindInstrument(model);
+    if (!row || !row->datCoilModes)
         return DefectoscopeRecordName(model, number, stamp);
     char modes[32];
     if (!c.BigUsed())

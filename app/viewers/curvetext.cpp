@@ -241,13 +241,20 @@ void CurveTextRoundTrip(CurveView& v, DATAFLOAT* curve) {
     const bool edited = Io().editText(v.Widget(), file, true);
     if (edited && table.index &&
         Io().askYesNo(v.Widget(), "Предупреждение", "Применить исправления ?")) {
-        std::string text;
-        if (!ReadFile(file, text))
+        ViewerEditState& e = v.Edit();
+        if (!ReadFile(file, e.ReadBackText)) {
             ShowError(v.Widget(), "Не удалось прочитать файл " + file.string());
-        else if (!curve)
-            ReadBackAll(v, text);
-        else if (IsOwnCurve(*curve))  // a curve fed by a source series takes nothing back
-            Replace(*curve, ReadSingleCurveText(text));
+        } else {
+            e.ReadBackLength = uint32_t(e.ReadBackText.size());
+            const std::string_view text(e.ReadBackText.data(), e.ReadBackLength);
+            if (!curve)
+                ReadBackAll(v, text);
+            else if (IsOwnCurve(*curve))  // a curve fed by a source series takes nothing back
+                Replace(*curve, ReadSingleCurveText(text));
+        }
+        e.ReadBackText.clear();
+        e.ReadBackText.shrink_to_fit();
+        e.ReadBackLength = 0;
     }
     std::error_code ignored;
     fs::remove(file, ignored);

@@ -61,6 +61,10 @@ struct ViewerEditState {
     DATAFLOAT* HighlightedCurve = nullptr;
     int32_t LastKey = 0;
     uint8_t ViewerBusy = 0;
+    // The text of a curve exchange's file read back after the editor closed,
+    // and its length in bytes; kept until parsed, then empty and 0 again.
+    std::string ReadBackText;
+    uint32_t ReadBackLength = 0;
 };
 
 class CurveView : public RecordViewerWindow {

@@ -360,9 +360,12 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
             r.TITLEA = "Глубина";
             r.TITLEO = "~";
             r.TYPEDRAWA = 3;
-            if (DATAFLOAT* axis = Make_DataFloatVis(&r); axis && lo <= hi) {
+            // The depth-axis series: named like the depth curve, indexed by
+            // depth, spanning every copy's depths.
+            DATAFLOAT* DepthAxisSeries = Make_DataFloatVis(&r);
+            if (DepthAxisSeries && lo <= hi) {
                 const float points[4] = {lo, lo, hi, hi};
-                axis->AddDataBuf(points, lo == hi ? 1 : 2);
+                DepthAxisSeries->AddDataBuf(points, lo == hi ? 1 : 2);
             }
             if (PLANSHETWINDOWS98HND* s = v.ViewPlanshet()) {
                 s->BegPath(kSrcCopy);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include "base/aglfile.h"
 #include "base/globals.h"
@@ -55,16 +56,15 @@ void SaveWindowText(CurveViewer& v) {
     PLANSHETWINDOWS98HND* plan = v.ViewPlanshet();
     if (!plan) return;
     const std::string model = v.Record().ModelName;
-    TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record());
-    d.setWindowTitle("Сохранение данных в файл");
     const double begin = plan->BegAGren();
     const double end = begin + plan->SpanA();
-    d.RangeBegin = float(begin * 60);
-    d.RangeEnd = float(end * 60);
+    RecordDialogOptions options{.rangeBegin = float(begin * 60), .rangeEnd = float(end * 60)};
+    if (const Instrument* row = FindInstrument(model); row && row->windowTextPressure)
+        options.pressureCurve = v.Curve("P");
+    TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record(), std::move(options));
+    d.setWindowTitle("Сохранение данных в файл");
     ShowStepControls(d, (end - begin) * 60);
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
-    if (const Instrument* row = FindInstrument(model); row && row->windowTextPressure)
-        d.PressureCurve = v.Curve("P");
     d.ShowModal();
 }
 
@@ -101,16 +101,16 @@ void SaveExcerpts(CurveViewer& v) {
             if (donk.last >= record.RecordDumpLength && record.RecordDumpLength > 0)
                 donk.last = record.RecordDumpLength - 1;
         }
-        TSAVEDATSETUP d(kRecordModeExcerpt, nullptr, &record);
-        d.ExcerptStartTime = double(begin) + double(time->GetStartIndex());
-        d.RangeBegin = float(first);
-        d.RangeEnd = float(last);
-        d.ExcerptRecordOffsets = v.RecordOffsets();
-        d.Donk52HeadLength = donk.head;
-        d.Donk52FirstByte = donk.first;
-        d.Donk52LastByte = donk.last;
-        d.Donk52ExcerptValues.counts = donk.counts;
-        d.Donk52ExcerptValues.value = donk.minutes;
+        TSAVEDATSETUP d(kRecordModeExcerpt, nullptr, &record,
+                        {.rangeBegin = float(first),
+                         .rangeEnd = float(last),
+                         .excerptStartTime = double(begin) + double(time->GetStartIndex()),
+                         .excerptRecordOffsets = v.RecordOffsets(),
+                         .donk52HeadLength = donk.head,
+                         .donk52FirstByte = donk.first,
+                         .donk52LastByte = donk.last,
+                         .donk52Counts = donk.counts,
+                         .donk52Minutes = donk.minutes});
         d.ShowModal();
     }
 }
@@ -136,19 +136,19 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
             list.AddCurve(c.series, AglField(NamePiece(*c.series)));
         list.ShowModal();
 
-        TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record());
-        for (int i = 0; i < list.LISTSAVAGL->count(); ++i)
-            d.LasCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
-        d.setWindowTitle("Экспорт данных в файл");
         const double k = index.depth ? 100.0 : 60.0;
-        d.RangeBegin = float(double(s.begin) * k);
-        d.RangeEnd = float(double(s.end) * k);
+        RecordDialogOptions options{.rangeBegin = float(double(s.begin) * k),
+                                    .rangeEnd = float(double(s.end) * k),
+                                    .ownerPrefix = v.ViewPrefix()};
+        for (int i = 0; i < list.LISTSAVAGL->count(); ++i)
+            options.lasCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
+        TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record(), std::move(options));
+        d.setWindowTitle("Экспорт данных в файл");
         ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
         const ViewerSaveOptions& o = v.Options().save;
         d.RECORD->setText(QString::fromStdString(
             o.lasRecordName ? o.lasRecordName(v)
                             : DefaultExportName(v.Record().ModelName, DateStamp)));
-        d.OwnerPrefix = v.ViewPrefix();
         d.ShowModal();
     }
 }

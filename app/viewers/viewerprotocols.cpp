@@ -9,6 +9,7 @@
 #include "base/excel.h"
 #include "base/globals.h"
 #include "base/inputnumber.h"
+#include "base/instruments.h"
 #include "base/numberdialog.h"
 #include "base/paramwndklb.h"
 #include "base/recordnames.h"
@@ -189,9 +190,8 @@ std::optional<double> AskUpperLimit(CurveView& v) {
 // ------------------------------------------------------------ plain inputs
 
 bool CalibratedByTable(const std::string& model) {
-    for (const char* stem : {"ЛОФ", "КЕБ", "ДОНК", "ФЕЛ"})
-        if (model.find(stem) != std::string::npos) return true;
-    return false;
+    const Instrument* row = FindInstrument(model);
+    return row && row->calibrationTable;
 }
 
 std::string PlainListText(const std::string& model, int number,

@@ -3,8 +3,8 @@
 // calibration protocol (a left press with Shift on an empty place) and the
 // pressure-gauge test (a right press with Shift there).
 //
-// The calibration protocol of a pressure-gauge model ("ЛОФ", "КЕБ", "ДОНК",
-// "ФЕЛ") asks the step counts, shows the calibration table for checking and
+// The calibration protocol of a model whose row of the instrument table has
+// calibrationTable asks the step counts, shows the calibration table for checking and
 // writes the calibration file "<base>.klb" and the protocol workbook
 // "<base>.xlsx", base being "<KlbBaseFolder>/Колибровки/<model>/<model>(<n>)(<date stamp>)";
 // any other model gets the plain list of pair means "<base>.klb". The gauge

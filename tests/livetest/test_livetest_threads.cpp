@@ -76,6 +76,8 @@ void CloseAtEachCommand(const char* profile, const char* model, std::vector<uint
 }
 
 TEST(LiveTestThreads, ClosingInTheMiddleOfAPollEndsTheThread) {
+    // The short settle is this test's own: the next test gets the timings back.
+    testsupport::Restore<GaugePollTimings> timings{PollTimings()};
     PollTimings().settleMs = 20;
     CloseAtEachCommand<TRTPVUR>("flowmeter-memory", "РАСХОДОМЕР", {19, 25, 12});
     CloseAtEachCommand<TRTPTEV42A>("tevo42-live", "ТЕВО-42", {116, 27, 7});

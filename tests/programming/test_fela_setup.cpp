@@ -105,14 +105,16 @@ TEST_F(FelaSetup, ANewFormAndItsMemory) {
     EXPECT_TRUE(d.SAVESETUP->isVisibleTo(&d));
 }
 
-// What the instrument holds, shown and recomputed.
+// What the instrument holds, shown and recomputed; intervals larger than the
+// memory still show their working seconds, and the free-memory panel how
+// much is missing.
 TEST_F(FelaSetup, ReadBlocksAndTheirMemory) {
     struct Case {
         const char* what;
         Bytes block;
         const char* shown;
         const char* memory;
-        int32_t work1;  // DefectoscopeWorkSeconds[0] after the recomputation
+        uint32_t work1;  // the first working time after the recomputation
     };
     const Case cases[] = {
         {"90 s of work shows as one minute", Block(3600 + 120, 90, 0x01, 0, 0, 0),
@@ -120,7 +122,11 @@ TEST_F(FelaSetup, ReadBlocksAndTheirMemory) {
         {"all off, one hour each", Block(0, 3600, 0, 0, 3600, 0), "0:0 1:0 0:0 1:0 000000",
          "Свободно 17818592 / 3600 / 3600", 3600},
         {"all on, 72 hours each", Block(0, 72 * 3600, 0x07, 0, 72 * 3600, 0x07),
-         "0:0 72:0 0:0 72:0 111111", "Ошибка / Ошибка / Ошибка", 72 * 3600},
+         "0:0 72:0 0:0 72:0 111111", "Не хватает 36087808 / 259200 / 259200", 72 * 3600},
+        // 109 h 35 min at 104 bytes a second and 237 h 30 min (the 51 s
+        // dropped) at 97: 123963000 bytes of the 17825792.
+        {"bytes 1 to 14", Block(0x030201, 0x060504, 0x07, 0x0A0908, 0x0D0C0B, 0x0E),
+         "54:45 109:35 182:41 237:30 111011", "Не хватает 106137208 / 394500 / 855000", 394500},
         {"bit 1 is K1", Block(0, 0, 0x02, 0, 0, 0x04), "0:0 0:0 0:0 0:0 010001",
          "Свободно 17825792 / 0 / 0", 0},
     };
@@ -134,7 +140,7 @@ TEST_F(FelaSetup, ReadBlocksAndTheirMemory) {
         EXPECT_EQ(Status(d), "Установка прибора прочитана");
         EXPECT_EQ(Shown(d), c.shown);
         EXPECT_EQ(Memory(d), c.memory);
-        EXPECT_EQ(DefectoscopeWorkSeconds[0], c.work1);
+        EXPECT_EQ(d.Intervals()[0].workSeconds, c.work1);
         EXPECT_EQ(port->sim().Received(), Bytes{'t'});
         EXPECT_EQ(PortHandle.State(), PortState::Closed);
     }

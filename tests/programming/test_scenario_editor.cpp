@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 #include "base/dialog_script.h"
@@ -96,8 +97,53 @@ TEST_F(ScenarioEditor, TheEstimateFollowsEveryEdit) {
     EXPECT_FALSE(s.GroupBig->isEnabled());
     d.task[0]->HReg->setEditText("0");
     EXPECT_EQ(Free(d), "Свободная память 35651584 из 35651584");
-    EXPECT_EQ(TaskCycleCount[0], 0);
-    EXPECT_EQ(TaskCycleTime[0], 150000 + 200000);
+    EXPECT_EQ(d.Estimate().cycleCount[0], 0);
+    EXPECT_EQ(d.Estimate().cycleTimeUs[0], 150000 + 200000);
+}
+
+// A filled scenario away from the first task and scenario, against the
+// bytes of the image written out by hand: task 2's header (delay 1:02:03,
+// 600 s of registration over cycles of 150 + 501 + 179 ms), then scenario 3
+// of task 2 at 74 + 6 + 2 * 17: flags, the big coil (Мин with gain, pump 201,
+// points 1..51, 300 ms less 274 ms little-endian), the small coil (Макс, pump
+// 99, points 1..42, 80 ms less 75 ms). Everything else is zero.
+TEST_F(ScenarioEditor, AFilledScenarioIsSentAsWrittenOutByHand) {
+    auto port = Instrument();
+    TdlgwndScenar d;
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    ScenarioPage& first = d.Scenario(1, 1);
+    for (QCheckBox* box : {first.TP, first.Big, first.Small}) box->click();
+    TaskPage& t = *d.task[1];
+    t.HDelay->setEditText("1");
+    t.MDelay->setEditText("2");
+    t.SDelay->setEditText("3");
+    t.HReg->setEditText("0");
+    t.MReg->setEditText("10");
+    t.SReg->setEditText("0");
+    ScenarioPage& s = d.Scenario(2, 3);
+    for (QCheckBox* box : {s.TP, s.Big, s.Small}) box->click();
+    s.MinIBig->click();
+    s.GaneBig->setChecked(true);
+    s.PumpBig->setText("201");
+    s.MeasBig->setText("300");
+    s.MaxISmall->click();
+    s.PumpSmall->setText("99");
+    s.MeasSmall->setText("80");
+    QTest::mouseClick(d.SetProgDev, Qt::LeftButton);
+    EXPECT_EQ(Status(d), "Прибор запрограммирован");
+
+    Bytes expected(296, 0);
+    const Bytes header{0x00, 0x0E, 0x8B, 0x00, 0x02, 0xD2};
+    std::copy(header.begin(), header.end(), expected.begin() + 74);
+    const Bytes scenario{0x07,                                            // T,P, small, big
+                         0x10, 0xC9, 0x01, 0x33, 0x90, 0x65, 0x00, 0x00,  // big coil
+                         0x01, 0x63, 0x01, 0x2A, 0x88, 0x13, 0x00, 0x00};  // small coil
+    std::copy(scenario.begin(), scenario.end(), expected.begin() + 74 + 6 + 2 * 17);
+    EXPECT_EQ(Held(*port), expected);
+    Bytes wire{'T'};
+    wire.insert(wire.end(), expected.begin(), expected.end());
+    wire.push_back('t');
+    EXPECT_EQ(port->sim().Received(), wire);
 }
 
 TEST_F(ScenarioEditor, TheDefaultsAreWrittenInOneGoAndReadBack) {

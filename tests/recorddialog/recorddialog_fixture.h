@@ -88,7 +88,7 @@ class RecordDialogTest : public ::testing::Test {
         d.OKBtnClick();
         EXPECT_FALSE(d.isVisible());
         readStatus = d.PERCENTSAVE->text().toStdString();
-        return d.ResultPath;
+        return d.ResultPath();
     }
 
     testsupport::TempDir dir_;

@@ -177,7 +177,7 @@ class RecordLoad : public RecordDialogTest {
         d.RadioButtonFile->click();
         d.PATHOFFILE->setText(QString::fromStdString(file.string()));
         d.OKBtnClick();
-        loadedPath = d.ResultPath;
+        loadedPath = d.ResultPath();
         return !d.isVisible();
     }
 

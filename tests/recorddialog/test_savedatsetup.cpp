@@ -154,8 +154,8 @@ TEST_F(RecordDialog, ModeZeroHandsBackTheChosenPlaceAndWritesNoFile) {
     QTest::mouseClick(d.OKBtn, Qt::LeftButton);
 
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.ResultPath, (data_ / "База" / "Новая" / "С7" / "Р1").string());
-    EXPECT_EQ(d.Cancelled, 0);
+    EXPECT_EQ(d.ResultPath(), (data_ / "База" / "Новая" / "С7" / "Р1").string());
+    EXPECT_FALSE(d.Cancelled());
     EXPECT_TRUE(fs::is_directory(data_ / "База" / "Новая" / "С7"));
     EXPECT_TRUE(fs::is_empty(data_ / "База" / "Новая" / "С7"));
     EXPECT_EQ(RecordInHand.RecordArea, "Новая");
@@ -226,10 +226,10 @@ TEST_F(RecordDialog, AsksBeforeTheFileActuallyWrittenIsReplaced) {
         EXPECT_EQ(questions,
                   c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
         EXPECT_EQ(d.isVisible(), !c.accepted);
-        EXPECT_EQ(d.ResultPath.empty(), !c.accepted);
+        EXPECT_EQ(d.ResultPath().empty(), !c.accepted);
         if (c.accepted) {
             // The file load names the file it read.
-            EXPECT_EQ(d.ResultPath, (c.mode == 2 ? "filestat&" : "") +
+            EXPECT_EQ(d.ResultPath(), (c.mode == 2 ? "filestat&" : "") +
                                         (data_ / "База" / "А1" / "С1" / c.record).string());
         }
         EXPECT_EQ(testsupport::ReadFileBytes(data_ / "База" / "А1" / "С1" / "r1.dev"), "x");
@@ -270,12 +270,12 @@ TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
         const bool stays = *c.path == 0;
         EXPECT_EQ(d.isVisible(), stays);
         if (stays) {
-            EXPECT_TRUE(d.ResultPath.empty());
+            EXPECT_TRUE(d.ResultPath().empty());
             EXPECT_EQ(d.focusWidget(), *c.area ? d.BOREHOLE : d.AREA)
                 << "the place is to be filled";
             if (*c.area) EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
         } else {
-            EXPECT_EQ(d.ResultPath,
+            EXPECT_EQ(d.ResultPath(),
                       (c.mode == 2 ? "filestat&" : "") + (data_ / "База" / c.path).string());
         }
     }
@@ -304,10 +304,10 @@ TEST_F(RecordDialog, FreePathAsksAboutTheFileWrittenAndBrowseKeepsItOnCancel) {
 
     QTest::mouseClick(d.OKBtn, Qt::LeftButton);
     EXPECT_EQ(questions.size(), 1u);
-    EXPECT_TRUE(d.ResultPath.empty());
+    EXPECT_TRUE(d.ResultPath().empty());
     answer = true;
     QTest::mouseClick(d.OKBtn, Qt::LeftButton);
-    EXPECT_EQ(d.ResultPath, (data_ / "free").string());
+    EXPECT_EQ(d.ResultPath(), (data_ / "free").string());
 }
 
 TEST_F(RecordDialog, CloseHandsBackNothingAndWritesNothing) {
@@ -325,8 +325,8 @@ TEST_F(RecordDialog, CloseHandsBackNothingAndWritesNothing) {
             QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.result(), QDialog::Rejected);
-        EXPECT_EQ(d.Cancelled, 1);
-        EXPECT_TRUE(d.ResultPath.empty());
+        EXPECT_TRUE(d.Cancelled());
+        EXPECT_TRUE(d.ResultPath().empty());
         EXPECT_EQ(Listing(data_), before);
     }
 }
@@ -343,7 +343,7 @@ TEST_F(RecordDialog, NothingChosenIsToldAndKeepsTheDialog) {
     EXPECT_EQ(messages[0].rfind("Не указана запись", 0), 0u);
     EXPECT_EQ(messages[1].rfind("Не указан файл", 0), 0u);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(d.ResultPath.empty());
+    EXPECT_TRUE(d.ResultPath().empty());
 }
 
 TEST_F(RecordDialog, NamesThatWouldLeaveTheDatabaseAreRefused) {
@@ -373,7 +373,7 @@ TEST_F(RecordDialog, NamesThatWouldLeaveTheDatabaseAreRefused) {
         Place(d, c.area, c.borehole, c.record);
         EXPECT_EQ(messages.size(), c.warned ? 1u : 0u);
         EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(d.ResultPath.empty());
+        EXPECT_TRUE(d.ResultPath().empty());
         EXPECT_EQ(Listing(dir_.path()), before);
     }
 }
@@ -516,7 +516,7 @@ TEST_F(RecordDialog, StartUpWaitsWithTheDialogShownAndClosingItTalksToNoOne) {
     EXPECT_FALSE(d.OKBtn->isEnabled());
     QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(d.Cancelled, 1);
+    EXPECT_TRUE(d.Cancelled());
     QApplication::processEvents();
     EXPECT_TRUE(port.sim().Received().empty());
     EXPECT_TRUE(messages.empty());
@@ -571,9 +571,7 @@ TEST_F(RecordDialog, StepButtonsDivideTheRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + (c.up ? " up" : " down"));
-        TSAVEDATSETUP d(8);
-        d.RangeBegin = 0;
-        d.RangeEnd = 10;
+        TSAVEDATSETUP d(8, nullptr, nullptr, {.rangeBegin = 0, .rangeEnd = 10});
         d.STEP->setText(c.step);
         d.POINT->setText("-");
         d.UPDOWNSTEP->show();

@@ -311,8 +311,8 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     auto record = [&ranges, w](QDialog& d) {
         auto& dialog = static_cast<TSAVEDATSETUP&>(d);
-        EXPECT_EQ(dialog.OwnerPrefix, w->PlotPlanName());
-        EXPECT_EQ(dialog.CallerDecayPlanName, w->DecayPlanName());
+        EXPECT_EQ(dialog.Options().ownerPrefix, w->PlotPlanName());
+        EXPECT_EQ(dialog.Options().curveFilter, w->DecayPlanName());
         EXPECT_EQ(DialogMode, 19);
         EXPECT_EQ(dialog.RECORD->text().indexOf(':'), -1);
         ranges.emplace_back(ExportRangeEnd, ExportRangeBegin);  // first written, stop

@@ -41,18 +41,16 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& b, size_t at, size_t n) {
 
 }  // namespace
 
-TEST(CalibrationImage, FamiliesByModelName) {
+TEST(CalibrationImage, ImageLayoutsBySurveyFamily) {
     const struct {
-        const char* model;
+        SurveyFamily survey;
         ImageFamily family;
     } cases[] = {
-        {"ЛОФ3-С", ImageFamily::Lof3S},     {"ЛОФ3-С2", ImageFamily::Lof3S},
-        {"ВЕРОН", ImageFamily::Veron},      {"КЕБ6", ImageFamily::Keb},
-        {"КЕБ7", ImageFamily::Keb},         {"ЛОФ3-Т", ImageFamily::Keb},
-        {"КЕБ4", ImageFamily::None},        {"ЛОФ-И2", ImageFamily::None},
-        {"ДИЭЛЬКОМЕТР", ImageFamily::None},
+        {SurveyFamily::Lof3S, ImageFamily::Lof3S}, {SurveyFamily::Veron, ImageFamily::Veron},
+        {SurveyFamily::Keb6, ImageFamily::Keb},    {SurveyFamily::Keb7, ImageFamily::Keb},
+        {SurveyFamily::Lof3T, ImageFamily::Keb},   {SurveyFamily::Dielectric, ImageFamily::None},
     };
-    for (const auto& c : cases) EXPECT_EQ(ImageFamilyOf(c.model), c.family) << c.model;
+    for (const auto& c : cases) EXPECT_EQ(ImageFamilyOf(c.survey), c.family) << int(c.survey);
 }
 
 // Three temperatures of ten points: T at 8, F at 31, 113 and 195, the last

@@ -54,9 +54,10 @@ void Key(QWidget* target, QEvent::Type type, int key, const QString& text = {}) 
 std::unique_ptr<TREALTIME_SURVEY_TOOL> Window(const char* model) {
     surveytest::Root();
     const std::string m = model;
-    TREALTIME_SURVEY_TOOL* w = m == "ВЕРОН"  ? CreateVeronSurveyWindow("Клавиши", 0)
-                               : m == "КЕБ6" ? CreateKeb6SurveyWindow("Клавиши", 0)
-                                             : CreateLof3SSurveyWindow("Клавиши", 0);
+    TREALTIME_SURVEY_TOOL* w = m == "ВЕРОН"         ? CreateVeronSurveyWindow("Клавиши", 0)
+                               : m == "КЕБ6"        ? CreateKeb6SurveyWindow("Клавиши", 0)
+                               : m == "ДИЭЛЬКОМЕТР" ? CreateDielectricSurveyWindow("Клавиши")
+                                                    : CreateLof3SSurveyWindow("Клавиши", 0);
     w->setWindowState(Qt::WindowNoState);
     w->resize(800, 500);
     w->show();
@@ -88,42 +89,44 @@ class KeyEntries : public ::testing::Test {
 
 }  // namespace
 
-// The first row whose text the model holds decides; the label test runs at
-// most once, and only for the ВЕРОН and КЕБ groups.
-TEST(KeyCalibrationChoice, ProceduresByModelAndLabels) {
+// The window's family decides; the label test runs at most once, and only
+// for the labelled sets (the КЕБ group's texts for КЕБ6, КЕБ7 and ЛОФ3-Т).
+TEST(KeyCalibrationChoice, ProceduresByFamilyAndLabels) {
     using enum KeyProcedure;
+    using F = SurveyFamily;
     const LabelledTexts all{true, true, true, true, true};
     const LabelledTexts tpOnly{true, false, false, false, false};
     const LabelledTexts noTp{false, true, true, true, true};
     struct Case {
-        const char* model;
+        SurveyFamily family;
         LabelledTexts labelled;
         std::vector<KeyProcedure> procedures;
         int tests;         // label tests made
         bool keb = false;  // the test asked for the КЕБ group's texts
     };
     const Case cases[] = {
-        {"ДИЭЛЬКОМЕТР", all, {Dielectric}, 0},
-        {"ЛОФ3-С", {}, {Pressure}, 0},
-        {"ЛОФ3-С ВЕРОН", all, {Pressure}, 0},
-        {"ВЕРОН", all, {Pressure, Dielectric, Gamma, Temperature}, 1},
-        {"ВЕРОН", tpOnly, {}, 1},
-        {"ВЕРОН", noTp, {Dielectric, Gamma, Temperature}, 1},
-        {"КЕБ7", all, {Pressure, Temperature}, 1, true},
-        {"ЛОФ3-Т", noTp, {Temperature}, 1, true},
-        {"КЕБ4", all, {}, 0},
+        {F::Dielectric, all, {Dielectric}, 0},
+        {F::Lof3S, {}, {Pressure}, 0},
+        {F::Lof3S, all, {Pressure}, 0},
+        {F::Veron, all, {Pressure, Dielectric, Gamma, Temperature}, 1},
+        {F::Veron, tpOnly, {}, 1},
+        {F::Veron, noTp, {Dielectric, Gamma, Temperature}, 1},
+        {F::Keb6, tpOnly, {}, 1, true},
+        {F::Keb7, all, {Pressure, Temperature}, 1, true},
+        {F::Lof3T, noTp, {Temperature}, 1, true},
     };
     for (const Case& c : cases) {
         int tests = 0;
         bool keb = false;
-        const auto got = KeyProcedures(c.model, [&](bool kebGroup) {
+        const auto got = KeyProcedures(c.family, [&](bool kebGroup) {
             ++tests;
             keb = kebGroup;
             return c.labelled;
         });
-        EXPECT_EQ(got, c.procedures) << c.model;
-        EXPECT_EQ(tests, c.tests) << c.model;
-        EXPECT_EQ(keb, c.keb) << c.model;
+        const int family = int(c.family);
+        EXPECT_EQ(got, c.procedures) << family;
+        EXPECT_EQ(tests, c.tests) << family;
+        EXPECT_EQ(keb, c.keb) << family;
     }
 }
 
@@ -154,7 +157,8 @@ TEST(KeyCalibrationMeans, LabelPairMeans) {
 
 // K under the Russian layout and with Shift runs the procedures with the
 // base path, whose folder is made without a change of the current folder;
-// the held key is released.
+// the held key is released. The window follows its own family, not the
+// device chosen later in the main window.
 TEST_F(KeyEntries, KeyKRunsTheProceduresWithTheBasePath) {
     DeviceModelName = "ЛОФ3-С";
     std::vector<fs::path> runs;
@@ -162,6 +166,7 @@ TEST_F(KeyEntries, KeyKRunsTheProceduresWithTheBasePath) {
         runs.push_back(c.basePath);
     };
     auto w = Window("ЛОФ3-С");
+    DeviceModelName = "ДИЭЛЬКОМЕТР";
     w->SetWindowDeviceNumber(321);
     const fs::path before = fs::current_path();
     QWidget* target = w->GRAPH_BOX;
@@ -286,6 +291,8 @@ class VerificationReportTest : public KeyEntries {
         KeyEntries::SetUp();
         DeviceModelName = "ЛОФ3-С";
         w = Window("ЛОФ3-С");
+        // A device chosen later in the main window changes nothing here.
+        DeviceModelName = "КЕБ4";
         w->SetWindowDeviceNumber(55);
         DATAFLOAT* p = PlanCurve(*w, "P,МПа");
         ASSERT_NE(p, nullptr);
@@ -339,12 +346,13 @@ TEST_F(VerificationReportTest, EmptyReferencesAndNoColumn) {
     EXPECT_EQ(testsupport::FolderEntries(Folder()).size(), 2u);
 }
 
-// Other models, or fewer than two labels: nothing is asked or written.
-TEST_F(VerificationReportTest, NothingForOtherModelsOrOneLabel) {
-    DeviceModelName = "КЕБ4";
+// A family without the report, or fewer than two labels: nothing is asked
+// or written.
+TEST_F(VerificationReportTest, NothingForOtherFamiliesOrOneLabel) {
     DialogScript script;
-    w->FormKeyUp('P');
-    DeviceModelName = "ЛОФ3-С";
+    auto dielectric = Window("ДИЭЛЬКОМЕТР");
+    dielectric->FormKeyUp('P');
+    EXPECT_FALSE(fs::exists(dir.path() / "Поверки"));
     DeleteMarks(*PlanCurve(*w, "P,МПа"));
     w->FormKeyUp('P');
     EXPECT_FALSE(fs::exists(Folder()));

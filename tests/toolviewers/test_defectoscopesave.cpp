@@ -79,7 +79,7 @@ std::vector<Excerpt> Save(DefWindow& w, size_t dialogs) {
     auto note = [&out](QDialog& d) {
         auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
         if (s && s->Mode() == kRecordModeExcerpt)
-            out.push_back({s->RangeBegin, s->RangeEnd, s->ExcerptStartTime});
+            out.push_back({s->Options().rangeBegin, s->Options().rangeEnd, s->Options().excerptStartTime});
         d.reject();
     };
     DialogScript script(std::vector<DialogScript::Step>(dialogs, note));
@@ -313,8 +313,8 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
         auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->Mode(), kRecordModeLasExport);
-        EXPECT_EQ(s->RangeBegin, 600);
-        EXPECT_EQ(s->RangeEnd, 1500);
+        EXPECT_EQ(s->Options().rangeBegin, 600);
+        EXPECT_EQ(s->Options().rangeEnd, 1500);
         EXPECT_EQ(s->POINT->text(), "900");
         EXPECT_EQ(s->STEP->text(), "1");
         EXPECT_TRUE(s->POINT->isVisible());

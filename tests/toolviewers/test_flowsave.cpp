@@ -40,7 +40,7 @@ std::vector<Excerpt> Save(FlowWindow& w, size_t dialogs, std::deque<bool> answer
     auto note = [&out](QDialog& d) {
         auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
         if (s && s->Mode() == kRecordModeExcerpt)
-            out.push_back({s->RangeBegin, s->RangeEnd, s->ExcerptStartTime});
+            out.push_back({s->Options().rangeBegin, s->Options().rangeEnd, s->Options().excerptStartTime});
         d.reject();
     };
     DialogScript script(std::vector<DialogScript::Step>(dialogs, note), std::move(answers));
@@ -171,8 +171,8 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
             auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
             ASSERT_NE(s, nullptr);
             EXPECT_EQ(s->Mode(), kRecordModeLasExport);
-            EXPECT_EQ(s->RangeBegin, 600);
-            EXPECT_EQ(s->RangeEnd, 1500);
+            EXPECT_EQ(s->Options().rangeBegin, 600);
+            EXPECT_EQ(s->Options().rangeEnd, 1500);
             EXPECT_EQ(s->POINT->text(), "900");
             EXPECT_EQ(s->STEP->text(), "1");
             const std::string name = s->RECORD->text().toStdString();

@@ -17,6 +17,7 @@
 #include "common/support.h"
 #include "grafon/scenarios.h"
 #include "viewers/calibrationtable.h"
+#include "viewers/viewerprotocols.h"
 
 namespace fs = std::filesystem;
 
@@ -346,4 +347,18 @@ TEST(CalibrationTable, ProtocolWorkbook) {
 
     const QJsonObject none = ProtocolWorkbook({}, dir / "none");
     EXPECT_EQ(none["charts"].toArray().size(), 0);
+}
+
+// The table or the plain list, by the model's row: its Latin spelling alike,
+// an unknown name the list.
+TEST(CalibrationTable, WhichModelsAreCalibratedByTable) {
+    const struct {
+        const char* model;
+        bool table;
+    } cases[] = {
+        {"КЕБ3", true},  {"ЛОФ-И2", true},   {"ДОНК-5.2", true}, {"ЛОФ3-Т", true},
+        {"ФЕЛ-А", true}, {"FEL-A", true},    {"ГОЗ", false},     {"ВЕРОН", false},
+        {"ГК", false},   {"РАСХОДОМЕР", false}, {"", false},     {"КЕБ-9", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CalibratedByTable(c.model), c.table) << c.model;
 }

@@ -184,11 +184,11 @@ TEST(ViewerExport, LasOncePerStretchBetweenMarks) {
     std::vector<std::pair<float, float>> ranges;
     auto record = [&](const char* name) {
         return RecordTo(w / name, [&ranges, &w](TSAVEDATSETUP& d) {
-            ranges.push_back({d.RangeBegin, d.RangeEnd});
+            ranges.push_back({d.Options().rangeBegin, d.Options().rangeEnd});
             EXPECT_EQ(d.windowTitle().toStdString(), "Экспорт данных в файл");
             EXPECT_EQ(d.STEP->text(), "1");
             EXPECT_TRUE(d.UPDOWNSTEP->isVisibleTo(&d));
-            EXPECT_EQ(d.OwnerPrefix, w.v->ViewPrefix());
+            EXPECT_EQ(d.Options().ownerPrefix, w.v->ViewPrefix());
             EXPECT_EQ(d.RECORD->text().toStdString().rfind("КЕБ(", 0), 0u);
         });
     };
@@ -254,9 +254,9 @@ TEST(ViewerExport, ZoomedWindowSavesTextInSeconds) {
     const float end = float((2 + plan->SpanA()) * 60);
     DialogScript script({RecordTo(w / "window", [&](TSAVEDATSETUP& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "Сохранение данных в файл");
-        EXPECT_EQ(d.RangeBegin, 120);
-        EXPECT_EQ(d.RangeEnd, end);
-        EXPECT_EQ(d.PressureCurve, w.v->Curve("P"));
+        EXPECT_EQ(d.Options().rangeBegin, 120);
+        EXPECT_EQ(d.Options().rangeEnd, end);
+        EXPECT_EQ(d.Options().pressureCurve, w.v->Curve("P"));
         EXPECT_EQ(d.STEP->text(), "1");
     })});
     w.v->SAVEDAT->click();

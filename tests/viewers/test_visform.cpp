@@ -238,7 +238,7 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
                              [&](QDialog& d) {
                                  auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
                                  ASSERT_NE(s, nullptr);
-                                 ranges.push_back({s->RangeBegin, s->RangeEnd});
+                                 ranges.push_back({s->Options().rangeBegin, s->Options().rangeEnd});
                                  s->RadioButtonFileClick();
                                  s->PATHOFFILE->setText(
                                      QString::fromStdString((dir / "out").string()));
