@@ -306,7 +306,8 @@ bool SCENARIOS::SearchParagraph(const char* name, std::string* nameOut) {
         const long q1 = search_;
         if (inChapter && q1 >= chapterEnd_) return fail();
         const std::string_view content = Content();
-        const size_t lineEnd = std::min(content.find_first_of(kLineEnd, size_t(q1)), content.size());
+        const size_t lineEnd =
+            std::min(content.find_first_of(kLineEnd, size_t(q1)), content.size());
         const size_t close = content.substr(0, lineEnd).find(']', size_t(q1) + 1);
         if (close == std::string_view::npos) {
             search_ = q1 + 1;

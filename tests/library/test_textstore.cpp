@@ -384,14 +384,15 @@ TEST(TextStore, ParagraphSearchPassesAnOpenBracket) {
         std::vector<std::string> seen;  // name=body of the chapter "c"
     };
     const Case cases[] = {
-        {"CR LF line", Ch("c") + "[note\r\n" + Pa("a") + "1\r\n" + Pa("b") + "2\r\n",
+        {"CR LF line",
+         Ch("c") + "[note\r\n" + Pa("a") + "1\r\n" + Pa("b") + "2\r\n",
          {"a=1\r\n", "b=2\r\n"}},
         {"LF line", Ch("c") + "[note\n" + Pa("a") + "1\r\n", {"a=1\r\n"}},
-        {"CR line", Ch("c") + Pa("a") + "1\r\n[note\r" + Pa("b") + "2\r\n",
-         {"a=1\r\n", "b=2\r\n"}},
+        {"CR line", Ch("c") + Pa("a") + "1\r\n[note\r" + Pa("b") + "2\r\n", {"a=1\r\n", "b=2\r\n"}},
         {"']' before the '['", Ch("c") + "x]y[z\r\n" + Pa("a") + "1\r\n", {"a=1\r\n"}},
         {"open at the end", Ch("c") + Pa("a") + "1\r\n[note", {"a=1\r\n"}},
-        {"open before the next chapter", Ch("c") + Pa("a") + "1\r\n[note\r\n" + Ch("d") + Pa("b"),
+        {"open before the next chapter",
+         Ch("c") + Pa("a") + "1\r\n[note\r\n" + Ch("d") + Pa("b"),
          {"a=1\r\n"}},
     };
     for (const Case& c : cases) {

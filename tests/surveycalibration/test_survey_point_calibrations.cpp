@@ -329,8 +329,8 @@ TEST_F(KeyCalibrationTest, DamagedFileRefusedAndKept) {
     fs::create_directories(file.parent_path());
     testsupport::WriteFileBytes(file, bytes);
 
-    const KeyRun run = PressK(
-        *w, {Count("2"), TableStep(nullptr, {{{1, 0}, "20"}, {{2, 0}, "80"}})}, {true});
+    const KeyRun run =
+        PressK(*w, {Count("2"), TableStep(nullptr, {{{1, 0}, "20"}, {{2, 0}, "80"}})}, {true});
     EXPECT_EQ(run.messages, std::vector<std::string>{
                                 "Файл " + file.string() + " повреждён: нулевой байт в позиции " +
                                 std::to_string(head.size()) +
