@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/storedamage.h"
 #include "grafon/scenarios.h"
 
 namespace {
@@ -80,11 +81,8 @@ std::string SavedProgramText(const std::string& name) {
 std::optional<std::string> SetupIniDamage(const std::filesystem::path& folder) {
     StoreOwner<> store = OpenSetupIni(folder);
     if (!store->HasFile()) return std::nullopt;
-    const std::string content = StoreContent(*store);
-    const size_t zero = content.find('\0');
-    if (zero == std::string::npos) return std::nullopt;
-    return "Файл " + SetupIniPath(folder).string() + " повреждён: нулевой байт в позиции " +
-           std::to_string(zero) + ", после него программы не читаются. Сценарий не сохранён";
+    return ZeroByteDamage(SetupIniPath(folder), StoreContent(*store), "программы",
+                          "Сценарий не сохранён");
 }
 
 bool SaveSetupProgram(const std::filesystem::path& folder, const std::string& name,

@@ -76,7 +76,10 @@ TREALTIME_SURVEY_TOOL* StartLiveSurvey(SurveyFamily family) {
     for (QWidget* c : {static_cast<QWidget*>(w->CalibrArray), static_cast<QWidget*>(w->CALIBRPROG),
                        static_cast<QWidget*>(w->CALIBRREAD)})
         Show(c, klb);
-    if (SurveyCalibrationRead && (veron || klb)) SurveyCalibrationRead(*w);
+    // The dielectric meter keeps no calibration image: its "ЧК" only says so,
+    // which is for a press of the button, not for the opening of the window.
+    if (SurveyCalibrationRead && (veron || klb) && family != SurveyFamily::Dielectric)
+        SurveyCalibrationRead(*w);
     w->StartSurveyPolling();
     if (veron) w->TIMER_REDRAW_GRAPH_BOX->start();
     return w;

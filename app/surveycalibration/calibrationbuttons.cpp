@@ -65,6 +65,12 @@ void MakeConversionTables(const SurveyWindowParts& w, const ImageCalibration& c)
     BuildCalibrationTables(w.KolibrPlanName(), v);
 }
 
+// The buttons of a model that keeps no calibration image.
+void TellNoImage(SurveyWindowParts& w) {
+    ShowWarning(w.Widget(), "Прибор \"" + std::string(SurveyInstrument(w.Family()).name) +
+                                "\" не хранит калибровку в памяти");
+}
+
 void Repaint(SurveyWindowParts& w) {
     w.Plot().SetMode(kPlanRelayout);
     w.Paint();
@@ -103,7 +109,10 @@ GridCells GridOfVeronImage(const VeronCalibration& v) {
 
 void CalibrationProgramClick(SurveyWindowParts& w) {
     const ImageFamily family = ImageFamilyOf(w.Family());
-    if (family == ImageFamily::None) return;
+    if (family == ImageFamily::None) {
+        TellNoImage(w);
+        return;
+    }
     {
         TSETUPKOLIBR dialog(KlbFileUse::Open, w.Widget());
         dialog.ShowModal();
@@ -111,7 +120,18 @@ void CalibrationProgramClick(SurveyWindowParts& w) {
         if (!dialog.Chosen()) return;
     }
     ImageCalibration c;
-    LoadImageCalibration(KlbFilePath, family, c);
+    // A file that is not there, or cannot be read, is told as such: it is
+    // no wrong calibration, and the tables and the grid stay as they were.
+    switch (LoadImageCalibration(KlbFilePath, family, c)) {
+        case KlbLoad::Read:
+            break;
+        case KlbLoad::Missing:
+            ShowWarning(w.Widget(), "Нет файла калибровки " + KlbFilePath.string());
+            return;
+        case KlbLoad::Failed:
+            ShowWarning(w.Widget(), "Не удалось прочитать файл калибровки " + KlbFilePath.string());
+            return;
+    }
     ClearGrid(w.CalibrArray);
     KlbRawTemperatureFlag = c.rawKeys ? 1 : 0;
     if (family == ImageFamily::Veron)
@@ -148,7 +168,10 @@ void CalibrationProgramClick(SurveyWindowParts& w) {
 
 void CalibrationReadClick(SurveyWindowParts& w) {
     const ImageFamily family = ImageFamilyOf(w.Family());
-    if (family == ImageFamily::None) return;
+    if (family == ImageFamily::None) {
+        TellNoImage(w);
+        return;
+    }
     ClearGrid(w.CalibrArray);
     // Held until the tables are rebuilt, so that the poll thread's next
     // snapshot takes the new ones.
@@ -170,7 +193,7 @@ void CalibrationReadClick(SurveyWindowParts& w) {
         if (VeronImageAccepted(v))
             ShowGrid(w.CalibrArray, GridOfVeronImage(v));
         else
-            ShowWarning(w.Widget(), kBadCalibration);
+            ShowWarning(w.Widget(), v.tables == 0 ? kNoImageCalibration : kBadCalibration);
         return;
     }
     pause.reset();
@@ -181,5 +204,5 @@ void CalibrationReadClick(SurveyWindowParts& w) {
         return;
     }
     EmptyGridRows(w.CalibrArray);
-    if (family == ImageFamily::Lof3S) ShowWarning(w.Widget(), kBadCalibration);
+    ShowWarning(w.Widget(), parsed.tables == 0 ? kNoImageCalibration : kBadCalibration);
 }

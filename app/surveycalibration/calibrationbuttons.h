@@ -3,7 +3,8 @@
 // into the instrument's calibration image, written, read back and
 // compared) and "ЧК" (the image read from the instrument and shown in the
 // calibration grid; for ВЕРОН its tables become the survey's conversion
-// tables). Models outside the three image families do nothing.
+// tables). For models outside the three image families both say that the
+// instrument keeps no calibration.
 //
 // The transfers run on a worker under the progress window with
 // "Прервать", holding the survey's poll thread off the port meanwhile; the
@@ -18,3 +19,6 @@ void CalibrationReadClick(SurveyWindowParts& window);
 inline constexpr const char* kImageWritten = "Калибровка записана в прибор!";
 inline constexpr const char* kImageNotWritten = "Ошибка записи калибровки в прибор!";
 inline constexpr const char* kImageNotRead = "Калибровка не прочитана: прибор не отвечает";
+// An image without a single table: the instrument was never calibrated, or
+// its calibration was erased.
+inline constexpr const char* kNoImageCalibration = "В приборе нет калибровки";

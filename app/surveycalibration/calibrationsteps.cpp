@@ -87,6 +87,11 @@ bool WriteCalibrationFileOrTell(QWidget* parent, const std::filesystem::path& fi
                                 KlbWriteKind kind, const std::string& chapter,
                                 const std::vector<KlbParagraphText>& paragraphs,
                                 const std::vector<std::string>& dropHolding) {
+    if (kind == KlbWriteKind::InPlace)
+        if (const std::optional<std::string> damage = CalibrationFileDamage(file)) {
+            ShowWarning(parent, *damage);
+            return false;
+        }
     if (WriteCalibrationFile(file, kind, chapter, paragraphs, dropHolding)) return true;
     ShowError(parent, "Не удалось записать файл калибровки " + file.string());
     return false;

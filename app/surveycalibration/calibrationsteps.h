@@ -72,7 +72,8 @@ std::string NotANumberMessage(const std::string& text, int column, int row);
 // The calibration file beside the base path: "<base>.klb".
 std::filesystem::path CalibrationFileOf(const std::filesystem::path& basePath);
 
-// WriteCalibrationFile; a file that could not be written is told.
+// WriteCalibrationFile; a damaged file (CalibrationFileDamage) and a file
+// that could not be written are told.
 bool WriteCalibrationFileOrTell(QWidget* parent, const std::filesystem::path& file,
                                 KlbWriteKind kind, const std::string& chapter,
                                 const std::vector<KlbParagraphText>& paragraphs,

@@ -8,6 +8,7 @@
 #include "base/excel.h"
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/storedamage.h"
 #include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
@@ -96,6 +97,42 @@ std::vector<KeyProcedure> KeyProcedures(
     return out;
 }
 
+std::string NoKeyProcedureMessage(SurveyFamily family, const std::string& plan) {
+    const KeyCalibrationSet keys = SurveyInstrument(family).calibration.keys;
+    if (keys != KeyCalibrationSet::LabelledAll && keys != KeyCalibrationSet::LabelledPressureTemperature)
+        return "Для прибора \"" + std::string(SurveyInstrument(family).name) +
+               "\" калибровка по меткам не предусмотрена";
+    const size_t texts = keys == KeyCalibrationSet::LabelledAll ? kLabelTexts.size() : 3;
+    const std::vector<DATAFLOAT*> series = PlanSeries(plan);
+    std::string absent, unlabelled;
+    size_t absentCount = 0, unlabelledCount = 0;
+    auto add = [](std::string& list, size_t& count, const char* text) {
+        list += (count++ ? ", " : "") + std::string(text);
+    };
+    for (size_t i = 0; i < texts; ++i) {
+        bool present = false, labelled = false;
+        for (DATAFLOAT* s : series) {
+            // The text a series counts for is the first of the list its name holds.
+            size_t first = 0;
+            while (first < texts && !Has(s->NameStr(), kLabelTexts[first])) ++first;
+            if (first != i) continue;
+            present = true;
+            labelled = labelled || SeriesLabelCount(*s) > 0;
+        }
+        if (!present)
+            add(absent, absentCount, kLabelTexts[i]);
+        else if (!labelled)
+            add(unlabelled, unlabelledCount, kLabelTexts[i]);
+    }
+    if (absentCount == texts)
+        return "Нет кривых " + absent + ": калибровать нечего (эти кривые строятся с ключом /all)";
+    if (unlabelledCount == 0)
+        return std::string(absentCount > 1 ? "Нет кривых " : "Нет кривой ") + absent +
+               ": калибровать нечего";
+    return std::string(unlabelledCount > 1 ? "Нет меток на кривых " : "Нет меток на кривой ") +
+           unlabelled + ": отметьте каждое измерение парой меток";
+}
+
 fs::path CalibrationBasePath(const std::string& model, unsigned number) {
     const std::string part = PathPart(model);
     return KlbBaseFolder / "Колибровки" / part / (part + "(" + std::to_string(number) + ")");
@@ -113,6 +150,10 @@ void KeyCalibration(SurveyWindowParts& w) {
     }
     const std::vector<KeyProcedure> procedures =
         KeyProcedures(w.Family(), [&](bool keb) { return LabelTest(w.PlotPlanName(), keb); });
+    if (procedures.empty()) {
+        ShowWarning(w.Widget(), NoKeyProcedureMessage(w.Family(), w.PlotPlanName()));
+        return;
+    }
     for (KeyProcedure p : procedures)
         if (const KeyProcedureEntry& entry = KeyProcedureOf(p)) entry(context);
 }
@@ -123,6 +164,20 @@ bool ConfirmCalibrationOverwrite(QWidget* parent, const fs::path& file) {
     return Io().askYesNo(parent, "Предупреждение", "Калибровка уже существует. Продолжить ?");
 }
 
+namespace {
+
+std::optional<std::string> KlbDamage(const fs::path& file, std::string_view bytes) {
+    return ZeroByteDamage(file, bytes, "калибровки", "Калибровка не записана");
+}
+
+}  // namespace
+
+std::optional<std::string> CalibrationFileDamage(const fs::path& file) {
+    std::string bytes;
+    if (!ReadFile(file, bytes)) return std::nullopt;
+    return KlbDamage(file, bytes);
+}
+
 bool WriteCalibrationFile(const fs::path& file, KlbWriteKind kind, const std::string& chapter,
                           const std::vector<KlbParagraphText>& paragraphs,
                           const std::vector<std::string>& dropHolding) {
@@ -131,7 +186,7 @@ bool WriteCalibrationFile(const fs::path& file, KlbWriteKind kind, const std::st
         std::error_code ec;
         if (fs::exists(file, ec)) {
             std::string bytes;
-            if (!ReadFile(file, bytes)) return false;
+            if (!ReadFile(file, bytes) || KlbDamage(file, bytes)) return false;
             store->WriteNSymbol(bytes.data(), bytes.size());
         }
         std::vector<std::string> dropped;

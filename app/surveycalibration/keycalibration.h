@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,12 @@ LabelledTexts LabelTest(const std::string& plan, bool kebGroup);
 std::vector<KeyProcedure> KeyProcedures(
     SurveyFamily family, const std::function<LabelledTexts(bool kebGroup)>& labelled);
 
+// What the key K tells when it runs no procedure: a model without a
+// calibration by labels, the group's series missing from the plan (they are
+// made with "/all"), or the series without a label (for the pressure, the
+// one of "Tp,ед.ацп" and "P,ед.ацп" that lacks it).
+std::string NoKeyProcedureMessage(SurveyFamily family, const std::string& plan);
+
 // "<KlbBaseFolder>/Колибровки/<model>/<model>(<number>)".
 std::filesystem::path CalibrationBasePath(const std::string& model, unsigned number);
 
@@ -78,9 +85,13 @@ enum class KlbWriteKind {
               // replaced at the end of the file; the rest kept
 };
 // Writes the calibration file through a temporary file renamed over the
-// old one; false (the old file as it was) when it could not be written. In
-// place, the chapter's paragraphs whose names hold one of dropHolding go as
-// well.
+// old one; false (the old file as it was) when it could not be written, and
+// in place when the file is damaged (CalibrationFileDamage). In place, the
+// chapter's paragraphs whose names hold one of dropHolding go as well.
+// Why the calibration file cannot be written in place: a zero byte, after
+// which its readers see nothing, so that a calibration added at its end
+// would be lost. Nothing for a missing or sound file.
+std::optional<std::string> CalibrationFileDamage(const std::filesystem::path& file);
 bool WriteCalibrationFile(const std::filesystem::path& file, KlbWriteKind kind,
                           const std::string& chapter,
                           const std::vector<KlbParagraphText>& paragraphs,

@@ -298,18 +298,30 @@ bool SCENARIOS::SearchParagraph(const char* name, std::string* nameOut) {
         search_ = read_ = body;
         return true;
     }
-    if (!SearchBytes("[")) return fail();
-    const long q1 = search_;
-    if (!SearchBytes(kLineEnd)) return fail();
-    const long q2 = search_;
-    search_ = q1 + 1;
-    if (!SearchBytes("]")) return fail();
-    const long r = search_;
-    if (r > q2 || (inChapter && r > chapterEnd_)) return fail();
-    if (nameOut)
-        *nameOut = grafon::FromCp1251(Content().substr(size_t(q1) + 1, size_t(r - q1 - 1)));
-    search_ = read_ = q2 + 2;
-    return true;
+    // A header is a '[' closed by a ']' on its own line: a '[' left open
+    // (a hand-edited line) is passed over, so that the search goes on to the
+    // next header rather than stop there or take a name across a line end.
+    for (;;) {
+        if (!SearchBytes("[")) return fail();
+        const long q1 = search_;
+        if (inChapter && q1 >= chapterEnd_) return fail();
+        const std::string_view content = Content();
+        const size_t lineEnd =
+            std::min(content.find_first_of(kLineEnd, size_t(q1)), content.size());
+        const size_t close = content.substr(0, lineEnd).find(']', size_t(q1) + 1);
+        if (close == std::string_view::npos) {
+            search_ = q1 + 1;
+            continue;
+        }
+        if (!SearchBytes(kLineEnd)) return fail();
+        const long q2 = search_;
+        const long r = long(close);
+        if (inChapter && r > chapterEnd_) return fail();
+        if (nameOut)
+            *nameOut = grafon::FromCp1251(Content().substr(size_t(q1) + 1, size_t(r - q1 - 1)));
+        search_ = read_ = q2 + 2;
+        return true;
+    }
 }
 
 char SCENARIOS::ReadSymbol() {

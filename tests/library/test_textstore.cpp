@@ -374,6 +374,39 @@ TEST(TextStore, Searches) {
     }
 }
 
+// A '[' left open on its line (a hand-edited file) is no paragraph: the
+// search passes over it to the headers after it, never takes a name across
+// a line end, and keeps to the chapter.
+TEST(TextStore, ParagraphSearchPassesAnOpenBracket) {
+    struct Case {
+        const char* what;
+        std::string doc;
+        std::vector<std::string> seen;  // name=body of the chapter "c"
+    };
+    const Case cases[] = {
+        {"CR LF line",
+         Ch("c") + "[note\r\n" + Pa("a") + "1\r\n" + Pa("b") + "2\r\n",
+         {"a=1\r\n", "b=2\r\n"}},
+        {"LF line", Ch("c") + "[note\n" + Pa("a") + "1\r\n", {"a=1\r\n"}},
+        {"CR line", Ch("c") + Pa("a") + "1\r\n[note\r" + Pa("b") + "2\r\n", {"a=1\r\n", "b=2\r\n"}},
+        {"']' before the '['", Ch("c") + "x]y[z\r\n" + Pa("a") + "1\r\n", {"a=1\r\n"}},
+        {"open at the end", Ch("c") + Pa("a") + "1\r\n[note", {"a=1\r\n"}},
+        {"open before the next chapter",
+         Ch("c") + Pa("a") + "1\r\n[note\r\n" + Ch("d") + Pa("b"),
+         {"a=1\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoreOwner<> s = OwnStore("mem");
+        s->WriteNSymbol(c.doc.data(), c.doc.size());
+        ASSERT_TRUE(s->SearchChapter("c", nullptr));
+        std::vector<std::string> seen;
+        for (std::string name; s->SearchParagraph(nullptr, &name);)
+            seen.push_back(name + "=" + Text(s->ReadParagraph()));
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
 TEST(TextStore, Reads) {
     for (const char* kind : {"filetmp", "mem"}) {
         SCOPED_TRACE(kind);

@@ -209,7 +209,9 @@ TEST_F(CalibrationButtons, PairsTravelSwapped) {
 }
 
 // A calibration the instrument cannot hold faithfully is refused before a
-// byte is sent; "Закрыть" ends the command with the last file unused.
+// byte is sent; "Закрыть" ends the command with the last file unused; a
+// file that is not there is told as missing; a model that keeps no image
+// is told so by both buttons.
 TEST_F(CalibrationButtons, RefusalsSendNothing) {
     struct Case {
         const char* what;
@@ -257,9 +259,26 @@ TEST_F(CalibrationButtons, RefusalsSendNothing) {
     WriteKlb(dir / "good.klb", KlbText("ЛОФ3-С", base()));
     KlbFilePath = dir / "good.klb";
     port.sim().ClearReceived();
-    DialogScript script({Press("CancelBtn")});
+    {
+        DialogScript script({Press("CancelBtn")});
+        w->CALIBRPROG->click();
+        EXPECT_TRUE(script.messages.empty());
+        EXPECT_TRUE(port.sim().Received().empty());
+    }
+    {
+        const fs::path missing = dir / "нет.klb";
+        DialogScript script({ChooseFile(missing)});
+        w->CALIBRPROG->click();
+        EXPECT_EQ(script.messages,
+                  std::vector<std::string>{"Нет файла калибровки " + missing.string()});
+        EXPECT_TRUE(port.sim().Received().empty());
+    }
+    DeviceModelName = "ДИЭЛЬКОМЕТР";
+    DialogScript script;
     w->CALIBRPROG->click();
-    EXPECT_TRUE(script.messages.empty());
+    w->CALIBRREAD->click();
+    EXPECT_EQ(script.messages,
+              std::vector<std::string>(2, "Прибор \"ДИЭЛЬКОМЕТР\" не хранит калибровку в памяти"));
     EXPECT_TRUE(port.sim().Received().empty());
 }
 
@@ -296,22 +315,29 @@ TEST_F(CalibrationButtons, FailedAndDamagedTransfers) {
     }
 }
 
-// "ЧК" of images the readers refuse: ЛОФ3-С and ВЕРОН say so, the КЕБ
-// group stays silent; a silent instrument is told as such.
+// "ЧК" of images the readers refuse, in every family: an image without a
+// table says the instrument holds no calibration, any other is a wrong
+// calibration; a silent instrument is told as such.
 TEST_F(CalibrationButtons, ReadRefusals) {
-    std::vector<uint8_t> zeros(1024, 0);
-    std::vector<uint8_t> pressureFirst(1024, 0);
-    const std::string text = "        F       ET       E";
-    std::copy(text.begin(), text.end(), pressureFirst.begin());
+    auto image = [](const std::string& text) {
+        std::vector<uint8_t> bytes(1024, 0);
+        std::copy(text.begin(), text.end(), bytes.begin());
+        return bytes;
+    };
+    const std::vector<uint8_t> zeros = image("");
+    const std::vector<uint8_t> pressureFirst = image("        F       ET       E");
+    const std::vector<uint8_t> noPressure = image("        T       E");
     struct Case {
         Family family;
         std::vector<uint8_t> image;
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {kFamilies[0], zeros, {kBadCalibration}},
-        {kFamilies[2], zeros, {}},
-        {kFamilies[4], zeros, {kBadCalibration}},
+        {kFamilies[0], zeros, {kNoImageCalibration}},
+        {kFamilies[0], noPressure, {kBadCalibration}},
+        {kFamilies[2], zeros, {kNoImageCalibration}},
+        {kFamilies[2], noPressure, {kBadCalibration}},
+        {kFamilies[4], zeros, {kNoImageCalibration}},
         {kFamilies[4], pressureFirst, {kBadCalibration}},
     };
     for (const Case& c : cases) {

@@ -56,6 +56,7 @@ std::unique_ptr<TREALTIME_SURVEY_TOOL> Window(const char* model) {
     const std::string m = model;
     TREALTIME_SURVEY_TOOL* w = m == "ВЕРОН"         ? CreateVeronSurveyWindow("Клавиши", 0)
                                : m == "КЕБ6"        ? CreateKeb6SurveyWindow("Клавиши", 0)
+                               : m == "ЛОФ3-Т"      ? CreateLof3TSurveyWindow("Клавиши", 0)
                                : m == "ДИЭЛЬКОМЕТР" ? CreateDielectricSurveyWindow("Клавиши")
                                                     : CreateLof3SSurveyWindow("Клавиши", 0);
     w->setWindowState(Qt::WindowNoState);
@@ -207,6 +208,69 @@ TEST_F(KeyEntries, LabelTestOverThePlansSeries) {
     EXPECT_EQ(ran, (std::vector<std::string>{"pressure", "gamma"}));
 }
 
+// With no procedure to run, the key K says what is missing: a calibration
+// by labels for the model, the raw series in the plot (made with "/all"),
+// or the labels on them.
+TEST_F(KeyEntries, KeyKWithoutAProcedureSaysWhatIsMissing) {
+    struct Case {
+        const char* what;
+        const char* model;
+        const char* window;
+        const char* options;
+        std::vector<const char*> labelled;
+        std::string message;
+    };
+    const std::string pairs = ": отметьте каждое измерение парой меток";
+    const Case cases[] = {
+        {"live ЛОФ3-Т without /all",
+         "ЛОФ3-Т",
+         "ЛОФ3-Т",
+         "",
+         {},
+         "Нет кривых Tp,ед.ацп, T,ед.ацп, P,ед.ацп: калибровать нечего (эти кривые строятся "
+         "с ключом /all)"},
+        {"ЛОФ3-Т without labels",
+         "ЛОФ3-Т",
+         "ЛОФ3-Т",
+         "/all",
+         {},
+         "Нет меток на кривых Tp,ед.ацп, T,ед.ацп, P,ед.ацп" + pairs},
+        {"КЕБ6: pressure without Tp",
+         "КЕБ6",
+         "КЕБ6",
+         "/all",
+         {"P,ед.ацп"},
+         "Нет меток на кривых Tp,ед.ацп, T,ед.ацп" + pairs},
+        {"ВЕРОН: Tp alone",
+         "ВЕРОН",
+         "ВЕРОН",
+         "/all",
+         {"Tp,ед.ацп"},
+         "Нет меток на кривых T,ед.ацп, P,ед.ацп, Диэлькометр,ед, ГК,ед" + pairs},
+    };
+    std::vector<std::string> ran;
+    for (KeyProcedure p : {KeyProcedure::Pressure, KeyProcedure::Temperature,
+                           KeyProcedure::Dielectric, KeyProcedure::Gamma})
+        KeyProcedureOf(p) = [&ran](KeyCalibrationContext&) { ran.push_back("ran"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceModelName = c.model;
+        testsupport::Restore options(CommandLineOptions, std::string(c.options));
+        auto w = Window(c.window);
+        uint32_t counter = 0;
+        for (const char* channel : c.labelled) {
+            DATAFLOAT* s = PlanCurve(*w, channel);
+            ASSERT_NE(s, nullptr) << channel;
+            if (!s->LinkCurrent()) s->LinkCurrent(new_LINK(std::string(channel) + "&l", nullptr));
+            AddMark(*s, 1.0f, counter, {});
+        }
+        DialogScript script;
+        w->FormKeyUp('K');
+        EXPECT_EQ(script.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(ran.empty());
+    }
+}
+
 // A write in place keeps the chapter's other paragraphs and the other
 // chapters byte for byte, and puts the new paragraphs at the end.
 TEST(KeyCalibrationFile, WriteInPlaceKeepsTheRest) {
@@ -237,6 +301,26 @@ TEST(KeyCalibrationFile, WriteInPlaceKeepsTheRest) {
     // A file that cannot be written leaves the old one.
     fs::create_directories(dir / "folder.klb");
     EXPECT_FALSE(WriteCalibrationFile(dir / "folder.klb", KlbWriteKind::New, "X", {}));
+}
+
+// A hand-edited file with a '[' left open on a line (ended by CR LF, or by
+// a bare LF or CR): the write ends, every old pressure paragraph goes, and
+// the rest stays, the open line with the paragraph it follows.
+TEST(KeyCalibrationFile, WriteInPlacePassesAnOpenBracket) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "tool.klb";
+    for (const std::string lineEnd : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(lineEnd));
+        const std::string chapter = "################КЕБ6################\r\n";
+        const std::string kept = "[Диэлькометр]\r\n1.000 2\r\n[примечание" + lineEnd;
+        testsupport::WriteFileBytes(
+            file, grafon::ToCp1251(chapter + "[Давление100ед]\r\n0.000 100\r\n" + kept +
+                                   "[Давление200ед]\r\n0.000 200\r\n"));
+        ASSERT_TRUE(WriteCalibrationFile(file, KlbWriteKind::InPlace, "КЕБ6",
+                                         {{"Давление300ед", "1.000 300\r\n"}}, {"Давление"}));
+        EXPECT_EQ(grafon::FromCp1251(testsupport::ReadFileBytes(file)),
+                  chapter + kept + "[Давление300ед]\r\n1.000 300\r\n");
+    }
 }
 
 // ---------------------------------------------------------------- report

@@ -315,3 +315,27 @@ TEST_F(KeyCalibrationTest, GammaBelowBackgroundAndAFileThatCannotBeWritten) {
     EXPECT_TRUE(run.edited.empty());
     EXPECT_TRUE(run.opened.empty());
 }
+
+// A file with a zero byte (an editor's UTF-16 save, a damaged file) is read
+// only up to it: written in place, the calibration would land where no
+// reader looks. It is refused with a word and kept byte for byte.
+TEST_F(KeyCalibrationTest, DamagedFileRefusedAndKept) {
+    DeviceModelName = "КЕБ6";
+    auto w = OpenWindow("КЕБ6", 4);
+    Signal(*w, "T,ед.ацп", {1000, 2000});
+    const fs::path file = File("КЕБ6", 4);
+    const std::string head = grafon::ToCp1251(Chapter("КЕБ6") + "[Температура]\r\n1 1\r\n");
+    const std::string bytes = head + std::string(1, '\0') + grafon::ToCp1251("[ГК]\r\n0 0\r\n");
+    fs::create_directories(file.parent_path());
+    testsupport::WriteFileBytes(file, bytes);
+
+    const KeyRun run =
+        PressK(*w, {Count("2"), TableStep(nullptr, {{{1, 0}, "20"}, {{2, 0}, "80"}})}, {true});
+    EXPECT_EQ(run.messages, std::vector<std::string>{
+                                "Файл " + file.string() + " повреждён: нулевой байт в позиции " +
+                                std::to_string(head.size()) +
+                                ", после него калибровки не читаются. Калибровка не записана"});
+    EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
+    EXPECT_TRUE(run.edited.empty());
+    EXPECT_TRUE(run.opened.empty());
+}
