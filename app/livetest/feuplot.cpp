@@ -93,7 +93,7 @@ std::vector<DATAFLOAT*> FeuPlot::Plotted() const {
     return out;
 }
 
-void FeuPlot::FitToData() {
+void FeuPlot::FitToData(bool paint) {
     PLANSHETWINDOWS98HND* surface = Surface();
     const std::vector<DATAFLOAT*> plotted = Plotted();
     if (!surface || plotted.empty()) return;
@@ -116,7 +116,10 @@ void FeuPlot::FitToData() {
     MutablePane().SetZoomed(0);
     MutablePane().SetIndexRange(lowA, highA);
     SetVoltageScale(scaleA > 0 ? scaleA : TimeScale());
-    Changed();
+    if (paint)
+        Changed();
+    else
+        RequestRelayout();
 }
 
 void FeuPlot::ReadOutAt(int x, int y) {
