@@ -15,6 +15,11 @@ constexpr const char* kChosenRead =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
     "\"Продолжить\": the memory as curves";
 
+constexpr const char* kRead =
+    "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves";
+constexpr const char* kClockLiveTest =
+    "\"Прибор\", the clock window (\"Установить\" or closed): the live test";
+
 constexpr const char* kChosenLiveTest =
     "none found: \"Закрыть\", the type in the list, \"Прибор\": the live test (orvik's "
     "option /pel32m-feu adds the photomultiplier buttons)";
@@ -32,7 +37,8 @@ constexpr GuideEntry kGuide[] = {
     {"veron-memory", "ВЕРОН", kPasses},
     {"keb4-memory", "КЕБ4", kChosenRead, true},
     {"goz-memory", "ГОЗ", kChosenRead, true},
-    {"tevo42-memory", "ТЕВО-42", kChosenRead, true},
+    {"tevo42-memory", "ТЕВО-42", kRead},
+    {"tevo42-live", "ТЕВО-42", kClockLiveTest},
     {"pel32m-memory", "ПЕЛ-32М", kChosenLiveTest, true},
 };
 
