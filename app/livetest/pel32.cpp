@@ -64,8 +64,7 @@ TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
         ParseDeviceCalibrationTable(*opening.table, kTableGamma | kTableEndAtOtherKinds);
 
     session_ = std::make_unique<Session>(
-        [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); },
-        kPollStartText);
+        [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); });
     SetUpLiveTest(kTickMs,
                   std::make_unique<LivePlot>(GammaPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO,
                                              SCALEA, AUTOCRL),

@@ -18,7 +18,7 @@ constexpr const char* kChosenRead =
 constexpr const char* kRead =
     "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves";
 constexpr const char* kClockLiveTest =
-    "\"Прибор\", the clock window (\"Установить\" or closed): the live test";
+    "\"Прибор\", the clock window (\"Установить\" or \"Пропустить\"): the live test";
 
 constexpr const char* kChosenLiveTest =
     "none found: \"Закрыть\", the type in the list, \"Прибор\": the live test (orvik's "
