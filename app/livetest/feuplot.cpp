@@ -35,7 +35,10 @@ LivePlotSpec FeuPlotSpec() {
     feu.titleOHeight = 14;
     feu.indexType = "напряжение";
     feu.penWidth = 1;
-    feu.legendDrawType = 0;
+    // Voltages as plain numbers; the count strip with its range values, so
+    // that the counts can be read off the plot.
+    feu.legendDrawTypeA = 0;
+    feu.legendDrawTypeO = 1;
     spec.series.push_back(feu);
     spec.boundFormat = "%f";
     spec.startTimeScale = 0.5f;

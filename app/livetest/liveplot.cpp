@@ -144,8 +144,8 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
         make_datafloat r = NewCurveRecord(c.name, spec_.plan, c.indexType, k);
         r.capacity = c.capacity;
         r.penWIDTH = c.penWidth;
-        r.TYPEDRAWA = c.legendDrawType;
-        r.TYPEDRAWO = c.legendDrawType;
+        r.TYPEDRAWA = c.legendDrawTypeA;
+        r.TYPEDRAWO = c.legendDrawTypeO;
         r.penCOLOR = c.colour;
         r.TYPEDRAW = c.typeDraw;
         r.BEGGRENO = c.begO;
