@@ -88,6 +88,9 @@ void TCNTRFEU::FormActivate() {
 
 void TCNTRFEU::ApplySweepEvents() {
     if (!sweeper_) return;
+    // Every point that came joins the series; the table and the plot are
+    // made once for all of them.
+    bool points = false;
     for (const FeuSweepEvent& e : sweeper_->Take()) {
         switch (e.kind) {
             case FeuSweepEvent::VoltageSet: {
@@ -101,14 +104,17 @@ void TCNTRFEU::ApplySweepEvents() {
                 break;
             case FeuSweepEvent::Point:
                 plot_->AddPoint(e.u, e.mean);
-                plot_->FitToData();
-                FormPaint();
+                points = true;
                 break;
             case FeuSweepEvent::Finished:
+                // Fits and repaints itself.
                 SweepFinished();
                 return;
         }
     }
+    if (!points) return;
+    plot_->FitToData(false);
+    FormPaint();
 }
 
 void TCNTRFEU::FormPaint() {
@@ -240,7 +246,10 @@ void TCNTRFEU::FormDeactivate() {
     plot_.reset();
 }
 
-void RunCountingCharacteristic(QWidget* parent) {
-    TCNTRFEU window(parent);
-    window.exec();
+TCNTRFEU* OpenCountingCharacteristic(QWidget* parent) {
+    auto* window = new TCNTRFEU(parent);
+    window->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(window, &QDialog::finished, window, &QObject::deleteLater);
+    window->show();
+    return window;
 }

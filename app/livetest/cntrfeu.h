@@ -85,6 +85,7 @@ class TCNTRFEU : public QDialog, public Ui::TCNTRFEU {
     QTimer* handOver_ = nullptr;  // takes the sweep's events
 };
 
-// Makes the window, shows it modally and destroys it (the photomultiplier
-// is then off).
-void RunCountingCharacteristic(QWidget* parent);
+// Makes the window and shows it modal to the application without waiting
+// for it; once it has finished (the photomultiplier then off) it deletes
+// itself. Its finished and destroyed signals tell the caller it has ended.
+TCNTRFEU* OpenCountingCharacteristic(QWidget* parent);

@@ -35,7 +35,10 @@ LivePlotSpec FeuPlotSpec() {
     feu.titleOHeight = 14;
     feu.indexType = "напряжение";
     feu.penWidth = 1;
-    feu.legendDrawType = 0;
+    // Voltages as plain numbers; the count strip with its range values, so
+    // that the counts can be read off the plot.
+    feu.legendDrawTypeA = 0;
+    feu.legendDrawTypeO = 1;
     spec.series.push_back(feu);
     spec.boundFormat = "%f";
     spec.startTimeScale = 0.5f;
@@ -93,7 +96,7 @@ std::vector<DATAFLOAT*> FeuPlot::Plotted() const {
     return out;
 }
 
-void FeuPlot::FitToData() {
+void FeuPlot::FitToData(bool paint) {
     PLANSHETWINDOWS98HND* surface = Surface();
     const std::vector<DATAFLOAT*> plotted = Plotted();
     if (!surface || plotted.empty()) return;
@@ -116,7 +119,10 @@ void FeuPlot::FitToData() {
     MutablePane().SetZoomed(0);
     MutablePane().SetIndexRange(lowA, highA);
     SetVoltageScale(scaleA > 0 ? scaleA : TimeScale());
-    Changed();
+    if (paint)
+        Changed();
+    else
+        RequestRelayout();
 }
 
 void FeuPlot::ReadOutAt(int x, int y) {

@@ -37,7 +37,8 @@ class FeuPlot : public LivePlot {
     // Fits both axes to the data (and ends a zoom): counts over the height
     // and voltages over the width, each less 5 points. A flat range keeps a
     // usable scale: 0.1 counts per point, or the abscissa scale as it was.
-    void FitToData();
+    // Without paint the plot is laid out again at its next paint.
+    void FitToData(bool paint = true);
 
     // The abscissa at that many volts per point, from the smallest voltage.
     void SetVoltageScale(float voltsPerPoint);

@@ -20,13 +20,15 @@ GammaReadings PollGamma(std::stop_token stop) {
         bool failed = true;
         const uint32_t count = GammaAsciiReadCounts(nullptr, failed);
         if (!failed) r.count = count;
+        r.silent = failed;
         return r;
     }
     r.voltageAsked = true;
-    livepoll::Ask(kNumber, 1, kWriteMs, kReadMs);
+    const bool numberCame = livepoll::Ask(kNumber, 1, kWriteMs, kReadMs).has_value();
     if (stopped()) return r;
     if (auto v = livepoll::Ask(kVoltage, 1, kWriteMs, kReadMs)) r.voltage = float(*v) * 0.1f;
     if (stopped()) return r;
     r.count = FeuReadCountsBinary(kGammaPollCountTiming);
+    r.silent = !numberCame && !r.voltage && !r.count;
     return r;
 }

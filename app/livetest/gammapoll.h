@@ -13,10 +13,12 @@ struct GammaReadings {
     bool voltageAsked = false;  // the binary dialect asks for the voltage
     std::optional<float> voltage;
     std::optional<uint32_t> count;
-    // What the poll session reads: the gamma poll never reports a lost link.
+    // What the poll session reads: the gamma poll never reports a lost link
+    // (the port stays as it is), only a tool that answered nothing.
     uint32_t number = 0;
     bool linkLost = false;
     bool linkGood = false;
+    bool silent = false;
     bool stopped = false;
 };
 

@@ -41,7 +41,11 @@ struct LivePlotSeriesSpec {
     int32_t titleOHeight = 21;  // of the value title's font, before the screen divisor
     std::string indexType = "время";
     int32_t penWidth = 2;
-    int32_t legendDrawType = 1;  // of both axis titles (TYPEDRAWA, TYPEDRAWO)
+    // The layouts of the axis legends: the abscissa's labels (TYPEDRAWA; 1
+    // elapsed time, 0 plain numbers) and the value strip (TYPEDRAWO; 1 the
+    // title beside a bracket with the range values).
+    int32_t legendDrawTypeA = 1;
+    int32_t legendDrawTypeO = 1;
 };
 
 struct LivePlotSpec {

@@ -12,8 +12,15 @@
 // thread is paused between two polls, holding the port lock.
 //
 // Readings is what one poll of the window's instrument gives; it carries
-// linkLost (the link's reply did not come), linkGood (the status then names
-// the instrument's number), number and stopped (the stop came mid-poll).
+// linkLost (the link's reply did not come: the port is opened again),
+// linkGood (the status then names the instrument's number), number and
+// stopped (the stop came mid-poll), and may carry silent (nothing came, for
+// an instrument without a link reply).
+//
+// An instrument that does not answer is told once per outage: the status
+// bar says "Нет связи с прибором" at the first poll without an answer and is
+// left alone by the next ones; the first poll answered again names the
+// instrument's number, or says "Опрос каналов прибора" when it has none.
 
 #include <condition_variable>
 #include <cstdint>
@@ -62,9 +69,7 @@ class LivePollSession : public LivePollControl {
     // One poll on the open port; the number to program when one is pending.
     using Poll = std::function<Readings(std::optional<uint8_t> number, std::stop_token stop)>;
 
-    // lostStatus: what the status bar shows once a lost link's port is open again.
-    explicit LivePollSession(Poll poll, std::string lostStatus = kLinkLostText)
-        : poll_(std::move(poll)), lostStatus_(std::move(lostStatus)) {}
+    explicit LivePollSession(Poll poll) : poll_(std::move(poll)) {}
     ~LivePollSession() override { Stop(); }
     LivePollSession(const LivePollSession&) = delete;
     LivePollSession& operator=(const LivePollSession&) = delete;
@@ -148,12 +153,19 @@ class LivePollSession : public LivePollControl {
     Pauser Pause() { return Pauser(*this); }
 
   private:
+    static bool Silent(const Readings& r) {
+        if constexpr (requires { r.silent; })
+            return r.silent;
+        else
+            return false;
+    }
     void Queue(Event event) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(event));
     }
 
     void Run(std::stop_token stop) {
+        outageTold_ = false;
         if (!PortHandle.IsOpen() && PortHandle.State() == PortState::Closed && OpenPollThreadPort())
             Queue({0, std::nullopt, kPollStartText});
         {
@@ -176,17 +188,26 @@ class LivePollSession : public LivePollControl {
                 // Reported once; the next tick opens it again.
                 PortClose();
                 event.status = kLinkErrorText;
+                outageTold_ = false;
             } else if (!PortHandle.IsOpen() && !OpenPollThreadPort()) {
                 event.status = kLinkErrorText;
+                outageTold_ = false;
             } else {
                 Readings r = poll_(number, stop);
+                if (r.linkLost || Silent(r)) {
+                    if (!outageTold_) event.status = kLinkLostText;
+                    outageTold_ = true;
+                } else {
+                    if (r.linkGood)
+                        event.status = PollStatusNumbered(r.number);
+                    else if (outageTold_)
+                        event.status = kPollStartText;
+                    outageTold_ = false;
+                }
                 if (r.linkLost) {
-                    event.status = lostStatus_;
                     PortLock lock = LockPort();
                     PortClose();
                     OpenPollThreadPort();
-                } else if (r.linkGood) {
-                    event.status = PollStatusNumbered(r.number);
                 }
                 event.readings = std::move(r);
             }
@@ -202,7 +223,7 @@ class LivePollSession : public LivePollControl {
     }
 
     Poll poll_;
-    std::string lostStatus_;
+    bool outageTold_ = false;  // the poll thread's own
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     uint32_t tick_ = 0;

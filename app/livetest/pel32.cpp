@@ -1,7 +1,8 @@
 #include "livetest/pel32.h"
 
-#include <QEventLoop>
+#include <QAbstractButton>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 #include "base/calibration_series.h"
@@ -63,8 +64,7 @@ TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
         ParseDeviceCalibrationTable(*opening.table, kTableGamma | kTableEndAtOtherKinds);
 
     session_ = std::make_unique<Session>(
-        [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); },
-        kPollStartText);
+        [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); });
     SetUpLiveTest(kTickMs,
                   std::make_unique<LivePlot>(GammaPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO,
                                              SCALEA, AUTOCRL),
@@ -76,9 +76,14 @@ TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(FEUONOFF, &QPushButton::clicked, this, [this] { FEUONOFFClick(); });
     connect(FEU, &QPushButton::clicked, this, [this] { FEUClick(); });
+    countingReturn_ = new QTimer(this);
+    countingReturn_->setSingleShot(true);
+    connect(countingReturn_, &QTimer::timeout, this, [this] { ReturnFromCounting(); });
 }
 
 TPEL32::~TPEL32() {
+    // The counting window and the poll thread's hold go before the thread.
+    DropCounting();
     FormDeactivate();
     if (PEL32 == this) PEL32 = nullptr;
 }
@@ -191,31 +196,60 @@ void TPEL32::FEUONOFFClick() {
     TIMEPRT->start();
 }
 
-void TPEL32::Wait(int ms) {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+void TPEL32::FEUClick() {
+    if (counting_ || TornDown()) return;
+    counting_ = true;
+    TIMEPRT->stop();
+    disabledForCounting_.clear();
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->isEnabled()) {
+            b->setEnabled(false);
+            disabledForCounting_.emplace_back(b);
+        }
+    // Hidden without ending the modal run this window may be shown in (a
+    // dialog's hide would end it).
+    QWidget::setVisible(false);
+    // The poll thread stays between two polls while the counting window
+    // talks to the board; the series and calibrations stay as they are.
+    RunWithProgress(
+        nullptr, DeviceModelName, [this](ProgressChannel&) { countingPause_.emplace(*session_); },
+        false);
+    TCNTRFEU* window = OpenCountingCharacteristic(this);
+    countingWindow_ = window;
+    connect(window, &QDialog::finished, this, [this] { CountingEnded(); });
+    connect(window, &QObject::destroyed, this, [this] { CountingEnded(); });
 }
 
-void TPEL32::FEUClick() {
-    hide();
-    TIMEPRT->stop();
-    {
-        // The poll thread stays between two polls while the counting window
-        // talks to the board; the series and calibrations stay as they are.
-        std::optional<Session::Pauser> pause;
-        RunWithProgress(
-            nullptr, DeviceModelName, [&](ProgressChannel&) { pause.emplace(*session_); }, false);
-        RunCountingCharacteristic(this);
-        Wait(FeuReturnWaitMs);
-        show();
-    }
-    TIMEPRT->start();
-    Wait(FeuReturnWaitMs);
-    // The counting window leaves the photomultiplier off.
+void TPEL32::CountingEnded() {
+    if (!counting_ || returning_) return;
+    returning_ = true;
+    countingWindow_ = nullptr;
+    // Shown at once, so that no moment passes without a modal window over
+    // the main one; the counting window left the photomultiplier off.
+    show();
     FEUONOFF->setText(kSwitchOnText);
     photomultiplierOnNext_ = true;
+    countingReturn_->start(std::max(0, FeuReturnWaitMs));
+}
+
+void TPEL32::ReturnFromCounting() {
+    if (!counting_) return;
+    counting_ = returning_ = false;
+    countingPause_.reset();
+    for (const QPointer<QAbstractButton>& b : disabledForCounting_)
+        if (b) b->setEnabled(true);
+    disabledForCounting_.clear();
+    if (!TornDown()) TIMEPRT->start();
+}
+
+void TPEL32::DropCounting() {
+    if (!counting_) return;
+    counting_ = returning_ = false;
+    countingReturn_->stop();
+    // Its own end switches the photomultiplier off and joins its sweep.
+    delete countingWindow_.data();
+    countingPause_.reset();
+    disabledForCounting_.clear();
 }
 
 void RunGammaLiveTest(bool photomultiplierButtons) {

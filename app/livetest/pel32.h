@@ -13,20 +13,32 @@
 // counting window leaves the photomultiplier off; closing this window
 // switches it off too.
 //
+// While the counting window is open this window is a state, not a waiting
+// call: it is hidden (its modal run goes on), its tick stopped, its poll
+// thread held and its buttons disabled. The counting window's end, however
+// it was closed, shows this window again; once the board has settled the
+// poll thread, the tick and the buttons go on where they stopped.
+//
 // A count that did not come whole is no count: "Ошибка", no point, no share
 // in the mean.
 
+#include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/devicetable.h"
+#include "livetest/cntrfeu.h"
 #include "livetest/gammapoll.h"
 #include "livetest/liveaccumulation.h"
 #include "livetest/livepollsession.h"
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
 #include "ui_pel32.h"
+
+class QAbstractButton;
 
 class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     Q_OBJECT
@@ -39,6 +51,12 @@ class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     Session* PollSession() const { return session_.get(); }
     // The next press of FEUONOFF switches the photomultiplier on.
     bool PhotomultiplierOnNext() const { return photomultiplierOnNext_; }
+    // From FEU until this window is back after the counting window.
+    bool CountingOpen() const { return counting_; }
+    // The counting window while it is open.
+    TCNTRFEU* CountingWindow() const { return countingWindow_; }
+    // The poll thread is held for the counting window.
+    bool PollSuspended() const { return countingPause_.has_value(); }
 
     void STARTSTOPClick();
     void ADDGKClick();
@@ -53,9 +71,9 @@ class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     DeviceTableOutcome WriteCalibrationTable();
     DeviceTableOutcome EraseCalibrationTable();
 
-    // The final wait of the memory clear; the pauses around the counting
-    // window (the board settles after it switched the photomultiplier off).
-    // Settable for tests.
+    // The final wait of the memory clear; the pause after the counting
+    // window before this one polls again (the board settles after it
+    // switched the photomultiplier off). Settable for tests.
     static inline int ClearFinalMs = 300000;
     static inline int FeuReturnWaitMs = 1000;
 
@@ -66,14 +84,27 @@ class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     // Runs an exchange of this window's off its thread while the poll thread
     // is held between two polls.
     void BetweenPolls(const std::function<void()>& exchange);
-    // Waits on the window's thread, events running.
-    void Wait(int ms);
+    // The counting window has ended (finished or destroyed): shown again.
+    void CountingEnded();
+    // The board has settled: the poll, the tick and the buttons go on.
+    void ReturnFromCounting();
+    // Ends the counting state at once, the counting window first.
+    void DropCounting();
 
     std::unique_ptr<Session> session_;
     LiveAccumulation accumulation_;
     LiveMean mean_;  // of the counts that came
     bool photomultiplierOnNext_ = true;
     bool starting_ = false;  // "Запуск прибора" ends the test
+
+    // The counting state: the window, the poll thread's hold, the buttons
+    // disabled for it, and the pause before the return.
+    bool counting_ = false;
+    bool returning_ = false;  // shown again, waiting for the board to settle
+    QPointer<TCNTRFEU> countingWindow_;
+    std::optional<Session::Pauser> countingPause_;
+    std::vector<QPointer<QAbstractButton>> disabledForCounting_;
+    QTimer* countingReturn_ = nullptr;
 };
 
 extern TPEL32* PEL32;

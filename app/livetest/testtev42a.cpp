@@ -87,8 +87,7 @@ TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
         PressureTableCount = ParseDeviceCalibrationTable(*opening.table, kTableKinds);
 
     session_ = std::make_unique<Session>(
-        [](std::optional<uint8_t>, std::stop_token stop) { return PollMultiSensor(stop); },
-        kPollStartText);
+        [](std::optional<uint8_t>, std::stop_token stop) { return PollMultiSensor(stop); });
     SetUpLiveTest(kTickMs,
                   std::make_unique<LivePlot>(MultiSensorPlotSpec(), RTPBOXTEST, ScrollBar1, SCALEO,
                                              SCALEA, AUTOCRL),

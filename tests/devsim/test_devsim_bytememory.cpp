@@ -51,7 +51,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         {"pel32-memory", gamma},
         {"pel32m-memory", gamma},
         {"gk-memory", gamma},
-        {"tevo42-memory", {{17, 256}, {19, 1}, {9, 24}}},
+        {"tevo42-memory", {{17, 256}, {19, 1}, {9, 24}, {'V', 10}}},
         {"flowmeter-memory", {{17, 256}, {19, 1}, {11, 8}, {9, 24}, {24, 2}, {22, 3}}},
         {"fel-a-memory", fel},
         {"fel-nm-as-memory", fel},
@@ -66,7 +66,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         ASSERT_NE(model, nullptr);
         const std::array<uint8_t, 256> table = model->calibrationTable;
         SimulatedPort port(std::move(model), kLineFormat8N1);
-        for (uint8_t code : Bytes{17, 19, 110, 11, 9, 't', 24, 22}) {
+        for (uint8_t code : Bytes{17, 19, 110, 11, 9, 't', 24, 22, 'V'}) {
             SCOPED_TRACE(int(code));
             const auto it = c.lengths.find(code);
             const Bytes answer = Exchange({code}, it == c.lengths.end() ? 1 : it->second + 1);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "base/calibrationimage.h"
+#include "base/globals.h"
+#include "base/instruments.h"
 #include "devsim/guide.h"
 #include "devsim/memory_images.h"
 #include "devsim/models_bytememory.h"
@@ -58,6 +60,25 @@ TEST_F(WholeInstrument, SearchFindsEachAsTheInstrumentItPlays) {
         if (modbus) {
             EXPECT_EQ(out.found->deviceNumber, std::to_string(devsim::kSimulatedDeviceNumber));
         }
+        Stop(sim);
+    }
+}
+
+// ТЕВО-42 answers the clock's 't' as ЛОФ-И2 does; its identification, asked
+// first, keeps it from being taken for one, so that "Прибор" opens its own
+// live test.
+TEST_F(WholeInstrument, SearchNamesTevoByItsIdentificationNotItsClock) {
+    for (const char* model : {"tevo42-live", "tevo42-memory"}) {
+        SCOPED_TRACE(model);
+        devsim::Simulator& sim = Add(model);
+        const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
+        ASSERT_TRUE(out.found);
+        EXPECT_EQ(out.found->model, "ТЕВО-42");
+        EXPECT_EQ(TakeOverIdentity(*out.found, out.port), "ТЕВО-42 найден");
+        EXPECT_EQ(DeviceRecordSize, 22);
+        const Instrument* row = FindInstrument(DeviceModelName);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->branch, DeviceBranch::Tevo42);
         Stop(sim);
     }
 }

@@ -4,10 +4,12 @@
 // read and written, the LAS of the characteristic, and the coefficient
 // calibrated against a typed voltage.
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/dialog_script.h"
 #include "feuwindow_support.h"
@@ -86,6 +88,48 @@ TEST_F(FeuWindowTest, SweepsFromTheWindowWithItsWritesDisabled) {
               "Uфэу=1200(В) Счёт=1200(имп/сек)\r\nUфэу=1300(В) Счёт=1300(имп/сек)\r\n");
     EXPECT_EQ(window->Plot()->Points().size(), 4u);
     EXPECT_EQ(Record(), (FeuDacRecord{2048, 0.48828125f}));
+}
+
+// Points that queued up while the window's thread was busy are taken
+// together: the table and the plot are made once for them, not once a point,
+// and show what they showed point by point.
+TEST_F(FeuWindowTest, QueuedPointsAreShownWithOneRepaint) {
+    Open();
+    Board([](devsim::FeuBoard& b) {
+        b.counts = [](double volts, bool on, uint32_t) {
+            return on ? uint32_t(std::lround(volts)) : 0u;
+        };
+    });
+    QSignalSpy texts(window->MEMOFEU, &QPlainTextEdit::textChanged);
+    window->FormPaint();
+    const qsizetype perRepaint = texts.count();
+    ASSERT_GT(perRepaint, 0);
+    texts.clear();
+    QSignalSpy ended(window.get(), &TCNTRFEU::SweepEnded);
+    Sweep("1000", "1900", "100", "1");
+    const Bytes tail = OffAndRestore({2048, 0.48828125f});
+    // The window's thread takes nothing until the board has its record back.
+    while (!EndsWith(Received(), tail)) std::this_thread::yield();
+    ASSERT_TRUE(ended.wait(10000));
+    std::string table;
+    for (int u = 1000; u <= 1900; u += 100)
+        table += "Uфэу=" + std::to_string(u) + "(В) Счёт=" + std::to_string(u) + "(имп/сек)\r\n";
+    EXPECT_EQ(window->TableText(), table);
+    EXPECT_EQ(window->Plot()->Points().size(), 10u);
+    // The end's repaint, and at most one of the repaint timer.
+    EXPECT_LE(texts.count(), 2 * perRepaint);
+    // The same picture as a characteristic painted point by point.
+    const QImage queued = window->PLANFEU->grab().toImage();
+    window->Plot()->StartSweep(1000, 1900);
+    for (int u = 1000; u <= 1900; u += 100) {
+        window->Plot()->AddPoint(float(u), float(u));
+        window->Plot()->FitToData();
+        window->FormPaint();
+    }
+    window->Plot()->FitToData();
+    window->Plot()->RequestRelayout();
+    window->FormPaint();
+    EXPECT_EQ(window->PLANFEU->grab().toImage(), queued);
 }
 
 TEST_F(FeuWindowTest, WrongParametersAreShownForAWhileAndSendNothing) {
@@ -196,7 +240,11 @@ TEST_F(FeuWindowTest, RightClickOnThePlotTypesTheVoltage) {
 TEST_F(FeuWindowTest, ShownModallyAndLeavesThePhotomultiplierOff) {
     DialogScript user({[](QDialog& d) { d.reject(); }});
     port->sim().ClearReceived();
-    RunCountingCharacteristic(nullptr);
+    QPointer<TCNTRFEU> opened = OpenCountingCharacteristic(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(QApplication::activeModalWidget(), opened.data());
+    // Closed, it goes by itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened; }, 10000));
     EXPECT_EQ(user.shown, std::vector<std::string>{"Счётная характеристика ФЭУ"});
     EXPECT_EQ(Received(), (Bytes{26, 33}));
 }

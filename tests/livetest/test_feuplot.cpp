@@ -90,7 +90,8 @@ TEST_F(FeuPlotTest, TheSeriesBeforeAnySweepAndAfterOne) {
     EXPECT_EQ(Feu()->PencilCurrent()->WIDTH, 1);
     EXPECT_EQ(Feu()->PencilCurrent()->COLOR, 255);
     EXPECT_EQ(Feu()->LegParam().TITLEA, " Напряжение, В");
-    EXPECT_EQ(Feu()->LegParam().TYPEDRAWO, 0);
+    EXPECT_EQ(Feu()->LegParam().TYPEDRAWA, 0);
+    EXPECT_EQ(Feu()->LegParam().TYPEDRAWO, 1);  // the count strip shows its range values
     EXPECT_FLOAT_EQ(plot->TimeScale(), 0.5f);
     using Points = std::vector<std::pair<float, float>>;
     EXPECT_EQ(plot->Points(), (Points{{0, 0}}));
@@ -103,6 +104,12 @@ TEST_F(FeuPlotTest, TheSeriesBeforeAnySweepAndAfterOne) {
                 900, 0.01);
     EXPECT_NEAR(Block()->SCALEO * (Surface()->LengthOrdinat() - 5) * Surface()->ResolutionO(), 900,
                 0.01);
+    // The count strip shows the counts at the plot's bottom and top.
+    const LEGENDFLT* legend = Feu()->LegendFlt();
+    ASSERT_NE(legend, nullptr);
+    EXPECT_NEAR(legend->LowerValue, 100, 0.5);
+    EXPECT_GT(legend->UpperValue, 1000);
+    EXPECT_LT(legend->UpperValue, 1100);
 }
 
 TEST_F(FeuPlotTest, RubberBandZoomsIntoItsRectangleAndBackLeftward) {

@@ -2,11 +2,16 @@
 // in either dialect and shows, the calibrated count through the table's
 // gamma record, a count that did not come, the photomultiplier switch held
 // apart from the polls, the photomultiplier left off at the end, and the
-// start of the instrument.
+// start of the instrument; the counting window opened and closed on top of
+// the window's modal run.
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -20,6 +25,7 @@
 #include "devsim/record_images.h"
 #include "grafon/datafloat.h"
 #include "link/simulated_port.h"
+#include "livetest/cntrfeu.h"
 #include "livetest/feuboard.h"
 #include "livetest/liveplot.h"
 #include "livetest/pel32.h"
@@ -229,22 +235,22 @@ TEST_F(GammaWindow, CountingCharacteristicLeavesTheTestWhereItWas) {
     const size_t series = window->Plot()->Series("GK")->NumbElements();
     const uint32_t applied = window->TicksApplied();
     port->sim().ClearReceived();
-    {
-        // While the counting window is open this one is hidden and a tick
-        // asked for waits.
-        DialogScript user({[&](QDialog& d) {
-                               EXPECT_FALSE(window->isVisible());
-                               window->TIMEPRTTimer();
-                               d.reject();
-                           },
-                           [](QDialog&) {}});  // this window, shown again
-        window->FEU->click();
-        EXPECT_EQ(user.shown, (std::vector<std::string>{"Счётная характеристика ФЭУ", "ПЕЛ-32М"}));
-    }
-    window->TIMEPRT->stop();
+    window->FEU->click();
+    ASSERT_TRUE(window->CountingOpen());
+    TCNTRFEU* counting = window->CountingWindow();
+    ASSERT_NE(counting, nullptr);
+    // While the counting window is open this one is hidden and a tick
+    // asked for waits.
+    EXPECT_TRUE(counting->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->PollSuspended());
+    window->TIMEPRTTimer();
+    counting->reject();
     // The tick is served once the counting window has switched the
     // photomultiplier off and closed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() > applied; }, 30000));
+    window->TIMEPRT->stop();
+    EXPECT_FALSE(window->CountingOpen());
     const Bytes sent = port->sim().Received();
     const auto off = std::find(sent.rbegin(), sent.rend(), kFeuOff);
     ASSERT_NE(off, sent.rend());
@@ -257,6 +263,74 @@ TEST_F(GammaWindow, CountingCharacteristicLeavesTheTestWhereItWas) {
     // The test goes on with its plot.
     Tick();
     EXPECT_EQ(window->Plot()->Series("GK")->NumbElements(), series + 2);
+}
+
+// The device action's path: the gamma window in its modal run, the counting
+// window opened from it and closed by its close box. The modal run goes on
+// with the window shown and polling again, a second press while the counting
+// window is open opens nothing, and once the gamma window closes nothing
+// modal is left over the main window.
+TEST_F(GammaWindow, CountingWindowClosedByItsCloseBoxBringsTheModalTestBack) {
+    Open();
+    window->hide();
+    QPushButton mainButton("Прибор");
+    mainButton.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainButton));
+    QSignalSpy taken(&mainButton, &QPushButton::clicked);
+    // As the user clicks: through the window system, where a modal window
+    // blocks the others.
+    const auto clickMain = [&] {
+        QTest::mouseClick(mainButton.windowHandle(), Qt::LeftButton, {},
+                          mainButton.rect().center());
+    };
+
+    bool closedByUs = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->FEU->click();
+        TCNTRFEU* counting = window->CountingWindow();
+        ASSERT_NE(counting, nullptr);
+        EXPECT_TRUE(counting->isVisible());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(window->PollSuspended());
+        EXPECT_FALSE(window->TIMEPRT->isActive());
+        for (QWidget* b : std::initializer_list<QWidget*>{window->FEU, window->FEUONOFF,
+                                                          window->STARTSTOP, window->SpeedButton1})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        // A second press opens no second counting window.
+        window->FEU->click();
+        window->FEUClick();
+        EXPECT_EQ(window->CountingWindow(), counting);
+        size_t countingWindows = 0;
+        for (QWidget* w : qApp->topLevelWidgets())
+            if (qobject_cast<TCNTRFEU*>(w)) ++countingWindows;
+        EXPECT_EQ(countingWindows, 1u);
+        clickMain();
+        EXPECT_EQ(taken.count(), 0);
+
+        // The close box.
+        QPointer<TCNTRFEU> gone(counting);
+        EXPECT_TRUE(counting->close());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->CountingOpen() && !gone; }, 30000));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->PollSuspended());
+        EXPECT_TRUE(window->TIMEPRT->isActive());
+        EXPECT_TRUE(window->FEU->isEnabled());
+        // Polling again.
+        window->TIMEPRT->stop();
+        const uint32_t applied = window->TicksApplied();
+        window->TIMEPRTTimer();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() > applied; }, 30000));
+        // Still in its modal run: a later event of the run closes it.
+        QTimer::singleShot(0, window.get(), [&] {
+            closedByUs = true;
+            window->reject();
+        });
+    });
+    window->exec();
+    EXPECT_TRUE(closedByUs);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    clickMain();
+    EXPECT_EQ(taken.count(), 1);
 }
 
 TEST_F(GammaWindow, StartingTheInstrumentClearsAndOpensTheGammaSchedule) {

@@ -2,12 +2,16 @@
 // exchanges of a poll and what their replies show, the table read at opening
 // with its gamma, dielectric and resistivity records, the means over the
 // replies that came, the captures, and the table written in its order or
-// refused.
+// refused; a silent tool told once per outage, and the value legends
+// legible on their strips.
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "base/calibration_series.h"
@@ -20,6 +24,7 @@
 #include "devsim/models_bytememory.h"
 #include "devsim/record_images.h"
 #include "grafon/datafloat.h"
+#include "grafon/pencil.h"
 #include "link/simulated_port.h"
 #include "link/surveyflags.h"
 #include "livetest/gaugepoll.h"
@@ -172,6 +177,68 @@ TEST_F(MultiSensorWindow, MeansAndMissingReadings) {
     EXPECT_EQ(window->STARTSTOP->text(), "Старт");
     Tick();
     EXPECT_EQ(Text(window->ACCNUM), "6");
+}
+
+// A tool that stops answering is told once in the status line, not at every
+// tick: a text shown over it during the outage stays. Its answers back, the
+// line names the tool again, and the next outage is told anew.
+TEST_F(MultiSensorWindow, ASilentToolIsToldOncePerOutage) {
+    Open();
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Опрос каналов прибора №42");
+    QSignalSpy shown(window->SBTESTDEV, &QStatusBar::messageChanged);
+    const auto silence = [&] {
+        // The pressure sensor's temperature is the link's reply.
+        port->sim().AddFault({.kind = devsim::FaultKind::NoReply, .code = 7, .times = -1});
+    };
+    silence();
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Нет связи с прибором");
+    EXPECT_EQ(Text(window->VALTP), "Ошибка");
+    window->SBTESTDEV->showMessage("Таблица записана");
+    Tick();
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Таблица записана");
+    port->sim().ClearFaults();
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Опрос каналов прибора №42");
+    silence();
+    Tick();
+    Tick();
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Нет связи с прибором");
+    std::vector<QString> texts;
+    for (const QList<QVariant>& args : shown) texts.push_back(args.at(0).toString());
+    EXPECT_EQ(texts, (std::vector<QString>{"Нет связи с прибором", "Таблица записана",
+                                           "Опрос каналов прибора №42", "Нет связи с прибором"}));
+}
+
+// The value legends are drawn in their curves' colours on their strips; a
+// light colour (white, cyan, yellow) gets a strip it reads on, the curve
+// keeps its colour.
+TEST_F(MultiSensorWindow, ValueLegendsReadOnTheirStrips) {
+    Open();
+    const auto luminance = [](int colour) {
+        const auto channel = [](int v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour & 0xFF) + 0.7152 * channel(colour >> 8 & 0xFF) +
+               0.0722 * channel(colour >> 16 & 0xFF);
+    };
+    const struct {
+        const char* curve;
+        int colour;
+    } curves[] = {{"T", 0x0000FF},  {"P", 0xFF0000},  {"TP", 0x000000},  {"LOC", 0x00FFF0},
+                  {"D1", 0xF0FF00}, {"D2", 0xF0FFF0}, {"GK", 0xF0FF00}, {"REZ", 0xF0FFF0}};
+    for (const auto& c : curves) {
+        SCOPED_TRACE(c.curve);
+        DATAFLOAT* s = window->Plot()->Series(c.curve);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->PencilCurrent()->COLOR, c.colour);
+        const double text = luminance(c.colour), strip = luminance(s->LegParam().BGCOLORO);
+        EXPECT_GE((std::max(text, strip) + 0.05) / (std::min(text, strip) + 0.05), 2.0);
+    }
+    EXPECT_EQ(window->Plot()->Series("T")->LegParam().BGCOLORO, 0xC8C8C8);
 }
 
 TEST_F(MultiSensorWindow, CapturesPoints) {

@@ -38,6 +38,9 @@ constexpr const char* kChosenPel32m =
     "none found: \"Закрыть\", the type in the list, \"Прибор\": the gamma live test (orvik's "
     "option /pel32m-feu adds the photomultiplier buttons); \"Чтение из прибора\": the count "
     "in \"Данные\"";
+constexpr const char* kFoundTevo =
+    "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves in \"Данные\"; "
+    "\"Прибор\": the clock, then the live test \"Проверка и калибровка ТЕВО-42А\"";
 constexpr const char* kTevoLive =
     "\"Прибор\": the clock, then the live test \"Проверка и калибровка ТЕВО-42А\"";
 constexpr const char* kFlowmeter =
@@ -88,7 +91,7 @@ constexpr GuideEntry kGuide[] = {
     {"donk3-memory", "ДОНК-3", kFoundGauge},
     {"donk52-memory", "ДОНК-5.2", kFoundGauge},
     {"goz-memory", "ГОЗ", kChosenGauge, true},
-    {"tevo42-memory", "ТЕВО-42", kChosenRead, true},
+    {"tevo42-memory", "ТЕВО-42", kFoundTevo},
     {"tevo42-live", "ТЕВО-42", kTevoLive},
     // The gamma tools.
     {"gk-memory", "ГК", kChosenGamma, true},

@@ -40,6 +40,10 @@ constexpr uint8_t kSpinner = 25;
 constexpr uint8_t kTevoClock = 116;
 constexpr uint8_t kGamma = 26;
 constexpr uint8_t kResistivity = 27;
+constexpr uint8_t kIdentification = 'V';
+// ТЕВО-42's reply to 'V': the identification and two bytes whose meaning is
+// not looked at.
+constexpr const char* kTevoIdentification = "TEVO42V100";
 
 std::vector<uint8_t> LittleEndian(uint32_t v, size_t bytes) {
     std::vector<uint8_t> out;
@@ -69,6 +73,12 @@ constexpr std::array<uint8_t, 7> kDefaultStart = {0x30, 0x15, 0x12, 0x00, 0x05, 
 ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
     : Model(profile.name), profile_(profile) {
     calibrationTable = DefaultCalibrationTable();
+    if (profile.identification)
+        AddCommand(kIdentification, 0,
+                   [text = std::string(profile.identification)](ByteMemoryModel&,
+                                                                std::span<const uint8_t>) {
+                       return Reply{{text.begin(), text.end()}, 0};
+                   });
     if (profile.calibration) {
         AddCommand(kCalibration, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
             return Reply{{m.calibrationTable.begin(), m.calibrationTable.end()}, 0};
@@ -306,7 +316,8 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
         with(gamma, "pel32-memory", "ПЕЛ-32"),
         with(gamma, "pel32m-memory", "ПЕЛ-32М"),
         with(gamma, "gk-memory", "ГК"),
-        with(ByteMemoryProfile{.countBytes = 24}, "tevo42-memory", "ТЕВО-42"),
+        with(ByteMemoryProfile{.identification = kTevoIdentification, .countBytes = 24},
+             "tevo42-memory", "ТЕВО-42"),
         with(flowmeter, "flowmeter-memory", "РАСХОДОМЕР"),
         with(felSetup, "fel-a-memory", "ФЕЛ-А"),
         with(felSetup, "fel-nm-as-memory", "ФЕЛ-НМ-АС"),
@@ -427,7 +438,11 @@ void RegisterByteMemoryModels() {
         std::vector<ByteMemoryProfile> profiles = ByteMemoryProfiles();
         profiles.push_back(ReaderMemoryProfile());
         profiles.push_back(
-            {.name = "tevo42-live", .instrument = "ТЕВО-42", .countBytes = 24, .tevoLive = true});
+            {.name = "tevo42-live",
+             .instrument = "ТЕВО-42",
+             .identification = kTevoIdentification,
+             .countBytes = 24,
+             .tevoLive = true});
         for (const ByteMemoryProfile& p : profiles)
             RegisterModel(p.name, [p] {
                 auto m = std::make_unique<ByteMemoryModel>(p);

@@ -39,9 +39,11 @@
 //   1   the voltage (2 bytes), 25 the spinner count (2 bytes, signed: the
 //       default signal crosses zero), 12 the locator (2 bytes), and the
 //       memory clear
+// and, on ТЕВО-42 ("tevo42-memory", "tevo42-live"):
+//   'V' its identification, 10 bytes beginning with "TEVO42V1", which the
+//       device search asks before the 't' that ЛОФ-И2 answers as well
 // and, on ТЕВО-42 in its live test ("tevo42-live", the memory profile with
-// these answers; it answers 't' as ЛОФ-И2 does, so the device search takes
-// it for one), each asked once a poll:
+// these answers), each asked once a poll:
 //   116 the clock (7 BCD bytes), 1 the voltage (1 byte), 6 the temperature
 //   (2 bytes), 5 the pressure (3 bytes), 26 the gamma count (3 bytes; the
 //   default signal passes 65535), 27 resistivity (2 bytes), dielectric
@@ -89,6 +91,7 @@ namespace devsim {
 struct ByteMemoryProfile {
     const char* name = "";
     const char* instrument = "";  // the model name the program knows it by
+    const char* identification = nullptr;  // the reply to 'V'; none: silent
     bool calibration = true;      // answers 17
     bool fel = false;             // ФЕЛ-НМ-АД: 110 for its number, 4-byte big-endian length
     bool periods = false;         // answers 11
