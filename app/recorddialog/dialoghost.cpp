@@ -41,7 +41,6 @@ class UserInputHold : public QObject {
     }
 };
 
-
 // The status line's hold: a child of the dialog while it lasts, so that
 // every host of the dialog sees it and it goes with the dialog.
 class StatusHold : public QObject {

@@ -54,7 +54,8 @@ class SaveProgress {
     void Run(const std::function<void(ProgressChannel&)>& work) { RunWithProgressOn(form_, work); }
     // From the worker.
     void Caption(ProgressChannel& channel, const std::string& text) {
-        channel.OnWindowThread([this, &text] { form_.setWindowTitle(QString::fromStdString(text)); });
+        channel.OnWindowThread(
+            [this, &text] { form_.setWindowTitle(QString::fromStdString(text)); });
     }
 
   private:

@@ -1,7 +1,7 @@
 #include "viewers/viewerprint.h"
 
-#include <QTimer>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cfloat>
 #include <cmath>
 #include <cstring>

@@ -101,14 +101,15 @@ TEST(StatusHold, TheStatusStaysWhileTheReadGoesOn) {
     DialogHost host(dialog);
     host.ShowStatus("Прочитано 512 байт");
     bool handled = false;
-    QMetaObject::invokeMethod(&dialog, [&] { handled = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &dialog, [&] { handled = true; }, Qt::QueuedConnection);
     host.Linger(300);
     EXPECT_FALSE(handled) << "events were handled while the status was held";
     host.ShowStatus("Промежуточный");
     host.ShowStatus("                               ");
     EXPECT_EQ(dialog.PERCENTSAVE->text().toStdString(), "Прочитано 512 байт");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.PERCENTSAVE->text().trimmed().isEmpty(); },
-                                60000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return dialog.PERCENTSAVE->text().trimmed().isEmpty(); }, 60000));
     EXPECT_TRUE(handled);
     // Once over, the status line takes texts at once again.
     host.ShowStatus("Готово");
