@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTest>
@@ -48,6 +49,8 @@ TEST(ProgrammingTexts, EveryScenarioTabShowsItsName) {
 // The group box "Интервал" spans the grid from its first row: its title
 // stands above the labels "Час", "Мин" and "Сек", not over them.
 TEST(ProgrammingTexts, IntervalTitleStandsAboveHour) {
+    testsupport::TempDir dir;
+    testsupport::Restore<std::filesystem::path> ini{SetupIniFolder, dir.path()};
     TSETUPDEVICE d;
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));

@@ -18,6 +18,7 @@
 #include "common/support.h"
 #include "editing_support.h"
 #include "grafon/cp1251.h"
+#include "viewers/viewerprotocols.h"
 
 using namespace editingtest;
 namespace fs = std::filesystem;
