@@ -433,8 +433,8 @@ TEST_F(VerificationReportTest, EmptyReferencesAndNoColumn) {
 // A family without the report, or fewer than two labels: nothing is asked
 // or written.
 TEST_F(VerificationReportTest, NothingForOtherFamiliesOrOneLabel) {
-    DialogScript script;
     auto dielectric = Window("ДИЭЛЬКОМЕТР");
+    DialogScript script;
     dielectric->FormKeyUp('P');
     EXPECT_FALSE(fs::exists(dir.path() / "Поверки"));
     DeleteMarks(*PlanCurve(*w, "P,МПа"));
