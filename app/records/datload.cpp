@@ -210,6 +210,7 @@ std::string LoadDatFile(const DeviceRecord& record, ProgressChannel& channel) {
     DefectoscopeViewer* defectoscope = nullptr;
     DATAFLOAT* depth = nullptr;
     struct Scalar {
+        Scalar(const char* n, const std::vector<float>* v) : name(n), values(v) {}
         const char* name;
         const std::vector<float>* values;
         DATAFLOAT* curve = nullptr;
