@@ -71,16 +71,17 @@ void BM_ConvertVeronDump(benchmark::State& state) {
     i.Tag('D').PointRatio(10, 1).PointRatio(20, 2).PointRatio(40, 3).Tag('E');
     const std::vector<uint8_t> image = i.Bytes();
     Heartbeat beat;
-    double worst = 0;
+    GapCounters worst;
     for (auto _ : state) {
         beat.Start();
         ConvertVeronDump(nullptr, d, "bench", 0, image);
-        worst = std::max(worst, beat.Stop());
+        beat.Stop();
+        worst.Take(beat, 0);
         state.PauseTiming();
         CloseWindows();
         state.ResumeTiming();
     }
-    state.counters["longest_gap_ms"] = worst;
+    worst.Report(state);
     CommandLineOptions.clear();
 }
 
@@ -90,17 +91,18 @@ void BM_ConvertDielectricDump(benchmark::State& state) {
     std::vector<uint8_t> d(kDumpBytes);
     for (size_t k = 0; k < d.size(); ++k) d[k] = uint8_t(k * 37 + 11);
     Heartbeat beat;
-    double worst = 0;
+    GapCounters worst;
     for (auto _ : state) {
         beat.Start();
         ConvertDielectricDump(nullptr, d, "bench", 3);
-        worst = std::max(worst, beat.Stop());
+        beat.Stop();
+        worst.Take(beat, 0);
         state.PauseTiming();
         CloseWindows();
         state.ResumeTiming();
     }
     ResetIo();
-    state.counters["longest_gap_ms"] = worst;
+    worst.Report(state);
     CommandLineOptions.clear();
 }
 
@@ -117,18 +119,19 @@ void BM_ConvertLof3SDump(benchmark::State& state) {
     d.resize(kDumpBytes, 0xFF);
     size_t records = 0;
     Heartbeat beat;
-    double worst = 0;
+    GapCounters worst;
     for (auto _ : state) {
         beat.Start();
         ConvertLof3SDump(nullptr, d, "bench", 0);
-        worst = std::max(worst, beat.Stop());
+        beat.Stop();
+        worst.Take(beat, 0);
         state.PauseTiming();
         records = PlotRecords();
         CloseWindows();
         state.ResumeTiming();
     }
     state.counters["records"] = double(records);
-    state.counters["longest_gap_ms"] = worst;
+    worst.Report(state);
     CommandLineOptions.clear();
 }
 

@@ -44,14 +44,15 @@ void BM_LiveTestLasWeek(benchmark::State& state) {
     Io().saveFile = [&](QWidget*, const std::string&, const std::filesystem::path&,
                         const std::string&) { return file; };
     Heartbeat beat;
-    double worst = 0;
+    GapCounters worst;
     for (auto _ : state) {
         beat.Start();
         benchmark::DoNotOptimize(RecordLiveTestLas(window.get(), plot, LiveLasLayout{}));
-        worst = std::max(worst, beat.Stop());
+        beat.Stop();
+        worst.Take(beat, 0);
     }
     state.counters["rows"] = double(kSamples);
-    state.counters["longest_gap_ms"] = worst;
+    worst.Report(state);
     ResetIo();
     std::filesystem::remove(file);
 }

@@ -1,8 +1,10 @@
 // "Чтение из файла" of a survey data file of 6.25, 25 and 100 MB (the range
-// is the size in 6.25 MB steps), the whole way to the shown window: how long the window's thread went without serving its event loop
-// (the longest gap between the ticks of a 1 ms timer, counting the stretch
-// before the first tick and after the last), the total time, and the peak
-// resident memory of the opening (the high-water mark reset before it).
+// is the size in 6.25 MB steps), the whole way to the first finished paint
+// of the shown window: how long the window's thread went without serving
+// its event loop (the longest gap between the ticks of a 1 ms timer,
+// counting the stretch before the first tick and after the last) and its
+// own CPU time inside that gap, the total time, and the peak resident
+// memory of the opening (the high-water mark reset before it).
 // The gaps are also given apart for the reading (while the progress window
 // is up) and for the showing after it, whose last step repaints the window
 // fitted to every sample.
@@ -93,7 +95,8 @@ class ProgressGone : public QObject {
 
 void Open(benchmark::State& state, const fs::path& file) {
     Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
-    double worstGap = 0, worstReading = 0, worstShowing = 0, peak = 0;
+    GapCounters worstGap, worstReading, worstShowing;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CloseWindows();
@@ -101,24 +104,28 @@ void Open(benchmark::State& state, const fs::path& file) {
         const double before = PeakRssMiB();
         ProgressGone progress;
         Heartbeat beat([&] { return progress.gone ? 1 : 0; });
+        FirstPaint painted(
+            [](QWidget* w) { return dynamic_cast<TREALTIME_SURVEY_TOOL*>(w) != nullptr; });
         state.ResumeTiming();
         beat.Start();
         const bool opened = OpenRecordFile(nullptr, file);
+        const bool shown = opened && painted.Wait();
         state.PauseTiming();
         beat.Stop();
-        const double reading = beat.WorstMs(0), showing = beat.WorstMs(1);
-        worstReading = std::max(worstReading, reading);
-        worstShowing = std::max(worstShowing, showing);
-        worstGap = std::max({worstGap, reading, showing});
+        worstReading.Take(beat, 0);
+        worstShowing.Take(beat, 1);
+        worstGap.Take(beat, 0);
+        worstGap.Take(beat, 1);
         peak = std::max(peak, PeakRssMiB() - before);
         if (!opened) state.SkipWithError("the file did not open");
+        else if (!shown) state.SkipWithError("the window did not paint");
         state.ResumeTiming();
     }
     CloseWindows();
     ResetIo();
-    state.counters["longest_gap_ms"] = worstGap;
-    state.counters["reading_gap_ms"] = worstReading;
-    state.counters["showing_gap_ms"] = worstShowing;
+    worstGap.Report(state);
+    worstReading.Report(state, "reading_gap");
+    worstShowing.Report(state, "showing_gap");
     state.counters["peak_rss_growth_MiB"] = peak;
     state.counters["file_MiB"] = double(fs::file_size(file)) / (1 << 20);
 }

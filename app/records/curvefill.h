@@ -12,8 +12,9 @@
 #include "grafon/datafloat.h"
 
 // The records {minutes[k], value(k)} for every k whose value is a number,
-// sorted by time, ready for DATA::TakeRecords; sized once for every entry
-// and written in place. Safe off the curve's thread: it touches no curve.
+// sorted by time and summarised (their extremes found), ready for
+// DATA::TakeRecords; sized once for every entry and written in place. Safe
+// off the curve's thread: it touches no curve.
 template <typename ValueOf>
 PreparedRecords PrepareCurve(std::span<const float> minutes, ValueOf value) {
     PreparedRecords prepared;
@@ -28,6 +29,7 @@ PreparedRecords PrepareCurve(std::span<const float> minutes, ValueOf value) {
     }
     prepared.SetCount(static_cast<unsigned long>(n));
     prepared.SortByIndex();
+    prepared.SummariseFloats();
     return prepared;
 }
 

@@ -11,6 +11,7 @@
 #include "grafon/pencil.h"
 #include "grafon/planshet.h"
 #include "records/curvefill.h"
+#include "records/defectoscopeconvert.h"
 #include "records/defectoscopeviewer.h"
 #include "records/viewerregistry.h"
 
@@ -94,26 +95,50 @@ void FitAlongDepth(RecordViewerWindow& viewer, DATAFLOAT& c, float minDepth) {
     SetKey<char>(&c, "TYPEDRAWA", 1);
 }
 
+// The records in index order and the buffer cut to them; records handed
+// over sorted with their extremes are not walked again.
 void SortAndShrink(DATA& c) {
-    c.Sorting(nullptr);
+    c.SortingIfChanged();
     c.ReallocDataBuffer(c.NumbElements() * c.SizeOfElement());
 }
 
-void FillRows(DATAFLOATDIM& curve, const std::vector<float>& records, size_t channels) {
+void FillRows(DATAFLOATDIM& curve, const std::vector<float>& records, size_t channels,
+              std::span<const float> indices) {
     const size_t n = records.size() / (channels + 1);
     const size_t wanted = curve.NumbFltEl() * std::max(1UL, curve.NumbPack());
     std::vector<uint32_t> row(wanted, DATAFLOATDIM::kUnset);
-    if (n == 0) return;
-    if (wanted == channels && curve.SizeOfElement() == 4 * (channels + 1)) {
-        curve.SetDataPointer(records.data(), n);
-        return;
-    }
     for (size_t r = 0; r < n; ++r) {
         const float* at = records.data() + r * (channels + 1);
         std::memcpy(row.data(), at + 1, std::min(wanted, channels) * 4);
-        curve.SetData(row.data(), at[0]);
+        curve.SetData(row.data(), r < indices.size() ? indices[r] : at[0]);
     }
 }
+
+// A coil of the viewer and the rows made ready for it: taken whole when the
+// coil has the file's channels, else stored row by row.
+struct CoilFill {
+    DATAFLOATDIM* curve = nullptr;
+    bool whole = false;
+    float step = 1.0f;
+    PreparedRecords rows;
+
+    void Find(DATAFLOATDIM* c, size_t channels) {
+        curve = c;
+        if (!c) return;
+        const size_t wanted = c->NumbFltEl() * std::max(1UL, c->NumbPack());
+        whole = wanted == channels && c->SizeOfElement() == 4 * (channels + 1);
+        step = c->DeltaIndex();
+    }
+    void Prepare(const std::vector<float>& records, size_t channels,
+                 std::span<const float> indices) {
+        if (curve && whole) rows = PrepareVectors(records, channels, step, indices);
+    }
+    void Take(const std::vector<float>& records, size_t channels, std::span<const float> indices) {
+        if (!curve || records.size() < channels + 1) return;
+        if (whole && curve->TakeRecords(std::move(rows))) return;
+        FillRows(*curve, records, channels, indices);
+    }
+};
 
 }  // namespace
 
@@ -174,68 +199,81 @@ std::string LoadDatFile(const DeviceRecord& record, ProgressChannel& channel) {
     const DatFile f = ReadDatFile(record.Dump(), [&](int pct) { channel.SetPosition(pct); });
     if (f.frames == 0)
         return "Файл " + record.RecordTitle + " не загружен: в нём нет ни одного полного кадра";
+
+    // The viewer first, so that the records are made ready here for the
+    // curves it has; the window's thread then only hands them over.
     std::string message;
+    RecordViewerWindow* viewer = nullptr;
+    DefectoscopeViewer* defectoscope = nullptr;
+    DATAFLOAT* depth = nullptr;
+    struct Scalar {
+        Scalar(const char* n, const std::vector<float>* v) : name(n), values(v) {}
+        const char* name;
+        const std::vector<float>* values;
+        DATAFLOAT* curve = nullptr;
+        PreparedRecords records;
+    };
+    Scalar scalars[] = {{"TP", &f.tp}, {"P", &f.p},  {"T", &f.t},
+                        {"IS", &f.is}, {"H", &f.h}, {"IB", &f.ib}};
+    CoilFill big, small;
     channel.OnWindowThread([&] {
         DeviceRecord shown;
         shown.ModelName = f.modelName;
         shown.RecordTitle = record.RecordTitle;
-        RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::Defectoscope, shown);
+        viewer = MakeRecordViewer(ViewerFamily::Defectoscope, shown);
         if (!viewer) {
             message = "Файл " + record.RecordTitle + " не загружен: нет окна просмотра \"" +
                       ViewerFamilyName(ViewerFamily::Defectoscope) + "\"";
             return;
         }
-        DefectoscopeViewer* defectoscope = AsDefectoscopeViewer(viewer);
+        defectoscope = AsDefectoscopeViewer(viewer);
         if (defectoscope) SetActiveDefectoscopeViewer(defectoscope);
         const std::string& x = viewer->ViewPrefix();
-
-        DATAFLOAT* depth = Curve("Время", x);
+        depth = Curve("Время", x);
         if (depth) {
             depth->TypeIndex("глубина");
             depth->Name("Глубина&" + x);
         }
-        struct Scalar {
-            const char* name;
-            const std::vector<float>* values;
-            DATAFLOAT* curve;
-        };
-        std::vector<Scalar> scalars{{"TP", &f.tp, nullptr}, {"P", &f.p, nullptr},
-                                    {"T", &f.t, nullptr},   {"IS", &f.is, nullptr},
-                                    {"H", &f.h, nullptr},   {"IB", &f.ib, nullptr}};
         for (Scalar& s : scalars)
             if ((s.curve = Curve(s.name, x))) s.curve->TypeIndex("глубина");
-        DATAFLOATDIM* big = FindNamedAs<DATAFLOATDIM>("БД&" + x);
-        DATAFLOATDIM* small = FindNamedAs<DATAFLOATDIM>("МД&" + x);
-        if (big) big->TypeIndex("глубина");
-        if (small) small->TypeIndex("глубина");
+        big.Find(FindNamedAs<DATAFLOATDIM>("БД&" + x), f.bigChannels);
+        small.Find(FindNamedAs<DATAFLOATDIM>("МД&" + x), f.smallChannels);
+        if (big.curve) big.curve->TypeIndex("глубина");
+        if (small.curve) small.curve->TypeIndex("глубина");
+    });
+    if (!viewer) return message;
 
-        // One depth for every frame: the elements are told apart by their
-        // numbers, in the depth curve, the probes, TP, T and P (IB, H and IS
-        // keep the depth).
-        const bool oneDepth =
-            !f.depth.empty() && std::all_of(f.depth.begin(), f.depth.end(),
-                                            [&](float d) { return d == f.depth.front(); });
-        std::vector<float> numbers;
-        if (oneDepth)
-            for (size_t k = 0; k < f.depth.size(); ++k) numbers.push_back(float(k + 1));
-        const std::span<const float> at(f.depth);
-        const std::span<const float> renumbered = oneDepth ? std::span<const float>(numbers) : at;
-        if (depth) FillCurve(*depth, renumbered, [&](size_t i) { return f.depth[i]; });
-        for (Scalar& s : scalars) {
-            if (!s.curve || s.values->size() != at.size()) continue;
-            const bool numbered = std::string(s.name) == "TP" || std::string(s.name) == "T" ||
-                                  std::string(s.name) == "P";
-            FillCurve(*s.curve, numbered ? renumbered : at,
-                      [&](size_t i) { return (*s.values)[i]; });
-        }
-        auto rows = [&](DATAFLOATDIM& curve, const std::vector<float>& records, size_t channels) {
-            if (!oneDepth) return FillRows(curve, records, channels);
-            std::vector<float> r = records;
-            for (size_t k = 0; k < numbers.size(); ++k) r[k * (channels + 1)] = numbers[k];
-            FillRows(curve, r, channels);
-        };
-        if (big) rows(*big, f.big, f.bigChannels);
-        if (small) rows(*small, f.small, f.smallChannels);
+    // One depth for every frame: the elements are told apart by their
+    // numbers, in the depth curve, the probes, TP, T and P (IB, H and IS
+    // keep the depth).
+    const bool oneDepth =
+        !f.depth.empty() && std::all_of(f.depth.begin(), f.depth.end(),
+                                        [&](float d) { return d == f.depth.front(); });
+    std::vector<float> numbers;
+    if (oneDepth) {
+        numbers.resize(f.depth.size());
+        for (size_t k = 0; k < numbers.size(); ++k) numbers[k] = float(k + 1);
+    }
+    const std::span<const float> at(f.depth);
+    const std::span<const float> renumbered = oneDepth ? std::span<const float>(numbers) : at;
+    PreparedRecords depthRecords;
+    if (depth) depthRecords = PrepareCurve(renumbered, [&](size_t i) { return f.depth[i]; });
+    for (Scalar& s : scalars) {
+        if (!s.curve || s.values->size() != at.size()) continue;
+        const bool numbered = std::string(s.name) == "TP" || std::string(s.name) == "T" ||
+                              std::string(s.name) == "P";
+        s.records = PrepareCurve(numbered ? renumbered : at,
+                                 [&](size_t i) { return (*s.values)[i]; });
+    }
+    big.Prepare(f.big, f.bigChannels, numbers);
+    small.Prepare(f.small, f.smallChannels, numbers);
+
+    channel.OnWindowThread([&] {
+        if (depth) depth->TakeRecords(std::move(depthRecords));
+        for (Scalar& s : scalars)
+            if (s.records.Count() > 0) s.curve->TakeRecords(std::move(s.records));
+        big.Take(f.big, f.bigChannels, numbers);
+        small.Take(f.small, f.smallChannels, numbers);
         viewer->RequestRedraw();
 
         float minDepth = 0;
@@ -261,7 +299,7 @@ std::string LoadDatFile(const DeviceRecord& record, ProgressChannel& channel) {
                 }
         }
         for (const char* name : {"A1", "A2"})
-            if (DATAFLOAT* c = Curve(name, x)) {
+            if (DATAFLOAT* c = Curve(name, viewer->ViewPrefix())) {
                 FitAlongDepth(*viewer, *c, minDepth);
                 Frame(c);
                 c->TypeIndex("глубина");
@@ -276,10 +314,16 @@ std::string LoadDatFile(const DeviceRecord& record, ProgressChannel& channel) {
             FitAlongDepth(*viewer, *s.curve, minDepth);
             if (std::string(s.name) != "T") Frame(s.curve);
         }
-        if (big) SortAndShrink(*big);
-        if (small) SortAndShrink(*small);
+        // Rows handed over in order stay as they are; rows stored one by
+        // one are sorted now.
+        for (DATAFLOATDIM* c : {big.curve, small.curve})
+            if (c && !c->Ordered()) SortAndShrink(*c);
         for (const char* name : {"TАЦП", "TPАЦП", "PАЦП"})
-            if (DATAFLOAT* c = Curve(name, x)) delete_OBJ(c);
+            if (DATAFLOAT* c = Curve(name, viewer->ViewPrefix())) delete_OBJ(c);
+    });
+    // Shown in a call of its own: the channel curves fitted to the view and
+    // the one paint of the record.
+    channel.OnWindowThread([&] {
         if (defectoscope) defectoscope->ApplyChannels();
         viewer->RequestRedraw();
         viewer->ShowRecord();

@@ -1,6 +1,7 @@
 #include "records/defectoscopeconvert.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -60,13 +61,17 @@ void DeleteWhenEmpty(DATAFLOAT*& curve) {
 
 }  // namespace
 
-PreparedRecords PrepareVectors(std::span<const float> records, size_t channels) {
+PreparedRecords PrepareVectors(std::span<const float> records, size_t channels, float step,
+                               std::span<const float> indices) {
     const size_t n = records.size() / (channels + 1);
     PreparedRecords rows(4 * (channels + 1));
     if (n == 0) return rows;
-    std::memcpy(rows.Reserve(n), records.data(), n * (channels + 1) * sizeof(float));
+    auto* to = static_cast<float*>(rows.Reserve(n));
+    std::memcpy(to, records.data(), n * (channels + 1) * sizeof(float));
+    for (size_t k = 0; k < std::min(n, indices.size()); ++k) to[k * (channels + 1)] = indices[k];
     rows.SetCount(n);
     rows.SortByIndex();
+    DATAFLOATDIM::SummariseRows(rows, channels, 1, step);
     return rows;
 }
 

@@ -19,11 +19,14 @@ class RecordViewerWindow;
 
 // A walk's probe rows {minute, channels...} made ready in time order away
 // from the window's thread, for a multi-channel series of that many
-// channels.
-PreparedRecords PrepareVectors(std::span<const float> records, size_t channels);
-// On the window's thread: the series takes the rows made ready whole; a
-// series of another channel count takes the walk's rows one by one, cut or
-// filled with unset channels, and is sorted.
+// channels and that channel step, with what the series keeps about them
+// (DATAFLOATDIM::SummariseRows). indices, when given (one a row), replace
+// the rows' own.
+PreparedRecords PrepareVectors(std::span<const float> records, size_t channels,
+                               float step = 1.0f, std::span<const float> indices = {});
+// On the window's thread: the series takes the rows made ready whole,
+// without a pass over them; a series of another channel count takes the
+// walk's rows one by one, cut or filled with unset channels, and is sorted.
 void TakeVectors(DATAFLOATDIM& curve, PreparedRecords&& rows, std::span<const float> records,
                  size_t channels);
 

@@ -305,7 +305,7 @@ void StoreInFileOrder(DATAFLOAT& curve, const std::vector<std::pair<float, float
 }
 
 // A column's points as the records of a new curve, sorted by index as the
-// curve's sorting would leave them.
+// curve's sorting would leave them, with their extremes.
 PreparedRecords RecordsOf(const std::vector<std::pair<float, float>>& points) {
     PreparedRecords prepared;
     auto* records =
@@ -316,6 +316,7 @@ PreparedRecords RecordsOf(const std::vector<std::pair<float, float>>& points) {
     }
     prepared.SetCount(static_cast<unsigned long>(points.size()));
     prepared.SortByIndex();
+    prepared.SummariseFloats();
     return prepared;
 }
 

@@ -312,7 +312,12 @@ void TDATVIS_DEFORP::ApplyChannel(QLineEdit* box, int& channel, const char* seri
     box->setText(QString::number(channel));
     DATAFLOAT* curve = Curve(curveName);
     if (source && curve && curve->PencilCurrent()) FitChannelCurve(*curve, *source, channel);
-    FullRedraw();
+    // A viewer not shown yet (a load handing its record over) is painted
+    // once, when it is shown.
+    if (isVisible())
+        FullRedraw();
+    else
+        RequestRedraw();
 }
 
 void TDATVIS_DEFORP::FitChannelCurves() {

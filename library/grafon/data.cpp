@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <typeinfo>
 #include <utility>
 
 #include "grafon/link.h"
@@ -55,6 +56,62 @@ bool IndexLess(float a, float b) {
 
 bool SameBits(float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// The extremes of records 1 to count - 1 of single float values (records of
+// size bytes from buf, record 0 first) whose value bits are not nullBits,
+// compared as a float series compares them: a value is null when it is
+// bit-identical to the null value; Compare is 1 or more (the value takes
+// the maximum) whenever the bits differ and the value is not below, so 0.0
+// after -0.0, a NaN, and every value after a NaN maximum take it, as in the
+// rescan through Compare. Records left at 1 when none qualifies; the value
+// records only when values is set.
+struct FloatExtremeRecords {
+    unsigned long minIndex = 1, maxIndex = 1, minValue = 1, maxValue = 1;
+};
+FloatExtremeRecords ScanFloatRecords(const unsigned char* buf, unsigned long count,
+                                     unsigned long size, uint32_t nullBits, bool values,
+                                     FloatExtremeRecords out) {
+    out.minIndex = out.maxIndex = 1;
+    if (values) out.minValue = out.maxValue = 1;
+    bool firstValue = true, firstIndex = true;
+    float maxValue = 0, minValue = 0, maxIndex = 0, minIndex = 0;
+    uint32_t maxBits = 0;
+    for (unsigned long i = 1; i < count; ++i) {
+        const unsigned char* r = buf + i * size;
+        if (ReadBits(r + 4) == nullBits) continue;
+        if (values) {
+            const float v = ReadFloat(r + 4);
+            const uint32_t bits = ReadBits(r + 4);
+            if (firstValue) {
+                out.minValue = out.maxValue = i;
+                minValue = maxValue = v;
+                maxBits = bits;
+                firstValue = false;
+            } else if (bits != maxBits && !(v < maxValue)) {
+                out.maxValue = i;
+                maxValue = v;
+                maxBits = bits;
+            } else if (v < minValue) {
+                out.minValue = i;
+                minValue = v;
+            }
+        }
+        const float x = ReadFloat(r);
+        if (std::isnan(x)) continue;
+        if (firstIndex) {
+            out.minIndex = out.maxIndex = i;
+            minIndex = maxIndex = x;
+            firstIndex = false;
+        } else if (x < minIndex) {
+            out.minIndex = i;
+            minIndex = x;
+        } else if (x > maxIndex) {
+            out.maxIndex = i;
+            maxIndex = x;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -386,49 +443,15 @@ void DATA::UpdateExtremes(unsigned long i, const void* v, float x, bool withInde
 }
 
 // The same rescan for single float values, compared inline as Compare of a
-// float series compares them: a null value is bit-identical to record 0's;
-// Compare is 1 or more (the value takes the maximum) whenever the bits
-// differ and the value is not below, so 0.0 after -0.0, a NaN, and every
-// value after a NaN maximum take it, as in the rescan through Compare.
+// float series compares them (ScanFloatRecords).
 void DATA::RescanFloatExtremes(bool values) {
-    const uint32_t nullBits = ReadBits(Record(0) + 4);
-    bool firstValue = true, firstIndex = true;
-    float maxValue = 0, minValue = 0, maxIndex = 0, minIndex = 0;
-    uint32_t maxBits = 0;
-    for (unsigned long i = 1; i < count_; ++i) {
-        const unsigned char* r = Record(i);
-        if (ReadBits(r + 4) == nullBits) continue;
-        if (values) {
-            const float v = ReadFloat(r + 4);
-            const uint32_t bits = ReadBits(r + 4);
-            if (firstValue) {
-                minValueRec_ = maxValueRec_ = i;
-                minValue = maxValue = v;
-                maxBits = bits;
-                firstValue = false;
-            } else if (bits != maxBits && !(v < maxValue)) {
-                maxValueRec_ = i;
-                maxValue = v;
-                maxBits = bits;
-            } else if (v < minValue) {
-                minValueRec_ = i;
-                minValue = v;
-            }
-        }
-        const float x = ReadFloat(r);
-        if (std::isnan(x)) continue;
-        if (firstIndex) {
-            minIndexRec_ = maxIndexRec_ = i;
-            minIndex = maxIndex = x;
-            firstIndex = false;
-        } else if (x < minIndex) {
-            minIndexRec_ = i;
-            minIndex = x;
-        } else if (x > maxIndex) {
-            maxIndexRec_ = i;
-            maxIndex = x;
-        }
-    }
+    const FloatExtremeRecords r =
+        ScanFloatRecords(buf_, count_, elementSize_, ReadBits(Record(0) + 4), values,
+                         {minIndexRec_, maxIndexRec_, minValueRec_, maxValueRec_});
+    minIndexRec_ = r.minIndex;
+    maxIndexRec_ = r.maxIndex;
+    minValueRec_ = r.minValue;
+    maxValueRec_ = r.maxValue;
 }
 
 void DATA::Sorting(const char*) {
@@ -603,15 +626,27 @@ void DATA::SetDataBuf(void* block, unsigned long n) {
 
 void DATA::SetDataPointer(const void* src, unsigned long n) {
     if (elementSize_ < 4 || (!src && n)) return;
-    std::vector<unsigned char> copy(static_cast<const unsigned char*>(src),
-                                    static_cast<const unsigned char*>(src) + n * elementSize_);
+    if (n >= std::numeric_limits<unsigned long>::max() / elementSize_) return;
+    const auto* p = static_cast<const unsigned char*>(src);
+    const unsigned long bytes = n * elementSize_;
+    // Only records of this series' own buffer, which the resize may move,
+    // are copied aside first.
+    std::vector<unsigned char> keep;
+    if (buf_ && p && p < buf_ + capacity_ && p + bytes > buf_) {
+        keep.assign(p, p + bytes);
+        p = keep.data();
+    }
     const unsigned long old = count_;
     Edited();
     if (!ReallocDataBuffer((n + 1) * elementSize_)) return;
     if (old == 0) WriteNewRecords(0, 1);
-    if (!copy.empty()) std::memcpy(Record(1), copy.data(), copy.size());
+    if (bytes) std::memcpy(Record(1), p, bytes);
     count_ = n + 1;
     RescanExtremes(true);
+}
+
+bool DATA::TakesSummary(const PreparedSummary& summary) const {
+    return PlainFloatValues() && ValueSize() == 4 && typeid(summary) == typeid(PreparedSummary);
 }
 
 void* DATA::ReserveRecords(unsigned long n) {
@@ -658,16 +693,34 @@ bool DATA::TakeRecords(PreparedRecords&& records) {
     count_ = records.count_ + 1;
     const bool sorted = records.sorted_;
     const bool asWritten = records.asWritten_;
+    const std::unique_ptr<PreparedSummary> summary = std::move(records.summary_);
     records.block_ = nullptr;
     records.room_ = records.count_ = 0;
     records.sorted_ = records.asWritten_ = false;
-    if (sorted) {
+    // Extremes found where the records were made, against the null value
+    // this series has.
+    summaryTaken_ = false;
+    auto extremes = [&] {
+        if (summary && TakesSummary(*summary) && summary->nullValue.size() == ValueSize() &&
+            std::memcmp(summary->nullValue.data(), Record(0) + 4, ValueSize()) == 0) {
+            minIndexRec_ = summary->minIndexRecord;
+            maxIndexRec_ = summary->maxIndexRecord;
+            minValueRec_ = summary->minValueRecord;
+            maxValueRec_ = summary->maxValueRecord;
+            scannedStamp_ = editStamp_;
+            scannedCount_ = count_;
+            summaryTaken_ = true;
+            return;
+        }
         RescanExtremes(true);
+    };
+    if (sorted) {
+        extremes();
         ordered_ = true;
         return true;
     }
     if (asWritten && !ordered_) {
-        RescanExtremes(true);
+        extremes();
         return true;
     }
     // A series of record 0 alone is not sorted by Sorting, and keeps its
@@ -689,7 +742,8 @@ PreparedRecords::~PreparedRecords() {
 }
 
 PreparedRecords::PreparedRecords(PreparedRecords&& other) noexcept
-    : block_(std::exchange(other.block_, nullptr)),
+    : summary_(std::move(other.summary_)),
+      block_(std::exchange(other.block_, nullptr)),
       elementSize_(other.elementSize_),
       room_(std::exchange(other.room_, 0)),
       count_(std::exchange(other.count_, 0)),
@@ -699,6 +753,7 @@ PreparedRecords::PreparedRecords(PreparedRecords&& other) noexcept
 PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
     if (this != &other) {
         mem_free(block_);
+        summary_ = std::move(other.summary_);
         block_ = std::exchange(other.block_, nullptr);
         elementSize_ = other.elementSize_;
         room_ = std::exchange(other.room_, 0);
@@ -712,6 +767,7 @@ PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
 void* PreparedRecords::Reserve(unsigned long n) {
     count_ = 0;
     sorted_ = false;
+    summary_.reset();
     // Not cleared: a fresh block's pages are first touched by the writer.
     // A block that cannot be had fails as mem_alloc fails, so a conversion
     // ends with an error instead of an empty curve.
@@ -727,6 +783,7 @@ void PreparedRecords::SetCount(unsigned long n) {
     if (!block_) return;
     count_ = std::min(n, room_);
     sorted_ = false;
+    summary_.reset();
     if (count_ < room_) {
         if (void* kept = mem_realloc(block_, (count_ + 1) * elementSize_)) {
             block_ = static_cast<unsigned char*>(kept);
@@ -736,6 +793,7 @@ void PreparedRecords::SetCount(unsigned long n) {
 }
 
 void PreparedRecords::SortByIndex() {
+    summary_.reset();
     sorted_ = count_ >= 2;
     if (count_ < 2) return;
     unsigned char* first = block_ + elementSize_;
@@ -752,6 +810,23 @@ void PreparedRecords::SortByIndex() {
     for (unsigned long k = 0; k < count_; ++k)
         std::memcpy(sorted.data() + k * size, first + order[k] * size, size);
     std::memcpy(first, sorted.data(), sorted.size());
+}
+
+void PreparedRecords::SummariseFloats() {
+    summary_.reset();
+    if (!block_ || elementSize_ != 8) return;
+    const uint32_t nullBits = DATA::kNoValueBits;
+    // Record 0's room is not read: the scan starts at record 1.
+    const FloatExtremeRecords r =
+        ScanFloatRecords(block_, count_ + 1, elementSize_, nullBits, true, {});
+    auto s = std::make_unique<PreparedSummary>();
+    s->minIndexRecord = r.minIndex;
+    s->maxIndexRecord = r.maxIndex;
+    s->minValueRecord = r.minValue;
+    s->maxValueRecord = r.maxValue;
+    s->nullValue.resize(4);
+    std::memcpy(s->nullValue.data(), &nullBits, 4);
+    summary_ = std::move(s);
 }
 
 void DATA::AddDataBuf(const void* src, unsigned long n) {

@@ -12,6 +12,7 @@
 // the like) to keep the others visible.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,23 @@ struct SeriesHooks {
     float (*GetIndex)(DATA*, unsigned long) = nullptr;    // GetIndex(record, mode != 0)
 };
 
+// What a series keeps about its records besides the records themselves
+// (which records hold the extreme indices and values), found where the
+// records were made, so that the series taking them need not pass over
+// them again. It holds for the records in the order they were summarised,
+// against the null value it names (records of that value are left out, as
+// the series leaves them out); a series of another null value finds its
+// extremes itself. A series class that keeps more about its records
+// derives its own.
+struct PreparedSummary {
+    virtual ~PreparedSummary() = default;
+    unsigned long minIndexRecord = 1;
+    unsigned long maxIndexRecord = 1;
+    unsigned long minValueRecord = 1;
+    unsigned long maxValueRecord = 1;
+    std::vector<unsigned char> nullValue;
+};
+
 // Records of a series made ready away from it, on a thread of their own
 // while the series' thread goes on, then handed to the series whole by
 // DATA::TakeRecords: the series' thread neither builds nor copies them.
@@ -84,8 +102,20 @@ public:
     // such a series leaves them; a series kept in order still sorts them.
     void KeepWrittenOrder() { asWritten_ = true; }
 
+    // Finds the extremes a float curve (single float values, null value the
+    // no-value float) keeps, as its rescan would find them; after the
+    // records are written and sorted (writing or sorting again forgets it).
+    void SummariseFloats();
+    // Keeps a summary a series class found for these records (null forgets
+    // it); the series taking the records takes it as its own.
+    void Summarise(std::unique_ptr<PreparedSummary> summary) { summary_ = std::move(summary); }
+    const PreparedSummary* Summary() const { return summary_.get(); }
+    // The records, record 1 first (null when there is no room).
+    const unsigned char* Records() const { return block_ ? block_ + elementSize_ : nullptr; }
+
 private:
     friend class DATA;
+    std::unique_ptr<PreparedSummary> summary_;
     unsigned char* block_ = nullptr;
     unsigned long elementSize_;
     unsigned long room_ = 0;
@@ -138,8 +168,10 @@ public:
     // block as its own buffer without a copy, and sorts them (unless they
     // were prepared to be kept as written and this series is not kept in
     // order: then their order and the order flag stay); record 0 stays
-    // (created when missing). False, with nothing changed, when the records
-    // are of another size or there are none to take.
+    // (created when missing). The extremes come from the records' summary
+    // when they have one for this series' null value and need no sorting,
+    // without a pass over them. False, with nothing changed, when the
+    // records are of another size or there are none to take.
     virtual bool TakeRecords(PreparedRecords&& records);
 
     virtual unsigned long NumbElements();
@@ -268,6 +300,9 @@ public:
     // The value last written by SetData(value, index) or NullValue(value).
     void* LastRecordPointer() const;
     bool Ordered() const { return ordered_; }
+    // Whether the last TakeRecords took its extremes from the records'
+    // summary (no sorting, no pass over them).
+    bool SummaryTaken() const { return summaryTaken_; }
     unsigned long MaxValueRecord() const { return maxValueRec_; }
     unsigned long MinValueRecord() const { return minValueRec_; }
     unsigned long MaxIndexRecord() const { return maxIndexRec_; }
@@ -298,6 +333,11 @@ protected:
     // True when the values are single floats that Compare orders as floats
     // (bit-identical values equal), so a rescan may compare them inline.
     virtual bool PlainFloatValues() const { return false; }
+    // Whether a summary found where records were made (TakeRecords) says
+    // what this series would find about them: a plain summary for single
+    // float values; a series class that keeps more says so for its own.
+    virtual bool TakesSummary(const PreparedSummary& summary) const;
+
     void RescanFloatExtremes(bool values);
     // True when no record changed since the last full rescan of the
     // extremes, so that another would find the same (plain float values
@@ -322,6 +362,7 @@ private:
     unsigned long StoredIndexOf(float x, int mode) const;
     void UpdateExtremes(unsigned long i, const void* v, float x, bool withIndex);
 
+    bool summaryTaken_ = false;
     uint64_t editStamp_ = 0;
     // The edit stamp and record count of the last full rescan.
     uint64_t scannedStamp_ = ~uint64_t(0);

@@ -116,15 +116,18 @@ unsigned long DATAFLOATDIM::Floats() const {
 }
 
 DATAFLOATDIM::Scan DATAFLOATDIM::ScanRow(unsigned long r) const {
+    return ScanWords(Record(r) + 4, Floats(), channels_);
+}
+
+DATAFLOATDIM::Scan DATAFLOATDIM::ScanWords(const unsigned char* row, unsigned long n,
+                                           unsigned long channels) {
     Scan s;
-    const unsigned char* row = Record(r) + 4;
-    const unsigned long n = Floats();
     for (unsigned long j = 0; j < n; ++j) {
         const unsigned char* p = row + 4 * j;
         if (Word(p) == kUnset) continue;
         const float v = Float(p);
         if (s.first == kNoChannel) s.first = static_cast<uint32_t>(j);
-        if (j < channels_) s.last = static_cast<uint32_t>(j);
+        if (j < channels) s.last = static_cast<uint32_t>(j);
         ++s.count;
         if (v > s.max) s.max = v;
         if (v < s.min) s.min = v;
@@ -134,34 +137,31 @@ DATAFLOATDIM::Scan DATAFLOATDIM::ScanRow(unsigned long r) const {
 }
 
 void DATAFLOATDIM::ResetExtremes() {
-    lastChannelMax_ = 0;
-    firstChannelMin_ = kNoChannel;
-    valueMax_ = rangeMax_ = positionMax_ = -3.4e38f;
-    valueMin_ = rangeMin_ = positionMin_ = 3.4e38f;
+    ext_ = DimExtremes{};
 }
 
-void DATAFLOATDIM::Absorb(unsigned long r, const Scan& s, float d, unsigned long& maxRec,
-                          unsigned long& minRec) {
+void DATAFLOATDIM::AbsorbInto(DimExtremes& e, unsigned long r, const Scan& s, float d,
+                              unsigned long& maxRec, unsigned long& minRec) {
     // A row without a set value has no range and no channel to place.
     if (s.count == 0) return;
     // Strict comparisons: the first row holding an extreme keeps it.
-    if (s.max > valueMax_) {
-        valueMax_ = s.max;
+    if (s.max > e.valueMax) {
+        e.valueMax = s.max;
         maxRec = r;
     }
-    if (s.min < valueMin_) {
-        valueMin_ = s.min;
+    if (s.min < e.valueMin) {
+        e.valueMin = s.min;
         minRec = r;
     }
     const float range = s.max - s.min;
-    if (range > rangeMax_) rangeMax_ = range;
-    if (range < rangeMin_) rangeMin_ = range;
-    lastChannelMax_ = std::max(lastChannelMax_, s.last);
-    firstChannelMin_ = std::min(firstChannelMin_, s.first);
+    if (range > e.rangeMax) e.rangeMax = range;
+    if (range < e.rangeMin) e.rangeMin = range;
+    e.lastChannelMax = std::max(e.lastChannelMax, s.last);
+    e.firstChannelMin = std::min(e.firstChannelMin, s.first);
     const float first = static_cast<float>(s.first) * d;
     const float last = static_cast<float>(s.last) * d;
-    if (first < positionMin_) positionMin_ = first;
-    if (last > positionMax_) positionMax_ = last;
+    if (first < e.positionMin) e.positionMin = first;
+    if (last > e.positionMax) e.positionMax = last;
 }
 
 // Whether replacing a row's values (before) by now may take back one of the
@@ -172,11 +172,11 @@ bool DATAFLOATDIM::LosesExtreme(const Scan& before, const Scan& now) const {
     if (before.count == 0) return false;
     if (now.count == 0) return true;
     const float was = before.max - before.min, is = now.max - now.min;
-    return (before.max >= valueMax_ && now.max < before.max) ||
-           (before.min <= valueMin_ && now.min > before.min) || (was >= rangeMax_ && is < was) ||
-           (was <= rangeMin_ && is > was) ||
-           (before.last >= lastChannelMax_ && now.last < before.last) ||
-           (before.first <= firstChannelMin_ && now.first > before.first);
+    return (before.max >= ext_.valueMax && now.max < before.max) ||
+           (before.min <= ext_.valueMin && now.min > before.min) ||
+           (was >= ext_.rangeMax && is < was) || (was <= ext_.rangeMin && is > was) ||
+           (before.last >= ext_.lastChannelMax && now.last < before.last) ||
+           (before.first <= ext_.firstChannelMin && now.first > before.first);
 }
 
 void DATAFLOATDIM::StatisticsPass() {
@@ -318,7 +318,13 @@ const char* DATAFLOATDIM::TypeIndexData(const char* text) {
 
 void DATAFLOATDIM::Sorting(const char* mode) {
     const unsigned long n = Count();
-    if (n > 1) {
+    bool inOrder = true;
+    for (unsigned long r = 2; r < n && inOrder; ++r) inOrder = !IndexLess(IndexAt(r), IndexAt(r - 1));
+    if (n > 1 && inOrder) {
+        SyncLooks();
+        BaseCall call(*this);
+        DATA::Sorting(mode);
+    } else if (n > 1) {
         SyncLooks();
         // Rows and their looks move together; the base's stable sort then
         // finds them in order and only takes note of it.
@@ -383,7 +389,18 @@ void DATAFLOATDIM::SetDataPointer(const void* src, unsigned long n) {
     RebuildCompanions();
 }
 
+bool DATAFLOATDIM::TakesSummary(const PreparedSummary& summary) const {
+    const auto* s = dynamic_cast<const DimSummary*>(&summary);
+    return s && s->channels == channels_ && s->packs == packs_ && s->step == deltaIndex_ &&
+           !stepSeries_ && SetHookName.empty();
+}
+
 bool DATAFLOATDIM::TakeRecords(PreparedRecords&& rows) {
+    // The summary goes with the rows; it is kept aside for the extremes the
+    // base does not know.
+    std::optional<DimExtremes> found;
+    if (const PreparedSummary* s = rows.Summary(); s && TakesSummary(*s))
+        found = static_cast<const DimSummary*>(s)->extremes;
     {
         BaseCall call(*this);
         // The base sorts rows not prepared in order through Sorting, which
@@ -391,9 +408,59 @@ bool DATAFLOATDIM::TakeRecords(PreparedRecords&& rows) {
         if (!DATA::TakeRecords(std::move(rows))) return false;
     }
     lookOf_.assign(Count(), 0);
-    StatisticsPass();
+    // The base takes the summary only when the rows needed no sorting and
+    // its null row is this series'.
+    if (found && SummaryTaken())
+        ext_ = *found;
+    else
+        StatisticsPass();
     RebuildCompanions();
     return true;
+}
+
+void DATAFLOATDIM::SummariseRows(PreparedRecords& rows, unsigned long channels,
+                                 unsigned long packs, float step) {
+    rows.Summarise(nullptr);
+    const unsigned char* first = rows.Records();
+    const unsigned long size = rows.ElementSize();
+    packs = packs ? packs : 1;
+    if (!first || size < 4 + 4 * channels * packs) return;
+    const unsigned long floats = std::min(channels * packs, (size - 4) / 4);
+    auto s = std::make_unique<DimSummary>();
+    s->channels = channels;
+    s->packs = packs;
+    s->step = step;
+    s->nullValue.assign(size - 4, 0xFF);
+    // As the series' own pass: null rows left out of every extreme, a NaN
+    // index out of the index extremes, the first row of an extreme keeps it.
+    bool firstIndex = true;
+    float minIndex = 0, maxIndex = 0;
+    unsigned long maxRec = 1, minRec = 1;
+    for (unsigned long k = 0; k < rows.Count(); ++k) {
+        const unsigned char* rec = first + k * size;
+        const unsigned char* row = rec + 4;
+        if (std::all_of(row, row + (size - 4), [](unsigned char b) { return b == 0xFF; }))
+            continue;
+        const unsigned long r = k + 1;
+        const float x = Float(rec);
+        if (!std::isnan(x)) {
+            if (firstIndex) {
+                s->minIndexRecord = s->maxIndexRecord = r;
+                minIndex = maxIndex = x;
+                firstIndex = false;
+            } else if (x < minIndex) {
+                s->minIndexRecord = r;
+                minIndex = x;
+            } else if (x > maxIndex) {
+                s->maxIndexRecord = r;
+                maxIndex = x;
+            }
+        }
+        AbsorbInto(s->extremes, r, ScanWords(row, floats, channels), step, maxRec, minRec);
+    }
+    s->maxValueRecord = maxRec;
+    s->minValueRecord = minRec;
+    rows.Summarise(std::move(s));
 }
 
 void* DATAFLOATDIM::ReallocDataBuffer(unsigned long bytes) {

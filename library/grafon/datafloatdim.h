@@ -57,6 +57,29 @@ struct DimRowLook {
     bool operator==(const DimRowLook&) const = default;
 };
 
+// The running extremes of a multi-channel series over its rows that hold
+// set values: the value, the row range (largest less smallest value of a
+// row), the used channel span and its position along the channel axis.
+struct DimExtremes {
+    float valueMax = -3.4e38f;
+    float valueMin = 3.4e38f;
+    float rangeMax = -3.4e38f;
+    float rangeMin = 3.4e38f;
+    float positionMax = -3.4e38f;
+    float positionMin = 3.4e38f;
+    uint32_t lastChannelMax = 0;
+    uint32_t firstChannelMin = 0xFFFFFFFFu;
+};
+
+// What a multi-channel series of these channels, packs and channel step
+// keeps about rows made ready for it (DATAFLOATDIM::SummariseRows).
+struct DimSummary : PreparedSummary {
+    unsigned long channels = 0;
+    unsigned long packs = 1;
+    float step = 1.0f;
+    DimExtremes extremes;
+};
+
 class DATAFLOATDIM : public DATA {
   public:
     static constexpr const char* kClassName = "DATAFLOATDIM";
@@ -85,8 +108,9 @@ class DATAFLOATDIM : public DATA {
     using DATA::SetData;
     using DATA::SetIndex;
 
-    // Sorts the rows by index (each row keeps its look), recomputes every
-    // extreme and sorts the companion series.
+    // Sorts the rows by index (each row keeps its look; rows already in
+    // order stay where they are), recomputes every extreme and sorts the
+    // companion series.
     void Sorting(const char* mode) override;
 
     // Whole-buffer operations; the companion series are rebuilt with their
@@ -95,10 +119,18 @@ class DATAFLOATDIM : public DATA {
     void AddDataBuf(const void* src, unsigned long n) override;
     void SetDataPointer(const void* src, unsigned long n) override;
     // Takes rows made ready elsewhere without a copy (see DATA::TakeRecords);
-    // the rows get the default look, every extreme is recomputed and the
-    // companion series are rebuilt. Rows prepared in index order are not
-    // sorted again.
+    // the rows get the default look, every extreme is recomputed (or taken
+    // from the rows' summary, when SummariseRows found it for a series like
+    // this one) and the companion series are rebuilt. Rows prepared in
+    // index order are not sorted again.
     bool TakeRecords(PreparedRecords&& rows) override;
+    // Away from any series (say, on the worker that made the rows, after
+    // they are sorted): finds what a series of these channels and packs
+    // (the null row every channel unset, the channel step step, no step
+    // series) keeps about the rows, as its own pass over them would, and
+    // keeps it with them for TakeRecords.
+    static void SummariseRows(PreparedRecords& rows, unsigned long channels,
+                              unsigned long packs = 1, float step = 1.0f);
 
     // Deletes rows a to b with their looks and companion values and
     // recomputes the extremes.
@@ -211,14 +243,14 @@ class DATAFLOATDIM : public DATA {
     void RowLook(unsigned long r, const DimRowLook& look);
 
     // Running extremes over the rows that hold set values.
-    float ValueMaximum() const { return valueMax_; }
-    float ValueMinimum() const { return valueMin_; }
-    float RangeMaximum() const { return rangeMax_; }
-    float RangeMinimum() const { return rangeMin_; }
-    float PositionMaximum() const { return positionMax_; }
-    float PositionMinimum() const { return positionMin_; }
-    uint32_t LastChannelMaximum() const { return lastChannelMax_; }
-    uint32_t FirstChannelMinimum() const { return firstChannelMin_; }
+    float ValueMaximum() const { return ext_.valueMax; }
+    float ValueMinimum() const { return ext_.valueMin; }
+    float RangeMaximum() const { return ext_.rangeMax; }
+    float RangeMinimum() const { return ext_.rangeMin; }
+    float PositionMaximum() const { return ext_.positionMax; }
+    float PositionMinimum() const { return ext_.positionMin; }
+    uint32_t LastChannelMaximum() const { return ext_.lastChannelMax; }
+    uint32_t FirstChannelMinimum() const { return ext_.firstChannelMin; }
 
     // Companion series (null when not made), owned by this series.
     DATA* BegIndexSeries() const { return begSeries_.get(); }
@@ -228,6 +260,9 @@ class DATAFLOATDIM : public DATA {
 
     // Bytes the series has reserved for its rows, looks and companions.
     unsigned long BytesInUse() const;
+
+  protected:
+    bool TakesSummary(const PreparedSummary& summary) const override;
 
   private:
     struct Scan {
@@ -243,10 +278,17 @@ class DATAFLOATDIM : public DATA {
     unsigned long Count();
     unsigned long Floats() const;
     Scan ScanRow(unsigned long r) const;
+    // The set values of a row of floats words (the first channels of them
+    // counting for the last channel).
+    static Scan ScanWords(const unsigned char* row, unsigned long floats, unsigned long channels);
     void ResetExtremes();
     // Folds record r into the running extremes with channel step d.
     void Absorb(unsigned long r, const Scan& scan, float d, unsigned long& maxRec,
-                unsigned long& minRec);
+                unsigned long& minRec) {
+        AbsorbInto(ext_, r, scan, d, maxRec, minRec);
+    }
+    static void AbsorbInto(DimExtremes& e, unsigned long r, const Scan& s, float d,
+                           unsigned long& maxRec, unsigned long& minRec);
     bool LosesExtreme(const Scan& before, const Scan& now) const;
     void StatisticsPass();
     float StepAtIndex(float x, float fallback);
@@ -296,16 +338,9 @@ class DATAFLOATDIM : public DATA {
     unsigned long channels_ = 0;
     unsigned long packs_ = 1;
     std::string typeIndexData_;
-    uint32_t lastChannelMax_ = 0;
-    uint32_t firstChannelMin_ = kNoChannel;
-    float valueMax_ = -3.4e38f;
-    float valueMin_ = 3.4e38f;
-    float rangeMax_ = -3.4e38f;
-    float rangeMin_ = 3.4e38f;
+    DimExtremes ext_;
     float begIndex_ = 0.0f;
     float deltaIndex_ = 1.0f;
-    float positionMax_ = -3.4e38f;
-    float positionMin_ = 3.4e38f;
     std::unique_ptr<DATA> begSeries_;
     std::unique_ptr<DATA> gainSeries_;
     std::unique_ptr<DATA> shiftSeries_;

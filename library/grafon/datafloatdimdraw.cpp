@@ -589,7 +589,7 @@ OBJ* DATAFLOATDIM::FindObj(const char* type, void* query) {
     const double A = Point2PhysA(p.x, s, 0), O = Point2PhysO(p.y, s, 0);
     const double beg = begIndex_, end = double(channels_) * deltaIndex_ + beg;
     if ((b->TYPEDRAW & 0xFF) == 13)
-        return beg <= A && A <= end && valueMin_ <= O && O <= valueMax_ ? this : nullptr;
+        return beg <= A && A <= end && ext_.valueMin <= O && O <= ext_.valueMax ? this : nullptr;
     const unsigned long n = NumbElements();
     unsigned long first = GetIndex(float(w.stripBegA), 1), last = GetIndex(float(w.stripEndA), 1);
     if (first == 0) first = 1;

@@ -3,10 +3,12 @@
 // and from scripts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "common/support.h"
 #include "float_series.h"
@@ -123,7 +125,8 @@ TEST(DataFloat, SortingRecomputesAllExtremes) {
     EXPECT_EQ(DATAFLOAT::ReadValue(c.GetData(1UL, 0)), 100);
 }
 
-// A float curve rescans its extremes without a call per record; it must
+// A float curve rescans its extremes without a call per record, and takes
+// them from records summarised where they were made; either way it must
 // name the very records the series base names with the same order: nulls
 // left out, not-a-number values and indices, 0.0 against -0.0, ties.
 TEST(DataFloat, ExtremesAsTheSeriesBaseFindsThem) {
@@ -138,12 +141,15 @@ TEST(DataFloat, ExtremesAsTheSeriesBaseFindsThem) {
     for (int trial = 0; trial < 40; ++trial) {
         SCOPED_TRACE(trial);
         DATAFLOAT curve("curve&extremes", 0, nullptr);
+        DATAFLOAT taken("taken&extremes", 0, nullptr);
         FloatSeries base("base&extremes");
         base.NullValue(&kNull);
+        std::vector<float> records;
         for (int k = 0, n = 1 + next(30); k < n; ++k) {
             const float x = indices[next(10)], v = values[next(10)];
             curve.SetData(&v, x);
             base.Add(x, v);
+            records.insert(records.end(), {x, v});
         }
         for (bool sorted : {false, true}) {
             if (sorted) curve.Sorting(nullptr), base.Sorting(nullptr);
@@ -152,7 +158,36 @@ TEST(DataFloat, ExtremesAsTheSeriesBaseFindsThem) {
             EXPECT_EQ(curve.MaxIndexRecord(), base.MaxIndexRecord());
             EXPECT_EQ(curve.MinIndexRecord(), base.MinIndexRecord());
         }
+        PreparedRecords prepared;
+        const unsigned long n = records.size() / 2;
+        std::copy(records.begin(), records.end(), static_cast<float*>(prepared.Reserve(n)));
+        prepared.SetCount(n);
+        prepared.SortByIndex();
+        prepared.SummariseFloats();
+        ASSERT_TRUE(taken.TakeRecords(std::move(prepared)));
+        // One record is not sorted and its summary not taken.
+        EXPECT_EQ(taken.SummaryTaken(), n > 1);
+        EXPECT_EQ(taken.MaxValueRecord(), base.MaxValueRecord());
+        EXPECT_EQ(taken.MinValueRecord(), base.MinValueRecord());
+        EXPECT_EQ(taken.MaxIndexRecord(), base.MaxIndexRecord());
+        EXPECT_EQ(taken.MinIndexRecord(), base.MinIndexRecord());
     }
+
+    // A summary found against another null value than the curve's is not
+    // taken: the curve finds its extremes itself.
+    DATAFLOAT other("other&extremes", 0, nullptr);
+    const float zero = 0;
+    other.NullValue(&zero);
+    PreparedRecords prepared;
+    const float recs[] = {1, 0, 2, 5, 3, -4};
+    std::copy(std::begin(recs), std::end(recs), static_cast<float*>(prepared.Reserve(3)));
+    prepared.SetCount(3);
+    prepared.SortByIndex();
+    prepared.SummariseFloats();
+    ASSERT_TRUE(other.TakeRecords(std::move(prepared)));
+    EXPECT_FALSE(other.SummaryTaken());
+    EXPECT_EQ(other.MaxValueRecord(), 2u);
+    EXPECT_EQ(other.MinValueRecord(), 3u);
 }
 
 TEST(DataFloat, OwnsItsLegendPenAndLabelList) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -329,14 +330,20 @@ TEST(DataFloatDim, CompanionSeriesStayInStep) {
 }
 
 // Rows made ready on another thread and taken whole leave the series as
-// copying the same rows in does: order, values, looks and every extreme; rows
-// of another width are refused and change nothing.
+// copying the same rows in does: order, values, looks and every extreme,
+// whether the extremes were found where the rows were made (summarised) or
+// by the series; rows of another width are refused and change nothing.
 TEST(DataFloatDim, TakenRowsMatchCopiedRows) {
+    const float nan = std::nanf("");
     const std::vector<std::vector<float>> cases = {
-        {1, 4, Unset(), 2, 5, -3, 6},        // in order
-        {3, 1, 2, 1, Unset(), 8, 2, -5, 0},  // out of order
+        {1, 4, Unset(), 2, 5, -3, 6},                                // in order
+        {3, 1, 2, 1, Unset(), 8, 2, -5, 0},                          // out of order
+        {1, Unset(), Unset(), 2, 7, 1, 0, Unset(), Unset(), 3, 2, 9},  // null rows
+        {nan, 1, 1, 2, 3, Unset(), 5, -1, 4},                        // a NaN index
     };
+    for (const bool summarised : {false, true})
     for (const std::vector<float>& recs : cases) {
+        SCOPED_TRACE(summarised ? "summarised" : "found by the series");
         const unsigned long n = recs.size() / 3;
         DATAFLOATDIM copied("dim&copied", 2, 0, nullptr, 1, false, false, false, false);
         DATAFLOATDIM taken("dim&taken", 2, 0, nullptr, 1, false, false, false, false);
@@ -349,11 +356,15 @@ TEST(DataFloatDim, TakenRowsMatchCopiedRows) {
             std::memcpy(rows.Reserve(n), recs.data(), recs.size() * sizeof(float));
             rows.SetCount(n);
             rows.SortByIndex();
+            if (summarised) DATAFLOATDIM::SummariseRows(rows, 2);
         }).join();
         ASSERT_TRUE(taken.TakeRecords(std::move(rows)));
+        EXPECT_EQ(taken.SummaryTaken(), summarised);
         ASSERT_EQ(taken.NumbElements(), copied.NumbElements());
         for (unsigned long r = 1; r < taken.NumbElements(); ++r) {
-            EXPECT_EQ(taken.GetIndex(r, 0), copied.GetIndex(r, 0)) << r;
+            EXPECT_EQ(std::bit_cast<uint32_t>(taken.GetIndex(r, 0)),
+                      std::bit_cast<uint32_t>(copied.GetIndex(r, 0)))
+                << r;
             EXPECT_EQ(std::memcmp(taken.GetData(r, 0), copied.GetData(r, 0), 8), 0) << r;
             EXPECT_EQ(taken.RowLook(r).colour, copied.RowLook(r).colour) << r;
         }
@@ -361,9 +372,15 @@ TEST(DataFloatDim, TakenRowsMatchCopiedRows) {
         EXPECT_EQ(taken.ValueMaximum(), copied.ValueMaximum());
         EXPECT_EQ(taken.ValueMinimum(), copied.ValueMinimum());
         EXPECT_EQ(taken.RangeMaximum(), copied.RangeMaximum());
+        EXPECT_EQ(taken.RangeMinimum(), copied.RangeMinimum());
+        EXPECT_EQ(taken.PositionMaximum(), copied.PositionMaximum());
+        EXPECT_EQ(taken.PositionMinimum(), copied.PositionMinimum());
         EXPECT_EQ(taken.LastChannelMaximum(), copied.LastChannelMaximum());
         EXPECT_EQ(taken.FirstChannelMinimum(), copied.FirstChannelMinimum());
-        EXPECT_EQ(*taken.MaxIndex(), *copied.MaxIndex());
+        EXPECT_EQ(taken.MaxValueRecord(), copied.MaxValueRecord());
+        EXPECT_EQ(taken.MinValueRecord(), copied.MinValueRecord());
+        EXPECT_EQ(taken.MaxIndexRecord(), copied.MaxIndexRecord());
+        EXPECT_EQ(taken.MinIndexRecord(), copied.MinIndexRecord());
 
         PreparedRecords wide(16);
         ASSERT_NE(wide.Reserve(1), nullptr);
@@ -371,6 +388,20 @@ TEST(DataFloatDim, TakenRowsMatchCopiedRows) {
         EXPECT_FALSE(taken.TakeRecords(std::move(wide)));
         EXPECT_EQ(taken.NumbElements(), copied.NumbElements());
     }
+
+    // A summary found for another channel step than the series' is not
+    // taken: the series finds its extremes itself.
+    DATAFLOATDIM stepped("dim&stepped", 2, 0, nullptr, 1, false, false, false, false);
+    stepped.DeltaIndex(2.0f);
+    const float recs[] = {1, 4, 5, 2, Unset(), 6};
+    PreparedRecords rows(stepped.SizeOfElement());
+    std::memcpy(rows.Reserve(2), recs, sizeof recs);
+    rows.SetCount(2);
+    rows.SortByIndex();
+    DATAFLOATDIM::SummariseRows(rows, 2, 1, 1.0f);
+    ASSERT_TRUE(stepped.TakeRecords(std::move(rows)));
+    EXPECT_FALSE(stepped.SummaryTaken());
+    EXPECT_EQ(stepped.PositionMaximum(), 2.0f);
 }
 
 // A null row does not count for the index extremes of the series, but its
