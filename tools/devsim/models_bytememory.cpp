@@ -239,10 +239,6 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                                   m.memory.begin() + ptrdiff_t(sent));
                    return r;
                });
-    if (profile.identification) {
-        const std::string text = profile.identification;
-        AddFixedReply('V', {text.begin(), text.end()});
-    }
     if (profile.reply16) {
         AddFixedReply(0x18, {0x31, 0x35});
         AddFixedReply(0x16, {0x4B, 0x45, 0x42, 0x33, 0x2D, 0x31, 0x35, 0x30, 0x20});

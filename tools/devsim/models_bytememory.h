@@ -91,7 +91,9 @@ namespace devsim {
 struct ByteMemoryProfile {
     const char* name = "";
     const char* instrument = "";  // the model name the program knows it by
-    const char* identification = nullptr;  // the reply to 'V'; none: silent
+    // The reply to 'V' (none: silent): ТЕВО-42's, and ДОНК-5's, ДОНК-3's and
+    // ДОНК-5.2's, whose other answers would make them pass for another type.
+    const char* identification = nullptr;
     bool calibration = true;      // answers 17
     bool fel = false;             // ФЕЛ-НМ-АД: 110 for its number, 4-byte big-endian length
     bool periods = false;         // answers 11
@@ -111,11 +113,8 @@ struct ByteMemoryProfile {
     bool flowLive = false;    // the flowmeter's live test (see above)
     bool tevoLive = false;    // ТЕВО-42's live test (see above)
     bool gammaLive = false;   // the gamma tools' live test and board (models_gamma.h)
-    // What the instrument answers the device search, where the answers
-    // above would make it pass for another type: 'V' with this text
-    // (ДОНК-5, ДОНК-3, ДОНК-5.2), or 0x18 with 2 bytes and 0x16 with 9
-    // (КЕБ3-150).
-    const char* identification = nullptr;
+    // КЕБ3-150's answers to the device search, 0x18 with 2 bytes and 0x16
+    // with 9, without which it would pass for КЕБ3.
     bool reply16 = false;
     // The defectoscopes' memory: a plain signal (FelSignalFrame,
     // FelNmAdSignalImage) in place of a run past a few defects.
