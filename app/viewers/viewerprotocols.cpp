@@ -190,8 +190,10 @@ std::optional<double> AskUpperLimit(CurveView& v) {
 // ------------------------------------------------------------ plain inputs
 
 bool CalibratedByTable(const std::string& model) {
+    // Only the Russian name: a record that names its tool in Latin letters
+    // gets the plain list, as it always has.
     const Instrument* row = FindInstrument(model);
-    return row && row->calibrationTable;
+    return row && row->name == model && row->calibrationTable;
 }
 
 std::string PlainListText(const std::string& model, int number,

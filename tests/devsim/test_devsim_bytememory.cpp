@@ -32,7 +32,8 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
     Lengths keb3150 = gauge;
     keb3150[24] = 2;  // what it answers the device search
     keb3150[22] = 9;
-    const Lengths donk = {{17, 256}, {19, 1}, {11, 8}, {9, 25}};
+    // The ДОНК tools answer the search's 'V' with "DONK-5V1" and the like.
+    const Lengths donk = {{17, 256}, {19, 1}, {11, 8}, {9, 25}, {'V', 8}};
     const Lengths gamma = {{17, 256}, {19, 1}, {9, 25}};
     const Lengths fel = {{19, 1}, {'t', 14}};
     const struct {
@@ -47,7 +48,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         {"lof-i2-memory", lofI2},
         {"donk5-memory", donk},
         {"donk3-memory", donk},
-        {"donk52-memory", {{17, 256}, {19, 1}}},
+        {"donk52-memory", {{17, 256}, {19, 1}, {'V', 8}}},
         {"pel32-memory", gamma},
         {"pel32m-memory", gamma},
         {"gk-memory", gamma},

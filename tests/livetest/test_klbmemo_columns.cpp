@@ -25,8 +25,9 @@ TEST_F(GaugeWindowTest, CalibrationTableColumnsStandUnderTheirHeads) {
     window->FormPaint();
     const QString text = window->MEMOKLB->toPlainText();
     const QStringList lines = text.split(QRegularExpression("[\r\n\u2029]"), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << text.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("ТемператураДавления |Давление0.00")) << text.toStdString();
+    ASSERT_GE(lines.size(), 2) << text.toStdString();
+    EXPECT_TRUE(lines[0].contains(QRegularExpression("^ТемператураДавления +\\|Давление0\\.00 +\\|")))
+        << text.toStdString();
     EXPECT_TRUE(QFontInfo(window->MEMOKLB->font()).fixedPitch());
     // Every '|' of the point line stands where the head line's does.
     const QFontMetrics fm(window->MEMOKLB->font());
@@ -36,7 +37,7 @@ TEST_F(GaugeWindowTest, CalibrationTableColumnsStandUnderTheirHeads) {
             if (line[i] == '|') at.push_back(fm.horizontalAdvance(line.left(i)));
         return at;
     };
-    EXPECT_EQ(bars(lines[0]), bars(lines[1]));
+    for (const QString& line : lines) EXPECT_EQ(bars(line), bars(lines[0])) << line.toStdString();
     DeleteCalibrationSeries();
 }
 

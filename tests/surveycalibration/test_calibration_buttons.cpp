@@ -273,10 +273,15 @@ TEST_F(CalibrationButtons, RefusalsSendNothing) {
                   std::vector<std::string>{"Нет файла калибровки " + missing.string()});
         EXPECT_TRUE(port.sim().Received().empty());
     }
-    DeviceModelName = "ДИЭЛЬКОМЕТР";
+    // The window of a model that keeps no calibration in its memory says so,
+    // whatever device the main window has chosen since.
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> meter(CreateDielectricSurveyWindow("Калибровка"));
+    ASSERT_NE(meter, nullptr);
+    DeviceModelName = "ЛОФ3-С";
+    port.sim().ClearReceived();
     DialogScript script;
-    w->CALIBRPROG->click();
-    w->CALIBRREAD->click();
+    meter->CALIBRPROG->click();
+    meter->CALIBRREAD->click();
     EXPECT_EQ(script.messages,
               std::vector<std::string>(2, "Прибор \"ДИЭЛЬКОМЕТР\" не хранит калибровку в памяти"));
     EXPECT_TRUE(port.sim().Received().empty());

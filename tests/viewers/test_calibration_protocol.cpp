@@ -349,15 +349,15 @@ TEST(CalibrationTable, ProtocolWorkbook) {
     EXPECT_EQ(none["charts"].toArray().size(), 0);
 }
 
-// The table or the plain list, by the model's row: its Latin spelling alike,
-// an unknown name the list.
+// The table or the plain list, by the model's row; a Latin spelling and an
+// unknown name get the list.
 TEST(CalibrationTable, WhichModelsAreCalibratedByTable) {
     const struct {
         const char* model;
         bool table;
     } cases[] = {
         {"КЕБ3", true},  {"ЛОФ-И2", true},   {"ДОНК-5.2", true}, {"ЛОФ3-Т", true},
-        {"ФЕЛ-А", true}, {"FEL-A", true},    {"ГОЗ", false},     {"ВЕРОН", false},
+        {"ФЕЛ-А", true}, {"FEL-A", false},    {"ГОЗ", false},     {"ВЕРОН", false},
         {"ГК", false},   {"РАСХОДОМЕР", false}, {"", false},     {"КЕБ-9", false},
     };
     for (const auto& c : cases) EXPECT_EQ(CalibratedByTable(c.model), c.table) << c.model;
