@@ -16,6 +16,7 @@
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendparts.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "viewers/paintplan.h"
@@ -67,26 +68,13 @@ std::optional<float> ValueAt(DATAFLOAT* s, float minutes) {
     return DATAFLOAT::ReadValue(cell);
 }
 
-// Relative luminance of a colour value (0x00BBGGRR), as contrast ratios use it.
-double Luminance(int32_t colour) {
-    const auto channel = [](int v) {
-        const double c = v / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour & 0xFF) + 0.7152 * channel(colour >> 8 & 0xFF) +
-           0.0722 * channel(colour >> 16 & 0xFF);
-}
-
 // The strip of a series' value legend, whose texts are drawn in the pen's
 // colour: the usual light grey, or a dark grey under a light pen (white,
 // cyan, yellow), on which such a text reads without a box of its own.
 int32_t LegendStrip(int32_t pen) {
     constexpr int32_t kLight = 0xC8C8C8, kDark = 0x505050;
-    // The contrast ratio below which the legend would box the text itself.
-    constexpr double kReadable = 2.0;
-    const double lp = Luminance(pen), ls = Luminance(kLight);
-    const double contrast = (std::max(lp, ls) + 0.05) / (std::min(lp, ls) + 0.05);
-    return contrast >= kReadable ? kLight : kDark;
+    // Where the legend would box the text itself, the strip turns dark.
+    return legendparts::ReadableBackground(pen, kLight) == kLight ? kLight : kDark;
 }
 
 // The plot's pane: its own objects (by suffix), scrolled in minutes, over the
