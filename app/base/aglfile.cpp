@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/recordnames.h"
 #include "base/surveyexport.h"
 #include "grafon/cp1251.h"
 #include "grafon/data.h"
@@ -18,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Holds(const std::string& name, const char* part) {
-    return name.find(part) != std::string::npos;
-}
-
 // How many names are tried before the export gives up on finding a free one.
 constexpr int kNameTries = 1000;
 // Samples written to the data file at a time.
@@ -30,12 +27,12 @@ constexpr size_t kPieceSamples = 65536;
 }  // namespace
 
 const char* AglTypeWord(const std::string& n) {
-    if (Holds(n, "TPADC") || Holds(n, "TPАЦП") || Holds(n, "Температура") || Holds(n, "T&") ||
-        Holds(n, "TP&"))
+    if (Contains(n, "TPADC") || Contains(n, "TPАЦП") || Contains(n, "Температура") ||
+        Contains(n, "T&") || Contains(n, "TP&"))
         return "температура";
-    if (Holds(n, "Давление") || Holds(n, "P&")) return "давление";
-    if (Holds(n, "Локатор&")) return "локатор";
-    if (Holds(n, "ГК&")) return "гк";
+    if (Contains(n, "Давление") || Contains(n, "P&")) return "давление";
+    if (Contains(n, "Локатор&")) return "локатор";
+    if (Contains(n, "ГК&")) return "гк";
     return "другое";
 }
 
@@ -67,12 +64,12 @@ std::vector<AglCandidate> AglCandidates(const std::string& plotPlan) {
     for (long i = 0;; ++i) {
         OBJ* o = root->SearchObj(i);
         if (!o) break;
-        if (!Holds(o->TypeObj(), "DATAFLOAT")) continue;
+        if (!Contains(o->TypeObj(), "DATAFLOAT")) continue;
         auto* s = static_cast<DATA*>(o);
         PLANSHET* surface = s->PlanshetCurrent();
         const std::string& name = s->NameStr();
-        if (!surface || !Holds(surface->NameStr(), plotPlan.c_str())) continue;
-        if (Holds(name, "Время") || Holds(name, "Глубина")) continue;
+        if (!surface || !Contains(surface->NameStr(), plotPlan.c_str())) continue;
+        if (Contains(name, "Время") || Contains(name, "Глубина")) continue;
         out.push_back({s, AglListLine(NamePiece(*s), AglTypeWord(name), s->TypeIndex())});
     }
     return out;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/globals.h"
+#include "base/recordnames.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "link/comport.h"
@@ -371,10 +372,6 @@ std::string WritePressure(TableWriter& w, const DeviceTableSource& s, bool rawKe
     return {};
 }
 
-bool Holds(const std::string& name, std::string_view part) {
-    return name.find(part) != std::string::npos;
-}
-
 }  // namespace
 
 DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
@@ -391,7 +388,8 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
             }
         } else if (flag == kTablePressure) {
             for (const DeviceTableSource& s : series) {
-                if (s.points.empty() || !Holds(s.name, "KOLIBR") || !Holds(s.name, "Давление"))
+                if (s.points.empty() || !Contains(s.name, "KOLIBR") ||
+                    !Contains(s.name, "Давление"))
                     continue;
                 error = WritePressure(w, s, markerWritten);
                 if (!error.empty()) break;
@@ -400,9 +398,9 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
             for (const BuiltKind& k : kBuiltKinds) {
                 if (k.flag != flag) continue;
                 const std::string part = k.sensor + std::string(kKolibrSuffix);
-                auto s =
-                    std::find_if(series.begin(), series.end(),
-                                 [&](const DeviceTableSource& x) { return Holds(x.name, part); });
+                auto s = std::find_if(
+                    series.begin(), series.end(),
+                    [&](const DeviceTableSource& x) { return Contains(x.name, part); });
                 if (s != series.end() && !s->points.empty()) error = WritePoints(w, *s, k);
             }
         }
@@ -420,7 +418,7 @@ DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order) {
     std::vector<DeviceTableSource> series;
     if (OBJ* root = GetHeadObj())
         for (OBJ* object = root->FirstChild(); object; object = object->NextSibling()) {
-            if (!Holds(object->NameStr(), "KOLIBR") ||
+            if (!Contains(object->NameStr(), "KOLIBR") ||
                 std::string_view(object->TypeObj()).find("DATAFLOAT") == std::string_view::npos)
                 continue;
             if (auto* data = dynamic_cast<DATA*>(object))

@@ -45,3 +45,8 @@ std::string WithRecordExtension(std::string_view path);
 
 // Whether text contains part, Latin letters compared in any case.
 bool ContainsNoCase(std::string_view text, std::string_view part);
+// Whether text contains part, every letter in its own case ("время" is not
+// "Время": the two name different series).
+inline bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}

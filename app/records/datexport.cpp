@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/instruments.h"
+#include "base/recordnames.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -39,10 +40,6 @@ constexpr std::array<VeronRole, 13> kVeronRoles{{
     {"Диэлькометр,ед", 33, false},
     {"Диэлькометр", 38, false},
 }};
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 DatLayout LayoutOf(const std::string& model) {
     const Instrument* row = FindInstrument(model);

@@ -10,6 +10,7 @@
 
 #include "base/curverecord.h"
 #include "base/lasfile.h"
+#include "base/recordnames.h"
 #include "grafon/cp1251.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
@@ -31,13 +32,9 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-bool Holds(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
 bool HoldsAny(std::string_view text, std::initializer_list<std::string_view> parts) {
     for (std::string_view p : parts)
-        if (Holds(text, p)) return true;
+        if (Contains(text, p)) return true;
     return false;
 }
 
@@ -112,7 +109,7 @@ LasColumns ReadLasColumns(std::string_view file) {
         while (to < text.size() && !IsBlank(text[to])) ++to;
         if (to == from) continue;
         std::string token = grafon::FromCp1251(text.substr(from, to - from));
-        if (Holds(token, "~P") || Holds(token, "~O")) continue;
+        if (Contains(token, "~P") || Contains(token, "~O")) continue;
         if (c.names.empty()) {
             if (HoldsAny(token, {"Время", "ВРЕМЯ", "Time", "TIME", "time"})) {
                 token = "Время";

@@ -127,10 +127,6 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
     c.viewer->SetRecord(ViewerCopyOf(r, rules));
 }
 
-bool Contains(const std::string& s, const char* part) {
-    return s.find(part) != std::string::npos;
-}
-
 bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
     const size_t n = std::strlen(signature) + 1;
     return bytes.size() >= n && std::memcmp(bytes.data(), signature, n) == 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/instruments.h"
+#include "base/recordnames.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
@@ -16,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Holds(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // The oldest float series of the tree whose name holds pattern, other than
 // skip.
 DATA* FindCurve(const std::string& pattern, const DATA* skip = nullptr) {
@@ -28,7 +25,7 @@ DATA* FindCurve(const std::string& pattern, const DATA* skip = nullptr) {
     for (long i = 0;; ++i) {
         OBJ* o = root->SearchObj(i);
         if (!o) return nullptr;
-        if (o != skip && Holds(o->TypeObj(), "DATAFLOAT") && Holds(o->NameStr(), pattern))
+        if (o != skip && Contains(o->TypeObj(), "DATAFLOAT") && Contains(o->NameStr(), pattern))
             return static_cast<DATA*>(o);
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/progressform.h"
+#include "base/recordnames.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"
@@ -21,10 +22,6 @@
 #include "survey/valuelist.h"
 
 namespace {
-
-bool NameHas(OBJ* o, const char* piece) {
-    return std::strstr(o->Name(), piece) != nullptr;
-}
 
 std::optional<float> LabelFirst(LINK* link, unsigned long i) {
     OBJ** entry = link->GetLabel(i);
@@ -151,12 +148,12 @@ void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
     std::vector<DATAFLOAT*> linked;
     for (OBJ* o : curves) {
         auto* c = static_cast<DATAFLOAT*>(o);
-        if (NameHas(o, "Глубина")) {
+        if (Contains(o->Name(), "Глубина")) {
             depth = c;
             continue;
         }
         linked.push_back(c);
-        if (NameHas(o, "Время")) {
+        if (Contains(o->Name(), "Время")) {
             time = c;
             interval = LinkInterval(c);
         }
@@ -191,7 +188,7 @@ void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
             c->TypeIndex("глубина");
             const char typeA = 3;
             DataFloatLegParam(c, "TYPEDRAWA", &typeA);
-            if (NameHas(c, "Время")) DataFloatLegParam(c, "TITLEA", "Глубина");
+            if (Contains(c->Name(), "Время")) DataFloatLegParam(c, "TITLEA", "Глубина");
             DATA* storage = StorageOf(c);
             if (storage != c) storage->TypeIndex("глубина");
             // Two views of one coil series link it once.

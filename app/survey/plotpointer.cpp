@@ -9,12 +9,12 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <optional>
 
 #include "base/numberdialog.h"
 #include "base/plotkeys.h"
+#include "base/recordnames.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -33,14 +33,6 @@
 namespace {
 
 constexpr int16_t kKeyM = 'M', kKeyL = 'L', kKeyP = 'P', kKeyK = 'K';
-
-bool NameHas(OBJ* o, const char* piece) {
-    return std::strstr(o->Name(), piece) != nullptr;
-}
-
-bool TypeIndexHas(DATA* d, const char* piece) {
-    return std::strstr(d->TypeIndex(), piece) != nullptr;
-}
 
 float Abscissa(OBJ* series, const POSITIONPOINT& p) {
     return IndexUnderPoint(static_cast<DATA*>(series), p.x, p.y);
@@ -152,8 +144,9 @@ void TREALTIME_SURVEY_TOOL::PlotSurfaceRightClick() {
     DATAFLOAT* axis = nullptr;
     for (OBJ* o : PlanFloatCurves(PlotPlanName())) {
         auto* d = static_cast<DATAFLOAT*>(o);
-        if ((NameHas(o, "Время&") && (TypeIndexHas(d, "дата") || TypeIndexHas(d, "время"))) ||
-            (NameHas(o, "Глубина&") && TypeIndexHas(d, "глубина"))) {
+        if ((Contains(o->Name(), "Время&") &&
+             (Contains(d->TypeIndex(), "дата") || Contains(d->TypeIndex(), "время"))) ||
+            (Contains(o->Name(), "Глубина&") && Contains(d->TypeIndex(), "глубина"))) {
             axis = d;
             break;
         }
@@ -185,7 +178,7 @@ void TREALTIME_SURVEY_TOOL::PointerReadOut() {
         auto* s = static_cast<DATAFLOAT*>(o);
         const float x = Abscissa(s, Plot().Pointer());
         const bool hasValue = s->Compare(s->GetData(x, 1), s->NullValue()) != 0;
-        const bool timeSeries = NameHas(s, "Время");
+        const bool timeSeries = Contains(s->Name(), "Время");
         const unsigned long n = s->NumbElements();
         float value = 0, step = 0;
         if (hasValue) {
@@ -217,17 +210,17 @@ void TREALTIME_SURVEY_TOOL::PointerReadOut() {
             if (hasValue) {
                 SetRowValue(ValueListEditor, caption, QString::asprintf("%.4f", double(value)));
                 SetRowValue(ValueListEditor, "Измерений", QString::number(n > 0 ? n - 1 : 0));
-                if (TypeIndexHas(s, "время") || TypeIndexHas(s, "дата"))
+                if (Contains(s->TypeIndex(), "время") || Contains(s->TypeIndex(), "дата"))
                     SetRowValue(ValueListEditor, "Шаг регистрации",
                                 QString::asprintf("%.0f сек", double(step) * 60));
-                else if (TypeIndexHas(s, "глубина"))
+                else if (Contains(s->TypeIndex(), "глубина"))
                     SetRowValue(ValueListEditor, "Шаг регистрации",
                                 QString::asprintf("%.2f м", double(step)));
             } else {
                 SetRowValue(ValueListEditor, caption, "");
                 SetRowValue(ValueListEditor, "Шаг регистрации", "");
             }
-        } else if (!TypeIndexHas(s, "глубина")) {
+        } else if (!Contains(s->TypeIndex(), "глубина")) {
             // Time since the start of the recording; negative times (left of
             // the first sample) count as 0.
             const double minutes = std::max(0.0, double(x));

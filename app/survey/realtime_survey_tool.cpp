@@ -11,6 +11,7 @@
 #include "base/globals.h"
 #include "base/inputnumber.h"
 #include "base/numberdialog.h"
+#include "base/recordnames.h"
 #include "base/textfit.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
@@ -38,10 +39,6 @@ namespace {
 
 bool IsClass(OBJ* o, const char* name) {
     return std::strcmp(o->TypeObj(), name) == 0;
-}
-
-bool Contains(const char* name, const std::string& plan) {
-    return std::strstr(name, plan.c_str()) != nullptr;
 }
 
 }  // namespace

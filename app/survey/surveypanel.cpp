@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/numberdialog.h"
+#include "base/recordnames.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/label.h"
@@ -20,10 +21,6 @@ constexpr int16_t kKeyA = 'A', kKeyI = 'I', kKeyZ = 'Z', kKeyM = 'M';
 
 bool IsClass(OBJ* o, const char* name) {
     return o && std::strcmp(o->TypeObj(), name) == 0;
-}
-
-bool NameHas(OBJ* o, const char* piece) {
-    return std::strstr(o->Name(), piece) != nullptr;
 }
 
 float Abscissa(OBJ* series, const POSITIONPOINT& p) {
@@ -193,7 +190,7 @@ void SurveyPanel::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
         const float* minIndex = series->MinIndex();
         r.a = minIndex ? *minIndex : 0.0f;
         for (OBJ* o : PlanFloatCurves(PlanName())) {
-            if (!NameHas(o, "Глубина") && !NameHas(o, "Время")) continue;
+            if (!Contains(o->Name(), "Глубина") && !Contains(o->Name(), "Время")) continue;
             if (std::optional<float> last = LastLabelPosition(static_cast<DATA*>(o))) {
                 r.a = *last;
                 break;

@@ -8,6 +8,7 @@
 
 #include "base/globals.h"
 #include "base/pressurecurves.h"
+#include "base/recordnames.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
@@ -16,10 +17,6 @@
 #include "survey/valuelist.h"
 
 namespace {
-
-bool Contains(const char* name, const char* piece) {
-    return std::strstr(name, piece) != nullptr;
-}
 
 bool IsClass(OBJ* o, const char* name) {
     return std::strcmp(o->TypeObj(), name) == 0;

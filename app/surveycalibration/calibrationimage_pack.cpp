@@ -7,12 +7,9 @@
 
 #include "base/instruments.h"
 #include "base/klbread.h"
+#include "base/recordnames.h"
 
 namespace {
-
-bool Has(std::string_view text, std::string_view piece) {
-    return text.find(piece) != std::string_view::npos;
-}
 
 void SortByCode(CalibrationPoints& points) {
     std::stable_sort(
@@ -73,21 +70,21 @@ KlbLoad LoadImageCalibration(const std::filesystem::path& file, ImageFamily fami
         file, [&](const std::string&, const std::string& name, std::string_view body) {
             KlbTable table{name, KlbBodyPoints(body)};
             SortByCode(table.points);
-            if (Has(name, "Давление")) {
+            if (Contains(name, "Давление")) {
                 if (const std::optional<float> key = PressureTableKey(name)) {
                     out.pressure.push_back({*key, table.points});
-                    if (Has(name, "ед")) out.rawKeys = true;
+                    if (Contains(name, "ед")) out.rawKeys = true;
                 } else {
                     ++out.keylessPressure;
                 }
-            } else if (Has(name, "ТемператураДавления")) {
+            } else if (Contains(name, "ТемператураДавления")) {
                 out.t = table.points;
-            } else if (Has(name, "Температура")) {
+            } else if (Contains(name, "Температура")) {
                 if (family == ImageFamily::Veron) out.a = table.points;
                 if (family == ImageFamily::Keb) out.kebT = table.points;
-            } else if (family == ImageFamily::Veron && Has(name, "ГК")) {
+            } else if (family == ImageFamily::Veron && Contains(name, "ГК")) {
                 out.g = table.points;
-            } else if (family == ImageFamily::Veron && Has(name, "Диэлькометр")) {
+            } else if (family == ImageFamily::Veron && Contains(name, "Диэлькометр")) {
                 out.d = table.points;
             }
             out.paragraphs.push_back(std::move(table));

@@ -8,6 +8,7 @@
 #include "base/excel.h"
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/recordnames.h"
 #include "base/storedamage.h"
 #include "base/userio.h"
 #include "grafon/cp1251.h"
@@ -20,10 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Has(std::string_view text, std::string_view piece) {
-    return text.find(piece) != std::string_view::npos;
-}
 
 // A model name as one part of a path.
 std::string PathPart(std::string name) {
@@ -64,7 +61,7 @@ LabelledTexts LabelTest(const std::string& plan, bool kebGroup) {
     const size_t texts = kebGroup ? 3 : kLabelTexts.size();
     for (DATAFLOAT* series : PlanSeries(plan))
         for (size_t i = 0; i < texts; ++i) {
-            if (!Has(series->NameStr(), kLabelTexts[i])) continue;
+            if (!Contains(series->NameStr(), kLabelTexts[i])) continue;
             if (SeriesLabelCount(*series) > 0) *marks[i] = true;
             break;
         }
@@ -114,7 +111,7 @@ std::string NoKeyProcedureMessage(SurveyFamily family, const std::string& plan) 
         for (DATAFLOAT* s : series) {
             // The text a series counts for is the first of the list its name holds.
             size_t first = 0;
-            while (first < texts && !Has(s->NameStr(), kLabelTexts[first])) ++first;
+            while (first < texts && !Contains(s->NameStr(), kLabelTexts[first])) ++first;
             if (first != i) continue;
             present = true;
             labelled = labelled || SeriesLabelCount(*s) > 0;
@@ -193,7 +190,7 @@ bool WriteCalibrationFile(const fs::path& file, KlbWriteKind kind, const std::st
         if (!dropHolding.empty() && store->SearchChapter(chapter.c_str(), nullptr))
             for (std::string name; store->SearchParagraph(nullptr, &name);)
                 for (const std::string& piece : dropHolding)
-                    if (Has(name, piece)) {
+                    if (Contains(name, piece)) {
                         dropped.push_back(name);
                         break;
                     }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/numberdialog.h"
+#include "base/recordnames.h"
 #include "base/userio.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloatdim.h"
@@ -38,10 +39,6 @@ std::string Printf(const char* format, double v) {
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;
-}
-
-bool Holds(const char* text, const char* piece) {
-    return text && std::strstr(text, piece) != nullptr;
 }
 
 float NonZero(float scale) {
@@ -151,7 +148,7 @@ std::vector<DATAFLOATDIM*> TOSCILLFORM::Series() const {
     if (!surface || !root) return out;
     // In the order of the object tree, as the paint draws them.
     for (long i = 0; OBJ* o = root->SearchObj(i); ++i)
-        if (Holds(o->TypeObj(), DATAFLOATDIM::kClassName) &&
+        if (Contains(o->TypeObj(), DATAFLOATDIM::kClassName) &&
             static_cast<DATAFLOATDIM*>(o)->PlanshetCurrent() == surface)
             out.push_back(static_cast<DATAFLOATDIM*>(o));
     return out;
@@ -187,7 +184,8 @@ void TOSCILLFORM::FormClose() {
     for (bool deleted = true; deleted;) {
         deleted = false;
         for (long i = 0; OBJ* o = root->SearchObj(i); ++i) {
-            const bool own = Holds(o->Name(), prefix_.c_str()) && Holds(o->TypeObj(), "DATAFLOAT");
+            const bool own =
+                Contains(o->Name(), prefix_.c_str()) && Contains(o->TypeObj(), "DATAFLOAT");
             if (own || (surface && o == static_cast<OBJ*>(surface))) {
                 delete_OBJ(o);
                 deleted = true;
@@ -230,8 +228,8 @@ void TOSCILLFORM::FillLists() {
     SMALLOSCILL->clear();
     for (DATAFLOATDIM* s : Series()) {
         const float* row = Row(*s, element_);
-        QListWidget* list = Holds(s->Name(), "БД") || Holds(s->Name(), "LS") ? BIGOSCILL
-                                                                             : SMALLOSCILL;
+        QListWidget* list =
+            Contains(s->Name(), "БД") || Contains(s->Name(), "LS") ? BIGOSCILL : SMALLOSCILL;
         for (unsigned long c = 0; row && c < s->NumbFltEl(); ++c)
             list->addItem(QString::fromStdString(Printf("%.0f", row[c])));
     }
@@ -412,7 +410,7 @@ void TOSCILLFORM::BoxMouseMove(Qt::KeyboardModifiers mods, int x, int y) {
     std::string line;
     for (DATAFLOATDIM* series : Series()) {
         if (std::strcmp(series->TypeObj(), DATAFLOATDIM::kClassName) != 0 ||
-            Holds(series->Name(), "Время") || Holds(series->Name(), "NULL"))
+            Contains(series->Name(), "Время") || Contains(series->Name(), "NULL"))
             continue;
         const float at = series->Point2PhysA(ao.x, s, 0);
         const double k = std::trunc(double(at));
@@ -445,7 +443,7 @@ void TOSCILLFORM::Band(POSITIONPOINT a, POSITIONPOINT e) {
     PLANSHETWINDOWS98HND* s = ViewSurface();
     std::vector<DATAFLOATDIM*> series;
     for (DATAFLOATDIM* d : Series())
-        if (!Holds(d->Name(), "NULL") && DrawBlockDimOf(d->PencilCurrent())) series.push_back(d);
+        if (!Contains(d->Name(), "NULL") && DrawBlockDimOf(d->PencilCurrent())) series.push_back(d);
     if (series.empty()) return;
     bandArmed_ = false;
     s->BegPath(kSrcCopy);

@@ -12,6 +12,7 @@
 
 #include "base/curverecord.h"
 #include "base/progressform.h"
+#include "base/recordnames.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -35,10 +36,6 @@ constexpr unsigned long kSrcCopy = 0x00CC0020;
 constexpr float kCopyOrigin = 32153.0f;
 constexpr uint32_t kMapGrowth = 1048576;
 
-bool Holds(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::string ShortName(const OBJ& o) {
     const std::string& name = o.NameStr();
     return name.substr(0, name.find('&'));
@@ -55,7 +52,7 @@ bool IsMap(const OBJ& o) {
 std::vector<DATA*> DrawnSeries(const TDATVIS_DEFORP& v) {
     std::vector<DATA*> out;
     for (OBJ* o : v.OwnObjects())
-        if ((IsFloat(*o) || IsMap(*o)) && !Holds(o->NameStr(), "NULL"))
+        if ((IsFloat(*o) || IsMap(*o)) && !Contains(o->NameStr(), "NULL"))
             if (auto* d = static_cast<DATA*>(o); d->PencilCurrent()) out.push_back(d);
     return out;
 }
@@ -66,8 +63,8 @@ std::vector<DATA*> Sources(const TDATVIS_DEFORP& v) {
     std::vector<DATA*> out;
     for (DATA* d : DrawnSeries(v)) {
         const std::string& name = d->NameStr();
-        if (Holds(d->TypeIndex(), "время") && !Holds(name, "Время") && !Holds(name, "Глубина") &&
-            !Holds(name, "Depth"))
+        if (Contains(d->TypeIndex(), "время") && !Contains(name, "Время") &&
+            !Contains(name, "Глубина") && !Contains(name, "Depth"))
             out.push_back(d);
     }
     return out;
@@ -398,7 +395,7 @@ void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
     DATAFLOAT* depth = v.Curve("Глубина");
     DATAFLOAT* time = v.Curve("Время");
     const std::vector<LABELINTERV*> marks = time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
-    if (depth && !Holds(depth->TypeIndex(), "время")) {
+    if (depth && !Contains(depth->TypeIndex(), "время")) {
         ShowWarning(&v, "Кривые уже привязаны к глубине");
         return;
     }
@@ -429,8 +426,9 @@ void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
         // The originals go: channel curves before the maps they read.
         std::vector<DATA*> gone;
         for (OBJ* o : v.OwnObjects())
-            if ((IsFloat(*o) || IsMap(*o)) && Holds(static_cast<DATA*>(o)->TypeIndex(), "время") &&
-                !Holds(o->NameStr(), "Глубина") && !Holds(o->NameStr(), "Depth"))
+            if ((IsFloat(*o) || IsMap(*o)) &&
+                Contains(static_cast<DATA*>(o)->TypeIndex(), "время") &&
+                !Contains(o->NameStr(), "Глубина") && !Contains(o->NameStr(), "Depth"))
                 gone.push_back(static_cast<DATA*>(o));
         std::stable_partition(gone.begin(), gone.end(), [](DATA* d) {
             return IsFloat(*d) && !IsOwnCurve(*static_cast<DATAFLOAT*>(d));

@@ -29,10 +29,6 @@ std::string WithoutColons(std::string text) {
     return text;
 }
 
-bool Holds(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
-
 // The depth curve, else the time curve.
 DATAFLOAT* IndexCurve(TDATVIS_DEFORP& v) {
     if (DATAFLOAT* depth = v.Curve("Глубина")) return depth;
@@ -156,7 +152,7 @@ std::vector<ElementRange> DefectoscopeDatRanges(TDATVIS_DEFORP& v, DATAFLOAT& x)
     float lo = -FLT_MAX, hi = FLT_MAX;
     bool any = false;
     for (OBJ* o : v.OwnObjects()) {
-        if (!std::strstr(o->TypeObj(), "DATAFLOAT") || Holds(o->NameStr(), "NULL")) continue;
+        if (!std::strstr(o->TypeObj(), "DATAFLOAT") || Contains(o->NameStr(), "NULL")) continue;
         auto* d = static_cast<DATA*>(o);
         // A channel curve reads its coil: its range is the coil's.
         if (std::strcmp(o->TypeObj(), DATAFLOAT::kClassName) == 0 &&

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/recordnames.h"
 #include "base/workbook.h"
 #include "grafon/scenarios.h"
 
@@ -15,10 +16,6 @@ std::string Code(double mean) {
     // + 0.0: a mean just below zero is the code 0, not "-0".
     std::snprintf(text, sizeof text, "%.0f", std::trunc(mean) + 0.0);
     return text;
-}
-
-bool Holds(const std::string& name, const char* part) {
-    return name.find(part) != std::string::npos;
 }
 
 // Rows of the code block.
@@ -127,15 +124,15 @@ KlbGrid CalibrationGrid(int p, int t, const std::vector<ProtocolCurve>& curves,
                         const CalibrationTableOptions& options) {
     KlbGrid grid = EmptyCalibrationGrid(p, t);
     for (const ProtocolCurve& c : curves) {
-        const int row = Holds(c.name, "TАЦП")    ? TemperatureRow(p)
-                        : Holds(c.name, "TPАЦП") ? SensorTemperatureRow(p)
-                                                 : -1;
+        const int row = Contains(c.name, "TАЦП")    ? TemperatureRow(p)
+                        : Contains(c.name, "TPАЦП") ? SensorTemperatureRow(p)
+                                                    : -1;
         if (row >= 0)
             for (size_t k = 0; k < c.pairs.size(); ++k)
                 if (std::optional<float> m = TableMean(c, c.pairs[k]))
                     grid.Set(int(k) + 1, row, Code(*m));
-        const bool tp = Holds(c.name, "TPАЦП");
-        if (Holds(c.name, "PАЦП") && (!tp || options.groupTpAsPressure)) {
+        const bool tp = Contains(c.name, "TPАЦП");
+        if (Contains(c.name, "PАЦП") && (!tp || options.groupTpAsPressure)) {
             std::vector<float> means;
             for (const MarkPair& pair : c.pairs)
                 if (std::optional<float> m = TableMean(c, pair)) means.push_back(*m);

@@ -3,14 +3,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/recordnames.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 
 namespace {
-
-bool Holds(const char* text, std::string_view part) {
-    return text && std::string_view(text).find(part) != std::string_view::npos;
-}
 
 // The viewer's pane: its own objects (by suffix), scrolled in index units,
 // two clean pictures kept at each relayout, and no cross-hair of its own.
@@ -50,7 +47,7 @@ std::vector<OBJ*> CurveView::OwnObjects() const {
         OBJ* o = root->SearchObj(i);
         if (!o) break;
         const char* type = o->TypeObj();
-        if ((Holds(type, "DATAFLOAT") || Holds(type, "PLANSHETWINDOWS98HND")) && Owns(o))
+        if ((Contains(type, "DATAFLOAT") || Contains(type, "PLANSHETWINDOWS98HND")) && Owns(o))
             out.push_back(o);
     }
     return out;

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "base/plotkeys.h"
+#include "base/recordnames.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"
@@ -57,10 +58,6 @@ std::string Utf8Suffix(const std::string& s, size_t chars) {
     for (; i < s.size(); ++i)
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && skip-- == 0) break;
     return s.substr(i);
-}
-
-bool Holds(const char* text, std::string_view part) {
-    return text && std::string_view(text).find(part) != std::string_view::npos;
 }
 
 }  // namespace
@@ -251,7 +248,7 @@ void CurveViewer::DeleteOwnObjects() {
     // The curves first: they draw on the surface.
     std::vector<OBJ*> own = OwnObjects();
     std::stable_partition(own.begin(), own.end(),
-                          [](OBJ* o) { return Holds(o->TypeObj(), "DATAFLOAT"); });
+                          [](OBJ* o) { return Contains(o->TypeObj(), "DATAFLOAT"); });
     for (OBJ* o : own) delete_OBJ(o);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/curverecord.h"
+#include "base/recordnames.h"
 #include "base/userio.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
@@ -24,10 +25,6 @@ namespace {
 
 constexpr float kZeroScale = 0.1f;
 constexpr unsigned long kSrcCopy = 0x00CC0020;
-
-bool Holds(const char* text, const char* part) {
-    return text && std::strstr(text, part);
-}
 
 float Fallback(double scale) {
     return std::isfinite(scale) && scale != 0 ? float(scale) : kZeroScale;
@@ -127,7 +124,8 @@ void RefitLoadedInCommon(CurveView& v) {
 std::vector<DATAFLOATDIM*> ViewMultiChannel(const CurveView& v) {
     std::vector<DATAFLOATDIM*> out;
     for (OBJ* o : v.OwnObjects())
-        if (std::strcmp(o->TypeObj(), DATAFLOATDIM::kClassName) == 0 && !Holds(o->Name(), "NULL"))
+        if (std::strcmp(o->TypeObj(), DATAFLOATDIM::kClassName) == 0 &&
+            !Contains(o->Name(), "NULL"))
             if (auto* d = static_cast<DATAFLOATDIM*>(o); d->PencilCurrent()) out.push_back(d);
     return out;
 }
@@ -285,7 +283,7 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
     DATAFLOAT* time = v.Curve("Время");
     const std::vector<LABELINTERV*> marks = time ? SortedMarks(*time) : std::vector<LABELINTERV*>{};
     // Nothing to link: say why and leave the view as it is.
-    if (depth && !Holds(depth->TypeIndex(), "время")) {
+    if (depth && !Contains(depth->TypeIndex(), "время")) {
         ShowWarning(v.Widget(), "Кривые уже привязаны к глубине");
         return;
     }
@@ -306,8 +304,8 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
         const ViewerDepthOptions& o = v.Options().depth;
         std::vector<DATAFLOAT*> curves;
         for (DATAFLOAT* c : ViewCurves(v, false))
-            if (Holds(c->TypeIndex(), "время") && !Holds(c->Name(), "Глубина") &&
-                (o.linkTimeCurve || !Holds(c->Name(), "Время")))
+            if (Contains(c->TypeIndex(), "время") && !Contains(c->Name(), "Глубина") &&
+                (o.linkTimeCurve || !Contains(c->Name(), "Время")))
                 curves.push_back(c);
         std::vector<std::pair<LABELINTERV*, float>> moved;
         std::vector<DATAFLOAT*> made;
@@ -346,7 +344,7 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
             for (auto [mark, first] : moved) mark->First = first;
         } else {
             for (DATAFLOAT* c : ViewCurves(v, false))
-                if (Holds(c->TypeIndex(), "время") && !Holds(c->Name(), "Глубина"))
+                if (Contains(c->TypeIndex(), "время") && !Contains(c->Name(), "Глубина"))
                     delete_DATAFLOAT(c);
             delete_DATAFLOAT(depth);
             make_datafloat r = LinkedLook(v);

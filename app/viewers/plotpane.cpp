@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/recordnames.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -14,10 +15,6 @@ namespace {
 
 bool IsClass(OBJ* o, const char* name) {
     return std::strcmp(o->TypeObj(), name) == 0;
-}
-
-bool Contains(const char* name, const std::string& plan) {
-    return std::strstr(name, plan.c_str()) != nullptr;
 }
 
 // A curve is picked only when it is drawn as a curve (draw type 3 or more).

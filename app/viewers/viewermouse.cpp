@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/numberdialog.h"
+#include "base/recordnames.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -28,10 +29,6 @@ constexpr int kWhite = 0xFFFFFF;
 constexpr unsigned char kRestore = 0, kSave = 1;
 constexpr float kZeroScale = 0.1f;
 constexpr float kZoomIn = 1.25f, kZoomOut = 0.8f;
-
-bool Holds(const char* text, const char* piece) {
-    return text && std::strstr(text, piece) != nullptr;
-}
 
 bool IsClass(OBJ* o, const char* name) {
     return o && std::strcmp(o->TypeObj(), name) == 0;
@@ -212,7 +209,7 @@ std::vector<DATAFLOATDIM*> RowSeries(const CurveView& v) {
     std::vector<DATAFLOATDIM*> out;
     if (!v.Options().edit.multiChannelSeries) return out;
     for (OBJ* o : v.OwnObjects())
-        if (IsClass(o, DATAFLOATDIM::kClassName) && !Holds(o->Name(), "NULL"))
+        if (IsClass(o, DATAFLOATDIM::kClassName) && !Contains(o->Name(), "NULL"))
             out.push_back(static_cast<DATAFLOATDIM*>(o));
     return out;
 }
@@ -432,9 +429,10 @@ void ReadOut(CurveView& v, POSITIONPOINT p) {
         const std::string& name = c->NameStr();
         const bool timeIndex = std::strcmp(c->TypeIndex(), "время") == 0;
         const bool depthIndex = std::strcmp(c->TypeIndex(), "глубина") == 0;
-        if (depthIndex && Holds(name.c_str(), "Глубина")) continue;
-        if (rule != ReadOutRule::Converted && Holds(name.c_str(), "Время")) continue;
-        if (rule == ReadOutRule::Converted && timeIndex && Holds(name.c_str(), "Время")) continue;
+        if (depthIndex && Contains(name.c_str(), "Глубина")) continue;
+        if (rule != ReadOutRule::Converted && Contains(name.c_str(), "Время")) continue;
+        if (rule == ReadOutRule::Converted && timeIndex && Contains(name.c_str(), "Время"))
+            continue;
         PLANSHET* s = c->PlanshetCurrent();
         const unsigned long n = c->NumbElements();
         if (!s || n < 2) continue;
@@ -457,10 +455,10 @@ void ReadOut(CurveView& v, POSITIONPOINT p) {
         }
         const std::string shortName = name.substr(0, name.find('&'));
         bool code = rule == ReadOutRule::DeviceData &&
-                    (Holds(name.c_str(), "АЦП") || Holds(name.c_str(), "ацп"));
+                    (Contains(name.c_str(), "АЦП") || Contains(name.c_str(), "ацп"));
         if (defectoscope)
             for (const char* whole : {"ADC", "АЦП", "ацп", "I1", "I2", "H1", "H2", "A1", "A2"})
-                code |= Holds(shortName.c_str(), whole);
+                code |= Contains(shortName.c_str(), whole);
         line += shortName + "=" + Printf(code ? "%.0f " : "%.3f ", value);
         any = true;
     }
@@ -470,7 +468,7 @@ void ReadOut(CurveView& v, POSITIONPOINT p) {
 // ------------------------------------------------------------ releases
 
 std::string ShiftCaption(DATAFLOAT& c, bool stretch) {
-    const bool time = Holds(c.TypeIndex(), "время");
+    const bool time = Contains(c.TypeIndex(), "время");
     if (stretch) return time ? "Растяжение по времени, мин" : "Растяжение по глубине, м";
     return time ? "Сдвиг по времени, мин" : "Сдвиг по глубине, м";
 }

@@ -179,4 +179,28 @@ TEST(RecordNames, RecordExtensionIsAddedOnce) {
     for (const auto& [path, expected] : cases) EXPECT_EQ(WithRecordExtension(path), expected);
 }
 
+// Series are told apart by case ("время" the index, "Время" the curve), so
+// only the no-case test folds Latin letters, and never Cyrillic ones.
+TEST(RecordNames, SubstringTests) {
+    const struct {
+        const char* text;
+        const char* part;
+        bool exact, noCase;
+    } cases[] = {
+        {"Время&V1", "Время", true, true},
+        {"время", "Время", false, false},
+        {"x.DEV", ".dev", false, true},
+        {"DATAFLOATDIM", "DATAFLOAT", true, true},
+        {"T", "TP", false, false},
+        {"TPАЦП", "", true, true},
+        {"", "", true, true},
+        {"Глубина", "глубина", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.part);
+        EXPECT_EQ(Contains(c.text, c.part), c.exact);
+        EXPECT_EQ(ContainsNoCase(c.text, c.part), c.noCase);
+    }
+}
+
 }  // namespace
