@@ -8,7 +8,7 @@
 
 #include "base/dlgklbtabl.h"
 #include "base/paramwndklb.h"
-#include "dialog_script.h"
+#include "common/dialog_script.h"
 
 TEST(KlbDialogs, StepDialog) {
     TPARAMWNDKLB d;
@@ -22,8 +22,7 @@ TEST(KlbDialogs, StepDialog) {
     EXPECT_EQ(d.OKBtn->text(), "Продолжить");
     EXPECT_EQ(d.CancelBtn->text(), "Отменить");
     {
-        DialogScript script(
-            {Fill({{"LabelStepT", "3"}, {"LabelStepP", "5"}}, "OKBtn"), Press("CancelBtn")});
+        DialogScript script({StepCounts("3", "5"), Press("CancelBtn")});
         EXPECT_EQ(d.ShowModal(), kModalOk);
         EXPECT_EQ(d.LabelStepT->text(), "3");
         EXPECT_EQ(d.ShowModal(), kModalCancel);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "feuwindow_support.h"
 #include "grafon/datafloat.h"
 #include "grafon/planshetwindows98hnd.h"

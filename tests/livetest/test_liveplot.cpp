@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/legendflt.h"

@@ -13,9 +13,9 @@
 
 #include "base/calibration_series.h"
 #include "base/devicetable.h"
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "link/simulated_port.h"

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "base/calibration_series.h"
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "grafon/canvaswidget.h"

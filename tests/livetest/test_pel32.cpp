@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "base/calibration_series.h"
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/statusline.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_bytememory.h"

@@ -6,8 +6,8 @@
 #include <QStatusBar>
 
 #include "base/devicetable.h"
-#include "base/dialog_script.h"
 #include "base/statusline.h"
+#include "common/dialog_script.h"
 #include "grafon/datafloat.h"
 #include "livetest/liveplot.h"
 #include "programming/scheduledialog.h"

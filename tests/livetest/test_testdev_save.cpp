@@ -4,9 +4,9 @@
 // ticks served.
 
 #include "base/devicetable.h"
-#include "base/dialog_script.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
+#include "common/dialog_script.h"
 #include "common/work_folders.h"
 #include "testdev_support.h"
 

@@ -14,11 +14,11 @@
 
 #include "base/calibration_series.h"
 #include "base/devicetable.h"
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
 #include "base/statusline.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_bytememory.h"

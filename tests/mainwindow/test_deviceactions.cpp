@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_actions.h"

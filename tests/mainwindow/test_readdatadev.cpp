@@ -6,8 +6,8 @@
 
 #include <QTest>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_memory.h"

@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "../survey/survey_support.h"
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/klbread.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_actions.h"

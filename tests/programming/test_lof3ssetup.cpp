@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/models_live.h"
 #include "link/comport.h"

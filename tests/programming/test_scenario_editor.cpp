@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "link/comport.h"

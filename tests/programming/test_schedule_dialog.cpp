@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/models_live.h"

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <string>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "programming/setupdevice.h"

@@ -8,9 +8,9 @@
 #include <QRadioButton>
 #include <random>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/recordfile2.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatvis.h"

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QRadioButton>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,11 +14,11 @@
 #include <vector>
 
 #include "../survey/survey_support.h"
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/progressform.h"
 #include "base/recordfile3.h"
 #include "base/recordfileread.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -356,9 +355,7 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
         }()));
     auto choose = [file](QDialog& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "Чтение данных из файла");
-        d.findChild<QRadioButton*>("RadioButtonFile")->click();
-        Edit(d, "PATHOFFILE")->setText(QString::fromStdString(file.string()));
-        Click(d, "OKBtn");
+        ChooseFile(file)(d);
     };
     {
         DialogScript script({choose, [](QDialog&) {}});
@@ -379,11 +376,7 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
         // and nothing is said about it afterwards.
         RegisterConvertedCurvesViewer();
         const fs::path las = Write("кривые.las", Bytes("~Version information\r\n"));
-        DialogScript script({[las](QDialog& d) {
-            d.findChild<QRadioButton*>("RadioButtonFile")->click();
-            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(las.string()));
-            Click(d, "OKBtn");
-        }});
+        DialogScript script({ChooseFile(las)});
         ReadRecordFromFile(nullptr);
         EXPECT_TRUE(script.messages.empty());
         ASSERT_NE(VISFORM, nullptr);
@@ -395,11 +388,7 @@ TEST_F(ReadFromFile, ButtonOpensTheChosenFileThroughTheRecordDialog) {
     {
         // A DAT file too short to hold a frame.
         const fs::path dat = Write("кривые.dat", Bytes("DAT"));
-        DialogScript script({[dat](QDialog& d) {
-            d.findChild<QRadioButton*>("RadioButtonFile")->click();
-            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(dat.string()));
-            Click(d, "OKBtn");
-        }});
+        DialogScript script({ChooseFile(dat)});
         ReadRecordFromFile(nullptr);
         EXPECT_EQ(script.messages, std::vector<std::string>{"Файл " + dat.string() +
                                                             " не загружен: в нём нет ни "

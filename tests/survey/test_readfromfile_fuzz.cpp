@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/recordfile3.h"
 #include "base/recordfileread.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/obj.h"
 #include "record_files.h"

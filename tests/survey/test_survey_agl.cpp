@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/aglfile.h"
-#include "base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "save_support.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/link.h"

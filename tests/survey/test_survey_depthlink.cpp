@@ -9,8 +9,8 @@
 #include <cstring>
 #include <functional>
 
-#include "../base/dialog_script.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/label.h"

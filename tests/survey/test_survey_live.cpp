@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -21,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/pressurecurves.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/models_live.h"
 #include "grafon/datafloat.h"
@@ -411,11 +409,7 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
     });
     {
         const std::filesystem::path file = dir / "live";
-        DialogScript script({[file](QDialog& d) {
-            d.findChild<QRadioButton*>("RadioButtonFile")->click();
-            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(file.string()));
-            Click(d, "OKBtn");
-        }});
+        DialogScript script({ChooseFile(file)});
         w->SAVEDATA->click();
         EXPECT_TRUE(script.messages.empty()) << script.messages.front();
     }

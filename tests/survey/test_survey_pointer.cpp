@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <cmath>
 
-#include "../base/dialog_script.h"
 #include "base/plotkeys.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/label.h"
 #include "grafon/link.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
-#include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cmath>
@@ -15,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/progressform.h"
 #include "base/surveyexport.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "recorddialog/savedatsetup.h"
@@ -73,13 +72,6 @@ class SurveySave : public ::testing::Test {
         for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
             b->setChecked(false);
         for (QCheckBox* b : on) b->setChecked(true);
-    }
-    static DialogScript::Step ChooseFile(const fs::path& path) {
-        return [path](QDialog& d) {
-            d.findChild<QRadioButton*>("RadioButtonFile")->click();
-            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(path.string()));
-            Click(d, "OKBtn");
-        };
     }
 
     testsupport::TempDir dir_;

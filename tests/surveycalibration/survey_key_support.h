@@ -11,15 +11,13 @@
 #include <QProcess>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/dialog_script.h"
-#include "base/dlgklbtabl.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
@@ -74,28 +72,6 @@ inline void Signal(TREALTIME_SURVEY_TOOL& w, const std::string& channel,
         AddMark(*s, float(10 * i + 3), counter, {});
         AddMark(*s, float(10 * i + 2), counter, {});
     }
-}
-
-// The texts of a table dialog, row by row.
-using Cells = std::vector<std::vector<std::string>>;
-inline Cells TableCells(const TDlgKlbTabl& t) {
-    Cells out(size_t(t.RowCount()));
-    for (int r = 0; r < t.RowCount(); ++r)
-        for (int c = 0; c < t.ColCount(); ++c) out[size_t(r)].push_back(t.Cell(c, r).toStdString());
-    return out;
-}
-
-// The table step: keeps what the table showed, types the texts at (column,
-// row) and presses the button.
-using Typed = std::map<std::pair<int, int>, std::string>;
-inline DialogScript::Step TableStep(Cells* shown, Typed typed, const char* button = "OKBtn") {
-    return [shown, typed, button](QDialog& d) {
-        auto& t = dynamic_cast<TDlgKlbTabl&>(d);
-        if (shown) *shown = TableCells(t);
-        for (const auto& [at, text] : typed)
-            t.SetCell(at.first, at.second, QString::fromStdString(text));
-        Click(d, button);
-    };
 }
 
 struct KeyRun {

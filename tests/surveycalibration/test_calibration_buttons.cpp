@@ -7,18 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/models_live.h"
 #include "grafon/datafloat.h"
@@ -86,15 +83,6 @@ std::vector<Paragraph> FamilyCalibration(ImageFamily family) {
     return p;
 }
 
-// The file dialog answered with a free path.
-DialogScript::Step ChooseFile(const fs::path& file) {
-    return [file](QDialog& d) {
-        d.findChild<QRadioButton*>("RadioButtonFile")->click();
-        d.findChild<QLineEdit*>("PATHOFFILEKLB")->setText(QString::fromStdString(file.string()));
-        d.findChild<QPushButton*>("OKBtn")->click();
-    };
-}
-
 // Request frames of one function among the bytes received.
 std::vector<std::vector<uint8_t>> Frames(const std::vector<uint8_t>& bytes, uint8_t function) {
     std::vector<std::vector<uint8_t>> out;
@@ -152,7 +140,7 @@ TEST_F(CalibrationButtons, WriteThenReadGiveTheSameGridPerFamily) {
         SimulatedPort port(devsim::MakeLiveModel(f.profile));
         auto w = MakeWindow(f.family, f.model);
         const fs::path file = File(f.family);
-        DialogScript script({ChooseFile(file)});
+        DialogScript script({ChooseFile(file, "PATHOFFILEKLB")});
         w->CALIBRPROG->click();
         EXPECT_EQ(script.messages, std::vector<std::string>{kImageWritten});
         EXPECT_EQ(SurveyDeviceNumber.load(), devsim::kSimulatedDeviceNumber);
@@ -193,7 +181,7 @@ TEST_F(CalibrationButtons, PairsTravelSwapped) {
         DeviceModelName = f.model;
         SimulatedPort port(devsim::MakeLiveModel(f.profile));
         auto w = MakeWindow(f.family, f.model);
-        DialogScript script({ChooseFile(File(f.family))});
+        DialogScript script({ChooseFile(File(f.family), "PATHOFFILEKLB")});
         w->CALIBRPROG->click();
         const auto writes = Frames(port.sim().Received(), 0x10);
         const bool veron = f.family == ImageFamily::Veron;
@@ -250,7 +238,7 @@ TEST_F(CalibrationButtons, RefusalsSendNothing) {
         const fs::path file = dir / "refused.klb";
         WriteKlb(file, KlbText("ЛОФ3-С", c.paragraphs));
         port.sim().ClearReceived();
-        DialogScript script({ChooseFile(file)});
+        DialogScript script({ChooseFile(file, "PATHOFFILEKLB")});
         w->CALIBRPROG->click();
         EXPECT_EQ(script.messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(port.sim().Received().empty());
@@ -267,7 +255,7 @@ TEST_F(CalibrationButtons, RefusalsSendNothing) {
     }
     {
         const fs::path missing = dir / "нет.klb";
-        DialogScript script({ChooseFile(missing)});
+        DialogScript script({ChooseFile(missing, "PATHOFFILEKLB")});
         w->CALIBRPROG->click();
         EXPECT_EQ(script.messages,
                   std::vector<std::string>{"Нет файла калибровки " + missing.string()});
@@ -298,7 +286,7 @@ TEST_F(CalibrationButtons, FailedAndDamagedTransfers) {
                              .firstRegister = uint16_t(0x0030 + 32 * 2),
                              .times = -1});
         auto w = MakeWindow(ImageFamily::Keb, "КЕБ6");
-        DialogScript script({ChooseFile(File(ImageFamily::Keb))});
+        DialogScript script({ChooseFile(File(ImageFamily::Keb), "PATHOFFILEKLB")});
         w->CALIBRPROG->click();
         EXPECT_EQ(script.messages, std::vector<std::string>{kImageNotWritten});
         // Blocks 0 and 1, then the failing block's tries; no block after it.
@@ -312,7 +300,7 @@ TEST_F(CalibrationButtons, FailedAndDamagedTransfers) {
         model->damagedImageBlock = uint16_t(0x0030 + 32 * 3);
         SimulatedPort port(std::move(model));
         auto w = MakeWindow(ImageFamily::Keb, "КЕБ6");
-        DialogScript script({ChooseFile(File(ImageFamily::Keb))});
+        DialogScript script({ChooseFile(File(ImageFamily::Keb), "PATHOFFILEKLB")});
         w->CALIBRPROG->click();
         EXPECT_EQ(script.messages, std::vector<std::string>{kImageNotWritten});
         EXPECT_EQ(Frames(port.sim().Received(), 0x10).size(), 16u);

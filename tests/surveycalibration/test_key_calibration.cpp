@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/dlgklbtabl.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"

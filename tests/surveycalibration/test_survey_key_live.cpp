@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <cmath>
 
@@ -23,15 +20,6 @@ using namespace keytest;
 
 namespace {
 
-// The calibration file dialog answered with the file.
-DialogScript::Step ChooseFile(const fs::path& file) {
-    return [file](QDialog& d) {
-        d.findChild<QRadioButton*>("RadioButtonFile")->click();
-        d.findChild<QLineEdit*>("PATHOFFILEKLB")->setText(QString::fromStdString(file.string()));
-        d.findChild<QPushButton*>("OKBtn")->click();
-    };
-}
-
 // "ЗК" with the file: the image of the file's calibration in the
 // instrument, and the one message that says so.
 void PackIntoInstrument(TREALTIME_SURVEY_TOOL& w, SimulatedPort& port, const fs::path& file,
@@ -39,7 +27,7 @@ void PackIntoInstrument(TREALTIME_SURVEY_TOOL& w, SimulatedPort& port, const fs:
     ImageCalibration c;
     ASSERT_EQ(LoadImageCalibration(file, family, c), KlbLoad::Read);
     ASSERT_EQ(CheckImageCalibration(c, family), ImageCheck::Accepted);
-    DialogScript script({ChooseFile(file)});
+    DialogScript script({ChooseFile(file, "PATHOFFILEKLB")});
     w.CALIBRPROG->click();
     EXPECT_EQ(script.messages, std::vector<std::string>{kImageWritten});
     EXPECT_EQ(port.sim().WithModel([](devsim::Model& m) { return devsim::CalibrationImageOf(m); }),
@@ -94,14 +82,13 @@ TEST_F(KeyCalibrationTest, LiveKeb6SurveyCalibratedAndPacked) {
     const std::string top = Truncated(value(*p, 2));
     const std::string key = Truncated(
         float(float(value(*tp, 1) + value(*tp, 2)) + float(value(*tp, 3) + value(*tp, 4))) / 4);
-    Cells shown, temperatures;
-    const KeyRun run =
-        PressK(*w,
-               {Fill({{"LabelStepT", "1"}, {"LabelStepP", "2"}}, "OKBtn"),
-                TableStep(&shown, {{{0, 1}, "10"}, {{0, 2}, "0"}, {{1, 0}, "20"}}),
-                Fill({{"NUMBER", "1"}}, "OKBtn"), TableStep(&temperatures, {{{1, 0}, "25"}})},
-               {true});
-    EXPECT_EQ(shown, (Cells{{"P\\T", ""}, {"", down}, {"", top}, {"", ""}, {"Tp", key}}));
+    TableTexts shown, temperatures;
+    const KeyRun run = PressK(
+        *w,
+        {StepCounts("1", "2"), TableStep(&shown, {{{0, 1}, "10"}, {{0, 2}, "0"}, {{1, 0}, "20"}}),
+         Fill({{"NUMBER", "1"}}, "OKBtn"), TableStep(&temperatures, {{{1, 0}, "25"}})},
+        {true});
+    EXPECT_EQ(shown, (TableTexts{{"P\\T", ""}, {"", down}, {"", top}, {"", ""}, {"Tp", key}}));
     EXPECT_EQ(temperatures[1][1], Truncated(float(value(*t, 1) + value(*t, 2)) / 2));
     EXPECT_EQ(run.questions.size(), 1u) << "asked by the temperature procedure";
     EXPECT_TRUE(run.messages.empty());
@@ -136,7 +123,7 @@ TEST_F(KeyCalibrationTest, WrittenFilesPackPerFamily) {
         Signal(*w, "Tp,ед.ацп", {9120, 8760});
         const KeyRun run = PressK(
             *w,
-            {Fill({{"LabelStepT", "2"}, {"LabelStepP", "3"}}, "OKBtn"),
+            {StepCounts("2", "3"),
              TableStep(
                  nullptr,
                  {{{0, 1}, "0"}, {{0, 2}, "10"}, {{0, 3}, "20"}, {{1, 0}, "20"}, {{2, 0}, "80"}})});

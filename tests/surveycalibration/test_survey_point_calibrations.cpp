@@ -213,14 +213,14 @@ TEST_F(KeyCalibrationTest, TemperatureParagraphPlaceAndNothingToWrite) {
     EXPECT_EQ(Text(file), old);
     EXPECT_EQ(run.edited, std::vector<fs::path>{file});
 
-    Cells shown;
+    TableTexts shown;
     run = PressK(*w, {Count("0"), Count("2"), TableStep(&shown, {{{1, 0}, "20"}, {{2, 0}, "80"}})},
                  {true});
     EXPECT_EQ(run.shown, (std::vector<std::string>{"Укажите число измерений температуры",
                                                    "Укажите число измерений температуры",
                                                    "Данные калибровки"}));
-    EXPECT_EQ(shown, (Cells{{"Температура, С", "", ""},
-                            {"Пок.приб., ед.ацп", "1000.09997558594", "2345.5"}}));
+    EXPECT_EQ(shown, (TableTexts{{"Температура, С", "", ""},
+                                 {"Пок.приб., ед.ацп", "1000.09997558594", "2345.5"}}));
     EXPECT_EQ(run.messages.size(), 1u) << "the count 0 refused";
     EXPECT_EQ(Text(file),
               Chapter("КЕБ6") + "[Температура]\r\n2 2\r\n" + Chapter("ВЕРОН") +
@@ -242,11 +242,11 @@ TEST_F(KeyCalibrationTest, DielectricMeterFile) {
     EXPECT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(Text(file), old);
 
-    Cells shown;
+    TableTexts shown;
     run = PressK(*w, {Count("3"), TableStep(&shown, {{{1, 0}, "1"}, {{2, 0}, "80,5"}})}, {true});
     EXPECT_EQ(run.shown,
               (std::vector<std::string>{"Укажите число измерений", "Данные калибровки"}));
-    EXPECT_EQ(shown, (Cells{{"Диэл.пр.", "", "", ""}, {"Пок.приб.", "30", "60.5", ""}}));
+    EXPECT_EQ(shown, (TableTexts{{"Диэл.пр.", "", "", ""}, {"Пок.приб.", "30", "60.5", ""}}));
     EXPECT_TRUE(run.messages.empty());
     EXPECT_EQ(Text(file), Chapter("ДИЭЛЬКОМЕТР") + "[Диэлькометр]\r\n1 30\r\n80.5 60.5\r\n");
     EXPECT_TRUE(run.opened.empty()) << "no protocol";
@@ -266,10 +266,9 @@ TEST_F(KeyCalibrationTest, VeronKeyPressRunsItsFourProcedures) {
     Signal(*w, "T,ед.ацп", {30000});
     const KeyRun run = PressK(
         *w,
-        {Fill({{"LabelStepT", "1"}, {"LabelStepP", "2"}}, "OKBtn"),
-         TableStep(nullptr, {{{1, 0}, "20"}, {{0, 1}, "0"}, {{0, 2}, "10"}}), Count("1"),
-         TableStep(nullptr, {{{1, 0}, "1"}}), Count("2"), TableStep(nullptr, {}, "CancelBtn"),
-         Count("1"), TableStep(nullptr, {{{1, 0}, "20"}})},
+        {StepCounts("1", "2"), TableStep(nullptr, {{{1, 0}, "20"}, {{0, 1}, "0"}, {{0, 2}, "10"}}),
+         Count("1"), TableStep(nullptr, {{{1, 0}, "1"}}), Count("2"),
+         TableStep(nullptr, {}, "CancelBtn"), Count("1"), TableStep(nullptr, {{{1, 0}, "20"}})},
         {true, true});
     EXPECT_EQ(run.shown, (std::vector<std::string>{
                              "Параметры калибровки давления", "Данные калибровки",
@@ -295,7 +294,7 @@ TEST_F(KeyCalibrationTest, GammaBelowBackgroundAndAFileThatCannotBeWritten) {
     DeviceModelName = "ВЕРОН";
     auto w = OpenWindow("ВЕРОН", 6);
     Signal(*w, "ГК,ед", {100.8f, 1234.9f, 50});
-    const Typed doses = {{{1, 0}, "0"}, {{2, 0}, "50"}, {{3, 0}, "100"}};
+    const TableEntries doses = {{{1, 0}, "0"}, {{2, 0}, "50"}, {{3, 0}, "100"}};
     KeyRun run = PressK(*w, {Count("3"), TableStep(nullptr, doses)});
     EXPECT_EQ(run.messages,
               std::vector<std::string>{"Показания ниже фона (столбец 1), не записаны столбцы: 3"});

@@ -36,12 +36,8 @@ PairMeans Means(const std::vector<float>& values) {
 const std::vector<float> kTwoTemperatures = {1000, 2000, 3000, 2010, 1010,
                                              1100, 2100, 3100, 2110, 1110};
 
-Typed References() {
+TableEntries References() {
     return {{{0, 1}, "0"}, {{0, 2}, "10"}, {{0, 3}, "20"}, {{1, 0}, "20"}, {{2, 0}, "80"}};
-}
-
-DialogScript::Step Steps(const char* nt, const char* np) {
-    return Fill({{"LabelStepT", nt}, {"LabelStepP", np}}, "OKBtn");
 }
 
 }  // namespace
@@ -150,17 +146,17 @@ TEST_F(KeyCalibrationTest, PressureFilesOfTheThreeGroups) {
         Signal(*w, "Tp,ед.ацп", {9120, 8760});
         const fs::path file = File(c.model, number);
         if (!c.old.empty()) WriteText(file, c.old);
-        Cells shown;
-        const KeyRun run = PressK(*w, {Steps("2", "3"), TableStep(&shown, References())},
+        TableTexts shown;
+        const KeyRun run = PressK(*w, {StepCounts("2", "3"), TableStep(&shown, References())},
                                   c.old.empty() ? std::deque<bool>{} : std::deque<bool>{true});
         EXPECT_EQ(run.shown,
                   (std::vector<std::string>{"Параметры калибровки давления", "Данные калибровки"}));
-        EXPECT_EQ(shown, (Cells{{"P\\T", "", ""},
-                                {"", "1005", "1105"},
-                                {"", "2005", "2105"},
-                                {"", "3000", "3100"},
-                                {"", "", ""},
-                                {"Tp", "9120", "8760"}}));
+        EXPECT_EQ(shown, (TableTexts{{"P\\T", "", ""},
+                                     {"", "1005", "1105"},
+                                     {"", "2005", "2105"},
+                                     {"", "3000", "3100"},
+                                     {"", "", ""},
+                                     {"Tp", "9120", "8760"}}));
         EXPECT_EQ(run.questions.size(), c.old.empty() ? 0u : 1u);
         EXPECT_TRUE(run.messages.empty()) << run.messages.front();
         EXPECT_EQ(Text(file), c.written);
@@ -185,10 +181,12 @@ TEST_F(KeyCalibrationTest, PressureRefusalsAndIncompleteColumns) {
         Chapter("КЕБ6") + "[Давление5ед]\r\n1.000 5\r\n[Температура]\r\n1 2\r\n";
     WriteText(file, old);
 
-    Typed bad = References();
+    TableEntries bad = References();
     bad[{1, 5}] = "91a0";
     KeyRun run = PressK(
-        *w, {Steps("0", "3"), Steps("2", "x"), Steps("2", "3"), TableStep(nullptr, bad)}, {true});
+        *w,
+        {StepCounts("0", "3"), StepCounts("2", "x"), StepCounts("2", "3"), TableStep(nullptr, bad)},
+        {true});
     ASSERT_EQ(run.messages.size(), 3u);
     EXPECT_EQ(run.messages[2],
               "В таблице не число: \"91a0\" (столбец 1, строка 5). Файл калибровки не изменён.");
@@ -196,14 +194,14 @@ TEST_F(KeyCalibrationTest, PressureRefusalsAndIncompleteColumns) {
     EXPECT_TRUE(run.edited.empty());
 
     run = PressK(*w, {Press("CancelBtn")});
-    run = PressK(*w, {Steps("2", "3"), TableStep(nullptr, {}, "CancelBtn")});
-    run = PressK(*w, {Steps("2", "3"), TableStep(nullptr, References())}, {false});
+    run = PressK(*w, {StepCounts("2", "3"), TableStep(nullptr, {}, "CancelBtn")});
+    run = PressK(*w, {StepCounts("2", "3"), TableStep(nullptr, References())}, {false});
     EXPECT_EQ(Text(file), old);
 
     // NT 3 with the third column empty, a pressure typed with a comma.
-    Typed typed = References();
+    TableEntries typed = References();
     typed[{0, 2}] = "10,5";
-    run = PressK(*w, {Steps("3", "3"), TableStep(nullptr, typed)}, {true});
+    run = PressK(*w, {StepCounts("3", "3"), TableStep(nullptr, typed)}, {true});
     EXPECT_TRUE(run.messages.empty());
     EXPECT_EQ(Text(file), Chapter("КЕБ6") + "[Температура]\r\n1 2\r\n" +
                               "[Давление8760ед]\r\n0.000 1105\r\n10.500 2105\r\n20.000 3100\r\n"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/datafloat.h"
 #include "grafon/label.h"

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "../base/dialog_script.h"
 #include "base/progressform.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
 #include "grafon/datafloatdimvis.h"

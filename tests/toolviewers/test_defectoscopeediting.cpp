@@ -10,8 +10,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "../base/dialog_script.h"
 #include "base/plotkeys.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
 #include "toolviewers/defectoscopeprotocols.h"

@@ -10,8 +10,8 @@
 #include <QSignalSpy>
 #include <functional>
 
-#include "../base/dialog_script.h"
 #include "base/printjob.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
 #include "grafon/datafloatdimvis.h"

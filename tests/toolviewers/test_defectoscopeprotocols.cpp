@@ -11,115 +11,34 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTableWidget>
 #include <filesystem>
-#include <functional>
-#include <map>
 
-#include "../base/dialog_script.h"
+#include "../viewers/protocol_support.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
-#include "grafon/cp1251.h"
 
 using namespace deftest;
+using namespace protocoltest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Dos(const std::string& text) {
-    std::string out;
-    for (char ch : grafon::ToCp1251(text)) {
-        if (ch == '\n') out += '\r';
-        out += ch;
-    }
-    return out;
-}
-
-std::vector<fs::path> FilesOf(const fs::path& dir, const std::string& extension) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return out;
-    for (const std::string& name : testsupport::FolderEntries(dir))
-        if (name.ends_with(extension)) out.push_back(dir / name);
-    return out;
-}
-
-using Values = std::map<std::string, std::function<float(int)>>;
 
 // The pressure means 100, 200, 300, 210, 110 and 105, 205, 305, 215, 115:
 // pair j marks minutes 5j + 1 .. 5j + 3 of a level held over 5j .. 5j + 4.
 const float kPressureLevels[] = {100, 200, 300, 210, 110, 105, 205, 305, 215, 115};
 
-class DefectoscopeProtocols : public ::testing::Test {
+class DefectoscopeProtocols : public ProtocolTest<TDATVIS_DEFORP> {
   protected:
-    void SetUp() override {
-        fs::create_directory(dir.path() / "Колибровки");
-        Stub();
-    }
-    void TearDown() override {
-        if (v) CloseViewer(v);
-        ResetIo();
-    }
-    void Stub() {
-        Io().editText = [this](QWidget*, const fs::path& file, bool wait) {
-            EXPECT_TRUE(wait);
-            edited.push_back(file);
-            return true;
-        };
-        Io().openWithDesktop = [](const fs::path&) { return true; };
-    }
-
-    // A shown window of model with the ADC curves ("/all"), numbered 12;
-    // each curve given holds value(minute) at minutes 0 .. 100 (element
-    // minute + 1), drawn far below the plot so the empty place stays empty.
+    // A shown window of model with the ADC curves ("/all").
     void Open(const std::string& model, const Values& values) {
         v = MakeDefectoscope("ФЕЛ-ОРП", true);
         ShowAt(v);
-        ChangeRecord(*v, [&](DeviceRecord& r) { r.ModelName = model; });
-        v->SetViewerDeviceNumber(12);
-        for (const auto& [name, value] : values) {
-            DATAFLOAT* c = v->Curve(name);
-            ASSERT_TRUE(c) << name;
-            for (int m = 0; m <= 100; ++m) {
-                const float x = value(m);
-                c->SetData(&x, float(m));
-            }
-            DrawBlockFlt* b = c->Block();
-            b->BEGGRENA = 0;
-            b->SCALEA = 1.0f;
-            b->BEGGRENO = 1e7f;
-            b->SCALEO = 0.1f;
-        }
-        v->FullRedraw();
-    }
-    void Marks(const char* curve, std::initializer_list<float> minutes) {
-        for (float m : minutes) MarkAt(v->Curve(curve), m);
+        FillCurves(model, values);
     }
     void PressureMarks() {
         for (int j = 0; j < 10; ++j) Marks("PАЦП", {5.0f * j + 1, 5.0f * j + 3});
     }
-
-    struct Seen {
-        std::vector<std::string> shown, messages;
-    };
-    Seen Protocol(Qt::MouseButton button, std::vector<DialogScript::Step> steps = {},
-                  Qt::KeyboardModifiers more = Qt::NoModifier) {
-        Seen seen;
-        {
-            DialogScript script(std::move(steps));
-            Stub();
-            Click(v, EmptyAt(v, 97), button, Qt::ShiftModifier | more);
-            seen = {script.shown, script.messages};
-        }
-        Stub();
-        return seen;
-    }
-
-    testsupport::TempDir dir;
-    testsupport::Restore<fs::path> klbBase{KlbBaseFolder, dir.path()};
-    testsupport::Restore<fs::path> data{DataFolder, dir.path()};
-    QPointer<TDATVIS_DEFORP> v;
-    std::vector<fs::path> edited;
 };
 
 const Values kCalibrationCurves = {
@@ -127,35 +46,6 @@ const Values kCalibrationCurves = {
     {"TPАЦП", [](int m) { return m < 15 ? 700.0f : 800.0f; }},
     {"PАЦП", [](int m) { return m < 50 ? kPressureLevels[m / 5] : 0.0f; }},
 };
-
-using Grid = std::vector<std::vector<std::string>>;
-
-// Reads the table as proposed into *proposed, then types into it and goes
-// on (or cancels when typed is null).
-DialogScript::Step Table(Grid* proposed, const std::map<std::pair<int, int>, const char*>* typed) {
-    return [proposed, typed](QDialog& d) {
-        auto* grid = d.findChild<QTableWidget*>("KlbTabl");
-        ASSERT_NE(grid, nullptr);
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            proposed->emplace_back();
-            for (int c = 0; c < grid->columnCount(); ++c) {
-                const QTableWidgetItem* item = grid->item(r, c);
-                proposed->back().push_back(item ? item->text().toStdString() : "");
-            }
-        }
-        if (!typed) {
-            Click(d, "CancelBtn");
-            return;
-        }
-        for (const auto& [at, text] : *typed)
-            grid->setItem(at.second, at.first, new QTableWidgetItem(QString::fromUtf8(text)));
-        Click(d, "OKBtn");
-    };
-}
-
-DialogScript::Step Steps(const char* t, const char* p) {
-    return Fill({{"LabelStepT", t}, {"LabelStepP", p}}, "OKBtn");
-}
 
 const char* kBookReader = R"(
 import sys, json, zipfile, re, openpyxl
@@ -195,21 +85,20 @@ TEST_F(DefectoscopeProtocols, CalibrationTable) {
     Marks("TАЦП", {0, 10, 20, 30, 40});
     Marks("TPАЦП", {0, 10, 20, 30});
     PressureMarks();
-    const std::map<std::pair<int, int>, const char*> typed = {{{1, 0}, "20"}, {{2, 0}, "80"},
-                                                              {{0, 1}, "10"}, {{0, 2}, "20"},
-                                                              {{0, 3}, "30"}, {{2, 6}, ""}};
-    Grid proposed;
-    const Seen seen = Protocol(Qt::LeftButton, {Steps("2", "3"), Table(&proposed, &typed)});
+    const TableEntries typed = {{{1, 0}, "20"}, {{2, 0}, "80"}, {{0, 1}, "10"},
+                                {{0, 2}, "20"}, {{0, 3}, "30"}, {{2, 6}, ""}};
+    TableTexts proposed;
+    const Seen seen = Protocol(Qt::LeftButton, {StepCounts("2", "3"), TableStep(&proposed, typed)});
     EXPECT_EQ(seen.shown,
               (std::vector<std::string>{"Параметры калибровки давления", "Данные калибровки"}));
     EXPECT_EQ(seen.messages, std::vector<std::string>{});
-    EXPECT_EQ(proposed, (Grid{{"Давление\\Температура", "", ""},
-                              {"", "105", "110"},
-                              {"", "205", "210"},
-                              {"", "300", "305"},
-                              {"", "", ""},
-                              {"Т", "500", "600"},
-                              {"ТР", "700", "800"}}));
+    EXPECT_EQ(proposed, (TableTexts{{"Давление\\Температура", "", ""},
+                                    {"", "105", "110"},
+                                    {"", "205", "210"},
+                                    {"", "300", "305"},
+                                    {"", "", ""},
+                                    {"Т", "500", "600"},
+                                    {"ТР", "700", "800"}}));
 
     const fs::path folder = dir.path() / "Колибровки" / "ФЕЛ-ОРП";
     const std::vector<fs::path> klb = FilesOf(folder, ".klb");
@@ -248,19 +137,20 @@ TEST_F(DefectoscopeProtocols, TableBoundsAndCancel) {
     Marks("TАЦП", {0, 10, 20, 30});
     Marks("TPАЦП", {0, 10, 20, 30});
     PressureMarks();
-    Grid proposed;
-    Seen seen = Protocol(Qt::LeftButton, {Steps("1", "3"), Table(&proposed, nullptr)});
+    TableTexts proposed;
+    Seen seen =
+        Protocol(Qt::LeftButton, {StepCounts("1", "3"), TableStep(&proposed, {}, "CancelBtn")});
     ASSERT_EQ(seen.messages.size(), 1u);
     // One temperature, one sensor temperature, the second group's three
     // rising and two falling means.
     EXPECT_NE(seen.messages[0].find("отброшены средние: 7"), std::string::npos) << seen.messages[0];
-    EXPECT_EQ(proposed, (Grid{{"Давление\\Температура", ""},
-                              {"", "105"},
-                              {"", "205"},
-                              {"", "300"},
-                              {"", ""},
-                              {"Т", "500"},
-                              {"ТР", "700"}}));
+    EXPECT_EQ(proposed, (TableTexts{{"Давление\\Температура", ""},
+                                    {"", "105"},
+                                    {"", "205"},
+                                    {"", "300"},
+                                    {"", ""},
+                                    {"Т", "500"},
+                                    {"ТР", "700"}}));
     EXPECT_TRUE(FilesOf(dir.path() / "Колибровки" / "ФЕЛ-А", "").empty());
     EXPECT_TRUE(edited.empty());
 
@@ -268,14 +158,14 @@ TEST_F(DefectoscopeProtocols, TableBoundsAndCancel) {
     Open("ФЕЛ-А", kCalibrationCurves);
     Marks("TPАЦП", {0, 10, 20, 30, 40, 45});
     proposed.clear();
-    seen = Protocol(Qt::LeftButton, {Steps("3", "2"), Table(&proposed, nullptr)});
+    seen = Protocol(Qt::LeftButton, {StepCounts("3", "2"), TableStep(&proposed, {}, "CancelBtn")});
     EXPECT_EQ(seen.messages, std::vector<std::string>{});
-    EXPECT_EQ(proposed, (Grid{{"Давление\\Температура", "", "", ""},
-                              {"", "", "", ""},
-                              {"", "", "", ""},
-                              {"", "", "", ""},
-                              {"Т", "", "", ""},
-                              {"ТР", "700", "800", "800"}}));
+    EXPECT_EQ(proposed, (TableTexts{{"Давление\\Температура", "", "", ""},
+                                    {"", "", "", ""},
+                                    {"", "", "", ""},
+                                    {"", "", "", ""},
+                                    {"Т", "", "", ""},
+                                    {"ТР", "700", "800", "800"}}));
 }
 
 // The same marks on elements 10 .. 12 holding 1, 2, 4: the table takes all
@@ -296,8 +186,8 @@ TEST_F(DefectoscopeProtocols, TableAndListMeans) {
     };
     Open("ФЕЛ-ОРП", curves);
     Marks("PАЦП", {9, 11});
-    Grid proposed;
-    Protocol(Qt::LeftButton, {Steps("1", "1"), Table(&proposed, nullptr)});
+    TableTexts proposed;
+    Protocol(Qt::LeftButton, {StepCounts("1", "1"), TableStep(&proposed, {}, "CancelBtn")});
     ASSERT_EQ(proposed.size(), 5u);
     EXPECT_EQ(proposed[1][1], "2");
     CloseViewer(v);
@@ -339,22 +229,6 @@ TEST_F(DefectoscopeProtocols, TableAndListMeans) {
     EXPECT_TRUE(FilesOf(dir.path(), ".klb").empty());
     EXPECT_TRUE(edited.empty());
 }
-
-namespace {
-
-DialogScript::Step Number(const char* caption, const char* text) {
-    return [caption, text](QDialog& d) {
-        EXPECT_EQ(d.windowTitle().toStdString(), caption);
-        EXPECT_EQ(Edit(d, "NUMBER")->text().toStdString(), "введите значение");
-        Edit(d, "NUMBER")->setText(QString::fromUtf8(text));
-        Click(d, "OKBtn");
-    };
-}
-
-const char* kGaugeHeading =
-    "Давление, задаваемое грузопоршневым манометром | Относительная погрешность измерения\n";
-
-}  // namespace
 
 // The gauge test over two marked curves: the marks at elements 10 and 20
 // take elements 11 .. 20 (element 10 holds 0, which would be farthest);

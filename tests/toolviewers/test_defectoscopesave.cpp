@@ -15,11 +15,11 @@
 #include <map>
 #include <sstream>
 
-#include "../base/dialog_script.h"
 #include "base/aglfile.h"
 #include "base/curverecord.h"
 #include "base/lasfile.h"
 #include "base/recordfile2.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
 #include "grafon/cp1251.h"

@@ -7,7 +7,7 @@
 
 #include <QCheckBox>
 
-#include "../base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
 #include "grafon/cp1251.h"

@@ -7,8 +7,8 @@
 
 #include <QStatusBar>
 
-#include "../base/dialog_script.h"
 #include "../viewers/editing_support.h"
+#include "common/dialog_script.h"
 #include "flow_support.h"
 
 using flowtest::Fill;

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "../base/dialog_script.h"
 #include "../viewers/editing_support.h"
+#include "common/dialog_script.h"
 #include "flow_support.h"
 #include "grafon/legendflt.h"
 #include "toolviewers/flowstops.h"

@@ -6,8 +6,8 @@
 
 #include <QCheckBox>
 
-#include "../base/dialog_script.h"
 #include "../viewers/editing_support.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "flow_support.h"
 #include "grafon/cp1251.h"

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "grafon/label.h"

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
-#include <QRadioButton>
 #include <cstring>
 
-#include "base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/datafloatvis.h"
 #include "viewer_support.h"
@@ -93,14 +92,7 @@ class Export : public ::testing::Test {
     void TearDown() override { delete v_.data(); }
 
     // "Экспорт" with the boxes ticked, the place typed as a free path.
-    DialogScript::Step Place() const {
-        const std::string p = P();
-        return [p](QDialog& d) {
-            d.findChild<QRadioButton*>("RadioButtonFile")->click();
-            Edit(d, "PATHOFFILE")->setText(QString::fromStdString(p));
-            Click(d, "OKBtn");
-        };
-    }
+    DialogScript::Step Place() const { return ChooseFile(P()); }
     std::string P() const { return (dir_.path() / "out").string(); }
 
     testsupport::TempDir dir_;

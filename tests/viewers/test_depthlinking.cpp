@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QRadioButton>
-
-#include "base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "editing_support.h"
 #include "grafon/legendflt.h"
@@ -175,11 +173,7 @@ TEST_F(Linking, LoadReplacesOnlyWithANewCurve) {
     }
     EXPECT_EQ(v_->Curve("Глубина")->NumbElements(), 102u);
     const fs::path file = dir_ / "new.dep";
-    DialogScript script({[file](QDialog& d) {
-        d.findChild<QRadioButton*>("RadioButtonFile")->click();
-        Edit(d, "PATHOFFILE")->setText(QString::fromStdString(file.string()));
-        Click(d, "OKBtn");
-    }});
+    DialogScript script({ChooseFile(file)});
     v_->LOADDEPTH->click();
     DATAFLOAT* depth = v_->Curve("Глубина");
     EXPECT_EQ(PointsOf(depth), (Points{{600, 610}, {500, 510}}));

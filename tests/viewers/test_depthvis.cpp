@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <cmath>
 
-#include "base/dialog_script.h"
 #include "base/printjob.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "editing_support.h"
 #include "grafon/cp1251.h"

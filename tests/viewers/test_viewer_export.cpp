@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "base/aglfile.h"
-#include "base/dialog_script.h"
 #include "base/lasfile.h"
 #include "base/recordfile2.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "grafon/label.h"

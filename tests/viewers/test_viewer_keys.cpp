@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "editing_support.h"
 #include "grafon/cp1251.h"

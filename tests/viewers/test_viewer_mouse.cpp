@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
-#include "../base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "editing_support.h"
 #include "grafon/legendflt.h"

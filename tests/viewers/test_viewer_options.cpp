@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "../base/dialog_script.h"
+#include "common/dialog_script.h"
 #include "editing_support.h"
 #include "grafon/canvaswidget.h"
 #include "viewers/visform.h"

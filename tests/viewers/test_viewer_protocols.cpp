@@ -7,129 +7,34 @@
 
 #include <gtest/gtest.h>
 
-#include <QTableWidget>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <map>
 
-#include "../base/dialog_script.h"
 #include "base/excel.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
-#include "editing_support.h"
-#include "grafon/cp1251.h"
+#include "protocol_support.h"
 #include "viewers/viewerprotocols.h"
 
-using namespace editingtest;
+using namespace protocoltest;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Windows-1251 with CR LF, as the protocols write their texts.
-std::string Dos(const std::string& text) {
-    std::string out;
-    for (char ch : grafon::ToCp1251(text)) {
-        if (ch == '\n') out += '\r';
-        out += ch;
-    }
-    return out;
-}
-
-// The files of a folder whose names end with extension.
-std::vector<fs::path> FilesOf(const fs::path& dir, const std::string& extension) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return out;
-    for (const std::string& name : testsupport::FolderEntries(dir))
-        if (name.ends_with(extension)) out.push_back(dir / name);
-    return out;
-}
-
-class ViewerProtocols : public ::testing::Test {
+class ViewerProtocols : public ProtocolTest<TDATADEVVIS> {
   protected:
-    void SetUp() override {
-        fs::create_directory(dir.path() / "Колибровки");
-        Stub();
-    }
-    // The editor and the desktop opener record what they were given.
-    void Stub() {
-        Io().editText = [this](QWidget*, const fs::path& file, bool wait) {
-            EXPECT_TRUE(wait);
-            edited.push_back(file);
-            return true;
-        };
-        Io().openWithDesktop = [this](const fs::path& file) {
-            opened.push_back(file);
-            return true;
-        };
-    }
-
-    struct Seen {
-        std::vector<std::string> shown, messages;
-    };
-    // A Shift press on the empty place with the dialogs answered by steps.
-    Seen Protocol(Qt::MouseButton button, std::vector<DialogScript::Step> steps = {},
-                  Qt::KeyboardModifiers more = Qt::NoModifier) {
-        Seen seen;
-        {
-            DialogScript script(std::move(steps));
-            Stub();
-            Click(v, EmptyAt(v, 97), button, Qt::ShiftModifier | more);
-            seen = {script.shown, script.messages};
-        }
-        Stub();
-        return seen;
-    }
-    void TearDown() override {
-        if (v) CloseViewer(v);
-        ResetIo();
-        EXPECT_EQ(fs::current_path(), startFolder) << "the current folder changed";
-    }
-
-    // A shown viewer of model, its curves with "/all", numbered 12; each
-    // curve of values holds value(minute) at the minutes 0 .. 100, drawn far
-    // below the plot so that the empty place stays empty.
-    void Open(const std::string& model,
-              const std::map<std::string, std::function<float(int)>>& values) {
+    // A shown viewer of model, its curves with "/all", indexed by time.
+    void Open(const std::string& model, const Values& values) {
         v = MakeViewer(model, true);
         ShowFilled(v, {"Время"});
-        ChangeRecord(*v, [&](DeviceRecord& r) { r.ModelName = model; });
-        v->SetViewerDeviceNumber(12);
-        for (const auto& [name, value] : values) {
-            DATAFLOAT* c = v->Curve(name);
-            ASSERT_TRUE(c) << name;
-            c->TypeIndex("время");
-            for (int m = 0; m <= 100; ++m) {
-                const float x = value(m);
-                c->SetData(&x, float(m));
-            }
-            DrawBlockFlt* b = c->Block();
-            b->BEGGRENA = 0;
-            b->SCALEA = 1.0f;
-            b->BEGGRENO = 1e7f;
-            b->SCALEO = 0.1f;
-        }
-        v->FullRedraw();
+        FillCurves(model, values, "время");
     }
-    void Marks(const char* curve, std::initializer_list<float> minutes) {
-        for (float m : minutes) MarkAt(v->Curve(curve), m);
-    }
-    fs::path ModelFolder(const std::string& model) const {
-        return dir.path() / "Колибровки" / model;
-    }
-
-    testsupport::TempDir dir;
-    testsupport::Restore<fs::path> klbBase{KlbBaseFolder, dir.path()};
-    testsupport::Restore<fs::path> data{DataFolder, dir.path()};
-    const fs::path startFolder = fs::current_path();
-    QPointer<TDATADEVVIS> v;
-    std::vector<fs::path> edited, opened;
 };
 
 // ДОНК-3's curves: "TАЦП" 500 then 600, "TPАЦП" 700 then 800 (grouped as
 // pressure too, then overwritten), "PАЦП" stepping through 100, 200, 150,
 // 110, 210 every ten minutes.
-const std::map<std::string, std::function<float(int)>> kDonkCurves = {
+const Values kDonkCurves = {
     {"TАЦП", [](int m) { return m < 50 ? 500.0f : 600.0f; }},
     {"TPАЦП", [](int m) { return m < 50 ? 700.0f : 800.0f; }},
     {"PАЦП",
@@ -139,28 +44,8 @@ const std::map<std::string, std::function<float(int)>> kDonkCurves = {
      }},
 };
 
-// Types the temperatures and pressures into the table and goes on.
-DialogScript::Step TypeTable(std::vector<std::vector<std::string>>* proposed) {
-    return [proposed](QDialog& d) {
-        auto* grid = d.findChild<QTableWidget*>("KlbTabl");
-        ASSERT_NE(grid, nullptr);
-        auto cell = [&](int c, int r) {
-            const QTableWidgetItem* item = grid->item(r, c);
-            return item ? item->text().toStdString() : std::string();
-        };
-        if (proposed)
-            for (int r = 0; r < grid->rowCount(); ++r) {
-                proposed->emplace_back();
-                for (int c = 0; c < grid->columnCount(); ++c)
-                    proposed->back().push_back(cell(c, r));
-            }
-        const std::map<std::pair<int, int>, const char*> typed = {
-            {{1, 0}, "20"}, {{2, 0}, "80"}, {{0, 1}, "10"}, {{0, 2}, "40"}};
-        for (const auto& [at, text] : typed)
-            grid->setItem(at.second, at.first, new QTableWidgetItem(QString::fromUtf8(text)));
-        Click(d, "OKBtn");
-    };
-}
+// The temperatures and pressures typed into the table.
+const TableEntries kDonkTable = {{{1, 0}, "20"}, {{2, 0}, "80"}, {{0, 1}, "10"}, {{0, 2}, "40"}};
 
 }  // namespace
 
@@ -172,14 +57,13 @@ TEST_F(ViewerProtocols, GaugeModelCalibrationTable) {
     Marks("TАЦП", {10, 12, 60, 62});
     Marks("TPАЦП", {10, 12, 60, 62});
     Marks("PАЦП", {2, 4, 12, 14, 22, 24, 32, 34, 42, 44});
-    std::vector<std::vector<std::string>> proposed;
+    TableTexts proposed;
     const Seen seen =
-        Protocol(Qt::LeftButton,
-                 {Fill({{"LabelStepT", "2"}, {"LabelStepP", "2"}}, "OKBtn"), TypeTable(&proposed)});
+        Protocol(Qt::LeftButton, {StepCounts("2", "2"), TableStep(&proposed, kDonkTable)});
     EXPECT_EQ(seen.shown,
               (std::vector<std::string>{"Параметры калибровки давления", "Данные калибровки"}));
     EXPECT_EQ(seen.messages, std::vector<std::string>{});
-    const std::vector<std::vector<std::string>> grid = {
+    const TableTexts grid = {
         {"Давление\\Температура", "", ""},
         {"", "125", "110"},
         {"", "200", "210"},
@@ -209,20 +93,16 @@ TEST_F(ViewerProtocols, GaugeModelCalibrationTable) {
 TEST_F(ViewerProtocols, StepCountsAndCancels) {
     Open("ДОНК-3", kDonkCurves);
     Marks("PАЦП", {2, 4});
-    const Seen refused =
-        Protocol(Qt::LeftButton, {Fill({{"LabelStepT", "два"}, {"LabelStepP", "2"}}, "OKBtn"),
-                                  Fill({{"LabelStepT", "2"}, {"LabelStepP", "0"}}, "OKBtn"),
-                                  Fill({{"LabelStepT", "-3"}, {"LabelStepP", "2"}}, "OKBtn"),
-                                  Fill({{"LabelStepT", "2"}, {"LabelStepP", "1001"}}, "OKBtn"),
-                                  Press("CancelBtn")});
+    const Seen refused = Protocol(
+        Qt::LeftButton, {StepCounts("два", "2"), StepCounts("2", "0"), StepCounts("-3", "2"),
+                         StepCounts("2", "1001"), Press("CancelBtn")});
     ASSERT_EQ(refused.messages.size(), 4u);
     const char* fields[] = {"Шагов по температуре", "Шагов по давлению", "Шагов по температуре",
                             "Шагов по давлению"};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NE(refused.messages[i].find(fields[i]), std::string::npos) << refused.messages[i];
-    const Seen tableCancelled = Protocol(
-        Qt::LeftButton,
-        {Fill({{"LabelStepT", " 2"}, {"LabelStepP", "+2 "}}, "OKBtn"), Press("CancelBtn")});
+    const Seen tableCancelled =
+        Protocol(Qt::LeftButton, {StepCounts(" 2", "+2 "), Press("CancelBtn")});
     EXPECT_EQ(tableCancelled.shown.size(), 2u);
     EXPECT_EQ(tableCancelled.messages, std::vector<std::string>{});
     EXPECT_TRUE(FilesOf(ModelFolder("ДОНК-3"), "").empty());
@@ -247,8 +127,7 @@ TEST_F(ViewerProtocols, MissingFolderAndFailedWorkbook) {
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", (dir.path() / "no such folder").string().c_str());
     const Seen failed =
-        Protocol(Qt::LeftButton,
-                 {Fill({{"LabelStepT", "2"}, {"LabelStepP", "2"}}, "OKBtn"), TypeTable(nullptr)});
+        Protocol(Qt::LeftButton, {StepCounts("2", "2"), TableStep(nullptr, kDonkTable)});
     if (tmp.isNull())
         qunsetenv("TMPDIR");
     else
@@ -271,7 +150,7 @@ TEST_F(ViewerProtocols, MissingFolderAndFailedWorkbook) {
 // line before a smaller mean, three decimals with Ctrl; a third mark and a
 // pair on one element give nothing. No mean, no editor.
 TEST_F(ViewerProtocols, PlainListOfOtherModels) {
-    const std::map<std::string, std::function<float(int)>> curves = {
+    const Values curves = {
         {"TАЦП", [](int m) { return float(m <= 50 ? 3 * m : 3 * (100 - m)); }},
         {"PАЦП", [](int m) { return 10.0f * float(m) + 0.25f; }},
         {"ГКАЦП", [](int m) { return float(m); }},
@@ -313,23 +192,6 @@ TEST_F(ViewerProtocols, PlainListOfOtherModels) {
               Dos("################ТЕВО-42(12)################\n[ТемператураДавления]\n"));
     EXPECT_TRUE(edited.empty());
 }
-
-namespace {
-
-// Answers a number dialog with text, the caption checked.
-DialogScript::Step Number(const char* caption, const char* text) {
-    return [caption, text](QDialog& d) {
-        EXPECT_EQ(d.windowTitle().toStdString(), caption);
-        EXPECT_EQ(Edit(d, "NUMBER")->text().toStdString(), "введите значение");
-        Edit(d, "NUMBER")->setText(QString::fromUtf8(text));
-        Click(d, "OKBtn");
-    };
-}
-
-const char* kGaugeHeading =
-    "Давление, задаваемое грузопоршневым манометром | Относительная погрешность измерения\n";
-
-}  // namespace
 
 // The gauge test: the limit asked per marked curve (0 and text refused and
 // asked again, a cancel keeping the previous curve's), the reading of a pair

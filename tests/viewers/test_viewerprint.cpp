@@ -14,9 +14,9 @@
 #include <limits>
 #include <optional>
 
-#include "base/dialog_script.h"
 #include "base/printjob.h"
 #include "base/progressform.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloatvis.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "base/dialog_script.h"
 #include "base/lasfile.h"
 #include "base/printjob.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "editing_support.h"
 #include "grafon/cp1251.h"

@@ -2,6 +2,7 @@
 // Plays the user at the modal dialogs an action opens: each dialog that is
 // shown (progress windows aside) gets the next step of the script once it is
 // on screen. Message boxes and questions go through Io(), answered here too.
+// Below it, the steps for the dialogs that many actions open.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,17 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/dlgklbtabl.h"
 #include "base/progressform.h"
 #include "base/userio.h"
 
@@ -99,4 +104,60 @@ inline DialogScript::Step Fill(std::vector<std::pair<const char*, QString>> text
 
 inline DialogScript::Step Press(const char* button) {
     return Fill({}, button);
+}
+
+// The number dialog: its caption and proposed text checked, text typed,
+// "Продолжить".
+inline DialogScript::Step Number(const char* caption, const char* text) {
+    return [caption, text](QDialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), caption);
+        QLineEdit* e = Edit(d, "NUMBER");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->text().toStdString(), "введите значение");
+        e->setText(QString::fromUtf8(text));
+        Click(d, "OKBtn");
+    };
+}
+
+// The pressure calibration's step counts: t temperature and p pressure
+// steps typed, "Продолжить".
+inline DialogScript::Step StepCounts(const char* t, const char* p) {
+    return Fill({{"LabelStepT", t}, {"LabelStepP", p}}, "OKBtn");
+}
+
+// A place dialog answered with a free path: the file choice, the path typed
+// into edit, "Продолжить".
+inline DialogScript::Step ChooseFile(const std::filesystem::path& file,
+                                     const char* edit = "PATHOFFILE") {
+    return [file, edit](QDialog& d) {
+        auto* choice = d.findChild<QRadioButton*>("RadioButtonFile");
+        ASSERT_NE(choice, nullptr);
+        choice->click();
+        if (QLineEdit* e = Edit(d, edit)) e->setText(QString::fromStdString(file.string()));
+        Click(d, "OKBtn");
+    };
+}
+
+// The texts of a calibration table dialog, row by row.
+using TableTexts = std::vector<std::vector<std::string>>;
+inline TableTexts TableCells(const TDlgKlbTabl& t) {
+    TableTexts out(size_t(t.RowCount()));
+    for (int r = 0; r < t.RowCount(); ++r)
+        for (int c = 0; c < t.ColCount(); ++c) out[size_t(r)].push_back(t.Cell(c, r).toStdString());
+    return out;
+}
+
+// The calibration table step: keeps what the table showed, types the texts
+// at (column, row) and presses the button.
+using TableEntries = std::map<std::pair<int, int>, std::string>;
+inline DialogScript::Step TableStep(TableTexts* shown, TableEntries typed,
+                                    const char* button = "OKBtn") {
+    return [shown, typed, button](QDialog& d) {
+        auto* t = dynamic_cast<TDlgKlbTabl*>(&d);
+        ASSERT_NE(t, nullptr) << d.windowTitle().toStdString();
+        if (shown) *shown = TableCells(*t);
+        for (const auto& [at, text] : typed)
+            t->SetCell(at.first, at.second, QString::fromStdString(text));
+        Click(d, button);
+    };
 }
