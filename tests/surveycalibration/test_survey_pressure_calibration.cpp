@@ -32,7 +32,7 @@ PairMeans Means(const std::vector<float>& values) {
     return PairMeans(values.begin(), values.end());
 }
 
-// The run: NT 2, NP 3; temperature codes 9120 and 8760.
+// A run of two temperature steps and three pressure steps; temperature codes 9120 and 8760.
 const std::vector<float> kTwoTemperatures = {1000, 2000, 3000, 2010, 1010,
                                              1100, 2100, 3100, 2110, 1110};
 
