@@ -338,7 +338,8 @@ bool LoadRecordFile(RecordHost& host, std::string& path) {
                                 "глубины .bih");
             break;
     }
-    r.FreeDump();
+    // A dump of a gigabyte takes a while to give back too.
+    host.Run([&](ProgressChannel&) { r.FreeDump(); });
     path = "filestat&" + name;
     return true;
 }
