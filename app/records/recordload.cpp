@@ -334,7 +334,8 @@ bool LoadRecordFile(RecordHost& host, std::string& path) {
                                 "глубины .bih");
             break;
     }
-    r.FreeDump();
+    // A dump of a gigabyte takes a while to give back too.
+    host.Run([&](ProgressChannel&) { r.FreeDump(); });
     path = "filestat&" + name;
     return true;
 }

@@ -1,7 +1,7 @@
 #include "toolviewers/defectoscopechannels.h"
 
-#include <cfloat>
 #include <cstring>
+#include <limits>
 
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -97,14 +97,12 @@ void* HookValueExtreme(DATA* curve, bool max) {
     float& cell = max ? b->maxValue : b->minValue;
     DATAFLOATDIM* s = Readable(*b);
     if (!s) return Answer(cell, DATA::NoValue());
-    const int c = ChannelOf(*b);
-    float best = max ? -FLT_MAX : FLT_MAX;
-    const unsigned long n = s->NumbElements();
-    for (unsigned long i = 1; i < n; ++i) {
-        const float v = ChannelValue(s->GetData(i, 1), c);
-        if (max ? v > best : v < best) best = v;
-    }
-    return Answer(cell, best);
+    // An infinity counts as a value here; the source's channel blocks
+    // (made with its rows off the window's thread) answer for a long
+    // series without a pass over its rows.
+    const ChannelExtremes e = s->ChannelExtremesOver(unsigned(ChannelOf(*b)), 1, s->NumbElements());
+    if (max) return Answer(cell, e.plusInfinity ? std::numeric_limits<float>::infinity() : e.max);
+    return Answer(cell, e.minusInfinity ? -std::numeric_limits<float>::infinity() : e.min);
 }
 
 void* HookMinValue(DATA* curve) {

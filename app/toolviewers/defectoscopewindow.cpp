@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -370,13 +369,10 @@ bool FitChannelCurve(DATAFLOAT& curve, DATAFLOATDIM& source, int channel) {
     unsigned long last = source.GetIndex(float(x1), 1);
     if (first == 0) first = 1;
     if (last == 0) last = n;
-    float lo = FLT_MAX, hi = -FLT_MAX;
-    for (unsigned long i = first; i < last && i < n; ++i) {
-        const float v = static_cast<const float*>(source.GetData(i, 1))[channel];
-        if (!std::isfinite(v)) continue;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
+    // The finite values only; the source's channel blocks answer a long
+    // stretch without a pass over its rows.
+    const ChannelExtremes e = source.ChannelExtremesOver(unsigned(channel), first, last);
+    const float lo = e.min, hi = e.max;
     // No element in view: the fit the curve had stays.
     if (lo > hi) return false;
     const double span = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);

@@ -166,17 +166,25 @@ void CurveViewer::ShowRecord() {
     // once they are fitted): the time curve as it is now is the record's.
     if (options_.save.refuseEditedTime)
         if (DATAFLOAT* time = Curve("Время")) SetConvertedTimeDigest(TimeCurveDigest(*time));
-    // Given the size maximizing will give it before it shows, so that the
-    // drawing below is the one the window keeps instead of one thrown away
+    if (isVisible()) {
+        showMaximized();
+        FullRedraw();
+        return;
+    }
+    // Given the size maximizing will give it before it shows, so that its
+    // first paint is the one the window keeps instead of one thrown away
     // when the maximized size arrives.
-    if (isWindow() && !isVisible()) {
+    if (isWindow()) {
         create();
         QScreen* s = screen();
         const QWindow* w = windowHandle();
         if (s && w) setGeometry(s->availableGeometry().marginsRemoved(w->frameMargins()));
     }
     showMaximized();
-    FullRedraw();
+    // The updates showing asked for are taken now, so that the paint the
+    // window system asks for once the window is shown covers them: the
+    // record is drawn in full once, by that paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void CurveViewer::FormPaint() {

@@ -399,8 +399,11 @@ bool DATAFLOATDIM::TakeRecords(PreparedRecords&& rows) {
     // The summary goes with the rows; it is kept aside for the extremes the
     // base does not know.
     std::optional<DimExtremes> found;
-    if (const PreparedSummary* s = rows.Summary(); s && TakesSummary(*s))
+    std::shared_ptr<const DimChannelBlocks> blocks;
+    if (const PreparedSummary* s = rows.Summary(); s && TakesSummary(*s)) {
         found = static_cast<const DimSummary*>(s)->extremes;
+        blocks = static_cast<const DimSummary*>(s)->channelBlocks;
+    }
     {
         BaseCall call(*this);
         // The base sorts rows not prepared in order through Sorting, which
@@ -415,7 +418,85 @@ bool DATAFLOATDIM::TakeRecords(PreparedRecords&& rows) {
     else
         StatisticsPass();
     RebuildCompanions();
+    channelBlocks_ = found && SummaryTaken() ? blocks : nullptr;
+    channelBlocksStamp_ = EditStamp();
+    channelBlocksCount_ = Count();
     return true;
+}
+
+namespace {
+
+// The channels' extremes of rows [0, count) of records of size bytes
+// (the index, then the channels), by blocks and groups of blocks.
+std::shared_ptr<const DimChannelBlocks> ChannelBlocksOf(const unsigned char* first,
+                                                        unsigned long count, unsigned long size,
+                                                        unsigned long channels) {
+    auto b = std::make_shared<DimChannelBlocks>();
+    using B = DimChannelBlocks;
+    b->channels = channels;
+    b->rows = count;
+    b->blockCount = (count + B::kBlockRows - 1) / B::kBlockRows;
+    b->groupCount = (b->blockCount + B::kGroupBlocks - 1) / B::kGroupBlocks;
+    b->blocks.resize(channels * b->blockCount);
+    b->groups.resize(channels * b->groupCount);
+    std::vector<ChannelExtremes> block(channels);
+    for (unsigned long k = 0; k < b->blockCount; ++k) {
+        std::fill(block.begin(), block.end(), ChannelExtremes{});
+        const unsigned long end = std::min(count, (k + 1) * B::kBlockRows);
+        for (unsigned long r = k * B::kBlockRows; r < end; ++r) {
+            const unsigned char* row = first + r * size + 4;
+            for (unsigned long c = 0; c < channels; ++c) block[c].Take(Float(row + 4 * c));
+        }
+        for (unsigned long c = 0; c < channels; ++c) {
+            b->blocks[c * b->blockCount + k] = block[c];
+            b->groups[c * b->groupCount + k / B::kGroupBlocks].Take(block[c]);
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
+bool DATAFLOATDIM::ChannelBlocksCurrent() {
+    return channelBlocks_ && channelBlocksStamp_ == EditStamp() && channelBlocksCount_ == Count() &&
+           channelBlocks_->rows + 1 == Count() && channelBlocks_->channels == channels_ &&
+           !Hooks.GetData;
+}
+
+ChannelExtremes DATAFLOATDIM::ChannelExtremesOver(unsigned long c, unsigned long from,
+                                                  unsigned long to) {
+    ChannelExtremes e;
+    from = std::max(from, 1UL);
+    to = std::min(to, NumbElements());
+    if (c >= channels_ || from >= to) return e;
+    auto row = [&](unsigned long r) { e.Take(static_cast<const float*>(GetData(r, 1))[c]); };
+    if (!ChannelBlocksCurrent()) {
+        for (unsigned long r = from; r < to; ++r) row(r);
+        return e;
+    }
+    // Record r lies in block (r - 1) / kBlockRows; the stretch is folded in
+    // record order: rows, blocks, groups, blocks, rows.
+    using B = DimChannelBlocks;
+    const B& b = *channelBlocks_;
+    const ChannelExtremes* blocks = b.blocks.data() + c * b.blockCount;
+    const ChannelExtremes* groups = b.groups.data() + c * b.groupCount;
+    constexpr unsigned long kGroupRows = B::kBlockRows * B::kGroupBlocks;
+    unsigned long r = from;
+    while (r < to && (r - 1) % B::kBlockRows != 0) row(r++);
+    while (r + B::kBlockRows <= to && (r - 1) % kGroupRows != 0) {
+        e.Take(blocks[(r - 1) / B::kBlockRows]);
+        r += B::kBlockRows;
+    }
+    while (r + kGroupRows <= to) {
+        e.Take(groups[(r - 1) / kGroupRows]);
+        r += kGroupRows;
+    }
+    while (r + B::kBlockRows <= to) {
+        e.Take(blocks[(r - 1) / B::kBlockRows]);
+        r += B::kBlockRows;
+    }
+    while (r < to) row(r++);
+    return e;
 }
 
 void DATAFLOATDIM::SummariseRows(PreparedRecords& rows, unsigned long channels,
@@ -460,6 +541,7 @@ void DATAFLOATDIM::SummariseRows(PreparedRecords& rows, unsigned long channels,
     }
     s->maxValueRecord = maxRec;
     s->minValueRecord = minRec;
+    s->channelBlocks = ChannelBlocksOf(first, rows.Count(), size, channels);
     rows.Summarise(std::move(s));
 }
 

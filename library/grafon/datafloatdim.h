@@ -17,7 +17,9 @@
 // when asked for, so they always describe the row as it is, and a row's
 // look is a small number into a table of the distinct looks in use.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +73,49 @@ struct DimExtremes {
     uint32_t firstChannelMin = 0xFFFFFFFFu;
 };
 
+// The extremes of one channel over a stretch of rows: the smallest and the
+// largest finite value (FLT_MAX and -FLT_MAX while there is none; of equal
+// values the first is kept) and whether an infinity of either sign occurs.
+// An unset channel (NaN) never counts.
+struct ChannelExtremes {
+    float min = std::numeric_limits<float>::max();
+    float max = -std::numeric_limits<float>::max();
+    bool plusInfinity = false;
+    bool minusInfinity = false;
+
+    void Take(float v) {
+        if (std::isnan(v)) return;
+        if (std::isinf(v)) {
+            (v > 0 ? plusInfinity : minusInfinity) = true;
+            return;
+        }
+        if (v < min) min = v;
+        if (v > max) max = v;
+    }
+    // Folds the extremes of a later stretch in.
+    void Take(const ChannelExtremes& e) {
+        if (e.min < min) min = e.min;
+        if (e.max > max) max = e.max;
+        plusInfinity |= e.plusInfinity;
+        minusInfinity |= e.minusInfinity;
+    }
+};
+
+// Every channel's extremes by blocks of rows, from record 1 on, and by
+// groups of blocks, so that a stretch of any length is answered from a few
+// entries and the rows at its ends.
+struct DimChannelBlocks {
+    static constexpr unsigned long kBlockRows = 64;
+    static constexpr unsigned long kGroupBlocks = 64;
+    unsigned long channels = 0;
+    unsigned long rows = 0;
+    unsigned long blockCount = 0;
+    unsigned long groupCount = 0;
+    // Channel by channel: blocks[c * blockCount + b], groups[c * groupCount + g].
+    std::vector<ChannelExtremes> blocks;
+    std::vector<ChannelExtremes> groups;
+};
+
 // What a multi-channel series of these channels, packs and channel step
 // keeps about rows made ready for it (DATAFLOATDIM::SummariseRows).
 struct DimSummary : PreparedSummary {
@@ -78,6 +123,7 @@ struct DimSummary : PreparedSummary {
     unsigned long packs = 1;
     float step = 1.0f;
     DimExtremes extremes;
+    std::shared_ptr<const DimChannelBlocks> channelBlocks;
 };
 
 class DATAFLOATDIM : public DATA {
@@ -129,8 +175,18 @@ class DATAFLOATDIM : public DATA {
     // (the null row every channel unset, the channel step step, no step
     // series) keeps about the rows, as its own pass over them would, and
     // keeps it with them for TakeRecords.
+    // The channels' extremes by blocks are found there too, so that
+    // ChannelExtremesOver answers without a pass over the rows.
     static void SummariseRows(PreparedRecords& rows, unsigned long channels,
                               unsigned long packs = 1, float step = 1.0f);
+
+    // The extremes of channel c over records [from, to) (record 0 never
+    // counts), as a pass over those rows finds them: from the channels'
+    // blocks the rows were taken with while no row changed since, else by
+    // that pass.
+    ChannelExtremes ChannelExtremesOver(unsigned long c, unsigned long from, unsigned long to);
+    // Whether ChannelExtremesOver answers from the blocks.
+    bool ChannelBlocksCurrent();
 
     // Deletes rows a to b with their looks and companion values and
     // recomputes the extremes.
@@ -359,6 +415,11 @@ class DATAFLOATDIM : public DATA {
     unsigned long lastClipped_ = 0;
     unsigned long drawRecord_ = 0;  // owned by the base as the series' legend
     std::vector<unsigned char> hookRow_;
+    // The channels' blocks taken with the rows, for the edit stamp and
+    // record count they were taken at.
+    std::shared_ptr<const DimChannelBlocks> channelBlocks_;
+    uint64_t channelBlocksStamp_ = 0;
+    unsigned long channelBlocksCount_ = 0;
 };
 
 DATAFLOATDIM* new_DATAFLOATDIM(const std::string& name, unsigned long channels,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -402,6 +403,55 @@ TEST(DataFloatDim, TakenRowsMatchCopiedRows) {
     ASSERT_TRUE(stepped.TakeRecords(std::move(rows)));
     EXPECT_FALSE(stepped.SummaryTaken());
     EXPECT_EQ(stepped.PositionMaximum(), 2.0f);
+}
+
+// A channel's extremes over a stretch of rows, answered from the blocks
+// found where the rows were made, are the ones a pass over the rows finds:
+// NaN and unset channels left out, infinities told apart, the first of
+// equal values (0 and -0) kept, at every end inside or on a block or a group
+// of blocks; once a row changes, the pass answers again.
+TEST(DataFloatDim, ChannelExtremesFromBlocksMatchAPassOverTheRows) {
+    const unsigned long n = 9000, channels = 3;
+    std::vector<float> recs;
+    for (unsigned long k = 0; k < n; ++k) {
+        recs.push_back(float(k));
+        recs.push_back(std::sin(0.01f * float(k)) * 100.0f);
+        recs.push_back(k % 97 == 0 ? std::nanf("") : k % 89 == 0 ? Unset() : float(k % 300));
+        const float inf = std::numeric_limits<float>::infinity();
+        recs.push_back(k == 5000 ? inf : k == 7000 ? -inf : (k % 2 ? -0.0f : 0.0f));
+    }
+    DATAFLOATDIM s("dim&blocks", channels, 0, nullptr, 1, false, false, false, false);
+    PreparedRecords rows(s.SizeOfElement());
+    std::thread([&] {
+        std::memcpy(rows.Reserve(n), recs.data(), recs.size() * sizeof(float));
+        rows.SetCount(n);
+        rows.SortByIndex();
+        DATAFLOATDIM::SummariseRows(rows, channels);
+    }).join();
+    ASSERT_TRUE(s.TakeRecords(std::move(rows)));
+    auto pass = [&](unsigned long c, unsigned long from, unsigned long to) {
+        ChannelExtremes e;
+        for (unsigned long r = from; r < to && r < s.NumbElements(); ++r)
+            e.Take(static_cast<const float*>(s.GetData(r, 0))[c]);
+        return e;
+    };
+    auto same = [](const ChannelExtremes& a, const ChannelExtremes& b) {
+        return std::bit_cast<uint32_t>(a.min) == std::bit_cast<uint32_t>(b.min) &&
+               std::bit_cast<uint32_t>(a.max) == std::bit_cast<uint32_t>(b.max) &&
+               a.plusInfinity == b.plusInfinity && a.minusInfinity == b.minusInfinity;
+    };
+    const std::pair<unsigned long, unsigned long> stretches[] = {
+        {1, n + 1},   {0, n + 50}, {1, 65},      {2, 64},      {65, 4097}, {60, 4200},
+        {4097, 8193}, {100, 8990}, {4999, 5002}, {6000, 6001}, {300, 300}, {500, 400}};
+    ASSERT_TRUE(s.ChannelBlocksCurrent());
+    for (unsigned long c = 0; c < channels; ++c)
+        for (auto [from, to] : stretches)
+            EXPECT_TRUE(same(s.ChannelExtremesOver(c, from, to), pass(c, from, to)))
+                << c << " " << from << " " << to;
+    const std::vector<float> row = {1000, 1, 1};
+    s.SetData(row.data(), 4.0f);
+    EXPECT_FALSE(s.ChannelBlocksCurrent());
+    EXPECT_EQ(s.ChannelExtremesOver(0, 1, s.NumbElements()).max, 1000.0f);
 }
 
 // A null row does not count for the index extremes of the series, but its
