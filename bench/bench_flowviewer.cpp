@@ -25,11 +25,11 @@
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "offscreen_main.h"
+#include "plot/intervalmarks.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
 #include "toolviewers/flowviewer.h"
 #include "viewers/depthlinking.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "base/progressform.h"
 #include "base/recordfile3.h"
 #include "base/recordnames.h"
+#include "base/savagldlg.h"
 #include "base/surveyexport.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
@@ -27,7 +28,6 @@
 #include "records/recordglobals.h"
 #include "survey/surveysession.h"
 #include "survey/surveywindowparts.h"
-#include "viewers/savagldlg.h"
 
 namespace fs = std::filesystem;
 

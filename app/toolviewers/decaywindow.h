@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "grafon/datafloatdimvis.h"
+#include "plot/plotpane.h"
 #include "viewers/curveview.h"
-#include "viewers/plotpane.h"
 
 namespace Ui {
 class TOSCILLFORM;

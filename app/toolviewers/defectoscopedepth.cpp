@@ -22,11 +22,11 @@
 #include "grafon/legendfltdim.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/intervalmarks.h"
 #include "toolviewers/defectoscopechannels.h"
 #include "toolviewers/defectoscopewindow.h"
 #include "viewers/depthlinking.h"
 #include "viewers/tuneinterval.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
-#include "viewers/viewermarks.h"
+#include "plot/intervalmarks.h"
 
 uint32_t MarkCounter = 0;
 uint32_t ConvertedMarkCounter = 0;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "plot/paintplan.h"
+#include "plot/plotpane.h"
 #include "records/viewerregistry.h"
-#include "viewers/paintplan.h"
-#include "viewers/plotpane.h"
 #include "viewers/vieweroptions.h"
 
 class QScrollBar;

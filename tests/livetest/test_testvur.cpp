@@ -18,6 +18,7 @@
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
+#include "base/setupkolibr.h"
 #include "base/statusline.h"
 #include "common/support.h"
 #include "common/work_folders.h"
@@ -29,7 +30,6 @@
 #include "link/surveyflags.h"
 #include "livetest/gaugepoll.h"
 #include "livetest/liveplot.h"
-#include "livetest/setupkolibr.h"
 #include "livetest/testvur.h"
 #include "programming/scheduledialog.h"
 

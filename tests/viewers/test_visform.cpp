@@ -15,6 +15,7 @@
 #include "base/dialog_script.h"
 #include "base/lasfile.h"
 #include "base/printjob.h"
+#include "base/savagldlg.h"
 #include "common/support.h"
 #include "editing_support.h"
 #include "grafon/cp1251.h"
@@ -24,7 +25,6 @@
 #include "recorddialog/savedatsetup.h"
 #include "records/lasload.h"
 #include "records/recordglobals.h"
-#include "viewers/savagldlg.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/visform.h"
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "grafon/planshet.h"
-#include "viewers/objref.h"
-#include "viewers/paintplan.h"
+#include "plot/objref.h"
+#include "plot/paintplan.h"
 
 class DATA;
 class OBJ;

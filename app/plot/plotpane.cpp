@@ -1,4 +1,4 @@
-#include "viewers/plotpane.h"
+#include "plot/plotpane.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "viewers/viewermarks.h"
+#include "plot/intervalmarks.h"
 
 #include <algorithm>
 #include <cctype>
