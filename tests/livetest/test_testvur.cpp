@@ -1,3 +1,4 @@
+// links: orvik_mainwindow
 // "Проверка и калибровка расходомера" against the simulated flowmeter: what a
 // poll sends and shows, the mean of the spinner counts that came, the "+"
 // captures in the order pressed, the load of a ".klb" and the table written
@@ -32,6 +33,7 @@
 #include "livetest/liveplot.h"
 #include "livetest/testvur.h"
 #include "programming/scheduledialog.h"
+#include "setupwindows_support.h"
 
 namespace {
 
@@ -286,6 +288,7 @@ TEST_F(FlowmeterWindow, RecordsTenTicksAsLas) {
 }
 
 TEST_F(FlowmeterWindow, StartingASilentInstrumentOpensTheSchedule) {
+    ProgramSetupWindowsInstalled setups;
     TRTPVUR::ClearFinalMs = 2000;
     Open();
     port->sim().AddFault({devsim::FaultKind::NoReply, {}, {}, 0, -1});
