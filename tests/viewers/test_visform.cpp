@@ -51,7 +51,7 @@ QPointer<TVISFORM> Loaded(const std::string& title, const std::string& las) {
     RecordInHand.RecordDump.assign(las.begin(), las.end());
     RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     {
-        ProgressChannel progress;
+        WindowChannel progress;
         EXPECT_TRUE(LoadLasFile(RecordInHand, progress));
     }
     RecordInHand.RecordDump.clear();
