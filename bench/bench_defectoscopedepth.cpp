@@ -25,10 +25,10 @@
 #include "grafon/link.h"
 #include "grafon/obj.h"
 #include "offscreen_main.h"
+#include "plot/intervalmarks.h"
 #include "records/datexport.h"
 #include "toolviewers/defectoscopedepth.h"
 #include "toolviewers/defectoscopewindow.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

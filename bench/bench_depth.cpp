@@ -17,11 +17,11 @@
 #include "grafon/link.h"
 #include "grafon/obj.h"
 #include "offscreen_main.h"
+#include "plot/intervalmarks.h"
 #include "records/depthload.h"
 #include "records/recordglobals.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthlinking.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

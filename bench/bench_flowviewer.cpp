@@ -25,11 +25,11 @@
 #include "grafon/label.h"
 #include "grafon/link.h"
 #include "offscreen_main.h"
+#include "plot/intervalmarks.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
 #include "toolviewers/flowviewer.h"
 #include "viewers/depthlinking.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ const DeviceRecord& Record(bool noise) {
 // A new window of the record, converted, shown at 1600 × 900 and painted.
 TDATADEVVISVUR* Converted(bool noise) {
     RegisterFlowmeterViewers();
-    ProgressChannel progress;
+    WindowChannel progress;
     RecordViewerWindow* made = ConvertDeviceRecord(Record(noise), {}, progress).viewer;
     auto* v = dynamic_cast<TDATADEVVISVUR*>(made);
     if (!v) return nullptr;

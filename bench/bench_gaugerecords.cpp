@@ -87,7 +87,7 @@ void BM_Keb4ConversionIntoTheViewer(benchmark::State& state) {
     if (state.range(0) != 0) options.buffers = &buffers;
     size_t converted = 0;
     for (auto _ : state) {
-        ProgressChannel progress;
+        WindowChannel progress;
         RecordViewerWindow* v = ConvertDeviceRecord(RecordInHand, options, progress).viewer;
         state.PauseTiming();
         auto* window = dynamic_cast<TDATADEVVIS*>(v);

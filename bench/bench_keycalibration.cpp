@@ -20,8 +20,8 @@
 #include "grafon/link.h"
 #include "heartbeat.h"
 #include "offscreen_main.h"
+#include "plot/intervalmarks.h"
 #include "surveycalibration/calibrationsteps.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

@@ -110,7 +110,7 @@ void BM_LoadLasFile(benchmark::State& state) {
     const std::string las = OneSecondLasRows(size_t(state.range(0)));
     double seconds = 0;
     for (auto _ : state) {
-        ProgressChannel progress;
+        WindowChannel progress;
         RecordInHand.RecordDump.assign(las.begin(), las.end());
         RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
         RecordInHand.RecordTitle = "/bench/a.las";

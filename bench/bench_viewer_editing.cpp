@@ -16,9 +16,9 @@
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "offscreen_main.h"
+#include "plot/intervalmarks.h"
 #include "records/recordglobals.h"
 #include "viewers/datadevvis.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

@@ -84,9 +84,9 @@ void RunOnWorker(const std::function<void()>& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
-bool RunWithProgressOn(TProgressForm& form, const std::function<void(ProgressChannel&)>& work) {
+bool RunWithProgressOn(TProgressForm& form, const std::function<void(WindowChannel&)>& work) {
     form.show();
-    std::shared_ptr<ProgressChannel> channel = form.Channel();
+    std::shared_ptr<WindowChannel> channel = form.Channel();
     struct Hide {
         TProgressForm& form;
         ~Hide() { form.hide(); }
@@ -96,7 +96,7 @@ bool RunWithProgressOn(TProgressForm& form, const std::function<void(ProgressCha
 }
 
 bool RunWithProgress(QWidget* parent, const std::string& caption,
-                     const std::function<void(ProgressChannel&)>& work, bool canBreak) {
+                     const std::function<void(WindowChannel&)>& work, bool canBreak) {
     TProgressForm form(parent);
     form.setWindowTitle(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
     form.setWindowModality(Qt::ApplicationModal);

@@ -8,7 +8,7 @@
 //   steps, which run from the window's own event loop; stop when
 //   BreakRequested() is true, delete the window;
 // - with the exchange on a worker thread: RunWithProgress below, where the
-//   worker reports through a ProgressChannel and polls its break flag, and the
+//   worker reports through a WindowChannel and polls its break flag, and the
 //   window's thread stays free to paint and take the click.
 
 #include <QDialog>
@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "link/progresschannel.h"
+#include "base/windowthread.h"
 #include "ui_progressform.h"
 
 class TProgressForm : public QDialog, public Ui::TProgressForm {
@@ -29,7 +29,7 @@ class TProgressForm : public QDialog, public Ui::TProgressForm {
 
     // True once "Прервать" was pressed; the window itself never resets it.
     bool BreakRequested() const { return channel_->BreakRequested(); }
-    std::shared_ptr<ProgressChannel> Channel() const { return channel_; }
+    std::shared_ptr<WindowChannel> Channel() const { return channel_; }
 
     // From any thread; on the window's thread the window shows the value at
     // once, from another thread within one refresh period.
@@ -52,7 +52,7 @@ class TProgressForm : public QDialog, public Ui::TProgressForm {
   private:
     void Refresh();
 
-    std::shared_ptr<ProgressChannel> channel_ = std::make_shared<ProgressChannel>();
+    std::shared_ptr<WindowChannel> channel_ = std::make_shared<WindowChannel>();
     QTimer refreshTimer_;
     uint64_t shownVersion_ = 0;
 };
@@ -66,17 +66,17 @@ extern TProgressForm* ProgressForm;
 // what the worker reports; the window's thread keeps processing events, so
 // every window keeps painting. work must not touch widgets or ask the user
 // anything: it reports through the channel and leaves its results in what it
-// captured, or hands them over through ProgressChannel::OnWindowThread.
+// captured, or hands them over through the channel's OnWindowThread.
 // Without canBreak the window has no "Прервать". Returns once work has
 // returned, with the window gone; true when "Прервать" was pressed. An
 // exception thrown by work is thrown again here.
 bool RunWithProgress(QWidget* parent, const std::string& caption,
-                     const std::function<void(ProgressChannel&)>& work, bool canBreak = true);
+                     const std::function<void(WindowChannel&)>& work, bool canBreak = true);
 
 // The same on a form the caller made and set up (caption, buttons, modality),
 // which work may change through the channel's OnWindowThread meanwhile; the
 // form is shown here and hidden when work has returned.
-bool RunWithProgressOn(TProgressForm& form, const std::function<void(ProgressChannel&)>& work);
+bool RunWithProgressOn(TProgressForm& form, const std::function<void(WindowChannel&)>& work);
 
 // The one wait for a worker on the window's thread: runs work on a worker
 // thread and returns once it has returned, the window's thread handling

@@ -4,14 +4,10 @@
 // that run long take one without knowing about any window.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
-#include <thread>
 
 // What a worker and the progress window share; every member may be called from
 // any thread.
@@ -32,29 +28,7 @@ class ProgressChannel {
     // Grows with every change, so the window redraws only when needed.
     uint64_t Version() const { return version_.load(); }
 
-    // Runs f on the thread that shows the progress and waits for it to
-    // return, for work that hands a worker's results over piece by piece
-    // (makes a window, appends to its series). Everything the worker wrote
-    // before the call is seen by f, and what f wrote by the worker after it.
-    // An exception f throws is thrown again here. On that thread itself, and
-    // for a channel nobody serves, f runs at once.
-    void OnWindowThread(const std::function<void()>& f);
-
-    // For whoever shows the channel, before any worker starts: its thread,
-    // and how to have that thread call ServeCall soon.
-    void ServeCallsOn(std::thread::id thread, std::function<void()> wake);
-    // Runs the call waiting in OnWindowThread, if any; on the serving thread.
-    void ServeCall();
-
   private:
-    std::thread::id servingThread_;
-    std::function<void()> wake_;
-    std::mutex callMutex_;
-    std::condition_variable callDone_;
-    const std::function<void()>* call_ = nullptr;
-    bool called_ = false;
-    std::exception_ptr callFailure_;
-
     std::atomic<int> position_{0};
     std::atomic<uint64_t> version_{0};
     std::stop_source stop_;

@@ -19,7 +19,7 @@
 #include "grafon/legendparts.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "viewers/paintplan.h"
+#include "plot/paintplan.h"
 
 namespace {
 

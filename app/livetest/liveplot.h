@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "grafon/planshet.h"
-#include "viewers/plotpane.h"
+#include "plot/plotpane.h"
 
 class DATAFLOAT;
 class PLANSHETWINDOWS98HND;

@@ -12,6 +12,7 @@
 #include "base/klbfile.h"
 #include "base/lasheader.h"
 #include "base/progressform.h"
+#include "base/setupkolibr.h"
 #include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
@@ -19,7 +20,6 @@
 #include "link/surveyflags.h"
 #include "livetest/liveplot.h"
 #include "livetest/savklbdat.h"
-#include "livetest/setupkolibr.h"
 #include "records/lasexport.h"
 #include "records/recordglobals.h"
 

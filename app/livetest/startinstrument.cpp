@@ -8,9 +8,9 @@
 #include "base/globals.h"
 #include "base/progressform.h"
 #include "base/statusline.h"
+#include "base/toolsetupwindows.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
-#include "programming/scheduledialog.h"
 
 namespace {
 
@@ -52,5 +52,5 @@ void ClearMemoryAndShowSchedule(int finalMs) {
             QTimer::singleShot(kStatusShownMs, [] { ShowStatusLine(std::string(30, ' ')); });
         }
     }
-    ShowScheduleDialog();
+    SetupWindows().schedule();
 }

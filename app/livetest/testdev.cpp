@@ -22,7 +22,6 @@
 #include "livetest/liveplot.h"
 #include "livetest/livetexts.h"
 #include "livetest/startinstrument.h"
-#include "programming/scheduledialog.h"
 
 TTESTDEV* TESTDEV = nullptr;
 

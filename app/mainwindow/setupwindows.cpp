@@ -1,8 +1,8 @@
 #include "mainwindow/setupwindows.h"
 
+#include "base/toolsetupwindows.h"
 #include "programming/lof3ssetup.h"
 #include "programming/scheduledialog.h"
-#include "survey/preparetool.h"
 
 void RegisterToolSetupWindows() {
     SetProgramSetupWindows({[] { ShowPollingPeriodDialog(); }, [] { ShowScheduleDialog(); }});

@@ -89,8 +89,8 @@ void HoldStatus(TSAVEDATSETUP& dialog, int ms) {
         new StatusHold(dialog, ms);
 }
 
-void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(ProgressChannel&)>& work) {
-    ProgressChannel channel;
+void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(WindowChannel&)>& work) {
+    WindowChannel channel;
     uint64_t shown = 0;
     // The position first: a report sets its text before its position, so
     // the text read after it is of that report or a later one.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 
+#include "base/windowthread.h"
 #include "link/progresschannel.h"
 #include "recorddialog/savedatsetup.h"
 #include "records/recordhost.h"
@@ -52,7 +53,7 @@ class StatusMirror {
 // and serves the work's OnWindowThread calls; the user's own input is held
 // off meanwhile, and every window keeps painting. Returns once work has
 // returned; an exception it throws is thrown again here.
-void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(ProgressChannel&)>& work);
+void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(WindowChannel&)>& work);
 
 // The nested dialog of one part: the first RecordDumpLength bytes of the
 // record in hand. Sets DialogMode to kind, keeps the current dialog
@@ -77,7 +78,7 @@ class DialogHost : public RecordHost {
     void Linger(int ms) override { HoldStatus(dialog_, ms); }
     void Exchange(const std::string& caption,
                   const std::function<void(ProgressChannel&)>& work) override;
-    void Run(const std::function<void(ProgressChannel&)>& work) override {
+    void Run(const std::function<void(WindowChannel&)>& work) override {
         RunInDialog(dialog_, work);
     }
     void SavePart(uint8_t kind) override { ShowPartDialog(kind, &dialog_); }

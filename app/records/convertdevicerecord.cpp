@@ -32,7 +32,7 @@ namespace {
 // dump when the dump has a hundredth.
 class ConversionProgress {
   public:
-    ConversionProgress(ProgressChannel& channel, uint32_t length)
+    ConversionProgress(WindowChannel& channel, uint32_t length)
         : channel_(channel), length_(length) {}
 
     void Report(size_t offset) {
@@ -46,10 +46,10 @@ class ConversionProgress {
         channel_.SetText("");
         channel_.SetPosition(0);
     }
-    ProgressChannel& Channel() { return channel_; }
+    WindowChannel& Channel() { return channel_; }
 
   private:
-    ProgressChannel& channel_;
+    WindowChannel& channel_;
     uint32_t length_;
 };
 
@@ -241,7 +241,7 @@ void ConvertTevoRecord(const DeviceRecord& record, RecordViewerWindow& viewer, R
 // which the replay leaves cleared as it uses them.
 Donk52ReplayStart ConvertDonk52Record(const DeviceRecord& record, RecordViewerWindow& viewer,
                                       size_t pressureCount, long double startMinutes,
-                                      ProgressChannel& channel) {
+                                      WindowChannel& channel) {
     const Donk52Samples s = WalkDonk52Dump(record.Dump(), record.RecordScheduleBlock,
                                            {record.ExcerptIntervalBytes, record.ExcerptInterval,
                                             record.ExcerptIntervalLength, record.ExcerptSecond});
@@ -402,7 +402,7 @@ std::string ExcerptStartRefusal(const DeviceRecord& record, uint32_t skipRecords
 }
 
 ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const ConversionOptions& options,
-                                     ProgressChannel& channel) {
+                                     WindowChannel& channel) {
     ConversionResult result;
     const std::string& model = record.ModelName;
     const unsigned number = RecordInstrumentNumber(record);

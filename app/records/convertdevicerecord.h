@@ -12,14 +12,14 @@
 // The walk reports "Преобразовано %u из %u" and its percentage through the
 // progress channel, and clears both once the curves are filled. It may run on a worker: the tables,
 // the viewer and its curves are made and filled on the channel's window thread
-// (ProgressChannel::OnWindowThread), so a caller on that thread with a
+// (WindowThreadCalls::OnWindowThread), so a caller on that thread with a
 // channel nobody serves runs the whole conversion itself.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "link/progresschannel.h"
+#include "base/windowthread.h"
 #include "records/devicerecord.h"
 #include "records/donk52records.h"
 #include "records/gaugerecords.h"
@@ -83,4 +83,4 @@ struct ConversionResult {
 };
 
 ConversionResult ConvertDeviceRecord(const DeviceRecord& record, const ConversionOptions& options,
-                                     ProgressChannel& progress);
+                                     WindowChannel& progress);

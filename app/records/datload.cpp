@@ -195,7 +195,7 @@ DatFile ReadDatFile(std::span<const uint8_t> b, const std::function<void(int)>& 
     return f;
 }
 
-std::string LoadDatFile(const DeviceRecord& record, ProgressChannel& channel) {
+std::string LoadDatFile(const DeviceRecord& record, WindowChannel& channel) {
     const DatFile f = ReadDatFile(record.Dump(), [&](int pct) { channel.SetPosition(pct); });
     if (f.frames == 0)
         return "Файл " + record.RecordTitle + " не загружен: в нём нет ни одного полного кадра";

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/instrumentcolumns.h"
-#include "link/progresschannel.h"
+#include "base/windowthread.h"
 #include "records/devicerecord.h"
 
 // DatModel: base/instrumentcolumns.h; the model a layout loads as is the
@@ -53,4 +53,4 @@ DatFile ReadDatFile(std::span<const uint8_t> bytes, const std::function<void(int
 // window's thread. Returns what the user is told: the file holds no whole
 // frame, or there is no defectoscope viewer (then nothing opens); empty when
 // the viewer was shown.
-std::string LoadDatFile(const DeviceRecord& record, ProgressChannel& channel);
+std::string LoadDatFile(const DeviceRecord& record, WindowChannel& channel);

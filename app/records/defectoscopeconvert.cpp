@@ -86,7 +86,7 @@ void TakeVectors(DATAFLOATDIM& curve, PreparedRecords&& rows, std::span<const fl
 void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
                                DefectoscopeFrames frames, uint32_t skipRecords,
                                size_t pressureCount, long double startMinutes,
-                               ProgressChannel& channel,
+                               WindowChannel& channel,
                                const std::function<void(size_t offset)>& report) {
     const DefectoscopeSamples s =
         WalkDefectoscopeDump(record.Dump(), frames, skipRecords, report);
@@ -147,7 +147,7 @@ std::string FelNmAdTitle(const std::string& model, unsigned number,
 }  // namespace
 
 std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCount,
-                                 long double startMinutes, ProgressChannel& channel) {
+                                 long double startMinutes, WindowChannel& channel) {
     auto report = [&](int stage, size_t position, size_t length) {
         char text[96];
         std::snprintf(text, sizeof text, "Преобразовано (этап %s) %u из %u",

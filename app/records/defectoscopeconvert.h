@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/instrumentcolumns.h"
+#include "base/windowthread.h"
 #include "grafon/data.h"
-#include "link/progresschannel.h"
 #include "records/devicerecord.h"
 
 class DATAFLOATDIM;
@@ -37,7 +37,7 @@ void TakeVectors(DATAFLOATDIM& curve, PreparedRecords&& rows, std::span<const fl
 void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
                                DefectoscopeFrames frames, uint32_t skipRecords,
                                size_t pressureCount, long double startMinutes,
-                               ProgressChannel& channel,
+                               WindowChannel& channel,
                                const std::function<void(size_t offset)>& report);
 
 // ФЕЛ-НМ-АД: one defectoscope viewer per task and scenario that produced
@@ -46,4 +46,4 @@ void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& v
 // tables, a record ending inside a cycle, no viewer to show it in), empty
 // when there is nothing to tell.
 std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCount,
-                                 long double startMinutes, ProgressChannel& channel);
+                                 long double startMinutes, WindowChannel& channel);

@@ -106,7 +106,7 @@ void ConvertWhole(const Instrument& row, RecordHost& host) {
     if (row.headCut) whole = CutRecordHead(r, row.headCut);
     if (row.walk == RecordWalk::Donk52) TakeDonk52Blocks(r);
     ConversionResult c;
-    host.Run([&](ProgressChannel& channel) {
+    host.Run([&](WindowChannel& channel) {
         c = ConvertDeviceRecord(r, {0, start, host.ConversionArrays()}, channel);
     });
     c.ApplyTo(r);

@@ -324,7 +324,7 @@ std::string_view FileText(const DeviceRecord& file) {
 
 }  // namespace
 
-bool LoadLasFile(const DeviceRecord& record, ProgressChannel& progress) {
+bool LoadLasFile(const DeviceRecord& record, WindowChannel& progress) {
     const std::string_view file = FileText(record);
     const LasColumns columns = ReadLasColumns(file);
     RecordViewerWindow* viewer = nullptr;
@@ -373,7 +373,7 @@ bool LoadLasFile(const DeviceRecord& record, ProgressChannel& progress) {
     return true;
 }
 
-bool LoadDepthTextFile(const DeviceRecord& record, ProgressChannel& progress) {
+bool LoadDepthTextFile(const DeviceRecord& record, WindowChannel& progress) {
     // The file read and its records laid out here; the window's thread
     // makes the viewer and hands them over.
     std::vector<std::pair<float, float>> depthPoints, speedPoints, timePoints;

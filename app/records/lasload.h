@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/progresschannel.h"
+#include "base/windowthread.h"
 #include "records/devicerecord.h"
 
 enum class LasIndexKind { None, Time, Depth };
@@ -52,5 +52,5 @@ std::vector<DepthTextPoint> ReadDepthText(std::string_view file);
 // read where the caller runs, reporting "%zu(%zu)" of the bytes read and
 // their percentage; the viewer and its curves are made and filled on the
 // channel's window thread.
-bool LoadLasFile(const DeviceRecord& file, ProgressChannel& progress);
-bool LoadDepthTextFile(const DeviceRecord& file, ProgressChannel& progress);
+bool LoadLasFile(const DeviceRecord& file, WindowChannel& progress);
+bool LoadDepthTextFile(const DeviceRecord& file, WindowChannel& progress);

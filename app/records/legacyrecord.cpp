@@ -142,7 +142,7 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
     std::vector<uint8_t> whole;
     if (row->headCut) whole = CutRecordHead(r, row->headCut);
     ConversionResult c;
-    host.Run([&](ProgressChannel& channel) {
+    host.Run([&](WindowChannel& channel) {
         c = ConvertDeviceRecord(r, {0, 0, host.ConversionArrays()}, channel);
     });
     c.ApplyTo(r);

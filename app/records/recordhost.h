@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "link/progresschannel.h"
+#include "base/windowthread.h"
 
 struct ConversionBuffers;
 
@@ -43,7 +43,7 @@ class RecordHost {
     // curves): on a worker, the status line and its bar following what it
     // reports and cleared afterwards. The windows and series it makes it
     // makes through the channel's OnWindowThread.
-    virtual void Run(const std::function<void(ProgressChannel&)>& work) = 0;
+    virtual void Run(const std::function<void(WindowChannel&)>& work) = 0;
     // The arrays the conversions it runs walk into, kept from one to the next
     // so that converting record after record reuses their memory; none: each
     // conversion has its own.

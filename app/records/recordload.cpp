@@ -107,7 +107,7 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
     }
     if (felNmAd) excerptStart = 0;
     ConversionResult c;
-    host.Run([&](ProgressChannel& channel) {
+    host.Run([&](WindowChannel& channel) {
         c = ConvertDeviceRecord(r, {excerptStart, start, host.ConversionArrays()}, channel);
     });
     c.ApplyTo(r);
@@ -293,7 +293,7 @@ bool LoadRecordFile(RecordHost& host, std::string& path) {
     r.RecordTitle = name;
     host.ShowStatus(kLoadingText);
     // A file of a gigabyte takes a while to read: off the window's thread.
-    host.Run([&](ProgressChannel&) {
+    host.Run([&](WindowChannel&) {
         r.RecordDump.assign(size_t(size), 0);
         in.read(reinterpret_cast<char*>(r.RecordDump.data()), std::streamsize(size));
         r.RecordDump.resize(size_t(in.gcount()));
@@ -304,19 +304,19 @@ bool LoadRecordFile(RecordHost& host, std::string& path) {
     switch (LoadedFileKindOf(file, r.RecordDump)) {
         case LoadedFileKind::Dat: {
             std::string told;
-            host.Run([&](ProgressChannel& channel) { told = LoadDatFile(r, channel); });
+            host.Run([&](WindowChannel& channel) { told = LoadDatFile(r, channel); });
             if (!told.empty()) host.Warn(told);
             break;
         }
         case LoadedFileKind::DepthText: {
             bool shown = false;
-            host.Run([&](ProgressChannel& channel) { shown = LoadDepthTextFile(r, channel); });
+            host.Run([&](WindowChannel& channel) { shown = LoadDepthTextFile(r, channel); });
             if (!shown) host.Warn("Файл " + name + " не загружен: нет окна просмотра глубины");
             break;
         }
         case LoadedFileKind::Las: {
             bool shown = false;
-            host.Run([&](ProgressChannel& channel) { shown = LoadLasFile(r, channel); });
+            host.Run([&](WindowChannel& channel) { shown = LoadLasFile(r, channel); });
             if (!shown) host.Warn("Файл " + name + " не загружен: нет окна просмотра кривых");
             break;
         }

@@ -97,7 +97,7 @@ PartSaveResult SaveRecordPart(const DeviceRecord& part, const PartSaveOptions& o
     }
     SetPartTitle(r, kind);
     ConversionResult c;
-    host.Run([&](ProgressChannel& channel) {
+    host.Run([&](WindowChannel& channel) {
         c = ConvertDeviceRecord(r, {0, start, host.ConversionArrays()}, channel);
     });
     c.ApplyTo(r);

@@ -11,11 +11,11 @@
 #include "base/globals.h"
 #include "base/instruments.h"
 #include "base/userio.h"
+#include "base/windowthread.h"
 #include "grafon/data.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/obj.h"
-#include "link/progresschannel.h"
 #include "records/dielectricdump.h"
 #include "records/memoryreadout.h"
 #include "records/verondump.h"
@@ -193,7 +193,7 @@ void Convert(QWidget* parent, DumpFamily family, Preset preset, std::span<const 
     const bool keb = family == DumpFamily::Keb6 || family == DumpFamily::Keb7;
     bool none = false;
     std::vector<QPointer<TREALTIME_SURVEY_TOOL>> made;
-    RunConversion(parent, [&](ProgressChannel& channel) {
+    RunConversion(parent, [&](WindowChannel& channel) {
         const std::vector<DumpRun> runs =
             ParseDump(family, dump, options, ChannelDumpProgress(channel));
         none = runs.empty();
@@ -354,7 +354,7 @@ void ConvertVeronDump(QWidget* parent, std::span<const uint8_t> dump, const std:
     // The walk and the records of the plot curves run behind the progress
     // window; the window's thread makes each run's window, takes its curves
     // and the coil rows, and shows the window before the next is made.
-    RunConversion(parent, [&](ProgressChannel& channel) {
+    RunConversion(parent, [&](WindowChannel& channel) {
         const VeronCalibration calibration =
             ParseCalibrationImage(image.data(), std::min(image.size(), kCalibrationImageSize));
         const VeronDump parsed =
@@ -461,7 +461,7 @@ void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
                          has("Показания_прибора"), has("Время")});
     }
     std::vector<DielectricSample> samples;
-    RunConversion(parent, [&](ProgressChannel& channel) {
+    RunConversion(parent, [&](WindowChannel& channel) {
         samples = ParseDielectricDump(dump, calibration.points, ChannelDumpProgress(channel));
         for (DielectricFill& f : fills)
             if (f.Count() == 1)

@@ -11,7 +11,7 @@
 #include "survey/realtime_survey_tool.h"
 #include "survey/valuelist.h"
 
-void RunConversion(QWidget* parent, const std::function<void(ProgressChannel&)>& work) {
+void RunConversion(QWidget* parent, const std::function<void(WindowChannel&)>& work) {
     RunWithProgress(parent, "Чтение данных", work, false);
 }
 

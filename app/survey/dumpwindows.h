@@ -13,13 +13,13 @@
 
 class DATA;
 class QWidget;
-class ProgressChannel;
+class WindowChannel;
 class TREALTIME_SURVEY_TOOL;
 
 // Runs the conversion of the bytes on a worker behind the progress window
 // "Чтение данных" (without "Прервать"); the window's thread keeps painting.
 // work must not touch widgets or the object tree.
-void RunConversion(QWidget* parent, const std::function<void(ProgressChannel&)>& work);
+void RunConversion(QWidget* parent, const std::function<void(WindowChannel&)>& work);
 
 // Sets the value of row name of the window's value list, adding the row
 // above the designed empty last row when the window has none of that name.

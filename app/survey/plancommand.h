@@ -8,7 +8,7 @@
 #include <string>
 
 #include "grafon/lf.h"
-#include "viewers/plotpane.h"
+#include "plot/plotpane.h"
 
 class DATA;
 class OBJ;

@@ -9,6 +9,7 @@
 #include "base/instruments.h"
 #include "base/progressform.h"
 #include "base/statusline.h"
+#include "base/toolsetupwindows.h"
 #include "base/userio.h"
 #include "link/comport.h"
 #include "link/modbus.h"
@@ -53,29 +54,7 @@ bool WaitReady(ProgressChannel* progress) {
     }
 }
 
-ToolSetupWindows& ProgramSetupWindows() {
-    // Until the program installs its own, neither entry opens a window.
-    static ToolSetupWindows windows{[] {}, [] {}};
-    return windows;
-}
-
 }  // namespace
-
-ToolSetupWindows& SetupWindows() {
-    static ToolSetupWindows windows = ProgramSetupWindows();
-    return windows;
-}
-
-void SetProgramSetupWindows(ToolSetupWindows windows) {
-    if (!windows.pollingPeriod) windows.pollingPeriod = [] {};
-    if (!windows.schedule) windows.schedule = [] {};
-    ProgramSetupWindows() = std::move(windows);
-    ResetSetupWindows();
-}
-
-void ResetSetupWindows() {
-    SetupWindows() = ProgramSetupWindows();
-}
 
 ToolClearOutcome ClearToolMemory(ProgressChannel* progress) {
     auto lock = LockPort();

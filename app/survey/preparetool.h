@@ -4,26 +4,10 @@
 // opens the model's set-up window and closes the survey window.
 
 #include <chrono>
-#include <functional>
 #include <stop_token>
 
 class SurveyWindowParts;
 class ProgressChannel;
-
-// The set-up windows the preparation ends in. Each entry makes its window,
-// lets it read the instrument's current setting, shows it modally and
-// destroys it again. The windows live in a layer beside this one, so the
-// program installs its entries at start (SetProgramSetupWindows); until then
-// they open nothing. Tests replace entries to see which window was reached.
-struct ToolSetupWindows {
-    std::function<void()> pollingPeriod;  // ЛОФ3-С, ЛОФ3-Т
-    std::function<void()> schedule;       // КЕБ6, КЕБ7
-};
-ToolSetupWindows& SetupWindows();
-// Makes windows the program's entries, and installs them.
-void SetProgramSetupWindows(ToolSetupWindows windows);
-// Puts the program's entries back.
-void ResetSetupWindows();
 
 enum class ToolClearOutcome {
     Cleared,

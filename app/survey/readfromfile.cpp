@@ -302,7 +302,7 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
     std::unique_ptr<SurveyFileWindow> window;
     int32_t startSeconds = 0;
     bool started = false;
-    const bool broken = RunWithProgress(parent, kReadingCaption, [&](ProgressChannel& progress) {
+    const bool broken = RunWithProgress(parent, kReadingCaption, [&](WindowChannel& progress) {
         parse = ParseRecordFile3(map.Bytes());
         if (parse.status != RecordFileParse::Status::Read ||
             parse.content.kind != RecordFileContent::Kind::Survey || progress.BreakRequested())

@@ -20,8 +20,9 @@
 #include "grafon/legendfltdim.h"
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
+#include "plot/mouseforward.h"
+#include "plot/paintplan.h"
 #include "survey/coilcolumn.h"
-#include "survey/mouseforward.h"
 #include "survey/plancommand.h"
 #include "survey/livesurvey.h"
 #include "survey/preparetool.h"
@@ -31,7 +32,6 @@
 #include "survey/surveytimer.h"
 #include "survey/valuelist.h"
 #include "ui_realtime_survey_tool.h"
-#include "viewers/paintplan.h"
 
 TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL = nullptr;
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "plot/plotpane.h"
 #include "survey/plancommand.h"
-#include "viewers/plotpane.h"
 
 class QWidget;
 

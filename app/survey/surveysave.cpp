@@ -16,6 +16,7 @@
 #include "base/progressform.h"
 #include "base/recordfile3.h"
 #include "base/recordnames.h"
+#include "base/savagldlg.h"
 #include "base/surveyexport.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
@@ -27,7 +28,6 @@
 #include "records/recordglobals.h"
 #include "survey/surveysession.h"
 #include "survey/surveywindowparts.h"
-#include "viewers/savagldlg.h"
 
 namespace fs = std::filesystem;
 
@@ -51,9 +51,9 @@ class SaveProgress {
     }
     // Runs work on a worker; work reports through the channel and changes
     // the caption through Caption.
-    void Run(const std::function<void(ProgressChannel&)>& work) { RunWithProgressOn(form_, work); }
+    void Run(const std::function<void(WindowChannel&)>& work) { RunWithProgressOn(form_, work); }
     // From the worker.
-    void Caption(ProgressChannel& channel, const std::string& text) {
+    void Caption(WindowChannel& channel, const std::string& text) {
         channel.OnWindowThread(
             [this, &text] { form_.setWindowTitle(QString::fromStdString(text)); });
     }
@@ -221,7 +221,7 @@ void ExportSurveyAgl(SurveyWindowParts& w) {
         chosen.push_back({series, words[0]});
     }
     SaveProgress progress(w.Widget());
-    progress.Run([&](ProgressChannel& channel) {
+    progress.Run([&](WindowChannel& channel) {
         for (const Curve& c : chosen) {
             AglWrite r = WriteAglCurve(
                 *c.series, c.name, DataFolder,
@@ -301,7 +301,7 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
             const SurveyMoment moment(w);
             const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
             SaveProgress progress(w.Widget());
-            progress.Run([&](ProgressChannel& channel) {
+            progress.Run([&](WindowChannel& channel) {
                 x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
                                       [&channel](int pct) { channel.SetPosition(pct); });
             });

@@ -24,8 +24,8 @@
 #include "base/instruments.h"
 #include "base/surveyfamily.h"
 #include "grafon/canvaswidget.h"
+#include "plot/objref.h"
 #include "survey/surveypanel.h"
-#include "viewers/objref.h"
 
 class SurveyPollSession;
 

@@ -8,15 +8,15 @@
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/progressform.h"
+#include "base/setupkolibr.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "link/surveyflags.h"
-#include "livetest/setupkolibr.h"
+#include "plot/paintplan.h"
 #include "survey/surveywindowparts.h"
 #include "surveycalibration/calibrationgrid.h"
 #include "surveycalibration/calibrationimage_pack.h"
 #include "surveycalibration/imagetransfer.h"
-#include "viewers/paintplan.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plot/calibrationtable.h"
 #include "surveycalibration/keycalibration.h"
-#include "viewers/calibrationtable.h"
 
 class QWidget;
 

@@ -3,8 +3,8 @@
 #include "grafon/datafloat.h"
 #include "grafon/label.h"
 #include "grafon/obj.h"
-#include "viewers/calibrationtable.h"
-#include "viewers/viewermarks.h"
+#include "plot/calibrationtable.h"
+#include "plot/intervalmarks.h"
 
 size_t SeriesLabelCount(DATAFLOAT& series) {
     return SortedMarks(series).size();

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "viewers/calibrationtable.h"
+#include "plot/calibrationtable.h"
 
 class ExcelWorksheet;
 

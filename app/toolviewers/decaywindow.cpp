@@ -296,19 +296,8 @@ void TOSCILLFORM::paintEvent(QPaintEvent* event) {
 }
 
 bool TOSCILLFORM::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != OSCILLVIS || closed_) return QDialog::eventFilter(watched, event);
-    const QEvent::Type t = event->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
-        return QDialog::eventFilter(watched, event);
-    auto* m = static_cast<QMouseEvent*>(event);
-    const QPoint p = m->position().toPoint();
-    if (t == QEvent::MouseButtonPress)
-        BoxMouseDown(m->button(), m->modifiers(), p.x(), p.y());
-    else if (t == QEvent::MouseMove)
-        BoxMouseMove(m->modifiers(), p.x(), p.y());
-    else
-        BoxMouseUp(m->button(), m->modifiers(), p.x(), p.y());
-    return true;
+    if (!closed_ && pane_.RouteMouse(watched, event, *this)) return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void TOSCILLFORM::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {

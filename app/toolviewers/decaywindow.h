@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "grafon/datafloatdimvis.h"
+#include "plot/plotpane.h"
 #include "viewers/curveview.h"
-#include "viewers/plotpane.h"
 
 namespace Ui {
 class TOSCILLFORM;
@@ -43,7 +43,7 @@ class CanvasWidget;
 // starts, taken and then incremented by every window, never reset.
 extern uint32_t DecayWindowCounter;
 
-class TOSCILLFORM : public QDialog {
+class TOSCILLFORM : public QDialog, public BoxMouseHandler {
     Q_OBJECT
   public:
     explicit TOSCILLFORM(QWidget* owner = nullptr);
@@ -88,9 +88,9 @@ class TOSCILLFORM : public QDialog {
     void FormClose();
 
     // The paint box's mouse, at points of the box.
-    void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
-    void BoxMouseMove(Qt::KeyboardModifiers mods, int x, int y);
-    void BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+    void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) override;
+    void BoxMouseMove(Qt::KeyboardModifiers mods, int x, int y) override;
+    void BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) override;
     void RedrawWithErase();
 
     // The channel range the scroll bar spans (0 .. the largest channel count

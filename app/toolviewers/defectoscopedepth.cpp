@@ -23,11 +23,11 @@
 #include "grafon/legendfltdim.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/intervalmarks.h"
 #include "toolviewers/defectoscopechannels.h"
 #include "toolviewers/defectoscopewindow.h"
 #include "viewers/depthlinking.h"
 #include "viewers/tuneinterval.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ struct Binding {
 // the row), d the depth curve; nothing when the user stopped. Reads only, so
 // it runs on a worker while the view stays still.
 std::optional<std::vector<unsigned char>> DepthRecords(DATA& s, DATAFLOAT& d, unsigned long from,
-                                                       unsigned long to, ProgressChannel& channel,
+                                                       unsigned long to, WindowChannel& channel,
                                                        std::vector<float>* axis) {
     const size_t rowBytes = s.SizeOfElement() - sizeof(float);
     std::vector<unsigned char> records;
@@ -337,7 +337,7 @@ bool RunPairs(TDATVIS_DEFORP& v, DATAFLOAT& depth, const std::vector<LABELINTERV
         form.ProgressBar->setRange(0, 100);
         made.maps.emplace_back();
         bool stopped = false;
-        RunWithProgressOn(form, [&](ProgressChannel& channel) {
+        RunWithProgressOn(form, [&](WindowChannel& channel) {
             for (DATA* s : sources) {
                 // The first series with points of its own in the first pair
                 // gives the depth axis its depths.

@@ -12,13 +12,13 @@
 #include "grafon/datafloat.h"
 #include "grafon/label.h"
 #include "grafon/obj.h"
+#include "plot/intervalmarks.h"
 #include "recorddialog/recorddialogs.h"
 #include "recorddialog/savedatsetup.h"
 #include "records/recordglobals.h"
 #include "toolviewers/defectoscopewindow.h"
 #include "toolviewers/defexp.h"
 #include "viewers/viewerexport.h"
-#include "viewers/viewermarks.h"
 
 uint16_t DefectoscopeAglNameClockOffset = 0;
 

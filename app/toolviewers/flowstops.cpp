@@ -14,8 +14,8 @@
 #include "grafon/legendflt.h"
 #include "grafon/link.h"
 #include "grafon/planshet.h"
+#include "plot/intervalmarks.h"
 #include "toolviewers/flowviewer.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "grafon/link.h"
 #include "grafon/planshet.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/intervalmarks.h"
 #include "viewers/curvetextfile.h"
 #include "viewers/curveview.h"
 #include "viewers/stepvisual.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

@@ -6,6 +6,10 @@
 #include "base/recordnames.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
+#include "plot/intervalmarks.h"
+
+uint32_t MarkCounter = 0;
+uint32_t ConvertedMarkCounter = 0;
 
 namespace {
 
@@ -55,4 +59,20 @@ std::vector<OBJ*> CurveView::OwnObjects() const {
 
 DATAFLOAT* CurveView::Curve(const std::string& name) const {
     return FindNamedAs<DATAFLOAT>(name + "&" + ViewPrefix());
+}
+
+DATAFLOAT* AxisCurve(const CurveView& viewer) {
+    if (DATAFLOAT* time = viewer.Curve("Время")) return time;
+    return viewer.Curve("Глубина");
+}
+
+std::vector<DATAFLOAT*> ViewCurves(const CurveView& viewer, bool ownOnly) {
+    std::vector<DATAFLOAT*> out;
+    for (OBJ* o : viewer.OwnObjects()) {
+        if (!std::strstr(o->TypeObj(), "DATAFLOAT") || std::strstr(o->Name(), "NULL")) continue;
+        if (std::strcmp(o->TypeObj(), DATAFLOAT::kClassName) != 0) continue;
+        auto* c = static_cast<DATAFLOAT*>(o);
+        if (!ownOnly || IsOwnCurve(*c)) out.push_back(c);
+    }
+    return out;
 }

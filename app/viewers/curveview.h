@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "plot/paintplan.h"
+#include "plot/plotpane.h"
 #include "records/viewerregistry.h"
-#include "viewers/paintplan.h"
-#include "viewers/plotpane.h"
 #include "viewers/vieweroptions.h"
 
 class QScrollBar;
@@ -135,3 +135,11 @@ class CurveView : public RecordViewerWindow {
     uint8_t paintEnabled_ = 0;
     uint64_t convertedTime_ = 0;
 };
+
+// The viewer's time curve "Время", or its depth curve "Глубина" when it has
+// no time curve; null when it has neither.
+DATAFLOAT* AxisCurve(const CurveView& viewer);
+
+// The float curves of the view (names without "NULL"), in the order of the
+// object tree; ownOnly leaves out curves fed by a source series.
+std::vector<DATAFLOAT*> ViewCurves(const CurveView& viewer, bool ownOnly);

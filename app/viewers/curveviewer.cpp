@@ -293,19 +293,8 @@ void CurveViewer::BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
 }
 
 bool CurveViewer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != pane_.Box() || closed_) return QWidget::eventFilter(watched, event);
-    const QEvent::Type t = event->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
-        return QWidget::eventFilter(watched, event);
-    auto* m = static_cast<QMouseEvent*>(event);
-    const QPoint p = m->position().toPoint();
-    if (t == QEvent::MouseButtonPress)
-        BoxMouseDown(m->button(), m->modifiers(), p.x(), p.y());
-    else if (t == QEvent::MouseMove)
-        BoxMouseMove(m->modifiers(), p.x(), p.y());
-    else
-        BoxMouseUp(m->button(), m->modifiers(), p.x(), p.y());
-    return true;
+    if (!closed_ && pane_.RouteMouse(watched, event, *this)) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void CurveViewer::keyPressEvent(QKeyEvent* event) {

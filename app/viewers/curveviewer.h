@@ -35,7 +35,7 @@ class CanvasWidget;
 // wrapping at 16 bits.
 extern uint16_t ViewerCaptionCounter;
 
-class CurveViewer : public QWidget, public CurveView {
+class CurveViewer : public QWidget, public CurveView, public BoxMouseHandler {
     Q_OBJECT
   public:
     ~CurveViewer() override;
@@ -64,9 +64,9 @@ class CurveViewer : public QWidget, public CurveView {
     // A key of the whole window, by its virtual-key code (base/plotkeys.h).
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
     // The paint box's mouse events, at points of the box.
-    void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void BoxMouseMove(Qt::KeyboardModifiers shift, int x, int y);
-    void BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void BoxMouseMove(Qt::KeyboardModifiers shift, int x, int y) override;
+    void BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
     QWidget* Widget() override { return this; }
 
   protected:

@@ -16,10 +16,10 @@
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/intervalmarks.h"
 #include "recorddialog/recorddialogs.h"
 #include "viewers/curveview.h"
 #include "viewers/tuneinterval.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

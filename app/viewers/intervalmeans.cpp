@@ -8,9 +8,9 @@
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
 #include "grafon/label.h"
+#include "plot/intervalmarks.h"
 #include "viewers/curveview.h"
 #include "viewers/viewerkeys.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

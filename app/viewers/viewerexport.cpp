@@ -10,6 +10,7 @@
 #include "base/globals.h"
 #include "base/instruments.h"
 #include "base/progressform.h"
+#include "base/savagldlg.h"
 #include "base/surveyexport.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
@@ -17,15 +18,14 @@
 #include "grafon/link.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "link/progresschannel.h"
+#include "plot/intervalmarks.h"
 #include "recorddialog/savedatsetup.h"
 #include "records/exportindex.h"
 #include "records/lasexport.h"
 #include "records/recordglobals.h"
 #include "viewers/curveviewer.h"
 #include "viewers/donk52range.h"
-#include "viewers/savagldlg.h"
 #include "viewers/selectexport.h"
-#include "viewers/viewermarks.h"
 
 namespace fs = std::filesystem;
 

@@ -18,8 +18,8 @@
 #include "grafon/label.h"
 #include "grafon/legendflt.h"
 #include "grafon/planshet.h"
+#include "plot/intervalmarks.h"
 #include "viewers/curveview.h"
-#include "viewers/viewermarks.h"
 #include "viewers/viewermouse.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/intervalmarks.h"
 #include "viewers/curvetext.h"
 #include "viewers/curveview.h"
-#include "viewers/viewermarks.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What tells the curve viewers apart in their mouse and key editing, their
 // curve text and their print. One implementation serves them all
-// (viewermouse, viewermarks, viewerkeys, curvetext, viewerprint); each
+// (viewermouse, plot/intervalmarks, viewerkeys, curvetext, viewerprint); each
 // viewer class states its differences here.
 
 #include <cstdint>

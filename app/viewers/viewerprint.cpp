@@ -23,9 +23,9 @@
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/plotterwindows98.h"
+#include "plot/paintplan.h"
 #include "viewers/curveview.h"
 #include "viewers/infoprn.h"
-#include "viewers/paintplan.h"
 #include "viewers/printintervaldlg.h"
 
 int PrintProgressAfterMs = 1000;

@@ -19,8 +19,8 @@
 #include "grafon/filereplace.h"
 #include "grafon/label.h"
 #include "grafon/scenarios.h"
+#include "plot/intervalmarks.h"
 #include "viewers/curveview.h"
-#include "viewers/viewermarks.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "viewers/calibrationtable.h"
+#include "plot/calibrationtable.h"
 
 class CurveView;
 

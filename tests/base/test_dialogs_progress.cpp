@@ -117,7 +117,7 @@ TEST(ProgressWithWorker, CallsOnTheWindowsThreadRunThereInOrder) {
     std::vector<int> handed;  // written on the window's thread only
     std::vector<int> pieces;  // written by the worker, read by the calls
     bool allOnWindowThread = true, thrownBack = false;
-    RunWithProgress(nullptr, "Чтение данных", [&](ProgressChannel& ch) {
+    RunWithProgress(nullptr, "Чтение данных", [&](WindowChannel& ch) {
         for (int i = 0; i < 50; ++i) {
             pieces.push_back(i);
             ch.OnWindowThread([&] {

@@ -13,12 +13,12 @@
 
 #include "base/globals.h"
 #include "base/klbfile.h"
+#include "base/setupkolibr.h"
 #include "base/userio.h"
 #include "common/support.h"
 #include "link/surveyflags.h"
 #include "livetest/adjustpress.h"
 #include "livetest/savklbdat.h"
-#include "livetest/setupkolibr.h"
 
 namespace fs = std::filesystem;
 

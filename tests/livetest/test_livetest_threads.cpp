@@ -16,11 +16,11 @@
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "common/dialog_script.h"
+#include "base/setupkolibr.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "link/simulated_port.h"
 #include "livetest/gaugepoll.h"
-#include "livetest/setupkolibr.h"
 #include "livetest/testtev42a.h"
 #include "livetest/testvur.h"
 

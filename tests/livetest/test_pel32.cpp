@@ -1,3 +1,4 @@
+// links: orvik_mainwindow
 // The gamma tools' live test against the simulated ПЕЛ-32М: what a tick sends
 // in either dialect and shows, the calibrated count through the table's
 // gamma record, a count that did not come, the photomultiplier switch held
@@ -30,6 +31,7 @@
 #include "livetest/liveplot.h"
 #include "livetest/pel32.h"
 #include "programming/scheduledialog.h"
+#include "setupwindows_support.h"
 
 namespace {
 
@@ -334,6 +336,7 @@ TEST_F(GammaWindow, CountingWindowClosedByItsCloseBoxBringsTheModalTestBack) {
 }
 
 TEST_F(GammaWindow, StartingTheInstrumentClearsAndOpensTheGammaSchedule) {
+    ProgramSetupWindowsInstalled setups;
     for (const char* options : {"", "/modbus"}) {
         SCOPED_TRACE(options);
         CommandLineOptions = options;

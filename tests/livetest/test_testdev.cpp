@@ -1,3 +1,4 @@
+// links: orvik_mainwindow
 // "Проверка и калибровка прибора" against the simulated gauges: what one
 // poll sends and shows per model, the means over the replies that came, the
 // captures, the number programming, the lost link, and the start of the
@@ -11,6 +12,7 @@
 #include "grafon/datafloat.h"
 #include "livetest/liveplot.h"
 #include "programming/scheduledialog.h"
+#include "setupwindows_support.h"
 #include "testdev_support.h"
 
 namespace {
@@ -294,6 +296,7 @@ TEST_F(GaugeWindowTest, OptionsAndTheModelsControls) {
 }
 
 TEST_F(GaugeWindowTest, StartingTheInstrumentClearsItAndOpensTheSchedule) {
+    ProgramSetupWindowsInstalled setups;
     TTESTDEV::ClearFinalMs = 5000;
     Open("donk5-memory", "ДОНК-5");
     std::vector<std::string> status;

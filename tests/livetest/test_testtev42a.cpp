@@ -1,3 +1,4 @@
+// links: orvik_mainwindow
 // "Проверка и калибровка ТЕВО-42А" against the simulated tool: the nine
 // exchanges of a poll and what their replies show, the table read at opening
 // with its gamma, dielectric and resistivity records, the means over the
@@ -31,6 +32,7 @@
 #include "livetest/liveplot.h"
 #include "livetest/testtev42a.h"
 #include "programming/scheduledialog.h"
+#include "setupwindows_support.h"
 
 namespace {
 
@@ -386,6 +388,7 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
 }
 
 TEST_F(MultiSensorWindow, StartingTheToolOpensItsSchedule) {
+    ProgramSetupWindowsInstalled setups;
     Open();
     uint32_t memory = 0, record = 0;
     bool periodsOff = false;

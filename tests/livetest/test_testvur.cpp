@@ -1,3 +1,4 @@
+// links: orvik_mainwindow
 // "Проверка и калибровка расходомера" against the simulated flowmeter: what a
 // poll sends and shows, the mean of the spinner counts that came, the "+"
 // captures in the order pressed, the load of a ".klb" and the table written
@@ -17,6 +18,7 @@
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
+#include "base/setupkolibr.h"
 #include "base/statusline.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -29,9 +31,9 @@
 #include "link/surveyflags.h"
 #include "livetest/gaugepoll.h"
 #include "livetest/liveplot.h"
-#include "livetest/setupkolibr.h"
 #include "livetest/testvur.h"
 #include "programming/scheduledialog.h"
+#include "setupwindows_support.h"
 
 namespace {
 
@@ -286,6 +288,7 @@ TEST_F(FlowmeterWindow, RecordsTenTicksAsLas) {
 }
 
 TEST_F(FlowmeterWindow, StartingASilentInstrumentOpensTheSchedule) {
+    ProgramSetupWindowsInstalled setups;
     TRTPVUR::ClearFinalMs = 2000;
     Open();
     port->sim().AddFault({devsim::FaultKind::NoReply, {}, {}, 0, -1});

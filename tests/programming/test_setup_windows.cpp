@@ -11,6 +11,7 @@
 
 #include "base/globals.h"
 #include "common/dialog_script.h"
+#include "base/toolsetupwindows.h"
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_live.h"

@@ -74,7 +74,7 @@ TEST_F(ConvertRecord, ProgressShowsInTheCurrentRecordDialog) {
                 progressWindow |= qobject_cast<TProgressForm*>(w) && w->isVisible();
         });
         ConversionResult r;
-        RunInDialog(dialog, [&](ProgressChannel& channel) {
+        RunInDialog(dialog, [&](WindowChannel& channel) {
             r = ConvertDeviceRecord(RecordInHand, {}, channel);
         });
         QPointer<TDATADEVVIS> v = dynamic_cast<TDATADEVVIS*>(r.viewer);

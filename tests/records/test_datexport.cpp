@@ -198,7 +198,7 @@ TEST_F(DatFiles, WrittenFilesLoadBackAlongDepth) {
     r.RecordTitle = f.string();
     r.RecordDump = ReadAll(f);
     r.RecordDumpLength = uint32_t(r.RecordDump.size());
-    ProgressChannel channel;
+    WindowChannel channel;
     EXPECT_EQ(LoadDatFile(r, channel), "");
     TestViewer* back = TestViewer::all().back();
     ASSERT_NE(back, v);
@@ -218,7 +218,7 @@ TEST_F(DatFiles, WrittenFilesLoadBackAlongDepth) {
 }
 
 TEST_F(DatFiles, LoaderRecognitionDepthsAndShortFiles) {
-    ProgressChannel channel;
+    WindowChannel channel;
     auto load = [&](Bytes bytes) {
         DeviceRecord r;
         r.RecordTitle = "f.dat";

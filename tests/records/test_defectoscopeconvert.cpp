@@ -59,7 +59,7 @@ class DefectoscopeConvert : public ::testing::Test {
         r.RecordDump = std::move(dump);
         r.RecordDumpLength = uint32_t(r.RecordDump.size());
         if (table) r.DeviceCalibrationBlock = Table();
-        ProgressChannel channel;
+        WindowChannel channel;
         const ConversionResult result = ConvertDeviceRecord(r, {.skipRecords = skip}, channel);
         EXPECT_TRUE(result.message.empty()) << result.message;
         return dynamic_cast<TestViewer*>(result.viewer);

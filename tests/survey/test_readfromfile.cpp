@@ -1,4 +1,5 @@
 // labels: thread
+// links: orvik_mainwindow
 // "Чтение из файла": memory records back to their converters, survey data
 // files back into survey windows, and damaged files refused with the reason.
 

@@ -11,10 +11,10 @@
 
 #include "base/aglfile.h"
 #include "common/dialog_script.h"
+#include "base/savagldlg.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "save_support.h"
-#include "viewers/savagldlg.h"
 
 using namespace savetest;
 

@@ -22,13 +22,13 @@
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/link.h"
+#include "plot/intervalmarks.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/survey_support.h"
 #include "survey/surveyentries.h"
 #include "surveycalibration/keycalibration.h"
 #include "surveycalibration/register.h"
-#include "viewers/viewermarks.h"
 
 namespace keytest {
 

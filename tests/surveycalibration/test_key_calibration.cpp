@@ -19,6 +19,7 @@
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/link.h"
+#include "plot/intervalmarks.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/survey_support.h"
@@ -26,7 +27,6 @@
 #include "surveycalibration/keycalibration.h"
 #include "surveycalibration/labelpairs.h"
 #include "surveycalibration/register.h"
-#include "viewers/viewermarks.h"
 
 namespace fs = std::filesystem;
 

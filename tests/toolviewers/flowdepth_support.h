@@ -18,9 +18,9 @@
 #include "grafon/link.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/intervalmarks.h"
 #include "records/recordglobals.h"
 #include "flow_support.h"
-#include "viewers/viewermarks.h"
 
 namespace flowtest {
 

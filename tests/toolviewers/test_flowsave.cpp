@@ -16,11 +16,11 @@
 
 #include "base/aglfile.h"
 #include "base/lasfile.h"
+#include "base/savagldlg.h"
 #include "flowdepth_support.h"
 #include "grafon/cp1251.h"
 #include "recorddialog/savedatsetup.h"
 #include "toolviewers/flowsave.h"
-#include "viewers/savagldlg.h"
 
 using namespace flowtest;
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 
 #include "base/globals.h"
 #include "base/userio.h"
-#include "link/progresschannel.h"
+#include "base/windowthread.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
 
@@ -20,7 +20,7 @@ inline const DeviceRecord& InHandOfInstrument() {
 
 inline RecordViewerWindow* ConvertInHand(unsigned skipRecords, long double startMinutes,
                                          ConversionBuffers* buffers = nullptr) {
-    ProgressChannel channel;
+    WindowChannel channel;
     const ConversionResult r =
         ConvertDeviceRecord(InHandOfInstrument(), {skipRecords, startMinutes, buffers}, channel);
     r.ApplyTo(RecordInHand);

@@ -14,8 +14,8 @@
 #include "grafon/link.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/intervalmarks.h"
 #include "viewer_support.h"
-#include "viewers/viewermarks.h"
 
 namespace editingtest {
 

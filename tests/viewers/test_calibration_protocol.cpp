@@ -16,7 +16,7 @@
 #include "base/workbook.h"
 #include "common/support.h"
 #include "grafon/scenarios.h"
-#include "viewers/calibrationtable.h"
+#include "plot/calibrationtable.h"
 #include "viewers/viewerprotocols.h"
 
 namespace fs = std::filesystem;

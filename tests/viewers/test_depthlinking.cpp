@@ -9,10 +9,10 @@
 #include "editing_support.h"
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
+#include "plot/intervalmarks.h"
 #include "records/depthload.h"
 #include "viewers/depthlinking.h"
 #include "viewers/tuneinterval.h"
-#include "viewers/viewermarks.h"
 
 using namespace editingtest;
 namespace fs = std::filesystem;

@@ -25,6 +25,7 @@
 #include "base/lasfile.h"
 #include "base/recordfile2.h"
 #include "common/dialog_script.h"
+#include "base/savagldlg.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "grafon/label.h"
@@ -33,7 +34,6 @@
 #include "recorddialog/savedatsetup.h"
 #include "viewer_support.h"
 #include "viewers/donk52range.h"
-#include "viewers/savagldlg.h"
 #include "viewers/selectexport.h"
 #include "viewers/viewerexport.h"
 

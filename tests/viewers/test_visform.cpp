@@ -15,6 +15,7 @@
 #include "base/lasfile.h"
 #include "base/printjob.h"
 #include "common/dialog_script.h"
+#include "base/savagldlg.h"
 #include "common/support.h"
 #include "editing_support.h"
 #include "grafon/cp1251.h"
@@ -24,7 +25,6 @@
 #include "recorddialog/savedatsetup.h"
 #include "records/lasload.h"
 #include "records/recordglobals.h"
-#include "viewers/savagldlg.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/visform.h"
 
@@ -51,7 +51,7 @@ QPointer<TVISFORM> Loaded(const std::string& title, const std::string& las) {
     RecordInHand.RecordDump.assign(las.begin(), las.end());
     RecordInHand.RecordDumpLength = uint32_t(RecordInHand.RecordDump.size());
     {
-        ProgressChannel progress;
+        WindowChannel progress;
         EXPECT_TRUE(LoadLasFile(RecordInHand, progress));
     }
     RecordInHand.RecordDump.clear();

@@ -1,4 +1,4 @@
-#include "viewers/paintplan.h"
+#include "plot/paintplan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "livetest/setupkolibr.h"
+#include "base/setupkolibr.h"
 
 #include <sys/stat.h>
 

@@ -12,7 +12,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
-#include "viewers/plotpane.h"
+#include "plot/plotpane.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewers/calibrationtable.h"
+#include "plot/calibrationtable.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,6 @@
-#include "viewers/plotpane.h"
+#include "plot/plotpane.h"
 
+#include <QMouseEvent>
 #include <cstring>
 
 #include "base/recordnames.h"
@@ -10,6 +11,7 @@
 #include "grafon/legendflt.h"
 #include "grafon/legendfltdim.h"
 #include "grafon/obj.h"
+#include "plot/mouseforward.h"
 
 namespace {
 
@@ -165,4 +167,20 @@ OBJ* PlotPane::SeriesUnder(POSITIONPOINT p) const {
     for (const PickEntry& e : Pick(p))
         if (std::strstr(e.object->TypeObj(), "DATAFLOAT")) return e.object;
     return nullptr;
+}
+
+bool PlotPane::RouteMouse(const QObject* watched, QEvent* event, BoxMouseHandler& handler) const {
+    if (!box_ || watched != box_) return false;
+    return ForwardMouse(
+        event,
+        [&](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+            handler.BoxMouseDown(b, s, x, y);
+        },
+        // A move hands on the keys held, not the buttons.
+        [&](Qt::MouseButtons, int x, int y) {
+            handler.BoxMouseMove(static_cast<QMouseEvent*>(event)->modifiers(), x, y);
+        },
+        [&](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+            handler.BoxMouseUp(b, s, x, y);
+        });
 }

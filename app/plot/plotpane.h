@@ -12,17 +12,19 @@
 // each with its own box, surface and plan; a pointer tool held in the window
 // (a key) is the window's, not the pane's.
 
+#include <QEvent>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "grafon/planshet.h"
-#include "viewers/objref.h"
-#include "viewers/paintplan.h"
+#include "plot/objref.h"
+#include "plot/paintplan.h"
 
 class DATA;
 class OBJ;
 class PLANSHETWINDOWS98HND;
+class QObject;
 class QScrollBar;
 namespace grafon {
 class CanvasWidget;
@@ -78,6 +80,17 @@ struct PlotPaneOptions {
     int snapshots = 1;
     bool snapshotOnRelayout = false;
     bool restoreUnderPointer = true;
+};
+
+// What a window does with its paint box's mouse, at points of the box.
+class BoxMouseHandler {
+  public:
+    virtual void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) = 0;
+    virtual void BoxMouseMove(Qt::KeyboardModifiers mods, int x, int y) = 0;
+    virtual void BoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) = 0;
+
+  protected:
+    ~BoxMouseHandler() = default;
 };
 
 class PlotPane {
@@ -191,6 +204,11 @@ class PlotPane {
     // The first series (a float curve or multi-channel series) of the plan
     // under a point, null when none.
     OBJ* SeriesUnder(POSITIONPOINT p) const;
+
+    // A press, move or release of the mouse on the box (watched, the object
+    // a window's event filter saw it on) handed to handler; true when the
+    // event was one of them, and the filter then keeps it from the box.
+    bool RouteMouse(const QObject* watched, QEvent* event, BoxMouseHandler& handler) const;
 
   private:
     PlotPaneOptions options_;

@@ -1,4 +1,4 @@
-#include "viewers/savagldlg.h"
+#include "base/savagldlg.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "viewers/viewermarks.h"
+#include "plot/intervalmarks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,10 +13,6 @@
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
 #include "grafon/planshet.h"
-#include "viewers/curveview.h"
-
-uint32_t MarkCounter = 0;
-uint32_t ConvertedMarkCounter = 0;
 
 namespace {
 
@@ -43,24 +39,8 @@ bool Paired(const std::vector<LABELINTERV*>& marks) {
 
 }  // namespace
 
-DATAFLOAT* AxisCurve(const CurveView& viewer) {
-    if (DATAFLOAT* time = viewer.Curve("Время")) return time;
-    return viewer.Curve("Глубина");
-}
-
 bool IsOwnCurve(DATAFLOAT& curve) {
     return !curve.Hooks.NumbElements && !curve.Hooks.GetData && !curve.Hooks.GetIndex;
-}
-
-std::vector<DATAFLOAT*> ViewCurves(const CurveView& viewer, bool ownOnly) {
-    std::vector<DATAFLOAT*> out;
-    for (OBJ* o : viewer.OwnObjects()) {
-        if (!std::strstr(o->TypeObj(), "DATAFLOAT") || std::strstr(o->Name(), "NULL")) continue;
-        if (std::strcmp(o->TypeObj(), DATAFLOAT::kClassName) != 0) continue;
-        auto* c = static_cast<DATAFLOAT*>(o);
-        if (!ownOnly || IsOwnCurve(*c)) out.push_back(c);
-    }
-    return out;
 }
 
 std::vector<LABELINTERV*> SortedMarks(DATAFLOAT& curve) {

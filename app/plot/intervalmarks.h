@@ -11,20 +11,12 @@
 #include <string>
 #include <vector>
 
-class CurveView;
 class DATA;
 class DATAFLOAT;
 class LABELINTERV;
 class LINK;
 class PLANSHET;
 
-// The viewer's time curve "Время", or its depth curve "Глубина" when it has
-// no time curve; null when it has neither.
-DATAFLOAT* AxisCurve(const CurveView& viewer);
-
-// The float curves of the view (names without "NULL"), in the order of the
-// object tree; ownOnly leaves out curves fed by a source series.
-std::vector<DATAFLOAT*> ViewCurves(const CurveView& viewer, bool ownOnly);
 // A curve that holds its points itself rather than reading a source series.
 bool IsOwnCurve(DATAFLOAT& curve);
 
