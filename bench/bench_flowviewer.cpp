@@ -27,6 +27,7 @@
 #include "offscreen_main.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
+#include "toolviewers/flowmakers.h"
 #include "toolviewers/flowviewer.h"
 #include "viewers/depthlinking.h"
 #include "viewers/viewermarks.h"
