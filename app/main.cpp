@@ -15,6 +15,7 @@
 #include "mainwindow/zultmain.h"
 #include "surveycalibration/register.h"
 #include "toolviewers/defectoscopewindow.h"
+#include "toolviewers/flowmakers.h"
 #include "toolviewers/flowviewer.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"

@@ -28,6 +28,7 @@
 #include "plot/intervalmarks.h"
 #include "records/convertdevicerecord.h"
 #include "records/recordglobals.h"
+#include "toolviewers/flowmakers.h"
 #include "toolviewers/flowviewer.h"
 #include "viewers/depthlinking.h"
 

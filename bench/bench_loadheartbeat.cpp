@@ -35,6 +35,7 @@
 #include "records/recordglobals.h"
 #include "records/recordload.h"
 #include "toolviewers/defectoscopewindow.h"
+#include "toolviewers/flowmakers.h"
 #include "toolviewers/flowviewer.h"
 #include "viewers/curveviewer.h"
 #include "viewers/datadevvis.h"

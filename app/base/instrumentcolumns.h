@@ -322,6 +322,27 @@ struct SurveyCalibration {
     PointKind dielectric = PointKind::DielectricVeron;
     // The key P writes the verification report of the pressure series.
     bool verificationReport = false;
+    // A live survey reads the calibration image ("ЧК") before its poll
+    // starts even without "/klb", and starts its redraw tick only after.
+    bool readAtStart = false;
+};
+
+// What the survey window of a family shows and offers.
+struct SurveyWindowFacts {
+    // Its samples carry coil rows: the window has the decay panel (its plan,
+    // the column view "ЛМ", the channel labels and list, the newest row
+    // listed at each tick), fits and paints it with the plot, and offers the
+    // AGL and DAT saves.
+    bool decayPanel = false;
+    // "АМ" of a live survey shows the last this many minutes as they come;
+    // 0: the whole survey fitted to the window.
+    float liveMinutes = 0;
+    // Its surveys are runs along depth: the window of a survey file keeps
+    // "Г", "ПГ" and the LAS save, a live survey the LAS save.
+    bool depthRuns = false;
+    // A live survey starts at the tool's clock, read at 8E1, and "Прибор"
+    // shows the clock dialog before it.
+    bool toolClock = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -110,6 +110,7 @@ struct Instrument {
     RecordViewer viewer = RecordViewer::None;
     // The survey window's calibrations, for the rows of a survey family.
     SurveyCalibration calibration{};
+    SurveyWindowFacts surveyWindow{};
     Version2Layout version2 = Version2Layout::None;
     // The dump byte holding the instrument number, whose calibration tables
     // the conversion reads (the titles name other bytes of some models).
@@ -176,6 +177,8 @@ struct Instrument {
     // "Прибор", the live test and the schedule window.
     DeviceBranch branch = DeviceBranch::None;
     std::optional<GaugeLiveTest> liveTest{};
+    // The caption of the live-test window of its own, where it has one.
+    std::string_view liveTestCaption{};
     // The gamma live test may show the photomultiplier board's buttons
     // ("/pel32m-feu").
     bool photomultiplier = false;
@@ -361,6 +364,7 @@ inline constexpr std::array kInstruments = {
                .calibration = {.keys = KeyCalibrationSet::Pressure,
                                .pressure = PressureGroup::Lof3S,
                                .image = ImageFamily::Lof3S, .verificationReport = true},
+               .surveyWindow = {.toolClock = true},
                .appendedItem = 1,
                // The zero byte keeps the later "LOF3T" from passing for this one.
                .modbusIdent = {std::string_view("LOF3\0", 5), 2},
@@ -398,7 +402,8 @@ inline constexpr std::array kInstruments = {
                .walk = W::Tevo42, .startClock = kTevo42ClockOffset,
                .excerpt = {.rows = ExcerptRows::Records, .headRecord = true},
                .curves = ViewerCurves::Tevo42,
-               .branch = B::Tevo42, .schedule = S::Tevo42},
+               .branch = B::Tevo42, .liveTestCaption = "Проверка и калибровка ТЕВО-42А",
+               .schedule = S::Tevo42},
     Instrument{.name = "ФЕЛ-А", .latin = "FEL-A", .recordSize = 152, .memorySize = kMemory17M,
                .version2 = R2::Setup,
                .searchStep = K::Stream24,
@@ -528,6 +533,7 @@ inline constexpr std::array kInstruments = {
                .converter = C::DielectricDump, .viewer = V::SurveyWindow,
                .calibration = {.keys = KeyCalibrationSet::Dielectric,
                                .dielectric = PointKind::DielectricMeter},
+               .surveyWindow = {.depthRuns = true},
                .ident = {{{"VYRV1", 7}}},
                .branch = B::DielectricMeter},
     Instrument{.name = "ВЕРОН", .family = F::Veron, .link = L::Modbus, .baud = 460800,
@@ -538,14 +544,15 @@ inline constexpr std::array kInstruments = {
                .calibration = {.keys = KeyCalibrationSet::LabelledAll,
                                .pressure = PressureGroup::Veron, .image = ImageFamily::Veron,
                                .temperature = PointKind::TemperatureVeron,
-                               .verificationReport = true},
+                               .verificationReport = true, .readAtStart = true},
+               .surveyWindow = {.decayPanel = true, .liveMinutes = 10.0f, .depthRuns = true},
                .modbusIdent = {"VERON_V1", 1},
                .branch = B::Veron},
     Instrument{.name = "ЛОФ3-Т", .family = F::Lof3T, .link = L::Modbus, .baud = 1500000,
                .recordSize = 16, .memorySize = kLof3Memory,
                .readout = {ReadoutKind::ModbusMemory, 64, 8, false},
                .converter = C::Lof3TDump, .viewer = V::SurveyWindow, .calibration = kKebCalibration,
-               .formItem = false, .appendedItem = 2,
+               .surveyWindow = {.toolClock = true}, .formItem = false, .appendedItem = 2,
                .modbusIdent = {"LOF3T", 3},
                .branch = B::Lof3T, .schedule = S::PollingPeriod, .calibrationTable = true},
     Instrument{.name = "КЕБ7", .family = F::Keb7, .link = L::Modbus, .baud = 1500000,
@@ -633,6 +640,13 @@ static_assert(std::ranges::all_of(
     std::array{SurveyFamily::Lof3S, SurveyFamily::Lof3T, SurveyFamily::Dielectric,
                SurveyFamily::Veron, SurveyFamily::Keb6, SurveyFamily::Keb7},
     [](SurveyFamily f) { return SurveyInstrument(f).family == f; }));
+
+// The row whose "Прибор" takes this branch; null when none.
+constexpr const Instrument* FindByBranch(DeviceBranch branch) {
+    for (const Instrument& i : Instruments())
+        if (branch != DeviceBranch::None && i.branch == branch) return &i;
+    return nullptr;
+}
 
 // The model a defectoscope DAT file of these frames loads back as.
 constexpr const Instrument* FindByDatModel(DatModel model) {

@@ -2,6 +2,7 @@
 
 #include "base/calibration_series.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/klbfile.h"
 #include "base/progressform.h"
 #include "base/userio.h"
@@ -22,6 +23,12 @@ namespace {
 
 constexpr int kTickMs = 900;
 constexpr int kTableStatusMs = 3000;
+
+// The window's caption, as the instrument table gives it for the tool.
+std::string LiveTestCaption() {
+    const Instrument* row = FindByBranch(DeviceBranch::Tevo42);
+    return row ? std::string(row->liveTestCaption) : std::string();
+}
 
 // The table as this window reads it: the raw-key marker and gamma,
 // dielectric and resistivity by their whole byte, the temperatures and
@@ -79,7 +86,7 @@ TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
     RTPTEV42A = this;
     MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
-    const LiveTestOpening opening = ReadLiveTestOpening("Проверка и калибровка ТЕВО-42А");
+    const LiveTestOpening opening = ReadLiveTestOpening(LiveTestCaption().c_str());
     DeleteCalibrationSeries();
     PressureTableCount = 0;
     KlbRawTemperatureFlag = 0;

@@ -277,7 +277,7 @@ bool ProgramDielectricNumber(const DeviceActionContext& ctx) {
 }
 
 void RunSurvey(const DeviceActionContext&, SurveyFamily family) {
-    if (family == SurveyFamily::Lof3T || family == SurveyFamily::Lof3S) ShowToolClockDialog();
+    if (SurveyInstrument(family).surveyWindow.toolClock) ShowToolClockDialog();
     ActionWindows().liveSurvey(family);
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 // A defectoscope DAT file (datexport.h) loaded into a new defectoscope
-// viewer along depth. The model is recognised from the content, first match:
-// "FEL-NM-AD\0" → ФЕЛ-НМ-АД (a 10-byte header, 400-byte frames); bytes 0
-// and 1 equal to bytes 614 and 615 → ФЕЛ-А (614-byte frames); the floats at
-// 112 and 116 equal → ФЕЛ-ОРП1, otherwise ФЕЛ-ОРП (232-byte frames). A test
-// that would read past the file is no match. The file keeps no model name,
-// so a ФЕЛ-ОРП file (whose channels 26 and 27 the writer makes equal) loads
-// as ФЕЛ-ОРП1 and a ФЕЛ-НМ-АС file as ФЕЛ-А; the writer's channel exchanges
-// stay as written.
+// viewer along depth. The frame layout (DatModel) is recognised from the
+// content, first match: the 10-byte scenario header (datexport.h) →
+// DatModel::FelNmAd (400-byte frames); bytes 0 and 1 equal to bytes 614 and
+// 615 → DatModel::FelA (614-byte frames); the floats at 112 and 116 equal →
+// DatModel::FelOrp1, otherwise DatModel::FelOrp (232-byte frames). A test
+// that would read past the file is no match. The file keeps no model name:
+// it loads as the model the instrument table gives its layout, so a file of
+// a model that shares a layout with another (the 232-byte writer makes
+// channels 26 and 27 equal) loads as that other model; the writer's channel
+// exchanges stay as written.
 //
 // Each whole frame adds one point at its depth to every curve of its layout;
-// a frame of negative depth adds none (but for ФЕЛ-НМ-АД). When every depth
-// is the same, the elements take their numbers as index.
+// a frame of negative depth adds none (but in the scenario layout). When
+// every depth is the same, the elements take their numbers as index.
 
 #include <cstdint>
 #include <span>

@@ -18,7 +18,7 @@
 #include "recorddialog/recorddialogs.h"
 #include "survey/coilcolumn.h"
 #include "survey/plancommand.h"
-#include "survey/realtime_survey_tool.h"
+#include "survey/surveywindowparts.h"
 #include "survey/valuelist.h"
 
 namespace {
@@ -130,17 +130,17 @@ void LinkSeriesToDepth(DATA* series, DATAFLOAT& depth, DepthInterval interval,
     s->Sorting(nullptr);
 }
 
-void TREALTIME_SURVEY_TOOL::AddDepthActionClick() {
-    LoadDepthTable(this, PlotPlanName());
-    Plot().SetMode(kPlanRelayout);
-    Paint();
-    Plot().Command(PlotCommand::AlignIndex);
-    Paint();
+void AddSurveyDepth(SurveyWindowParts& w) {
+    LoadDepthTable(w.Widget(), w.PlotPlanName());
+    w.Plot().SetMode(kPlanRelayout);
+    w.Paint();
+    w.Plot().Command(PlotCommand::AlignIndex);
+    w.Paint();
 }
 
-void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
+void LinkSurveyToDepth(SurveyWindowParts& w) {
     const std::vector<OBJ*> curves =
-        GetHeadObj() ? GetHeadObj()->SearchAll(PlotPlanName().c_str(), DATAFLOAT::kClassName, 2)
+        GetHeadObj() ? GetHeadObj()->SearchAll(w.PlotPlanName().c_str(), DATAFLOAT::kClassName, 2)
                      : std::vector<OBJ*>{};
     DATAFLOAT* depth = nullptr;
     DATAFLOAT* time = nullptr;
@@ -161,10 +161,10 @@ void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
     // Without a depth table, or without a time series to mark the interval,
     // nothing is linked.
     if (depth && time && interval) {
-        RewriteGuard guard(this);
+        RewriteGuard guard(w.Widget());
         unsigned long total = 0, count = 0;
         for (DATAFLOAT* c : linked) total += c->NumbElements();
-        auto progress = std::make_unique<TProgressForm>(this);
+        auto progress = std::make_unique<TProgressForm>(w.Widget());
         progress->setWindowTitle("Привязка к глубине");
         progress->ButtonBreak->hide();
         progress->ButtonBreak->setEnabled(false);
@@ -195,19 +195,18 @@ void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
             if (!done.insert(storage).second) continue;
             LinkSeriesToDepth(c, *depth, *interval, walked);
         }
-        DropHover();
-        Plot().SetPicked(nullptr, Plot().PickedKind());
-        Plot().SetMoved(nullptr);
+        w.Plot().DropHover();
+        w.Plot().SetPicked(nullptr, w.Plot().PickedKind());
+        w.Plot().SetMoved(nullptr);
         delete_DATAFLOAT(depth);
         if (LINK* link = time->LinkCurrent(); link && link->NumbElements() > 1)
             link->DelLabel(1UL, link->NumbElements() - 1);
-        Paint();
-        Plot().Command(PlotCommand::FitIndexCommon);
-        Paint();
+        w.Paint();
+        w.Plot().Command(PlotCommand::FitIndexCommon);
+        w.Paint();
         for (const char* row : {"Время", "Время прибора", "Время записи"})
-            RemoveRow(ValueListEditor, row);
+            RemoveRow(w.ValueListEditor, row);
     }
-    DropHover();
-    Plot().SetPicked(nullptr, Plot().PickedKind());
-    ShowCoilDecayAtCursor();
+    w.Plot().DropHover();
+    w.Plot().SetPicked(nullptr, w.Plot().PickedKind());
 }

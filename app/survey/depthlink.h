@@ -9,6 +9,7 @@
 
 class DATA;
 class DATAFLOAT;
+class SurveyWindowParts;
 
 struct DepthInterval {
     float lo = 0;
@@ -34,3 +35,13 @@ void LinkSeriesToDepth(DATA* series, DATAFLOAT& depth, DepthInterval interval,
 // Removes every record whose index equals that of the record before it (the
 // series sorted), so the first of each run stays.
 void DropRepeatedIndexes(DATA* series);
+
+// "Г" of a survey window: a depth table through the record dialog, then the
+// plot's indices aligned to it.
+void AddSurveyDepth(SurveyWindowParts& window);
+// "ПГ" of a survey window: every curve of the plot re-indexed from time to
+// depth inside the interval marked on the time series, the depth table and
+// the interval labels gone, the plot fitted and the time rows out of the
+// value list; nothing is linked without a depth table or a time series. The
+// window stays disabled while its curves are rewritten.
+void LinkSurveyToDepth(SurveyWindowParts& window);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "link/comport.h"
 #include "link/modbus.h"
 #include "survey/presets.h"
@@ -13,10 +14,6 @@ namespace {
 
 int Bcd(uint8_t b) {
     return (b >> 4) * 10 + (b & 0x0F);
-}
-
-bool IsLof3(SurveyFamily f) {
-    return f == SurveyFamily::Lof3S || f == SurveyFamily::Lof3T;
 }
 
 TREALTIME_SURVEY_TOOL* MakeWindow(SurveyFamily family, long double start) {
@@ -46,7 +43,7 @@ void Show(QWidget* w, bool on) {
 
 std::time_t SurveyStartTime(SurveyFamily family) {
     std::time_t t = std::time(nullptr);
-    if (!IsLof3(family)) return t;
+    if (!SurveyInstrument(family).surveyWindow.toolClock) return t;
     std::vector<uint8_t> c;
     if (ModbusReadRegisters(1, 0x1025, 4, c, ModbusTriesFew) != 0 || c.size() != 8) return t;
     std::tm tm{};
@@ -62,26 +59,28 @@ std::time_t SurveyStartTime(SurveyFamily family) {
 }
 
 TREALTIME_SURVEY_TOOL* StartLiveSurvey(SurveyFamily family) {
-    const bool veron = family == SurveyFamily::Veron;
-    if (IsLof3(family)) PortOpenLazily(kLineFormat8E1, 0);
+    const Instrument& row = SurveyInstrument(family);
+    const bool readAtStart = row.calibration.readAtStart;
+    if (row.surveyWindow.toolClock) PortOpenLazily(kLineFormat8E1, 0);
     const std::time_t start = SurveyStartTime(family);
     TREALTIME_SURVEY_TOOL* w = MakeWindow(family, static_cast<long double>(start));
     if (!w) return nullptr;
-    if (!veron) w->TIMER_REDRAW_GRAPH_BOX->start();
+    if (!readAtStart) w->TIMER_REDRAW_GRAPH_BOX->start();
     Show(w->AddDepthAction, false);
     Show(w->LinkDepthAction, false);
-    if (!veron) Show(w->SAVE2LAS, false);
+    if (!row.surveyWindow.depthRuns) Show(w->SAVE2LAS, false);
     PortClose();
     const bool klb = HasOption("/klb");
     for (QWidget* c : {static_cast<QWidget*>(w->CalibrArray), static_cast<QWidget*>(w->CALIBRPROG),
                        static_cast<QWidget*>(w->CALIBRREAD)})
         Show(c, klb);
-    // The dielectric meter keeps no calibration image: its "ЧК" only says so,
-    // which is for a press of the button, not for the opening of the window.
-    if (SurveyCalibrationRead && (veron || klb) && family != SurveyFamily::Dielectric)
+    // A family without a calibration image (the dielectric meter) has a "ЧК"
+    // that only says so, which is for a press of the button, not for the
+    // opening of the window.
+    if (SurveyCalibrationRead && (readAtStart || klb) && row.calibration.image != ImageFamily::None)
         SurveyCalibrationRead(*w);
     w->StartSurveyPolling();
-    if (veron) w->TIMER_REDRAW_GRAPH_BOX->start();
+    if (readAtStart) w->TIMER_REDRAW_GRAPH_BOX->start();
     return w;
 }
 

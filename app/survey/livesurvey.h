@@ -9,16 +9,12 @@
 #include <functional>
 
 #include "base/surveyfamily.h"
+#include "survey/surveyentries.h"
 
 class TREALTIME_SURVEY_TOOL;
 
 // The window caption of a live survey.
 inline constexpr const char* kLiveSurveyTitle = "Опрос прибора в реальном времени";
-
-// The calibration read of the survey window ("ЧК"); empty unless set. When
-// set, a ВЕРОН survey always runs it before polling starts, the other
-// Modbus-generation instruments only with "/klb", the dielectric meter never.
-inline std::function<void(TREALTIME_SURVEY_TOOL&)> SurveyCalibrationRead;
 
 // The start time of a survey: the ЛОФ3 tools' clock when it can be read (3
 // tries), else (and for the others) the computer's.

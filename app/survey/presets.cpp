@@ -228,8 +228,8 @@ make_datafloat CommonCurveRecord(const Family& f, const std::string& plan) {
 TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long double start) {
     const std::string number = std::to_string(NextSurveyPlanNumber());
     const std::string plan = title + "(" + number + ")";
-    const bool veron = f.family == SurveyFamily::Veron;
-    std::string decayPlan = veron ? title + "_planlm_(" + number + ")_planlm_" : std::string();
+    const bool decayPanel = SurveyInstrument(f.family).surveyWindow.decayPanel;
+    std::string decayPlan = decayPanel ? title + "_planlm_(" + number + ")_planlm_" : std::string();
     const long double minutes = start * (1.0L / 60.0L);
     std::string planName = plan;
     if (GetHeadObj()) {
@@ -237,7 +237,7 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
         PLANSHETWINDOWS98HND* surface = Make_Plan(&planRecord);
         if (surface) planName = surface->Name();
         DATAFLOATDIM* coil = nullptr;
-        if (veron) {
+        if (decayPanel) {
             const make_plan decayRecord = PlotPlanRecord(decayPlan);
             if (PLANSHETWINDOWS98HND* d = Make_Plan(&decayRecord)) decayPlan = d->Name();
         }
@@ -245,7 +245,7 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
         make_datafloat r = CommonCurveRecord(f, planName);
         for (const Channel& c : f.channels) {
             if (c.allOnly && !all) continue;
-            const bool column = veron && std::string(c.caption) == "ЛМ";
+            const bool column = decayPanel && std::string(c.caption) == "ЛМ";
             if (column) {
                 coil = MakeCoilSeries(decayPlan);
                 if (coil) coil->SetStartIndex(minutes);
@@ -277,7 +277,7 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
         w->ValueListEditor->setItem(i, 1, new QTableWidgetItem(QString()));
     }
     FitKeyValueList(w->ValueListEditor);
-    if (veron) {
+    if (decayPanel) {
         w->SetDecayPlanName(decayPlan);
         w->SetKolibrPlanName(title + "_kolibr_(" + number + ")");
         w->SetSurveyChannel(0);

@@ -107,7 +107,12 @@ class SurveyFileWindow {
 
   private:
     // Whether the instrument table puts the type in that family.
-    bool Family(SurveyFamily f) const { return model_ && model_->family == f; }
+    // What the table says of the survey window of the type's family; null
+    // for a type of no survey family.
+    const SurveyWindowFacts* Facts() const {
+        return model_ && model_->family ? &model_->surveyWindow : nullptr;
+    }
+    bool DecayPanel() const { return Facts() && Facts()->decayPanel; }
 
     TREALTIME_SURVEY_TOOL* w_;
     std::string type_;
@@ -123,7 +128,7 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
                                    const std::string& caption)
     : type_(c.deviceType), model_(FindInstrument(c.deviceType)) {
     if (!GetHeadObj()) new_OBJ("PARENT", nullptr);
-    const bool veron = Family(SurveyFamily::Veron);
+    const bool decayPanel = DecayPanel();
     const std::string number = std::to_string(NextSurveyPlanNumber());
     w_ = new TREALTIME_SURVEY_TOOL(nullptr);
     // Nobody waits for the window: it is the user's, and closing deletes it.
@@ -132,7 +137,7 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
     w_->SetSurveyStartMinutes(static_cast<long double>(std::time(nullptr)) / 60.0L);
     w_->setWindowTitle(QString::fromStdString(caption));
     w_->SetPlotPlanName(caption + "(" + number + ")");
-    if (veron) {
+    if (decayPanel) {
         for (QWidget* x : {w_->SPAD_GroupBox, static_cast<QWidget*>(w_->SAVE2AGL),
                            static_cast<QWidget*>(w_->SAVE2DAT)}) {
             x->setVisible(true);
@@ -141,7 +146,7 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
     }
     const make_plan plan = SurveyPlanRecord(w_->PlotPlanName());
     if (PLANSHETWINDOWS98HND* s = Make_Plan(&plan)) w_->SetPlotPlanName(s->Name());
-    if (veron) {
+    if (decayPanel) {
         w_->SetDecayPlanName(caption + "_planlm_(" + number + ")_planlm_");
         const make_plan decay = SurveyPlanRecord(w_->DecayPlanName());
         if (PLANSHETWINDOWS98HND* s = Make_Plan(&decay)) w_->SetDecayPlanName(s->Name());
@@ -186,7 +191,7 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
         r.penCOLOR = colour;
         DATAFLOAT* curve = Make_DataFloatVis(&r);
         series_[k] = curve;
-        if (veron && name == "ЛМ") column_ = curve;
+        if (decayPanel && name == "ЛМ") column_ = curve;
     }
 }
 
@@ -229,7 +234,7 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
     TREALTIME_SURVEY_TOOL* w = std::exchange(w_, nullptr);
     REALTIME_SURVEY_TOOL = w;
     const std::string& type = type_;
-    if (Family(SurveyFamily::Veron)) SetDeviceType(showType, type);
+    if (DecayPanel()) SetDeviceType(showType, type);
     w->TIMER_REDRAW_GRAPH_BOX->stop();
     for (QWidget* x2 :
          {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
@@ -247,8 +252,7 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
     w->Plot().Command(PlotCommand::FitIndexCommon);
     w->Paint();
 
-    if (Family(SurveyFamily::Keb7) || Family(SurveyFamily::Keb6) || Family(SurveyFamily::Lof3S) ||
-        Family(SurveyFamily::Lof3T)) {
+    if (Facts() && !Facts()->depthRuns) {
         SetDeviceType(showType, type);
         for (QWidget* x2 :
              {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
@@ -256,9 +260,9 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
             x2->setEnabled(false);
             x2->hide();
         }
-    } else if (Family(SurveyFamily::Dielectric)) {
+    } else if (Facts() && !Facts()->decayPanel) {
         SetDeviceType(showType, type);
-    } else if (Family(SurveyFamily::Veron) && column_ && coil_ && w->isVisible()) {
+    } else if (DecayPanel() && column_ && coil_ && w->isVisible()) {
         // (A window closed while events ran has deleted its series.)
         const unsigned long n = column_->NumbElements();
         if (n > 1) column_->DelData(1UL, n - 1);

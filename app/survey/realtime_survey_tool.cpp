@@ -23,8 +23,8 @@
 #include "plot/mouseforward.h"
 #include "plot/paintplan.h"
 #include "survey/coilcolumn.h"
+#include "survey/depthlink.h"
 #include "survey/plancommand.h"
-#include "survey/livesurvey.h"
 #include "survey/preparetool.h"
 #include "survey/surveyentries.h"
 #include "survey/surveysave.h"
@@ -173,6 +173,15 @@ void TREALTIME_SURVEY_TOOL::SAVEDATAClick() {
     SaveSurveyClick(*this);
 }
 
+void TREALTIME_SURVEY_TOOL::AddDepthActionClick() {
+    AddSurveyDepth(*this);
+}
+
+void TREALTIME_SURVEY_TOOL::LinkDepthActionClick() {
+    LinkSurveyToDepth(*this);
+    ShowCoilDecayAtCursor();
+}
+
 void TREALTIME_SURVEY_TOOL::Paint() {
     FormPaint();
 }
@@ -184,16 +193,18 @@ void TREALTIME_SURVEY_TOOL::paintEvent(QPaintEvent* event) {
 
 void TREALTIME_SURVEY_TOOL::FormPaint() {
     Plot().Paint();
-    if (Family() == SurveyFamily::Veron && !DecayPlanName().empty()) Decay().Paint();
+    if (SurveyInstrument(Family()).surveyWindow.decayPanel && !DecayPlanName().empty())
+        Decay().Paint();
 }
 
 void TREALTIME_SURVEY_TOOL::ManualClick() {
-    const bool veron = Family() == SurveyFamily::Veron;
-    // A live ВЕРОН survey shows the last ten minutes as they come. A read-out
-    // pass is whole: fitted to the window like every other survey, or its
-    // minutes would sit in the first hundredth of a ten-minute-per-tick axis.
-    if (veron && PollSession()) {
-        const float window = 10.0f;
+    const SurveyWindowFacts& facts = SurveyInstrument(Family()).surveyWindow;
+    // A live survey of a family with a minutes window shows the last minutes
+    // as they come. A read-out pass is whole: fitted to the window like every
+    // other survey, or its minutes would sit in the first hundredth of a
+    // ten-minute-per-tick axis.
+    if (facts.liveMinutes > 0 && PollSession()) {
+        const float window = facts.liveMinutes;
         Plot().Command(PlotCommand::FitIndexEach, nullptr, nullptr, &window);
         Plot().Command(PlotCommand::FitValues);
     } else {
@@ -201,7 +212,7 @@ void TREALTIME_SURVEY_TOOL::ManualClick() {
     }
     SCROLL_GRAPH_BOX->setValue(0);
     Plot().SetScrollPos(0);
-    if (veron) {
+    if (facts.decayPanel) {
         IndexRange range{Decay().IndexMin(), Decay().IndexMax()};
         const float window = 2.0f;
         Decay().Command(PlotCommand::FitIndexRange, nullptr, &range, &window);
@@ -327,7 +338,7 @@ void TREALTIME_SURVEY_TOOL::SPAD_GRAPH_BOXMouseUp(Qt::MouseButton button,
 }
 
 void TREALTIME_SURVEY_TOOL::SPAD_ValueListEditorClick() {
-    if (Family() != SurveyFamily::Veron) return;
+    if (!SurveyInstrument(Family()).surveyWindow.decayPanel) return;
     const int row = SPAD_ValueListEditor->currentRow();
     if (row < 0) return;
     // Rows carry their channel in the key "A<n>"; a row without one counts
@@ -359,7 +370,7 @@ void TREALTIME_SURVEY_TOOL::SBSPADScroll(int scrollPos) {
 }
 
 void TREALTIME_SURVEY_TOOL::ShowCoilDecayAtCursor() {
-    if (Family() != SurveyFamily::Veron) return;
+    if (!SurveyInstrument(Family()).surveyWindow.decayPanel) return;
     OBJ* root = GetHeadObj();
     if (root && !DecayPlanName().empty()) {
         for (long i = 0;; ++i) {

@@ -143,7 +143,7 @@ void ApplySurveySamples(SurveyWindowParts& w, std::span<const SurveySample> samp
         if (w.SBRT->currentMessage() == QString::fromUtf8(kNoLinkNotice)) w.SBRT->clearMessage();
         // Nothing that runs between two samples of one call deletes a series.
         if (!live) live = LiveSeriesOf(w);
-        if (w.Family() == SurveyFamily::Veron)
+        if (SurveyInstrument(w.Family()).surveyWindow.decayPanel)
             ApplyVeron(*live, s);
         else
             ApplyPressureTool(w, *live, s);

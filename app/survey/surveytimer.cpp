@@ -148,7 +148,7 @@ void SurveyRedrawTick(SurveyWindowParts& w) {
         else
             WriteTimeRow(w, series);
     }
-    if (w.Family() == SurveyFamily::Veron) ShowNewestDecayRow(w);
+    if (SurveyInstrument(w.Family()).surveyWindow.decayPanel) ShowNewestDecayRow(w);
     w.Paint();
 }
 

@@ -1,22 +1,12 @@
-// The commands of the defectoscope viewer that hand the view on:
-// "Сохранить", "Печать", "Добавить глубину", "Привязать к глубине" and
-// "Экспорт".
+// The commands of the defectoscope viewer that are its own: "Сохранить",
+// "Привязать к глубине" and "Экспорт".
 
 #include "toolviewers/defectoscopedepth.h"
 #include "toolviewers/defectoscopesave.h"
 #include "toolviewers/defectoscopewindow.h"
-#include "viewers/viewerprint.h"
 
 void TDATVIS_DEFORP::SAVEDATClick() {
     SaveDefectoscope(*this);
-}
-
-void TDATVIS_DEFORP::PRINTDATClick() {
-    PrintViewer(*this);
-}
-
-void TDATVIS_DEFORP::LOADDEPTHClick() {
-    LoadDefectoscopeDepth(*this);
 }
 
 void TDATVIS_DEFORP::SETDEPTHClick() {

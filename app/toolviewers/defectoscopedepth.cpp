@@ -1,9 +1,6 @@
 #include "toolviewers/defectoscopedepth.h"
 
-#include <QScrollBar>
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,7 +28,6 @@
 
 namespace {
 
-constexpr float kZeroScale = 0.1f;
 constexpr unsigned long kSrcCopy = 0x00CC0020;
 constexpr float kCopyOrigin = 32153.0f;
 constexpr uint32_t kMapGrowth = 1048576;
@@ -222,60 +218,6 @@ void AddRecords(DATA& w, const std::vector<unsigned char>& records, size_t recor
     w.ReallocDataBuffer(w.NumbElements() * w.SizeOfElement());
 }
 
-// After the binding: every drawn series sorted and fitted from the smallest
-// start at the scale of the widest; the scroll bar at its start.
-void FitCopies(TDATVIS_DEFORP& v) {
-    PLANSHETWINDOWS98HND* s = v.ViewPlanshet();
-    if (!s) return;
-    const std::vector<DATA*> series = DrawnSeries(v);
-    float lo = FLT_MAX;
-    for (DATA* d : series) {
-        if (d->NumbElements() < 2) continue;
-        if (!IsFloat(*d) || IsOwnCurve(*static_cast<DATAFLOAT*>(d))) d->Sorting(nullptr);
-        lo = std::min(lo, *d->MinIndex());
-    }
-    if (lo == FLT_MAX) lo = 0;
-    const double perA = double(s->ResolutionA()) * (s->LengthAbsciss() - 5);
-    const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
-    double widest = 0;
-    for (DATA* d : series)
-        if (d->NumbElements() > 1 && perA != 0)
-            widest = std::max(widest, (double(*d->MaxIndex()) - lo) / perA);
-    v.Pane().SetIndexMin(lo);
-    v.SetAbscissaScale(widest != 0 && std::isfinite(widest) ? float(widest) : kZeroScale);
-    for (DATA* d : series) {
-        if (d->PlanshetCurrent() != s) continue;
-        if (IsFloat(*d)) {
-            auto* c = static_cast<DATAFLOAT*>(d);
-            DrawBlockFlt* b = c->Block();
-            if (!b) continue;
-            if (c->NumbElements() > 1) {
-                const float low = DATAFLOAT::ReadValue(c->MinValue());
-                const float high = DATAFLOAT::ReadValue(c->MaxValue());
-                const float scale = perO != 0 ? float((double(high) - low) / perO) : 0;
-                b->BEGGRENO = low;
-                b->SCALEO = scale != 0 && std::isfinite(scale) ? scale : kZeroScale;
-            } else {
-                b->SCALEO = kZeroScale;
-            }
-            b->BEGGRENA = lo;
-            b->SCALEA = v.AbscissaScale();
-        } else if (DrawBlockFltDim* b = DrawBlockDimOf(d->PencilCurrent())) {
-            // A colour map keeps its rows' layout; only its abscissa follows.
-            b->BEGGRENA = lo;
-            b->SCALEA = v.AbscissaScale();
-        }
-    }
-    s->ScrollOffsetA(0);
-    if (QScrollBar* bar = v.ScrollBar()) {
-        bar->setRange(0, kViewerScrollMax);
-        bar->setValue(0);
-    }
-    v.Pane().SetScrollIndex(0);
-    v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
-    v.Pane().SetZoomed(0);
-}
-
 // The depth-axis series: named like the depth curve, indexed by depth, one
 // point (d, d) per depth of the first series copied.
 void MakeDepthAxisSeries(TDATVIS_DEFORP& v, const std::vector<float>& depths) {
@@ -384,10 +326,6 @@ bool RunPairs(TDATVIS_DEFORP& v, DATAFLOAT& depth, const std::vector<LABELINTERV
 
 }  // namespace
 
-void LoadDefectoscopeDepth(TDATVIS_DEFORP& v) {
-    LoadViewerDepth(v);
-}
-
 void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
     // While a binding (or a depth link) runs, the view is busy and takes no
     // second one.
@@ -440,7 +378,7 @@ void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
             s->BegPath(kSrcCopy);
             v.FullRedraw();
             v.FullRedraw();
-            FitCopies(v);
+            FitLinkedView(v, DrawnSeries(v));
             v.SetPaintEnabled(1);
             v.FullRedraw();
             s->EndPath(kSrcCopy);

@@ -25,5 +25,4 @@
 
 class TDATVIS_DEFORP;
 
-void LoadDefectoscopeDepth(TDATVIS_DEFORP& viewer);
 void BindDefectoscopeToDepth(TDATVIS_DEFORP& viewer);

@@ -1,6 +1,5 @@
 #include "toolviewers/defectoscopeprotocols.h"
 
-#include "toolviewers/defectoscopewindow.h"
 #include "viewers/viewerprotocols.h"
 
 namespace {
@@ -25,14 +24,13 @@ CalibrationProtocolOptions DefectoscopeCalibrationOptions() {
     return o;
 }
 
-void CalibrationProtocol(TDATVIS_DEFORP& viewer, bool ctrlHeld) {
+void DefectoscopeCalibrationProtocol(CurveView& viewer, bool ctrlHeld) {
     ++requests.calibration;
     requests.ctrlHeld = ctrlHeld;
-    CalibrationProtocol(static_cast<CurveView&>(viewer), ctrlHeld,
-                        DefectoscopeCalibrationOptions());
+    CalibrationProtocol(viewer, ctrlHeld, DefectoscopeCalibrationOptions());
 }
 
-void PressureGaugeTest(TDATVIS_DEFORP& viewer) {
+void DefectoscopePressureGaugeTest(CurveView& viewer) {
     ++requests.gaugeTest;
     GaugeTestProtocol(viewer);
 }

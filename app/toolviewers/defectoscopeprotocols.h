@@ -14,11 +14,11 @@
 
 #include <string>
 
-class TDATVIS_DEFORP;
+class CurveView;
 struct CalibrationProtocolOptions;
 
-void CalibrationProtocol(TDATVIS_DEFORP& viewer, bool ctrlHeld);
-void PressureGaugeTest(TDATVIS_DEFORP& viewer);
+void DefectoscopeCalibrationProtocol(CurveView& viewer, bool ctrlHeld);
+void DefectoscopePressureGaugeTest(CurveView& viewer);
 
 // The options of the calibration protocol of this viewer.
 CalibrationProtocolOptions DefectoscopeCalibrationOptions();

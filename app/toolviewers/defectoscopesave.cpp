@@ -16,8 +16,8 @@
 #include "recorddialog/recorddialogs.h"
 #include "recorddialog/savedatsetup.h"
 #include "records/recordglobals.h"
-#include "toolviewers/defectoscopewindow.h"
 #include "toolviewers/defexp.h"
+#include "viewers/curveviewer.h"
 #include "viewers/viewerexport.h"
 
 uint16_t DefectoscopeAglNameClockOffset = 0;
@@ -29,8 +29,15 @@ std::string WithoutColons(std::string text) {
     return text;
 }
 
+// How the view's record drove its coils; as a default record's when the
+// view is no defectoscope viewer.
+CoilModes CoilsOf(CurveViewer& v) {
+    const DefectoscopeViewer* d = AsDefectoscopeViewer(&v);
+    return d ? d->Coils() : CoilModes{};
+}
+
 // The depth curve, else the time curve.
-DATAFLOAT* IndexCurve(TDATVIS_DEFORP& v) {
+DATAFLOAT* IndexCurve(CurveViewer& v) {
     if (DATAFLOAT* depth = v.Curve("Глубина")) return depth;
     return v.Curve("Время");
 }
@@ -51,11 +58,11 @@ std::vector<ElementRange> MarkedRanges(DATAFLOAT& x) {
 // The passes of the record dialog in mode, one per range; a range with no
 // element is told and skipped.
 template <class Run>
-void Passes(TDATVIS_DEFORP& v, const std::vector<ElementRange>& ranges, const Run& run) {
+void Passes(CurveViewer& v, const std::vector<ElementRange>& ranges, const Run& run) {
     for (size_t k = 0; k < ranges.size(); ++k) {
         if (ranges[k].stop <= ranges[k].first) {
-            ShowWarning(&v, "Интервал " + std::to_string(k + 1) +
-                                ": между метками нет данных, он не записан");
+            ShowWarning(v.Widget(), "Интервал " + std::to_string(k + 1) +
+                                        ": между метками нет данных, он не записан");
             continue;
         }
         // The dialog reads the two names the other way round: the first
@@ -67,31 +74,33 @@ void Passes(TDATVIS_DEFORP& v, const std::vector<ElementRange>& ranges, const Ru
     }
 }
 
-void ExportDat(TDATVIS_DEFORP& v) {
+void ExportDat(CurveViewer& v) {
     DATAFLOAT* x = IndexCurve(v);
     if (!x || x->NumbElements() < 2) {
-        ShowWarning(&v, "Нет кривой глубины или времени с данными: экспортировать в DAT нечего");
+        ShowWarning(v.Widget(),
+                    "Нет кривой глубины или времени с данными: экспортировать в DAT нечего");
         return;
     }
     const std::vector<ElementRange> ranges = DefectoscopeDatRanges(v, *x);
     if (ranges.empty()) {
-        ShowWarning(&v, "Кривые вида не имеют общего участка: экспортировать в DAT нечего");
+        ShowWarning(v.Widget(), "Кривые вида не имеют общего участка: экспортировать в DAT нечего");
         return;
     }
     const std::string model = v.Record().ModelName;
     Passes(v, ranges, [&] {
         DeviceModelName = model;
-        ExportDatThroughDialog(
-            nullptr,
-            DefectoscopeDatRecordName(model, v.ViewerDeviceNumber(), v.Coils(), CurrentDateStamp()),
-            v.ViewPrefix(), "");
+        ExportDatThroughDialog(nullptr,
+                               DefectoscopeDatRecordName(model, v.ViewerDeviceNumber(), CoilsOf(v),
+                                                         CurrentDateStamp()),
+                               v.ViewPrefix(), "");
     });
 }
 
-void ExportText(TDATVIS_DEFORP& v) {
+void ExportText(CurveViewer& v) {
     DATAFLOAT* x = IndexCurve(v);
     if (!x || x->NumbElements() < 2) {
-        ShowWarning(&v, "Нет кривой глубины или времени с данными: экспортировать в текст нечего");
+        ShowWarning(v.Widget(),
+                    "Нет кривой глубины или времени с данными: экспортировать в текст нечего");
         return;
     }
     const std::string model = v.Record().ModelName;
@@ -115,7 +124,7 @@ ViewerSaveOptions DefectoscopeSaveOptions() {
     o.aglStep = AglStepRule::SpanPerElements;
     o.aglNameClock = &DefectoscopeAglNameClockOffset;
     o.exportCommand = [](CurveView& v) {
-        if (auto* w = dynamic_cast<TDATVIS_DEFORP*>(&v)) ExportDefectoscope(*w);
+        if (auto* w = dynamic_cast<CurveViewer*>(&v)) ExportDefectoscope(*w);
     };
     o.leaveOutDepthNamed = true;
     o.excerptWithoutStart = true;
@@ -147,7 +156,7 @@ std::string DefectoscopeDatRecordName(const std::string& model, int number, cons
     return WithoutColons(model + "№" + std::to_string(number) + modes + "(" + stamp + ")");
 }
 
-std::vector<ElementRange> DefectoscopeDatRanges(TDATVIS_DEFORP& v, DATAFLOAT& x) {
+std::vector<ElementRange> DefectoscopeDatRanges(CurveViewer& v, DATAFLOAT& x) {
     if (SortedMarks(x).size() >= 2) return MarkedRanges(x);
     float lo = -FLT_MAX, hi = FLT_MAX;
     bool any = false;
@@ -172,9 +181,9 @@ std::vector<ElementRange> DefectoscopeTextRanges(DATAFLOAT& x) {
     return {{1, uint32_t(x.NumbElements())}};
 }
 
-void SaveDefectoscope(TDATVIS_DEFORP& v) {
+void SaveDefectoscope(CurveViewer& v) {
     if (!v.Curve("Глубина") && !v.Curve("Время")) {
-        ShowWarning(&v,
+        ShowWarning(v.Widget(),
                     "В виде нет ни кривой глубины, ни кривой времени: вырезку сохранить "
                     "нельзя. Воспользуйтесь кнопкой «Экспорт»");
         return;
@@ -182,7 +191,7 @@ void SaveDefectoscope(TDATVIS_DEFORP& v) {
     SaveViewerCurves(v);
 }
 
-void ExportDefectoscope(TDATVIS_DEFORP& v) {
+void ExportDefectoscope(CurveViewer& v) {
     {
         TDEFEXP choice;
         choice.ShowModal();

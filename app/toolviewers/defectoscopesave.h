@@ -20,7 +20,7 @@
 #include "records/defectoscopeviewer.h"
 #include "viewers/vieweroptions.h"
 
-class TDATVIS_DEFORP;
+class CurveViewer;
 class DATAFLOAT;
 
 // The AGL name clock of the defectoscope viewers: seconds added to the clock
@@ -47,9 +47,9 @@ struct ElementRange {
 // one per pair of neighbouring marks of x; without two marks one over the
 // range the viewer's own series with data share (channel curves and "NULL"
 // objects aside), from the element after the one at the latest start.
-std::vector<ElementRange> DefectoscopeDatRanges(TDATVIS_DEFORP& viewer, DATAFLOAT& x);
+std::vector<ElementRange> DefectoscopeDatRanges(CurveViewer& viewer, DATAFLOAT& x);
 // The text passes: per pair of neighbouring marks, else the whole curve.
 std::vector<ElementRange> DefectoscopeTextRanges(DATAFLOAT& x);
 
-void SaveDefectoscope(TDATVIS_DEFORP& viewer);
-void ExportDefectoscope(TDATVIS_DEFORP& viewer);
+void SaveDefectoscope(CurveViewer& viewer);
+void ExportDefectoscope(CurveViewer& viewer);

@@ -63,12 +63,8 @@ CurveViewerOptions DefectoscopeViewerOptions() {
     };
     // C and S only.
     o.edit.markTextAndAverages = false;
-    o.edit.shiftLeftEmpty = [](CurveView& v, bool ctrl) {
-        if (auto* w = dynamic_cast<TDATVIS_DEFORP*>(&v)) CalibrationProtocol(*w, ctrl);
-    };
-    o.edit.shiftRightEmpty = [](CurveView& v) {
-        if (auto* w = dynamic_cast<TDATVIS_DEFORP*>(&v)) PressureGaugeTest(*w);
-    };
+    o.edit.shiftLeftEmpty = DefectoscopeCalibrationProtocol;
+    o.edit.shiftRightEmpty = DefectoscopePressureGaugeTest;
     o.text.elementRows = TextElementRows::ThroughEnd;
     o.save = DefectoscopeSaveOptions();
     // The depth load hides the window while it fits the view, the colour
@@ -130,12 +126,7 @@ TDATVIS_DEFORP::~TDATVIS_DEFORP() {
 }
 
 void TDATVIS_DEFORP::ConnectCommands() {
-    connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
-    connect(SAVEDAT, &QPushButton::clicked, this, [this] { SAVEDATClick(); });
-    connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
-    connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LOADDEPTHClick(); });
-    connect(SETDEPTH, &QPushButton::clicked, this, [this] { SETDEPTHClick(); });
-    connect(EXPORTDAT, &QPushButton::clicked, this, [this] { EXPORTDATClick(); });
+    ConnectCommandButtons({COPY, SAVEDAT, PRINTDAT, LOADDEPTH, SETDEPTH, EXPORTDAT});
     connect(UpDownSB, &ChannelUpDown::clicked, this, [this] { UpDownSBClick(); });
     connect(UpDownPS, &ChannelUpDown::clicked, this, [this] { UpDownPSClick(); });
     // Enter in a box applies it as a click on its arrows would.

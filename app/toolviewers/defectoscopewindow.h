@@ -6,8 +6,8 @@
 // chosen in "А2"); a double click opens the decay of the sample under the
 // last press ("Спады", decaywindow.h).
 //
-// The tool bar: the zoom toggles, "Копировать" and the scroll bar come from
-// the shared base; "Сохранить", "Печать", "Добавить глубину", "Привязать к
+// The tool bar: the zoom toggles, the scroll bar, "Копировать", "Печать" and
+// "Добавить глубину" come from the shared base; "Сохранить", "Привязать к
 // глубине" and "Экспорт" are in defectoscopecommands.cpp. The mouse and the
 // keys are the shared machinery with this viewer's options
 // (DefectoscopeViewerOptions).
@@ -105,13 +105,11 @@ class TDATVIS_DEFORP : public CurveViewer, public DefectoscopeViewer {
     // Show and activation: this viewer becomes the active one.
     void FormShow();
 
-    // defectoscopecommands.cpp: "Сохранить", "Печать", "Добавить глубину",
-    // "Привязать к глубине", "Экспорт".
-    void SAVEDATClick();
-    void PRINTDATClick();
-    void LOADDEPTHClick();
-    void SETDEPTHClick();
-    void EXPORTDATClick();
+    // defectoscopecommands.cpp: this viewer's "Сохранить", "Привязать к
+    // глубине" and "Экспорт".
+    void SAVEDATClick() override;
+    void SETDEPTHClick() override;
+    void EXPORTDATClick() override;
 
     // The view's big-coil and small-coil series; null when the model has
     // none or the window is closed.

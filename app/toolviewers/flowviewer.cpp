@@ -5,7 +5,6 @@
 #include "grafon/datafloatvis.h"
 #include "toolviewers/flowdepth.h"
 #include "toolviewers/flowsave.h"
-#include "toolviewers/noiseviewer.h"
 #include "ui_flowviewer.h"
 
 uint32_t MouseMarkCounter = 0;
@@ -78,15 +77,10 @@ TDATADEVVISVUR::~TDATADEVVISVUR() {
 }
 
 void TDATADEVVISVUR::ConnectCommands() {
-    connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
+    ConnectCommandButtons({COPY, SAVEDAT, PRINTDAT, LOADDEPTH, SETDEPTH, EXPORTDAT});
     connect(POWER, &QCheckBox::clicked, this, [this] { POWERClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(SREDNEEIN, &QPushButton::clicked, this, [this] { SREDNEEINClick(); });
-    connect(SAVEDAT, &QPushButton::clicked, this, [this] { SAVEDATClick(); });
-    connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
-    connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LOADDEPTHClick(); });
-    connect(SETDEPTH, &QPushButton::clicked, this, [this] { SETDEPTHClick(); });
-    connect(EXPORTDAT, &QPushButton::clicked, this, [this] { EXPORTDATClick(); });
 }
 
 void TDATADEVVISVUR::ShowReadOut(const std::string& text) {
@@ -107,17 +101,4 @@ void TDATADEVVISVUR::MakeCurves(std::span<const FlowCurveSpec> curves) {
         r.fontTITLEO = r.fontTITLEA;
         Make_DataFloatVis(&r);
     }
-}
-
-void RegisterFlowmeterViewers() {
-    RegisterViewerMaker(ViewerFamily::Flowmeter, [](const DeviceRecord& record) {
-        auto* viewer = new TDATADEVVISVUR(nullptr, record);
-        DATADEVVISVUR = viewer;
-        return static_cast<RecordViewerWindow*>(viewer);
-    });
-    RegisterViewerMaker(ViewerFamily::NoiseMeter, [](const DeviceRecord& record) {
-        auto* viewer = new TDATADEVVISNOISE(nullptr, record);
-        DATADEVVISNOISE = viewer;
-        return static_cast<RecordViewerWindow*>(viewer);
-    });
 }

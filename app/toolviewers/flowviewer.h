@@ -5,10 +5,11 @@
 // record copy and shows it. The noise-meter viewer (noiseviewer.h) is the
 // same window with another curve set.
 //
-// The commands of the tool bar: the zoom toggles, "Копировать" and the
-// scroll bar come from the shared base; "U", "Интервалы" and "Осреднение"
-// are in flowstops.h; "Сохранить", "Печать", "Добавить глубину",
-// "Привязать к глубине" and "Экспорт" are in flowviewercommands.cpp.
+// The commands of the tool bar: the zoom toggles, the scroll bar,
+// "Копировать", "Сохранить", "Печать", "Добавить глубину", "Привязать к
+// глубине" and "Экспорт" are the shared base's, told this viewer's rules by
+// its options (flowsave.h, flowdepth.h); "U", "Интервалы" and "Осреднение"
+// are in flowstops.h.
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -71,14 +72,6 @@ class TDATADEVVISVUR : public CurveViewer {
     // "Осреднение": one point per series for each pair of marks (flowstops.h).
     void SREDNEEINClick();
 
-    // flowviewercommands.cpp: "Сохранить", "Печать", "Добавить глубину",
-    // "Привязать к глубине", "Экспорт".
-    void SAVEDATClick();
-    void PRINTDATClick();
-    void LOADDEPTHClick();
-    void SETDEPTHClick();
-    void EXPORTDATClick();
-
     // Whether this is the noise-meter variant.
     bool IsNoiseViewer() const { return noise_; }
 
@@ -98,6 +91,3 @@ class TDATADEVVISVUR : public CurveViewer {
 
 // The newest flowmeter viewer the conversion made; null once it is gone.
 extern TDATADEVVISVUR* DATADEVVISVUR;
-
-// Registers the makers of the flowmeter and the noise-meter families.
-void RegisterFlowmeterViewers();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "base/plotkeys.h"
 #include "base/recordnames.h"
@@ -23,6 +24,7 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "viewers/depthlinking.h"
 #include "viewers/viewerexport.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewermouse.h"
@@ -248,6 +250,38 @@ void CurveViewer::COPYClick() {
     if (options_.copySavesSlot1) s->CopyPath(kSrcCopy, kSave, 1);
     const QImage picture = s->Snapshot(0);
     if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
+}
+
+void CurveViewer::SAVEDATClick() {
+    SaveViewerCurves(*this);
+}
+
+void CurveViewer::PRINTDATClick() {
+    PrintViewer(*this);
+}
+
+void CurveViewer::LOADDEPTHClick() {
+    LoadViewerDepth(*this);
+}
+
+void CurveViewer::SETDEPTHClick() {
+    LinkViewerToDepth(*this);
+}
+
+void CurveViewer::EXPORTDATClick() {
+    ExportViewerCurves(*this);
+}
+
+void CurveViewer::ConnectCommandButtons(const CommandButtons& b) {
+    const std::pair<QAbstractButton*, void (CurveViewer::*)()> commands[] = {
+        {b.copy, &CurveViewer::COPYClick},          {b.save, &CurveViewer::SAVEDATClick},
+        {b.print, &CurveViewer::PRINTDATClick},     {b.loadDepth, &CurveViewer::LOADDEPTHClick},
+        {b.linkDepth, &CurveViewer::SETDEPTHClick}, {b.exportCurves, &CurveViewer::EXPORTDATClick}};
+    // Through the virtual call, so a viewer's own command runs.
+    for (auto [button, command] : commands)
+        if (button)
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, command] { (this->*command)(); });
 }
 
 void CurveViewer::DeleteOwnObjects() {

@@ -57,6 +57,16 @@ class CurveViewer : public QWidget, public CurveView, public BoxMouseHandler {
     void ZOOMAClick();
     // The picture of the surface's region to the clipboard.
     void COPYClick();
+    // The commands of the other buttons every record viewer has: "Сохранить"
+    // and "Экспорт" (viewerexport.h), "Печать" (viewerprint.h), "Добавить
+    // глубину" and "Привязать к глубине" (depthlinking.h), each the shared
+    // one, told this viewer's differences by its options; a viewer class
+    // with a command of its own overrides it.
+    virtual void SAVEDATClick();
+    virtual void PRINTDATClick();
+    virtual void LOADDEPTHClick();
+    virtual void SETDEPTHClick();
+    virtual void EXPORTDATClick();
     // Frees the viewer's own dump copy and deletes its objects; the window
     // itself goes when the close is over.
     void FormClose();
@@ -80,6 +90,17 @@ class CurveViewer : public QWidget, public CurveView, public BoxMouseHandler {
     // hook-up of the scroll bar and the zoom buttons.
     void AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbstractButton* zoomO,
                     QAbstractButton* zoomA);
+    // The command buttons of a viewer's form; a button it lacks stays null.
+    struct CommandButtons {
+        QAbstractButton* copy = nullptr;          // "Копировать"
+        QAbstractButton* save = nullptr;          // "Сохранить"
+        QAbstractButton* print = nullptr;         // "Печать"
+        QAbstractButton* loadDepth = nullptr;     // "Добавить глубину"
+        QAbstractButton* linkDepth = nullptr;     // "Привязать к глубине"
+        QAbstractButton* exportCurves = nullptr;  // "Экспорт"
+    };
+    // Each button given runs its command above when clicked.
+    void ConnectCommandButtons(const CommandButtons& buttons);
     // The scroll bar at 0 of 0..kViewerScrollMax, painting allowed, and the
     // surface laid out at the size the window is shown at.
     void FinishConstruction();

@@ -5,8 +5,6 @@
 #include "grafon/legendflt.h"
 #include "ui_datadevvis.h"
 #include "viewers/datadevvischannels.h"
-#include "viewers/depthlinking.h"
-#include "viewers/viewerexport.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewerprotocols.h"
 
@@ -47,13 +45,8 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner, const DeviceRecord& record)
     ZOOMA = ui_->ZOOMA;
     setWindowState(Qt::WindowMaximized);
     AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
-    connect(COPY, &QPushButton::clicked, this, [this] { COPYClick(); });
-    connect(PRINTDAT, &QPushButton::clicked, this, [this] { PRINTDATClick(); });
+    ConnectCommandButtons({COPY, SAVEDAT, PRINTDAT, LOADDEPTH, SETDEPTH, EXPORTDAT});
     connect(TERM, &QCheckBox::clicked, this, [this] { TERMClick(); });
-    connect(SAVEDAT, &QPushButton::clicked, this, &TDATADEVVIS::SAVEDATClick);
-    connect(EXPORTDAT, &QPushButton::clicked, this, &TDATADEVVIS::EXPORTDATClick);
-    connect(LOADDEPTH, &QPushButton::clicked, this, [this] { LoadViewerDepth(*this); });
-    connect(SETDEPTH, &QPushButton::clicked, this, [this] { LinkViewerToDepth(*this); });
     if (ViewPlanshet()) MakeCurves();
     if (HidesTemperatureSwitch(Record().ModelName)) TERM->hide();
     FinishConstruction();
@@ -69,14 +62,6 @@ void TDATADEVVIS::TERMClick() {
 
 void TDATADEVVIS::ShowReadOut(const std::string& text) {
     SBDATVIS->showMessage(QString::fromStdString(text));
-}
-
-void TDATADEVVIS::SAVEDATClick() {
-    SaveViewerCurves(*this);
-}
-
-void TDATADEVVIS::EXPORTDATClick() {
-    ExportViewerCurves(*this);
 }
 
 void TDATADEVVIS::MakeCurves() {

@@ -53,11 +53,6 @@ class TDATADEVVIS : public CurveViewer {
     // The "Т" switch of the temperature curve.
     void TERMClick();
     void ShowReadOut(const std::string& text) override;
-    // "Печать".
-    void PRINTDATClick() { PrintViewer(*this); }
-    // "Сохранить" and "Экспорт" (viewerexport.h).
-    void SAVEDATClick();
-    void EXPORTDATClick();
 
   private:
     // The time curve and the curves of the model in hand.

@@ -172,38 +172,57 @@ void RefitLoaded(CurveView& v) {
     }
 }
 
-void Refit(CurveView& v) {
+int RunDialog(TTUNEINTERVAL& d) {
+    return d.ShowModal();
+}
+
+}  // namespace
+
+void FitLinkedView(CurveView& v, const std::vector<DATA*>& series) {
     PLANSHETWINDOWS98HND* s = v.ViewPlanshet();
     if (!s) return;
-    const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    auto isFloat = [](const DATA& d) {
+        return std::strcmp(d.TypeObj(), DATAFLOAT::kClassName) == 0;
+    };
     float lo = FLT_MAX;
-    for (DATAFLOAT* c : curves) {
-        c->Sorting(nullptr);
-        if (c->NumbElements() > 1) lo = std::min(lo, *c->MinIndex());
+    for (DATA* d : series) {
+        if (d->NumbElements() < 2) continue;
+        // A channel curve reads its colour map's rows, which are sorted in
+        // their own right.
+        if (!isFloat(*d) || IsOwnCurve(*static_cast<DATAFLOAT*>(d))) d->Sorting(nullptr);
+        lo = std::min(lo, *d->MinIndex());
     }
     if (lo == FLT_MAX) lo = 0;
-    double widest = 0;
     const double perA = double(s->ResolutionA()) * (s->LengthAbsciss() - 5);
     const double perO = double(s->ResolutionO()) * (s->LengthOrdinat() - 5);
-    for (DATAFLOAT* c : curves)
-        if (c->NumbElements() > 1 && perA != 0)
-            widest = std::max(widest, (double(*c->MaxIndex()) - lo) / perA);
+    double widest = 0;
+    for (DATA* d : series)
+        if (d->NumbElements() > 1 && perA != 0)
+            widest = std::max(widest, (double(*d->MaxIndex()) - lo) / perA);
     v.Pane().SetIndexMin(lo);
     v.SetAbscissaScale(Fallback(widest));
-    for (DATAFLOAT* c : curves) {
-        DrawBlockFlt* b = c->Block();
-        if (!b || c->PlanshetCurrent() != s) continue;
-        c->ReallocDataBuffer(c->NumbElements() * c->SizeOfElement());
-        if (c->NumbElements() > 1) {
-            const float low = DATAFLOAT::ReadValue(c->MinValue());
-            const float high = DATAFLOAT::ReadValue(c->MaxValue());
-            b->BEGGRENO = low;
-            b->SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
-        } else {
-            b->SCALEO = kZeroScale;
+    for (DATA* d : series) {
+        if (d->PlanshetCurrent() != s) continue;
+        if (isFloat(*d)) {
+            auto* c = static_cast<DATAFLOAT*>(d);
+            DrawBlockFlt* b = c->Block();
+            if (!b) continue;
+            if (IsOwnCurve(*c)) c->ReallocDataBuffer(c->NumbElements() * c->SizeOfElement());
+            if (c->NumbElements() > 1) {
+                const float low = DATAFLOAT::ReadValue(c->MinValue());
+                const float high = DATAFLOAT::ReadValue(c->MaxValue());
+                b->BEGGRENO = low;
+                b->SCALEO = Fallback(perO != 0 ? (double(high) - low) / perO : 0);
+            } else {
+                b->SCALEO = kZeroScale;
+            }
+            b->BEGGRENA = lo;
+            b->SCALEA = v.AbscissaScale();
+        } else if (DrawBlockFltDim* b = DrawBlockDimOf(d->PencilCurrent())) {
+            // A colour map keeps its rows' layout; only its abscissa follows.
+            b->BEGGRENA = lo;
+            b->SCALEA = v.AbscissaScale();
         }
-        b->BEGGRENA = lo;
-        b->SCALEA = v.AbscissaScale();
     }
     s->ScrollOffsetA(0);
     if (QScrollBar* bar = v.ScrollBar()) {
@@ -214,12 +233,6 @@ void Refit(CurveView& v) {
     v.Pane().SetScrollIndexDrawn(v.ScrollPosition());
     v.Pane().SetZoomed(0);
 }
-
-int RunDialog(TTUNEINTERVAL& d) {
-    return d.ShowModal();
-}
-
-}  // namespace
 
 void LoadViewerDepth(CurveView& v) {
     const ViewerDepthOptions& o = v.Options().depth;
@@ -370,7 +383,8 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
                 v.SetPaintEnabled(1);
                 v.FullRedraw();
                 v.FullRedraw();
-                Refit(v);
+                const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+                FitLinkedView(v, std::vector<DATA*>(curves.begin(), curves.end()));
                 v.FullRedraw();
                 s->EndPath(kSrcCopy);
                 v.Pane().SetPress({1, 1});

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CurveView;
+class DATA;
 class DATAFLOAT;
 class TTUNEINTERVAL;
 
@@ -34,3 +35,12 @@ void LinkViewerToDepth(CurveView& viewer, const TuneIntervalRun& run = {});
 std::vector<DATAFLOAT*> LinkIntervalCopies(CurveView& viewer, DATAFLOAT& depth,
                                            const std::vector<DATAFLOAT*>& curves, int k,
                                            float timeFrom, float timeTo, float& lo, float& hi);
+
+// The view fitted after a linking, over series (the view's curves, its
+// colour maps among them where it has any): each series with points of its
+// own sorted; the view from the smallest first index at the scale that fits
+// the widest span from there into the plot; every float curve on the view's
+// surface fitted to its values over the plot's height, a colour map's
+// abscissa following; the scroll bar, the scroll and the zoom at their
+// starts.
+void FitLinkedView(CurveView& viewer, const std::vector<DATA*>& series);

@@ -42,7 +42,7 @@ class TVISFORM : public CurveViewer {
     void VISBOXPaint() { FullRedraw(); }
     void ScrollVisScroll(int position) { ScrollViewScroll(position); }
     void PRINTClick();
-    void EXPORTDATClick();
+    void EXPORTDATClick() override;
     void ShowReadOut(const std::string& text) override;
 
   private:

@@ -272,6 +272,51 @@ TEST_F(ReadFromFile, VeronCoilRowsOfAllOnesAreSkipped) {
     EXPECT_EQ(DeviceModelName, "ВЕРОН");
 }
 
+// What the window of a survey file offers follows its type's family: the
+// depth buttons and the LAS save for the runs along depth, the decay panel
+// with its AGL and DAT saves for the tool with coil rows.
+TEST_F(ReadFromFile, SurveyFileWindowOffersWhatItsFamilyDoes) {
+    std::vector<uint8_t> coilRows;
+    for (int i = 0; i < 3; ++i) {
+        PutI32(coilRows, 600 + 60 * i);
+        for (int c = 0; c < 27; ++c) PutF32(coilRows, float(c));
+        PutF32(coilRows, float(i));
+    }
+    const std::string plain = "ВремяДата U,В P,МПа ";
+    const struct {
+        const char* type;
+        std::string names;
+        std::vector<uint8_t> rows;
+        bool depthAndLas;
+        bool decayPanel;
+    } cases[] = {
+        {"КЕБ6", plain, ThreeRows(600), false, false},
+        {"КЕБ7", plain, ThreeRows(600), false, false},
+        {"ЛОФ3-С", plain, ThreeRows(600), false, false},
+        {"ЛОФ3-Т", plain, ThreeRows(600), false, false},
+        {"ДИЭЛЬКОМЕТР", plain, ThreeRows(600), true, false},
+        {"ВЕРОН", "ВремяДата ЛМкатушка U,В ", coilRows, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const fs::path file = Write(std::string(c.type) + ".dev",
+                                    SurveyFile(c.type, c.names, "Индекс время", c.rows));
+        DialogScript script({[](QDialog&) {}});
+        ASSERT_TRUE(OpenRecordFile(nullptr, file));
+        TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+        ASSERT_NE(w, nullptr);
+        for (QWidget* x :
+             {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
+              static_cast<QWidget*>(w->SAVE2LAS)})
+            EXPECT_EQ(x->isVisibleTo(w), c.depthAndLas) << x->objectName().toStdString();
+        for (QWidget* x : {w->SPAD_GroupBox, static_cast<QWidget*>(w->SAVE2AGL),
+                           static_cast<QWidget*>(w->SAVE2DAT)})
+            EXPECT_EQ(x->isVisibleTo(w), c.decayPanel) << x->objectName().toStdString();
+        EXPECT_EQ(w->DecayPlanName().empty(), !c.decayPanel);
+        CloseSurveyWindows(dir_.path().string());
+    }
+}
+
 TEST_F(ReadFromFile, DamagedFilesAreRefusedWithTheReason) {
     int converted = 0;
     SetReadoutConverter("КЕБ6", [&converted](const ConvertRequest&) { ++converted; });

@@ -14,6 +14,7 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "records/recordglobals.h"
+#include "toolviewers/flowmakers.h"
 #include "toolviewers/flowviewer.h"
 #include "toolviewers/noiseviewer.h"
 #include "../viewers/viewer_support.h"
