@@ -62,12 +62,7 @@ void Passes(TDATVIS_DEFORP& v, const std::vector<ElementRange>& ranges, const Ru
                                 ": между метками нет данных, он не записан");
             continue;
         }
-        // The dialog reads the two names the other way round: the first
-        // element written from ExportRangeEnd, the stop from
-        // ExportRangeBegin.
-        ExportRangeEnd = ranges[k].first;
-        ExportRangeBegin = ranges[k].stop;
-        run();
+        run(ranges[k]);
     }
 }
 
@@ -83,12 +78,12 @@ void ExportDat(TDATVIS_DEFORP& v) {
         return;
     }
     const std::string model = v.Record().ModelName;
-    Passes(v, ranges, [&] {
+    Passes(v, ranges, [&](const ElementRange& range) {
         DeviceModelName = model;
         ExportDatThroughDialog(
             nullptr,
             DefectoscopeDatRecordName(model, v.ViewerDeviceNumber(), v.Coils(), CurrentDateStamp()),
-            v.ViewPrefix(), "");
+            v.ViewPrefix(), "", range.first, range.stop);
     });
 }
 
@@ -99,10 +94,12 @@ void ExportText(TDATVIS_DEFORP& v) {
         return;
     }
     const std::string model = v.Record().ModelName;
-    Passes(v, DefectoscopeTextRanges(*x), [&] {
+    Passes(v, DefectoscopeTextRanges(*x), [&](const ElementRange& range) {
         DeviceModelName = model;
         TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record(),
-                        {.ownerPrefix = v.ViewPrefix()});
+                        {.ownerPrefix = v.ViewPrefix(),
+                         .firstElement = range.first,
+                         .stopElement = range.stop});
         d.setWindowTitle("Сохранение данных в файл");
         d.RECORD->setText(QString::fromStdString(
             DefectoscopeRecordName(model, v.ViewerDeviceNumber(), CurrentDateStamp())));
@@ -187,11 +184,12 @@ void SaveDefectoscope(TDATVIS_DEFORP& v) {
 }
 
 void ExportDefectoscope(TDATVIS_DEFORP& v) {
-    {
-        TDEFEXP choice;
-        choice.ShowModal();
-    }
-    switch (ExportChoice) {
+    const uint8_t choice = [] {
+        TDEFEXP dialog;
+        dialog.ShowModal();
+        return dialog.Choice();
+    }();
+    switch (choice) {
         case kExportLas:
             DeviceModelName = v.Record().ModelName;
             ExportViewerLas(v);
