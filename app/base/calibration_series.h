@@ -51,9 +51,11 @@ struct PressureTableEntry {
 
 // The pressure tables of the last fill, sorted by key (equal keys in the order
 // they were read). Grows as needed; each user keeps its own count of valid
-// entries and conversions never read past the list's end.
+// entries and conversions never read past the list's end. Process-wide
+// because the calibration series it indexes are the program's one set.
 extern std::vector<PressureTableEntry> PressureTableList;
-// 1 when the pressure tables are keyed by the raw temperature code.
+// 1 when the pressure tables are keyed by the raw temperature code;
+// process-wide with the tables it describes.
 extern unsigned char KlbRawTemperatureFlag;
 
 // Sorts the first count entries by key; entries with equal keys keep their

@@ -12,4 +12,6 @@ class TCLEARMEMORYYESNO : public TModalDialog, public Ui::TCLEARMEMORYYESNO {
     ~TCLEARMEMORYYESNO() override;
 };
 
+// The form a caller made; process-wide as the lookup by which other code
+// finds that open window.
 extern TCLEARMEMORYYESNO* CLEARMEMORYYESNO;

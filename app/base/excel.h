@@ -13,6 +13,8 @@
 
 class QWidget;
 
+// The workbook ExcelOpen makes, which ExcelSetCell and its callers fill
+// until it is saved: process-wide as the program's one open workbook.
 // The application object of the last successful ExcelOpen; empty before.
 extern std::shared_ptr<ExcelApplication> ExcelApp;
 // Sheet 1 of the workbook made by the last successful ExcelOpen; empty before.

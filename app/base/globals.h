@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+// Process-wide settings of the program.
 // The command line as received, without the program's own path.
 extern std::string CommandLineOptions;
-// The current device type (UTF-8); empty at start.
+// The current device type (UTF-8); empty at start. With the two below, the
+// instrument in hand, which the windows of a session share.
 extern std::string DeviceModelName;
 // Bytes per measurement record and memory capacity of the current instrument.
 extern uint32_t DeviceRecordSize;

@@ -18,5 +18,5 @@ class TInputNumber : public TModalDialog, public Ui::TInputNumber {
 };
 
 // The form a caller made, for code that reaches it by name; cleared when that
-// form is destroyed.
+// form is destroyed; process-wide as that lookup.
 extern TInputNumber* InputNumber;

@@ -11,6 +11,7 @@
 
 // The calibration file last chosen in the calibration file dialog; the save
 // and load flows of the live-test windows hand it to the routines below.
+// Process-wide as a setting: the next dialog proposes it again.
 extern std::filesystem::path KlbFilePath;
 
 // The file a save writes: the path with one trailing ".klb" removed, and

@@ -58,7 +58,7 @@ class TProgressForm : public QDialog, public Ui::TProgressForm {
 };
 
 // The form a caller made, for code that reaches it by name; cleared when that
-// form is destroyed.
+// form is destroyed; process-wide as that lookup.
 extern TProgressForm* ProgressForm;
 
 // Runs work on a worker thread while a progress window (caption as given,

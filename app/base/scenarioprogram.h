@@ -103,7 +103,8 @@ struct ScenarioProgramData {
 
 using ScenarioProgramImage = std::array<uint8_t, kScenarioProgramBytes>;
 
-// The process-wide image last read from or written to the instrument.
+// The process-wide image last read from or written to the instrument, kept
+// for the next scenario window after the one that read it has closed.
 extern ScenarioProgramImage ScenarioProgram;
 
 // Any 296 bytes as values; nothing is checked.

@@ -59,4 +59,6 @@ class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
     bool chosen_ = false;
 };
 
+// The form a caller made; process-wide as the lookup by which other code
+// finds that open window.
 extern TSETUPKOLIBR* SETUPKOLIBR;

@@ -12,5 +12,3 @@ class TTIMEDEV : public TModalDialog, public Ui::TTIMEDEV {
     explicit TTIMEDEV(QWidget* parent = nullptr);
     ~TTIMEDEV() override;
 };
-
-extern TTIMEDEV* TIMEDEV;

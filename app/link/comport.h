@@ -71,6 +71,8 @@ class PortDeviceMark {
     int fd_ = -1;
 };
 
+// The port settings of the program's one serial port, process-wide since
+// every exchange goes through that port.
 // Device path of the port (a tty or a pseudo-terminal); empty at start.
 extern std::string PortName;
 // Rate written into the line format at opening time.
@@ -79,6 +81,7 @@ extern int PortBaud;
 extern int PortUsbAdapter;
 // The line format last applied.
 extern std::string PortDcbText;
+// The port itself: closed, failed or open.
 extern SerialPortHandle PortHandle;
 
 // The lock of the port. Recursive, so that an exchange holding it may call

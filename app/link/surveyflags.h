@@ -14,11 +14,15 @@
 #include <cstdint>
 #include <stop_token>
 
+// Process-wide, as the one survey poll thread and every other user of the
+// one port share them.
 extern std::atomic<uint8_t> SurveyStop;
 extern std::atomic<uint8_t> SurveyPause;
+// Process-wide: the poll thread writes it, the survey window shows it.
 extern std::atomic<uint16_t> SurveyDeviceNumber;
 // The instrument number the live-test windows put in their file names; a
 // live survey's redraw sets it to the low byte of the polled number.
+// Process-wide: the instrument in hand, which the windows of a session share.
 extern std::atomic<uint8_t> DeviceNumber;
 
 // How long a pause waits for the thread to finish the cycle it is in: a cycle

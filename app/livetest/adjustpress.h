@@ -12,6 +12,3 @@ class TADJPRESS : public TModalDialog, public Ui::TADJPRESS {
     explicit TADJPRESS(QWidget* parent = nullptr);
     ~TADJPRESS() override;
 };
-
-// The form a caller made; cleared when that form is destroyed.
-extern TADJPRESS* ADJPRESS;

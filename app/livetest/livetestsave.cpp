@@ -1,6 +1,8 @@
 #include "livetest/livetestsave.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +20,9 @@
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
 #include "link/surveyflags.h"
+#include "livetest/adjustpress.h"
 #include "livetest/liveplot.h"
+#include "livetest/livetestwindow.h"
 #include "livetest/savklbdat.h"
 #include "records/lasexport.h"
 #include "records/recordglobals.h"
@@ -95,6 +99,50 @@ std::optional<fs::path> ChooseKlbToLoad(QWidget* parent) {
     files.ShowModal();
     if (!files.Chosen()) return std::nullopt;
     return KlbFilePath;
+}
+
+void ShowTableWrite(QWidget* window, QStatusBar* status, const DeviceTableOutcome& out) {
+    status->showMessage(QString::fromStdString(out.status), kLiveTableStatusMs);
+    if (out.leftOut.empty()) return;
+    std::string names;
+    for (const std::string& name : out.leftOut)
+        names += (names.empty() ? "" : ", ") + name.substr(0, name.find('&'));
+    ShowWarning(window, "Не поместились в таблицу прибора и не записаны: " + names);
+}
+
+bool ShowTableErase(QStatusBar* status, const DeviceTableOutcome& out,
+                    std::initializer_list<QLabel*> calibrated) {
+    status->showMessage(QString::fromStdString(out.status), kLiveTableStatusMs);
+    if (!out.verified) return false;
+    for (QLabel* field : calibrated) field->clear();
+    return true;
+}
+
+LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> writeTable,
+                                  std::function<void()> eraseTable) {
+    return RunLiveTestSave(&window, {std::move(writeTable), std::move(eraseTable), [&window] {
+                                         if (LivePlot* plot = window.Plot())
+                                             RecordLiveTestLas(&window, *plot, LiveLasLayout{});
+                                     }});
+}
+
+std::optional<size_t> LoadTableWindowKlb(QWidget* window) {
+    const std::optional<fs::path> file = ChooseKlbToLoad(window);
+    if (!file) return std::nullopt;
+    size_t count = 0;
+    if (!LoadCalibrationsFromKlb(*file, count))
+        ShowWarning(window, "Не удалось прочитать файл калибровок " + file->string());
+    return count;
+}
+
+bool AskPressureSteps(QWidget* parent, PressureSteps& steps) {
+    TADJPRESS dialog(parent);
+    dialog.BEGPRESS->setText(QString::fromStdString(steps.start));
+    dialog.STEPPRESS->setText(QString::fromStdString(steps.step));
+    if (dialog.ShowModal() != kModalOk) return false;
+    steps.start = dialog.BEGPRESS->text().toStdString();
+    steps.step = dialog.STEPPRESS->text().toStdString();
+    return true;
 }
 
 namespace {

@@ -15,12 +15,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/devicetable.h"
+
 class LivePlot;
+class LiveTestWindow;
+class QLabel;
+class QStatusBar;
 
 enum class LiveSaveAction { Nothing, SavedKlb, WroteTable, ErasedTable, RecordedLas };
 
@@ -38,6 +44,40 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks);
 // The load button's file: the calibration file dialog for an open; nothing
 // when it was closed without a choice.
 std::optional<std::filesystem::path> ChooseKlbToLoad(QWidget* parent);
+
+// The table buttons of the windows that convert pressures (the gauges and
+// ТЕВО-42А), written once for both.
+//
+// How long the outcome of a table write or erase stays in the status bar.
+inline constexpr int kLiveTableStatusMs = 3000;
+// After a write: the outcome's status for that long; the series the table
+// had no room for are named to the user, since a calibration the instrument
+// does not hold whole must not pass as written.
+void ShowTableWrite(QWidget* window, QStatusBar* status, const DeviceTableOutcome& out);
+// After an erase: the outcome's status for that long; a verified erase
+// empties the calibrated fields. True when the erase was verified (the
+// window then forgets its pressure tables).
+bool ShowTableErase(QStatusBar* status, const DeviceTableOutcome& out,
+                    std::initializer_list<QLabel*> calibrated);
+// The save button of such a window: its table write and erase, and the
+// plot recorded in the usual layout.
+LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> writeTable,
+                                  std::function<void()> eraseTable);
+// The load button of such a window: the chosen ".klb" file's series replace
+// the calibration series (a file that cannot be read is reported). The
+// pressure tables the conversions may take now; nothing when no file was
+// chosen.
+std::optional<size_t> LoadTableWindowKlb(QWidget* window);
+
+// The start pressure and step of the pressure rows, as the user typed them
+// into "Колибровка давления".
+struct PressureSteps {
+    std::string start;
+    std::string step;
+};
+// "Колибровка давления" with the steps proposed; the typed ones taken on
+// "Применить". True when they were taken.
+bool AskPressureSteps(QWidget* parent, PressureSteps& steps);
 
 // Where a window's LAS file goes and how its time column is named.
 struct LiveLasLayout {

@@ -20,8 +20,6 @@
 #include "livetest/livetexts.h"
 #include "livetest/startinstrument.h"
 
-TPEL32* PEL32 = nullptr;
-
 namespace {
 
 constexpr int kTickMs = 990;
@@ -54,7 +52,6 @@ const DeviceTableOrder& GammaTableOrder() {
 
 TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
-    PEL32 = this;
     setWindowTitle(QString::fromStdString(DeviceModelName));
     MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
     const LiveTestOpening opening = ReadLiveTestOpening(DeviceModelName.c_str());
@@ -85,7 +82,6 @@ TPEL32::~TPEL32() {
     // The counting window and the poll thread's hold go before the thread.
     DropCounting();
     FormDeactivate();
-    if (PEL32 == this) PEL32 = nullptr;
 }
 
 void TPEL32::ApplyQueued() {

@@ -107,8 +107,6 @@ class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     QTimer* countingReturn_ = nullptr;
 };
 
-extern TPEL32* PEL32;
-
 // The order of the table this window writes: 3, 1, the pressures, 5, 4.
 const DeviceTableOrder& GammaTableOrder();
 

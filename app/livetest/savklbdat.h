@@ -37,4 +37,6 @@ class TSAVEKLBDAT : public TModalDialog, public Ui::TSAVEKLBDAT {
     bool closedByFrame_ = false;
 };
 
+// The form a caller made; process-wide as the lookup by which other code
+// finds that open window.
 extern TSAVEKLBDAT* SAVEKLBDAT;

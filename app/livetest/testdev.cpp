@@ -16,14 +16,11 @@
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "link/surveyflags.h"
-#include "livetest/adjustpress.h"
 #include "livetest/gaugepollsession.h"
 #include "livetest/klbtabletext.h"
 #include "livetest/liveplot.h"
 #include "livetest/livetexts.h"
 #include "livetest/startinstrument.h"
-
-TTESTDEV* TESTDEV = nullptr;
 
 namespace {
 
@@ -33,7 +30,6 @@ constexpr int kTickMs = 900;
 
 TTESTDEV::TTESTDEV(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
-    TESTDEV = this;
     profile_ = GaugePollProfileOf(DeviceModelName);
     if (!HasOption("/all")) {
         ProgrammingNumberDevice->hide();
@@ -55,7 +51,7 @@ TTESTDEV::TTESTDEV(QWidget* parent) : LiveTestWindow(parent) {
     const LiveTestOpening opening = ReadLiveTestOpening("Проверка и калибровка прибора");
     if (!opening.table && !opening.number) SBTESTDEV->showMessage("Нет связи с прибором");
     DeleteCalibrationSeries();
-    if (opening.table) PressureTableCount = int(ParseDeviceCalibrationTable(*opening.table));
+    if (opening.table) pressureTables_ = ParseDeviceCalibrationTable(*opening.table);
 
     session_ = std::make_unique<GaugePollSession>(profile_);
     SetUpLiveTest(kTickMs,
@@ -76,11 +72,10 @@ TTESTDEV::TTESTDEV(QWidget* parent) : LiveTestWindow(parent) {
 
 TTESTDEV::~TTESTDEV() {
     FormDeactivate();
-    if (TESTDEV == this) TESTDEV = nullptr;
 }
 
 void TTESTDEV::ReleaseLiveTest() {
-    PressureTableCount = 0;
+    pressureTables_ = 0;
 }
 
 void TTESTDEV::ApplyQueued() {
@@ -114,9 +109,9 @@ void TTESTDEV::Apply(const GaugePollEvent& e) {
         const std::optional<float> tp = convert("ТемператураДавления&KOLIBR", tpCode);
         SetText(PHTP, tp ? Printed("%6.3f", double(*tp)) : "");
         std::optional<float> p;
-        if (r.pressure && PressureTableCount > 0 && (tp || tpCode)) {
+        if (r.pressure && pressureTables_ > 0 && (tp || tpCode)) {
             const float key = KlbRawTemperatureFlag == 0 && tp ? *tp : float(tpCode.value_or(0));
-            p = ConvertPressure2D(float(*r.pressure), key, size_t(PressureTableCount));
+            p = ConvertPressure2D(float(*r.pressure), key, pressureTables_);
         }
         SetText(PHP, p ? Printed("%6.3f", double(*p)) : "");
     }
@@ -138,45 +133,25 @@ void TTESTDEV::Apply(const GaugePollEvent& e) {
 DeviceTableOutcome TTESTDEV::WriteCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return WriteDeviceCalibrationSeries(); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
-    // A calibration the instrument does not hold whole must not pass as
-    // written: name what is missing from it.
-    if (!out.leftOut.empty()) {
-        std::string names;
-        for (const std::string& name : out.leftOut)
-            names += (names.empty() ? "" : ", ") + name.substr(0, name.find('&'));
-        ShowWarning(this, "Не поместились в таблицу прибора и не записаны: " + names);
-    }
+    ShowTableWrite(this, SBTESTDEV, out);
     return out;
 }
 
 DeviceTableOutcome TTESTDEV::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
-    if (out.verified) {
-        PressureTableCount = 0;
-        for (QLabel* field : {PHT, PHTP, PHP}) field->clear();
-    }
+    if (ShowTableErase(SBTESTDEV, out, {PHT, PHTP, PHP})) pressureTables_ = 0;
     return out;
 }
 
 LiveSaveAction TTESTDEV::SAVERTPClick() {
-    return RunLiveTestSave(
-        this, {[this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); },
-               [this] {
-                   if (plot_) RecordLiveTestLas(this, *plot_, LiveLasLayout{});
-               }});
+    return RunTableWindowSave(
+        *this, [this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); });
 }
 
 void TTESTDEV::LOADTARClick() {
-    const std::optional<std::filesystem::path> file = ChooseKlbToLoad(this);
-    if (!file) return;
-    size_t count = 0;
-    if (!LoadCalibrationsFromKlb(*file, count))
-        ShowWarning(this, "Не удалось прочитать файл калибровок " + file->string());
     // The conversions of the next readings take the loaded tables.
-    PressureTableCount = int(count);
+    if (const std::optional<size_t> count = LoadTableWindowKlb(this)) pressureTables_ = *count;
 }
 
 void TTESTDEV::STARTSTOPClick() {
@@ -196,26 +171,20 @@ void TTESTDEV::ADDTClick() {
 
 void TTESTDEV::ADDTPClick() {
     if (Capture("ТемператураДавления&KOLIBR", MIDVALTP, PHVALTP))
-        PHVALP->setText(QString::fromStdString(StartPressureText));
+        PHVALP->setText(QString::fromStdString(pressureSteps_.start));
 }
 
 void TTESTDEV::ADDPClick() {
     const std::string name = "Давление" + PHVALTP->text().toStdString() + "&KOLIBR";
     if (!Capture(name, MIDVALP, PHVALP)) return;
     const double value = Typed(PHVALP->text()).value_or(0);
-    const double step = Typed(QString::fromStdString(PressureStepText)).value_or(0);
+    const double step = Typed(QString::fromStdString(pressureSteps_.step)).value_or(0);
     PHVALP->setText(QString::fromStdString(Printed("%0.3f", value + step)));
 }
 
 void TTESTDEV::Panel1ContextPopup() {
-    TADJPRESS dialog(this);
-    ADJPRESS = &dialog;
-    dialog.BEGPRESS->setText(QString::fromStdString(StartPressureText));
-    dialog.STEPPRESS->setText(QString::fromStdString(PressureStepText));
-    if (dialog.ShowModal() != kModalOk) return;
-    StartPressureText = dialog.BEGPRESS->text().toStdString();
-    PressureStepText = dialog.STEPPRESS->text().toStdString();
-    if (const std::optional<double> start = Typed(dialog.BEGPRESS->text()))
+    if (!AskPressureSteps(this, pressureSteps_)) return;
+    if (const std::optional<double> start = Typed(QString::fromStdString(pressureSteps_.start)))
         PHVALP->setText(QString::fromStdString(Printed("%.3f", *start)));
 }
 

@@ -34,9 +34,12 @@ class TTESTDEV : public LiveTestWindow, public Ui::TTESTDEV {
     explicit TTESTDEV(QWidget* parent = nullptr);
     ~TTESTDEV() override;
 
-    int PressureTableCount = 0;
-    std::string StartPressureText;
-    std::string PressureStepText;
+    // The pressure tables the conversions take (those of the instrument's
+    // table, or of the last ".klb" file loaded).
+    size_t PressureTableCount() const { return pressureTables_; }
+    // The pressure rows' start and step, as typed into "Колибровка давления".
+    const std::string& StartPressureText() const { return pressureSteps_.start; }
+    const std::string& PressureStepText() const { return pressureSteps_.step; }
 
     GaugePollSession* Session() const { return session_.get(); }
     // Ticks accumulated since "Старт".
@@ -58,7 +61,6 @@ class TTESTDEV : public LiveTestWindow, public Ui::TTESTDEV {
     // values.
     DeviceTableOutcome WriteCalibrationTable();
     DeviceTableOutcome EraseCalibrationTable();
-    static constexpr int kTableStatusMs = 3000;
 
     // The final wait of the memory clear; settable for tests.
     static inline int ClearFinalMs = 300000;
@@ -75,9 +77,9 @@ class TTESTDEV : public LiveTestWindow, public Ui::TTESTDEV {
     std::unique_ptr<GaugePollSession> session_;
     LiveAccumulation accumulation_;
     LiveMean meanT_, meanP_, meanTP_;
+    size_t pressureTables_ = 0;
+    PressureSteps pressureSteps_;
 };
-
-extern TTESTDEV* TESTDEV;
 
 void ApplyGaugeControls(QWidget& window, const GaugeControls& controls);
 

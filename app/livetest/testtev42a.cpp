@@ -10,19 +10,15 @@
 #include "grafon/obj.h"
 #include "link/comport.h"
 #include "link/surveyflags.h"
-#include "livetest/adjustpress.h"
 #include "livetest/gaugepoll.h"
 #include "livetest/klbtabletext.h"
 #include "livetest/liveplot.h"
 #include "livetest/livetexts.h"
 #include "livetest/startinstrument.h"
 
-TRTPTEV42A* RTPTEV42A = nullptr;
-
 namespace {
 
 constexpr int kTickMs = 900;
-constexpr int kTableStatusMs = 3000;
 
 // The window's caption, as the instrument table gives it for the tool.
 std::string LiveTestCaption() {
@@ -84,14 +80,11 @@ const DeviceTableOrder& MultiSensorTableOrder() {
 
 TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
-    RTPTEV42A = this;
     MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
     const LiveTestOpening opening = ReadLiveTestOpening(LiveTestCaption().c_str());
     DeleteCalibrationSeries();
-    PressureTableCount = 0;
     KlbRawTemperatureFlag = 0;
-    if (opening.table)
-        PressureTableCount = ParseDeviceCalibrationTable(*opening.table, kTableKinds);
+    if (opening.table) pressureTables_ = ParseDeviceCalibrationTable(*opening.table, kTableKinds);
 
     session_ = std::make_unique<Session>(
         [](std::optional<uint8_t>, std::stop_token stop) { return PollMultiSensor(stop); });
@@ -114,11 +107,10 @@ TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
 
 TRTPTEV42A::~TRTPTEV42A() {
     FormDeactivate();
-    if (RTPTEV42A == this) RTPTEV42A = nullptr;
 }
 
 void TRTPTEV42A::ReleaseLiveTest() {
-    PressureTableCount = 0;
+    pressureTables_ = 0;
 }
 
 void TRTPTEV42A::ApplyQueued() {
@@ -166,9 +158,9 @@ void TRTPTEV42A::Apply(const LivePollEvent<MultiSensorReadings>& e) {
            : std::nullopt;
     SetText(PHTP, tpValue ? Printed("%6.3f", double(*tpValue)) : "");
     std::optional<float> pressure;
-    if (PressureTableCount > 0 && p && tp) {
+    if (pressureTables_ > 0 && p && tp) {
         const float key = KlbRawTemperatureFlag == 0 && tpValue ? *tpValue : float(*tp);
-        pressure = ConvertPressure2D(float(*p), key, PressureTableCount);
+        pressure = ConvertPressure2D(float(*p), key, pressureTables_);
     }
     SetText(PHP, pressure ? Printed("%6.3f", double(*pressure)) : "");
 
@@ -217,13 +209,13 @@ void TRTPTEV42A::ADDPClick() {
     const std::string name = "Давление" + PHVALTP->text().toStdString() + "&KOLIBR";
     if (!Capture(name, Typed(MIDVALP->text()), PHVALP)) return;
     const double value = Typed(PHVALP->text()).value_or(0);
-    const double step = Typed(QString::fromStdString(PressureStepText)).value_or(0);
+    const double step = Typed(QString::fromStdString(pressureSteps_.step)).value_or(0);
     PHVALP->setText(QString::fromStdString(Printed("%.3f", value + step)));
 }
 
 void TRTPTEV42A::ADDTPClick() {
     if (Capture("ТемператураДавления&KOLIBR", Typed(MIDVALTP->text()), PHVALTP))
-        PHVALP->setText(QString::fromStdString(StartPressureText));
+        PHVALP->setText(QString::fromStdString(pressureSteps_.start));
 }
 
 void TRTPTEV42A::ADDGKClick() {
@@ -247,14 +239,8 @@ void TRTPTEV42A::ADDMESClick() {
 }
 
 void TRTPTEV42A::Panel1ContextPopup() {
-    TADJPRESS dialog(this);
-    ADJPRESS = &dialog;
-    dialog.BEGPRESS->setText(QString::fromStdString(StartPressureText));
-    dialog.STEPPRESS->setText(QString::fromStdString(PressureStepText));
-    if (dialog.ShowModal() != kModalOk) return;
-    StartPressureText = dialog.BEGPRESS->text().toStdString();
-    PressureStepText = dialog.STEPPRESS->text().toStdString();
-    if (const std::optional<double> start = Typed(dialog.BEGPRESS->text()))
+    if (!AskPressureSteps(this, pressureSteps_)) return;
+    if (const std::optional<double> start = Typed(QString::fromStdString(pressureSteps_.start)))
         PHVALP->setText(QString::fromStdString(Printed("%.3f", *start)));
 }
 
@@ -262,49 +248,31 @@ DeviceTableOutcome TRTPTEV42A::WriteCalibrationTable() {
     // Built here, where the series live; sent while the poll thread waits.
     const DeviceTableBuild built = BuildDeviceCalibrationTable(MultiSensorTableOrder());
     if (!built.ok()) {
-        SBTESTDEV->showMessage(kTableErrorText, kTableStatusMs);
+        SBTESTDEV->showMessage(kTableErrorText, kLiveTableStatusMs);
         ShowWarning(this, built.error);
         return {false, built.error, {}};
     }
     DeviceTableOutcome out = session_->Exclusive(
         [&] { return WriteDeviceCalibrationTable(built.table, TableWriteStyle::BytePerWrite); });
     out.leftOut = built.leftOut;
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
-    if (!out.leftOut.empty()) {
-        std::string names;
-        for (const std::string& name : out.leftOut)
-            names += (names.empty() ? "" : ", ") + name.substr(0, name.find('&'));
-        ShowWarning(this, "Не поместились в таблицу прибора и не записаны: " + names);
-    }
+    ShowTableWrite(this, SBTESTDEV, out);
     return out;
 }
 
 DeviceTableOutcome TRTPTEV42A::EraseCalibrationTable() {
     const DeviceTableOutcome out = session_->Exclusive(
         [] { return EraseDeviceCalibrationTable(TableWriteStyle::BytePerWrite); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
-    if (out.verified) {
-        PressureTableCount = 0;
-        for (QLabel* field : {PHT, PHTP, PHP, PHGK, PHREZ, PHMES}) field->clear();
-    }
+    if (ShowTableErase(SBTESTDEV, out, {PHT, PHTP, PHP, PHGK, PHREZ, PHMES})) pressureTables_ = 0;
     return out;
 }
 
 LiveSaveAction TRTPTEV42A::SAVERTPClick() {
-    return RunLiveTestSave(
-        this, {[this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); },
-               [this] {
-                   if (plot_) RecordLiveTestLas(this, *plot_, LiveLasLayout{});
-               }});
+    return RunTableWindowSave(
+        *this, [this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); });
 }
 
 void TRTPTEV42A::LOADTARClick() {
-    const std::optional<std::filesystem::path> file = ChooseKlbToLoad(this);
-    if (!file) return;
-    size_t count = 0;
-    if (!LoadCalibrationsFromKlb(*file, count))
-        ShowWarning(this, "Не удалось прочитать файл калибровок " + file->string());
-    PressureTableCount = count;
+    if (const std::optional<size_t> count = LoadTableWindowKlb(this)) pressureTables_ = *count;
 }
 
 void TRTPTEV42A::SpeedButton1Click() {

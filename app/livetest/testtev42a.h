@@ -35,9 +35,12 @@ class TRTPTEV42A : public LiveTestWindow, public Ui::TRTPTEV42A {
     explicit TRTPTEV42A(QWidget* parent = nullptr);
     ~TRTPTEV42A() override;
 
-    size_t PressureTableCount = 0;
-    std::string StartPressureText;
-    std::string PressureStepText;
+    // The pressure tables the conversions take (those of the instrument's
+    // table, or of the last ".klb" file loaded).
+    size_t PressureTableCount() const { return pressureTables_; }
+    // The pressure rows' start and step, as typed into "Колибровка давления".
+    const std::string& StartPressureText() const { return pressureSteps_.start; }
+    const std::string& PressureStepText() const { return pressureSteps_.step; }
 
     Session* PollSession() const { return session_.get(); }
 
@@ -70,9 +73,9 @@ class TRTPTEV42A : public LiveTestWindow, public Ui::TRTPTEV42A {
     std::unique_ptr<Session> session_;
     LiveAccumulation accumulation_;
     LiveMean meanGK_, meanREZ_, meanDOP_, meanMES_, meanT_, meanTP_, meanP_;
+    size_t pressureTables_ = 0;
+    PressureSteps pressureSteps_;
 };
-
-extern TRTPTEV42A* RTPTEV42A;
 
 // The order of the table this window writes: 7, 3, 1, the pressures, 5, 4, 6.
 const DeviceTableOrder& MultiSensorTableOrder();

@@ -14,8 +14,6 @@
 #include "livetest/livetexts.h"
 #include "livetest/startinstrument.h"
 
-TRTPVUR* RTPVUR = nullptr;
-
 namespace {
 
 constexpr int kTickMs = 500;
@@ -47,7 +45,6 @@ const DeviceTableOrder& FlowmeterTableOrder() {
 
 TRTPVUR::TRTPVUR(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
-    RTPVUR = this;
     // The table is read as the instrument expects, and not used here.
     ReadLiveTestOpening("Проверка и калибровка расходомера");
     DeleteCalibrationSeries();
@@ -67,7 +64,6 @@ TRTPVUR::TRTPVUR(QWidget* parent) : LiveTestWindow(parent) {
 
 TRTPVUR::~TRTPVUR() {
     FormDeactivate();
-    if (RTPVUR == this) RTPVUR = nullptr;
 }
 
 void TRTPVUR::ApplyQueued() {

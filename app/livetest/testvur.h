@@ -59,7 +59,5 @@ class TRTPVUR : public LiveTestWindow, public Ui::TRTPVUR {
     LiveMean mean_;  // of the spinner counts that came
 };
 
-extern TRTPVUR* RTPVUR;
-
 // The device action's entry: makes the window, shows it modally and destroys it.
 void RunFlowmeterLiveTest();

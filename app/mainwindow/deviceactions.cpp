@@ -145,7 +145,6 @@ bool ClearDefectoscope(const DeviceActionContext& ctx) {
 
 bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
     auto* dialog = new TTIMEDEV(nullptr);
-    TIMEDEV = dialog;
     std::unique_ptr<TTIMEDEV> owner(dialog);
 
     bool opened = false;

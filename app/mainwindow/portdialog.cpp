@@ -6,9 +6,7 @@
 
 #include "link/comport.h"
 
-std::string TuneComName;
-int TuneComUsbAdapter = 0;
-int TuneComBaud = 0;
+TuneComSettings TuneComChoice;
 
 namespace {
 
@@ -48,17 +46,17 @@ void TTUNECOMWND::FillFromPort(const std::vector<std::string>& portNames) {
 }
 
 void TTUNECOMWND::APPLYTYNECOMClick() {
-    TuneComName = NAMECOM->currentText().toStdString();
-    if (USBONOFF->checkState() == Qt::Checked) TuneComUsbAdapter = 1;
-    if (USBONOFF->checkState() == Qt::Unchecked) TuneComUsbAdapter = 0;
+    TuneComChoice.name = NAMECOM->currentText().toStdString();
+    if (USBONOFF->checkState() == Qt::Checked) TuneComChoice.usbAdapter = 1;
+    if (USBONOFF->checkState() == Qt::Unchecked) TuneComChoice.usbAdapter = 0;
     bool chosen = false;
     for (auto [button, rate] : RateButtons(*this))
         if (button->isChecked()) {
-            TuneComBaud = rate;
+            TuneComChoice.baud = rate;
             chosen = true;
         }
     // A rate never chosen in this run would be 0: keep the current one then.
-    if (!chosen && TuneComBaud == 0) TuneComBaud = PortBaud;
+    if (!chosen && TuneComChoice.baud == 0) TuneComChoice.baud = PortBaud;
     // The new rate takes effect at the next opening, which writes the line
     // format again from PortBaud.
     PortDcbText = LineFormatText(kLineFormat8N1, PortBaud);
@@ -72,8 +70,8 @@ void TTUNECOMWND::APPLYTYNECOMClick() {
 
 bool TTUNECOMWND::TakeChoice() const {
     if (!applied_) return false;
-    PortName = TuneComName;
-    PortUsbAdapter = TuneComUsbAdapter;
-    PortBaud = TuneComBaud;
+    PortName = TuneComChoice.name;
+    PortUsbAdapter = TuneComChoice.usbAdapter;
+    PortBaud = TuneComChoice.baud;
     return true;
 }

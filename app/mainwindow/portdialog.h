@@ -1,8 +1,8 @@
 #pragma once
 // The port dialog "Настройка связи": the user picks the port, the USB adapter
 // flag and the rate when no instrument was found. "Применить" keeps the
-// choice in TuneComName, TuneComUsbAdapter and TuneComBaud; the device search
-// copies it into the port settings with TakeChoice after the dialog closes.
+// choice in TuneComChoice; the device search copies it into the port
+// settings with TakeChoice after the dialog closes.
 
 #include <QDialog>
 #include <string>
@@ -10,10 +10,15 @@
 
 #include "ui_portdialog.h"
 
-// The last applied choice, kept from one showing of the dialog to the next.
-extern std::string TuneComName;
-extern int TuneComUsbAdapter;
-extern int TuneComBaud;
+// A port, adapter flag and rate as the dialog applies them.
+struct TuneComSettings {
+    std::string name;
+    int usbAdapter = 0;
+    int baud = 0;  // 0 until a rate was applied
+};
+// The last applied choice: process-wide because a control left unset in a
+// later showing keeps what an earlier showing applied.
+extern TuneComSettings TuneComChoice;
 
 class TTUNECOMWND : public QDialog, public Ui::TTUNECOMWND {
     Q_OBJECT

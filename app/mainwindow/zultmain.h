@@ -39,5 +39,6 @@ protected:
     bool DeviceTypeKnown();
 };
 
-// The main window while it exists.
+// The main window while it exists; process-wide as the lookup of the
+// program's one main window.
 extern TZULTMAIN* ZULTMAIN;

@@ -9,8 +9,6 @@
 #include "programming/scheduleexchange.h"
 #include "ui_lof3ssetup.h"
 
-TLOF3SSetup* LOF3SSetup = nullptr;
-
 namespace {
 
 constexpr const char* kCaption = "Период опроса";
@@ -60,12 +58,9 @@ TLOF3SSetup::TLOF3SSetup(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TL
     connect(LoadPer, &QPushButton::clicked, this, &TLOF3SSetup::LoadPerClick);
     connect(ProgPer, &QPushButton::clicked, this, &TLOF3SSetup::ProgPerClick);
     connect(CloseWnd, &QPushButton::clicked, this, &TLOF3SSetup::CloseWndClick);
-    LOF3SSetup = this;
 }
 
-TLOF3SSetup::~TLOF3SSetup() {
-    if (LOF3SSetup == this) LOF3SSetup = nullptr;
-}
+TLOF3SSetup::~TLOF3SSetup() = default;
 
 void TLOF3SSetup::FormCreate() {
     for (int v = 1; v <= 255; ++v) PerValue->addItem(QString::number(v));
@@ -134,7 +129,6 @@ void TLOF3SSetup::CloseWndClick() {
 
 void ShowPollingPeriodDialog() {
     TLOF3SSetup dialog(nullptr);
-    LOF3SSetup = &dialog;
     dialog.LoadPerClick();
     dialog.ShowModal();
 }

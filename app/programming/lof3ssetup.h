@@ -59,9 +59,6 @@ class TLOF3SSetup : public TModalDialog {
     std::unique_ptr<Ui::TLOF3SSetup> ui_;
 };
 
-// The form a caller made; cleared when that form is destroyed.
-extern TLOF3SSetup* LOF3SSetup;
-
 // Makes the dialog, reads the instrument's period, shows it modally and
 // destroys it: the end of preparing a ЛОФ3 tool for a run.
 void ShowPollingPeriodDialog();

@@ -10,8 +10,6 @@
 #include "programming/setupprograms.h"
 #include "ui_scenarioeditor.h"
 
-TdlgwndScenar* dlgwndScenar = nullptr;
-
 namespace {
 
 constexpr const char* kReadCaption = "Чтение программы прибора";
@@ -49,16 +47,13 @@ TdlgwndScenar::TdlgwndScenar(QWidget* parent) : TModalDialog(parent), ui_(new Ui
     connect(SetProgDev, &QPushButton::clicked, this, &TdlgwndScenar::SetProgDevClick);
     connect(LoadProgDev, &QPushButton::clicked, this, &TdlgwndScenar::LoadProgDevClick);
     connect(Button1, &QPushButton::clicked, this, &TdlgwndScenar::Button1Click);
-    dlgwndScenar = this;
     UpdateScenarioFreeMemory();
     ListScenar->lineEdit()->setMaxLength(kMaxNameLength);
     for (const std::string& name : SetupProgramNames(SetupIniFolder)) ListScenar->addItem(Q(name));
     ListScenar->setEditText("");
 }
 
-TdlgwndScenar::~TdlgwndScenar() {
-    if (dlgwndScenar == this) dlgwndScenar = nullptr;
-}
+TdlgwndScenar::~TdlgwndScenar() = default;
 
 ScenarioForm TdlgwndScenar::Form() const {
     ScenarioForm form;

@@ -26,7 +26,7 @@ class TdlgwndScenar : public TModalDialog {
     Q_OBJECT
   public:
     // Builds the form, lists the programs of "setup.ini", shows the estimate
-    // of the empty form and becomes the form dlgwndScenar names.
+    // of the empty form.
     explicit TdlgwndScenar(QWidget* parent = nullptr);
     ~TdlgwndScenar() override;
 
@@ -68,9 +68,6 @@ class TdlgwndScenar : public TModalDialog {
     bool filling_ = false;
     ScenarioEstimate estimate_;
 };
-
-// The form a caller made; cleared when that form is destroyed.
-extern TdlgwndScenar* dlgwndScenar;
 
 // The dispatcher's entry: makes the dialog, reads the instrument's program
 // into it, shows it modally and destroys it.

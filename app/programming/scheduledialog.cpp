@@ -10,9 +10,9 @@ namespace {
 
 void ShowFreeRecords(TSETUPDEVICE& dialog) {
     char text[64] = "Ошибка";
-    if (ScheduleFreeRecords >= 0)
+    if (dialog.FreeRecords() >= 0)
         std::snprintf(text, sizeof text, "Свободно %llu",
-                      static_cast<unsigned long long>(ScheduleFreeRecords));
+                      static_cast<unsigned long long>(dialog.FreeRecords()));
     dialog.NUMB->setText(QString::fromUtf8(text));
 }
 
@@ -82,7 +82,7 @@ bool ShowScheduleDialog() {
         dialog.GKLAB->setText(QString::fromUtf8(s.switchHead));
         dialog.GKLAB->show();
     }
-    dialog.CountAllIntervals = s.countAllIntervals;
+    dialog.SetCountAllIntervals(s.countAllIntervals);
     if (s.showChannelPeriods) {
         for (int i = 0; i < kScheduleIntervals; ++i)
             for (QComboBox* box : {dialog.T[i], dialog.TT[i], dialog.TLM[i], dialog.TU[i]})
@@ -93,7 +93,7 @@ bool ShowScheduleDialog() {
     if (s.periodsDisabled)
         for (QComboBox* box : dialog.T) box->setEnabled(false);
     if (s.periodHead) dialog.Label1->setText(QString::fromUtf8(s.periodHead));
-    dialog.PeriodUnitsPerSecond = s.periodUnitsPerSecond;
+    dialog.SetPeriodUnitsPerSecond(s.periodUnitsPerSecond);
 
     using Recalc = ScheduleDialogSetup::Recalc;
     if (s.recalc == Recalc::BeforeReads) {

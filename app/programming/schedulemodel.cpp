@@ -8,10 +8,6 @@
 std::array<uint8_t, kScheduleImageBytes> ScheduleImage{};
 ScheduleWords SchedulePeriods{};
 ScheduleWords ScheduleCounts{};
-ScheduleWords ScheduleHours{};
-ScheduleWords ScheduleMinutes{};
-ScheduleWords ScheduleSeconds{};
-int64_t ScheduleFreeRecords = 0;
 
 namespace {
 

@@ -28,17 +28,11 @@ inline constexpr std::array<uint64_t, 4> kImageChannelBytes = {5, 2, 2, 1};
 
 using ScheduleWords = std::array<uint32_t, kScheduleIntervals>;
 
+// The schedule, process-wide so that it outlives the dialog that edits it.
 extern std::array<uint8_t, kScheduleImageBytes> ScheduleImage;
 // Periods in units of 1/PeriodUnitsPerSecond s, and measurements per interval.
 extern ScheduleWords SchedulePeriods;
 extern ScheduleWords ScheduleCounts;
-// The durations as last shown in the grid.
-extern ScheduleWords ScheduleHours;
-extern ScheduleWords ScheduleMinutes;
-extern ScheduleWords ScheduleSeconds;
-// Records left in the memory after the schedule (one is always reserved);
-// negative when the schedule does not fit or cannot be estimated.
-extern int64_t ScheduleFreeRecords;
 
 // How the schedule travels to and from an instrument, by its model name.
 enum class ScheduleVariant {

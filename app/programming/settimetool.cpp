@@ -6,8 +6,6 @@
 #include "base/progressform.h"
 #include "ui_settimetool.h"
 
-TSetTimeTool* SetTimeTool = nullptr;
-
 namespace {
 
 constexpr const char* kExchangeCaption = "Установка времени прибора";
@@ -48,9 +46,7 @@ TSetTimeTool::TSetTimeTool(QWidget* parent) : TModalDialog(parent), ui_(new Ui::
     FormCreate();
 }
 
-TSetTimeTool::~TSetTimeTool() {
-    if (SetTimeTool == this) SetTimeTool = nullptr;
-}
+TSetTimeTool::~TSetTimeTool() = default;
 
 void TSetTimeTool::FormCreate() {
     Reread();
@@ -141,6 +137,5 @@ void TSetTimeTool::CloseSetTimeWindowClick() {
 
 void ShowToolClockDialog() {
     TSetTimeTool dialog(nullptr);
-    SetTimeTool = &dialog;
     dialog.ShowModal();
 }

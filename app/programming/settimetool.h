@@ -56,9 +56,6 @@ class TSetTimeTool : public TModalDialog {
     std::unique_ptr<Ui::TSetTimeTool> ui_;
 };
 
-// The form a caller made; cleared when that form is destroyed.
-extern TSetTimeTool* SetTimeTool;
-
 // Creates the dialog without an owner, shows it modally and destroys it: what
 // the main window's device action does before a survey of a ЛОФ3 tool.
 void ShowToolClockDialog();

@@ -69,9 +69,10 @@ std::string IntervalList(const std::vector<int>& intervals) {
     return list;
 }
 
-void RecalcImage(TSETUPDEVICE& f) {
+// Returns the intervals whose values do not fit into the image.
+std::vector<int> RecalcImage(TSETUPDEVICE& f) {
     uint64_t total = 0;
-    f.OversizedImageIntervals.clear();
+    std::vector<int> oversized;
     for (int i = 0; i < kScheduleIntervals; ++i) {
         const uint64_t seconds = Number(f.H[i]) * 3600 + Number(f.M[i]) * 60 + Number(f.S[i]);
         const std::array<uint64_t, 4> periods = {Number(f.T[i]), Number(f.TT[i]), Number(f.TLM[i]),
@@ -82,23 +83,24 @@ void RecalcImage(TSETUPDEVICE& f) {
         const bool fits = seconds <= kMaxScheduleSeconds &&
                           std::all_of(periods.begin(), periods.end(),
                                       [](uint64_t p) { return p <= kMaxSchedulePeriod; });
-        if (!fits) f.OversizedImageIntervals.push_back(i + 1);
+        if (!fits) oversized.push_back(i + 1);
         const bool inMemory = total <= DeviceMemorySize;
         f.SB[i]->setText(fits && inMemory ? Q(Format("%llu", bytes)) : kError);
     }
     f.NUMB->setText(total <= DeviceMemorySize ? Q(Format("Свободно %llu", DeviceMemorySize - total))
                                               : kError);
+    return oversized;
 }
 
-void RecalcCounts(TSETUPDEVICE& f) {
-    const uint64_t units = uint64_t(std::max<int32_t>(f.PeriodUnitsPerSecond, 0));
+// Returns the records left in the memory (negative: no estimate).
+int64_t RecalcCounts(TSETUPDEVICE& f) {
+    const uint64_t units = uint64_t(std::max<int32_t>(f.PeriodUnitsPerSecond(), 0));
     for (int i = 0; i < kScheduleIntervals; ++i) {
-        ScheduleHours[i] = uint32_t(Number(f.H[i]));
-        ScheduleMinutes[i] = uint32_t(Number(f.M[i]));
-        ScheduleSeconds[i] = uint32_t(Number(f.S[i]));
+        const uint32_t hours = uint32_t(Number(f.H[i]));
+        const uint32_t minutes = uint32_t(Number(f.M[i]));
+        const uint32_t secs = uint32_t(Number(f.S[i]));
         SchedulePeriods[i] = uint32_t(Number(f.T[i]));
-        const uint64_t seconds = uint64_t(ScheduleHours[i]) * 3600 +
-                                 uint64_t(ScheduleMinutes[i]) * 60 + ScheduleSeconds[i];
+        const uint64_t seconds = uint64_t(hours) * 3600 + uint64_t(minutes) * 60 + secs;
         // An interval without a period measures nothing.
         const uint64_t count = ScheduleCountOf(seconds, units, SchedulePeriods[i]);
         ScheduleCounts[i] =
@@ -109,15 +111,15 @@ void RecalcCounts(TSETUPDEVICE& f) {
     uint64_t used = 0;
     std::array<bool, kScheduleIntervals> counted{};
     for (int i = 0; i < kScheduleIntervals; ++i) {
-        counted[i] = f.GKCHECK[i]->isChecked() || f.CountAllIntervals == 1;
+        counted[i] = f.GKCHECK[i]->isChecked() || f.CountAllIntervals() == 1;
         if (counted[i]) used += ScheduleCounts[i];
     }
     // A record size of 0 (an identification that set none) gives no estimate.
-    ScheduleFreeRecords = DeviceRecordSize == 0
-                              ? -1
+    const int64_t freeRecords =
+        DeviceRecordSize == 0 ? -1
                               : int64_t(DeviceMemorySize / DeviceRecordSize) - int64_t(used + 1);
-    const bool fits = ScheduleFreeRecords >= 0;
-    f.NUMB->setText(fits ? Q(Format("Свободно %llu", uint64_t(ScheduleFreeRecords))) : kError);
+    const bool fits = freeRecords >= 0;
+    f.NUMB->setText(fits ? Q(Format("Свободно %llu", uint64_t(freeRecords))) : kError);
     for (int i = 0; i < kScheduleIntervals; ++i) {
         const uint64_t period = SchedulePeriods[i];
         // At least one measurement (whole seconds would miss the tenths).
@@ -125,6 +127,7 @@ void RecalcCounts(TSETUPDEVICE& f) {
                         period <= kMaxSchedulePeriod && ScheduleCounts[i] <= kMaxScheduleCount;
         f.SB[i]->setText(ok ? Q(Format("%llu", counted[i] ? ScheduleCounts[i] : 0)) : kError);
     }
+    return freeRecords;
 }
 
 // At most chars characters typed into the box. A length limit of the line
@@ -224,8 +227,8 @@ void TSETUPDEVICE::FormCreate() {
             box->setEditText("1");
         }
     }
-    CountAllIntervals = 0;
-    PeriodUnitsPerSecond = 1;
+    countAllIntervals_ = 0;
+    periodUnitsPerSecond_ = 1;
     LISTSETUP->lineEdit()->setMaxLength(100);
     for (const std::string& name : SetupProgramNames(SetupIniFolder)) LISTSETUP->addItem(Q(name));
     LISTSETUP->setEditText("");
@@ -277,13 +280,10 @@ void ShowSchedule(const std::array<uint8_t, kScheduleImageBytes>& image) {
         }
         const uint64_t seconds =
             ScheduleSecondsOf(ScheduleCounts[i], SchedulePeriods[i],
-                              uint64_t(std::max<int32_t>(f->PeriodUnitsPerSecond, 0)));
-        ScheduleHours[i] = uint32_t(std::min<uint64_t>(seconds / 3600, UINT32_MAX));
-        ScheduleMinutes[i] = uint32_t(seconds % 3600 / 60);
-        ScheduleSeconds[i] = uint32_t(seconds % 60);
-        Put(f->H[i], ScheduleHours[i]);
-        Put(f->M[i], ScheduleMinutes[i]);
-        Put(f->S[i], ScheduleSeconds[i]);
+                              uint64_t(std::max<int32_t>(f->PeriodUnitsPerSecond(), 0)));
+        Put(f->H[i], uint32_t(std::min<uint64_t>(seconds / 3600, UINT32_MAX)));
+        Put(f->M[i], uint32_t(seconds % 3600 / 60));
+        Put(f->S[i], uint32_t(seconds % 60));
         Put(f->T[i], SchedulePeriods[i]);
     }
 }
@@ -293,9 +293,9 @@ void RecalcSchedule() {
     if (!f) return;
     ScheduleGridWrite writing(*f);
     if (ScheduleVariantOf(DeviceModelName) == ScheduleVariant::Image)
-        RecalcImage(*f);
+        f->oversizedImageIntervals_ = RecalcImage(*f);
     else
-        RecalcCounts(*f);
+        f->freeRecords_ = RecalcCounts(*f);
 }
 
 void TSETUPDEVICE::READSETUPClick() {
@@ -353,7 +353,7 @@ void TSETUPDEVICE::READSETUPClick() {
 bool TSETUPDEVICE::FitsInstrument() {
     const bool image = ScheduleVariantOf(DeviceModelName) == ScheduleVariant::Image;
     const std::vector<int> bad =
-        image ? OversizedImageIntervals : OversizedCountIntervals(SchedulePeriods, ScheduleCounts);
+        image ? oversizedImageIntervals_ : OversizedCountIntervals(SchedulePeriods, ScheduleCounts);
     if (bad.empty()) return true;
     ShowWarning(this, std::string(bad.size() == 1 ? "Интервал " : "Интервалы ") +
                           IntervalList(bad) +

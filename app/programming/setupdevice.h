@@ -60,9 +60,11 @@ class TSETUPDEVICE : public TModalDialog {
 
     // 1: every interval counts in the memory estimate; 0: only those whose
     // GKCHECK box is ticked.
-    uint8_t CountAllIntervals = 0;
+    uint8_t CountAllIntervals() const { return countAllIntervals_; }
+    void SetCountAllIntervals(uint8_t all) { countAllIntervals_ = all; }
     // Period units per second: 1, or 10 for periods in tenths of a second.
-    int32_t PeriodUnitsPerSecond = 1;
+    int32_t PeriodUnitsPerSecond() const { return periodUnitsPerSecond_; }
+    void SetPeriodUnitsPerSecond(int32_t units) { periodUnitsPerSecond_ = units; }
 
     // The grid's texts, and putting texts into it without recalculating.
     ScheduleGridTexts GridTexts() const;
@@ -73,7 +75,12 @@ class TSETUPDEVICE : public TModalDialog {
 
     // The ДОНК-5.2 intervals whose typed values do not fit into the image,
     // as RecalcSchedule last found them.
-    std::vector<int> OversizedImageIntervals;
+    const std::vector<int>& OversizedImageIntervals() const { return oversizedImageIntervals_; }
+    // Records left in the memory after the schedule (one is always
+    // reserved), as RecalcSchedule last found them for a model other than
+    // ДОНК-5.2; negative when the schedule does not fit or cannot be
+    // estimated.
+    int64_t FreeRecords() const { return freeRecords_; }
 
   public slots:
     void READSETUPClick();
@@ -87,6 +94,7 @@ class TSETUPDEVICE : public TModalDialog {
 
   private:
     friend class ScheduleGridWrite;
+    friend void RecalcSchedule();
     void FormCreate();
     void SetStatus(const std::string& text);
     // Refuses a write whose values would be cut on their way into the
@@ -95,9 +103,14 @@ class TSETUPDEVICE : public TModalDialog {
 
     std::unique_ptr<Ui::TSETUPDEVICE> ui_;
     int recalculating_ = 0;
+    uint8_t countAllIntervals_ = 0;
+    int32_t periodUnitsPerSecond_ = 1;
+    std::vector<int> oversizedImageIntervals_;
+    int64_t freeRecords_ = 0;
 };
 
-// The form a caller made; cleared when that form is destroyed.
+// The form a caller made; cleared when that form is destroyed; process-wide
+// as the lookup by which ShowSchedule and RecalcSchedule find it.
 extern TSETUPDEVICE* SETUPDEVICE;
 
 // Puts the schedule into the grid of SETUPDEVICE: ДОНК-5.2 from image, every

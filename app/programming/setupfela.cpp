@@ -11,8 +11,6 @@
 #include "programming/setupprograms.h"
 #include "ui_setupfela.h"
 
-TSETUPFELA* SETUPFELA = nullptr;
-
 namespace {
 
 constexpr const char* kReadCaption = "Чтение установки прибора";
@@ -75,7 +73,6 @@ TSETUPFELA::TSETUPFELA(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSET
     READSETUP->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     connect(WRITESETUP, &QToolButton::clicked, this, &TSETUPFELA::WRITESETUPClick);
     connect(READSETUP, &QToolButton::clicked, this, &TSETUPFELA::READSETUPClick);
-    SETUPFELA = this;
     FormCreate();
     for (QComboBox* box : {H1, M1, H2, M2, WH1, WM1, WH2, WM2})
         connect(box, &QComboBox::editTextChanged, this, &TSETUPFELA::ScheduleChange);
@@ -83,9 +80,7 @@ TSETUPFELA::TSETUPFELA(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSET
         connect(box, &QCheckBox::clicked, this, &TSETUPFELA::ScheduleChange);
 }
 
-TSETUPFELA::~TSETUPFELA() {
-    if (SETUPFELA == this) SETUPFELA = nullptr;
-}
+TSETUPFELA::~TSETUPFELA() = default;
 
 void TSETUPFELA::FormCreate() {
     const QStringList hours = Numbers(0, kMaxHours);

@@ -28,7 +28,7 @@ class TSETUPFELA;
 class TSETUPFELA : public TModalDialog {
     Q_OBJECT
   public:
-    // Builds the form, fills the lists and becomes the form SETUPFELA names.
+    // Builds the form and fills the lists.
     explicit TSETUPFELA(QWidget* parent = nullptr);
     ~TSETUPFELA() override;
 
@@ -72,9 +72,6 @@ class TSETUPFELA : public TModalDialog {
     std::array<int32_t, 2> delaySeconds_{};
     std::array<int32_t, 2> workSeconds_{};
 };
-
-// The form a caller made; cleared when that form is destroyed.
-extern TSETUPFELA* SETUPFELA;
 
 // The dispatcher's entry: makes the dialog, recomputes, reads the instrument
 // twice, shows the dialog modally and destroys it.

@@ -50,8 +50,8 @@ bool ExportTextInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     TextExportInput in;
     in.model = dialog.Record().ModelName;
     in.prefix = dialog.Options().ownerPrefix;
-    in.firstElement = ExportRangeEnd;
-    in.stopElement = ExportRangeBegin;
+    in.firstElement = dialog.Options().firstElement;
+    in.stopElement = dialog.Options().stopElement;
     in.rangeBegin = dialog.Options().rangeBegin;
     in.rangeEnd = dialog.Options().rangeEnd;
     in.stepText = dialog.STEP->text().trimmed().toStdString();
@@ -149,8 +149,8 @@ bool ExportDatInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     in.model = DeviceModelName;
     in.ownerPrefix = dialog.Options().ownerPrefix;
     in.curveFilter = dialog.Options().curveFilter;
-    in.first = ExportRangeEnd;
-    in.stop = ExportRangeBegin;
+    in.first = dialog.Options().firstElement;
+    in.stop = dialog.Options().stopElement;
     const DatExportPlan plan = PlanDatExport(in);
     if (!plan.error.empty()) {
         ShowWarning(&dialog, plan.error);

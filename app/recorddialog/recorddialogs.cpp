@@ -30,9 +30,13 @@ void ReadRecordFromDevice(QWidget* parent) {
 }
 
 void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
-                            const std::string& plotPlan, const std::string& decayPlan) {
+                            const std::string& plotPlan, const std::string& decayPlan,
+                            uint32_t firstElement, uint32_t stopElement) {
     TSAVEDATSETUP dialog(kRecordModeDatExport, parent, nullptr,
-                         {.ownerPrefix = plotPlan, .curveFilter = decayPlan});
+                         {.ownerPrefix = plotPlan,
+                          .curveFilter = decayPlan,
+                          .firstElement = firstElement,
+                          .stopElement = stopElement});
     dialog.setWindowTitle("Сохранение данных в файл");
     dialog.RECORD->setText(QString::fromStdString(recordName));
     dialog.ShowModal();

@@ -22,11 +22,11 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName,
 void ReadRecordFromDevice(QWidget* parent);
 
 // Mode 19 (captioned "Сохранение данных в файл"): the DAT export of the
-// calling window's plans over ExportRangeBegin..ExportRangeEnd, which the
-// caller sets first. The result is not examined: a closed dialog writes
-// nothing.
+// calling window's plans from element firstElement up to stopElement (not
+// written). The result is not examined: a closed dialog writes nothing.
 void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
-                            const std::string& plotPlan, const std::string& decayPlan);
+                            const std::string& plotPlan, const std::string& decayPlan,
+                            uint32_t firstElement, uint32_t stopElement);
 
 // Mode 2 with RecordSource 2 (captioned "Чтение данных из файла"): the user
 // picks a stored record; the dialog shows what it converts itself. Returns

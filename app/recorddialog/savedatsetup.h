@@ -73,6 +73,10 @@ struct RecordDialogOptions {
     std::string ownerPrefix;
     // The survey window's decay plan, whose series the DAT export filters.
     std::string curveFilter;
+    // The elements a DAT or text export covers: the first one written and
+    // the one it stops at (not written).
+    uint32_t firstElement = 0;
+    uint32_t stopElement = 0;
     // A ДОНК-5.2 excerpt: its head, the bytes of the stretch, and the counts
     // and minutes of its first second.
     uint32_t donk52HeadLength = 0;
@@ -162,6 +166,7 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
 
 // The record dialog that is current, and the outer one kept while a nested
 // dialog of one recording of a split memory is shown; each cleared when that
-// dialog goes.
+// dialog goes. Process-wide as the lookups by which the reads and loads
+// beneath a record dialog find it.
 extern TSAVEDATSETUP* SAVEDATSETUP;
 extern TSAVEDATSETUP* OuterRecordDialog;

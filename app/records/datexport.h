@@ -31,8 +31,8 @@ struct DatExportInput {
     std::string model;        // the viewed record's model
     std::string ownerPrefix;  // the name part the view's curves share
     std::string curveFilter;  // ВЕРОН: a second name part whose curves are taken too
-    uint32_t first = 0;       // the first element written (ExportRangeEnd)
-    uint32_t stop = 0;        // the element writing stops at (ExportRangeBegin)
+    uint32_t first = 0;       // the first element written
+    uint32_t stop = 0;        // the element writing stops at
 };
 
 enum class DatLayout : uint8_t { None, FelNmAd, FelA, FelNmAs, Orp, Veron };

@@ -7,8 +7,6 @@ uint8_t RecordSource = 0;
 DeviceRecord RecordInHand;
 std::string RecordNumberText;
 std::string DateStamp;
-uint32_t ExportRangeEnd = 0;
-uint32_t ExportRangeBegin = 0;
 
 void SetModelInHand(const std::string& model) {
     DeviceModelName = model;

@@ -14,7 +14,8 @@
 // What the record dialog does after choosing a place (its modes).
 // Callers set it before the dialog is created; the dialog's constructor
 // takes the mode as an argument and stores it here, so the dialog's start-up
-// always sees the mode of this use.
+// always sees the mode of this use. Process-wide as part of the record in
+// hand, which the reads and loads beneath the dialog consult.
 extern uint8_t DialogMode;
 inline constexpr uint8_t kRecordModePlace = 0;       // choose a place only
 inline constexpr uint8_t kRecordModeReadDevice = 1;  // read the instrument's memory
@@ -25,14 +26,15 @@ inline constexpr uint8_t kRecordModeLasExport = 8;   // LAS 2.0 export of the re
 inline constexpr uint8_t kRecordModeDatExport = 19;  // DAT export of a window's plans
 inline constexpr uint8_t kRecordModeDepthLoad = 7;   // load a depth table
 
-// Where the record comes from: 1 an instrument, 2 a file.
+// Where the record comes from: 1 an instrument, 2 a file. Process-wide as
+// part of the record in hand.
 inline constexpr uint8_t kRecordFromDevice = 1;
 inline constexpr uint8_t kRecordFromFile = 2;
 extern uint8_t RecordSource;
 
 // The record in hand: the one the memory reads, the file load and the
 // record dialog work on. Only they set it; everything else is handed a
-// record.
+// record. Process-wide: the one record the program holds at a time.
 extern DeviceRecord RecordInHand;
 // The model, or the record size, of the record in hand and of the
 // instrument (DeviceModelName, DeviceRecordSize), which the reads and loads
@@ -40,13 +42,11 @@ extern DeviceRecord RecordInHand;
 void SetModelInHand(const std::string& model);
 void SetRecordSizeInHand(uint32_t size);
 
-// The instrument number as text ("№%d"), as the record dialog proposes it.
+// The instrument number as text ("№%d"), as the record dialog proposes it;
+// process-wide as part of the record in hand.
 extern std::string RecordNumberText;
 
-// "%d%s%d %d_%d_%d" of the local time the last record dialog was created.
+// "%d%s%d %d_%d_%d" of the local time the last record dialog was created;
+// process-wide as part of the record in hand, whose later exports name
+// their files by it.
 extern std::string DateStamp;
-
-// The export range of the DAT and text exports: the first element number to
-// export, and the element number at which the export stops (not written).
-extern uint32_t ExportRangeEnd;
-extern uint32_t ExportRangeBegin;

@@ -4,8 +4,8 @@
 // - ФЕЛ-ОРП, ФЕЛ-ОРП1: row number, index, P, T, TP, 27 БД and 27 МД values
 //   (the 27th БД value printed is the 26th channel's);
 // - ФЕЛ-А, ФЕЛ-НМ-АС: row number, index, T, TP, 100 БД and 50 МД values;
-//   the defectoscope rows go by element number over [ExportRangeEnd,
-//   ExportRangeBegin);
+//   the defectoscope rows go by element number over [firstElement,
+//   stopElement);
 // - the pressure gauges: seconds from the range start and the pressure,
 //   every STEP seconds of the range;
 // - ЛОФ-И2: the same after the sample's local date and time.
@@ -27,8 +27,8 @@ struct TextExportInput {
     std::string model;
     // Defectoscopes: the view's prefix and the element range.
     std::string prefix;
-    uint32_t firstElement = 0;  // ExportRangeEnd
-    uint32_t stopElement = 0;   // ExportRangeBegin, not written
+    uint32_t firstElement = 0;
+    uint32_t stopElement = 0;  // not written
     // Gauges: the range in seconds, the STEP text and the pressure curve.
     double rangeBegin = 0;
     double rangeEnd = 0;

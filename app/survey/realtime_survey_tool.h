@@ -117,5 +117,6 @@ class TREALTIME_SURVEY_TOOL : public QDialog, public SurveyWindowParts {
     int surveyChannel_ = 0;
 };
 
-// The most recently created survey window.
+// The most recently created survey window; process-wide as the lookup by
+// which other code finds that open window.
 extern TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL;

@@ -177,19 +177,18 @@ void ExportSurveyDat(SurveyWindowParts& w) {
     std::string name = RecordNameFor(w.WindowDeviceNumber());
     std::replace(name.begin(), name.end(), ':', '_');
     for (unsigned long j = 1; j + 1 < records || j == 1; ++j) {
-        // ExportRangeEnd is the first element written, ExportRangeBegin the
-        // one the export stops at.
-        ExportRangeEnd = RecordAt(*s, low) + 1;
-        ExportRangeBegin = RecordAt(*s, high);
+        // The first element written, and the one the export stops at.
+        uint32_t first = RecordAt(*s, low) + 1;
+        uint32_t stop = RecordAt(*s, high);
         if (records >= 3) {
             LABELINTERV* a = IntervalLabel(labels, j);
             LABELINTERV* b = IntervalLabel(labels, j + 1);
             if (a && b) {
-                ExportRangeEnd = RecordAt(*s, a->First);
-                ExportRangeBegin = RecordAt(*s, std::min(b->Second, *s->MaxIndex()));
+                first = RecordAt(*s, a->First);
+                stop = RecordAt(*s, std::min(b->Second, *s->MaxIndex()));
             }
         }
-        ExportDatThroughDialog(nullptr, name, w.PlotPlanName(), w.DecayPlanName());
+        ExportDatThroughDialog(nullptr, name, w.PlotPlanName(), w.DecayPlanName(), first, stop);
     }
 }
 

@@ -23,8 +23,6 @@
 #include "toolviewers/defectoscopeupdown.h"
 #include "ui_decaywindow.h"
 
-uint32_t DecayWindowCounter = 0;
-
 namespace {
 
 constexpr unsigned long kSrcCopy = 0x00CC0020;
@@ -87,7 +85,7 @@ TOSCILLFORM::TOSCILLFORM(QWidget* owner)
     BIGOSCILL = ui_->BIGOSCILL;
     SMALLOSCILL = ui_->SMALLOSCILL;
     Auto = ui_->Auto;
-    prefix_ = "OSCILL" + std::to_string(DecayWindowCounter++);
+    prefix_ = "OSCILL" + std::to_string(surfaceCounter_++);
     pane_.Attach(OSCILLVIS, SCROLLOSCILL);
     pane_.SetPlanName(prefix_);
     pane_.SetIndexRange(0, 0);
@@ -104,8 +102,8 @@ TOSCILLFORM::TOSCILLFORM(QWidget* owner)
     }
     SCROLLOSCILL->setRange(0, kViewerScrollMax);
     SCROLLOSCILL->setValue(0);
-    Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    timer1_.setInterval(100);
+    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Auto, &QCheckBox::clicked, this, [this] { AutoClick(); });
     connect(UpDownOSCILL, &ChannelUpDown::stepped, this, [this](int by) { UpDownOSCILLClick(by); });
     connect(SCROLLOSCILL, &QScrollBar::actionTriggered, this,
@@ -174,7 +172,7 @@ void TOSCILLFORM::FormClose() {
     if (closed_) return;
     closed_ = true;
     paintEnabled_ = 0;
-    Timer1.stop();
+    timer1_.stop();
     // The series go home before the surface they are drawn on goes.
     GiveBack();
     PLANSHETWINDOWS98HND* surface = ViewSurface();
@@ -253,10 +251,10 @@ void TOSCILLFORM::UpDownOSCILLClick(int by) {
 }
 
 void TOSCILLFORM::AutoClick() {
-    if (Timer1.isActive())
-        Timer1.stop();
+    if (timer1_.isActive())
+        timer1_.stop();
     else
-        Timer1.start();
+        timer1_.start();
 }
 
 void TOSCILLFORM::SCROLLOSCILLScroll(int position) {

@@ -39,10 +39,6 @@ namespace grafon {
 class CanvasWidget;
 }
 
-// Numbers the decay windows' surfaces: process-wide, 0 when the program
-// starts, taken and then incremented by every window, never reset.
-extern uint32_t DecayWindowCounter;
-
 class TOSCILLFORM : public QDialog, public BoxMouseHandler {
     Q_OBJECT
   public:
@@ -58,7 +54,8 @@ class TOSCILLFORM : public QDialog, public BoxMouseHandler {
     QListWidget* BIGOSCILL = nullptr;
     QListWidget* SMALLOSCILL = nullptr;
     QCheckBox* Auto = nullptr;
-    QTimer Timer1;
+    // The "Авто" stepping: one step every 100 ms while it runs.
+    const QTimer& Timer1() const { return timer1_; }
 
     const std::string& ViewPrefix() const { return prefix_; }
     PLANSHETWINDOWS98HND* ViewSurface() const { return pane_.Surface(); }
@@ -132,6 +129,11 @@ class TOSCILLFORM : public QDialog, public BoxMouseHandler {
     bool bandArmed_ = false;
     bool closed_ = false;
     uint8_t paintEnabled_ = 0;
+    QTimer timer1_;
+    // Numbers the surfaces: shared by every decay window, since windows open
+    // at once must not share a surface name; 0 when the program starts,
+    // taken and then incremented by every window, never reset.
+    static inline uint32_t surfaceCounter_ = 0;
 };
 
 // The decay of the sample at press (a point of the view's paint box) of the

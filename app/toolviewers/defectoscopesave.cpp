@@ -65,12 +65,7 @@ void Passes(CurveViewer& v, const std::vector<ElementRange>& ranges, const Run& 
                                         ": между метками нет данных, он не записан");
             continue;
         }
-        // The dialog reads the two names the other way round: the first
-        // element written from ExportRangeEnd, the stop from
-        // ExportRangeBegin.
-        ExportRangeEnd = ranges[k].first;
-        ExportRangeBegin = ranges[k].stop;
-        run();
+        run(ranges[k]);
     }
 }
 
@@ -87,12 +82,12 @@ void ExportDat(CurveViewer& v) {
         return;
     }
     const std::string model = v.Record().ModelName;
-    Passes(v, ranges, [&] {
+    Passes(v, ranges, [&](const ElementRange& range) {
         DeviceModelName = model;
         ExportDatThroughDialog(nullptr,
                                DefectoscopeDatRecordName(model, v.ViewerDeviceNumber(), CoilsOf(v),
                                                          CurrentDateStamp()),
-                               v.ViewPrefix(), "");
+                               v.ViewPrefix(), "", range.first, range.stop);
     });
 }
 
@@ -104,10 +99,12 @@ void ExportText(CurveViewer& v) {
         return;
     }
     const std::string model = v.Record().ModelName;
-    Passes(v, DefectoscopeTextRanges(*x), [&] {
+    Passes(v, DefectoscopeTextRanges(*x), [&](const ElementRange& range) {
         DeviceModelName = model;
         TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record(),
-                        {.ownerPrefix = v.ViewPrefix()});
+                        {.ownerPrefix = v.ViewPrefix(),
+                         .firstElement = range.first,
+                         .stopElement = range.stop});
         d.setWindowTitle("Сохранение данных в файл");
         d.RECORD->setText(QString::fromStdString(
             DefectoscopeRecordName(model, v.ViewerDeviceNumber(), CurrentDateStamp())));
@@ -192,11 +189,12 @@ void SaveDefectoscope(CurveViewer& v) {
 }
 
 void ExportDefectoscope(CurveViewer& v) {
-    {
-        TDEFEXP choice;
-        choice.ShowModal();
-    }
-    switch (ExportChoice) {
+    const uint8_t choice = [] {
+        TDEFEXP dialog;
+        dialog.ShowModal();
+        return dialog.Choice();
+    }();
+    switch (choice) {
         case kExportLas:
             DeviceModelName = v.Record().ModelName;
             ExportViewerLas(v);

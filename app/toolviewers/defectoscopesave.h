@@ -25,6 +25,8 @@ class DATAFLOAT;
 
 // The AGL name clock of the defectoscope viewers: seconds added to the clock
 // when a data file is named, 60 more per file; 0 when the program starts.
+// Shared by all the open defectoscope windows, so that their files never get
+// the same name.
 extern uint16_t DefectoscopeAglNameClockOffset;
 
 ViewerSaveOptions DefectoscopeSaveOptions();

@@ -35,7 +35,8 @@ class DATAFLOATDIM;
 
 // The numbers of the interval marks the defectoscope windows make:
 // process-wide, 0 when the program starts, taken and then incremented for
-// every mark, never reset.
+// every mark, never reset. Shared by all the open defectoscope windows, so
+// that no two marks get the same object name.
 extern uint32_t DefectoscopeMarkCounter;
 
 // The options the defectoscope viewer gives the shared viewer machinery.
@@ -142,7 +143,8 @@ class TDATVIS_DEFORP : public CurveViewer, public DefectoscopeViewer {
     int pressY_ = 0;
 };
 
-// The newest defectoscope viewer made or painted; null once it is gone.
+// The newest defectoscope viewer made or painted; null once it is gone;
+// process-wide as the lookup by which other code finds that open window.
 extern TDATVIS_DEFORP* DATVIS_DEFORP;
 
 // Fits curve to channel of source over the elements in view: the ordinate

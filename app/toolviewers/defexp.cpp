@@ -3,7 +3,6 @@
 #include "ui_defexp.h"
 
 TDEFEXP::TDEFEXP(QWidget* parent) : TModalDialog(parent), ui_(std::make_unique<Ui::TDEFEXP>()) {
-    ExportChoice = kExportNone;
     ui_->setupUi(this);
     setFixedSize(size());
     DATEX = ui_->DATEX;
@@ -19,6 +18,6 @@ TDEFEXP::TDEFEXP(QWidget* parent) : TModalDialog(parent), ui_(std::make_unique<U
 TDEFEXP::~TDEFEXP() = default;
 
 void TDEFEXP::Choose(uint8_t choice) {
-    ExportChoice = choice;
+    choice_ = choice;
     accept();
 }

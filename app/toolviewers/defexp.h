@@ -1,8 +1,8 @@
 #pragma once
 // "Экспортировать . . . ": the defectoscope viewer's choice of export
-// format. Creating the dialog sets ExportChoice to 0, so closing it by its
-// frame exports nothing; each button sets its choice (1 LAS, 2 AGL, 3 DAT,
-// 4 TXT) and closes it.
+// format. Closing it by its frame leaves the choice at none, so nothing is
+// exported; each button sets its choice (1 LAS, 2 AGL, 3 DAT, 4 TXT) and
+// closes it.
 
 #include <QPushButton>
 #include <memory>
@@ -33,8 +33,13 @@ class TDEFEXP : public TModalDialog {
     void AGLEXClick() { Choose(kExportAgl); }
     void TXTEXClick() { Choose(kExportTxt); }
 
+    // The format the user picked, kExportNone until a button is pressed.
+    uint8_t Choice() const { return choice_; }
+
   private:
     void Choose(uint8_t choice);
+
+    uint8_t choice_ = kExportNone;
 
     std::unique_ptr<Ui::TDEFEXP> ui_;
 };

@@ -17,7 +17,8 @@
 
 // The AGL name clocks (AglNameClockOffset) of the flowmeter and the
 // noise-meter viewers: seconds added to the clock when a data file is named,
-// 60 more per file; 0 when the program starts, never reset.
+// 60 more per file; 0 when the program starts, never reset. Shared by all
+// the open windows of a class, so that their files never get the same name.
 extern uint16_t FlowmeterAglNameClockOffset;
 extern uint16_t NoiseAglNameClockOffset;
 

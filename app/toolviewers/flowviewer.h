@@ -29,7 +29,8 @@ class TDATADEVVISVUR;
 
 // The numbers of the interval marks the flowmeter and noise-meter windows
 // make, with the mouse or by "Интервалы": process-wide, 0 when the program
-// starts, taken and then incremented for every mark, never reset.
+// starts, taken and then incremented for every mark, never reset. Shared by
+// both classes' open windows, so that no two marks get the same object name.
 extern uint32_t MouseMarkCounter;
 
 // The options the flowmeter viewer gives the shared viewer machinery, with
@@ -89,5 +90,6 @@ class TDATADEVVISVUR : public CurveViewer {
     bool noise_ = false;
 };
 
-// The newest flowmeter viewer the conversion made; null once it is gone.
+// The newest flowmeter viewer the conversion made; null once it is gone;
+// process-wide as the lookup by which other code finds that open window.
 extern TDATADEVVISVUR* DATADEVVISVUR;

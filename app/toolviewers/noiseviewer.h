@@ -16,5 +16,6 @@ class TDATADEVVISNOISE : public TDATADEVVISVUR {
     ~TDATADEVVISNOISE() override;
 };
 
-// The newest noise-meter viewer the conversion made; null once it is gone.
+// The newest noise-meter viewer the conversion made; null once it is gone;
+// process-wide as the lookup by which other code finds that open window.
 extern TDATADEVVISNOISE* DATADEVVISNOISE;

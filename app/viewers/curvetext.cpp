@@ -90,7 +90,6 @@ bool ReadNumber(CurveView& v, const QString& text, float& value) {
 // range, so what was typed for it does not matter.
 bool AskTable(CurveView& v, float begin, float end, TextElementRows rows, TextTable& t) {
     TSTEPVISUAL dialog(nullptr);
-    STEPVISUAL = &dialog;
     char text[64];
     dialog.STEPVISUALFIELD->setText("0");
     std::snprintf(text, sizeof text, "%.3f", begin);

@@ -74,6 +74,8 @@ class CurveView : public RecordViewerWindow {
     CurveView& operator=(const CurveView&) = delete;
 
     const CurveViewerOptions& Options() const { return options_; }
+    // How long a print runs before it shows its progress window.
+    void SetPrintProgressAfterMs(int ms) { options_.print.progressAfterMs = ms; }
 
     // The view: the plot pane of the paint box, with its surface
     // (ViewPlanshet), the scroll position in index units, the index range it

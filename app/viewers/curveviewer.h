@@ -32,7 +32,8 @@ class CanvasWidget;
 }
 
 // Numbers the viewers of every class; 0 when the program starts, never reset,
-// wrapping at 16 bits.
+// wrapping at 16 bits. Shared by every viewer class, so that no two open
+// viewers carry the same caption or object-name prefix.
 extern uint16_t ViewerCaptionCounter;
 
 class CurveViewer : public QWidget, public CurveView, public BoxMouseHandler {

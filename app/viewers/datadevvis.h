@@ -60,7 +60,8 @@ class TDATADEVVIS : public CurveViewer {
     std::unique_ptr<Ui::TDATADEVVIS> ui_;
 };
 
-// The newest device-data viewer the conversion made; null once it is gone.
+// The newest device-data viewer the conversion made; null once it is gone;
+// process-wide as the lookup by which other code finds that open window.
 extern TDATADEVVIS* DATADEVVIS;
 
 // Registers the maker of the "device data" family: a new TDATADEVVIS for its

@@ -1,13 +1,9 @@
 #include "viewers/infoprn.h"
 
-TINFOPRN* INFOPRN = nullptr;
-
 TINFOPRN::TINFOPRN(QWidget* parent) : TModalDialog(parent) {
     setupUi(this);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TINFOPRN::~TINFOPRN() {
-    if (INFOPRN == this) INFOPRN = nullptr;
-}
+TINFOPRN::~TINFOPRN() = default;

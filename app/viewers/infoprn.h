@@ -12,6 +12,3 @@ class TINFOPRN : public TModalDialog, public Ui::TINFOPRN {
     explicit TINFOPRN(QWidget* parent = nullptr);
     ~TINFOPRN() override;
 };
-
-// The dialog while it is open; null otherwise.
-extern TINFOPRN* INFOPRN;

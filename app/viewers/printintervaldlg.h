@@ -11,6 +11,3 @@ class TPRINTINTERVALDLG : public TModalDialog, public Ui::TPRINTINTERVALDLG {
     explicit TPRINTINTERVALDLG(QWidget* parent = nullptr);
     ~TPRINTINTERVALDLG() override;
 };
-
-// The dialog while it exists; null otherwise.
-extern TPRINTINTERVALDLG* PRINTINTERVALDLG;

@@ -2,11 +2,8 @@
 
 #include "ui_selectexport.h"
 
-uint8_t ExportChoice = kExportNone;
-
 TSELECTEXPORT::TSELECTEXPORT(QWidget* parent)
     : TModalDialog(parent), ui_(std::make_unique<Ui::TSELECTEXPORT>()) {
-    ExportChoice = kExportNone;
     ui_->setupUi(this);
     setFixedSize(size());
     LASEX = ui_->LASEX;
@@ -18,11 +15,11 @@ TSELECTEXPORT::TSELECTEXPORT(QWidget* parent)
 TSELECTEXPORT::~TSELECTEXPORT() = default;
 
 void TSELECTEXPORT::LASEXClick() {
-    ExportChoice = kExportLas;
+    choice_ = kExportLas;
     accept();
 }
 
 void TSELECTEXPORT::AGLEXClick() {
-    ExportChoice = kExportAgl;
+    choice_ = kExportAgl;
     accept();
 }

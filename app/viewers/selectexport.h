@@ -1,7 +1,7 @@
 #pragma once
 // "Экспортировать в . . . . .": the choice between a LAS and an AGL export.
-// Creating the dialog sets ExportChoice to 0, so closing it by its frame
-// exports nothing; each button sets its choice and closes it.
+// Closing it by its frame leaves the choice at none, so nothing is exported;
+// each button sets its choice and closes it.
 
 #include <QPushButton>
 #include <cstdint>
@@ -15,7 +15,6 @@ class TSELECTEXPORT;
 
 // The export format chosen: 0 none, 1 LAS, 2 AGL (3 DAT and 4 TXT in the
 // four-way choice of the defectoscope viewer).
-extern uint8_t ExportChoice;
 inline constexpr uint8_t kExportNone = 0;
 inline constexpr uint8_t kExportLas = 1;
 inline constexpr uint8_t kExportAgl = 2;
@@ -32,6 +31,10 @@ class TSELECTEXPORT : public TModalDialog {
     void LASEXClick();
     void AGLEXClick();
 
+    // The format the user picked, kExportNone until a button is pressed.
+    uint8_t Choice() const { return choice_; }
+
   private:
+    uint8_t choice_ = kExportNone;
     std::unique_ptr<Ui::TSELECTEXPORT> ui_;
 };

@@ -33,5 +33,6 @@ class TSETDEPTH : public TModalDialog {
     std::unique_ptr<Ui::TSETDEPTH> ui_;
 };
 
-// The form a caller made; cleared when that form is destroyed.
+// The form a caller made; cleared when that form is destroyed;
+// process-wide as the lookup by which other code finds that open window.
 extern TSETDEPTH* SETDEPTH;

@@ -12,6 +12,3 @@ class TSTEPVISUAL : public TModalDialog, public Ui::TSTEPVISUAL {
     explicit TSTEPVISUAL(QWidget* parent = nullptr);
     ~TSTEPVISUAL() override;
 };
-
-// The dialog while it is open; null otherwise.
-extern TSTEPVISUAL* STEPVISUAL;

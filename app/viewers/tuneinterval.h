@@ -49,7 +49,8 @@ class TTUNEINTERVAL : public TModalDialog {
     std::unique_ptr<Ui::TTUNEINTERVAL> ui_;
 };
 
-// The dialog a caller made; cleared when it is destroyed.
+// The dialog a caller made; cleared when it is destroyed;
+// process-wide as the lookup by which other code finds that open window.
 extern TTUNEINTERVAL* TUNEINTERVAL;
 
 // "%02dд:%02dч:%02dм:%02dс" of minutes, and "%0.2fм" of metres.

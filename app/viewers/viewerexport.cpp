@@ -274,13 +274,14 @@ void SaveViewerCurves(CurveViewer& v) {
 }
 
 void ExportViewerCurves(CurveViewer& v, bool wholeRange) {
-    {
-        TSELECTEXPORT choice;
-        choice.ShowModal();
-    }
-    if (ExportChoice == kExportLas)
+    const uint8_t choice = [] {
+        TSELECTEXPORT dialog;
+        dialog.ShowModal();
+        return dialog.Choice();
+    }();
+    if (choice == kExportLas)
         ExportViewerLas(v, wholeRange);
-    else if (ExportChoice == kExportAgl)
+    else if (choice == kExportAgl)
         ExportAgl(v);
 }
 

@@ -15,7 +15,8 @@ class CurveView;
 
 // The numbers of the interval marks the device-data viewers make, and those
 // of the converted-curves viewers: process-wide, 0 when the program starts,
-// taken and then incremented for every mark, never reused.
+// taken and then incremented for every mark, never reused. Shared by all the
+// open windows of a class, so that no two marks get the same object name.
 extern uint32_t MarkCounter;
 extern uint32_t ConvertedMarkCounter;
 
@@ -132,6 +133,9 @@ struct ViewerPrintOptions {
     // After the print every title font is this high and 7 wide, upright
     // (0: each as it was before the print).
     int titleHeightAfter = 0;
+    // Once a print has run this long, the progress window with "Прервать"
+    // shows between its pages.
+    int progressAfterMs = 1000;
 };
 
 // What tells one viewer's depth commands from another's (depthlinking).

@@ -28,8 +28,6 @@
 #include "viewers/infoprn.h"
 #include "viewers/printintervaldlg.h"
 
-int PrintProgressAfterMs = 1000;
-
 namespace {
 
 constexpr int kBlack = 0x000000;
@@ -137,7 +135,6 @@ std::string Cut(const QString& text) {
 // texts in print order, or none when the user cancelled.
 std::vector<HeaderText> AskHeader(CurveView& v, const LF& label, const LF& value) {
     TINFOPRN dialog(nullptr);
-    INFOPRN = &dialog;
     dialog.FIELD->setText(QString::fromStdString(v.Record().RecordArea));
     dialog.BOREHOLE->setText(QString::fromStdString(v.Record().RecordBorehole));
     dialog.DATE->setText(QString::fromStdString(v.Record().RecordName));
@@ -444,7 +441,6 @@ bool ViewerPrint::Start() {
         bool fit = true;
         if (o_.askInterval) {
             TPRINTINTERVALDLG dialog(nullptr);
-            PRINTINTERVALDLG = &dialog;
             fit = dialog.ShowModal() == kModalOk;
         }
         const double length = double(plotter_->LengthAbsciss()) * plotter_->ResolutionA();
@@ -470,7 +466,7 @@ bool ViewerPrint::Pages() {
             cut_ = true;
             return false;
         }
-        if (page_ > 0 && !resumed_ && clock_.elapsed() >= PrintProgressAfterMs) {
+        if (page_ > 0 && !resumed_ && clock_.elapsed() >= o_.progressAfterMs) {
             // The progress window shows, and the window's events (its
             // "Прервать" among them) run before the next page.
             Progress(page_ + 1, start);

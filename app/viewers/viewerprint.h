@@ -30,14 +30,11 @@ class ViewerPrintRun : public QObject {
     std::unique_ptr<ViewerPrint> print_;
 };
 
-// Once a print has run this long, the progress window with "Прервать" shows
-// between its pages.
-extern int PrintProgressAfterMs;
 // No print has more pages than this; the user is told when one is cut.
 inline constexpr int kMaxPrintPages = 5000;
 
 // The whole print, from the print dialog to the two final redraws. A print
-// that has run PrintProgressAfterMs goes on page by page between the
+// that has run the viewer's progressAfterMs goes on page by page between the
 // window's events, behind its progress window: PrintViewer returns it then,
 // and it says Finished once the curves are back in the window and redrawn;
 // otherwise the print has ended on return (nullptr). While a print of the

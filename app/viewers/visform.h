@@ -52,7 +52,8 @@ class TVISFORM : public CurveViewer {
 // The options every converted-curves viewer is made with.
 CurveViewerOptions ConvertedCurvesViewerOptions();
 
-// The converted-curves viewer made last; null once it is deleted.
+// The converted-curves viewer made last; null once it is deleted;
+// process-wide as the lookup by which other code finds that open window.
 extern TVISFORM* VISFORM;
 
 // Registers the maker of the ConvertedCurves family: a new, empty TVISFORM

@@ -39,7 +39,7 @@ TEST_F(GaugeWindowTest, OnePollPerModel) {
         Open(c.profile, c.model);
         // The opening read the table and the number, and made the table's series.
         EXPECT_EQ(DeviceNumber.load(), 42);
-        EXPECT_EQ(window->PressureTableCount, 2);
+        EXPECT_EQ(window->PressureTableCount(), 2u);
         port->sim().ClearReceived();
         Tick();
         EXPECT_EQ(port->sim().Received(), c.sent);
@@ -97,7 +97,10 @@ TEST_F(GaugeWindowTest, MeansTakeOnlyTheRepliesThatCame) {
 TEST_F(GaugeWindowTest, CapturesPoints) {
     Open("keb4-memory", "КЕБ4");
     DeleteCalibrationSeries();
-    window->PressureStepText = "0.5";
+    {
+        DialogScript user({Fill({{"BEGPRESS", "10"}, {"STEPPRESS", "0.5"}}, "OKBtn")});
+        window->Panel1ContextPopup();
+    }
     window->PHVALTP->setText("20");
     window->PHVALP->setText("10");
     window->MIDVALP->setText("200000");
@@ -131,7 +134,7 @@ TEST_F(GaugeWindowTest, CapturesPoints) {
         window->Panel1ContextPopup();
     }
     EXPECT_EQ(window->PHVALP->text(), "7.000");
-    EXPECT_EQ(window->PressureStepText, "2");
+    EXPECT_EQ(window->PressureStepText(), "2");
     window->MIDVALTP->setText("1600");
     window->PHVALP->setText("99");
     window->ADDTP->click();
@@ -210,7 +213,7 @@ TEST_F(GaugeWindowTest, SilentInstrumentAtOpening) {
     DeviceModelName = "КЕБ4";
     window = std::make_unique<TTESTDEV>();
     EXPECT_EQ(DeviceNumber.load(), 5);
-    EXPECT_EQ(window->PressureTableCount, 0);
+    EXPECT_EQ(window->PressureTableCount(), 0u);
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
     EXPECT_EQ(window->SBTESTDEV->currentMessage(), "Нет связи с прибором");
 }
@@ -227,11 +230,11 @@ TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
     // An unacknowledged erase keeps everything.
     port->sim().AddFault({devsim::FaultKind::NoReply, 16});
     EXPECT_EQ(window->EraseCalibrationTable().status, kTableErrorText);
-    EXPECT_EQ(window->PressureTableCount, 2);
+    EXPECT_EQ(window->PressureTableCount(), 2u);
     EXPECT_FALSE(CalibrationPointsOf("Температура&KOLIBR").empty());
     EXPECT_EQ(window->EraseCalibrationTable().status, kTableErasedText);
     EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErasedText);
-    EXPECT_EQ(window->PressureTableCount, 0);
+    EXPECT_EQ(window->PressureTableCount(), 0u);
     EXPECT_TRUE(window->PHT->text().isEmpty());
     EXPECT_TRUE(window->PHP->text().isEmpty());
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
@@ -256,7 +259,7 @@ TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
     DeleteCalibrationSeries();
     // The status goes by a timer, leaving the window's thread free meanwhile.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->SBTESTDEV->currentMessage().isEmpty(); },
-                                TTESTDEV::kTableStatusMs * 3));
+                                kLiveTableStatusMs * 3));
 }
 
 TEST_F(GaugeWindowTest, OptionsAndTheModelsControls) {
@@ -290,7 +293,6 @@ TEST_F(GaugeWindowTest, OptionsAndTheModelsControls) {
             RunGaugeLiveTest(c.controls);
         }
         EXPECT_TRUE(wrong.empty()) << wrong.front();
-        EXPECT_FALSE(TESTDEV);
         port.reset();
     }
 }

@@ -62,14 +62,15 @@ TEST_F(GaugeWindowSave, SavesTwiceKeepingTheOldFileThenLoads) {
     EXPECT_EQ(Chapters(testsupport::ReadFileBytes(folder / files[1])), 1u);
 
     // The load replaces the series with the file's: the table's two pressure
-    // tables and the captured point are back after they were deleted.
-    DeleteCalibrationSeries();
-    window->PressureTableCount = 0;
+    // tables and the captured point are back after an erase took them.
+    EXPECT_EQ(window->EraseCalibrationTable().status, kTableErasedText);
+    EXPECT_EQ(window->PressureTableCount(), 0u);
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
     {
         DialogScript user({chooseFile});
         window->LOADTAR->click();
     }
-    EXPECT_EQ(window->PressureTableCount, 2);
+    EXPECT_EQ(window->PressureTableCount(), 2u);
     EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 3u);
     Tick();
     EXPECT_EQ(Text(window->PHT), "50.000");

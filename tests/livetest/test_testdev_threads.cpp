@@ -75,7 +75,8 @@ TEST_F(GaugeWindowTest, TableWrittenWhilePollingAndSeriesReloaded) {
         window->PHVALT->setText(QString::number(round));
         window->ADDT->click();
         DeleteCalibrationSeries();
-        window->PressureTableCount = int(ParseDeviceCalibrationTable(table));
+        // The same two pressure tables the window counted at its opening.
+        ASSERT_EQ(ParseDeviceCalibrationTable(table), window->PressureTableCount());
         const DeviceTableOutcome out =
             window->Session()->Exclusive([] { return WriteDeviceCalibrationSeries(); });
         EXPECT_EQ(out.status, kTableSavedText);

@@ -383,7 +383,7 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
         window->SAVERTP->click();
     }
     EXPECT_EQ(Tool().calibrationTable, (std::array<uint8_t, 256>{}));
-    EXPECT_EQ(window->PressureTableCount, 0u);
+    EXPECT_EQ(window->PressureTableCount(), 0u);
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
 }
 

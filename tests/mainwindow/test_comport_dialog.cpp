@@ -19,9 +19,7 @@ class PortDialog : public ::testing::Test {
         PortName = "/dev/ttyS0";
         PortBaud = 460800;
         PortUsbAdapter = 1;
-        TuneComName.clear();
-        TuneComUsbAdapter = 0;
-        TuneComBaud = 0;
+        TuneComChoice = {};
     }
     testsupport::Restore<std::string> portName_{PortName};
     testsupport::Restore<int> portBaud_{PortBaud};
@@ -93,9 +91,9 @@ TEST_F(PortDialog, ApplyKeepsTheChoiceAndClosesThePort) {
 
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(TuneComName, "/dev/ttyUSB3");
-    EXPECT_EQ(TuneComUsbAdapter, 0);
-    EXPECT_EQ(TuneComBaud, 1500000);
+    EXPECT_EQ(TuneComChoice.name, "/dev/ttyUSB3");
+    EXPECT_EQ(TuneComChoice.usbAdapter, 0);
+    EXPECT_EQ(TuneComChoice.baud, 1500000);
     // The new rate waits for the next opening.
     EXPECT_EQ(PortDcbText, "baud=460800 parity=N data=8 stop=1");
     EXPECT_EQ(PortHandle.State(), PortState::Closed);
@@ -126,21 +124,21 @@ TEST_F(PortDialog, CloseWithoutApplyKeepsTheSettings) {
 TEST_F(PortDialog, UnsetControlsLeaveTheirValues) {
     // A grayed USB box keeps the adapter flag; no rate button keeps the rate,
     // and a rate never chosen in this run is the current one, not 0.
-    TuneComUsbAdapter = 1;
+    TuneComChoice.usbAdapter = 1;
     PortBaud = 57600;
     TTUNECOMWND d;
     d.USBONOFF->setTristate(true);
     d.USBONOFF->setCheckState(Qt::PartiallyChecked);
     d.NAMECOM->setEditText(U("/dev/ttyACM0"));
     d.APPLYTYNECOMClick();
-    EXPECT_EQ(TuneComUsbAdapter, 1);
-    EXPECT_EQ(TuneComBaud, 57600);
-    EXPECT_EQ(TuneComName, "/dev/ttyACM0");
+    EXPECT_EQ(TuneComChoice.usbAdapter, 1);
+    EXPECT_EQ(TuneComChoice.baud, 57600);
+    EXPECT_EQ(TuneComChoice.name, "/dev/ttyACM0");
 
-    TuneComBaud = 230400;
+    TuneComChoice.baud = 230400;
     TTUNECOMWND again;
     again.APPLYTYNECOMClick();
-    EXPECT_EQ(TuneComBaud, 230400);
+    EXPECT_EQ(TuneComChoice.baud, 230400);
 }
 
 }  // namespace

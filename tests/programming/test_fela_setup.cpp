@@ -93,7 +93,6 @@ Bytes Block(uint32_t d1, uint32_t w1, uint8_t s1, uint32_t d2, uint32_t w2, uint
 TEST_F(FelaSetup, ANewFormAndItsMemory) {
     TSETUPFELA d;
     EXPECT_EQ(d.windowTitle().toStdString(), "Настройка прибора");
-    EXPECT_EQ(SETUPFELA, &d);
     EXPECT_EQ(d.H1->count(), 73);
     EXPECT_EQ(d.WM2->count(), 60);
     EXPECT_EQ(Shown(d), "0:0 0:1 0:0 0:1 111000");

@@ -84,7 +84,6 @@ TEST_F(DefectoscopeSetupAction, FelAOpensItsSetUpReadFromTheInstrument) {
         EXPECT_EQ(DeviceMemorySize, 17825792u);
         // Cleared (2, 2), then read twice.
         EXPECT_EQ(port->sim().Received(), (Bytes{2, 2, 't', 't'}));
-        EXPECT_EQ(SETUPFELA, nullptr);
         EXPECT_FALSE(PortHandle.IsOpen());
     }
 }
@@ -115,7 +114,6 @@ TEST_F(DefectoscopeSetupAction, FelNmAdOpensTheScenarioEditorReadFromTheInstrume
         EXPECT_EQ(registration, "13");
         EXPECT_EQ(DeviceMemorySize, 35651584u);
         EXPECT_EQ(port->sim().Received(), Bytes{'t'});
-        EXPECT_EQ(dlgwndScenar, nullptr);
         EXPECT_FALSE(PortHandle.IsOpen());
     }
 }

@@ -61,7 +61,6 @@ class ScenarioEditor : public ::testing::Test {
 
 TEST_F(ScenarioEditor, ANewFormAsDescribed) {
     TdlgwndScenar d;
-    EXPECT_EQ(dlgwndScenar, &d);
     EXPECT_EQ(d.windowTitle().toStdString(), "Сценарий работы прибора");
     EXPECT_EQ(Free(d), "Свободная память 35651584 из 35651584");
     ASSERT_EQ(d.Tasks->count(), 4);

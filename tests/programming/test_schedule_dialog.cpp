@@ -74,6 +74,7 @@ TEST_P(ScheduleCallers, ConfiguresReadsShowsAndDestroys) {
     PortClose();
 
     std::string columns, head, status, free;
+    int64_t freeRecords = 0;
     bool periodsEnabled = false;
     uint8_t countAll = 0;
     int units = 0;
@@ -84,10 +85,11 @@ TEST_P(ScheduleCallers, ConfiguresReadsShowsAndDestroys) {
             columns = ShownColumns(d);
             head = d.Label1->text().toStdString();
             periodsEnabled = d.T[0]->isEnabled() && d.T[7]->isEnabled();
-            countAll = d.CountAllIntervals;
-            units = d.PeriodUnitsPerSecond;
+            countAll = d.CountAllIntervals();
+            units = d.PeriodUnitsPerSecond();
             status = d.SETUPDEVSB->currentMessage().toStdString();
             free = d.NUMB->text().toStdString();
+            freeRecords = d.FreeRecords();
             d.close();
         }});
         EXPECT_TRUE(ShowScheduleDialog());
@@ -104,7 +106,7 @@ TEST_P(ScheduleCallers, ConfiguresReadsShowsAndDestroys) {
     EXPECT_EQ(units, c.units);
     EXPECT_EQ(status, modbus ? "Программа прибора прочитана" : "Установка прибора прочитана");
     if (std::string(c.model) != "ДОНК-5.2") {
-        EXPECT_EQ(free, "Свободно " + std::to_string(ScheduleFreeRecords));
+        EXPECT_EQ(free, "Свободно " + std::to_string(freeRecords));
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(ScheduleGrid, CountsFollowDurationAndPeriodAndTheGridSnapsToWholePeriods)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TSETUPDEVICE d;
-        d.PeriodUnitsPerSecond = c.units;
+        d.SetPeriodUnitsPerSecond(c.units);
         EmptyRows(d, 1);
         Type(d, 0, c.h, c.m, c.s, c.t);
         EXPECT_EQ(ScheduleCounts[0], c.count);
@@ -92,7 +92,7 @@ TEST_F(ScheduleGrid, CountsFollowDurationAndPeriodAndTheGridSnapsToWholePeriods)
 // A recalculation takes the snapped grid as typed: the durations settle.
 TEST_F(ScheduleGrid, TenthsOfASecondSettleOverRecalculations) {
     TSETUPDEVICE d;
-    d.PeriodUnitsPerSecond = 10;
+    d.SetPeriodUnitsPerSecond(10);
     Type(d, 0, "0", "0", "10", "3");
     EXPECT_EQ(ScheduleCounts[0], 33u);
     RecalcSchedule();
@@ -122,7 +122,7 @@ TEST_F(ScheduleGrid, TheLargestCountsSurviveShowAndRecalculation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.units);
         TSETUPDEVICE d;
-        d.PeriodUnitsPerSecond = c.units;
+        d.SetPeriodUnitsPerSecond(c.units);
         SchedulePeriods[0] = 255;
         ScheduleCounts[0] = 16777215;
         ShowSchedule(ScheduleImage);
@@ -139,7 +139,7 @@ TEST_F(ScheduleGrid, TheLargestCountsSurviveShowAndRecalculation) {
 TEST_F(ScheduleGrid, FreeRecordsAndWhatCountsInThem) {
     TSETUPDEVICE d;
     EmptyRows(d, 0);
-    EXPECT_EQ(ScheduleFreeRecords, 270335);
+    EXPECT_EQ(d.FreeRecords(), 270335);
     EXPECT_EQ(d.NUMB->text().toStdString(), "Свободно 270335");
 
     // An interval whose switch is off keeps its count but takes no memory.
@@ -147,17 +147,17 @@ TEST_F(ScheduleGrid, FreeRecordsAndWhatCountsInThem) {
     Type(d, 1, "0", "0", "20", "1");
     d.GKCHECK[1]->click();
     EXPECT_EQ(ScheduleCounts[1], 20u);
-    EXPECT_EQ(ScheduleFreeRecords, 270335 - 10);
+    EXPECT_EQ(d.FreeRecords(), 270335 - 10);
     EXPECT_EQ(Panels(d)[0], "10");
     EXPECT_EQ(Panels(d)[1], "0");
-    d.CountAllIntervals = 1;
+    d.SetCountAllIntervals(1);
     RecalcSchedule();
-    EXPECT_EQ(ScheduleFreeRecords, 270335 - 30);
+    EXPECT_EQ(d.FreeRecords(), 270335 - 30);
     EXPECT_EQ(Panels(d)[1], "20");
 
     // More than the memory holds: nothing but "Ошибка".
     Type(d, 2, "200", "0", "0", "1");
-    EXPECT_LT(ScheduleFreeRecords, 0);
+    EXPECT_LT(d.FreeRecords(), 0);
     EXPECT_EQ(d.NUMB->text().toStdString(), "Ошибка");
     EXPECT_EQ(Panels(d), std::vector<std::string>(8, "Ошибка"));
 
@@ -166,7 +166,7 @@ TEST_F(ScheduleGrid, FreeRecordsAndWhatCountsInThem) {
     DeviceRecordSize = 0;
     RecalcSchedule();
     EXPECT_EQ(d.NUMB->text().toStdString(), "Ошибка");
-    EXPECT_LT(ScheduleFreeRecords, 0);
+    EXPECT_LT(d.FreeRecords(), 0);
 }
 
 class ImageGrid : public ScheduleGrid {
@@ -243,7 +243,7 @@ TEST_F(ImageGrid, ValuesTheImageCannotHoldShowAnError) {
         Type(d, 0, c.h, "0", "0", c.p);
         Periods(d, 0, c.p, "0", "0", c.u);
         EXPECT_EQ(Panels(d)[0], "Ошибка");
-        EXPECT_EQ(d.OversizedImageIntervals, std::vector<int>{1});
+        EXPECT_EQ(d.OversizedImageIntervals(), std::vector<int>{1});
     }
 }
 
@@ -288,8 +288,8 @@ TEST_F(ScheduleGrid, TheFormAsMade) {
         EXPECT_TRUE(d.GKCHECK[0]->isHidden());
         EXPECT_TRUE(d.GKCHECK[0]->isChecked());
         EXPECT_TRUE(d.GKLAB->isHidden());
-        EXPECT_EQ(d.CountAllIntervals, 0);
-        EXPECT_EQ(d.PeriodUnitsPerSecond, 1);
+        EXPECT_EQ(d.CountAllIntervals(), 0);
+        EXPECT_EQ(d.PeriodUnitsPerSecond(), 1);
         ASSERT_EQ(d.LISTSETUP->count(), 2);
         EXPECT_EQ(d.LISTSETUP->itemText(0), QString("Зима"));
         EXPECT_EQ(d.LISTSETUP->itemText(1), QString("A"));

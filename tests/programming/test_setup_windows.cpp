@@ -99,7 +99,6 @@ TEST_P(SetupWindowAfterPreparing, ShowsWhatTheInstrumentHolds) {
     }
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(LOF3SSetup, nullptr);
     EXPECT_EQ(SETUPDEVICE, nullptr);
     EXPECT_FALSE(w->PollSession()->Running());
 }

@@ -307,7 +307,7 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
         EXPECT_EQ(dialog.Options().curveFilter, w->DecayPlanName());
         EXPECT_EQ(DialogMode, 19);
         EXPECT_EQ(dialog.RECORD->text().indexOf(':'), -1);
-        ranges.emplace_back(ExportRangeEnd, ExportRangeBegin);  // first written, stop
+        ranges.emplace_back(dialog.Options().firstElement, dialog.Options().stopElement);
         d.reject();
     };
     {

@@ -59,9 +59,11 @@ class DecayWindow : public ::testing::Test {
 TEST_F(DecayWindow, OpensOnTheNextElement) {
     DATAFLOATDIM* big = v->BigCoil();
     DATAFLOATDIM* small = v->SmallCoil();
-    const std::string prefix = "OSCILL" + std::to_string(DecayWindowCounter);
+    std::string prefix;
     ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
-        EXPECT_EQ(w.ViewPrefix(), prefix);
+        prefix = w.ViewPrefix();
+        ASSERT_TRUE(prefix.starts_with("OSCILL"));
+        EXPECT_EQ(prefix.find_first_not_of("0123456789", 6), std::string::npos) << prefix;
         EXPECT_EQ(w.windowTitle(), "Спады");
         EXPECT_TRUE(w.isModal());
         // Sample 30 is element 31; the window shows element 32.
@@ -80,7 +82,7 @@ TEST_F(DecayWindow, OpensOnTheNextElement) {
         EXPECT_EQ(bigLines[100], " ");
         EXPECT_EQ(smallLines[4], "35");
         EXPECT_EQ(smallLines[50], " ");
-        EXPECT_EQ(w.Timer1.interval(), 100);
+        EXPECT_EQ(w.Timer1().interval(), 100);
     }));
     // Back on the view as they were, and the view paints them.
     EXPECT_EQ(big->PlanshetCurrent(), v->ViewPlanshet());
@@ -90,7 +92,10 @@ TEST_F(DecayWindow, OpensOnTheNextElement) {
     EXPECT_EQ(big->LegParam().TITLEO.value_or(""), "~ БД");
     EXPECT_EQ(FindNamed(prefix), nullptr);
     v->FullRedraw();
-    EXPECT_EQ(DecayWindowCounter, std::stoul(prefix.substr(6)) + 1);
+    // The next window's surface is numbered one on.
+    std::string next;
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) { next = w.ViewPrefix(); }));
+    EXPECT_EQ(next, "OSCILL" + std::to_string(std::stoul(prefix.substr(6)) + 1));
 }
 
 // The sample is the one the view shows under the pointer: the curves' time
@@ -120,11 +125,11 @@ TEST_F(DecayWindow, EdgesOfTheRecord) {
         EXPECT_EQ(w.CurrentElement(), 1u);
         // "Авто" runs the timer; each tick is one step.
         w.Auto->click();
-        EXPECT_TRUE(w.Timer1.isActive());
+        EXPECT_TRUE(w.Timer1().isActive());
         w.Timer1Timer();
         EXPECT_EQ(w.CurrentElement(), 2u);
         w.Auto->click();
-        EXPECT_FALSE(w.Timer1.isActive());
+        EXPECT_FALSE(w.Timer1().isActive());
     }));
     EXPECT_FALSE(OpenAt(v, EmptyAt(v, -3), [](TOSCILLFORM&) {}));
     EXPECT_EQ(v->BigCoil()->PlanshetCurrent(), v->ViewPlanshet());

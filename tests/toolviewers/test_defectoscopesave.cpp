@@ -145,8 +145,8 @@ DialogScript::Step Note(std::vector<Pass>& passes) {
         auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->windowTitle().toStdString(), "Сохранение данных в файл");
-        passes.push_back(
-            {s->Mode(), s->RECORD->text().toStdString(), ExportRangeEnd, ExportRangeBegin});
+        passes.push_back({s->Mode(), s->RECORD->text().toStdString(), s->Options().firstElement,
+                          s->Options().stopElement});
         d.reject();
     };
 }
@@ -278,7 +278,7 @@ TEST(DefectoscopeSave, ExportChoice) {
     for (const auto& c : choices) {
         TDEFEXP d;
         d.findChild<QPushButton*>(c.button)->click();
-        EXPECT_EQ(ExportChoice, c.choice) << c.button;
+        EXPECT_EQ(d.Choice(), c.choice) << c.button;
     }
 
     DefWindow w;
@@ -290,7 +290,6 @@ TEST(DefectoscopeSave, ExportChoice) {
     DialogScript script({[](QDialog& d) { d.reject(); }});
     w.v->EXPORTDAT->click();
     EXPECT_EQ(script.shown, std::vector<std::string>{"Экспортировать . . . "});
-    EXPECT_EQ(ExportChoice, kExportNone);
 }
 
 // LAS between marks at 10 and 25 minutes: seconds, the point count, the

@@ -170,7 +170,6 @@ TEST(ViewerExport, DepthCurveTurnsSaveIntoTheChoiceAndItsFrameExportsNothing) {
     DialogScript script({[](QDialog& d) { d.reject(); }});
     w.v->SAVEDAT->click();
     EXPECT_EQ(script.shown, std::vector<std::string>{kChoiceCaption});
-    EXPECT_EQ(ExportChoice, 0);
     EXPECT_EQ(testsupport::FolderEntries(w.dir.path()), std::vector<std::string>{});
 }
 

@@ -67,10 +67,10 @@ struct Print : ::testing::Test {
     float span = 0;  // minutes across the window
 
     void SetUp() override {
+        v = MakeViewer("КЕБ", false);
         // A print past this goes on between the window's events; the tests
         // that look at that set it lower.
-        PrintProgressAfterMs = std::numeric_limits<int>::max();
-        v = MakeViewer("КЕБ", false);
+        v->SetPrintProgressAfterMs(std::numeric_limits<int>::max());
         v->setWindowState(Qt::WindowNoState);
         v->resize(900, 600);
         v->show();
@@ -83,7 +83,6 @@ struct Print : ::testing::Test {
         CloseViewer(v);
         ResetIo();
     }
-    testsupport::Restore<int> progressAfter_{PrintProgressAfterMs};
     // The record: spans window widths of minutes, the time curve counting
     // them, P at 10 and T at 15 on an ordinate of 0 to 20.
     void Fill(float spans) {
@@ -267,7 +266,7 @@ TEST_F(Print, CancelledDialogAndEmptyView) {
 TEST_F(Print, StoppedBetweenPages) {
     Fill(5.5f);
     const std::string title = *v->Curve("P")->LegParam().TITLEO;
-    PrintProgressAfterMs = 0;
+    v->SetPrintProgressAfterMs(0);
     atNewPage = [](int pages) {
         ASSERT_NE(ProgressForm, nullptr);
         EXPECT_TRUE(ProgressForm->isVisible());
@@ -291,7 +290,7 @@ TEST_F(Print, StoppedBetweenPages) {
 TEST_F(Print, SecondPrintWhilePagesGoOnIsNotTaken) {
     HideTitles();
     Fill(2.5f);
-    PrintProgressAfterMs = 0;
+    v->SetPrintProgressAfterMs(0);
     DialogScript script({Press("CancelBtn")});
     Run();
     ViewerPrintRun* run = RunningPrint(*v);
@@ -357,10 +356,10 @@ class AskingViewer : public CurveViewer {
 // "Да" fits the interval on one page; "Нет" prints it at the window's scale
 // from its begin, page after page until its end.
 TEST(PrintInterval, AskedBeforeFitting) {
-    testsupport::Restore<int> progressAfter(PrintProgressAfterMs, std::numeric_limits<int>::max());
     Root();
     RecordInHand.RecordTitle = "X";
     QPointer<AskingViewer> v = new AskingViewer;
+    v->SetPrintProgressAfterMs(std::numeric_limits<int>::max());
     v->resize(800, 500);
     v->show();
     QApplication::processEvents();
