@@ -80,6 +80,7 @@ const DeviceTableOrder& MultiSensorTableOrder() {
 
 TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
+    setWindowTitle(QString::fromStdString(LiveTestCaption()));
     MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
     const LiveTestOpening opening = ReadLiveTestOpening(LiveTestCaption().c_str());
     DeleteCalibrationSeries();

@@ -90,6 +90,7 @@ TEST_F(MultiSensorWindow, OnePollDecodesEveryChannel) {
         m.measuredCount.codes = {8388608};
         m.gamma.codes = {70000};
     });
+    EXPECT_EQ(window->windowTitle().toStdString(), "Проверка и калибровка ТЕВО-42А");
     // The opening read the number and the table: its resistivity record
     // (L 10: (500, 123), (600, 150)) in tenths.
     EXPECT_EQ(DeviceNumber.load(), 42);
