@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr unsigned long kSrcCopy = 0x00CC0020;
 constexpr float kCopyOrigin = 32153.0f;
 constexpr uint32_t kMapGrowth = 1048576;
 
@@ -374,17 +373,7 @@ void BindDefectoscopeToDepth(TDATVIS_DEFORP& v) {
         for (DATA* d : gone) delete_DATA(d);
         delete_DATAFLOAT(depth);
         MakeDepthAxisSeries(v, made.axis);
-        if (PLANSHETWINDOWS98HND* s = v.ViewPlanshet()) {
-            s->BegPath(kSrcCopy);
-            v.FullRedraw();
-            v.FullRedraw();
-            FitLinkedView(v, DrawnSeries(v));
-            v.SetPaintEnabled(1);
-            v.FullRedraw();
-            s->EndPath(kSrcCopy);
-            v.Pane().SetPress({1, 1});
-            s->CopyPath(kSrcCopy, 1, 0);
-        }
+        RedrawLinkedView(v, [&v] { return DrawnSeries(v); }, false);
     }
     v.Edit().HighlightedCurve = nullptr;
     v.SetPaintEnabled(1);

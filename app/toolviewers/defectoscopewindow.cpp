@@ -85,18 +85,7 @@ TDATVIS_DEFORP::TDATVIS_DEFORP(QWidget* owner, const DeviceRecord& record)
     : CurveViewer(DefectoscopeViewerOptions(), owner, record),
       ui_(std::make_unique<Ui::TDATVIS_DEFORP>()) {
     ui_->setupUi(this);
-    ToolBar1 = ui_->ToolBar1;
-    SBDATVIS = ui_->SBDATVIS;
-    DVBOX = ui_->DVBOX;
-    ScrollDatVis = ui_->ScrollDatVis;
-    ZOOMO = ui_->ZOOMO;
-    ZOOMA = ui_->ZOOMA;
-    SAVEDAT = ui_->SAVEDAT;
-    COPY = ui_->COPY;
-    PRINTDAT = ui_->PRINTDAT;
-    LOADDEPTH = ui_->LOADDEPTH;
-    SETDEPTH = ui_->SETDEPTH;
-    EXPORTDAT = ui_->EXPORTDAT;
+    TakeFormWidgets(*ui_);
     A1Text = ui_->A1Text;
     PB = ui_->PB;
     UpDownSB = ui_->UpDownSB;
@@ -114,8 +103,7 @@ TDATVIS_DEFORP::TDATVIS_DEFORP(QWidget* owner, const DeviceRecord& record)
     }
     UpDownSB->SetMaximum(std::max(model_.bigChannels - 1, 0));
     UpDownPS->SetMaximum(std::max(model_.smallChannels - 1, 0));
-    setWindowState(Qt::WindowMaximized);
-    AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
+    AttachForm(*this);
     ConnectCommands();
     if (ViewPlanshet()) MakeCurves(all);
     FinishConstruction();
@@ -126,7 +114,6 @@ TDATVIS_DEFORP::~TDATVIS_DEFORP() {
 }
 
 void TDATVIS_DEFORP::ConnectCommands() {
-    ConnectCommandButtons({COPY, SAVEDAT, PRINTDAT, LOADDEPTH, SETDEPTH, EXPORTDAT});
     connect(UpDownSB, &ChannelUpDown::clicked, this, [this] { UpDownSBClick(); });
     connect(UpDownPS, &ChannelUpDown::clicked, this, [this] { UpDownPSClick(); });
     // Enter in a box applies it as a click on its arrows would.

@@ -25,6 +25,7 @@
 #include "toolviewers/defectoscopecurves.h"
 #include "toolviewers/defectoscopeupdown.h"
 #include "viewers/curveviewer.h"
+#include "viewers/recordform.h"
 
 namespace Ui {
 class TDATVIS_DEFORP;
@@ -42,7 +43,7 @@ extern uint32_t DefectoscopeMarkCounter;
 // The options the defectoscope viewer gives the shared viewer machinery.
 CurveViewerOptions DefectoscopeViewerOptions();
 
-class TDATVIS_DEFORP : public CurveViewer, public DefectoscopeViewer {
+class TDATVIS_DEFORP : public CurveViewer, public RecordFormWidgets, public DefectoscopeViewer {
     Q_OBJECT
   public:
     // Built for record (its title captions the window, its model chooses
@@ -52,18 +53,6 @@ class TDATVIS_DEFORP : public CurveViewer, public DefectoscopeViewer {
                             const DeviceRecord& record = RecordForNewViewer());
     ~TDATVIS_DEFORP() override;
 
-    QWidget* ToolBar1 = nullptr;
-    QStatusBar* SBDATVIS = nullptr;
-    grafon::CanvasWidget* DVBOX = nullptr;
-    QScrollBar* ScrollDatVis = nullptr;
-    QToolButton* ZOOMO = nullptr;
-    QToolButton* ZOOMA = nullptr;
-    QPushButton* SAVEDAT = nullptr;
-    QPushButton* COPY = nullptr;
-    QPushButton* PRINTDAT = nullptr;
-    QPushButton* LOADDEPTH = nullptr;
-    QPushButton* SETDEPTH = nullptr;
-    QPushButton* EXPORTDAT = nullptr;
     QLabel* A1Text = nullptr;
     QLineEdit* PB = nullptr;
     ChannelUpDown* UpDownSB = nullptr;

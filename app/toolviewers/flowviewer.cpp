@@ -49,24 +49,12 @@ TDATADEVVISVUR::TDATADEVVISVUR(CurveViewerOptions options, std::span<const FlowC
       ui_(std::make_unique<Ui::TDATADEVVISVUR>()),
       noise_(noise) {
     ui_->setupUi(this);
-    ToolBar1 = ui_->ToolBar1;
-    SBDATVIS = ui_->SBDATVIS;
-    DVBOX = ui_->DVBOX;
-    ScrollDatVis = ui_->ScrollDatVis;
-    ZOOMO = ui_->ZOOMO;
-    ZOOMA = ui_->ZOOMA;
+    TakeFormWidgets(*ui_);
     POWER = ui_->POWER;
-    SAVEDAT = ui_->SAVEDAT;
-    COPY = ui_->COPY;
-    PRINTDAT = ui_->PRINTDAT;
-    LOADDEPTH = ui_->LOADDEPTH;
     BitBtn1 = ui_->BitBtn1;
-    SETDEPTH = ui_->SETDEPTH;
     SREDNEEIN = ui_->SREDNEEIN;
-    EXPORTDAT = ui_->EXPORTDAT;
     if (noise_) setWindowTitle("Шумомер");
-    setWindowState(Qt::WindowMaximized);
-    AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
+    AttachForm(*this);
     ConnectCommands();
     if (ViewPlanshet()) MakeCurves(curves);
     FinishConstruction();
@@ -77,7 +65,6 @@ TDATADEVVISVUR::~TDATADEVVISVUR() {
 }
 
 void TDATADEVVISVUR::ConnectCommands() {
-    ConnectCommandButtons({COPY, SAVEDAT, PRINTDAT, LOADDEPTH, SETDEPTH, EXPORTDAT});
     connect(POWER, &QCheckBox::clicked, this, [this] { POWERClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(SREDNEEIN, &QPushButton::clicked, this, [this] { SREDNEEINClick(); });

@@ -22,6 +22,7 @@
 
 #include "toolviewers/flowcurves.h"
 #include "viewers/curveviewer.h"
+#include "viewers/recordform.h"
 
 namespace Ui {
 class TDATADEVVISVUR;
@@ -37,7 +38,7 @@ extern uint32_t MouseMarkCounter;
 // its prefix stem.
 CurveViewerOptions FlowViewerOptions(const std::string& prefixStem);
 
-class TDATADEVVISVUR : public CurveViewer {
+class TDATADEVVISVUR : public CurveViewer, public RecordFormWidgets {
     Q_OBJECT
   public:
     // Built for record (its title captions the window); by default the
@@ -46,21 +47,9 @@ class TDATADEVVISVUR : public CurveViewer {
                             const DeviceRecord& record = RecordForNewViewer());
     ~TDATADEVVISVUR() override;
 
-    QWidget* ToolBar1 = nullptr;
-    QStatusBar* SBDATVIS = nullptr;
-    grafon::CanvasWidget* DVBOX = nullptr;
-    QScrollBar* ScrollDatVis = nullptr;
-    QToolButton* ZOOMO = nullptr;
-    QToolButton* ZOOMA = nullptr;
     QCheckBox* POWER = nullptr;
-    QPushButton* SAVEDAT = nullptr;
-    QPushButton* COPY = nullptr;
-    QPushButton* PRINTDAT = nullptr;
-    QPushButton* LOADDEPTH = nullptr;
     QPushButton* BitBtn1 = nullptr;
-    QPushButton* SETDEPTH = nullptr;
     QPushButton* SREDNEEIN = nullptr;
-    QPushButton* EXPORTDAT = nullptr;
 
     void DVBOXPaint() { FullRedraw(); }
     void ScrollDatVisScroll(int position) { ScrollViewScroll(position); }

@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 #include <QScrollBar>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "viewers/depthlinking.h"
+#include "viewers/recordform.h"
 #include "viewers/viewerexport.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewermouse.h"
@@ -270,6 +273,12 @@ void CurveViewer::SETDEPTHClick() {
 
 void CurveViewer::EXPORTDATClick() {
     ExportViewerCurves(*this);
+}
+
+void CurveViewer::AttachForm(const RecordFormWidgets& f) {
+    setWindowState(Qt::WindowMaximized);
+    AttachView(f.DVBOX, f.ScrollDatVis, f.ZOOMO, f.ZOOMA);
+    ConnectCommandButtons({f.COPY, f.SAVEDAT, f.PRINTDAT, f.LOADDEPTH, f.SETDEPTH, f.EXPORTDAT});
 }
 
 void CurveViewer::ConnectCommandButtons(const CommandButtons& b) {

@@ -26,6 +26,7 @@ class QScrollBar;
 class OBJ;
 class DATAFLOAT;
 class PLANSHETWINDOWS98HND;
+struct RecordFormWidgets;
 struct make_datafloat;
 namespace grafon {
 class CanvasWidget;
@@ -102,6 +103,9 @@ class CurveViewer : public QWidget, public CurveView, public BoxMouseHandler {
     };
     // Each button given runs its command above when clicked.
     void ConnectCommandButtons(const CommandButtons& buttons);
+    // A record viewer's form (recordform.h) made ready as a whole: maximized,
+    // its view attached, its six command buttons connected.
+    void AttachForm(const RecordFormWidgets& form);
     // The scroll bar at 0 of 0..kViewerScrollMax, painting allowed, and the
     // surface laid out at the size the window is shown at.
     void FinishConstruction();

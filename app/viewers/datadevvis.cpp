@@ -30,22 +30,9 @@ TDATADEVVIS::TDATADEVVIS(QWidget* owner, const DeviceRecord& record)
     : CurveViewer(DeviceDataViewerOptions(), owner, record),
       ui_(std::make_unique<Ui::TDATADEVVIS>()) {
     ui_->setupUi(this);
-    ToolBar1 = ui_->ToolBar1;
-    SBDATVIS = ui_->SBDATVIS;
-    DVBOX = ui_->DVBOX;
-    ScrollDatVis = ui_->ScrollDatVis;
+    TakeFormWidgets(*ui_);
     TERM = ui_->TERM;
-    SAVEDAT = ui_->SAVEDAT;
-    COPY = ui_->COPY;
-    PRINTDAT = ui_->PRINTDAT;
-    LOADDEPTH = ui_->LOADDEPTH;
-    SETDEPTH = ui_->SETDEPTH;
-    EXPORTDAT = ui_->EXPORTDAT;
-    ZOOMO = ui_->ZOOMO;
-    ZOOMA = ui_->ZOOMA;
-    setWindowState(Qt::WindowMaximized);
-    AttachView(DVBOX, ScrollDatVis, ZOOMO, ZOOMA);
-    ConnectCommandButtons({COPY, SAVEDAT, PRINTDAT, LOADDEPTH, SETDEPTH, EXPORTDAT});
+    AttachForm(*this);
     connect(TERM, &QCheckBox::clicked, this, [this] { TERMClick(); });
     if (ViewPlanshet()) MakeCurves();
     if (HidesTemperatureSwitch(Record().ModelName)) TERM->hide();

@@ -12,12 +12,13 @@
 #include <memory>
 
 #include "viewers/curveviewer.h"
+#include "viewers/recordform.h"
 
 namespace Ui {
 class TDATADEVVIS;
 }
 
-class TDATADEVVIS : public CurveViewer {
+class TDATADEVVIS : public CurveViewer, public RecordFormWidgets {
     Q_OBJECT
   public:
     // Built for record (its title and model); by default the record in hand
@@ -26,19 +27,7 @@ class TDATADEVVIS : public CurveViewer {
                          const DeviceRecord& record = RecordForNewViewer());
     ~TDATADEVVIS() override;
 
-    QWidget* ToolBar1 = nullptr;
-    QStatusBar* SBDATVIS = nullptr;
-    grafon::CanvasWidget* DVBOX = nullptr;
-    QScrollBar* ScrollDatVis = nullptr;
     QCheckBox* TERM = nullptr;
-    QPushButton* SAVEDAT = nullptr;
-    QPushButton* COPY = nullptr;
-    QPushButton* PRINTDAT = nullptr;
-    QPushButton* LOADDEPTH = nullptr;
-    QPushButton* SETDEPTH = nullptr;
-    QPushButton* EXPORTDAT = nullptr;
-    QToolButton* ZOOMO = nullptr;
-    QToolButton* ZOOMA = nullptr;
 
     // A full redraw.
     void DVBOXPaint() { FullRedraw(); }

@@ -178,6 +178,22 @@ int RunDialog(TTUNEINTERVAL& d) {
 
 }  // namespace
 
+void RedrawLinkedView(CurveView& v, const std::function<std::vector<DATA*>()>& seriesOf,
+                      bool paintFirst) {
+    PLANSHETWINDOWS98HND* s = v.ViewPlanshet();
+    if (!s) return;
+    s->BegPath(kSrcCopy);
+    if (paintFirst) v.SetPaintEnabled(1);
+    v.FullRedraw();
+    v.FullRedraw();
+    FitLinkedView(v, seriesOf());
+    if (!paintFirst) v.SetPaintEnabled(1);
+    v.FullRedraw();
+    s->EndPath(kSrcCopy);
+    v.Pane().SetPress({1, 1});
+    s->CopyPath(kSrcCopy, 1, 0);
+}
+
 void FitLinkedView(CurveView& v, const std::vector<DATA*>& series) {
     PLANSHETWINDOWS98HND* s = v.ViewPlanshet();
     if (!s) return;
@@ -378,18 +394,13 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
                 const float points[4] = {lo, lo, hi, hi};
                 DepthAxisSeries->AddDataBuf(points, lo == hi ? 1 : 2);
             }
-            if (PLANSHETWINDOWS98HND* s = v.ViewPlanshet()) {
-                s->BegPath(kSrcCopy);
-                v.SetPaintEnabled(1);
-                v.FullRedraw();
-                v.FullRedraw();
-                const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
-                FitLinkedView(v, std::vector<DATA*>(curves.begin(), curves.end()));
-                v.FullRedraw();
-                s->EndPath(kSrcCopy);
-                v.Pane().SetPress({1, 1});
-                s->CopyPath(kSrcCopy, 1, 0);
-            }
+            RedrawLinkedView(
+                v,
+                [&v] {
+                    const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+                    return std::vector<DATA*>(curves.begin(), curves.end());
+                },
+                true);
         }
     }
     v.Edit().HighlightedCurve = nullptr;

@@ -44,3 +44,10 @@ std::vector<DATAFLOAT*> LinkIntervalCopies(CurveView& viewer, DATAFLOAT& depth,
 // abscissa following; the scroll bar, the scroll and the zoom at their
 // starts.
 void FitLinkedView(CurveView& viewer, const std::vector<DATA*>& series);
+
+// The view drawn anew after a linking, inside one copy path of its surface:
+// drawn twice, fitted over the series seriesOf gives (FitLinkedView), drawn
+// again and shown. paintFirst: painting is allowed before the first drawing
+// rather than only for the last one.
+void RedrawLinkedView(CurveView& viewer, const std::function<std::vector<DATA*>()>& seriesOf,
+                      bool paintFirst);
