@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <istream>
 
 MappedFile::~MappedFile() {
     if (data_) munmap(const_cast<uint8_t*>(data_), size_);
@@ -38,4 +39,14 @@ void MappedFile::Release(size_t end) {
     if (!data_ || end <= released_) return;
     madvise(const_cast<uint8_t*>(data_) + released_, end - released_, MADV_DONTNEED);
     released_ = end;
+}
+
+size_t ReadInPieces(std::istream& in, char* to, size_t n) {
+    constexpr size_t kPiece = size_t(4) << 20;
+    size_t got = 0;
+    while (got < n && in) {
+        in.read(to + got, std::streamsize(std::min(kPiece, n - got)));
+        got += size_t(in.gcount());
+    }
+    return got;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <span>
 
 class MappedFile {
@@ -31,3 +32,11 @@ class MappedFile {
     size_t size_ = 0;
     size_t released_ = 0;
 };
+
+// Reads up to n bytes of in into to, a piece of a few megabytes at a time.
+// One read of hundreds of megabytes is a single system call, and a kernel
+// that does not preempt its own code finishes it before any other thread of
+// the core runs: the window's thread, sharing that core with the reader,
+// would stand still for all of it. Returns the bytes read (fewer than n
+// only at the end of the file or on an error).
+size_t ReadInPieces(std::istream& in, char* to, size_t n);

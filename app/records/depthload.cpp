@@ -12,6 +12,7 @@
 #include "base/curverecord.h"
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/mappedfile.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
 #include "grafon/cp1251.h"
@@ -200,7 +201,7 @@ DATAFLOAT* LoadDepthCurve(const fs::path& path, const std::string& ownerPrefix, 
     }
     std::string bytes(size_t(size), '\0');
     std::ifstream in(path, std::ios::binary);
-    if (!in.read(bytes.data(), std::streamsize(bytes.size()))) {
+    if (!in || ReadInPieces(in, bytes.data(), bytes.size()) != bytes.size()) {
         fault = "Файл " + path.string() + " не читается";
         return nullptr;
     }

@@ -11,6 +11,7 @@
 
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/mappedfile.h"
 #include "base/recordfile2.h"
 #include "base/recordfile3.h"
 #include "base/recordnames.h"
@@ -295,8 +296,8 @@ bool LoadRecordFile(RecordHost& host, std::string& path) {
     // A file of a gigabyte takes a while to read: off the window's thread.
     host.Run([&](WindowChannel&) {
         r.RecordDump.assign(size_t(size), 0);
-        in.read(reinterpret_cast<char*>(r.RecordDump.data()), std::streamsize(size));
-        r.RecordDump.resize(size_t(in.gcount()));
+        r.RecordDump.resize(
+            ReadInPieces(in, reinterpret_cast<char*>(r.RecordDump.data()), size_t(size)));
     });
     r.RecordDumpLength = uint32_t(r.RecordDump.size());
     host.ShowStatus(kLoadedText);
