@@ -122,7 +122,7 @@ void ConvertWhole(const Instrument& row, RecordHost& host) {
     rules.startMinutes = row.startClock.has_value();
     rules.blocks = !IsDefectoscopeWalk(row);
     rules.setup = row.byteRead.Has(ByteReplyTarget::Setup);
-    c.viewer->SetRecord(ViewerCopyOf(r, rules));
+    GiveViewerCopy(host, *c.viewer, [&] { return ViewerCopyOf(r, rules); });
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ bool LoadLegacyRecord(RecordHost& host, const std::string& file) {
         rules.extraByte = layout == LegacyLayout::CountsExtra;
         rules.blocks = !defectoscope;
         rules.setup = defectoscope;
-        c.viewer->SetRecord(ViewerCopyOf(r, rules));
+        GiveViewerCopy(host, *c.viewer, [&] { return ViewerCopyOf(r, rules); });
     }
     if (!cutNote.empty()) host.Warn(cutNote);
     return true;

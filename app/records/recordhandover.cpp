@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "base/bcdclock.h"
+#include "records/recordhost.h"
+#include "records/viewerregistry.h"
 
 std::vector<uint8_t> CutRecordHead(DeviceRecord& record, uint32_t headBytes) {
     const std::span<const uint8_t> dump = record.Dump();
@@ -105,4 +107,11 @@ DeviceRecord ViewerCopyOf(const DeviceRecord& r, const ViewerCopyRules& rules) {
     if (!rules.extraByte) c.RecordCountExtraByte = 0;
     if (!rules.startMinutes) c.RecordStartMinutes = 0;
     return c;
+}
+
+void GiveViewerCopy(RecordHost& host, RecordViewerWindow& viewer,
+                    const std::function<DeviceRecord()>& copy) {
+    DeviceRecord made;
+    host.Run([&](WindowChannel&) { made = copy(); });
+    viewer.SetRecord(std::move(made));
 }

@@ -5,6 +5,7 @@
 // title, and the copy of the record a viewer keeps.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,3 +55,10 @@ struct ViewerCopyRules {
 // then as the rules say.
 DeviceRecord ViewerCopyOf(const DeviceRecord& record);
 DeviceRecord ViewerCopyOf(const DeviceRecord& record, const ViewerCopyRules& rules);
+
+class RecordHost;
+class RecordViewerWindow;
+// Hands viewer the copy that copy makes (one of the above), made on a worker
+// through host: a full memory's dump is tens of megabytes.
+void GiveViewerCopy(RecordHost& host, RecordViewerWindow& viewer,
+                    const std::function<DeviceRecord()>& copy);

@@ -80,9 +80,11 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
         r.PulseStep = pulseStep;
         RecordViewerWindow* viewer = BuildDepthRecorderCurves(r, pulseStep, kDepthRecorderPeriod);
         if (!viewer) return;
-        DeviceRecord c = ViewerCopyOf(r);
-        c.PulseStep = pulseStep;
-        viewer->SetRecord(std::move(c));
+        GiveViewerCopy(host, *viewer, [&] {
+            DeviceRecord c = ViewerCopyOf(r);
+            c.PulseStep = pulseStep;
+            return c;
+        });
         return;
     }
     std::vector<uint8_t> whole;
@@ -125,7 +127,7 @@ void ConvertWhole(const Instrument& row, unsigned excerptStart, float pulseStep,
     rules.startMinutes = row.startClock.has_value();
     rules.blocks = !IsDefectoscopeWalk(row);
     rules.setup = row.partKind == kPartFelSetup;
-    c.viewer->SetRecord(ViewerCopyOf(r, rules));
+    GiveViewerCopy(host, *c.viewer, [&] { return ViewerCopyOf(r, rules); });
 }
 
 bool BeginsWith(std::span<const uint8_t> bytes, const char* signature) {
@@ -228,8 +230,15 @@ bool LoadVersion2Record(RecordHost& host, const std::string& file) {
     const bool gamma = IsGammaWalk(*row);
     // The gamma records carry no periods; the walk counts one second a record.
     if (gamma) r.RecordPeriodBlock.fill(1);
-    std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
-    r.RecordDumpLength = uint32_t(p.dumpLength);
+    // Tens of megabytes moved and searched for a separator: off the
+    // window's thread.
+    bool separated = false;
+    host.Run([&](WindowChannel&) {
+        std::memmove(r.RecordDump.data(), r.RecordDump.data() + p.dumpOffset, p.dumpLength);
+        r.RecordDumpLength = uint32_t(p.dumpLength);
+        separated = FindLoadSeparator(*row, r.RecordDump, r.RecordDumpLength, row->separator.start)
+                        .has_value();
+    });
 
     if (const uint8_t byte = row->load.titleByte) {
         r.RecordTitle = TitleText("Прибор %s №%d", DeviceModelName, r.Byte(byte));
@@ -239,7 +248,7 @@ bool LoadVersion2Record(RecordHost& host, const std::string& file) {
         r.RecordSerialNumber = uint32_t(int32_t(int8_t(r.Byte(row->numberOffset))));
 
     bool split = false;
-    if (FindLoadSeparator(*row, r.RecordDump, r.RecordDumpLength, row->separator.start)) {
+    if (separated) {
         if (felNmAd) {
             host.Warn(kSplitNotice);
             split = true;

@@ -6,6 +6,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/memory.h"
+#include "grafon/planshet.h"
 
 namespace {
 
@@ -112,6 +113,40 @@ void* HookMaxValue(DATA* curve) {
     return HookValueExtreme(curve, true);
 }
 
+// What HookGetIndex and HookGetData give for each record, read straight
+// from the source's rows when nothing stands between them and the rows: a
+// strip of a quarter of a million rows costs two loads a row instead of
+// four calls through the hooks.
+void HookReadPoints(DATA* curve, unsigned long first, unsigned long n, POSITIONPHYS* out) {
+    const ChannelBlock* b = BlockOf(curve);
+    DATAFLOATDIM* s = Readable(*b);
+    const auto* rows = s ? static_cast<const unsigned char*>(s->GetDataPointer()) : nullptr;
+    const size_t size = s ? s->SizeOfElement() : 0;
+    const size_t at = 4 + 4 * size_t(ChannelOf(*b));
+    const bool direct = rows && at + 4 <= size && first <= s->NumbElements() &&
+                        n <= s->NumbElements() - first && curve->Hooks.GetIndex == HookGetIndex &&
+                        curve->Hooks.GetData == HookGetData && !s->Hooks.GetIndex &&
+                        !s->Hooks.GetData;
+    if (!direct) {
+        for (unsigned long k = 0; k < n; ++k)
+            out[k] = {curve->GetIndex(first + k, 1),
+                      DATAFLOAT::ReadValue(curve->GetData(first + k, 1))};
+        return;
+    }
+    // A row is hundreds of bytes, so each one read is a miss of its own:
+    // the rows some way ahead are asked for while these are copied.
+    constexpr unsigned long kAhead = 16;
+    const unsigned char* row = rows + first * size;
+    for (unsigned long k = 0; k < n; ++k, row += size) {
+        if (k + kAhead < n) {
+            __builtin_prefetch(row + kAhead * size);
+            __builtin_prefetch(row + kAhead * size + at);
+        }
+        std::memcpy(&out[k].x, row, 4);
+        std::memcpy(&out[k].y, row + at, 4);
+    }
+}
+
 void Install(DATAFLOAT* curve, DATAFLOATDIM* source, const int* channel, int fixed) {
     if (!curve) return;
     auto* block = static_cast<ChannelBlock*>(mem_alloc(sizeof(ChannelBlock)));
@@ -129,6 +164,7 @@ void Install(DATAFLOAT* curve, DATAFLOATDIM* source, const int* channel, int fix
     h.GetData = HookGetData;
     h.GetIndexOf = HookGetIndexOf;
     h.GetIndex = HookGetIndex;
+    h.ReadPoints = HookReadPoints;
 }
 
 }  // namespace

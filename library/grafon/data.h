@@ -22,6 +22,7 @@ class DATA;
 class LINK;
 class PENCIL;
 class PLANSHET;
+struct POSITIONPHYS;
 
 // The part of a series through which an owner supplies its contents. A
 // hook replaces its built-in operation while it is set, its guard byte is
@@ -53,6 +54,11 @@ struct SeriesHooks {
     void* (*GetData)(DATA*, unsigned long) = nullptr;     // GetData(record, mode != 0)
     unsigned long (*GetIndexOf)(DATA*, float) = nullptr;  // GetIndex(float x, mode 1)
     float (*GetIndex)(DATA*, unsigned long) = nullptr;    // GetIndex(record, mode != 0)
+    // Optional, for an owner that sets GetIndex and GetData on a series of
+    // float values: records first .. first + n - 1 as index and value pairs,
+    // exactly what the two hooks give record by record, in one call. The
+    // drawing reads a long strip through it instead of two calls a record.
+    void (*ReadPoints)(DATA*, unsigned long first, unsigned long n, POSITIONPHYS* out) = nullptr;
 };
 
 // What a series keeps about its records besides the records themselves
@@ -78,7 +84,7 @@ struct PreparedSummary {
 // The block keeps room for record 0, which the series fills in when it
 // takes the block. Not shared between threads: made on one, moved to another.
 class PreparedRecords {
-public:
+  public:
     explicit PreparedRecords(unsigned long elementSize = 8);
     ~PreparedRecords();
     PreparedRecords(PreparedRecords&& other) noexcept;
@@ -113,7 +119,7 @@ public:
     // The records, record 1 first (null when there is no room).
     const unsigned char* Records() const { return block_ ? block_ + elementSize_ : nullptr; }
 
-private:
+  private:
     friend class DATA;
     std::unique_ptr<PreparedSummary> summary_;
     unsigned char* block_ = nullptr;
@@ -125,7 +131,7 @@ private:
 };
 
 class DATA : public OBJ {
-public:
+  public:
     static constexpr const char* kClassName = "DATA";
     // Bits of the index of record 0 (2^32): the no-value marker.
     static constexpr uint32_t kNoValueBits = 0x4F800000u;
@@ -319,7 +325,7 @@ public:
     std::string SetHookName;
     std::string GetHookName;
 
-protected:
+  protected:
     unsigned long ValueSize() const { return elementSize_ > 4 ? elementSize_ - 4 : 0; }
     unsigned char* Record(unsigned long i) const { return buf_ + i * elementSize_; }
     // Stored index of record i; past the end as GetIndex(i, 0) answers.
@@ -354,7 +360,7 @@ protected:
     // Record numbers outside the data for negative literals.
     static unsigned long RecordOf(int i) { return i < 0 ? ~0UL : static_cast<unsigned long>(i); }
 
-private:
+  private:
     auto Indexer() const;
     bool Grow(unsigned long records);
     const unsigned char* Stable(const void* v, std::vector<unsigned char>& keep) const;

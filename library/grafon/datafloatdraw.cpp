@@ -64,8 +64,8 @@ template <int>
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(r + i));
-        const __m256 in = _mm256_and_ps(_mm256_cmp_ps(v, low, _CMP_GE_OQ),
-                                        _mm256_cmp_ps(v, high, _CMP_LE_OQ));
+        const __m256 in =
+            _mm256_and_ps(_mm256_cmp_ps(v, low, _CMP_GE_OQ), _mm256_cmp_ps(v, high, _CMP_LE_OQ));
         ok = _mm256_and_ps(ok, _mm256_or_ps(in, abscissa));
     }
     return _mm256_movemask_ps(ok) == 0xFF && AllInsideBody<1>(r + i, n - i, lo, hi);
@@ -127,8 +127,7 @@ class Strip {
     size_t Position(size_t k) const { return size_t(Records(k) - all_); }
     // Points p[0, count) as summarised records; none when they are not read
     // in place or there is no summary.
-    std::optional<grafon::SummarisedRecords> Summarised(const POSITIONPHYS* p,
-                                                        size_t count) const {
+    std::optional<grafon::SummarisedRecords> Summarised(const POSITIONPHYS* p, size_t count) const {
         if (!summary_ || n_ == 0 || p < rec_ || p + count > rec_ + n_) return std::nullopt;
         return grafon::SummarisedRecords{summary_, all_, size_t(p - all_)};
     }
@@ -186,8 +185,7 @@ class Strip {
 bool SkipInsideBlock(Strip& st, size_t& k, size_t& run, std::optional<POSITIONPHYS>& pre,
                      POSITIONPHYS& prev, float lo, float hi, bool blocks, size_t records,
                      size_t& retryAt) {
-    if (run == kNone || !blocks || k < 1 || k < retryAt || k + kBlock > records + 1)
-        return false;
+    if (run == kNone || !blocks || k < 1 || k < retryAt || k + kBlock > records + 1) return false;
     if (const grafon::RecordSummary* summary = st.Summary()) {
         // Every block up to the first record outside at once, with the pieces
         // a block at a time would have drawn on the way.
@@ -499,6 +497,35 @@ unsigned char DATAFLOAT::Draw(unsigned long, char) {
     return result;
 }
 
+namespace {
+
+// The points of a strip that hooks supply are copied into a buffer the
+// drawing thread keeps from one strip to the next: a fresh buffer of a
+// megabyte or more comes from the system page by page, a page fault every
+// 4 KB at every paint of a long curve. A drawing started inside another
+// (a hook that draws) finds the buffer taken and makes its own.
+struct CopyBuffer {
+    CopyBuffer() {
+        points.swap(Kept());
+        points.clear();
+    }
+    ~CopyBuffer() {
+        // Beyond this the memory goes back rather than staying with the thread.
+        constexpr size_t kKeepPoints = size_t(4) << 20;
+        if (points.capacity() <= kKeepPoints && points.capacity() > Kept().capacity())
+            points.swap(Kept());
+    }
+    CopyBuffer(const CopyBuffer&) = delete;
+    CopyBuffer& operator=(const CopyBuffer&) = delete;
+    static std::vector<POSITIONPHYS>& Kept() {
+        thread_local std::vector<POSITIONPHYS> kept;
+        return kept;
+    }
+    std::vector<POSITIONPHYS> points;
+};
+
+}  // namespace
+
 bool DATAFLOAT::ReadInPlace() {
     return SizeOfElement() == sizeof(POSITIONPHYS) && !Hooks.GetData && !Hooks.GetIndex &&
            !Hooks.NumbElements && GetDataPointer();
@@ -507,8 +534,7 @@ bool DATAFLOAT::ReadInPlace() {
 void DATAFLOAT::BringSummary() {
     if (!ReadInPlace() || !drawFromSummary_ || NumbElements() < kSummaryMinimum) return;
     const std::lock_guard hold(summaryLock_);
-    summary_.Bring(static_cast<const POSITIONPHYS*>(GetDataPointer()), NumbElements(),
-                   EditStamp());
+    summary_.Bring(static_cast<const POSITIONPHYS*>(GetDataPointer()), NumbElements(), EditStamp());
 }
 
 bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool paging,
@@ -526,13 +552,19 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
     const size_t n = first <= last ? last - first + 1 : 0;
 
     // Records are read in place unless hooks supply them.
-    std::vector<POSITIONPHYS> copied;
+    CopyBuffer buffer;
+    std::vector<POSITIONPHYS>& copied = buffer.points;
     const bool inPlace = ReadInPlace();
     const POSITIONPHYS* records = nullptr;
     if (n == 0) {
     } else if (inPlace) {
         records = reinterpret_cast<const POSITIONPHYS*>(
             static_cast<const unsigned char*>(GetDataPointer()) + first * sizeof(POSITIONPHYS));
+    } else if (Hooks.ReadPoints && Hooks.GetIndex && Hooks.GetData &&
+               !Hooks.Guard[SeriesHooks::kGetIndex] && !Hooks.Guard[SeriesHooks::kGetData]) {
+        copied.resize(n);  // within the capacity kept: no new pages
+        Hooks.ReadPoints(this, first, n, copied.data());
+        records = copied.data();
     } else {
         copied.reserve(n);
         for (unsigned long i = first; i <= last; ++i)

@@ -30,10 +30,21 @@ void CombineRow(uint32_t* d, const uint32_t* s, int n, Op op) {
 WindowCanvas::WindowCanvas(const QSize& size) : image_(NewImage(size)) {}
 
 void WindowCanvas::Resize(const QSize& size) {
-    if (size == image_.size()) return;
-    QImage grown = NewImage(size);
-    if (!grown.isNull() && !image_.isNull())
-        BlitImage(grown, QPoint(0, 0), image_, image_.rect(), kSrcCopy);
+    const QSize to = size.isEmpty() ? QSize(0, 0) : size;
+    if (to == Size()) return;
+    if (!pending_) kept_ = image_.size();
+    size_ = to;
+    kept_ = kept_.boundedTo(to);
+    // Back at the image's own size with nothing lost on the way.
+    pending_ = !(size_ == image_.size() && kept_ == image_.size());
+}
+
+void WindowCanvas::Settle() const {
+    if (!pending_) return;
+    pending_ = false;
+    QImage grown = NewImage(size_);
+    if (!grown.isNull() && !image_.isNull() && !kept_.isEmpty())
+        BlitImage(grown, QPoint(0, 0), image_, QRect(QPoint(0, 0), kept_), kSrcCopy);
     image_ = grown;
 }
 

@@ -13,14 +13,24 @@
 namespace grafon {
 
 class WindowCanvas {
-public:
+  public:
     explicit WindowCanvas(const QSize& size = QSize());
 
-    QImage& Image() { return image_; }
-    const QImage& Image() const { return image_; }
-    QSize Size() const { return image_.size(); }
+    QImage& Image() {
+        Settle();
+        return image_;
+    }
+    const QImage& Image() const {
+        Settle();
+        return image_;
+    }
+    QSize Size() const { return pending_ ? size_ : image_.size(); }
 
-    // Keeps the pixels that still fit; new area is white.
+    // Keeps the pixels that still fit; new area is white. The image is made
+    // at the new size when its pixels are next used, so the sizes a window
+    // passes through while it is laid out and shown cost no image of their
+    // own; the pixels kept are those every size since covered, as if each
+    // size had been taken in turn.
     void Resize(const QSize& size);
 
     // Told after every drawing operation that changed pixels; a widget
@@ -37,8 +47,15 @@ public:
         if (onExposed) onExposed(rect);
     }
 
-private:
-    QImage image_;
+  private:
+    void Settle() const;
+
+    mutable QImage image_;
+    // While a resize waits: the size to take and the part of image_ every
+    // size since covered.
+    QSize size_;
+    mutable QSize kept_;
+    mutable bool pending_ = false;
 };
 
 // Copies srcRect of src to dst at "at", combining with a block-transfer raster

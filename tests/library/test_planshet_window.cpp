@@ -509,3 +509,35 @@ TEST(CanvasPixels, ScrollInEveryDirection) {
             }
     }
 }
+
+// A run of resizes with no drawing between them leaves the pixels each
+// size taken in turn would leave: what every size covered is kept, the
+// rest is white, and the size is told at once.
+TEST(CanvasPixels, ResizesWithoutDrawingKeepWhatEverySizeCovered) {
+    const std::vector<std::vector<QSize>> runs = {
+        {QSize(6, 4)},
+        {QSize(3, 2), QSize(6, 4)},  // shrunk and back: the far part is lost
+        {QSize(8, 5), QSize(2, 6)},  // grown, then narrowed
+        {QSize(0, 0), QSize(6, 4)},  // through nothing: all white
+        {QSize(4, 4), QSize(6, 4), QSize(5, 3)},
+    };
+    auto paint = [](grafon::WindowCanvas& c) {
+        QImage& img = c.Image();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, 0xFF000000u | uint32_t(x + 10 * y));
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.size());
+        grafon::WindowCanvas stepwise(QSize(6, 4)), atOnce(QSize(6, 4));
+        paint(stepwise);
+        paint(atOnce);
+        for (const QSize& size : run) {
+            stepwise.Resize(size);
+            (void)stepwise.Image();  // each size taken before the next
+            atOnce.Resize(size);
+            EXPECT_EQ(atOnce.Size(), size);
+        }
+        EXPECT_EQ(atOnce.Image(), stepwise.Image());
+    }
+}

@@ -12,6 +12,7 @@
 #include "grafon/datafloatdimvis.h"
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
+#include "grafon/planshet.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "toolviewers/defectoscopechannels.h"
 #include "viewers/datadevvis.h"
@@ -43,7 +44,11 @@ TEST(DefectoscopeViewer, CurvesOfEachModel) {
     const Names plain = {"Время", "TP", "P", "T", "A1", "A2"};
     const Case cases[] = {
         {"ФЕЛ-А", false, plain, 100, 50, true},
-        {"FEL-A", true, {"Время", "TАЦП", "PАЦП", "TPАЦП", "TP", "P", "T", "A1", "A2"}, 100, 50,
+        {"FEL-A",
+         true,
+         {"Время", "TАЦП", "PАЦП", "TPАЦП", "TP", "P", "T", "A1", "A2"},
+         100,
+         50,
          true},
         {"ФЕЛ-НМ-АС", false, {"Время", "TP", "P", "T", "A1", "A2", "H"}, 100, 50, true},
         {"ФЕЛ-ОРП", false, plain, 27, 27, true},
@@ -128,8 +133,8 @@ TEST(DefectoscopeViewer, LooksOfTheCurves) {
         const bool time = std::string(e.curve) == "Время";
         EXPECT_EQ(p.FONTA->HEIGHT, int(std::trunc((time ? 21 : 14) / d.kx)));
     }
-    for (const auto& [s, colour, titleO] :
-         {std::tuple{v->BigCoil(), 0x0000FF, "~ БД"}, std::tuple{v->SmallCoil(), 0xFF0000, "~ МД"}}) {
+    for (const auto& [s, colour, titleO] : {std::tuple{v->BigCoil(), 0x0000FF, "~ БД"},
+                                            std::tuple{v->SmallCoil(), 0xFF0000, "~ МД"}}) {
         SCOPED_TRACE(titleO);
         ASSERT_NE(s, nullptr);
         const DrawBlockFltDim* b = DrawBlockDimOf(s->PencilCurrent());
@@ -155,7 +160,8 @@ TEST(DefectoscopeViewer, LooksOfTheCurves) {
 // source's count and range as they are.
 TEST(DefectoscopeChannels, ReadTheSourceOrTheNoValueMarker) {
     Root();
-    DATAFLOATDIM* source = new_DATAFLOATDIM("SRC&chan", 4, 0, Root(), 1, false, false, false, false);
+    DATAFLOATDIM* source =
+        new_DATAFLOATDIM("SRC&chan", 4, 0, Root(), 1, false, false, false, false);
     const float rows[3][4] = {{1, 2, 3, 4}, {5, 60, 7, 8}, {9, 10, 11, 12}};
     for (int i = 0; i < 3; ++i) source->SetData(rows[i], 10.0f + i);
     DATAFLOAT* curve = new_DATAFLOAT("C&chan", 0, Root());
@@ -219,6 +225,56 @@ TEST(DefectoscopeChannels, ReadTheSourceOrTheNoValueMarker) {
         delete_OBJ(o);
 }
 
+// A strip read at once (as the drawing reads it) holds exactly what the
+// record-by-record hooks answer: for every channel, out of the rows too,
+// over strips that reach the last row, and through a hook the source has.
+TEST(DefectoscopeChannels, StripReadAtOnceMatchesTheRecords) {
+    Root();
+    constexpr int kChannels = 5;
+    DATAFLOATDIM* source =
+        new_DATAFLOATDIM("SRC&strip", kChannels, 0, Root(), 1, false, false, false, false);
+    for (int i = 0; i < 300; ++i) {
+        float row[kChannels];
+        for (int c = 0; c < kChannels; ++c) row[c] = float(i * 10 + c) - 700.0f;
+        if (i % 37 == 0) row[1] = NAN;
+        if (i % 53 == 0) row[2] = INFINITY;
+        source->SetData(row, 0.25f * float(i));
+    }
+    DATAFLOAT* curve = new_DATAFLOAT("C&strip", 0, Root());
+    int channel = 0;
+    InstallChannelCurve(curve, source, &channel);
+    ASSERT_NE(curve->Hooks.ReadPoints, nullptr);
+    auto check = [&](const char* what) {
+        const unsigned long n = curve->NumbElements();
+        for (const auto& [first, count] :
+             {std::pair{1UL, n - 1}, {0UL, n}, {150UL, n - 150}, {7UL, 1UL}, {42UL, 100UL}}) {
+            SCOPED_TRACE(testing::Message() << what << " channel " << channel << " from " << first
+                                            << " count " << count);
+            std::vector<POSITIONPHYS> strip(count);
+            curve->Hooks.ReadPoints(curve, first, count, strip.data());
+            for (unsigned long k = 0; k < count; ++k) {
+                ASSERT_EQ(Bits(strip[k].x), Bits(curve->GetIndex(first + k, 1))) << k;
+                ASSERT_EQ(Bits(strip[k].y), Bits(Read(curve->GetData(first + k, 1)))) << k;
+            }
+        }
+    };
+    for (channel = -1; channel <= kChannels; ++channel) check("rows");
+    // A hook on the source stands between the curve and the rows.
+    static float doubled;
+    source->Hooks.GetData = [](DATA* d, unsigned long i) -> void* {
+        const float* row = static_cast<const float*>(d->GetData(i, 0));
+        doubled = 2 * row[1];
+        static float out[kChannels];
+        for (int c = 0; c < kChannels; ++c) out[c] = doubled + float(c);
+        return out;
+    };
+    channel = 3;
+    check("source hook");
+    source->Hooks.GetData = nullptr;
+    delete_OBJ(curve);
+    delete_OBJ(source);
+}
+
 // Two windows with different channels: each "A1" shows its own window's
 // channel whichever painted last.
 TEST(DefectoscopeViewer, EachWindowShowsItsOwnChannel) {
@@ -270,10 +326,8 @@ TEST(DefectoscopeViewer, ChannelBoxFitsTheCurve) {
     };
     // In view: samples 0..19 (the one at the right edge left out).
     const Case cases[] = {
-        {"5", "5", 50, float((69 - 50) / span)},
-        {"50", "50", 42, 0.1f},
-        {"200", "99", 990, float(19 / span)},
-        {"abc", "0", 0, float(19 / span)},
+        {"5", "5", 50, float((69 - 50) / span)}, {"50", "50", 42, 0.1f},
+        {"200", "99", 990, float(19 / span)},    {"abc", "0", 0, float(19 / span)},
         {"-1", "0", 0, float(19 / span)},
     };
     for (const Case& k : cases) {
