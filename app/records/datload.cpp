@@ -34,9 +34,12 @@ struct Layout {
 
 Layout LayoutOf(DatModel m) {
     switch (m) {
-        case DatModel::FelNmAd: return {0, 388, 392, 396, 4, 212, 216, 8, 51, 220, 42};
-        case DatModel::FelA: return {610, -1, 2, 6, -1, -1, -1, 10, 100, 410, 50};
-        default: return {228, 0, 4, 8, -1, -1, -1, 12, 27, 120, 27};
+        case DatModel::FelNmAd:
+            return {0, 388, 392, 396, 4, 212, 216, 8, 51, 220, 42};
+        case DatModel::FelA:
+            return {610, -1, 2, 6, -1, -1, -1, 10, 100, 410, 50};
+        default:
+            return {228, 0, 4, 8, -1, -1, -1, 12, 27, 120, 27};
     }
 }
 
@@ -80,7 +83,8 @@ void FitAlongDepth(RecordViewerWindow& viewer, DATAFLOAT& c, float minDepth) {
             const float hi = DATAFLOAT::ReadValue(c.MaxValue());
             block->BEGGRENO = lo;
             if (surface) {
-                scaleO = ScaleOver(double(hi) - lo, surface->ResolutionO(), surface->LengthOrdinat());
+                scaleO =
+                    ScaleOver(double(hi) - lo, surface->ResolutionO(), surface->LengthOrdinat());
                 scaleA = ScaleOver(double(*c.MaxIndex()) - *c.MinIndex(), surface->ResolutionA(),
                                    surface->LengthAbsciss());
             }
@@ -133,11 +137,14 @@ struct CoilFill {
                  std::span<const float> indices) {
         if (curve && whole) rows = PrepareVectors(records, channels, step, indices);
     }
-    void Take(const std::vector<float>& records, size_t channels, std::span<const float> indices) {
-        if (!curve || records.size() < channels + 1) return;
-        if (whole && curve->TakeRecords(std::move(rows))) return;
+    // True when the coil took the rows made ready whole.
+    bool Take(const std::vector<float>& records, size_t channels, std::span<const float> indices) {
+        if (!curve || records.size() < channels + 1) return false;
+        if (whole && curve->TakeRecords(std::move(rows))) return true;
         FillRows(*curve, records, channels, indices);
+        return false;
     }
+    const PreparedRecords* Ready() const { return curve && whole ? &rows : nullptr; }
 };
 
 }  // namespace
@@ -213,9 +220,10 @@ std::string LoadDatFile(const DeviceRecord& record, WindowChannel& channel) {
         DATAFLOAT* curve = nullptr;
         PreparedRecords records;
     };
-    Scalar scalars[] = {{"TP", &f.tp}, {"P", &f.p},  {"T", &f.t},
+    Scalar scalars[] = {{"TP", &f.tp}, {"P", &f.p}, {"T", &f.t},
                         {"IS", &f.is}, {"H", &f.h}, {"IB", &f.ib}};
     CoilFill big, small;
+    ChannelPointsAhead points;
     channel.OnWindowThread([&] {
         DeviceRecord shown;
         shown.ModelName = f.modelName;
@@ -240,6 +248,7 @@ std::string LoadDatFile(const DeviceRecord& record, WindowChannel& channel) {
         small.Find(FindNamedAs<DATAFLOATDIM>("МД&" + x), f.smallChannels);
         if (big.curve) big.curve->TypeIndex("глубина");
         if (small.curve) small.curve->TypeIndex("глубина");
+        points.Find(*viewer);
     });
     if (!viewer) return message;
 
@@ -247,8 +256,8 @@ std::string LoadDatFile(const DeviceRecord& record, WindowChannel& channel) {
     // numbers, in the depth curve, the probes, TP, T and P (IB, H and IS
     // keep the depth).
     const bool oneDepth =
-        !f.depth.empty() && std::all_of(f.depth.begin(), f.depth.end(),
-                                        [&](float d) { return d == f.depth.front(); });
+        !f.depth.empty() &&
+        std::all_of(f.depth.begin(), f.depth.end(), [&](float d) { return d == f.depth.front(); });
     std::vector<float> numbers;
     if (oneDepth) {
         numbers.resize(f.depth.size());
@@ -260,20 +269,22 @@ std::string LoadDatFile(const DeviceRecord& record, WindowChannel& channel) {
     if (depth) depthRecords = PrepareCurve(renumbered, [&](size_t i) { return f.depth[i]; });
     for (Scalar& s : scalars) {
         if (!s.curve || s.values->size() != at.size()) continue;
-        const bool numbered = std::string(s.name) == "TP" || std::string(s.name) == "T" ||
-                              std::string(s.name) == "P";
-        s.records = PrepareCurve(numbered ? renumbered : at,
-                                 [&](size_t i) { return (*s.values)[i]; });
+        const bool numbered =
+            std::string(s.name) == "TP" || std::string(s.name) == "T" || std::string(s.name) == "P";
+        s.records =
+            PrepareCurve(numbered ? renumbered : at, [&](size_t i) { return (*s.values)[i]; });
     }
     big.Prepare(f.big, f.bigChannels, numbers);
     small.Prepare(f.small, f.smallChannels, numbers);
+    points.Prepare(big.Ready(), small.Ready());
 
     channel.OnWindowThread([&] {
         if (depth) depth->TakeRecords(std::move(depthRecords));
         for (Scalar& s : scalars)
             if (s.records.Count() > 0) s.curve->TakeRecords(std::move(s.records));
-        big.Take(f.big, f.bigChannels, numbers);
-        small.Take(f.small, f.smallChannels, numbers);
+        const bool bigTaken = big.Take(f.big, f.bigChannels, numbers);
+        const bool smallTaken = small.Take(f.small, f.smallChannels, numbers);
+        points.Give(bigTaken, smallTaken);
         viewer->RequestRedraw();
 
         float minDepth = 0;

@@ -1,7 +1,7 @@
 #include "records/defectoscopeconvert.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -75,12 +75,52 @@ PreparedRecords PrepareVectors(std::span<const float> records, size_t channels, 
     return rows;
 }
 
-void TakeVectors(DATAFLOATDIM& curve, PreparedRecords&& rows, std::span<const float> records,
+bool TakeVectors(DATAFLOATDIM& curve, PreparedRecords&& rows, std::span<const float> records,
                  size_t channels) {
     const size_t wanted = curve.NumbFltEl() * std::max(1UL, curve.NumbPack());
-    if (wanted == channels && curve.TakeRecords(std::move(rows))) return;
+    if (wanted == channels && curve.TakeRecords(std::move(rows))) return true;
     FillVectors(curve, records, channels);
     SortAndShrink(curve);
+    return false;
+}
+
+void ChannelPointsAhead::Find(RecordViewerWindow& viewer) {
+    wanted_.clear();
+    viewer_ = AsDefectoscopeViewer(&viewer);
+    if (viewer_)
+        for (const DefectoscopeViewer::ChannelShown& c : viewer_->ChannelsShown())
+            wanted_.push_back({c.curve, c.coil, c.channel, {}});
+}
+
+void ChannelPointsAhead::Prepare(const PreparedRecords* big, const PreparedRecords* small) {
+    for (Wanted& w : wanted_) {
+        const PreparedRecords* rows = w.coil == Coil::Big ? big : small;
+        if (!rows || w.channel < 0) continue;
+        const size_t size = rows->ElementSize(), at = 4 + 4 * size_t(w.channel);
+        const auto* row = rows->Records();
+        if (!row || at + 4 > size) continue;
+        // Record 0 is the curve's own; KeepPoints fills it.
+        w.points.resize(size_t(rows->Count()) + 1);
+        for (size_t k = 1; k < w.points.size(); ++k, row += size) {
+            std::memcpy(&w.points[k].x, row, 4);
+            std::memcpy(&w.points[k].y, row + at, 4);
+        }
+    }
+}
+
+void ChannelPointsAhead::Give(bool bigTaken, bool smallTaken) {
+    // Only to a curve that still shows the channel its points were made for.
+    const std::vector<DefectoscopeViewer::ChannelShown> now =
+        viewer_ ? viewer_->ChannelsShown() : std::vector<DefectoscopeViewer::ChannelShown>{};
+    for (Wanted& w : wanted_) {
+        const bool same = std::any_of(now.begin(), now.end(), [&](const auto& c) {
+            return c.curve == w.curve && c.coil == w.coil && c.channel == w.channel;
+        });
+        if (same && !w.points.empty() && (w.coil == Coil::Big ? bigTaken : smallTaken))
+            w.curve->KeepPoints(std::move(w.points));
+    }
+    wanted_.clear();
+    viewer_ = nullptr;
 }
 
 void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& viewer,
@@ -88,18 +128,20 @@ void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& v
                                size_t pressureCount, long double startMinutes,
                                WindowChannel& channel,
                                const std::function<void(size_t offset)>& report) {
-    const DefectoscopeSamples s =
-        WalkDefectoscopeDump(record.Dump(), frames, skipRecords, report);
+    const DefectoscopeSamples s = WalkDefectoscopeDump(record.Dump(), frames, skipRecords, report);
     GaugeTables tables;
     ViewerFills fills;
+    ChannelPointsAhead points;
     channel.OnWindowThread([&] {
         tables = GaugeTablesOf(kDevReadSuffix, pressureCount);
         fills.Find(viewer, {"Время", "TPАЦП", "TP", "PАЦП", "P", "TАЦП", "T", "H"});
+        points.Find(viewer);
     });
-    const GaugeValues v = CalibrateCodes(s.temperatureCode, s.pressureTemperatureCode,
-                                         s.pressureCode, tables);
+    const GaugeValues v =
+        CalibrateCodes(s.temperatureCode, s.pressureTemperatureCode, s.pressureCode, tables);
     PreparedRecords bigRows = PrepareVectors(s.big, s.bigChannels);
     PreparedRecords smallRows = PrepareVectors(s.small, s.smallChannels);
+    points.Prepare(&bigRows, &smallRows);
     const std::span<const float> m(s.minutes);
     const std::span<const float> g(s.gaugeMinutes);
     fills.Prepare("Время", m, s.time);
@@ -114,13 +156,16 @@ void ConvertDefectoscopeRecord(const DeviceRecord& record, RecordViewerWindow& v
         fills.Take();
         DATAFLOATDIM* big = VectorCurve(viewer, "БД");
         DATAFLOATDIM* small = VectorCurve(viewer, "МД");
-        if (big) TakeVectors(*big, std::move(bigRows), s.big, s.bigChannels);
-        if (small) TakeVectors(*small, std::move(smallRows), s.small, s.smallChannels);
+        const bool bigTaken = big && TakeVectors(*big, std::move(bigRows), s.big, s.bigChannels);
+        const bool smallTaken =
+            small && TakeVectors(*small, std::move(smallRows), s.small, s.smallChannels);
+        points.Give(bigTaken, smallTaken);
 
         DeleteDevReadTables();
         viewer.RequestRedraw();
         DATAFLOAT* time = Curve(viewer, "Время");
-        if (time) FitCurveToViewer(viewer, *time, nullptr, startMinutes, time->LegParam().TYPEDRAWA);
+        if (time)
+            FitCurveToViewer(viewer, *time, nullptr, startMinutes, time->LegParam().TYPEDRAWA);
         for (const char* name : {"I1", "H1", "H", "I2", "H2", "A1", "A2", "TАЦП", "TPАЦП", "PАЦП"})
             if (DATAFLOAT* c = Curve(viewer, name))
                 FitCurveToViewer(viewer, *c, time, startMinutes, kTypeDrawElapsed);
@@ -183,7 +228,8 @@ std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCoun
             RecordViewerWindow* viewer = MakeRecordViewer(ViewerFamily::Defectoscope, shown);
             if (!viewer) {
                 char text[256];
-                std::snprintf(text, sizeof text, "Нет окна просмотра \"%s\": запись не преобразована",
+                std::snprintf(text, sizeof text,
+                              "Нет окна просмотра \"%s\": запись не преобразована",
                               ViewerFamilyName(ViewerFamily::Defectoscope));
                 message = text;
                 break;
@@ -192,8 +238,8 @@ std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCoun
             viewer->SetViewerDeviceNumber(s.number);
             DefectoscopeViewer* d = AsDefectoscopeViewer(viewer);
             if (d) {
-                d->SetCoilModes({sc.coilModes[0], sc.coilModes[1], sc.coilModes[2],
-                                 sc.coilModes[3]});
+                d->SetCoilModes(
+                    {sc.coilModes[0], sc.coilModes[1], sc.coilModes[2], sc.coilModes[3]});
             }
             const GaugeValues& v = values[k];
             const std::span<const float> m(sc.minutes);
@@ -234,8 +280,8 @@ std::string ConvertFelNmAdRecord(const DeviceRecord& record, size_t pressureCoun
             DATAFLOAT* time = Curve(*viewer, "Время");
             if (time)
                 FitCurveToViewer(*viewer, *time, nullptr, startMinutes, time->LegParam().TYPEDRAWA);
-            for (const char* name : {"IB", "H", "IS", "A1", "A2", "TАЦП", "TPАЦП", "PАЦП", "TP",
-                                     "T", "P"}) {
+            for (const char* name :
+                 {"IB", "H", "IS", "A1", "A2", "TАЦП", "TPАЦП", "PАЦП", "TP", "T", "P"}) {
                 DATAFLOAT* c = Curve(*viewer, name);
                 DeleteWhenEmpty(c);
                 if (c) FitCurveToViewer(*viewer, *c, time, startMinutes, kTypeDrawElapsed);

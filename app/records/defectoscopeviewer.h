@@ -5,9 +5,11 @@
 // it with AsDefectoscopeViewer on the window the registry made.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/coil.h"
 
+class DATAFLOAT;
 class RecordViewerWindow;
 
 // How each coil of a run was driven: 1 maximum, 0 minimum, 2 the coil is not
@@ -40,6 +42,15 @@ class DefectoscopeViewer {
     // Runs both channel handlers once: each channel curve is fitted to the
     // channel its box names, over the elements in view.
     virtual void ApplyChannels() = 0;
+
+    // A channel curve that is drawn as a line, and the channel of which
+    // coil's rows it shows now.
+    struct ChannelShown {
+        DATAFLOAT* curve;
+        Coil coil;
+        int channel;
+    };
+    virtual std::vector<ChannelShown> ChannelsShown() = 0;
 
   private:
     CoilModes coils_;

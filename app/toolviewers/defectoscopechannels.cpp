@@ -117,16 +117,23 @@ void* HookMaxValue(DATA* curve) {
 // from the source's rows when nothing stands between them and the rows: a
 // strip of a quarter of a million rows costs two loads a row instead of
 // four calls through the hooks.
-void HookReadPoints(DATA* curve, unsigned long first, unsigned long n, POSITIONPHYS* out) {
+// The source when its rows can be read where they lie for the curve: the
+// curve's hooks are these, the source has none of its own and the channel
+// lies inside its rows.
+DATAFLOATDIM* DirectSource(DATA* curve) {
     const ChannelBlock* b = BlockOf(curve);
     DATAFLOATDIM* s = Readable(*b);
-    const auto* rows = s ? static_cast<const unsigned char*>(s->GetDataPointer()) : nullptr;
-    const size_t size = s ? s->SizeOfElement() : 0;
-    const size_t at = 4 + 4 * size_t(ChannelOf(*b));
-    const bool direct = rows && at + 4 <= size && first <= s->NumbElements() &&
-                        n <= s->NumbElements() - first && curve->Hooks.GetIndex == HookGetIndex &&
-                        curve->Hooks.GetData == HookGetData && !s->Hooks.GetIndex &&
-                        !s->Hooks.GetData;
+    if (!s || !s->GetDataPointer() || 8 + 4 * size_t(ChannelOf(*b)) > s->SizeOfElement() ||
+        curve->Hooks.GetIndex != HookGetIndex || curve->Hooks.GetData != HookGetData ||
+        s->Hooks.GetIndex || s->Hooks.GetData)
+        return nullptr;
+    return s;
+}
+
+void HookReadPoints(DATA* curve, unsigned long first, unsigned long n, POSITIONPHYS* out) {
+    const ChannelBlock* b = BlockOf(curve);
+    DATAFLOATDIM* s = DirectSource(curve);
+    const bool direct = s && first <= s->NumbElements() && n <= s->NumbElements() - first;
     if (!direct) {
         for (unsigned long k = 0; k < n; ++k)
             out[k] = {curve->GetIndex(first + k, 1),
@@ -136,6 +143,9 @@ void HookReadPoints(DATA* curve, unsigned long first, unsigned long n, POSITIONP
     // A row is hundreds of bytes, so each one read is a miss of its own:
     // the rows some way ahead are asked for while these are copied.
     constexpr unsigned long kAhead = 16;
+    const auto* rows = static_cast<const unsigned char*>(s->GetDataPointer());
+    const size_t size = s->SizeOfElement();
+    const size_t at = 4 + 4 * size_t(ChannelOf(*b));
     const unsigned char* row = rows + first * size;
     for (unsigned long k = 0; k < n; ++k, row += size) {
         if (k + kAhead < n) {
@@ -147,10 +157,25 @@ void HookReadPoints(DATA* curve, unsigned long first, unsigned long n, POSITIONP
     }
 }
 
+// Whatever the curve's points depend on: its source, the source's edits and
+// count, and the channel. 0 when its rows are not read directly.
+uint64_t HookPointsKey(DATA* curve) {
+    DATAFLOATDIM* s = DirectSource(curve);
+    if (!s) return 0;
+    uint64_t key = 0xcbf29ce484222325u;
+    for (const uint64_t part :
+         {uint64_t(reinterpret_cast<uintptr_t>(s)), s->EditStamp(), uint64_t(s->NumbElements()),
+          uint64_t(ChannelOf(*BlockOf(curve))), uint64_t(s->SizeOfElement())})
+        key = (key ^ part) * 0x100000001b3u;
+    return key == 0 ? 1 : key;
+}
+
 void Install(DATAFLOAT* curve, DATAFLOATDIM* source, const int* channel, int fixed) {
     if (!curve) return;
     auto* block = static_cast<ChannelBlock*>(mem_alloc(sizeof(ChannelBlock)));
     *block = ChannelBlock{source, channel, fixed};
+    // Points kept for what it showed before hold no longer.
+    curve->KeepPoints({});
     SeriesHooks& h = curve->Hooks;
     if (h.Owner[2]) mem_free(reinterpret_cast<void*>(h.Owner[2]));
     h.Owner[0] = reinterpret_cast<uintptr_t>(source);
@@ -165,6 +190,7 @@ void Install(DATAFLOAT* curve, DATAFLOATDIM* source, const int* channel, int fix
     h.GetIndexOf = HookGetIndexOf;
     h.GetIndex = HookGetIndex;
     h.ReadPoints = HookReadPoints;
+    h.PointsKey = HookPointsKey;
 }
 
 }  // namespace

@@ -275,6 +275,25 @@ void TDATVIS_DEFORP::HideCoilControls(Coil coil) {
     }
 }
 
+std::vector<DefectoscopeViewer::ChannelShown> TDATVIS_DEFORP::ChannelsShown() {
+    std::vector<ChannelShown> shown;
+    const DATAFLOATDIM* big = CoilRows(true);
+    const DATAFLOATDIM* small = CoilRows(false);
+    for (const char* name : {"A1", "A2", "I1", "H1", "I2", "H2"}) {
+        DATAFLOAT* curve = Curve(name);
+        const DATAFLOATDIM* source = ChannelCurveSource(curve);
+        const DrawBlockFlt* block = curve ? curve->Block() : nullptr;
+        if (!source || !block || (block->TYPEDRAW & 0xFF00) == 0xFF00 ||
+            (block->TYPEDRAW != DATAFLOAT::kPagingCurve &&
+             block->TYPEDRAW != DATAFLOAT::kClippedCurve))
+            continue;
+        if (source == big || source == small)
+            shown.push_back(
+                {curve, source == big ? Coil::Big : Coil::Small, ChannelCurveChannel(curve)});
+    }
+    return shown;
+}
+
 void TDATVIS_DEFORP::ApplyChannels() {
     UpDownSBClick();
     UpDownPSClick();

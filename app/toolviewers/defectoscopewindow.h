@@ -64,6 +64,7 @@ class TDATVIS_DEFORP : public CurveViewer, public RecordFormWidgets, public Defe
     RecordViewerWindow& Window() override { return *this; }
     void HideCoilControls(Coil coil) override;
     void ApplyChannels() override;
+    std::vector<ChannelShown> ChannelsShown() override;
 
     // What the model shows.
     const DefectoscopeModelCurves& Model() const { return model_; }

@@ -59,6 +59,11 @@ struct SeriesHooks {
     // exactly what the two hooks give record by record, in one call. The
     // drawing reads a long strip through it instead of two calls a record.
     void (*ReadPoints)(DATA*, unsigned long first, unsigned long n, POSITIONPHYS* out) = nullptr;
+    // Optional beside ReadPoints: a key of what the hooks give now, which
+    // changes whenever that may change (another source, another channel, an
+    // edit or an append); 0 when it cannot be told. With it a float curve
+    // keeps points made ahead (DATAFLOAT::KeepPoints) while the key holds.
+    uint64_t (*PointsKey)(DATA*) = nullptr;
 };
 
 // What a series keeps about its records besides the records themselves

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "grafon/data.h"
 #include "grafon/legendflt.h"
 #include "grafon/lf.h"
+#include "grafon/planshet.h"
 #include "grafon/recordsummary.h"
 
 class LEGENDFLT;
@@ -121,6 +123,17 @@ class DATAFLOAT : public DATA {
     // so that the first drawing does not build it for all records at once.
     void BringSummary();
 
+    // A curve whose hooks supply its records (with a PointsKey hook) keeps
+    // points made ahead, off the window's thread: what the hooks give for
+    // records 0 .. n - 1 (record 0 is taken from the hooks here). The
+    // drawing reads them where they lie, as it reads records of its own,
+    // while the hooks' key is the one they were kept under; after that they
+    // are dropped. False, and nothing kept, when the hooks have no key now
+    // or the count is not the curve's.
+    bool KeepPoints(std::vector<POSITIONPHYS>&& points);
+    // The points kept, while they still hold; null otherwise.
+    const POSITIONPHYS* KeptPoints();
+
     DataFloatLegParams& LegParam() { return legParam_; }
     LEGENDFLT* LegendFlt() const;
     DrawBlockFlt* Block() { return DrawBlockOf(PencilCurrent()); }
@@ -153,6 +166,8 @@ class DATAFLOAT : public DATA {
     grafon::RecordSummary summary_;
     std::mutex summaryLock_;
     bool drawFromSummary_ = true;
+    std::vector<POSITIONPHYS> keptPoints_;
+    uint64_t keptKey_ = 0;
 };
 
 DATAFLOAT* new_DATAFLOAT(const std::string& name, unsigned long capacity, OBJ* parent);

@@ -531,6 +531,27 @@ bool DATAFLOAT::ReadInPlace() {
            !Hooks.NumbElements && GetDataPointer();
 }
 
+bool DATAFLOAT::KeepPoints(std::vector<POSITIONPHYS>&& points) {
+    keptPoints_.clear();
+    keptPoints_.shrink_to_fit();
+    const uint64_t key = Hooks.PointsKey ? Hooks.PointsKey(this) : 0;
+    if (key == 0 || points.empty() || points.size() != NumbElements()) return false;
+    points[0] = {GetIndex(0UL, 1), ReadValue(GetData(0UL, 1))};
+    keptPoints_ = std::move(points);
+    keptKey_ = key;
+    return true;
+}
+
+const POSITIONPHYS* DATAFLOAT::KeptPoints() {
+    if (keptPoints_.empty()) return nullptr;
+    if (Hooks.PointsKey && Hooks.PointsKey(this) == keptKey_ &&
+        keptPoints_.size() == NumbElements())
+        return keptPoints_.data();
+    keptPoints_.clear();
+    keptPoints_.shrink_to_fit();
+    return nullptr;
+}
+
 void DATAFLOAT::BringSummary() {
     if (!ReadInPlace() || !drawFromSummary_ || NumbElements() < kSummaryMinimum) return;
     const std::lock_guard hold(summaryLock_);
@@ -560,6 +581,8 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
     } else if (inPlace) {
         records = reinterpret_cast<const POSITIONPHYS*>(
             static_cast<const unsigned char*>(GetDataPointer()) + first * sizeof(POSITIONPHYS));
+    } else if (const POSITIONPHYS* kept = KeptPoints()) {
+        records = kept + first;
     } else if (Hooks.ReadPoints && Hooks.GetIndex && Hooks.GetData &&
                !Hooks.Guard[SeriesHooks::kGetIndex] && !Hooks.Guard[SeriesHooks::kGetData]) {
         copied.resize(n);  // within the capacity kept: no new pages

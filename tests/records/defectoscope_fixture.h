@@ -52,6 +52,8 @@ class TestViewer : public RecordViewerWindow, public DefectoscopeViewer {
     void ShowRecord() override { ++shown; }
     void HideCoilControls(Coil coil) override { hidden.push_back(coil); }
     void ApplyChannels() override { ++channelsApplied; }
+    // Its "A1" and "A2" are plain curves, no channel curves.
+    std::vector<ChannelShown> ChannelsShown() override { return {}; }
 
     DATAFLOAT* Curve(const char* name) const {
         return FindNamedAs<DATAFLOAT>(std::string(name) + "&" + ViewPrefix());

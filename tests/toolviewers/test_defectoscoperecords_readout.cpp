@@ -9,14 +9,14 @@
 #include <QTimer>
 #include <cstring>
 
-#include "../records/defectoscope_fixture.h"
 #include "../recorddialog/recorddialog_fixture.h"
+#include "../records/defectoscope_fixture.h"
 #include "defectoscope_editing.h"
 #include "defectoscope_support.h"
-#include "toolviewers/decaywindow.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/record_images.h"
 #include "link/simulated_port.h"
+#include "toolviewers/decaywindow.h"
 
 namespace {
 
@@ -171,6 +171,12 @@ class DefectoscopeReadoutWindow : public RecordDialogTest {
     void Drive() override {}
 };
 
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
 float RowChannel(DATAFLOATDIM& coil, unsigned long e, int c) {
     float v;
     std::memcpy(&v, static_cast<const char*>(coil.GetData(e, 0)) + 4 * c, 4);
@@ -221,6 +227,56 @@ TEST_F(DefectoscopeReadoutWindow, FelAMemoryOpensInTheDefectoscopeWindow) {
     EXPECT_EQ(v->ChannelA1(), 99);
     followsItsChannel();
     EXPECT_FALSE(v->grab().isNull());
+}
+
+// The channel curves of a read-out are given their points made off the
+// window's thread with the coils' rows; drawn from them, the window shows
+// exactly what drawing from the rows shows. A channel typed into a box
+// drops its curve's points, and only that curve's.
+TEST_F(DefectoscopeReadoutWindow, ChannelCurvesDrawTheirPointsMadeAheadAsTheirRows) {
+    SimulatedPort port(devsim::MakeByteMemoryModel("fel-orp1-memory"), kLineFormat8N1);
+    Read("ФЕЛ-ОРП1");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_NE(ActiveDefectoscopeViewer(), nullptr);
+    auto* v = dynamic_cast<TDATVIS_DEFORP*>(&ActiveDefectoscopeViewer()->Window());
+    ASSERT_NE(v, nullptr);
+    deftest::ShowAt(v);
+    DATAFLOAT* a1 = v->Curve("A1");
+    DATAFLOAT* a2 = v->Curve("A2");
+    ASSERT_TRUE(a1 && a2);
+    const unsigned long n = a1->NumbElements();
+    ASSERT_GT(n, 300u);
+    for (DATAFLOAT* c : {a1, a2}) {
+        SCOPED_TRACE(c->NameStr());
+        const POSITIONPHYS* kept = c->KeptPoints();
+        ASSERT_NE(kept, nullptr);
+        for (unsigned long e = 1; e < n; ++e) {
+            ASSERT_EQ(Bits(kept[e].x), Bits(c->GetIndex(e, 1))) << e;
+            ASSERT_EQ(Bits(kept[e].y), Bits(DATAFLOAT::ReadValue(c->GetData(e, 1)))) << e;
+        }
+    }
+    v->FullRedraw();
+    const QImage fromKept = v->grab().toImage();
+    ASSERT_NE(a1->KeptPoints(), nullptr);
+    a1->KeepPoints({});
+    a2->KeepPoints({});
+    v->FullRedraw();
+    EXPECT_EQ(v->grab().toImage(), fromKept);
+
+    // Kept again, then another channel in the box of "A1".
+    for (DATAFLOAT* c : {a1, a2}) {
+        std::vector<POSITIONPHYS> points(n);
+        for (unsigned long e = 1; e < n; ++e)
+            points[e] = {c->GetIndex(e, 1), DATAFLOAT::ReadValue(c->GetData(e, 1))};
+        ASSERT_TRUE(c->KeepPoints(std::move(points)));
+    }
+    v->PB->setText(QString::number(v->ChannelA1() + 1));
+    v->UpDownSBClick();
+    EXPECT_EQ(a1->KeptPoints(), nullptr);
+    EXPECT_NE(a2->KeptPoints(), nullptr);
+    // An edit of the coil drops them too.
+    v->SmallCoil()->Edited();
+    EXPECT_EQ(a2->KeptPoints(), nullptr);
 }
 
 // What a user does: a memory read from the simulated ФЕЛ-ОРП1, then a double
