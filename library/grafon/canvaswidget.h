@@ -8,13 +8,14 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWidget>
+#include <utility>
 
 #include "grafon/windowcanvas.h"
 
 namespace grafon {
 
 class CanvasWidget : public QWidget {
-public:
+  public:
     explicit CanvasWidget(QWidget* parent = nullptr) : QWidget(parent) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         canvas_.Resize(size());
@@ -23,17 +24,17 @@ public:
 
     WindowCanvas* Canvas() { return &canvas_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override {
         canvas_.Resize(event->size());
         QWidget::resizeEvent(event);
     }
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.drawImage(event->rect(), canvas_.Image(), event->rect());
+        painter.drawImage(event->rect(), std::as_const(canvas_).Image(), event->rect());
     }
 
-private:
+  private:
     WindowCanvas canvas_;
 };
 

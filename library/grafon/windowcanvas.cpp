@@ -43,9 +43,10 @@ void WindowCanvas::Settle() const {
     if (!pending_) return;
     pending_ = false;
     QImage grown = NewImage(size_);
-    if (!grown.isNull() && !image_.isNull() && !kept_.isEmpty())
-        BlitImage(grown, QPoint(0, 0), image_, QRect(QPoint(0, 0), kept_), kSrcCopy);
+    const bool keep = !blank_ && !grown.isNull() && !image_.isNull() && !kept_.isEmpty();
+    if (keep) BlitImage(grown, QPoint(0, 0), image_, QRect(QPoint(0, 0), kept_), kSrcCopy);
     image_ = grown;
+    blank_ = !keep;
 }
 
 void BlitImage(QImage& dst, const QPoint& at, const QImage& src, const QRect& srcRect,

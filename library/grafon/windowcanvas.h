@@ -16,8 +16,11 @@ class WindowCanvas {
   public:
     explicit WindowCanvas(const QSize& size = QSize());
 
+    // The pixels to draw into (or to read): from here on the canvas may
+    // hold more than white.
     QImage& Image() {
         Settle();
+        blank_ = false;
         return image_;
     }
     const QImage& Image() const {
@@ -56,6 +59,9 @@ class WindowCanvas {
     QSize size_;
     mutable QSize kept_;
     mutable bool pending_ = false;
+    // White all over: nobody took the pixels to draw since the image was
+    // made, so a resize has nothing to keep.
+    mutable bool blank_ = true;
 };
 
 // Copies srcRect of src to dst at "at", combining with a block-transfer raster
