@@ -169,6 +169,18 @@ class DefectoscopeReadoutWindow : public RecordDialogTest {
         RegisterViewerMaker(ViewerFamily::Defectoscope, {});
     }
     void Drive() override {}
+
+    // The simulated ФЕЛ-ОРП1's memory read into the program's own window,
+    // shown at the tests' size.
+    TDATVIS_DEFORP* ReadOrp1() {
+        SimulatedPort port(devsim::MakeByteMemoryModel("fel-orp1-memory"), kLineFormat8N1);
+        Read("ФЕЛ-ОРП1");
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        if (!ActiveDefectoscopeViewer()) return nullptr;
+        auto* v = dynamic_cast<TDATVIS_DEFORP*>(&ActiveDefectoscopeViewer()->Window());
+        if (v) deftest::ShowAt(v);
+        return v;
+    }
 };
 
 uint32_t Bits(float f) {
@@ -234,13 +246,8 @@ TEST_F(DefectoscopeReadoutWindow, FelAMemoryOpensInTheDefectoscopeWindow) {
 // exactly what drawing from the rows shows. A channel typed into a box
 // drops its curve's points, and only that curve's.
 TEST_F(DefectoscopeReadoutWindow, ChannelCurvesDrawTheirPointsMadeAheadAsTheirRows) {
-    SimulatedPort port(devsim::MakeByteMemoryModel("fel-orp1-memory"), kLineFormat8N1);
-    Read("ФЕЛ-ОРП1");
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    ASSERT_NE(ActiveDefectoscopeViewer(), nullptr);
-    auto* v = dynamic_cast<TDATVIS_DEFORP*>(&ActiveDefectoscopeViewer()->Window());
+    TDATVIS_DEFORP* v = ReadOrp1();
     ASSERT_NE(v, nullptr);
-    deftest::ShowAt(v);
     DATAFLOAT* a1 = v->Curve("A1");
     DATAFLOAT* a2 = v->Curve("A2");
     ASSERT_TRUE(a1 && a2);
@@ -282,13 +289,8 @@ TEST_F(DefectoscopeReadoutWindow, ChannelCurvesDrawTheirPointsMadeAheadAsTheirRo
 // What a user does: a memory read from the simulated ФЕЛ-ОРП1, then a double
 // click in the middle of the plot opens "Спады" on the sample shown there.
 TEST_F(DefectoscopeReadoutWindow, ADoubleClickOpensTheDecayOfTheSampleUnderIt) {
-    SimulatedPort port(devsim::MakeByteMemoryModel("fel-orp1-memory"), kLineFormat8N1);
-    Read("ФЕЛ-ОРП1");
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    ASSERT_NE(ActiveDefectoscopeViewer(), nullptr);
-    auto* v = dynamic_cast<TDATVIS_DEFORP*>(&ActiveDefectoscopeViewer()->Window());
+    TDATVIS_DEFORP* v = ReadOrp1();
     ASSERT_NE(v, nullptr);
-    deftest::ShowAt(v);
     DATAFLOAT* time = v->Curve("Время");
     const float middle = (*time->MinIndex() + *time->MaxIndex()) / 2;
     const unsigned long n = v->BigCoil()->NumbElements();
