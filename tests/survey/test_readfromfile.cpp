@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -329,9 +328,9 @@ TEST_F(ReadFromFile, SurveyFileWindowOffersWhatItsFamilyDoes) {
 namespace {
 
 // Counts the full drawings of a survey window's plot from the moment the
-// window is shown until its plot box first shows the picture on screen. A
-// full drawing ends by showing the plot's region on the box's canvas in one
-// piece; the box's paint only copies the canvas.
+// window is shown until Stop, and tells when the plot box has shown a
+// picture on screen. A full drawing ends by showing the plot's region on the
+// box's canvas in one piece; the box's paint only copies the canvas.
 class PlotDrawings : public QObject {
   public:
     PlotDrawings() { qApp->installEventFilter(this); }
@@ -341,6 +340,11 @@ class PlotDrawings : public QObject {
     }
     int Drawn() const { return *drawn_; }
     bool Shown() const { return shown_; }
+    // Puts the canvas' own listener back (on a window still alive).
+    void Stop() {
+        if (canvas_ && box_) canvas_->onChanged = std::move(told_);
+        canvas_ = nullptr;
+    }
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -354,19 +358,11 @@ class PlotDrawings : public QObject {
                     if (told) told(r);
                 };
             }
-        if (e->type() == QEvent::Paint && o == box_ && !shown_) {
-            shown_ = true;
-            Stop();
-        }
+        if (e->type() == QEvent::Paint && o == box_) shown_ = true;
         return false;
     }
 
   private:
-    // Puts the canvas' own listener back (on a window still alive).
-    void Stop() {
-        if (canvas_ && box_) canvas_->onChanged = std::move(told_);
-        canvas_ = nullptr;
-    }
     QPointer<QWidget> box_;
     grafon::WindowCanvas* canvas_ = nullptr;
     std::function<void(const QRect&)> told_;
@@ -374,22 +370,9 @@ class PlotDrawings : public QObject {
     bool shown_ = false;
 };
 
-// The pixels the survey window shows now in its paint boxes (the plot and,
-// when shown, the decay panel), as its last paint left them on screen; the
-// rest of the window (a button's focus frame, say) is left out.
-QImage ShownBoxes(TREALTIME_SURVEY_TOOL* w) {
-    const QImage shown =
-        w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    QImage boxes(shown.size(), QImage::Format_RGB32);
-    boxes.fill(Qt::black);
-    QPainter p(&boxes);
-    for (QWidget* box :
-         {static_cast<QWidget*>(w->GRAPH_BOX), static_cast<QWidget*>(w->SPAD_GRAPH_BOX)})
-        if (box->isVisible()) {
-            const QRect r(box->mapTo(w, QPoint(0, 0)), box->size());
-            p.drawImage(r.topLeft(), shown, r);
-        }
-    return boxes;
+// The pixels the window shows now, as its last paint left them on screen.
+QImage Shown(QWidget* w) {
+    return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 int DifferingPixels(const QImage& a, const QImage& b) {
@@ -436,8 +419,13 @@ TEST_F(ReadFromFile, SurveyFileWindowIsDrawnOnceFittedAtItsShownSize) {
         ASSERT_TRUE(OpenRecordFile(nullptr, file));
         TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
         ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.Shown(); }));
+        // Nor does the focus the window takes once active draw it again.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(drawings.Drawn(), 1);
-        const QImage once = ShownBoxes(w);
+        drawings.Stop();
+        const QImage once = Shown(w);
         testsupport::PictureOnFailure keptOnce(once, std::string(c.type) + "-once.png");
 
         w->Plot().SetMode(kPlanRelayout);
@@ -447,7 +435,7 @@ TEST_F(ReadFromFile, SurveyFileWindowIsDrawnOnceFittedAtItsShownSize) {
             w->Paint();
         }
         w->repaint();
-        const QImage redrawn = ShownBoxes(w);
+        const QImage redrawn = Shown(w);
         testsupport::PictureOnFailure keptRedrawn(redrawn, std::string(c.type) + "-redrawn.png");
         EXPECT_EQ(DifferingPixels(once, redrawn), 0);
         CloseSurveyWindows(dir_.path().string());
