@@ -78,17 +78,17 @@ void DrawOverlay(PLANSHET* s, uint8_t mode, POSITIONPOINT pointer, POSITIONPOINT
     delete_OBJ(pen);
 }
 
-}  // namespace
+// The surfaces and the curves of the plan.
+struct PlanObjects {
+    std::vector<OBJ*> surfaces;
+    std::vector<OBJ*> curves;
+};
 
-void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& st) {
-    OBJ* root = GetHeadObj();
-    uint8_t& mode = *st.mode;
-    if (!root) {
-        mode = kPlanIdle;
-        return;
-    }
-    std::vector<OBJ*> surfaces = Found(root, st.planName, PLANSHETWINDOWS98HND::kClassName, 0);
-    std::vector<OBJ*> curves = Found(root, st.planName, "DATAFLOAT DATAFLOATDIM", 3);
+PlanObjects FindPlan(OBJ* root, const PlanPaintState& st) {
+    PlanObjects plan{Found(root, st.planName, PLANSHETWINDOWS98HND::kClassName, 0),
+                     Found(root, st.planName, "DATAFLOAT DATAFLOATDIM", 3)};
+    std::vector<OBJ*>& surfaces = plan.surfaces;
+    std::vector<OBJ*>& curves = plan.curves;
     if (st.ownBySuffix) {
         surfaces = Owned(std::move(surfaces), st.planName, true);
         curves = Owned(std::move(curves), st.planName, false);
@@ -102,6 +102,50 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
                 curves.push_back(o);
         }
     }
+    return plan;
+}
+
+// The surface's frames and region from its layout expressions at box.
+void LayOutSurface(PLANSHET* s, const int32_t box[4]) {
+    int v[PLANSHET::kLayoutExpressions];
+    for (int i = 0; i < PLANSHET::kLayoutExpressions; ++i)
+        v[i] = TruncToPoint(CalcCoord(s->LayoutExpression(i), float(box[2]), float(box[3]),
+                                      float(box[0]), float(box[1])));
+    s->Absciss(v[0], v[1], v[2], v[3]);
+    s->Ordinat(v[4], v[5], v[6], v[7]);
+    s->AbsRegion(v[8], v[9], v[10], v[11]);
+}
+
+}  // namespace
+
+void LayOutPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& st) {
+    OBJ* root = GetHeadObj();
+    if (!root) return;
+    const PlanObjects plan = FindPlan(root, st);
+    for (OBJ* o : plan.curves) ClearLegendLayout(static_cast<DATA*>(o));
+    for (OBJ* o : plan.surfaces) {
+        auto* s = static_cast<PLANSHET*>(o);
+        s->Device(canvas, nullptr);
+        LayOutSurface(s, box);
+        s->BegPath(kSrcCopy);
+    }
+    // The first pass of a relayout: each legend takes its room of the
+    // frames, and no curve is drawn yet.
+    for (OBJ* o : plan.curves) static_cast<DATA*>(o)->Draw(st.element, 0);
+    for (OBJ* o : plan.surfaces) static_cast<PLANSHET*>(o)->EndPath(kSrcCopy);
+    *st.mode = kPlanRelayout;
+}
+
+void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& st) {
+    OBJ* root = GetHeadObj();
+    uint8_t& mode = *st.mode;
+    if (!root) {
+        mode = kPlanIdle;
+        return;
+    }
+    const PlanObjects plan = FindPlan(root, st);
+    const std::vector<OBJ*>& surfaces = plan.surfaces;
+    const std::vector<OBJ*>& curves = plan.curves;
 
     if (mode <= kPlanRelayout) {
         bool moved = false;
@@ -127,13 +171,7 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
             auto* s = static_cast<PLANSHET*>(o);
             s->Device(canvas, nullptr);
             if (mode == kPlanRelayout) {
-                int v[PLANSHET::kLayoutExpressions];
-                for (int i = 0; i < PLANSHET::kLayoutExpressions; ++i)
-                    v[i] = TruncToPoint(CalcCoord(s->LayoutExpression(i), float(box[2]),
-                                                  float(box[3]), float(box[0]), float(box[1])));
-                s->Absciss(v[0], v[1], v[2], v[3]);
-                s->Ordinat(v[4], v[5], v[6], v[7]);
-                s->AbsRegion(v[8], v[9], v[10], v[11]);
+                LayOutSurface(s, box);
                 s->BegPath(kSrcCopy);
                 s->EraseRegion(st.eraseOrigin, st.eraseOrigin, s->LengthAbsciss(),
                                s->LengthOrdinat(), 0xFFFFFF);

@@ -82,3 +82,8 @@ inline constexpr int kMaxDrawPasses = 3;
 
 // box: top, left, bottom, right in the canvas' coordinates.
 void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& state);
+// Lays the plan out at box as a paint in mode 1 does (the surfaces' frames,
+// then the room each legend takes of them) without drawing a curve, so that
+// a command fitting the curves to the frames can run before the first
+// drawing. The mode becomes 1: the next paint lays out again and draws.
+void LayOutPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& state);

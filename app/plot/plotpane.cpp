@@ -159,6 +159,13 @@ void PlotPane::Paint(grafon::WindowCanvas* canvas, const int32_t box[4]) {
     painted_ = 1;
 }
 
+void PlotPane::LayOut() {
+    if (!box_) return;
+    const int32_t box[4] = {0, 0, box_->height(), box_->width()};
+    PlanPaintState st = PaintState();
+    LayOutPlan(box_->Canvas(), box, st);
+}
+
 std::vector<PickEntry> PlotPane::Pick(POSITIONPOINT p) const {
     return PickPlanObject(planName_, true, PointQuery(p));
 }

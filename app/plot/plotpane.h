@@ -198,6 +198,9 @@ class PlotPane {
     void Paint();
     // The same into another canvas and box (top, left, bottom, right).
     void Paint(grafon::WindowCanvas* canvas, const int32_t box[4]);
+    // Lays the plan out at the box's own size and draws nothing (LayOutPlan);
+    // the next paint lays out again and draws.
+    void LayOut();
 
     // The objects of the plan under a point of the box.
     std::vector<PickEntry> Pick(POSITIONPOINT p) const;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/firstshow.h"
 #include "base/globals.h"
 #include "base/instruments.h"
 #include "base/mappedfile.h"
@@ -245,21 +246,25 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
     w->AUTOSCRL->setChecked(false);
     w->AUTOSCRL->setEnabled(false);
     w->AUTOSCRL->hide();
-    // Laid out as shown, then fitted to every sample; the window paints
-    // itself once the window's thread is back at its events.
-    w->show();
-    w->Paint();
-    w->Plot().Command(PlotCommand::FitIndexCommon);
-    w->Paint();
-
-    if (Facts() && !Facts()->depthRuns) {
-        SetDeviceType(showType, type);
+    const bool alongDepth = !Facts() || Facts()->depthRuns;
+    if (!alongDepth) {
         for (QWidget* x2 :
              {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
               static_cast<QWidget*>(w->SAVE2LAS)}) {
             x2->setEnabled(false);
             x2->hide();
         }
+    }
+    // Laid out at the size it shows at and fitted to every sample before
+    // anything is drawn: the paint the window system asks for once the
+    // window is shown draws the record, once.
+    TakeMaximizedGeometry(w);
+    w->Plot().LayOut();
+    w->Plot().Command(PlotCommand::FitIndexCommon);
+    ShowMaximizedOnce(w);
+
+    if (!alongDepth) {
+        SetDeviceType(showType, type);
     } else if (Facts() && !Facts()->decayPanel) {
         SetDeviceType(showType, type);
     } else if (DecayPanel() && column_ && coil_ && w->isVisible()) {

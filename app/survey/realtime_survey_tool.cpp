@@ -1,6 +1,7 @@
 #include "survey/realtime_survey_tool.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
@@ -188,7 +189,15 @@ void TREALTIME_SURVEY_TOOL::Paint() {
 
 void TREALTIME_SURVEY_TOOL::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    FormPaint();
+    // A paint that reaches neither paint box (a button's focus frame, say)
+    // leaves their pictures as they are.
+    const QRect painted = event->region().boundingRect();
+    for (const QWidget* box : {GRAPH_BOX, SPAD_GRAPH_BOX})
+        if (box->isVisible() &&
+            painted.intersects(QRect(box->mapTo(this, QPoint()), box->size()))) {
+            FormPaint();
+            return;
+        }
 }
 
 void TREALTIME_SURVEY_TOOL::FormPaint() {

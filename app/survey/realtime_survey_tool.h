@@ -90,7 +90,8 @@ class TREALTIME_SURVEY_TOOL : public QDialog, public SurveyWindowParts {
 
   protected:
     // The form's own paint event runs FormPaint, as every handler does after
-    // a change; the paint boxes then only copy their canvases.
+    // a change, when it reaches a paint box; the paint boxes then only copy
+    // their canvases.
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

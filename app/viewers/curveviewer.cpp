@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/firstshow.h"
 #include "base/plotkeys.h"
 #include "base/recordnames.h"
 #include "grafon/canvaswidget.h"
@@ -176,20 +176,10 @@ void CurveViewer::ShowRecord() {
         FullRedraw();
         return;
     }
-    // Given the size maximizing will give it before it shows, so that its
-    // first paint is the one the window keeps instead of one thrown away
-    // when the maximized size arrives.
-    if (isWindow()) {
-        create();
-        QScreen* s = screen();
-        const QWindow* w = windowHandle();
-        if (s && w) setGeometry(s->availableGeometry().marginsRemoved(w->frameMargins()));
-    }
-    showMaximized();
-    // The updates showing asked for are taken now, so that the paint the
-    // window system asks for once the window is shown covers them: the
-    // record is drawn in full once, by that paint.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    // The record is drawn in full once, by the paint the window system asks
+    // for once the window is shown at its maximized size.
+    TakeMaximizedGeometry(this);
+    ShowMaximizedOnce(this);
 }
 
 void CurveViewer::FormPaint() {

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,17 +26,20 @@
 #include "base/recordfileread.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
+#include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "grafon/windowcanvas.h"
 #include "record_files.h"
 #include "recorddialog/savedatsetup.h"
 #include "records/dump_fixture.h"
 #include "records/memoryreadout.h"
 #include "records/recordglobals.h"
 #include "survey/dumpconverters.h"
+#include "survey/plancommand.h"
 #include "survey/presets.h"
 #include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
@@ -313,6 +321,123 @@ TEST_F(ReadFromFile, SurveyFileWindowOffersWhatItsFamilyDoes) {
                            static_cast<QWidget*>(w->SAVE2DAT)})
             EXPECT_EQ(x->isVisibleTo(w), c.decayPanel) << x->objectName().toStdString();
         EXPECT_EQ(w->DecayPlanName().empty(), !c.decayPanel);
+        CloseSurveyWindows(dir_.path().string());
+    }
+}
+
+namespace {
+
+// Counts the full drawings of a survey window's plot from the moment the
+// window is shown until Stop, and tells when the plot box has shown a
+// picture on screen. A full drawing ends by showing the plot's region on the
+// box's canvas in one piece; the box's paint only copies the canvas.
+class PlotDrawings : public QObject {
+  public:
+    PlotDrawings() { qApp->installEventFilter(this); }
+    ~PlotDrawings() override {
+        qApp->removeEventFilter(this);
+        Stop();
+    }
+    int Drawn() const { return *drawn_; }
+    bool Shown() const { return shown_; }
+    // Puts the canvas' own listener back (on a window still alive).
+    void Stop() {
+        if (canvas_ && box_) canvas_->onChanged = std::move(told_);
+        canvas_ = nullptr;
+    }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && !box_)
+            if (auto* w = qobject_cast<TREALTIME_SURVEY_TOOL*>(o)) {
+                box_ = w->GRAPH_BOX;
+                canvas_ = w->GRAPH_BOX->Canvas();
+                told_ = canvas_->onChanged;
+                canvas_->onChanged = [drawn = drawn_, told = told_](const QRect& r) {
+                    ++*drawn;
+                    if (told) told(r);
+                };
+            }
+        if (e->type() == QEvent::Paint && o == box_) shown_ = true;
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> box_;
+    grafon::WindowCanvas* canvas_ = nullptr;
+    std::function<void(const QRect&)> told_;
+    std::shared_ptr<int> drawn_ = std::make_shared<int>(0);
+    bool shown_ = false;
+};
+
+// The pixels the window shows now, as its last paint left them on screen.
+QImage Shown(QWidget* w) {
+    return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+}  // namespace
+
+// A survey file's window is laid out at the size it shows at and fitted
+// before its record is drawn, and is then drawn once, by the paint its
+// showing brings: the picture is the one a full redraw of the shown window
+// (paint, fit, paint, as the window was once shown) gives.
+TEST_F(ReadFromFile, SurveyFileWindowIsDrawnOnceFittedAtItsShownSize) {
+    std::vector<uint8_t> floatRows, coilRows;
+    for (int i = 0; i < 400; ++i) {
+        PutI32(floatRows, 1700000000 + 30 * i);
+        PutF32(floatRows, float(100 * std::sin(0.05 * i)));
+        PutF32(floatRows, float(i % 37));
+        PutI32(coilRows, 1700000000 + 30 * i);
+        for (int c = 0; c < 27; ++c) PutF32(coilRows, float(1000 * std::cos(0.03 * i + c)));
+        PutF32(coilRows, float(i % 23));
+    }
+    const struct {
+        const char* type;
+        std::string names;
+        std::vector<uint8_t> rows;
+        // The coil column takes its channel from the coil rows after the
+        // fit, so that a refit of a ВЕРОН window fits another column.
+        bool refit;
+    } cases[] = {
+        {"КЕБ7", "ВремяДата U,В P,МПа ", floatRows, true},
+        {"ВЕРОН", "ВремяДата ЛМкатушка U,В ", coilRows, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const fs::path file = Write(std::string(c.type) + "-once.dev",
+                                    SurveyFile(c.type, c.names, "Индекс время", c.rows));
+        DialogScript script({[](QDialog&) {}});
+        PlotDrawings drawings;
+        ASSERT_TRUE(OpenRecordFile(nullptr, file));
+        TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.Shown(); }));
+        // Nor does the focus the window takes once active draw it again.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drawings.Drawn(), 1);
+        drawings.Stop();
+        const QImage once = Shown(w);
+        testsupport::PictureOnFailure keptOnce(once, std::string(c.type) + "-once.png");
+
+        w->Plot().SetMode(kPlanRelayout);
+        w->Paint();
+        if (c.refit) {
+            w->Plot().Command(PlotCommand::FitIndexCommon);
+            w->Paint();
+        }
+        w->repaint();
+        const QImage redrawn = Shown(w);
+        testsupport::PictureOnFailure keptRedrawn(redrawn, std::string(c.type) + "-redrawn.png");
+        EXPECT_EQ(DifferingPixels(once, redrawn), 0);
         CloseSurveyWindows(dir_.path().string());
     }
 }
