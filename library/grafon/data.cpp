@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -21,13 +22,13 @@ namespace {
 
 // Marks a hook as running for the lifetime of the scope.
 class GuardScope {
-public:
+  public:
     explicit GuardScope(unsigned char& guard) : guard_(guard) { guard_ = 1; }
     ~GuardScope() { guard_ = 0; }
     GuardScope(const GuardScope&) = delete;
     GuardScope& operator=(const GuardScope&) = delete;
 
-private:
+  private:
     unsigned char& guard_;
 };
 
@@ -197,7 +198,20 @@ void* DATA::ReallocDataBuffer(unsigned long bytes) {
         count_ = 0;
         return nullptr;
     }
-    void* grown = mem_realloc(buf_, bytes);
+    // Growing a buffer whose records fill little of it, only those records
+    // are copied: realloc would copy the whole room, bringing every page of
+    // it (and of the new one) into memory for bytes nobody reads.
+    const unsigned long used = std::min(count_ * elementSize_, capacity_);
+    void* grown = nullptr;
+    if (buf_ && bytes > capacity_ && used < capacity_ / 2) {
+        grown = std::malloc(bytes);
+        if (grown) {
+            std::memcpy(grown, buf_, used);
+            mem_free(buf_);
+        }
+    } else {
+        grown = mem_realloc(buf_, bytes);
+    }
     if (!grown) {
         if (ErrorGrafon) ErrorGrafon(1);
         return nullptr;
@@ -800,12 +814,14 @@ void PreparedRecords::SortByIndex() {
     const unsigned long size = elementSize_;
     auto index = [&](unsigned long k) { return ReadFloat(first + k * size); };
     bool inOrder = true;
-    for (unsigned long k = 1; k < count_ && inOrder; ++k) inOrder = !IndexLess(index(k), index(k - 1));
+    for (unsigned long k = 1; k < count_ && inOrder; ++k)
+        inOrder = !IndexLess(index(k), index(k - 1));
     if (inOrder) return;
     std::vector<unsigned long> order(count_);
     std::iota(order.begin(), order.end(), 0UL);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](unsigned long a, unsigned long b) { return IndexLess(index(a), index(b)); });
+    std::stable_sort(order.begin(), order.end(), [&](unsigned long a, unsigned long b) {
+        return IndexLess(index(a), index(b));
+    });
     std::vector<unsigned char> sorted(count_ * size);
     for (unsigned long k = 0; k < count_; ++k)
         std::memcpy(sorted.data() + k * size, first + order[k] * size, size);

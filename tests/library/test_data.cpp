@@ -121,6 +121,26 @@ TEST(Data, AppendsUntilSortedThenKeepsIndexOrder) {
     EXPECT_EQ(FloatSeries::Float(s.MaxValue()), 90);
 }
 
+// Growing the buffer keeps every record and the null value, whether the
+// records fill most of the old room (realloc) or little of it (copied by
+// the records alone).
+TEST(Data, GrowingTheBufferKeepsTheRecords) {
+    for (const unsigned long records : {3UL, 600UL}) {
+        SCOPED_TRACE(records);
+        FloatSeries s("grow");
+        s.ReallocDataBuffer(1000 * 8);
+        for (unsigned long i = 1; i < records; ++i) s.Add(float(i), float(i) * 10);
+        s.ReallocDataBuffer(100000 * 8);
+        EXPECT_EQ(s.Capacity(), 100000u * 8);
+        ASSERT_EQ(s.NumbElements(), records);
+        EXPECT_EQ(std::bit_cast<uint32_t>(s.GetIndex(0UL, 0)), 0x4F800000u);
+        for (unsigned long i = 1; i < records; ++i) {
+            EXPECT_EQ(s.GetIndex(i, 0), float(i));
+            EXPECT_EQ(*static_cast<float*>(s.GetData(i, 0)), float(i) * 10);
+        }
+    }
+}
+
 TEST(Data, DelDataRangesInEitherOrder) {
     struct Case {
         unsigned long a, b;
