@@ -41,11 +41,11 @@ void MappedFile::Release(size_t end) {
     released_ = end;
 }
 
-size_t ReadInPieces(std::istream& in, char* to, size_t n) {
-    constexpr size_t kPiece = size_t(4) << 20;
+size_t ReadInChunks(std::istream& in, char* to, size_t n) {
+    constexpr size_t kChunk = size_t(4) << 20;
     size_t got = 0;
     while (got < n && in) {
-        in.read(to + got, std::streamsize(std::min(kPiece, n - got)));
+        in.read(to + got, std::streamsize(std::min(kChunk, n - got)));
         got += size_t(in.gcount());
     }
     return got;

@@ -33,10 +33,10 @@ class MappedFile {
     size_t released_ = 0;
 };
 
-// Reads up to n bytes of in into to, a piece of a few megabytes at a time.
+// Reads up to n bytes of in into to, a few megabytes at a time.
 // One read of hundreds of megabytes is a single system call, and a kernel
 // that does not preempt its own code finishes it before any other thread of
 // the core runs: the window's thread, sharing that core with the reader,
 // would stand still for all of it. Returns the bytes read (fewer than n
 // only at the end of the file or on an error).
-size_t ReadInPieces(std::istream& in, char* to, size_t n);
+size_t ReadInChunks(std::istream& in, char* to, size_t n);

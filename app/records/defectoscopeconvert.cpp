@@ -96,15 +96,11 @@ void ChannelPointsAhead::Prepare(const PreparedRecords* big, const PreparedRecor
     for (Wanted& w : wanted_) {
         const PreparedRecords* rows = w.coil == Coil::Big ? big : small;
         if (!rows || w.channel < 0) continue;
-        const size_t size = rows->ElementSize(), at = 4 + 4 * size_t(w.channel);
-        const auto* row = rows->Records();
-        if (!row || at + 4 > size) continue;
+        if (!rows->Records() || 8 + 4 * size_t(w.channel) > rows->ElementSize()) continue;
         // Record 0 is the curve's own; KeepPoints fills it.
         w.points.resize(size_t(rows->Count()) + 1);
-        for (size_t k = 1; k < w.points.size(); ++k, row += size) {
-            std::memcpy(&w.points[k].x, row, 4);
-            std::memcpy(&w.points[k].y, row + at, 4);
-        }
+        ReadChannelPoints(rows->Records(), rows->ElementSize(), unsigned(w.channel), rows->Count(),
+                          w.points.data() + 1);
     }
 }
 

@@ -201,7 +201,7 @@ DATAFLOAT* LoadDepthCurve(const fs::path& path, const std::string& ownerPrefix, 
     }
     std::string bytes(size_t(size), '\0');
     std::ifstream in(path, std::ios::binary);
-    if (!in || ReadInPieces(in, bytes.data(), bytes.size()) != bytes.size()) {
+    if (!in || ReadInChunks(in, bytes.data(), bytes.size()) != bytes.size()) {
         fault = "Файл " + path.string() + " не читается";
         return nullptr;
     }

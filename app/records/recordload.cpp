@@ -306,9 +306,16 @@ bool LoadRecordFile(RecordHost& host, std::string& path) {
     host.Run([&](WindowChannel&) {
         r.RecordDump.assign(size_t(size), 0);
         r.RecordDump.resize(
-            ReadInPieces(in, reinterpret_cast<char*>(r.RecordDump.data()), size_t(size)));
+            ReadInChunks(in, reinterpret_cast<char*>(r.RecordDump.data()), size_t(size)));
     });
     r.RecordDumpLength = uint32_t(r.RecordDump.size());
+    // A read that stopped short (a failing disk, a file cut while it was
+    // read) is no record to convert.
+    if (r.RecordDump.size() != size) {
+        host.ShowStatus("");
+        host.Warn("Файл " + name + " не читается");
+        return false;
+    }
     host.ShowStatus(kLoadedText);
 
     switch (LoadedFileKindOf(file, r.RecordDump)) {

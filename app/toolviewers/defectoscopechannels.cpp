@@ -113,10 +113,6 @@ void* HookMaxValue(DATA* curve) {
     return HookValueExtreme(curve, true);
 }
 
-// What HookGetIndex and HookGetData give for each record, read straight
-// from the source's rows when nothing stands between them and the rows: a
-// strip of a quarter of a million rows costs two loads a row instead of
-// four calls through the hooks.
 // The source when its rows can be read where they lie for the curve: the
 // curve's hooks are these, the source has none of its own and the channel
 // lies inside its rows.
@@ -130,31 +126,21 @@ DATAFLOATDIM* DirectSource(DATA* curve) {
     return s;
 }
 
+// What HookGetIndex and HookGetData give for each record, read straight
+// from the source's rows when nothing stands between them and the rows: a
+// strip of a quarter of a million rows costs two loads a row instead of
+// four calls through the hooks.
 void HookReadPoints(DATA* curve, unsigned long first, unsigned long n, POSITIONPHYS* out) {
-    const ChannelBlock* b = BlockOf(curve);
     DATAFLOATDIM* s = DirectSource(curve);
-    const bool direct = s && first <= s->NumbElements() && n <= s->NumbElements() - first;
-    if (!direct) {
+    if (!s || first > s->NumbElements() || n > s->NumbElements() - first) {
         for (unsigned long k = 0; k < n; ++k)
             out[k] = {curve->GetIndex(first + k, 1),
                       DATAFLOAT::ReadValue(curve->GetData(first + k, 1))};
         return;
     }
-    // A row is hundreds of bytes, so each one read is a miss of its own:
-    // the rows some way ahead are asked for while these are copied.
-    constexpr unsigned long kAhead = 16;
-    const auto* rows = static_cast<const unsigned char*>(s->GetDataPointer());
-    const size_t size = s->SizeOfElement();
-    const size_t at = 4 + 4 * size_t(ChannelOf(*b));
-    const unsigned char* row = rows + first * size;
-    for (unsigned long k = 0; k < n; ++k, row += size) {
-        if (k + kAhead < n) {
-            __builtin_prefetch(row + kAhead * size);
-            __builtin_prefetch(row + kAhead * size + at);
-        }
-        std::memcpy(&out[k].x, row, 4);
-        std::memcpy(&out[k].y, row + at, 4);
-    }
+    const unsigned long size = s->SizeOfElement();
+    ReadChannelPoints(static_cast<const unsigned char*>(s->GetDataPointer()) + first * size, size,
+                      unsigned(ChannelOf(*BlockOf(curve))), n, out);
 }
 
 // Whatever the curve's points depend on: its source, the source's edits and

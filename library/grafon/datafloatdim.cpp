@@ -319,7 +319,8 @@ const char* DATAFLOATDIM::TypeIndexData(const char* text) {
 void DATAFLOATDIM::Sorting(const char* mode) {
     const unsigned long n = Count();
     bool inOrder = true;
-    for (unsigned long r = 2; r < n && inOrder; ++r) inOrder = !IndexLess(IndexAt(r), IndexAt(r - 1));
+    for (unsigned long r = 2; r < n && inOrder; ++r)
+        inOrder = !IndexLess(IndexAt(r), IndexAt(r - 1));
     if (n > 1 && inOrder) {
         SyncLooks();
         BaseCall call(*this);
@@ -499,8 +500,8 @@ ChannelExtremes DATAFLOATDIM::ChannelExtremesOver(unsigned long c, unsigned long
     return e;
 }
 
-void DATAFLOATDIM::SummariseRows(PreparedRecords& rows, unsigned long channels,
-                                 unsigned long packs, float step) {
+void DATAFLOATDIM::SummariseRows(PreparedRecords& rows, unsigned long channels, unsigned long packs,
+                                 float step) {
     rows.Summarise(nullptr);
     const unsigned char* first = rows.Records();
     const unsigned long size = rows.ElementSize();
@@ -520,8 +521,7 @@ void DATAFLOATDIM::SummariseRows(PreparedRecords& rows, unsigned long channels,
     for (unsigned long k = 0; k < rows.Count(); ++k) {
         const unsigned char* rec = first + k * size;
         const unsigned char* row = rec + 4;
-        if (std::all_of(row, row + (size - 4), [](unsigned char b) { return b == 0xFF; }))
-            continue;
+        if (std::all_of(row, row + (size - 4), [](unsigned char b) { return b == 0xFF; })) continue;
         const unsigned long r = k + 1;
         const float x = Float(rec);
         if (!std::isnan(x)) {
@@ -778,4 +778,21 @@ DATAFLOATDIM* new_DATAFLOATDIM(const std::string& name, unsigned long channels,
 
 void delete_DATAFLOATDIM(DATAFLOATDIM* series) {
     delete series;
+}
+
+void ReadChannelPoints(const unsigned char* rows, unsigned long rowBytes, unsigned long c,
+                       unsigned long n, POSITIONPHYS* out) {
+    // A row is hundreds of bytes, so each one read is a miss of its own:
+    // the rows some way ahead are asked for while these are copied.
+    constexpr unsigned long kAhead = 16;
+    const size_t at = 4 + 4 * size_t(c);
+    const unsigned char* row = rows;
+    for (unsigned long k = 0; k < n; ++k, row += rowBytes) {
+        if (k + kAhead < n) {
+            __builtin_prefetch(row + kAhead * rowBytes);
+            __builtin_prefetch(row + kAhead * rowBytes + at);
+        }
+        std::memcpy(&out[k].x, row, 4);
+        std::memcpy(&out[k].y, row + at, 4);
+    }
 }

@@ -246,8 +246,8 @@ class DATAFLOATDIM : public DATA {
     // on the earlier channel first. Unset channels are skipped before the
     // first point and end the trace after it. out holds last - first + 1
     // points.
-    virtual void MakeDim(long first, long last, float beg, float step, float upO, float x0,
-                         float m, float amp, const float* values, long& count, POSITIONPHYS* out,
+    virtual void MakeDim(long first, long last, float beg, float step, float upO, float x0, float m,
+                         float amp, const float* values, long& count, POSITIONPHYS* out,
                          float shift);
     // Appends trace number trace (n points of src, whose ends it may move
     // onto the window's edges) to out, clipped to begA <= x <= level (level
@@ -372,8 +372,8 @@ class DATAFLOATDIM : public DATA {
     void DrawFilledTraces(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA,
                           double endA, double begO, double endO, long dA);
     // Vertical strokes wherever the sampled picture reaches the level.
-    void DrawThreshold(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA,
-                       double endA, double begO, double endO);
+    void DrawThreshold(PLANSHET* s, PENCIL* pen, const DrawBlockFltDim& b, double begA, double endA,
+                       double begO, double endO);
     // Records whose index lies in [a, b]: false when there are none.
     bool RecordsOver(double a, double b, unsigned long& first, unsigned long& last);
     // The value of record r at channel position pos along the channel axis
@@ -427,3 +427,9 @@ DATAFLOATDIM* new_DATAFLOATDIM(const std::string& name, unsigned long channels,
                                bool begIndexSeries, bool gainSeries, bool shiftSeries,
                                bool stepSeries);
 void delete_DATAFLOATDIM(DATAFLOATDIM* series);
+
+// The index and channel c of each of n rows laid out as a multi-channel
+// series lays them out (rowBytes bytes a row: the index, then the channels),
+// from rows on: the points a curve of that one channel shows.
+void ReadChannelPoints(const unsigned char* rows, unsigned long rowBytes, unsigned long c,
+                       unsigned long n, POSITIONPHYS* out);

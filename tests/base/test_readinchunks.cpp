@@ -1,5 +1,5 @@
-// A file read a piece at a time arrives whole and in order, however its
-// length falls against the pieces, and a file shorter than asked gives what
+// A file read a chunk at a time arrives whole and in order, however its
+// length falls against the chunks, and a file shorter than asked gives what
 // it has.
 
 #include <gtest/gtest.h>
@@ -13,18 +13,18 @@
 
 namespace {
 
-TEST(ReadInPieces, ReadsTheWholeFileInOrder) {
-    constexpr size_t kPiece = size_t(4) << 20;
+TEST(ReadInChunks, ReadsTheWholeFileInOrder) {
+    constexpr size_t kChunk = size_t(4) << 20;
     struct Case {
         size_t fileBytes, asked, expected;
     };
     const Case cases[] = {
         {0, 0, 0},
         {1000, 1000, 1000},
-        {kPiece, kPiece, kPiece},
-        {2 * kPiece + 17, 2 * kPiece + 17, 2 * kPiece + 17},
-        {kPiece + 5, kPiece + 100, kPiece + 5},  // the file is shorter
-        {kPiece + 5, 1000, 1000},                // only what was asked
+        {kChunk, kChunk, kChunk},
+        {2 * kChunk + 17, 2 * kChunk + 17, 2 * kChunk + 17},
+        {kChunk + 5, kChunk + 100, kChunk + 5},  // the file is shorter
+        {kChunk + 5, 1000, 1000},                // only what was asked
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
@@ -35,7 +35,7 @@ TEST(ReadInPieces, ReadsTheWholeFileInOrder) {
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
         std::ifstream in(path, std::ios::binary);
         std::vector<char> read(c.asked + 1, '\x55');
-        EXPECT_EQ(ReadInPieces(in, read.data(), c.asked), c.expected);
+        EXPECT_EQ(ReadInChunks(in, read.data(), c.asked), c.expected);
         EXPECT_EQ(std::string(read.data(), c.expected), bytes.substr(0, c.expected));
         EXPECT_EQ(read[c.asked], '\x55');
     }
