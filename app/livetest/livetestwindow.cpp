@@ -1,6 +1,6 @@
 #include "livetest/livetestwindow.h"
 
-#include <QFontDatabase>
+#include <QApplication>
 #include <QPlainTextEdit>
 
 #include "base/calibration_series.h"
@@ -53,9 +53,7 @@ void LiveTestWindow::SetUpLiveTest(int tickMs, std::unique_ptr<LivePlot> plot,
     session_ = session;
     status_ = status;
     klbMemo_ = klbMemo;
-    // The table is padded in characters: only a fixed-pitch font keeps its
-    // columns under their heads.
-    if (klbMemo_) klbMemo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (klbMemo_) klbMemo_->setFont(TableTextFont());
     // The thread's readings are fetched by a timer of this thread; nothing
     // of the thread's reaches the window any other way.
     handOver_ = new QTimer(this);

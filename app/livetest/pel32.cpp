@@ -53,7 +53,6 @@ const DeviceTableOrder& GammaTableOrder() {
 TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
     setWindowTitle(QString::fromStdString(DeviceModelName));
-    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
     const LiveTestOpening opening = ReadLiveTestOpening(DeviceModelName.c_str());
     DeleteCalibrationSeries();
     // Only the gamma records; any other kind ends the table.

@@ -46,7 +46,6 @@ TTESTDEV::TTESTDEV(QWidget* parent) : LiveTestWindow(parent) {
                                              ADDP,        ADDTP,       PHT,
                                              PHP,         PHTP,        MEMOKLB})
             w->hide();
-    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
 
     const LiveTestOpening opening = ReadLiveTestOpening("Проверка и калибровка прибора");
     if (!opening.table && !opening.number) SBTESTDEV->showMessage("Нет связи с прибором");

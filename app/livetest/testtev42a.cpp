@@ -81,7 +81,6 @@ const DeviceTableOrder& MultiSensorTableOrder() {
 TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
     setWindowTitle(QString::fromStdString(LiveTestCaption()));
-    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
     const LiveTestOpening opening = ReadLiveTestOpening(LiveTestCaption().c_str());
     DeleteCalibrationSeries();
     KlbRawTemperatureFlag = 0;
