@@ -55,9 +55,12 @@ TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
     setWindowTitle(QString::fromStdString(DeviceModelName));
     const LiveTestOpening opening = ReadLiveTestOpening(DeviceModelName.c_str());
     DeleteCalibrationSeries();
-    // Only the gamma records; any other kind ends the table.
+    // Every record the table holds, as the record conversion reads it: this
+    // window writes the temperatures, pressures and dielectric before the
+    // gamma record, so a parse that stopped at them would lose the gamma
+    // calibration it wrote, and a later write would drop the others.
     if (opening.table)
-        ParseDeviceCalibrationTable(*opening.table, kTableGamma | kTableEndAtOtherKinds);
+        ParseDeviceCalibrationTable(*opening.table, kTableAllKinds | kTableRawKeysInUnits);
 
     session_ = std::make_unique<Session>(
         [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); });
