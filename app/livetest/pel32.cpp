@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kTickMs = 990;
-constexpr int kTableStatusMs = 3000;
 constexpr const char* kGammaSeries = "ГК&KOLIBR";
 constexpr const char* kSwitchOnText = "Включить ФЭУ";
 constexpr const char* kSwitchOffText = "Выключить ФЭУ";
@@ -130,15 +129,14 @@ void TPEL32::ADDGKClick() {
 DeviceTableOutcome TPEL32::WriteCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return WriteDeviceCalibrationSeries(GammaTableOrder()); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    ShowTableWrite(*this, out);
     return out;
 }
 
 DeviceTableOutcome TPEL32::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
-    if (out.verified) PHGK->clear();
+    ShowTableErase(*this, out, {PHGK});
     return out;
 }
 
