@@ -49,10 +49,12 @@ TEST_F(GaugeWindowTest, OnePollPerModel) {
         EXPECT_EQ(Text(window->VALLM), c.locator ? c.locator : "");
         // The default table converts codes 1000..2000 to 0..100 degrees.
         EXPECT_EQ(Text(window->PHT), "50.000");
-        EXPECT_EQ(Text(window->VALP), c.pressure ? "200000" : "");
+        EXPECT_EQ(Text(window->VALP), c.pressure ? "20000" : "");
         EXPECT_EQ(Text(window->VALTP), c.pressure ? "1600" : "");
         EXPECT_EQ(Text(window->PHTP), c.pressure ? "60.000" : "");
-        EXPECT_EQ(window->PHP->text().isEmpty(), !c.pressure);
+        // The pressure code lies inside both pressure tables (10 and 20 at
+        // 0 and 100 degrees): 16 at 60 degrees.
+        EXPECT_EQ(Text(window->PHP), c.pressure ? "16.000" : "");
         if (std::string(c.model) == "ЛОФ-И2") {
             EXPECT_EQ(Text(window->DATATIMEVIS), "   12ч:15м:30с    5/3/2021г");
         }
