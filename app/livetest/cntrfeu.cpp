@@ -12,6 +12,7 @@
 #include "livetest/feuplot.h"
 #include "livetest/feusettings.h"
 #include "livetest/kdacform.h"
+#include "livetest/klbtabletext.h"
 #include "records/lasexport.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr int kHandOverMs = 20;
 
 TCNTRFEU::TCNTRFEU(QWidget* parent) : QDialog(parent) {
     setupUi(this);
-    MEMOFEU->setFont(QFont("DejaVu Sans Mono", 9));
+    MEMOFEU->setFont(TableTextFont());
     // The reading opens the port when it is closed.
     LOADKUFEUClick();
     plot_ = std::make_unique<FeuPlot>(PLANFEU, SBFEU, SCALEO, SCALEA);

@@ -75,3 +75,11 @@ std::string FormatKlbTable() {
     }
     return text;
 }
+
+QFont TableTextFont() {
+    QFont font("DejaVu Sans Mono", 9);
+    // Without DejaVu another monospace face rather than a proportional one.
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}

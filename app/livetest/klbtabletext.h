@@ -5,8 +5,17 @@
 // characters wide, wider where a head (with a blank after it) or a point
 // needs more.
 
+#include <QFont>
 #include <string>
 
 // Sorts every calibration series by code on the way, so it runs on the
 // user-interface thread only.
 std::string FormatKlbTable();
+
+// The font of the memos that show such a table (and the counting
+// characteristic's points): the text is padded in characters, so its columns
+// stand under their heads only where every character has one width. DejaVu
+// Sans Mono is named (the program installs it) rather than the desktop's
+// fixed font, which may be a face whose Cyrillic is not as wide as its
+// digits.
+QFont TableTextFont();

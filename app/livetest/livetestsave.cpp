@@ -101,18 +101,18 @@ std::optional<fs::path> ChooseKlbToLoad(QWidget* parent) {
     return KlbFilePath;
 }
 
-void ShowTableWrite(QWidget* window, QStatusBar* status, const DeviceTableOutcome& out) {
-    status->showMessage(QString::fromStdString(out.status), kLiveTableStatusMs);
+void ShowTableWrite(LiveTestWindow& window, const DeviceTableOutcome& out) {
+    window.ShowOutcome(out.status);
     if (out.leftOut.empty()) return;
     std::string names;
     for (const std::string& name : out.leftOut)
         names += (names.empty() ? "" : ", ") + name.substr(0, name.find('&'));
-    ShowWarning(window, "Не поместились в таблицу прибора и не записаны: " + names);
+    ShowWarning(&window, "Не поместились в таблицу прибора и не записаны: " + names);
 }
 
-bool ShowTableErase(QStatusBar* status, const DeviceTableOutcome& out,
+bool ShowTableErase(LiveTestWindow& window, const DeviceTableOutcome& out,
                     std::initializer_list<QLabel*> calibrated) {
-    status->showMessage(QString::fromStdString(out.status), kLiveTableStatusMs);
+    window.ShowOutcome(out.status);
     if (!out.verified) return false;
     for (QLabel* field : calibrated) field->clear();
     return true;

@@ -45,19 +45,17 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks);
 // when it was closed without a choice.
 std::optional<std::filesystem::path> ChooseKlbToLoad(QWidget* parent);
 
-// The table buttons of the windows that convert pressures (the gauges and
-// ТЕВО-42А), written once for both.
+// The table buttons of the live-test windows, written once for all.
 //
-// How long the outcome of a table write or erase stays in the status bar.
-inline constexpr int kLiveTableStatusMs = 3000;
-// After a write: the outcome's status for that long; the series the table
-// had no room for are named to the user, since a calibration the instrument
-// does not hold whole must not pass as written.
-void ShowTableWrite(QWidget* window, QStatusBar* status, const DeviceTableOutcome& out);
-// After an erase: the outcome's status for that long; a verified erase
-// empties the calibrated fields. True when the erase was verified (the
-// window then forgets its pressure tables).
-bool ShowTableErase(QStatusBar* status, const DeviceTableOutcome& out,
+// After a write: the outcome in the window's status bar until the user acts
+// again (LiveTestWindow::ShowOutcome); the series the table had no room for
+// are named to the user, since a calibration the instrument does not hold
+// whole must not pass as written.
+void ShowTableWrite(LiveTestWindow& window, const DeviceTableOutcome& out);
+// After an erase: the outcome as above; a verified erase empties the
+// calibrated fields. True when the erase was verified (the window then
+// forgets its pressure tables).
+bool ShowTableErase(LiveTestWindow& window, const DeviceTableOutcome& out,
                     std::initializer_list<QLabel*> calibrated);
 // The save button of such a window: its table write and erase, and the
 // plot recorded in the usual layout.

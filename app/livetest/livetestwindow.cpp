@@ -1,6 +1,6 @@
 #include "livetest/livetestwindow.h"
 
-#include <QFontDatabase>
+#include <QApplication>
 #include <QPlainTextEdit>
 
 #include "base/calibration_series.h"
@@ -53,9 +53,7 @@ void LiveTestWindow::SetUpLiveTest(int tickMs, std::unique_ptr<LivePlot> plot,
     session_ = session;
     status_ = status;
     klbMemo_ = klbMemo;
-    // The table is padded in characters: only a fixed-pitch font keeps its
-    // columns under their heads.
-    if (klbMemo_) klbMemo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (klbMemo_) klbMemo_->setFont(TableTextFont());
     // The thread's readings are fetched by a timer of this thread; nothing
     // of the thread's reaches the window any other way.
     handOver_ = new QTimer(this);
@@ -94,6 +92,7 @@ void LiveTestWindow::FormDeactivate() {
     active_ = false;
     TIMEPRT->stop();
     handOver_->stop();
+    ReleaseOutcome();
     // The thread is gone before anything it reaches is.
     session_->Stop();
     PollEnded();
@@ -118,6 +117,43 @@ void LiveTestWindow::FormPaint() {
 void LiveTestWindow::ApplyPollEvents() {
     if (tornDown_) return;
     ApplyQueued();
+}
+
+void LiveTestWindow::ShowOutcome(const std::string& text) {
+    status_->showMessage(QString::fromStdString(text));
+    if (tornDown_) return;
+    if (!outcomeHeld_) qApp->installEventFilter(this);
+    outcomeHeld_ = true;
+}
+
+void LiveTestWindow::ShowPollStatus(const std::string& text) {
+    const bool changed = text != pollStatus_;
+    pollStatus_ = text;
+    if (outcomeHeld_) {
+        if (!changed) return;
+        ReleaseOutcome();
+    }
+    status_->showMessage(QString::fromStdString(text));
+}
+
+void LiveTestWindow::ReleaseOutcome() {
+    if (!outcomeHeld_) return;
+    outcomeHeld_ = false;
+    qApp->removeEventFilter(this);
+}
+
+bool LiveTestWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A press of a mouse button or a key in this window (its own dialogs
+    // are windows of their own) is the user's next action.
+    const QEvent::Type type = event->type();
+    if (outcomeHeld_ && (type == QEvent::MouseButtonPress || type == QEvent::KeyPress)) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == this || isAncestorOf(widget))) {
+            ReleaseOutcome();
+            if (!pollStatus_.empty()) status_->showMessage(QString::fromStdString(pollStatus_));
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool LiveTestWindow::CapturePoint(const std::string& name, std::optional<double> code,

@@ -48,6 +48,13 @@ class LiveTestWindow : public QDialog {
     // Takes what the poll thread queued and shows it.
     void ApplyPollEvents();
 
+    // The outcome of what the user asked for (a table written or erased),
+    // kept in the status bar until the user acts again in this window: the
+    // poll's status of each tick does not replace it, a change of the link's
+    // state does.
+    void ShowOutcome(const std::string& text);
+    bool OutcomeHeld() const { return outcomeHeld_; }
+
   protected:
     explicit LiveTestWindow(QWidget* parent);
     ~LiveTestWindow() override;
@@ -58,6 +65,7 @@ class LiveTestWindow : public QDialog {
                        QStatusBar* status, QPlainTextEdit* klbMemo);
 
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
@@ -71,7 +79,7 @@ class LiveTestWindow : public QDialog {
     // The status of an event shown and its tick counted; its readings, if any.
     template <class Readings>
     const Readings* ShownEvent(const LivePollEvent<Readings>& e) {
-        if (!e.status.empty()) status_->showMessage(QString::fromStdString(e.status));
+        if (!e.status.empty()) ShowPollStatus(e.status);
         if (e.tick) ++applied_;
         return e.readings ? &*e.readings : nullptr;
     }
@@ -89,6 +97,9 @@ class LiveTestWindow : public QDialog {
     std::unique_ptr<LivePlot> plot_;
 
   private:
+    void ShowPollStatus(const std::string& text);
+    void ReleaseOutcome();
+
     LivePollControl* session_ = nullptr;
     QStatusBar* status_ = nullptr;
     QPlainTextEdit* klbMemo_ = nullptr;
@@ -96,4 +107,6 @@ class LiveTestWindow : public QDialog {
     uint32_t applied_ = 0;
     bool active_ = false;
     bool tornDown_ = false;
+    std::string pollStatus_;  // the poll's last status
+    bool outcomeHeld_ = false;
 };

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kTickMs = 990;
-constexpr int kTableStatusMs = 3000;
 constexpr const char* kGammaSeries = "ГК&KOLIBR";
 constexpr const char* kSwitchOnText = "Включить ФЭУ";
 constexpr const char* kSwitchOffText = "Выключить ФЭУ";
@@ -53,12 +52,14 @@ const DeviceTableOrder& GammaTableOrder() {
 TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
     setWindowTitle(QString::fromStdString(DeviceModelName));
-    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
     const LiveTestOpening opening = ReadLiveTestOpening(DeviceModelName.c_str());
     DeleteCalibrationSeries();
-    // Only the gamma records; any other kind ends the table.
+    // Every record the table holds, as the record conversion reads it: this
+    // window writes the temperatures, pressures and dielectric before the
+    // gamma record, so a parse that stopped at them would lose the gamma
+    // calibration it wrote, and a later write would drop the others.
     if (opening.table)
-        ParseDeviceCalibrationTable(*opening.table, kTableGamma | kTableEndAtOtherKinds);
+        ParseDeviceCalibrationTable(*opening.table, kTableAllKinds | kTableRawKeysInUnits);
 
     session_ = std::make_unique<Session>(
         [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); });
@@ -128,15 +129,14 @@ void TPEL32::ADDGKClick() {
 DeviceTableOutcome TPEL32::WriteCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return WriteDeviceCalibrationSeries(GammaTableOrder()); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    ShowTableWrite(*this, out);
     return out;
 }
 
 DeviceTableOutcome TPEL32::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
-    if (out.verified) PHGK->clear();
+    ShowTableErase(*this, out, {PHGK});
     return out;
 }
 

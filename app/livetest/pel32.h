@@ -1,7 +1,8 @@
 #pragma once
 // The live test of the gamma tools (ПЕЛ-32, ПЕЛ-32М, ГК); the caption is the
 // model's name. Opening reads the instrument's table (17) and number (19) and
-// makes a "ГК&KOLIBR" series of each gamma record of the table; while the
+// makes a calibration series of each record of the table (the one written
+// here holds temperatures, pressures and dielectric before "ГК"); while the
 // window is shown its poll thread reads the gamma count once per tick of
 // TIMEPRT (gammapoll.h) and this window's thread shows it raw, averaged and
 // calibrated and plots it; "+" captures a calibration point.

@@ -46,7 +46,6 @@ TTESTDEV::TTESTDEV(QWidget* parent) : LiveTestWindow(parent) {
                                              ADDP,        ADDTP,       PHT,
                                              PHP,         PHTP,        MEMOKLB})
             w->hide();
-    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
 
     const LiveTestOpening opening = ReadLiveTestOpening("Проверка и калибровка прибора");
     if (!opening.table && !opening.number) SBTESTDEV->showMessage("Нет связи с прибором");
@@ -133,14 +132,14 @@ void TTESTDEV::Apply(const GaugePollEvent& e) {
 DeviceTableOutcome TTESTDEV::WriteCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return WriteDeviceCalibrationSeries(); });
-    ShowTableWrite(this, SBTESTDEV, out);
+    ShowTableWrite(*this, out);
     return out;
 }
 
 DeviceTableOutcome TTESTDEV::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
-    if (ShowTableErase(SBTESTDEV, out, {PHT, PHTP, PHP})) pressureTables_ = 0;
+    if (ShowTableErase(*this, out, {PHT, PHTP, PHP})) pressureTables_ = 0;
     return out;
 }
 

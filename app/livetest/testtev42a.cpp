@@ -81,7 +81,6 @@ const DeviceTableOrder& MultiSensorTableOrder() {
 TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
     setWindowTitle(QString::fromStdString(LiveTestCaption()));
-    MEMOKLB->setFont(QFont("DejaVu Sans Mono", 9));
     const LiveTestOpening opening = ReadLiveTestOpening(LiveTestCaption().c_str());
     DeleteCalibrationSeries();
     KlbRawTemperatureFlag = 0;
@@ -249,21 +248,21 @@ DeviceTableOutcome TRTPTEV42A::WriteCalibrationTable() {
     // Built here, where the series live; sent while the poll thread waits.
     const DeviceTableBuild built = BuildDeviceCalibrationTable(MultiSensorTableOrder());
     if (!built.ok()) {
-        SBTESTDEV->showMessage(kTableErrorText, kLiveTableStatusMs);
+        ShowOutcome(kTableErrorText);
         ShowWarning(this, built.error);
         return {false, built.error, {}};
     }
     DeviceTableOutcome out = session_->Exclusive(
         [&] { return WriteDeviceCalibrationTable(built.table, TableWriteStyle::BytePerWrite); });
     out.leftOut = built.leftOut;
-    ShowTableWrite(this, SBTESTDEV, out);
+    ShowTableWrite(*this, out);
     return out;
 }
 
 DeviceTableOutcome TRTPTEV42A::EraseCalibrationTable() {
     const DeviceTableOutcome out = session_->Exclusive(
         [] { return EraseDeviceCalibrationTable(TableWriteStyle::BytePerWrite); });
-    if (ShowTableErase(SBTESTDEV, out, {PHT, PHTP, PHP, PHGK, PHREZ, PHMES})) pressureTables_ = 0;
+    if (ShowTableErase(*this, out, {PHT, PHTP, PHP, PHGK, PHREZ, PHMES})) pressureTables_ = 0;
     return out;
 }
 

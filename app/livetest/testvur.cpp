@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kTickMs = 500;
-constexpr int kTableStatusMs = 3000;
 constexpr const char* kSpinnerSeries = "Вертушка&KOLIBR";
 
 LivePlotSpec FlowmeterPlotSpec() {
@@ -100,15 +99,14 @@ void TRTPVUR::ADDPClick() {
 DeviceTableOutcome TRTPVUR::WriteCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return WriteDeviceCalibrationSeries(FlowmeterTableOrder()); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
+    ShowTableWrite(*this, out);
     return out;
 }
 
 DeviceTableOutcome TRTPVUR::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
-    SBTESTDEV->showMessage(QString::fromStdString(out.status), kTableStatusMs);
-    if (out.verified) PHVUR->clear();
+    ShowTableErase(*this, out, {PHVUR});
     return out;
 }
 

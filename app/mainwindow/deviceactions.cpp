@@ -157,6 +157,8 @@ bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
         PortClose();
     });
     if (!opened) ctx.status(kNoLink);
+    // Said where the user looks: the instrument's row stays empty.
+    if (!device) dialog->DeviceStatus->setText(Q(kNoLink));
     if (device) {
         dialog->DH->setText(Q(Decimal(device->hour)));
         dialog->DM->setText(Q(Decimal(device->minute)));
@@ -174,22 +176,27 @@ bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
     dialog->CY->setText(Q(Decimal(now.tm_year + 1900)));
 
     if (dialog->ShowModal() != kModalOk) return true;
-    if (!OpenCommandPort(kLineFormat8N1, 1)) {
-        PortClose();
+    std::optional<uint8_t> ack;
+    if (OpenCommandPort(kLineFormat8N1, 1)) {
+        Exchange(ctx, "Установка времени прибора", [&](ProgressChannel&) {
+            // The instrument is set from the computer's clock at this moment,
+            // not from the fields the user may have edited.
+            ack = WriteGaugeClock(LocalNow());
+        });
+    }
+    PortClose();
+    // The live test opens over the main window next, so a clock left unset
+    // is told in a message as well as in the status bar.
+    if (!ack) {
         ctx.status(kNoLink);
+        ShowWarning(ctx.parent, std::string(kNoLink) + ": время прибора не установлено");
         return true;
     }
-    std::optional<uint8_t> ack;
-    Exchange(ctx, "Установка времени прибора", [&](ProgressChannel&) {
-        // The instrument is set from the computer's clock at this moment,
-        // not from the fields the user may have edited.
-        ack = WriteGaugeClock(LocalNow());
-    });
-    PortClose();
-    if (refusalStops && ack && *ack != 0) {
+    if (refusalStops && *ack != 0) {
         ctx.status("Ошибка установки времени прибора");
         return false;
     }
+    ctx.status("Время прибора установлено");
     return true;
 }
 

@@ -52,7 +52,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         {"pel32-memory", gamma},
         {"pel32m-memory", gamma},
         {"gk-memory", gamma},
-        {"tevo42-memory", {{17, 256}, {19, 1}, {9, 24}, {'V', 10}}},
+        {"tevo42-memory", {{17, 256}, {19, 1}, {9, 24}, {'V', 10}, {'t', 7}}},  // and its live test
         {"flowmeter-memory", {{17, 256}, {19, 1}, {11, 8}, {9, 24}, {24, 2}, {22, 3}}},
         {"fel-a-memory", fel},
         {"fel-nm-as-memory", fel},

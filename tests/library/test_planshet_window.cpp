@@ -2,7 +2,6 @@
 // offscreen platform and checked on the pixels the widget shows.
 #include <gtest/gtest.h>
 
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -440,7 +439,7 @@ TEST(Fonts, WindowsFacesMapToDejaVu) {
         std::strcpy(lf.FACENAME, c.face);
         lf.HEIGHT = -12;
         const QFont font = grafon::FontFromLF(&lf, nullptr);
-        EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(c.family));
+        EXPECT_EQ(font.family(), QString::fromUtf8(c.family));
         EXPECT_EQ(font.pixelSize(), 12);
     }
 }

@@ -2,7 +2,6 @@
 // columns of the memo stand under their heads, "ТемператураДавления" apart
 // from "Давление0.00".
 
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -28,8 +27,8 @@ TEST_F(GaugeWindowTest, CalibrationTableColumnsStandUnderTheirHeads) {
     ASSERT_GE(lines.size(), 2) << text.toStdString();
     EXPECT_TRUE(lines[0].contains(QRegularExpression("^ТемператураДавления +\\|Давление0\\.00 +\\|")))
         << text.toStdString();
-    EXPECT_TRUE(QFontInfo(window->MEMOKLB->font()).fixedPitch());
-    // Every '|' of the point line stands where the head line's does.
+    // Every '|' of the point line stands where the head line's does, in the
+    // font the memo lays its text out in.
     const QFontMetrics fm(window->MEMOKLB->font());
     auto bars = [&](const QString& line) {
         std::vector<int> at;

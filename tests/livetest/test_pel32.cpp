@@ -18,6 +18,7 @@
 
 #include "base/calibration_series.h"
 #include "base/globals.h"
+#include "base/klbfile.h"
 #include "base/statusline.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -124,7 +125,7 @@ TEST_F(GammaWindow, CalibratedCountThroughTheGammaRecord) {
         {"another kind first",
          devsim::DeviceTable({devsim::TablePoints(1, {{1000, 0}, {2000, 1000}}),
                               devsim::TablePoints(4, {{100, 10}, {200, 20}})}),
-         {{300, ""}}},
+         {{300, " 3.000"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +146,54 @@ TEST_F(GammaWindow, CalibratedCountThroughTheGammaRecord) {
         port.reset();
         EXPECT_EQ(DeleteCalibrationSeries(), 0u);  // the window took its series with it
     }
+}
+
+// The table this window writes puts the temperatures before the gamma
+// record: a calibration file holding both, written into the instrument,
+// comes back whole when the window opens again.
+TEST_F(GammaWindow, TheCalibrationWrittenComesBackWithTheWindow) {
+    testsupport::Restore<std::filesystem::path> klbBase{KlbBaseFolder, dir.path()};
+    testsupport::Restore<std::filesystem::path> klbPath{KlbFilePath};
+    const auto counts = [](double, bool, uint32_t) { return 300u; };
+    Open([&](devsim::ByteMemoryModel& m) {
+        m.calibrationTable = {};
+        m.board.counts = counts;
+    });
+    // The user's file: a temperature and a gamma calibration.
+    const std::filesystem::path folder = dir / "Колибровки" / "ПЕЛ-32М";
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, points] :
+         {std::pair{"Температура&KOLIBR",
+                    std::vector<std::pair<float, float>>{{1000, 0}, {2000, 100}}},
+          std::pair{"ГК&KOLIBR", std::vector<std::pair<float, float>>{{100, 1}, {200, 2}}}}) {
+        DATAFLOAT* d = new_DATAFLOAT(name, 16, nullptr);
+        for (const auto& [code, value] : points) d->SetData(&value, code);
+    }
+    ASSERT_TRUE(SaveCalibrationsToKlb(folder / "gamma.klb"));
+    DeleteCalibrationSeries();
+    {
+        DialogScript user({Fill({{"DEVICENAME", "ПЕЛ-32М"}, {"KLBNAME", "gamma"}}, "OKBtn")});
+        window->LOADTAR->click();
+    }
+    ASSERT_EQ(CalibrationPointsOf("ГК&KOLIBR").size(), 2u);
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+
+    // Closed and opened again on the same instrument.
+    window.reset();
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+    window = std::make_unique<TPEL32>();
+    window->show();
+    window->TIMEPRT->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->PollSession()->Running(); }, 10000));
+    EXPECT_EQ(CalibrationPointsOf("ГК&KOLIBR").size(), 2u);
+    EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 2u);
+    Tick();
+    EXPECT_EQ(Text(window->PHGK), " 3.000");
+    EXPECT_TRUE(window->MEMOKLB->toPlainText().contains("ГК"));
 }
 
 TEST_F(GammaWindow, ACountThatDidNotComeIsNoCount) {

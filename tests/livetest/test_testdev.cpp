@@ -49,10 +49,12 @@ TEST_F(GaugeWindowTest, OnePollPerModel) {
         EXPECT_EQ(Text(window->VALLM), c.locator ? c.locator : "");
         // The default table converts codes 1000..2000 to 0..100 degrees.
         EXPECT_EQ(Text(window->PHT), "50.000");
-        EXPECT_EQ(Text(window->VALP), c.pressure ? "200000" : "");
+        EXPECT_EQ(Text(window->VALP), c.pressure ? "20000" : "");
         EXPECT_EQ(Text(window->VALTP), c.pressure ? "1600" : "");
         EXPECT_EQ(Text(window->PHTP), c.pressure ? "60.000" : "");
-        EXPECT_EQ(window->PHP->text().isEmpty(), !c.pressure);
+        // The pressure code lies inside both pressure tables (10 and 20 at
+        // 0 and 100 degrees): 16 at 60 degrees.
+        EXPECT_EQ(Text(window->PHP), c.pressure ? "16.000" : "");
         if (std::string(c.model) == "ЛОФ-И2") {
             EXPECT_EQ(Text(window->DATATIMEVIS), "   12ч:15м:30с    5/3/2021г");
         }
@@ -257,9 +259,35 @@ TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
     EXPECT_EQ(told[0], "Не поместились в таблицу прибора и не записаны: Давление5.00");
     ResetIo();
     DeleteCalibrationSeries();
-    // The status goes by a timer, leaving the window's thread free meanwhile.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SBTESTDEV->currentMessage().isEmpty(); },
-                                kLiveTableStatusMs * 3));
+}
+
+// The outcome of "Записать калибровку в прибор" stays in the status bar
+// while the poll goes on, until the user acts in the window again; a link
+// that is lost meanwhile is told at once.
+TEST_F(GaugeWindowTest, TableOutcomeStaysUntilTheUsersNextAction) {
+    Open("keb3-memory", "КЕБ3");
+    const auto Status = [&] { return window->SBTESTDEV->currentMessage().toStdString(); };
+    Tick();
+    const std::string polling = "Опрос каналов прибора №42";
+    EXPECT_EQ(Status(), polling);
+    const auto write = [&] {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+    };
+    write();
+    for (int k = 0; k < 3; ++k) {
+        Tick();
+        EXPECT_EQ(Status(), kTableSavedText);
+    }
+    QTest::mouseClick(window->MEMOKLB->viewport(), Qt::LeftButton);
+    EXPECT_EQ(Status(), polling);
+    Tick();
+    EXPECT_EQ(Status(), polling);
+
+    write();
+    port->sim().AddFault({devsim::FaultKind::NoReply, {}, {}, 0, -1});
+    Tick();
+    EXPECT_EQ(Status(), kLinkLostText);
 }
 
 TEST_F(GaugeWindowTest, OptionsAndTheModelsControls) {

@@ -133,7 +133,7 @@ TEST_F(GaugeWindowSave, RecordsTheTicksServedAsLas) {
     EXPECT_EQ(las.rows[0][1], -9999.99);
     EXPECT_EQ(las.rows[1][1], 1500);
     EXPECT_EQ(las.rows[2][1], 1500);
-    EXPECT_EQ(las.rows[2][2], 200000);
+    EXPECT_EQ(las.rows[2][2], 20000);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(MultiSensorWindow, OnePollDecodesEveryChannel) {
         {window->VALMES, "8388608"},
         {window->VALGK, "70000"},
         {window->VALT, "1500"},
-        {window->VALP, "200000"},
+        {window->VALP, "20000"},
         {window->VALTP, "1600"},
         {window->PHT, "50.000"},
         {window->PHGK, "70.000"},

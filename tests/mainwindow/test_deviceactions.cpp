@@ -16,6 +16,7 @@
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_actions.h"
+#include "devsim/models_bytememory.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "link/modbus.h"
@@ -432,6 +433,65 @@ TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
                                                                                           : "gauge"}
                              : std::vector<std::string>{});
         EXPECT_FALSE(PortHandle.IsOpen());
+    }
+}
+
+// The whole instruments: "Установить" sets the clock, which "Прибор" then
+// reads back as the computer's; an instrument that does not answer the read
+// or the write is told, a set one too.
+TEST_F(DeviceActions, GaugeClockSetIsReadBackAndAMissingAnswerTold) {
+    const struct {
+        const char* profile;
+        const char* model;
+        const char* liveTest;
+    } cases[] = {
+        {"lof-i2-memory", "ЛОФ-И2", "gauge"},
+        {"tevo42-memory", "ТЕВО-42", "tevo42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        SimulatedPort port(devsim::MakeByteMemoryModel(c.profile), kLineFormat8N1, 1);
+        // Shows what the dialog shows, then presses button.
+        std::vector<std::string> device;
+        std::string said;
+        const auto run = [&](const char* button) {
+            windows = {};
+            status.clear();
+            device.clear();
+            DialogScript user({[&](QDialog& d) {
+                for (const char* f : {"DH", "DM", "DS", "DD", "DMO", "DY"})
+                    device.push_back(Edit(d, f)->text().toStdString());
+                const auto* line = d.findChild<QLabel*>("DeviceStatus");
+                said = line ? line->text().toStdString() : "no status line";
+                Click(d, button);
+            }});
+            RunDeviceAction(ctx, c.model);
+            return user.messages;
+        };
+        EXPECT_TRUE(run("OKBtn").empty());
+        EXPECT_EQ(device[5], "2021");
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(LastStatus(), "Время прибора установлено");
+        EXPECT_EQ(windows.opened, std::vector<std::string>{c.liveTest});
+        // Read back: the computer's date.
+        run("CancelBtn");
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        EXPECT_EQ(device[5], std::to_string(local.tm_year + 1900));
+        EXPECT_EQ(device[4], std::to_string(local.tm_mon + 1));
+
+        // No answer to the write: told, in a message too.
+        port.sim().AddFault({devsim::FaultKind::NoReply, 'T'});
+        const std::vector<std::string> messages = run("OKBtn");
+        EXPECT_EQ(LastStatus(), "Нет связи с прибором");
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"Нет связи с прибором: время прибора не установлено"});
+        // No answer to the read: the dialog says so over its empty row.
+        port.sim().AddFault({devsim::FaultKind::NoReply, 't'});
+        run("CancelBtn");
+        EXPECT_EQ(device, std::vector<std::string>(6));
+        EXPECT_EQ(said, "Нет связи с прибором");
     }
 }
 

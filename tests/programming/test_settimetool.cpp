@@ -9,6 +9,7 @@
 
 #include "common/support.h"
 #include "devsim/models_actions.h"
+#include "devsim/models_live.h"
 #include "link/comport.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"
@@ -82,6 +83,30 @@ TEST_F(ToolClockDialog, ManualTimeIsWrittenInBcdAndReadBack) {
     EXPECT_EQ(ClockRegisters(port.sim()), (std::vector<uint16_t>{0x0705, 0x1300, 0x0910, 0x2400}));
     EXPECT_EQ(Fields(d), (std::vector<QString>{"13", "5", "7", "9", "10", "2024"}));
     EXPECT_EQ(d.StatusText->text(), QString("Время прибора установлено"));
+}
+
+// The whole tool's clock runs on from what was set: a time years away from
+// the computer's is read back as set.
+TEST_F(ToolClockDialog, TheToolKeepsTheTimeSet) {
+    for (const char* model : {"lof3t-live", "lof3s-live"}) {
+        SCOPED_TRACE(model);
+        SimulatedPort port(devsim::MakeLiveModel(model));
+        TSetTimeTool d;
+        d.HourTool->setText("13");
+        d.MinTool->setText("5");
+        d.SecTool->setText("7");
+        d.DayTool->setText("9");
+        d.MonthTool->setText("10");
+        d.YearTool->setText("2031");
+        QTest::mouseClick(d.SetManualTime, Qt::LeftButton);
+        EXPECT_EQ(d.StatusText->text(), QString("Время прибора установлено"));
+        QTest::mouseClick(d.RereadDataTime, Qt::LeftButton);
+        const std::vector<QString> read = Fields(d);
+        EXPECT_EQ((std::vector<QString>(read.begin(), read.begin() + 2)),
+                  (std::vector<QString>{"13", "5"}));
+        EXPECT_EQ((std::vector<QString>(read.begin() + 3, read.end())),
+                  (std::vector<QString>{"9", "10", "2031"}));
+    }
 }
 
 TEST_F(ToolClockDialog, SynchronisingWritesTheComputerClock) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "devsim/reader_images.h"
@@ -35,6 +36,7 @@ constexpr uint8_t kPressureTemperature = 7;
 constexpr uint8_t kVoltage = 1;
 constexpr uint8_t kLocator = 12;
 constexpr uint8_t kClock = 't';
+constexpr uint8_t kClockWrite = 'T';
 constexpr uint8_t kClear = 2;
 constexpr uint8_t kSpinner = 25;
 constexpr uint8_t kTevoClock = 116;
@@ -178,9 +180,7 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
         calibrationTable = DeviceTable(
             {TablePoints(0x01, {{1000, 0}, {2000, 1000}}), TablePoints(6, {{500, 123}, {600, 150}}),
              TablePoints(5, {{0, 0}, {2, 100}}), TablePoints(4, {{0, 0}, {60000, 600}})});
-        AddCommand(kTevoClock, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
-            return Reply{{m.clockBcd.begin(), m.clockBcd.end()}, 0};
-        });
+        AddClockCommands();
         channel(kVoltage, &ByteMemoryModel::voltage, 1);
         channel(kTemperature, &ByteMemoryModel::temperature, 2);
         channel(kPressure, &ByteMemoryModel::pressureCode, 3);
@@ -207,10 +207,7 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
         if (profile.voltageBytes)
             channel(kVoltage, &ByteMemoryModel::voltage, profile.voltageBytes);
         if (profile.locator) channel(kLocator, &ByteMemoryModel::locatorCode, 2);
-        if (profile.clock)
-            AddCommand(kClock, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
-                return Reply{{m.clockBcd.begin(), m.clockBcd.end()}, 0};
-            });
+        if (profile.clock) AddClockCommands();
     }
     if (profile.liveTest || profile.memoryClear || profile.flowLive || profile.tevoLive ||
         profile.gammaLive) {
@@ -245,6 +242,41 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
     }
     // Last: it makes every other command end a two-step write's wait.
     if (profile.gammaLive) AddGammaLiveCommands(*this);
+}
+
+void ByteMemoryModel::AddClockCommands() {
+    static_assert(kClock == kTevoClock);
+    AddCommand(kClock, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
+        const std::array<uint8_t, 7> now = m.ClockNow();
+        return Reply{{now.begin(), now.end()}, 0};
+    });
+    AddCommand(kClockWrite, 7, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
+        if (m.clockAck == 0) {
+            std::copy(a.begin(), a.end(), m.clockBcd.begin());
+            m.clockSetAt = std::chrono::steady_clock::now();
+        }
+        return Reply{{m.clockAck}, 0};
+    });
+}
+
+std::array<uint8_t, 7> ByteMemoryModel::ClockNow() const {
+    if (!clockSetAt) return clockBcd;
+    const auto bcd = [](uint8_t b) { return (b & 0x0F) + 10 * (b >> 4); };
+    const auto toBcd = [](int v) { return uint8_t(v % 10 + 16 * (v / 10)); };
+    std::tm t{};
+    t.tm_sec = bcd(clockBcd[0]);
+    t.tm_min = bcd(clockBcd[1]);
+    t.tm_hour = bcd(clockBcd[2] & 0x3F);
+    t.tm_mday = bcd(clockBcd[4]);
+    t.tm_mon = bcd(clockBcd[5] & 0x1F) - 1;
+    t.tm_year = bcd(clockBcd[6]) + 100;
+    const auto ran = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - *clockSetAt);
+    const std::time_t at = timegm(&t) + std::time_t(ran.count());
+    std::tm n{};
+    gmtime_r(&at, &n);
+    return {toBcd(n.tm_sec),  toBcd(n.tm_min),     toBcd(n.tm_hour),      clockBcd[3],
+            toBcd(n.tm_mday), toBcd(n.tm_mon + 1), toBcd(n.tm_year % 100)};
 }
 
 std::array<uint8_t, 296> ByteMemoryModel::ScenarioProgramNow() const {
@@ -312,8 +344,10 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
         with(gamma, "pel32-memory", "ПЕЛ-32"),
         with(gamma, "pel32m-memory", "ПЕЛ-32М"),
         with(gamma, "gk-memory", "ГК"),
-        with(ByteMemoryProfile{.identification = kTevoIdentification, .countBytes = 24},
-             "tevo42-memory", "ТЕВО-42"),
+        with(
+            ByteMemoryProfile{
+                .identification = kTevoIdentification, .countBytes = 24, .tevoLive = true},
+            "tevo42-memory", "ТЕВО-42"),
         with(flowmeter, "flowmeter-memory", "РАСХОДОМЕР"),
         with(felSetup, "fel-a-memory", "ФЕЛ-А"),
         with(felSetup, "fel-nm-as-memory", "ФЕЛ-НМ-АС"),

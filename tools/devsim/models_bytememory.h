@@ -32,7 +32,8 @@
 //       the pressure-sensor temperature code (2 bytes; 5 and 7 not on ГОЗ)
 //   1   the voltage: 1 byte, 2 bytes on КЕБ3 and КЕБ3-150, silent on КЕБ4
 //   12  the locator code (2 bytes, ДОНК-5, ДОНК-3, ДОНК-5.2)
-//   't' the clock, 7 BCD bytes (ЛОФ-И2)
+//   't' the clock, 7 BCD bytes, and 'T' + 7 BCD bytes → one acknowledgement
+//       byte, the clock set (ЛОФ-И2)
 //   2   the two-step memory clear: 2 echoed, then the next 2 answered after
 //       the erase time with 0 (or the failure byte given)
 // and, on the flowmeter ("flowmeter-memory") in its live test:
@@ -42,14 +43,16 @@
 // and, on ТЕВО-42 ("tevo42-memory", "tevo42-live"):
 //   'V' its identification, 10 bytes beginning with "TEVO42V1", which the
 //       device search asks before the 't' that ЛОФ-И2 answers as well
-// and, on ТЕВО-42 in its live test ("tevo42-live", the memory profile with
-// these answers), each asked once a poll:
-//   116 the clock (7 BCD bytes), 1 the voltage (1 byte), 6 the temperature
-//   (2 bytes), 5 the pressure (3 bytes), 26 the gamma count (3 bytes; the
-//   default signal passes 65535), 27 resistivity (2 bytes), dielectric
+// and, on ТЕВО-42 in its live test ("tevo42-live", and "tevo42-memory" as
+// well), each asked once a poll:
+//   116 the clock (7 BCD bytes; 'T' + 7 bytes sets it, as on ЛОФ-И2), 1 the
+//   voltage (1 byte), 6 the temperature (2 bytes), 5 the pressure (3
+//   bytes), 26 the gamma count (3 bytes), 27 resistivity (2 bytes), dielectric
 //   reference and measured counts (3 bytes each), 12 the locator (2 bytes,
 //   signed), 7 the pressure-sensor temperature (2 bytes), the memory clear;
-//   its table holds gamma, dielectric and resistivity records.
+//   its table holds temperature, gamma, dielectric and resistivity records.
+// The live codes lie inside the calibration table the instrument holds, so
+// that the calibrated values a live test shows are those of the table.
 // and, where the answers above would make the device search take the
 // instrument for another type (the ДОНК models for ЛОФ-И, КЕБ3-150 for
 // КЕБ3), what the instrument answers the search: 'V' with its
@@ -76,6 +79,7 @@
 // same table: AddCommand below takes a command with its arguments.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -173,15 +177,21 @@ class ByteMemoryModel : public Model {
     uint8_t numberAck = 20;
     bool ignoreNumber = false;
     ByteChannel temperature{{1500}, 2};
-    ByteChannel pressureCode{{200000}, 1};
+    ByteChannel pressureCode{{20000}, 1};
     ByteChannel pressureTemperature{{1600}, 2};
     ByteChannel voltage{{120}, 1};
     ByteChannel locatorCode{{300}, 1};
+    // The clock: second, minute, hour, weekday, day, month, year − 2000 in
+    // BCD. It stands at clockBcd until a 'T' sets it; from then on it runs
+    // from the value set.
     std::array<uint8_t, 7> clockBcd{0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
+    uint8_t clockAck = 0;  // the answer to 'T'
+    std::optional<std::chrono::steady_clock::time_point> clockSetAt;
+    std::array<uint8_t, 7> ClockNow() const;
     // The flowmeter's spinner (16-bit patterns: 65535 is -1) and ТЕВО-42's
     // channels.
     ByteChannel spinner{{3, 2, 1, 0, 65535, 65534}, 1};
-    ByteChannel gamma{{60000, 70000, 80000}, 1};
+    ByteChannel gamma{{40000, 50000, 60000}, 1};
     ByteChannel resistivity{{500}, 1};
     ByteChannel referenceCount{{5000}, 1};
     ByteChannel measuredCount{{4000}, 1};
@@ -205,6 +215,9 @@ class ByteMemoryModel : public Model {
                     std::function<Reply(ByteMemoryModel&, std::span<const uint8_t>)> handler);
 
   private:
+    // 't' and 'T' of the gauges that keep a clock.
+    void AddClockCommands();
+
     ByteMemoryProfile profile_;
 };
 

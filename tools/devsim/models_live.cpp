@@ -29,6 +29,10 @@ LiveModel& State(Model& m) {
     return static_cast<LiveModel&>(m);
 }
 
+int FromBcd(uint8_t b) {
+    return (b & 0x0F) + 10 * (b >> 4);
+}
+
 uint8_t Bcd(int v) {
     return uint8_t((v / 10) << 4 | (v % 10));
 }
@@ -77,6 +81,24 @@ void FillClock(LiveModel& m) {
     m.registers.Set(kClockRegister + 1, uint16_t(Bcd(t.tm_hour) << 8));
     m.registers.Set(kClockRegister + 2, uint16_t(Bcd(t.tm_mday) << 8 | Bcd(t.tm_mon + 1)));
     m.registers.Set(kClockRegister + 3, uint16_t(Bcd(t.tm_year - 100) << 8));
+}
+
+// A write of the clock registers sets the clock: it runs on from the time
+// written, which stays apart from the computer's by the same offset.
+void SetClock(LiveModel& m) {
+    const auto hi = [&](uint16_t r) { return FromBcd(uint8_t(m.registers.Get(r) >> 8)); };
+    const auto lo = [&](uint16_t r) { return FromBcd(uint8_t(m.registers.Get(r))); };
+    std::tm t{};
+    t.tm_sec = hi(kClockRegister);
+    t.tm_min = lo(kClockRegister);
+    t.tm_hour = hi(kClockRegister + 1);
+    t.tm_mday = hi(kClockRegister + 2);
+    t.tm_mon = lo(kClockRegister + 2) - 1;
+    t.tm_year = hi(kClockRegister + 3) + 100;
+    t.tm_isdst = -1;
+    const std::time_t written = std::mktime(&t);
+    if (written != std::time_t(-1))
+        m.clockOffsetSeconds = int(std::difftime(written, std::time(nullptr)));
 }
 
 uint16_t NextStatus(LiveModel& m) {
@@ -132,6 +154,7 @@ std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t sampleRe
         LiveModel& s = State(model);
         if (s.damagedImageBlock && first == *s.damagedImageBlock)
             s.registers.Set(first, uint16_t(~s.registers.Get(first)));
+        if (first == kClockRegister) SetClock(s);
         if (first != kStatusRegister) return 0;
         const uint16_t command = s.registers.Get(kStatusRegister);
         s.statusLog.push_back({'W', command});

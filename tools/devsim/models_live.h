@@ -52,7 +52,9 @@ class LiveModel : public MemoryModel {
 
     uint16_t sampleRegister = 0x1008;  // the read that starts a new sample
     uint32_t sample = 0;               // the last sample served
-    int clockOffsetSeconds = 0;        // instrument clock minus computer clock
+    // Instrument clock minus computer clock; a write of the four clock
+    // registers sets it, so the clock runs on from the time written.
+    int clockOffsetSeconds = 0;
     uint32_t operatingMinutes = 1 * 1440 + 2 * 60 + 3;
 
     // Status register: reads that still answer busy before the instrument is
