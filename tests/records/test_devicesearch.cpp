@@ -233,6 +233,23 @@ TEST_F(SearchTest, StopEndsTheSearchWithinOneProbe) {
     EXPECT_FALSE(PortHandle.IsOpen());
 }
 
+// An instrument silent to every probe has heard the Modbus frames, whose last
+// byte (0x02 of the CRC) is the first half of a defectoscope's clear: the
+// search does not leave that clear waiting for its second half.
+TEST_F(SearchTest, SilentInstrumentIsNotLeftHalfwayThroughAClear) {
+    devsim::RegisterActionModels();
+    devsim::Simulator& sim = Add("defectoscope-clear");
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    EXPECT_FALSE(out.found);
+    const std::vector<uint8_t> heard = sim.Received();
+    EXPECT_GT(std::count(heard.begin(), heard.end(), 0x02), 0);
+    sim.WithModel([](devsim::Model& m) {
+        const auto& s = static_cast<devsim::ActionModel&>(m);
+        EXPECT_FALSE(s.clearArmed);
+        EXPECT_EQ(s.clearsDone, 0);
+    });
+}
+
 // What the search sends must never make an instrument clear its memory,
 // set its depth or take a new table: after a search, found or not, the
 // memory read out is the memory the instrument held.
