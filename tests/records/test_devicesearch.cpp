@@ -12,6 +12,7 @@
 #include "link/progresschannel.h"
 #include "records/bytememoryread.h"
 #include "records/depthrecorderread.h"
+#include "records/memoryreadout.h"
 #include "records/readerrecordings.h"
 #include "records/search_fixture.h"
 
@@ -307,7 +308,13 @@ TEST_P(ReadAfterSearch, MemoryReadIsTheMemoryHeld) {
     ProgressChannel progress;
     std::vector<uint8_t> dump;
     bool complete = false;
-    if (row.memoryRead == MemoryRead::DepthRecorder) {
+    if (const ReadoutProfile* readout = FindReadoutProfile(c.model)) {
+        ASSERT_TRUE(OpenReadoutPort(*readout));
+        const MemoryReadout r = ReadInstrumentMemory(*readout);
+        ClosePortAfterReadout();
+        dump = r.dump;
+        complete = r.IsComplete();
+    } else if (row.memoryRead == MemoryRead::DepthRecorder) {
         dump.assign(kDepthRecorderMemoryBytes, 0);
         complete = ReadDepthRecorderMemory(dump, 1, progress).stage == DepthReadStage::Complete;
     } else if (row.memoryRead == MemoryRead::Reader) {
@@ -347,6 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadAfterSearchCase{"fel-nm-as-memory", "ФЕЛ-НМ-АС", true},
                       ReadAfterSearchCase{"fel-orp1-memory", "ФЕЛ-ОРП1", true},
                       ReadAfterSearchCase{"fel-nm-ad-memory", "ФЕЛ-НМ-АД", true},
-                      ReadAfterSearchCase{"ir-reader-memory", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", true}));
+                      ReadAfterSearchCase{"ir-reader-memory", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", true},
+                      ReadAfterSearchCase{"dielectric-actions", "ДИЭЛЬКОМЕТР", false}));
 
 }  // namespace
