@@ -14,6 +14,9 @@ using Clock = std::chrono::steady_clock;
 // A long wait is read in slices this long, so that a break is noticed soon.
 constexpr int kReadSliceMs = 100;
 
+// The final byte of a memory clear that erased.
+constexpr uint8_t kErased = 0;
+
 // The gauges' clock: 't' answers seven bytes within a second.
 constexpr uint8_t kClockRead = 't';
 constexpr uint8_t kClockWrite = 'T';
@@ -85,14 +88,21 @@ std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress) {
 ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress) {
     auto lock = LockPort();
+    // An answer still on its way from an earlier exchange is not this one's.
+    ComPurge();
     WriteByte(command, timing.writeMs);
     std::optional<uint8_t> echo = ReadOneByte(timing.echoMs);
+    // An instrument that was still waiting for the second half of a clear (a
+    // stray command byte before) has erased on this byte and answers with
+    // the final byte at once: the memory is cleared, and a second command
+    // byte would only start another clear.
+    if (echo == kErased && command != kErased) return ClearOutcome::Cleared;
     const bool echoed = echo == command;
     if (!echoed && !timing.repeatWithoutEcho) return ClearOutcome::NoEcho;
     WriteByte(command, timing.writeMs);
     if (!echoed) return ClearOutcome::NoEcho;
     std::optional<uint8_t> result = ReadOneByte(timing.finalMs, progress);
-    return result == 0 ? ClearOutcome::Cleared : ClearOutcome::Failed;
+    return result == kErased ? ClearOutcome::Cleared : ClearOutcome::Failed;
 }
 
 uint8_t ToBcd(int value) {

@@ -34,7 +34,9 @@ enum class ClearOutcome {
     Failed,   // another final byte, none, or the wait was broken off
 };
 
-// The two-step memory clear: command, echo, command again, final byte.
+// The two-step memory clear: command, echo, command again, final byte. What
+// is left on the line is purged first; a final byte 0 in place of the echo
+// (an instrument already sent the first half by someone else) is a clear done.
 // Write and read time-outs of the two callers.
 struct ClearTiming {
     int writeMs;

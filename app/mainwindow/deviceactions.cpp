@@ -40,6 +40,7 @@ ClearTiming DefectoscopeClearTiming() {
 }
 
 constexpr const char* kNoLink = "Нет связи с прибором";
+constexpr const char* kDefectoscopeCleared = "Память очищена";
 constexpr const char* kClearing = "Очистка памяти . . .";
 constexpr const char* kRecorderClearing = "Очистка памяти . . . ";
 constexpr const char* kExchangeCaption = "Обмен с прибором";
@@ -121,12 +122,12 @@ void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
     PortClose();
 }
 
-bool ClearDefectoscope(const DeviceActionContext& ctx) {
+std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
     auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
     CLEARMEMORYYESNO = dialog.get();
     const bool yes = dialog->ShowModal() == kModalOk;
     dialog.reset();
-    if (!yes) return false;
+    if (!yes) return std::nullopt;
 
     std::string result = kNoLink;
     if (OpenCommandPort(kLineFormat8N1, 1)) {
@@ -135,12 +136,23 @@ bool ClearDefectoscope(const DeviceActionContext& ctx) {
         Exchange(ctx, "Очистка памяти... ", [&](ProgressChannel& p) {
             outcome = ClearMemoryExchange(kTwoStepClear, DefectoscopeClearTiming(), &p);
         });
-        if (outcome == ClearOutcome::Cleared) result = "Память очищена";
+        if (outcome == ClearOutcome::Cleared) result = kDefectoscopeCleared;
         if (outcome == ClearOutcome::Failed) result = "Ошибка в очистке памяти";
         PortClose();
     }
     ctx.status(result);
-    return true;
+    return result;
+}
+
+void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx) {
+    const std::optional<std::string> result = ClearDefectoscope(ctx);
+    if (!result) return;
+    // The window that opens next covers the status bar: the outcome is
+    // told where the user is looking before it opens.
+    if (*result == kDefectoscopeCleared)
+        Io().message(ctx.parent, "Сообщение", *result, MessageKind::Information);
+    else
+        ShowWarning(ctx.parent, *result);
 }
 
 bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
@@ -311,14 +323,14 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             windows.tevo42LiveTest();
             break;
         case DeviceBranch::FelA:
-            ClearDefectoscope(ctx);
+            ClearDefectoscopeBeforeItsWindow(ctx);
             // The set-up window computes the free memory from it.
             DeviceMemorySize = *row->memorySize;
             DeviceRecordSize = 0;
             windows.felaSetup();
             break;
         case DeviceBranch::FelNmAd:
-            ClearDefectoscope(ctx);
+            ClearDefectoscopeBeforeItsWindow(ctx);
             DeviceMemorySize = *row->memorySize;
             DeviceRecordSize = 0;
             windows.scenarioEditor();

@@ -38,9 +38,13 @@ GaugeControls GaugeLiveTestControls(std::string_view model);
 
 // Memory clear of the simple recorders with a command byte, after "Предупреждение".
 void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command);
-// Memory clear of the defectoscopes after "Очистка памяти"; false when the
-// user did not answer "Да".
-bool ClearDefectoscope(const DeviceActionContext& ctx);
+// Memory clear of the defectoscopes after "Очистка памяти": the outcome, also
+// shown in the status bar; nothing when the user did not answer "Да".
+std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx);
+// The same for the types whose set-up window opens next (ФЕЛ-А, ФЕЛ-НМ-АД),
+// with the outcome also in a message box, since that window covers the
+// status bar.
+void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx);
 // The older gauges' clock in "Время"; false when the tool refused the new
 // time and refusals count (ЛОФ-И2), so the live test must not follow.
 bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops);

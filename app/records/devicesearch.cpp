@@ -132,7 +132,9 @@ class Prober {
         std::vector<uint8_t> local;
         std::vector<uint8_t>& buffer = reply ? *reply : local;
         buffer.assign(want, 0);
-        return ComRead(buffer.data(), want, readMs);
+        const int n = ComRead(buffer.data(), want, readMs);
+        if (n > 0) answered_ = true;
+        return n;
     }
 
     // Opens the port again. A port that cannot be (unplugged in the middle
@@ -185,6 +187,14 @@ class Prober {
     }
 
     std::optional<DeviceIdentity> ModbusProbes() {
+        // An instrument that answered a single command byte speaks the
+        // single-byte protocol (a Modbus tool answers nothing but a whole
+        // frame), and would take the bytes of a Modbus frame for commands:
+        // 0x10 starts a calibration table write, 0x02 a memory clear, and
+        // 'Q' (0x51) sets a woken depth recorder's depth and clears its
+        // memory. The identification request 01 03 10 15 00 10 ends in
+        // 51 02. Such a port gets no Modbus frame.
+        if (answered_) return std::nullopt;
         if (Stopped()) return std::nullopt;
         PortClose();
         if (!OpenAgain()) return std::nullopt;
@@ -203,13 +213,27 @@ class Prober {
                 id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
             return id;
         }
+        DropHalfCommand();
         return std::nullopt;
+    }
+
+    // A single-byte instrument silent to every probe above may still be on
+    // the port and have heard the Modbus frames as commands: the last frame's
+    // closing 0x02 (its CRC) leaves a two-step memory clear waiting for its
+    // second byte, which the next clear or probe of the port would complete.
+    // 'V', which every instrument here has been asked first, takes that
+    // place, and its answer is read off the line.
+    void DropHalfCommand() {
+        if (!Reopen()) return;
+        const SearchTimings& t = DeviceSearchTimings;
+        Ask('V', t.identWriteMs, 30, t.identReadMs);
     }
 
     std::stop_token stop_;
     std::vector<std::string>* problems_;
     PortDeviceMark device_;  // what the port led to when the probes began
     bool lost_ = false;
+    bool answered_ = false;  // some single-byte probe drew an answer
 };
 
 // Present: an opening that is closed again at once, then a second one that

@@ -3,7 +3,11 @@
 // identifies the instrument, first on the port remembered in orvik.ini, then
 // on every serial device, with the single-byte identification ladder of the
 // older instruments, the depth instruments' wake-up and the Modbus
-// identification of the newer ones.
+// identification of the newer ones. The Modbus frames go only to a port where
+// no single-byte probe drew an answer, since a single-byte instrument takes
+// their bytes for commands (a memory clear, a depth setting, a table write);
+// after them a port that stayed silent is sent 'V' once more, which ends a
+// two-step command they may have begun in an instrument that said nothing.
 //
 // The probing (SearchDevice) needs no window and runs on a worker thread; it
 // uses the port settings and the port, which nobody else touches meanwhile.

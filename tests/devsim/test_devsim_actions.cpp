@@ -13,6 +13,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The simulator is the port's far end: a read it leaves short ends as soon as
 // that is clear, so the time-out only bounds a late answer.
 Bytes Exchange(const Bytes& request, size_t answerLength, int timeoutMs = 5000) {
@@ -78,6 +83,41 @@ TEST(DevsimActions, DepthRecorderEchoesThenSendsItsMemory) {
     // The words: the pulse counts 0, 5 and -5 (1 cm each) over the low byte 0x5A.
     EXPECT_EQ(Bytes(memory.begin() + 16, memory.end()),
               (Bytes{0x5A, 0, 0, 0, 0x5A, 5, 0, 0, 0x5A, 0xFB, 0xFF, 0xFF}));
+}
+
+// What the instruments do with bytes that were not meant for them: the
+// two-step clear erases only on the command byte right after its echo, and a
+// woken depth recorder tells its name, or, when it does not, takes the next
+// command it knows, 'Q' setting its depth and clearing its memory.
+TEST(DevsimActions, StrayBytesClearOnlyAsTheInstrumentWould) {
+    struct Case {
+        const char* what;
+        const char* model;
+        bool nameless;
+        Bytes request;
+        Bytes answer;
+        bool erased;
+    };
+    const Bytes wake{'d', 'e', 'p', 't'};
+    const Case cases[] = {
+        {"clear, then the command again", "defectoscope-clear", false, {2, 2}, {2, 0}, true},
+        {"clear, then another byte", "defectoscope-clear", false, {2, 1, 2}, {2, 2}, false},
+        {"a recorder's name after its wake-up", "depth-recorder", false, wake + Bytes{'V', 'Q'},
+         Bytes{'"'} + Bytes{'D', 'E', 'P', 'T', 'H', '2', 'a'}, false},
+        {"a recorder without a name takes 'Q'", "depth-recorder", true,
+         wake + Bytes{'V', 'Q', 2, 1, 3}, Bytes{'"', 'Q', 'U'}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = devsim::MakeActionModel(c.model);
+        model->tellsName = !c.nameless;
+        model->clearMs = 0;
+        const Bytes held = model->memory;
+        SimulatedPort port(std::move(model), kLineFormat8N1, 1);
+        EXPECT_EQ(Exchange(c.request, c.answer.size() + 1), c.answer);
+        const Bytes now = port.sim().WithModel([](devsim::Model& m) { return m.memory; });
+        EXPECT_EQ(now != held, c.erased);
+    }
 }
 
 }  // namespace

@@ -36,12 +36,18 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
     const Lengths donk = {{17, 256}, {19, 1}, {11, 8}, {9, 25}, {'V', 8}};
     const Lengths gamma = {{17, 256}, {19, 1}, {9, 25}};
     const Lengths fel = {{19, 1}, {'t', 14}};
+    // The types the device search knows by their answer to 'V' (or, ФЕЛ-А,
+    // to '5') give it.
+    auto named = [](Lengths l, uint8_t code, size_t n) {
+        l[code] = n;
+        return l;
+    };
     const struct {
         const char* name;
         Lengths lengths;
     } cases[] = {
-        {"goz-memory", gauge},
-        {"keb4-memory", gauge},
+        {"goz-memory", named(gauge, 'V', 6)},
+        {"keb4-memory", named(gauge, 'V', 8)},
         {"keb3-memory", gauge},
         {"keb3-150-memory", keb3150},
         {"lof-i-memory", gauge},
@@ -49,15 +55,15 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         {"donk5-memory", donk},
         {"donk3-memory", donk},
         {"donk52-memory", {{17, 256}, {19, 1}, {'V', 8}}},
-        {"pel32-memory", gamma},
-        {"pel32m-memory", gamma},
+        {"pel32-memory", named(gamma, 'V', 8)},
+        {"pel32m-memory", named(gamma, 'V', 8)},
         {"gk-memory", gamma},
         {"tevo42-memory", {{17, 256}, {19, 1}, {9, 24}, {'V', 10}, {'t', 7}}},  // and its live test
-        {"flowmeter-memory", {{17, 256}, {19, 1}, {11, 8}, {9, 24}, {24, 2}, {22, 3}}},
-        {"fel-a-memory", fel},
-        {"fel-nm-as-memory", fel},
-        {"fel-orp1-memory", {{19, 1}}},
-        {"fel-nm-ad-memory", {{110, 1}, {'t', 296}}},  // its scenario program
+        {"flowmeter-memory", {{17, 256}, {19, 1}, {11, 8}, {9, 24}, {24, 2}, {22, 3}, {'V', 7}}},
+        {"fel-a-memory", named(fel, '5', 24)},
+        {"fel-nm-as-memory", named(fel, 'V', 10)},
+        {"fel-orp1-memory", {{19, 1}, {'V', 7}}},
+        {"fel-nm-ad-memory", {{110, 1}, {'t', 296}, {'V', 13}}},  // its scenario program
     };
     const std::vector<std::string> names = devsim::ModelNames();
     for (const auto& c : cases) {
@@ -67,7 +73,7 @@ TEST(DevsimByteMemory, EveryProfileAnswersItsOwnCommandsWithTheirLengths) {
         ASSERT_NE(model, nullptr);
         const std::array<uint8_t, 256> table = model->calibrationTable;
         SimulatedPort port(std::move(model), kLineFormat8N1);
-        for (uint8_t code : Bytes{17, 19, 110, 11, 9, 't', 24, 22, 'V'}) {
+        for (uint8_t code : Bytes{17, 19, 110, 11, 9, 't', 24, 22, 'V', '5'}) {
             SCOPED_TRACE(int(code));
             const auto it = c.lengths.find(code);
             const Bytes answer = Exchange({code}, it == c.lengths.end() ? 1 : it->second + 1);

@@ -23,6 +23,8 @@
 #include "link/simulated_port.h"
 #include "mainwindow/deviceactions.h"
 #include "mainwindow/zultmain.h"
+#include "records/devicesearch.h"
+#include "records/search_fixture.h"
 
 namespace {
 
@@ -332,6 +334,84 @@ TEST_F(DeviceActions, DefectoscopeSetUpWindowsFollowWhateverTheAnswer) {
         EXPECT_EQ(DeviceMemorySize, c.memory);
         EXPECT_EQ(DeviceRecordSize, 0u);
     }
+}
+
+// "Поиск прибора" and then "Прибор": whatever the search sent, the clear is
+// the first one the defectoscope gets, is told as done, and shows before a
+// set-up window that opens next.
+TEST_F(DeviceActions, DefectoscopeClearedAfterASearchIsToldCleared) {
+    struct Case {
+        const char* simulated;
+        const char* model;  // found by the search, or chosen when it finds none
+        const char* window;
+    };
+    const Case cases[] = {
+        {"fel-orp1-memory", "ФЕЛ-ОРП1", nullptr},   {"fel-nm-as-memory", "ФЕЛ-НМ-АС", nullptr},
+        {"fel-a-memory", "ФЕЛ-А", "fela"},          {"fel-nm-ad-memory", "ФЕЛ-НМ-АД", "scenario"},
+        {"defectoscope-clear", "ФЕЛ-ОРП", nullptr},
+    };
+    devsim::RegisterByteMemoryModels();
+    devsim::RegisterActionModels();
+    testsupport::Restore<SearchTimings> timings(DeviceSearchTimings, kTestTimings);
+    testsupport::Restore<int> modbusMs(ModbusReplyTimeoutMs, kTestModbusReplyMs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.simulated);
+        windows = {};
+        status.clear();
+        SimulatedPort port(devsim::MakeModel(c.simulated), kLineFormat8N1, 1);
+        auto memory = [&] {
+            return port.sim().WithModel([](devsim::Model& m) { return m.memory; });
+        };
+        const std::vector<uint8_t> held = memory();
+        PortClose();
+        DeviceSearchOutcome out = SearchDevice({port.sim().SlavePath()}, std::stop_token{}, {});
+        if (out.found) {
+            EXPECT_EQ(out.found->model, c.model);
+            TakeOverIdentity(*out.found, out.port);
+        }
+        ASSERT_EQ(memory(), held) << "the search cleared the memory";
+
+        std::vector<std::string> toldBeforeWindow;
+        {
+            DialogScript user({Press("OKBtn")});
+            ActionWindows().felaSetup = [&] {
+                windows.opened.push_back("fela");
+                toldBeforeWindow = user.messages;
+            };
+            ActionWindows().scenarioEditor = [&] {
+                windows.opened.push_back("scenario");
+                toldBeforeWindow = user.messages;
+            };
+            RunDeviceAction(ctx, c.model);
+        }
+        EXPECT_EQ(LastStatus(), "Память очищена");
+        EXPECT_NE(memory(), held) << "not cleared";
+        if (c.window) {
+            EXPECT_EQ(windows.opened, std::vector<std::string>{c.window});
+            EXPECT_EQ(toldBeforeWindow, std::vector<std::string>{"Память очищена"});
+        }
+    }
+}
+
+// A defectoscope that an earlier stray 2 left waiting for the second half of
+// its clear erases on the first byte of this one and answers with the final
+// byte: that is a clear done, and nothing more is sent that would start
+// another.
+TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
+    SimulatedPort port(devsim::MakeActionModel("defectoscope-clear"), kLineFormat8N1, 1);
+    const uint8_t stray = 2;
+    ASSERT_EQ(ComWrite(&stray, 1, 100), 1);
+    uint8_t echo = 0;
+    ASSERT_EQ(ComRead(&echo, 1, 5000), 1);
+    {
+        DialogScript user({Press("OKBtn")});
+        RunDeviceAction(ctx, "ФЕЛ-ОРП");
+    }
+    EXPECT_EQ(Settled(port.sim()), (Bytes{2, 2}));
+    EXPECT_EQ(LastStatus(), "Память очищена");
+    EXPECT_EQ(ClearsDone(port.sim()), 1);
+    EXPECT_FALSE(port.sim().WithModel(
+        [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearArmed; }));
 }
 
 TEST_F(DeviceActions, AnUnopenablePortIsReported) {

@@ -5,7 +5,15 @@
 #include <stop_token>
 #include <thread>
 
+#include "base/instruments.h"
 #include "common/support.h"
+#include "devsim/models_actions.h"
+#include "devsim/models_bytememory.h"
+#include "link/progresschannel.h"
+#include "records/bytememoryread.h"
+#include "records/depthrecorderread.h"
+#include "records/memoryreadout.h"
+#include "records/readerrecordings.h"
 #include "records/search_fixture.h"
 
 namespace {
@@ -225,5 +233,128 @@ TEST_F(SearchTest, StopEndsTheSearchWithinOneProbe) {
     EXPECT_LT(end - stopped, std::chrono::milliseconds(DeviceSearchTimings.streamReadMs) + 2s);
     EXPECT_FALSE(PortHandle.IsOpen());
 }
+
+// An instrument silent to every probe has heard the Modbus frames, whose last
+// byte (0x02 of the CRC) is the first half of a defectoscope's clear: the
+// search does not leave that clear waiting for its second half.
+TEST_F(SearchTest, SilentInstrumentIsNotLeftHalfwayThroughAClear) {
+    devsim::RegisterActionModels();
+    devsim::Simulator& sim = Add("defectoscope-clear");
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    EXPECT_FALSE(out.found);
+    const std::vector<uint8_t> heard = sim.Received();
+    EXPECT_GT(std::count(heard.begin(), heard.end(), 0x02), 0);
+    sim.WithModel([](devsim::Model& m) {
+        const auto& s = static_cast<devsim::ActionModel&>(m);
+        EXPECT_FALSE(s.clearArmed);
+        EXPECT_EQ(s.clearsDone, 0);
+    });
+}
+
+// What the search sends must never make an instrument clear its memory,
+// set its depth or take a new table: after a search, found or not, the
+// memory read out is the memory the instrument held.
+struct ReadAfterSearchCase {
+    const char* profile;
+    const char* model;
+    bool identified;  // the search names it; otherwise the user chooses the type
+    // A depth recorder that answers its wake-up but does not tell its name:
+    // it takes the search's next bytes for its command.
+    bool nameless = false;
+};
+
+void PrintTo(const ReadAfterSearchCase& c, std::ostream* os) {
+    *os << c.profile << (c.nameless ? " that does not tell its name" : "");
+}
+
+class ReadAfterSearch : public SearchTest,
+                        public ::testing::WithParamInterface<ReadAfterSearchCase> {
+  protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        devsim::RegisterByteMemoryModels();
+        devsim::RegisterActionModels();
+    }
+    testsupport::Restore<int> showMs_{ByteReadStatusShowMs, 0};
+};
+
+TEST_P(ReadAfterSearch, MemoryReadIsTheMemoryHeld) {
+    const ReadAfterSearchCase& c = GetParam();
+    devsim::Simulator& sim = Add(c.profile);
+    if (c.nameless)
+        sim.WithModel(
+            [](devsim::Model& m) { static_cast<devsim::ActionModel&>(m).tellsName = false; });
+    const std::vector<uint8_t> held = sim.WithModel([](devsim::Model& m) { return m.memory; });
+    auto table = [&] {
+        return sim.WithModel([](devsim::Model& m) {
+            auto* bytes = dynamic_cast<devsim::ByteMemoryModel*>(&m);
+            return bytes ? std::optional(bytes->calibrationTable) : std::nullopt;
+        });
+    };
+    const auto tableHeld = table();
+
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    if (c.identified) {
+        ASSERT_TRUE(out.found);
+        EXPECT_EQ(out.found->model, c.model);
+        TakeOverIdentity(*out.found, out.port);
+    } else {
+        EXPECT_FALSE(out.found) << out.found->model;
+        DeviceModelName = c.model;
+        PortName = sim.SlavePath();
+    }
+
+    const Instrument& row = *FindInstrument(c.model);
+    ProgressChannel progress;
+    std::vector<uint8_t> dump;
+    bool complete = false;
+    if (const ReadoutProfile* readout = FindReadoutProfile(c.model)) {
+        ASSERT_TRUE(OpenReadoutPort(*readout));
+        const MemoryReadout r = ReadInstrumentMemory(*readout);
+        ClosePortAfterReadout();
+        dump = r.dump;
+        complete = r.IsComplete();
+    } else if (row.memoryRead == MemoryRead::DepthRecorder) {
+        dump.assign(kDepthRecorderMemoryBytes, 0);
+        complete = ReadDepthRecorderMemory(dump, 1, progress).stage == DepthReadStage::Complete;
+    } else if (row.memoryRead == MemoryRead::Reader) {
+        dump.assign(kReaderMemoryBytes, 0);
+        complete = ReadReaderMemory(dump, 1, progress).stage == ByteReadStage::Complete;
+    } else {
+        const Instrument& read = *FindByteMemoryRow(c.model);
+        dump.assign(*read.memorySize, 0);
+        complete = ReadByteMemory(read, dump, 1, progress).stage == ByteReadStage::Complete;
+    }
+    EXPECT_TRUE(complete);
+    ASSERT_GE(dump.size(), held.size());
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), dump.begin()))
+        << "the memory read is not the memory held";
+    EXPECT_EQ(table(), tableHeld) << "the calibration table changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySingleByteInstrument, ReadAfterSearch,
+    ::testing::Values(ReadAfterSearchCase{"depth-recorder", "БИХ", true},
+                      ReadAfterSearchCase{"depth-recorder", "БИХ", false, true},
+                      ReadAfterSearchCase{"goz-memory", "ГОЗ", true},
+                      ReadAfterSearchCase{"keb4-memory", "КЕБ4", true},
+                      ReadAfterSearchCase{"keb3-memory", "КЕБ3", true},
+                      ReadAfterSearchCase{"keb3-150-memory", "КЕБ3-150", true},
+                      ReadAfterSearchCase{"lof-i-memory", "ЛОФ-И", true},
+                      ReadAfterSearchCase{"lof-i2-memory", "ЛОФ-И2", true},
+                      ReadAfterSearchCase{"donk5-memory", "ДОНК-5", true},
+                      ReadAfterSearchCase{"donk3-memory", "ДОНК-3", true},
+                      ReadAfterSearchCase{"donk52-memory", "ДОНК-5.2", true},
+                      ReadAfterSearchCase{"pel32-memory", "ПЕЛ-32", true},
+                      ReadAfterSearchCase{"pel32m-memory", "ПЕЛ-32М", true},
+                      ReadAfterSearchCase{"gk-memory", "ГК", false},
+                      ReadAfterSearchCase{"tevo42-memory", "ТЕВО-42", true},
+                      ReadAfterSearchCase{"flowmeter-memory", "РАСХОДОМЕР", true},
+                      ReadAfterSearchCase{"fel-a-memory", "ФЕЛ-А", true},
+                      ReadAfterSearchCase{"fel-nm-as-memory", "ФЕЛ-НМ-АС", true},
+                      ReadAfterSearchCase{"fel-orp1-memory", "ФЕЛ-ОРП1", true},
+                      ReadAfterSearchCase{"fel-nm-ad-memory", "ФЕЛ-НМ-АД", true},
+                      ReadAfterSearchCase{"ir-reader-memory", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", true},
+                      ReadAfterSearchCase{"dielectric-actions", "ДИЭЛЬКОМЕТР", false}));
 
 }  // namespace

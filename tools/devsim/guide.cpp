@@ -22,9 +22,6 @@ constexpr const char* kPasses =
 constexpr const char* kChosenRead =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
     "\"Продолжить\": the memory as curves in \"Данные\"";
-constexpr const char* kChosenGauge =
-    "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": the memory as curves in \"Данные\"; \"Прибор\": the live test";
 constexpr const char* kFoundGauge =
     "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves in \"Данные\"; "
     "\"Прибор\": the live test";
@@ -34,37 +31,36 @@ constexpr const char* kFoundClockGauge =
 constexpr const char* kChosenGamma =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
     "\"Продолжить\": the count as curves in \"Данные\"; \"Прибор\": the gamma live test";
-constexpr const char* kChosenPel32m =
-    "none found: \"Закрыть\", the type in the list, \"Прибор\": the gamma live test (orvik's "
-    "option /pel32m-feu adds the photomultiplier buttons); \"Чтение из прибора\": the count "
-    "in \"Данные\"";
+constexpr const char* kFoundGamma =
+    "\"Чтение из прибора\", a place, \"Продолжить\": the count as curves in \"Данные\"; "
+    "\"Прибор\": the gamma live test";
+constexpr const char* kPel32m =
+    "\"Прибор\": the gamma live test (orvik's option /pel32m-feu adds the photomultiplier "
+    "buttons); \"Чтение из прибора\": the count in \"Данные\"";
 constexpr const char* kFoundTevo =
     "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves in \"Данные\"; "
     "\"Прибор\": the clock, then the live test \"Проверка и калибровка ТЕВО-42А\"";
 constexpr const char* kTevoLive =
     "\"Прибор\": the clock, then the live test \"Проверка и калибровка ТЕВО-42А\"";
 constexpr const char* kFlowmeter =
-    "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": \"Данные расходомера\"; \"Прибор\": the live test";
+    "\"Чтение из прибора\", a place, \"Продолжить\": \"Данные расходомера\"; \"Прибор\": "
+    "the live test";
 constexpr const char* kDefectoscope =
-    "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": \"Дефектоскоп ОРП\", a run past five defects (a double click: "
-    "\"Спады\"); \"Прибор\": the memory clear";
+    "\"Чтение из прибора\", a place, \"Продолжить\": \"Дефектоскоп ОРП\", a run past five "
+    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear";
 constexpr const char* kFelA =
-    "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": \"Дефектоскоп ОРП\", a run past five defects (a double click: "
-    "\"Спады\"); \"Прибор\": the memory clear, then the set-up window";
+    "\"Чтение из прибора\", a place, \"Продолжить\": \"Дефектоскоп ОРП\", a run past five "
+    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear, then the set-up window";
 constexpr const char* kFelNmAd =
-    "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": \"Дефектоскоп ОРП\", a run past five defects (a double click: "
-    "\"Спады\"); \"Прибор\": the memory clear, then the scenario editor";
+    "\"Чтение из прибора\", a place, \"Продолжить\": \"Дефектоскоп ОРП\", a run past five "
+    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear, then the scenario "
+    "editor";
 constexpr const char* kReader =
-    "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": the ЛОФ-И and ЛОФ-И2 recordings it holds, each in a dialog of its own "
-    "(a place, \"Продолжить\": \"Данные\")";
+    "\"Чтение из прибора\", a place, \"Продолжить\": the ЛОФ-И and ЛОФ-И2 recordings it "
+    "holds, each in a dialog of its own (a place, \"Продолжить\": \"Данные\")";
 constexpr const char* kDepthRecorder =
-    "none found: \"Закрыть\", the type in the list, \"Прибор\": the set-up (its step and "
-    "depth); \"Чтение из прибора\": the depth in \"Глубина\"";
+    "\"Прибор\": the set-up (its step and depth); \"Чтение из прибора\": the depth in "
+    "\"Глубина\"";
 
 constexpr const char* kIdentification =
     "a piece for the tests: the search's answer only; \"Поиск прибора\" finds it";
@@ -84,27 +80,27 @@ constexpr GuideEntry kGuide[] = {
     // The gauges of the single-byte protocol.
     {"keb3-memory", "КЕБ3", kFoundGauge},
     {"keb3-150-memory", "КЕБ3-150", kFoundGauge},
-    {"keb4-memory", "КЕБ4", kChosenGauge, true},
+    {"keb4-memory", "КЕБ4", kFoundGauge},
     {"lof-i-memory", "ЛОФ-И", kFoundGauge},
     {"lof-i2-memory", "ЛОФ-И2", kFoundClockGauge},
     {"donk5-memory", "ДОНК-5", kFoundGauge},
     {"donk3-memory", "ДОНК-3", kFoundGauge},
     {"donk52-memory", "ДОНК-5.2", kFoundGauge},
-    {"goz-memory", "ГОЗ", kChosenGauge, true},
+    {"goz-memory", "ГОЗ", kFoundGauge},
     {"tevo42-memory", "ТЕВО-42", kFoundTevo},
     {"tevo42-live", "ТЕВО-42", kTevoLive},
     // The gamma tools.
     {"gk-memory", "ГК", kChosenGamma, true},
-    {"pel32-memory", "ПЕЛ-32", kChosenGamma, true},
-    {"pel32m-memory", "ПЕЛ-32М", kChosenPel32m, true},
+    {"pel32-memory", "ПЕЛ-32", kFoundGamma},
+    {"pel32m-memory", "ПЕЛ-32М", kPel32m},
     // The flowmeter, the defectoscopes, the infrared reader, the depth recorder.
-    {"flowmeter-memory", "РАСХОДОМЕР", kFlowmeter, true},
-    {"fel-a-memory", "ФЕЛ-А", kFelA, true},
-    {"fel-nm-as-memory", "ФЕЛ-НМ-АС", kDefectoscope, true},
-    {"fel-orp1-memory", "ФЕЛ-ОРП1", kDefectoscope, true},
-    {"fel-nm-ad-memory", "ФЕЛ-НМ-АД", kFelNmAd, true},
-    {"ir-reader-memory", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", kReader, true},
-    {"depth-recorder", "БИХ", kDepthRecorder, true},
+    {"flowmeter-memory", "РАСХОДОМЕР", kFlowmeter},
+    {"fel-a-memory", "ФЕЛ-А", kFelA},
+    {"fel-nm-as-memory", "ФЕЛ-НМ-АС", kDefectoscope},
+    {"fel-orp1-memory", "ФЕЛ-ОРП1", kDefectoscope},
+    {"fel-nm-ad-memory", "ФЕЛ-НМ-АД", kFelNmAd},
+    {"ir-reader-memory", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", kReader},
+    {"depth-recorder", "БИХ", kDepthRecorder},
 
     // Pieces of instruments for the tests.
     {"modbus", "", "a piece for the tests: a bare Modbus slave, every register 0 until written",

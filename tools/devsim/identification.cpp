@@ -11,13 +11,6 @@ std::vector<uint8_t> Bytes(std::string_view text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// n bytes of a recognisable pattern: only their number identifies.
-std::vector<uint8_t> Filler(size_t n) {
-    std::vector<uint8_t> b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(0xA0 + i);
-    return b;
-}
-
 ModelFactory CommandProfile(std::string name, std::map<uint8_t, std::vector<uint8_t>> replies) {
     return [name, replies] {
         auto m = std::make_unique<Model>(name);
@@ -99,6 +92,12 @@ ModelFactory ModbusProfile(std::string name, ModbusTool tool, int baud) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> Filler(size_t n) {
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(0xA0 + i);
+    return b;
+}
 
 void DefineIdentification(Model& model, ModbusTool tool) {
     std::vector<uint8_t> text = IdentificationText(tool);

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devsim/model.h"
 
@@ -36,6 +37,10 @@ inline constexpr uint16_t kIdentificationDeviceNumber = 40961;
 // of a tool answer the search with it too.
 enum class ModbusTool { Veron, Lof3S, Lof3T, Keb6, Keb7 };
 void DefineIdentification(Model& model, ModbusTool tool);
+
+// n bytes of a recognisable pattern, for the answers only whose length
+// identifies.
+std::vector<uint8_t> Filler(size_t n);
 
 // Adds the profiles to a registry under construction.
 void AddIdentificationModels(std::map<std::string, ModelFactory, std::less<>>& registry);

@@ -95,6 +95,10 @@ class Model {
     std::function<uint8_t(Model&, uint16_t first, uint16_t count)> afterWrite;
 
     std::map<uint8_t, Command> commands;
+    // Set while the instrument waits for the second half of a two-step
+    // command: the next byte that arrives, whatever it is, goes here instead
+    // of the command table (and the hook is dropped before it is called).
+    std::function<Reply(Model& model, uint8_t byte)> nextByte;
     // By their two command digits; none: ':' is an ordinary command byte.
     std::map<std::string, FrameCommand> frameCommands;
     // A command with no arguments whose answer is always the same bytes.

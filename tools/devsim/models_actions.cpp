@@ -12,21 +12,24 @@ ActionModel& State(Model& m) {
     return static_cast<ActionModel&>(m);
 }
 
-// The two-step clear: the command byte is echoed, the same byte again starts
-// the erase, and one byte tells how it ended.
+// The two-step clear: the command byte is echoed, the same byte again as the
+// very next one starts the erase, and one byte tells how it ended; any other
+// next byte drops the clear.
 void AddClearCommand(ActionModel& m, uint8_t code) {
     m.commands[code] = Command{0, [code](Model& model, std::span<const uint8_t>) {
                                    ActionModel& s = State(model);
-                                   if (!s.clearArmed) {
-                                       s.clearArmed = true;
-                                       return Reply{{code}, 0};
-                                   }
-                                   s.clearArmed = false;
-                                   if (s.clearResult == 0) {
-                                       s.memory.assign(s.memory.size(), 0xFF);
-                                       ++s.clearsDone;
-                                   }
-                                   return Reply{{s.clearResult}, s.clearMs};
+                                   s.clearArmed = true;
+                                   s.nextByte = [code](Model& next, uint8_t byte) {
+                                       ActionModel& n = State(next);
+                                       n.clearArmed = false;
+                                       if (byte != code) return Reply{};
+                                       if (n.clearResult == 0) {
+                                           n.memory.assign(n.memory.size(), 0xFF);
+                                           ++n.clearsDone;
+                                       }
+                                       return Reply{{n.clearResult}, n.clearMs};
+                                   };
+                                   return Reply{{code}, 0};
                                }};
 }
 
@@ -114,6 +117,16 @@ void AddDepthRecorderCommands(ActionModel& m) {
     m.commands['e'] = WakeLetter(1);
     m.commands['p'] = WakeLetter(2);
     m.commands['t'] = WakeLetter(3);
+    // Its name, the one the device search asks after the wake-up; a recorder
+    // that does not tell it (tellsName false) keeps listening.
+    m.commands['V'] = Command{0, [](Model& model, std::span<const uint8_t>) {
+                                  ActionModel& s = State(model);
+                                  if (!s.tellsName) return Reply{};
+                                  s.wakeStep = 0;
+                                  if (!s.awake) return Reply{};
+                                  s.awake = false;
+                                  return Reply{{'D', 'E', 'P', 'T', 'H', '2', 'a'}, 0};
+                              }};
     m.commands['S'] = Awake([](ActionModel& s, std::span<const uint8_t>) {
         return Reply{{'S', s.stepByte}, 0};
     });

@@ -10,8 +10,8 @@
 //   "dielectric-actions" number read 19, number write 20 n, memory clear with 2,
 //                        memory stream 4: 3-byte length (low byte first), then the memory
 //   "gauge-clock"        clock read 't' (7 BCD bytes), clock write 'T' + 7 bytes
-//   "depth-recorder"     wake-up "dept", step 'S', step write 'T' b, depth 'Q' + 3 bytes, clear
-//   'U',
+//   "depth-recorder"     wake-up "dept", its name 'V', step 'S', step write 'T' b,
+//                        depth 'Q' + 3 bytes (which also clears), clear 'U',
 //                        memory read 0xAA: the echo, then after a while the 3-byte length
 //                        (low byte first) and the memory (DepthRecorderMemory)
 //   "tool-clock"         Modbus slave 1 with the clock registers 0x1025..0x1028
@@ -31,7 +31,9 @@ class ActionModel : public Model {
   public:
     using Model::Model;
 
-    // Memory clear: the armed state after the first command byte was echoed.
+    // Memory clear: the armed state after the first command byte was echoed;
+    // the very next byte erases when it is the command again, and drops the
+    // clear otherwise.
     bool clearArmed = false;
     // How long the erase takes before the final answer.
     int clearMs = 50;
@@ -58,6 +60,10 @@ class ActionModel : public Model {
     std::vector<uint8_t> depthBytes;
     uint32_t depthSteps = 0;
     bool depthSet = false;
+    // Whether 'V' after a wake-up is answered with the name "DEPTH2…" (seven
+    // bytes), as БИХ answers it; without, the recorder takes no 'V' and
+    // keeps listening for its command.
+    bool tellsName = true;
     // The answer to the first wake-up when it is not the usual '"'.
     std::optional<uint8_t> firstWakeAnswer;
     int wakeUps = 0;

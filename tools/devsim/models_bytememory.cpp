@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "devsim/identification.h"
 #include "devsim/reader_images.h"
 #include "devsim/record_images.h"
 
@@ -80,6 +81,11 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
                    [text = std::string(profile.identification)](ByteMemoryModel&,
                                                                 std::span<const uint8_t>) {
                        return Reply{{text.begin(), text.end()}, 0};
+                   });
+    if (profile.searchReplyBytes)
+        AddCommand(profile.searchCommand, 0,
+                   [n = profile.searchReplyBytes](ByteMemoryModel&, std::span<const uint8_t>) {
+                       return Reply{Filler(n), 0};
                    });
     if (profile.calibration) {
         AddCommand(kCalibration, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
@@ -212,13 +218,19 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
     if (profile.liveTest || profile.memoryClear || profile.flowLive || profile.tevoLive ||
         profile.gammaLive) {
         AddCommand(kClear, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
-            if (!m.clearArmed) {
-                m.clearArmed = true;
-                return Reply{{kClear}, 0};
-            }
-            m.clearArmed = false;
-            m.cleared = m.clearResult == 0;
-            return Reply{{m.clearResult}, m.clearMs};
+            m.clearArmed = true;
+            m.nextByte = [](Model& model, uint8_t byte) {
+                ByteMemoryModel& s = State(model);
+                s.clearArmed = false;
+                // Only the command byte again erases; anything else drops the clear.
+                if (byte != kClear) return Reply{};
+                if (s.clearResult == 0) {
+                    s.cleared = true;
+                    s.memory.clear();
+                }
+                return Reply{{s.clearResult}, s.clearMs};
+            };
+            return Reply{{kClear}, 0};
         });
     }
     AddCommand(profile.streamCommand, 0,
@@ -328,11 +340,14 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
         p.identification = text;
         return p;
     };
+    ByteMemoryProfile felA = felSetup;
+    felA.searchCommand = '5';
+    felA.searchReplyBytes = 24;
     ByteMemoryProfile keb3150 = live(gauge, 2, true, false, false);
     keb3150.reply16 = true;
     return {
-        with(live(gauge, 1, false, false, false), "goz-memory", "ГОЗ"),
-        with(live(gauge, 0, true, false, false), "keb4-memory", "КЕБ4"),
+        with(identified(live(gauge, 1, false, false, false), "GOZV10"), "goz-memory", "ГОЗ"),
+        with(identified(live(gauge, 0, true, false, false), "KEB-4V20"), "keb4-memory", "КЕБ4"),
         with(live(gauge, 2, true, false, false), "keb3-memory", "КЕБ3"),
         with(keb3150, "keb3-150-memory", "КЕБ3-150"),
         with(live(gauge, 1, true, false, false), "lof-i-memory", "ЛОФ-И"),
@@ -341,24 +356,26 @@ std::vector<ByteMemoryProfile> ByteMemoryProfiles() {
         with(identified(live(donk, 1, true, true, false), "DONK-3V1"), "donk3-memory", "ДОНК-3"),
         with(identified(live(image, 1, true, true, false), "DONK-5V2"), "donk52-memory",
              "ДОНК-5.2"),
-        with(gamma, "pel32-memory", "ПЕЛ-32"),
-        with(gamma, "pel32m-memory", "ПЕЛ-32М"),
+        with(identified(gamma, "PEL32V10"), "pel32-memory", "ПЕЛ-32"),
+        with(identified(gamma, "PEL32V20"), "pel32m-memory", "ПЕЛ-32М"),
         with(gamma, "gk-memory", "ГК"),
         with(
             ByteMemoryProfile{
                 .identification = kTevoIdentification, .countBytes = 24, .tevoLive = true},
             "tevo42-memory", "ТЕВО-42"),
-        with(flowmeter, "flowmeter-memory", "РАСХОДОМЕР"),
-        with(felSetup, "fel-a-memory", "ФЕЛ-А"),
-        with(felSetup, "fel-nm-as-memory", "ФЕЛ-НМ-АС"),
-        with(felOrp1, "fel-orp1-memory", "ФЕЛ-ОРП1"),
-        with(felNmAd, "fel-nm-ad-memory", "ФЕЛ-НМ-АД"),
+        with(identified(flowmeter, "HOX0001"), "flowmeter-memory", "РАСХОДОМЕР"),
+        with(felA, "fel-a-memory", "ФЕЛ-А"),
+        with(identified(felSetup, "FEL-NM-AS1"), "fel-nm-as-memory", "ФЕЛ-НМ-АС"),
+        with(identified(felOrp1, "FELAV10"), "fel-orp1-memory", "ФЕЛ-ОРП1"),
+        with(identified(felNmAd, "FEL-NM-AD-021"), "fel-nm-ad-memory", "ФЕЛ-НМ-АД"),
     };
 }
 
 ByteMemoryProfile ReaderMemoryProfile() {
     return {.name = "ir-reader-memory",
             .instrument = "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+            .searchCommand = 'U',
+            .searchReplyBytes = 7,
             .calibration = false,
             .number = false,
             .streamCommand = 'r'};

@@ -19,6 +19,9 @@
 //       at offset 9 until a program is written); 'T' + 296 bytes → one byte
 //       after a while, 0 when the program was stored
 //   2   the two-step memory clear (the ФЕЛ profiles, as below)
+//   'V' (or '5') the answer that names the instrument to the device search,
+//       on the types the search knows by it: all but ГК and the gauges the
+//       search knows by their other answers (ФЕЛ-А answers 24 bytes to '5')
 //   10 + 8 period bytes → one acknowledgement byte, the periods kept (where 11 is answered)
 //   8 + the count bytes → one acknowledgement byte, the counts kept (where 9 is answered)
 //   's' the 56-byte schedule image, 'S' + 56 bytes → one byte, 0 when the
@@ -34,8 +37,9 @@
 //   12  the locator code (2 bytes, ДОНК-5, ДОНК-3, ДОНК-5.2)
 //   't' the clock, 7 BCD bytes, and 'T' + 7 BCD bytes → one acknowledgement
 //       byte, the clock set (ЛОФ-И2)
-//   2   the two-step memory clear: 2 echoed, then the next 2 answered after
-//       the erase time with 0 (or the failure byte given)
+//   2   the two-step memory clear: 2 echoed, then a 2 as the very next byte
+//       answered after the erase time with 0 (or the failure byte given);
+//       any other next byte drops the clear
 // and, on the flowmeter ("flowmeter-memory") in its live test:
 //   1   the voltage (2 bytes), 25 the spinner count (2 bytes, signed: the
 //       default signal crosses zero), 12 the locator (2 bytes), and the
@@ -57,12 +61,14 @@
 // instrument for another type (the ДОНК models for ЛОФ-И, КЕБ3-150 for
 // КЕБ3), what the instrument answers the search: 'V' with its
 // identification text, or 0x18 (2 bytes) and 0x16 (9 bytes).
+// ГК, which the search does not know, is the one to choose in the list.
 // Numbers little-endian. Each code follows its list over the polls (6 and 7
 // come twice a poll, so their lists step every second request), the last
 // value held.
 //
-// The infrared reader ("ir-reader-memory") answers only 'r', as 4 above,
-// with the copies of tool memories it holds (reader_images.h).
+// The infrared reader ("ir-reader-memory") answers 'r', as 4 above, with the
+// copies of tool memories it holds (reader_images.h), and 'U' with the 7
+// bytes the search knows it by.
 //
 // The gamma profiles' live test and board: models_gamma.h.
 //
@@ -95,9 +101,13 @@ namespace devsim {
 struct ByteMemoryProfile {
     const char* name = "";
     const char* instrument = "";  // the model name the program knows it by
-    // The reply to 'V' (none: silent): ТЕВО-42's, and ДОНК-5's, ДОНК-3's and
-    // ДОНК-5.2's, whose other answers would make them pass for another type.
+    // The reply to 'V' (none: silent), on the types the device search knows
+    // by it.
     const char* identification = nullptr;
+    // An answer that names the instrument to the search by its length alone:
+    // ФЕЛ-А's 24 bytes to '5', the infrared reader's 7 to 'U' (0: none).
+    uint8_t searchCommand = 0;
+    size_t searchReplyBytes = 0;
     bool calibration = true;      // answers 17
     bool fel = false;             // ФЕЛ-НМ-АД: 110 for its number, 4-byte big-endian length
     bool periods = false;         // answers 11
@@ -195,7 +205,9 @@ class ByteMemoryModel : public Model {
     ByteChannel resistivity{{500}, 1};
     ByteChannel referenceCount{{5000}, 1};
     ByteChannel measuredCount{{4000}, 1};
-    // The memory clear: armed after the first 2, its erase time and final byte.
+    // The memory clear: armed after the first 2 (the very next byte erases
+    // when it is 2 again and drops the clear otherwise), its erase time and
+    // final byte. An erase empties the memory.
     bool clearArmed = false;
     int clearMs = 0;
     uint8_t clearResult = 0;

@@ -426,6 +426,13 @@ void Simulator::OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point 
 
 void Simulator::OnCommandByte(uint8_t byte, Clock::time_point now) {
     if (unplugged_ || (!pendingCommand_ && UnplugRequested(byte, std::nullopt))) return;
+    if (!pendingCommand_ && model_->nextByte) {
+        auto take = std::move(model_->nextByte);
+        model_->nextByte = nullptr;
+        frameStart_ = now;
+        Send(take(*model_, byte), byte, std::nullopt, 1, frameStart_, now);
+        return;
+    }
     uint8_t code = byte;
     if (pendingCommand_) {
         arguments_.push_back(byte);
