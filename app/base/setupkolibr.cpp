@@ -183,8 +183,8 @@ void TSETUPKOLIBR::OKBtnClick() {
             if (onDisk) {
                 struct stat st {};
                 const std::time_t modified = ::stat(file.c_str(), &st) == 0 ? st.st_mtime : 0;
-                const fs::path backup = FreeBackupPath(
-                    file.parent_path(), KlbBackupName(number_, modified));
+                const fs::path backup =
+                    FreeBackupPath(file.parent_path(), KlbBackupName(number_, modified));
                 fs::rename(file, backup, error);
                 // The old calibration is never lost: without its backup
                 // nothing is chosen.

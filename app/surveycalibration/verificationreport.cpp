@@ -109,8 +109,7 @@ std::string VerificationReportText(const std::string& model, unsigned number, st
 }
 
 void VerificationReport(SurveyWindowParts& w) {
-    if (const std::optional<std::string> missing =
-            MissingForReport(w.Family(), w.PlotPlanName())) {
+    if (const std::optional<std::string> missing = MissingForReport(w.Family(), w.PlotPlanName())) {
         ShowWarning(w.Widget(), *missing);
         return;
     }

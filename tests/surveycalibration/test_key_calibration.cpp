@@ -459,11 +459,10 @@ TEST_F(VerificationReportTest, SaysWhatIsMissing) {
         QWidget* box = c.window->GRAPH_BOX;
         // The plot takes clicks once it has been painted.
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.window->Plot().Painted() != 0; }, 20000));
-        const std::optional<QPoint> empty =
-            pointertest::FindPoint(c.window->PlotPlanName(), box,
-                                   [](const std::vector<PickEntry>& e) {
-                                       return !e.empty() && e[0].kind == kPickSurface;
-                                   });
+        const std::optional<QPoint> empty = pointertest::FindPoint(
+            c.window->PlotPlanName(), box, [](const std::vector<PickEntry>& e) {
+                return !e.empty() && e[0].kind == kPickSurface;
+            });
         ASSERT_TRUE(empty);
         DialogScript script;
         Key(box, QEvent::KeyPress, Qt::Key_P, "p");
