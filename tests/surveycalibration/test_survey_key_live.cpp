@@ -134,8 +134,9 @@ TEST_F(KeyCalibrationTest, WrittenFilesPackPerFamily) {
     }
 }
 
-// "ЗК" proposes the file the key K wrote for the same instrument, named by
-// its whole number: №1234 is not taken for №210 (its low byte).
+// "ЗК" proposes the file the key K writes for the same instrument, named by
+// its whole number: №1234 is not taken for №210 (its low byte), neither
+// when the file is still missing nor once the key K wrote it.
 TEST_F(KeyCalibrationTest, ProgramProposesTheFileKeyKWrote) {
     DeviceModelName = "ЛОФ3-Т";
     testsupport::Restore<int> timeout(ModbusReplyTimeoutMs, 300);
@@ -150,6 +151,22 @@ TEST_F(KeyCalibrationTest, ProgramProposesTheFileKeyKWrote) {
     const fs::path other = File("ЛОФ3-Т", 1234 % 256);
     WriteText(other, Chapter("ЛОФ3-Т") + "[Температура]\r\n20.000 30000\r\n");
 
+    // The proposal taken as it stands.
+    QString device, name;
+    auto proposal = [&](QDialog& d) {
+        device = Edit(d, "DEVICENAME")->text();
+        name = Edit(d, "KLBNAME")->text();
+        Click(d, "OKBtn");
+    };
+    const fs::path written = File("ЛОФ3-Т", 1234);
+    {
+        // Before the key K: the file is missing, under its whole number.
+        DialogScript script({proposal});
+        w->CALIBRPROG->click();
+        EXPECT_EQ(script.messages,
+                  std::vector<std::string>{"Нет файла калибровки " + written.string()});
+    }
+
     Signal(*w, "P,ед.ацп", {1000, 2000, 3000, 2010, 1010, 1100, 2100, 3100, 2110, 1110});
     Signal(*w, "Tp,ед.ацп", {9120, 8760});
     Signal(*w, "T,ед.ацп", {30000});
@@ -162,16 +179,9 @@ TEST_F(KeyCalibrationTest, ProgramProposesTheFileKeyKWrote) {
         {true});
     EXPECT_EQ(run.questions.size(), 1u) << "asked by the temperature procedure";
     EXPECT_TRUE(run.messages.empty());
-    const fs::path written = File("ЛОФ3-Т", 1234);
     ASSERT_TRUE(fs::exists(written));
 
-    // The proposal taken as it stands.
-    QString device, name;
-    DialogScript script({[&](QDialog& d) {
-        device = Edit(d, "DEVICENAME")->text();
-        name = Edit(d, "KLBNAME")->text();
-        Click(d, "OKBtn");
-    }});
+    DialogScript script({proposal});
     w->CALIBRPROG->click();
     EXPECT_EQ(device.toStdString(), "ЛОФ3-Т");
     EXPECT_EQ(name.toStdString(), "ЛОФ3-Т(1234)");
