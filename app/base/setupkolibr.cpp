@@ -92,7 +92,12 @@ std::string KlbBackupName(unsigned number, std::time_t when) {
     return "old" + std::to_string(number) + "(" + KlbDateStamp(when) + ").klb";
 }
 
-TSETUPKOLIBR::TSETUPKOLIBR(KlbFileUse use, QWidget* parent) : TModalDialog(parent), use_(use) {
+TSETUPKOLIBR::TSETUPKOLIBR(KlbFileUse use, QWidget* parent)
+    : TSETUPKOLIBR(use, DeviceModelName, DeviceNumber.load(), parent) {}
+
+TSETUPKOLIBR::TSETUPKOLIBR(KlbFileUse use, const std::string& model, unsigned number,
+                           QWidget* parent)
+    : TModalDialog(parent), use_(use), model_(model), number_(number) {
     setupUi(this);
     connect(RadioButtonBase, &QRadioButton::clicked, this, &TSETUPKOLIBR::RadioButtonBaseClick);
     connect(RadioButtonFile, &QRadioButton::clicked, this, &TSETUPKOLIBR::RadioButtonFileClick);
@@ -111,9 +116,8 @@ void TSETUPKOLIBR::FormCreate() {
     TREEBASE->clear();
     FillKlbTree(KlbBaseFolder, TREEBASE, nullptr);
     TREEBASE->sortItems(0, Qt::AscendingOrder);
-    DEVICENAME->setText(QString::fromStdString(DeviceModelName));
-    KLBNAME->setText(
-        QString::fromStdString(DeviceModelName + "(" + std::to_string(DeviceNumber.load()) + ")"));
+    DEVICENAME->setText(QString::fromStdString(model_));
+    KLBNAME->setText(QString::fromStdString(model_ + "(" + std::to_string(number_) + ")"));
 }
 
 void TSETUPKOLIBR::RadioButtonBaseClick() {
@@ -179,8 +183,8 @@ void TSETUPKOLIBR::OKBtnClick() {
             if (onDisk) {
                 struct stat st {};
                 const std::time_t modified = ::stat(file.c_str(), &st) == 0 ? st.st_mtime : 0;
-                const fs::path backup = FreeBackupPath(
-                    file.parent_path(), KlbBackupName(DeviceNumber.load(), modified));
+                const fs::path backup =
+                    FreeBackupPath(file.parent_path(), KlbBackupName(number_, modified));
                 fs::rename(file, backup, error);
                 // The old calibration is never lost: without its backup
                 // nothing is chosen.

@@ -1,10 +1,12 @@
 #pragma once
 // "Калибровки прибора": chooses the ".klb" file of a save or a load, in the
 // calibration base (KlbBaseFolder/"Колибровки"/<device type>/<name>) or as
-// a free path, and puts it into KlbFilePath. For a save an existing file is
-// asked about and, on "Да", renamed to a backup beside it, so the save
-// starts a new file and the old calibration stays; for an open nothing is
-// asked. "Продолжить" ends with result 1 and
+// a free path, and puts it into KlbFilePath. It proposes the device type
+// <model> and the name "<model>(<number>)" of the instrument it is opened
+// for, the number whole. For a save an existing file is asked about and, on
+// "Да", renamed to a backup "old<number>(<stamp>).klb" beside it, so the
+// save starts a new file and the old calibration stays; for an open nothing
+// is asked. "Продолжить" ends with result 1 and
 // Chosen(); "Закрыть" and the close box end with 2 and leave KlbFilePath as
 // it was. The process's current folder is never changed.
 
@@ -38,7 +40,12 @@ enum class KlbFileUse : uint8_t { Save, Open };
 class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
     Q_OBJECT
   public:
+    // For the instrument of the live-test windows: DeviceModelName and
+    // DeviceNumber.
     explicit TSETUPKOLIBR(KlbFileUse use = KlbFileUse::Save, QWidget* parent = nullptr);
+    // For the instrument model №number (a survey window's own).
+    TSETUPKOLIBR(KlbFileUse use, const std::string& model, unsigned number,
+                 QWidget* parent = nullptr);
     ~TSETUPKOLIBR() override;
 
     // Whether "Продолжить" set KlbFilePath.
@@ -56,6 +63,8 @@ class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
     QTreeWidgetItem* FindInTree(const std::string& device, const std::string& name,
                                 QTreeWidgetItem** deviceNode) const;
     KlbFileUse use_;
+    std::string model_;
+    unsigned number_;
     bool chosen_ = false;
 };
 

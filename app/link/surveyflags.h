@@ -21,7 +21,9 @@ extern std::atomic<uint8_t> SurveyPause;
 // Process-wide: the poll thread writes it, the survey window shows it.
 extern std::atomic<uint16_t> SurveyDeviceNumber;
 // The instrument number the live-test windows put in their file names; a
-// live survey's redraw sets it to the low byte of the polled number.
+// live survey's redraw sets it to the low byte of the polled number. The
+// survey's own calibration files take the window's whole 16-bit number,
+// never this byte, which 210, 466, 722, ... share.
 // Process-wide: the instrument in hand, which the windows of a session share.
 extern std::atomic<uint8_t> DeviceNumber;
 

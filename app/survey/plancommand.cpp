@@ -127,14 +127,16 @@ float DeltabOf(DATA* c) {
 
 // The value range of a curve: its smallest and largest value, or for a
 // multi-channel series the extremes over all its channels. False when the
-// curve holds no value to fit to.
+// curve holds no value to fit to: no record, or records that all hold the
+// null value (the extremes skip it, and fall back on it when nothing else
+// is there), so that a scale over no values stays as it was.
 bool ValueRange(DATA* c, float& lo, float& hi) {
     if (!c || !HasRecords(c)) return false;
     if (IsClass(c, DATAFLOAT::kClassName)) {
         auto* f = static_cast<DATAFLOAT*>(c);
         lo = DATAFLOAT::ReadValue(f->MinValue());
         hi = DATAFLOAT::ReadValue(f->MaxValue());
-        return true;
+        return !f->IsNullFloat(lo) && !f->IsNullFloat(hi);
     }
     if (IsClass(c, DATAFLOATDIM::kClassName)) {
         auto* d = static_cast<DATAFLOATDIM*>(c);

@@ -114,7 +114,9 @@ void CalibrationProgramClick(SurveyWindowParts& w) {
         return;
     }
     {
-        TSETUPKOLIBR dialog(KlbFileUse::Open, w.Widget());
+        // Proposes the file key K writes for this window's instrument.
+        TSETUPKOLIBR dialog(KlbFileUse::Open, std::string(SurveyInstrument(w.Family()).name),
+                            w.WindowDeviceNumber(), w.Widget());
         dialog.ShowModal();
         // "Закрыть": the file last chosen is not the user's choice now.
         if (!dialog.Chosen()) return;

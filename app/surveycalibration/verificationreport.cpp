@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kNoPressureCurve = "Нет кривой P,МПа: поверять нечего";
+
 constexpr std::array<const char*, 12> kMonths = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн",
                                                  "Июл", "Авг", "Сен", "Окт", "Ноя", "Дек"};
 
@@ -67,6 +69,19 @@ fs::path FreeName(const fs::path& folder, const std::string& stem) {
     return file;
 }
 
+// What keeps the report from being made: a family without the report, no
+// "P,МПа" series, or fewer than two labels on it.
+std::optional<std::string> MissingForReport(SurveyFamily family, const std::string& plan) {
+    const Instrument& row = SurveyInstrument(family);
+    if (!row.calibration.verificationReport)
+        return "Для прибора \"" + std::string(row.name) + "\" поверка давления не предусмотрена";
+    DATAFLOAT* series = PressureSeries(plan);
+    if (!series) return std::string(kNoPressureCurve);
+    if (SeriesLabelCount(*series) < 2)
+        return "Нет пары меток на кривой P,МПа: отметьте каждое измерение парой меток";
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string VerificationReportText(const std::string& model, unsigned number, std::time_t when,
@@ -94,11 +109,11 @@ std::string VerificationReportText(const std::string& model, unsigned number, st
 }
 
 void VerificationReport(SurveyWindowParts& w) {
-    const Instrument& row = SurveyInstrument(w.Family());
-    if (!row.calibration.verificationReport) return;
-    const std::string model(row.name);
-    DATAFLOAT* series = PressureSeries(w.PlotPlanName());
-    if (!series || SeriesLabelCount(*series) < 2) return;
+    if (const std::optional<std::string> missing = MissingForReport(w.Family(), w.PlotPlanName())) {
+        ShowWarning(w.Widget(), *missing);
+        return;
+    }
+    const std::string model(SurveyInstrument(w.Family()).name);
 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -114,8 +129,11 @@ void VerificationReport(SurveyWindowParts& w) {
     const std::optional<float> limit = AskUpperLimit(w.Widget());
     if (!limit) return;
     // The series again: a live survey may have changed it meanwhile.
-    series = PressureSeries(w.PlotPlanName());
-    if (!series) return;
+    DATAFLOAT* series = PressureSeries(w.PlotPlanName());
+    if (!series) {
+        ShowWarning(w.Widget(), kNoPressureCurve);
+        return;
+    }
     const std::vector<std::optional<float>> means = LabelPairMeans(*series);
 
     TDlgKlbTabl table(w.Widget());

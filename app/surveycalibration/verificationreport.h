@@ -6,6 +6,7 @@
 // KlbBaseFolder/"Поверки"/<model>/"<model>(<number>)_<stamp>.txt" and
 // opened in the editor. For the families whose row of the instrument table
 // has SurveyCalibration::verificationReport; <model> is that row's name.
+// When there is nothing to report on, the window says what is missing.
 
 #include <ctime>
 #include <optional>

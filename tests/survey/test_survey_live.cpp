@@ -23,6 +23,7 @@
 #include "base/pressurecurves.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
+#include "devsim/memory_images.h"
 #include "devsim/models_live.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -428,9 +429,7 @@ TEST_F(LiveSurvey, CalibrationReadPausesTheSurvey) {
     ASSERT_TRUE(WaitSamples(w.get(), 1, 4000));
     const CalibrationRead c = ReadCalibrationImage();
     EXPECT_TRUE(c.failedPages.empty());
-    ASSERT_EQ(c.image.size(), 1024u);
-    for (size_t i = 0; i < c.image.size(); ++i)
-        ASSERT_EQ(c.image[i], uint8_t((i ^ 1) * 7 + 3)) << "byte " << i;
+    EXPECT_EQ(c.image, devsim::VeronCalibrationTables());
     EXPECT_EQ(SurveyPause.load(), 0);
     const size_t before = w->PollSession()->SamplesApplied();
     EXPECT_TRUE(WaitSamples(w.get(), before + 1, 4000));

@@ -212,3 +212,27 @@ TEST(SurveyWindow, LatestWindowIsForgottenWithIt) {
     newer.reset();
     EXPECT_EQ(REALTIME_SURVEY_TOOL, nullptr);
 }
+
+// "АМ" fits each curve to its values; a curve that holds records but no
+// value (a blank pressure while the calibration is missing) keeps the
+// scale it had instead of one around its null value.
+TEST(SurveyWindow, FitKeepsTheScaleOfACurveWithoutValues) {
+    Root();
+    auto w = Shown(CreateVeronSurveyWindow("АМ", 0));
+    DATAFLOAT* p = CurveOf(w.get(), "P,МПа");
+    DATAFLOAT* t = CurveOf(w.get(), "T,C");
+    ASSERT_TRUE(p && t);
+    Fill(t, 100, [](int i) { return 20.0f + float(i) / 10.0f; });
+    const float blank = p->NullFloat();
+    for (int i = 0; i < 100; ++i) {
+        float v = blank;
+        p->SetData(&v, float(i));
+    }
+    const DrawBlockFlt before = *p->Block();
+    PLANSHET* surface = FindSurface(w->PlotPlanName());
+    w->Manual->click();
+    EXPECT_EQ(p->Block()->BEGGRENO, before.BEGGRENO);
+    EXPECT_EQ(p->Block()->SCALEO, before.SCALEO);
+    EXPECT_NEAR(t->Point2PhysO(0, surface, 0), 20.0f, 1e-3);
+    EXPECT_NEAR(t->Point2PhysO(surface->LengthOrdinat(), surface, 0), 29.9f, 1e-2);
+}

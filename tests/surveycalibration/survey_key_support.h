@@ -42,6 +42,7 @@ inline std::unique_ptr<TREALTIME_SURVEY_TOOL> OpenWindow(const std::string& mode
         model.find("ВЕРОН") != std::string::npos         ? CreateVeronSurveyWindow("K", 0)
         : model.find("ДИЭЛЬКОМЕТР") != std::string::npos ? CreateDielectricSurveyWindow("K")
         : model.find("ЛОФ3-С") != std::string::npos      ? CreateLof3SSurveyWindow("K", 0)
+        : model.find("ЛОФ3-Т") != std::string::npos      ? CreateLof3TSurveyWindow("K", 0)
                                                          : CreateKeb6SurveyWindow("K", 0);
     w->SetWindowDeviceNumber(uint16_t(number));
     w->setWindowState(Qt::WindowNoState);

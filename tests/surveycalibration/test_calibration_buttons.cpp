@@ -401,3 +401,41 @@ TEST_F(CalibrationButtons, VeronLiveSurveyConvertsThroughTheTablesRead) {
     }
     w->close();
 }
+
+// The simulated ВЕРОН as it comes holds the calibration its memory model
+// holds: the live survey starts without a complaint and shows P, T and the
+// dielectric index converted through it.
+TEST_F(CalibrationButtons, VeronLiveSurveyStartsWithTheInstrumentsCalibration) {
+    DeviceModelName = "ВЕРОН";
+    testsupport::Restore<int> timeout(ModbusReplyTimeoutMs, 300);
+    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    DialogScript script({[](QDialog&) {}});
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(StartLiveSurvey(SurveyFamily::Veron));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->PollSession()->SamplesApplied() >= 2; }, 20000));
+    EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+    auto values = [&](const char* channel) {
+        std::vector<float> out;
+        DATAFLOAT* s = FindNamedAs<DATAFLOAT>(std::string(channel) + "&" + w->PlotPlanName());
+        EXPECT_NE(s, nullptr) << channel;
+        for (unsigned long i = 1; s && i < s->NumbElements(); ++i)
+            out.push_back(DATAFLOAT::ReadValue(s->GetData(i, 1)));
+        EXPECT_GE(out.size(), 2u) << channel;
+        return out;
+    };
+    // Sample k: T code 30000 + k on the table 16000 + 240 per °C; the
+    // pressure and the dielectric index inside their tables' ranges.
+    const std::vector<float> t = values("T,C");
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(t[i], float(14000 + i + 1) / 240, 1e-3) << "sample " << i + 1;
+    for (float p : values("P,МПа")) {
+        EXPECT_GT(p, 0.0f);
+        EXPECT_LT(p, 40.0f);
+    }
+    for (float d : values("Диэлькометр")) {
+        EXPECT_GT(d, 2.0f);
+        EXPECT_LT(d, 80.0f);
+    }
+    w->close();
+}

@@ -20,6 +20,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/link.h"
 #include "plot/intervalmarks.h"
+#include "survey/pointer_support.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 #include "survey/survey_support.h"
@@ -430,14 +431,45 @@ TEST_F(VerificationReportTest, EmptyReferencesAndNoColumn) {
     EXPECT_EQ(testsupport::FolderEntries(Folder()).size(), 2u);
 }
 
-// A family without the report, or fewer than two labels: nothing is asked
-// or written.
-TEST_F(VerificationReportTest, NothingForOtherFamiliesOrOneLabel) {
+// A family without the report, or fewer than two labels on "P,МПа": the key
+// P and Shift with a right click on the plot say what is missing, and
+// nothing is asked or written.
+TEST_F(VerificationReportTest, SaysWhatIsMissing) {
     auto dielectric = Window("ДИЭЛЬКОМЕТР");
-    DialogScript script;
-    dielectric->FormKeyUp('P');
+    const std::string noPair =
+        "Нет пары меток на кривой P,МПа: отметьте каждое измерение парой меток";
+    struct Case {
+        const char* what;
+        TREALTIME_SURVEY_TOOL* window;
+        int labels;  // left on "P,МПа" of the ЛОФ3-С window
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no report for the model", dielectric.get(), 4,
+         "Для прибора \"ДИЭЛЬКОМЕТР\" поверка давления не предусмотрена"},
+        {"one label", w.get(), 1, noPair},
+        {"no label", w.get(), 0, noPair},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DATAFLOAT* p = PlanCurve(*w, "P,МПа");
+        DeleteMarks(*p);
+        uint32_t counter = 0;
+        for (int i = 0; i < c.labels; ++i) AddMark(*p, 10.0f * float(i + 1), counter, {});
+        QWidget* box = c.window->GRAPH_BOX;
+        // The plot takes clicks once it has been painted.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.window->Plot().Painted() != 0; }, 20000));
+        const std::optional<QPoint> empty = pointertest::FindPoint(
+            c.window->PlotPlanName(), box, [](const std::vector<PickEntry>& e) {
+                return !e.empty() && e[0].kind == kPickSurface;
+            });
+        ASSERT_TRUE(empty);
+        DialogScript script;
+        Key(box, QEvent::KeyPress, Qt::Key_P, "p");
+        Key(box, QEvent::KeyRelease, Qt::Key_P, "p");
+        pointertest::Click(box, *empty, Qt::RightButton, Qt::ShiftModifier);
+        EXPECT_EQ(script.messages, std::vector<std::string>(2, c.message));
+        EXPECT_TRUE(script.shown.empty());
+    }
     EXPECT_FALSE(fs::exists(dir.path() / "Поверки"));
-    DeleteMarks(*PlanCurve(*w, "P,МПа"));
-    w->FormKeyUp('P');
-    EXPECT_FALSE(fs::exists(Folder()));
 }

@@ -7,9 +7,11 @@
 #include <QTest>
 #include <cmath>
 
+#include "base/klbfile.h"
 #include "devsim/models_live.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"
+#include "link/surveyflags.h"
 #include "survey/livesurvey.h"
 #include "survey/surveysession.h"
 #include "survey_key_support.h"
@@ -130,4 +132,65 @@ TEST_F(KeyCalibrationTest, WrittenFilesPackPerFamily) {
         EXPECT_TRUE(run.messages.empty());
         PackIntoInstrument(*w, port, File(f.model, 5), f.family);
     }
+}
+
+// "ЗК" proposes the file the key K writes for the same instrument, named by
+// its whole number: №1234 is not taken for №210 (its low byte), neither
+// when the file is still missing nor once the key K wrote it.
+TEST_F(KeyCalibrationTest, ProgramProposesTheFileKeyKWrote) {
+    DeviceModelName = "ЛОФ3-Т";
+    testsupport::Restore<int> timeout(ModbusReplyTimeoutMs, 300);
+    testsupport::Restore<int> many(ModbusTriesMany, 2);
+    SimulatedPort port(devsim::MakeLiveModel("lof3t-live"));
+    auto w = OpenWindow("ЛОФ3-Т", 0);
+    // The number the poll thread read, taken by the window's redraw.
+    SurveyDeviceNumber = 1234;
+    w->TIMER_REDRAW_GRAPH_BOXTimer();
+    ASSERT_EQ(w->WindowDeviceNumber(), 1234);
+    // Another instrument's calibration under the name of the low byte.
+    const fs::path other = File("ЛОФ3-Т", 1234 % 256);
+    WriteText(other, Chapter("ЛОФ3-Т") + "[Температура]\r\n20.000 30000\r\n");
+
+    // The proposal taken as it stands.
+    QString device, name;
+    auto proposal = [&](QDialog& d) {
+        device = Edit(d, "DEVICENAME")->text();
+        name = Edit(d, "KLBNAME")->text();
+        Click(d, "OKBtn");
+    };
+    const fs::path written = File("ЛОФ3-Т", 1234);
+    {
+        // Before the key K: the file is missing, under its whole number.
+        DialogScript script({proposal});
+        w->CALIBRPROG->click();
+        EXPECT_EQ(script.messages,
+                  std::vector<std::string>{"Нет файла калибровки " + written.string()});
+    }
+
+    Signal(*w, "P,ед.ацп", {1000, 2000, 3000, 2010, 1010, 1100, 2100, 3100, 2110, 1110});
+    Signal(*w, "Tp,ед.ацп", {9120, 8760});
+    Signal(*w, "T,ед.ацп", {30000});
+    const KeyRun run = PressK(
+        *w,
+        {StepCounts("2", "3"),
+         TableStep(nullptr,
+                   {{{0, 1}, "0"}, {{0, 2}, "10"}, {{0, 3}, "20"}, {{1, 0}, "20"}, {{2, 0}, "80"}}),
+         Fill({{"NUMBER", "1"}}, "OKBtn"), TableStep(nullptr, {{{1, 0}, "25"}})},
+        {true});
+    EXPECT_EQ(run.questions.size(), 1u) << "asked by the temperature procedure";
+    EXPECT_TRUE(run.messages.empty());
+    ASSERT_TRUE(fs::exists(written));
+
+    DialogScript script({proposal});
+    w->CALIBRPROG->click();
+    EXPECT_EQ(device.toStdString(), "ЛОФ3-Т");
+    EXPECT_EQ(name.toStdString(), "ЛОФ3-Т(1234)");
+    EXPECT_EQ(KlbFilePath, written);
+    EXPECT_EQ(script.messages, std::vector<std::string>{kImageWritten});
+    ImageCalibration c;
+    ASSERT_EQ(LoadImageCalibration(written, ImageFamily::Keb, c), KlbLoad::Read);
+    EXPECT_EQ(port.sim().WithModel([](devsim::Model& m) { return devsim::CalibrationImageOf(m); }),
+              PackCalibrationImage(c, ImageFamily::Keb, devsim::kSimulatedDeviceNumber));
+    w->close();
+    SurveyDeviceNumber = 0;
 }

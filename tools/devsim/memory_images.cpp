@@ -371,4 +371,10 @@ std::vector<uint8_t> VeronCalibrationTables() {
     return image;
 }
 
+std::vector<uint8_t> VeronCalibrationImage() {
+    std::vector<uint8_t> image = VeronCalibrationTables();
+    for (size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
+    return image;
+}
+
 }  // namespace devsim

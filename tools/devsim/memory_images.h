@@ -110,5 +110,8 @@ std::vector<uint8_t> MemoryImage(ModbusTool tool);
 // from 0x1200 hold every pair of them swapped): 'T', 'A', 'G', 'D' tables
 // and one 'F' pressure curve per 'T' point.
 std::vector<uint8_t> VeronCalibrationTables();
+// The same image as ВЕРОН keeps it at 0x1200, in memory and live alike:
+// every pair of bytes swapped.
+std::vector<uint8_t> VeronCalibrationImage();
 
 }  // namespace devsim

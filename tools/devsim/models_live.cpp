@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "devsim/identification.h"
+#include "devsim/memory_images.h"
 
 namespace devsim {
 
@@ -130,8 +131,7 @@ std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t sampleRe
         m->registers.Define(kVeronRegister, 18, 0);
         m->registers.Define(kCoilRegister, 54, 0);
         // The calibration image, as the memory model of the same tool keeps it.
-        m->calibration.resize(1024);
-        for (size_t i = 0; i < m->calibration.size(); ++i) m->calibration[i] = uint8_t(i * 7 + 3);
+        m->calibration = VeronCalibrationImage();
         m->registers.DefineBytes(0x1200, m->calibration);
     }
     m->beforeRead = [](Model& model, uint16_t first, uint16_t) -> uint8_t {

@@ -9,7 +9,8 @@
 // (command 0x0010) and the memory clear (command 0x0001) with settable busy
 // spells and failure. Each keeps a 1024-byte calibration image: ВЕРОН at
 // 0x1200..0x13FF, the others at 0x0030..0x022F (image bytes 2k and 2k + 1
-// the low and high byte of register base + k).
+// the low and high byte of register base + k). ВЕРОН's holds the tables
+// its memory model holds; the others start empty.
 //
 // Every value comes from LiveSignalAt(k) of the sample number k, which grows
 // by one at each read of the first block of the family's cycle (ВЕРОН: at

@@ -14,7 +14,6 @@ constexpr uint16_t kNumberRegister = 0x0001;
 constexpr uint16_t kAddressRegister = 0x1029;
 constexpr uint16_t kWindowRegister = 0x1100;
 constexpr uint16_t kCalibrationRegister = 0x1200;
-constexpr size_t kCalibrationBytes = 1024;
 
 MemoryModel& State(Model& m) {
     return static_cast<MemoryModel&>(m);
@@ -30,10 +29,7 @@ std::unique_ptr<Model> Make(const char* name, ModbusTool tool, uint16_t window) 
     m->registers.Define(kAddressRegister, 2, 0);
     m->registers.Define(kWindowRegister, window, 0xFFFF);
     if (tool == ModbusTool::Veron) {
-        m->calibration = VeronCalibrationTables();
-        m->calibration.resize(kCalibrationBytes, 0);
-        for (size_t i = 0; i + 1 < kCalibrationBytes; i += 2)
-            std::swap(m->calibration[i], m->calibration[i + 1]);
+        m->calibration = VeronCalibrationImage();
         m->registers.DefineBytes(kCalibrationRegister, m->calibration);
     }
     m->afterWrite = [](Model& model, uint16_t first, uint16_t count) -> uint8_t {
