@@ -24,12 +24,12 @@ constexpr const char* kChosenRead =
     "\"Продолжить\": the memory as curves in \"Данные\"";
 constexpr const char* kChosenGauge =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": the memory as curves in \"Данные\"; \"Прибор\": the live test";
+    "\"Продолжить\": two well surveys as curves in \"Данные\"; \"Прибор\": the live test";
 constexpr const char* kFoundGauge =
-    "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves in \"Данные\"; "
+    "\"Чтение из прибора\", a place, \"Продолжить\": two well surveys as curves in \"Данные\"; "
     "\"Прибор\": the live test";
 constexpr const char* kFoundClockGauge =
-    "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves in \"Данные\"; "
+    "\"Чтение из прибора\", a place, \"Продолжить\": two well surveys as curves in \"Данные\"; "
     "\"Прибор\": the clock, then the live test";
 constexpr const char* kChosenGamma =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
@@ -45,7 +45,9 @@ constexpr const char* kTevoLive =
     "\"Прибор\": the clock, then the live test \"Проверка и калибровка ТЕВО-42А\"";
 constexpr const char* kFlowmeter =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
-    "\"Продолжить\": \"Данные расходомера\"; \"Прибор\": the live test";
+    "\"Продолжить\": \"Данные расходомера\", a log past five stations (\"Добавить "
+    "глубину\" with the sample \"ЗЫВ\", then \"Интервалы\" and \"Осреднение\"); "
+    "\"Прибор\": the live test";
 constexpr const char* kDefectoscope =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
     "\"Продолжить\": \"Дефектоскоп ОРП\", a run past five defects (a double click: "
