@@ -14,8 +14,6 @@
 
 namespace fs = std::filesystem;
 
-TSETUPKOLIBR* SETUPKOLIBR = nullptr;
-
 namespace {
 
 constexpr const char* kKlbFolder = "Колибровки";
@@ -103,9 +101,7 @@ TSETUPKOLIBR::TSETUPKOLIBR(KlbFileUse use, QWidget* parent) : TModalDialog(paren
     FormCreate();
 }
 
-TSETUPKOLIBR::~TSETUPKOLIBR() {
-    if (SETUPKOLIBR == this) SETUPKOLIBR = nullptr;
-}
+TSETUPKOLIBR::~TSETUPKOLIBR() = default;
 
 void TSETUPKOLIBR::FormCreate() {
     TREEBASE->clear();
