@@ -711,9 +711,10 @@ GaugeSurvey MakeGaugeSurveys(bool tenths) {
     }
     // The schedule: three records 10 s apart, three 15 s apart, then one
     // every 20 s; the record times follow its interval accounting.
-    const std::array<uint32_t, 8> seconds = {10, 15, kPeriodSeconds, kPeriodSeconds,
-                                             kPeriodSeconds, kPeriodSeconds, kPeriodSeconds,
-                                             kPeriodSeconds};
+    std::array<uint32_t, 8> seconds;
+    seconds.fill(kPeriodSeconds);
+    seconds[0] = 10;
+    seconds[1] = 15;
     GaugeSurvey s;
     const size_t n = size_t((path.End() * 60 - 75) / kPeriodSeconds) + 7;
     const std::array<uint32_t, 8> counts = {3, 2, uint32_t(n - 7)};
@@ -804,9 +805,9 @@ FlowSurvey MakeFlowmeterSurvey() {
 
 const GaugeSample& GaugeSurveySampleAt(float minute) {
     const GaugeSurvey& s = GaugeSurveys();
-    const auto later = std::upper_bound(
-        s.stated.begin(), s.stated.end(), minute,
-        [](float m, const GaugeSurveyPoint& p) { return m < p.minute; });
+    const auto later =
+        std::upper_bound(s.stated.begin(), s.stated.end(), minute,
+                         [](float m, const GaugeSurveyPoint& p) { return m < p.minute; });
     const size_t k = size_t(std::max<ptrdiff_t>(later - s.stated.begin() - 1, 0));
     return s.samples[k];
 }
