@@ -44,11 +44,20 @@ done
 source "$(dirname "$0")/scripts/setup.sh"
 screen_packages=()
 [ "$vnc" -eq 1 ] && screen_packages=(xvfb openbox x11vnc)
-orvik_install_packages "${screen_packages[@]}"
-orvik_configure "$ORVIK_ROOT/build"
 targets=(orvik)
 [ -n "$simulator" ] && targets+=(devsim_tool)
+# Every start shares one build folder, wherever it was started: one at a time
+# installs, configures and builds there, and the others wait for it.
+mkdir -p "$ORVIK_ROOT/build"
+exec 8>"$ORVIK_ROOT/build/.run.lock"
+if ! flock -n 8; then
+  echo "Another ./run.sh is building orvik; this one waits for it."
+  flock 8
+fi
+orvik_install_packages "${screen_packages[@]}"
+orvik_configure "$ORVIK_ROOT/build"
 cmake --build "$ORVIK_ROOT/build" -j "$ORVIK_JOBS" --target "${targets[@]}"
+exec 8>&-
 orvik=$ORVIK_ROOT/build/app/orvik
 devsim=$ORVIK_ROOT/build/tools/devsim/devsim
 

@@ -34,7 +34,14 @@ function(orvik_layer target folder)
 
   set(_root ${CMAKE_BINARY_DIR}/layers/${target})
   file(MAKE_DIRECTORY ${_root})
-  file(CREATE_LINK ${dir} ${_root}/${folder} SYMBOLIC)
+  # Made once: a configure running beside another must not remove the link
+  # the other has just made and fail on the one it then finds.
+  if(NOT IS_SYMLINK ${_root}/${folder})
+    file(CREATE_LINK ${dir} ${_root}/${folder} SYMBOLIC RESULT _linked)
+    if(NOT IS_SYMLINK ${_root}/${folder})
+      message(FATAL_ERROR "${_root}/${folder}: ${_linked}")
+    endif()
+  endif()
   target_include_directories(${target} PUBLIC ${_root})
   target_link_libraries(${target} PUBLIC ${ARGN})
 

@@ -1,7 +1,5 @@
 #include "base/clearmemoryyesno.h"
 
-TCLEARMEMORYYESNO* CLEARMEMORYYESNO = nullptr;
-
 TCLEARMEMORYYESNO::TCLEARMEMORYYESNO(QWidget* parent) : TModalDialog(parent) {
     setupUi(this);
     QFont f = StaticText1->font();
@@ -14,6 +12,4 @@ TCLEARMEMORYYESNO::TCLEARMEMORYYESNO(QWidget* parent) : TModalDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TCLEARMEMORYYESNO::~TCLEARMEMORYYESNO() {
-    if (CLEARMEMORYYESNO == this) CLEARMEMORYYESNO = nullptr;
-}
+TCLEARMEMORYYESNO::~TCLEARMEMORYYESNO() = default;

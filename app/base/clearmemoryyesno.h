@@ -11,7 +11,3 @@ class TCLEARMEMORYYESNO : public TModalDialog, public Ui::TCLEARMEMORYYESNO {
     explicit TCLEARMEMORYYESNO(QWidget* parent = nullptr);
     ~TCLEARMEMORYYESNO() override;
 };
-
-// The form a caller made; process-wide as the lookup by which other code
-// finds that open window.
-extern TCLEARMEMORYYESNO* CLEARMEMORYYESNO;

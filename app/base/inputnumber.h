@@ -17,6 +17,7 @@ class TInputNumber : public TModalDialog, public Ui::TInputNumber {
     void changeEvent(QEvent* e) override;
 };
 
-// The form a caller made, for code that reaches it by name; cleared when that
-// form is destroyed; process-wide as that lookup.
+// The form a caller made; cleared when that form is destroyed. Nothing in
+// the program reads it; it names that window for whoever looks from outside,
+// as the tests do.
 extern TInputNumber* InputNumber;

@@ -57,8 +57,9 @@ class TProgressForm : public QDialog, public Ui::TProgressForm {
     uint64_t shownVersion_ = 0;
 };
 
-// The form a caller made, for code that reaches it by name; cleared when that
-// form is destroyed; process-wide as that lookup.
+// The form a caller made; cleared when that form is destroyed. Nothing in
+// the program reads it; it names that window for whoever looks from outside,
+// as the tests do.
 extern TProgressForm* ProgressForm;
 
 // Runs work on a worker thread while a progress window (caption as given,

@@ -103,8 +103,9 @@ struct ScenarioProgramData {
 
 using ScenarioProgramImage = std::array<uint8_t, kScenarioProgramBytes>;
 
-// The process-wide image last read from or written to the instrument, kept
-// for the next scenario window after the one that read it has closed.
+// The image last read from the instrument or about to be written to it.
+// Nothing in the program reads it back: every scenario window reads the
+// instrument afresh or builds the image from its form.
 extern ScenarioProgramImage ScenarioProgram;
 
 // Any 296 bytes as values; nothing is checked.

@@ -14,8 +14,6 @@
 
 namespace fs = std::filesystem;
 
-TSETUPKOLIBR* SETUPKOLIBR = nullptr;
-
 namespace {
 
 constexpr const char* kKlbFolder = "Колибровки";
@@ -108,9 +106,7 @@ TSETUPKOLIBR::TSETUPKOLIBR(KlbFileUse use, const std::string& model, unsigned nu
     FormCreate();
 }
 
-TSETUPKOLIBR::~TSETUPKOLIBR() {
-    if (SETUPKOLIBR == this) SETUPKOLIBR = nullptr;
-}
+TSETUPKOLIBR::~TSETUPKOLIBR() = default;
 
 void TSETUPKOLIBR::FormCreate() {
     TREEBASE->clear();

@@ -67,7 +67,3 @@ class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
     unsigned number_;
     bool chosen_ = false;
 };
-
-// The form a caller made; process-wide as the lookup by which other code
-// finds that open window.
-extern TSETUPKOLIBR* SETUPKOLIBR;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <filesystem>
 
+#include "base/edittextfile.h"
 #include "ui_texteditor.h"
 
 class TTextEditor : public QDialog, public Ui::TTextEditor {
@@ -35,8 +36,3 @@ class TTextEditor : public QDialog, public Ui::TTextEditor {
     std::filesystem::path file_;
     bool crlf_ = true;
 };
-
-// Opens file in a TTextEditor. With wait, returns once the user has closed it;
-// without, leaves the window open (it deletes itself when closed). False when
-// the file cannot be read; the user has been told.
-bool EditTextFile(QWidget* parent, const std::filesystem::path& file, bool wait);

@@ -12,8 +12,8 @@
 #include <QPrinter>
 #include <QUrl>
 
+#include "base/edittextfile.h"
 #include "base/printjob.h"
-#include "base/texteditor.h"
 #include "base/textfit.h"
 
 namespace {

@@ -47,11 +47,6 @@ GaugePollProfile GaugePollProfileOf(std::string_view model) {
     return p;
 }
 
-GaugePollTimings& PollTimings() {
-    static GaugePollTimings timings;
-    return timings;
-}
-
 std::string GaugeClockText(const uint8_t b[7]) {
     char text[96];
     std::snprintf(text, sizeof text, "   %dч:%dм:%dс    %d/%d/%dг", FromBcd(b[2] & 0x3F),

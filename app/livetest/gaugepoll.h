@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "livetest/pollexchange.h"
+
 struct GaugePollProfile {
     bool known = false;  // a gauge the live test polls
     bool locator = false;
@@ -23,16 +25,6 @@ struct GaugePollProfile {
     bool pressure = true;  // 5 and 7; without them 6 tells whether the link holds
 };
 GaugePollProfile GaugePollProfileOf(std::string_view model);
-
-// Waits of the poll, in milliseconds. Replies the instruments may end short
-// (the number's up to 4 bytes, the one-byte voltages asked with 2) end once
-// the line has stayed quiet this long after their first byte, instead of
-// waiting out their time-out; the bytes on the wire are the same.
-struct GaugePollTimings {
-    int settleMs = 50;
-    int numberPauseMs = 100;  // around the acknowledgement of 20
-};
-GaugePollTimings& PollTimings();
 
 inline constexpr const char* kMissingText = "XXXX";
 inline constexpr const char* kErrorText = "Ошибка";

@@ -55,7 +55,6 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
     int result = 0;
     {
         TSAVEKLBDAT dialog(parent);
-        SAVEKLBDAT = &dialog;
         result = dialog.ShowModal();
         choice = dialog.Choice();
         byFrame = dialog.ClosedByFrame();
@@ -64,7 +63,6 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
         bool chosen = false;
         {
             TSETUPKOLIBR files(KlbFileUse::Save, parent);
-            SETUPKOLIBR = &files;
             files.ShowModal();
             chosen = files.Chosen();
         }
@@ -95,7 +93,6 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
 
 std::optional<fs::path> ChooseKlbToLoad(QWidget* parent) {
     TSETUPKOLIBR files(KlbFileUse::Open, parent);
-    SETUPKOLIBR = &files;
     files.ShowModal();
     if (!files.Chosen()) return std::nullopt;
     return KlbFilePath;

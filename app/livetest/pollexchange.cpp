@@ -1,7 +1,11 @@
 #include "livetest/pollexchange.h"
 
 #include "link/comport.h"
-#include "livetest/gaugepoll.h"
+
+GaugePollTimings& PollTimings() {
+    static GaugePollTimings timings;
+    return timings;
+}
 
 namespace livepoll {
 

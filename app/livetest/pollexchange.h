@@ -5,6 +5,16 @@
 #include <cstdint>
 #include <optional>
 
+// Waits of the poll, in milliseconds. Replies the instruments may end short
+// (the number's up to 4 bytes, the one-byte voltages asked with 2) end once
+// the line has stayed quiet this long after their first byte, instead of
+// waiting out their time-out; the bytes on the wire are the same.
+struct GaugePollTimings {
+    int settleMs = 50;
+    int numberPauseMs = 100;  // around the acknowledgement of 20
+};
+GaugePollTimings& PollTimings();
+
 namespace livepoll {
 
 bool Send(uint8_t command, int writeMs);

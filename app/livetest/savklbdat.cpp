@@ -2,8 +2,6 @@
 
 #include <QCloseEvent>
 
-TSAVEKLBDAT* SAVEKLBDAT = nullptr;
-
 TSAVEKLBDAT::TSAVEKLBDAT(QWidget* parent) : TModalDialog(parent) {
     setupUi(this);
     connect(Button0, &QPushButton::clicked, this, [this] {
@@ -17,9 +15,7 @@ TSAVEKLBDAT::TSAVEKLBDAT(QWidget* parent) : TModalDialog(parent) {
     connect(Button3, &QPushButton::clicked, this, [this] { Choose(KlbDataChoice::SaveData, 2); });
 }
 
-TSAVEKLBDAT::~TSAVEKLBDAT() {
-    if (SAVEKLBDAT == this) SAVEKLBDAT = nullptr;
-}
+TSAVEKLBDAT::~TSAVEKLBDAT() = default;
 
 void TSAVEKLBDAT::Choose(KlbDataChoice choice, int mode) {
     choice_ = choice;

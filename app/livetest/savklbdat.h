@@ -36,7 +36,3 @@ class TSAVEKLBDAT : public TModalDialog, public Ui::TSAVEKLBDAT {
     KlbDataChoice choice_ = KlbDataChoice::None;
     bool closedByFrame_ = false;
 };
-
-// The form a caller made; process-wide as the lookup by which other code
-// finds that open window.
-extern TSAVEKLBDAT* SAVEKLBDAT;

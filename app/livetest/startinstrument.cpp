@@ -31,7 +31,6 @@ bool OpenLiveTestCommandPort() {
 void ClearMemoryAndShowSchedule(int finalMs) {
     if (!DeviceModelName.empty()) {
         auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
-        CLEARMEMORYYESNO = dialog.get();
         const bool yes = dialog->ShowModal() == kModalOk;
         dialog.reset();
         if (yes) {

@@ -124,7 +124,6 @@ void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
 
 std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
     auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
-    CLEARMEMORYYESNO = dialog.get();
     const bool yes = dialog->ShowModal() == kModalOk;
     dialog.reset();
     if (!yes) return std::nullopt;

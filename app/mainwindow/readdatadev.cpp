@@ -7,7 +7,6 @@
 #include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
-#include "mainwindow/zultmain.h"
 #include "recorddialog/recorddialogs.h"
 #include "records/memoryreadout.h"
 
@@ -18,26 +17,26 @@ constexpr const char* kNoLink = "Нет связи с прибором";
 // Keeps the main window's buttons off for one read-out, whatever way it ends.
 class ButtonsOff {
   public:
-    explicit ButtonsOff(TZULTMAIN& w) : w_(w) { w_.SetButtonsEnabled(false); }
-    ~ButtonsOff() { w_.SetButtonsEnabled(true); }
+    explicit ButtonsOff(const ReadoutWindow& w) : w_(w) { w_.setButtonsEnabled(false); }
+    ~ButtonsOff() { w_.setButtonsEnabled(true); }
 
   private:
-    TZULTMAIN& w_;
+    const ReadoutWindow& w_;
 };
 
 }  // namespace
 
-void ReadDeviceMemory(TZULTMAIN& window) {
+void ReadDeviceMemory(const ReadoutWindow& window) {
     const ReadoutProfile* profile = FindReadoutProfile(DeviceModelName);
     if (!profile) {
-        if (!DeviceModelName.empty()) ReadRecordFromDevice(&window);
+        if (!DeviceModelName.empty()) ReadRecordFromDevice(window.widget);
         return;
     }
     ButtonsOff off(window);
 
     if (!OpenReadoutPort(*profile)) {
-        window.SetStatus(kNoLink);
-        ShowWarning(&window, kNoLink);
+        window.setStatus(kNoLink);
+        ShowWarning(window.widget, kNoLink);
         return;
     }
 
@@ -45,18 +44,19 @@ void ReadDeviceMemory(TZULTMAIN& window) {
     // instrument stays silent, so off the window's thread.
     ReadoutPreamble preamble;
     RunWithProgress(
-        &window, "Чтение данных",
+        window.widget, "Чтение данных",
         [&](ProgressChannel&) { preamble = ReadReadoutPreamble(*profile); }, false);
 
     const RecordPlace place = ChooseRecordPlace(
-        &window, ProposedRecordName(DeviceModelName, preamble.deviceNumber, std::time(nullptr)));
+        window.widget,
+        ProposedRecordName(DeviceModelName, preamble.deviceNumber, std::time(nullptr)));
     if (!place.chosen) {
         ClosePortAfterReadout();
         return;
     }
 
     MemoryReadout readout;
-    RunWithProgress(&window, "Чтение данных", [&](ProgressChannel& channel) {
+    RunWithProgress(window.widget, "Чтение данных", [&](ProgressChannel& channel) {
         readout = ReadInstrumentMemory(*profile, ChannelReadoutStep(channel));
         ClosePortAfterReadout();
     });
@@ -64,15 +64,15 @@ void ReadDeviceMemory(TZULTMAIN& window) {
     const ReadoutEnd end = FinishReadout(place.path, DeviceModelName, readout, preamble);
     if (end.recorded) {
         if (!end.save.written) {
-            ShowError(&window, end.save.error);
+            ShowError(window.widget, end.save.error);
             return;
         }
-        window.SetStatus(end.save.file.string());
+        window.setStatus(end.save.file.string());
     }
     if (!end.message.empty()) {
-        window.SetStatus(end.message);
-        ShowWarning(&window, end.message);
+        window.setStatus(end.message);
+        ShowWarning(window.widget, end.message);
     }
-    if (!end.calibrationMessage.empty()) ShowWarning(&window, end.calibrationMessage);
+    if (!end.calibrationMessage.empty()) ShowWarning(window.widget, end.calibrationMessage);
     ConvertReadout(place.path, readout);
 }

@@ -11,11 +11,12 @@
 #include "base/recordfile2.h"
 #include "records/devicerecord.h"
 
-// What the record dialog does after choosing a place (its modes).
-// Callers set it before the dialog is created; the dialog's constructor
-// takes the mode as an argument and stores it here, so the dialog's start-up
-// always sees the mode of this use. Process-wide as part of the record in
-// hand, which the reads and loads beneath the dialog consult.
+// What the record dialog does after choosing a place (its modes). The
+// dialog's constructor takes the mode as an argument and keeps it as its
+// own; it also stores it here, as a nested part dialog stores its kind, so
+// that this holds the mode of the dialog made last. Nothing in the program
+// reads it back: the reads and loads beneath the dialog are handed what
+// they need.
 extern uint8_t DialogMode;
 inline constexpr uint8_t kRecordModePlace = 0;       // choose a place only
 inline constexpr uint8_t kRecordModeReadDevice = 1;  // read the instrument's memory

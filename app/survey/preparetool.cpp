@@ -75,7 +75,6 @@ void PrepareToolForRun(SurveyWindowParts& w) {
     if (SurveyPollSession* session = w.PollSession()) session->Stop();
 
     auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
-    CLEARMEMORYYESNO = dialog.get();
     if (dialog->ShowModal() == kModalOk) {
         // A port the survey left open is used as it is.
         PortOpenLazily(kLineFormat8E1, 0);

@@ -118,6 +118,7 @@ class TREALTIME_SURVEY_TOOL : public QDialog, public SurveyWindowParts {
     int surveyChannel_ = 0;
 };
 
-// The most recently created survey window; process-wide as the lookup by
-// which other code finds that open window.
+// The most recently created survey window; null once it is gone. Nothing in
+// the program reads it (each window keeps its own state); it names that
+// window for whoever looks from outside, as the tests do.
 extern TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL;

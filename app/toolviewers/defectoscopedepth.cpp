@@ -258,7 +258,6 @@ bool RunPairs(TDATVIS_DEFORP& v, DATAFLOAT& depth, const std::vector<LABELINTERV
         LABELINTERV* q = marks[u + 1];
         {
             TTUNEINTERVAL dialog(nullptr);
-            TUNEINTERVAL = &dialog;
             dialog.setWindowTitle(QString::fromStdString("Интервал " + std::to_string(k)));
             dialog.DepthCurve = &depth;
             dialog.BeginElement = BeginElement(depth, p->First);

@@ -133,8 +133,9 @@ class TDATVIS_DEFORP : public CurveViewer, public RecordFormWidgets, public Defe
     int pressY_ = 0;
 };
 
-// The newest defectoscope viewer made or painted; null once it is gone;
-// process-wide as the lookup by which other code finds that open window.
+// The newest defectoscope viewer made or painted; null once it is gone.
+// Nothing in the program reads it; it names that window for whoever looks
+// from outside, as the tests do.
 extern TDATVIS_DEFORP* DATVIS_DEFORP;
 
 // Fits curve to channel of source over the elements in view: the ordinate

@@ -79,6 +79,7 @@ class TDATADEVVISVUR : public CurveViewer, public RecordFormWidgets {
     bool noise_ = false;
 };
 
-// The newest flowmeter viewer the conversion made; null once it is gone;
-// process-wide as the lookup by which other code finds that open window.
+// The newest flowmeter viewer the conversion made; null once it is gone.
+// Nothing in the program reads it; it names that window for whoever looks
+// from outside, as the tests do.
 extern TDATADEVVISVUR* DATADEVVISVUR;

@@ -16,6 +16,7 @@ class TDATADEVVISNOISE : public TDATADEVVISVUR {
     ~TDATADEVVISNOISE() override;
 };
 
-// The newest noise-meter viewer the conversion made; null once it is gone;
-// process-wide as the lookup by which other code finds that open window.
+// The newest noise-meter viewer the conversion made; null once it is gone.
+// Nothing in the program reads it; it names that window for whoever looks
+// from outside, as the tests do.
 extern TDATADEVVISNOISE* DATADEVVISNOISE;

@@ -76,3 +76,19 @@ std::vector<DATAFLOAT*> ViewCurves(const CurveView& viewer, bool ownOnly) {
     }
     return out;
 }
+
+uint64_t TimeCurveDigest(DATAFLOAT& time) {
+    // FNV-1a over the count and the indices' bytes.
+    uint64_t h = 14695981039346656037ULL;
+    auto mix = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+    };
+    const unsigned long n = time.NumbElements();
+    mix(&n, sizeof n);
+    for (unsigned long e = 1; e < n; ++e) {
+        const float x = time.GetIndex(e, 1);
+        mix(&x, sizeof x);
+    }
+    return h ? h : 1;
+}

@@ -145,3 +145,6 @@ DATAFLOAT* AxisCurve(const CurveView& viewer);
 // The float curves of the view (names without "NULL"), in the order of the
 // object tree; ownOnly leaves out curves fed by a source series.
 std::vector<DATAFLOAT*> ViewCurves(const CurveView& viewer, bool ownOnly);
+
+// A digest of the curve's element count and indices (never 0).
+uint64_t TimeCurveDigest(DATAFLOAT& time);

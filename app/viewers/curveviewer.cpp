@@ -28,7 +28,6 @@
 #include "grafon/planshetwindows98hnd.h"
 #include "viewers/depthlinking.h"
 #include "viewers/recordform.h"
-#include "viewers/viewerexport.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewermouse.h"
 
@@ -245,10 +244,6 @@ void CurveViewer::COPYClick() {
     if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
 }
 
-void CurveViewer::SAVEDATClick() {
-    SaveViewerCurves(*this);
-}
-
 void CurveViewer::PRINTDATClick() {
     PrintViewer(*this);
 }
@@ -259,10 +254,6 @@ void CurveViewer::LOADDEPTHClick() {
 
 void CurveViewer::SETDEPTHClick() {
     LinkViewerToDepth(*this);
-}
-
-void CurveViewer::EXPORTDATClick() {
-    ExportViewerCurves(*this);
 }
 
 void CurveViewer::AttachForm(const RecordFormWidgets& f) {

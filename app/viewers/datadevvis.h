@@ -49,8 +49,9 @@ class TDATADEVVIS : public CurveViewer, public RecordFormWidgets {
     std::unique_ptr<Ui::TDATADEVVIS> ui_;
 };
 
-// The newest device-data viewer the conversion made; null once it is gone;
-// process-wide as the lookup by which other code finds that open window.
+// The newest device-data viewer the conversion made; null once it is gone.
+// Nothing in the program reads it (each window gets its record as a value);
+// it names that window for whoever looks from outside, as the tests do.
 extern TDATADEVVIS* DATADEVVIS;
 
 // Registers the maker of the "device data" family: a new TDATADEVVIS for its

@@ -346,7 +346,6 @@ void LinkViewerToDepth(CurveView& v, const TuneIntervalRun& run) {
             LABELINTERV* a = marks[p];
             LABELINTERV* b = marks[p + 1];
             TTUNEINTERVAL dialog(v.Widget());
-            TUNEINTERVAL = &dialog;
             dialog.setWindowTitle(QString::fromStdString("Интервал " + std::to_string(k)));
             dialog.DepthCurve = depth;
             dialog.BeginElement = ElementAt(*depth, a->First);

@@ -49,8 +49,8 @@ class TDEPTH : public CurveViewer {
 };
 
 // The depth-and-speed viewer made last (each sets it when it is built); null
-// once it is deleted; process-wide as the lookup by which other code finds
-// that open window.
+// once it is deleted. Nothing in the program reads it; it names that window
+// for whoever looks from outside, as the tests do.
 extern TDEPTH* DEPTH;
 
 // The status text for a point of the paint box: "%s=%.3f " of the speed

@@ -33,6 +33,7 @@ class TSETDEPTH : public TModalDialog {
     std::unique_ptr<Ui::TSETDEPTH> ui_;
 };
 
-// The form a caller made; cleared when that form is destroyed;
-// process-wide as the lookup by which other code finds that open window.
+// The form a caller made; cleared when that form is destroyed. Nothing in
+// the program reads it; it names that window for whoever looks from outside,
+// as the tests do.
 extern TSETDEPTH* SETDEPTH;

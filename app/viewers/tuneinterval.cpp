@@ -7,8 +7,6 @@
 #include "grafon/datafloat.h"
 #include "ui_tuneinterval.h"
 
-TTUNEINTERVAL* TUNEINTERVAL = nullptr;
-
 namespace {
 
 // Moves an element one step within 1 .. count - 1.
@@ -55,9 +53,7 @@ TTUNEINTERVAL::TTUNEINTERVAL(QWidget* parent)
     connect(ui_->INCDECENDPrevious, &QToolButton::clicked, this, [this] { INCDECENDClick(false); });
 }
 
-TTUNEINTERVAL::~TTUNEINTERVAL() {
-    if (TUNEINTERVAL == this) TUNEINTERVAL = nullptr;
-}
+TTUNEINTERVAL::~TTUNEINTERVAL() = default;
 
 void TTUNEINTERVAL::INCDECBEGClick(bool next) {
     Step(BeginElement, next, DepthCurve);

@@ -49,10 +49,6 @@ class TTUNEINTERVAL : public TModalDialog {
     std::unique_ptr<Ui::TTUNEINTERVAL> ui_;
 };
 
-// The dialog a caller made; cleared when it is destroyed;
-// process-wide as the lookup by which other code finds that open window.
-extern TTUNEINTERVAL* TUNEINTERVAL;
-
 // "%02dд:%02dч:%02dм:%02dс" of minutes, and "%0.2fм" of metres.
 std::string IntervalTimeText(double minutes);
 std::string IntervalDepthText(double metres);

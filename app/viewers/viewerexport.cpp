@@ -221,22 +221,6 @@ std::string DefaultExportName(const std::string& model, const std::string& dateS
     return WithoutColons(own + "(" + dateStamp + ")");
 }
 
-uint64_t TimeCurveDigest(DATAFLOAT& time) {
-    // FNV-1a over the count and the indices' bytes.
-    uint64_t h = 14695981039346656037ULL;
-    auto mix = [&h](const void* p, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
-    };
-    const unsigned long n = time.NumbElements();
-    mix(&n, sizeof n);
-    for (unsigned long e = 1; e < n; ++e) {
-        const float x = time.GetIndex(e, 1);
-        mix(&x, sizeof x);
-    }
-    return h ? h : 1;
-}
-
 bool TimeCurveEdited(CurveViewer& v) {
     if (v.ConvertedTimeDigest() == 0) return false;
     DATAFLOAT* time = v.Curve("Время");
@@ -296,4 +280,13 @@ void ExportViewerLas(CurveViewer& v, bool wholeRange) {
 
 void ExportViewerAgl(CurveViewer& v) {
     ExportAgl(v);
+}
+
+// The viewer's "Сохранить" and "Экспорт" (curveviewer.h): the commands above.
+void CurveViewer::SAVEDATClick() {
+    SaveViewerCurves(*this);
+}
+
+void CurveViewer::EXPORTDATClick() {
+    ExportViewerCurves(*this);
 }

@@ -29,8 +29,6 @@ std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index);
 // recorders ПРИВЯЗЧИК, ЗЫВ and БИХ, "BIH(%s)" for BIH; ':' becomes '_'.
 std::string DefaultExportName(const std::string& model, const std::string& dateStamp);
 
-// A digest of the curve's element count and indices (never 0).
-uint64_t TimeCurveDigest(DATAFLOAT& time);
 // Whether the viewer's time curve is gone or its indices are no longer those
 // its ConvertedTimeDigest was taken of (false when none was taken).
 bool TimeCurveEdited(CurveViewer& viewer);

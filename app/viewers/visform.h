@@ -52,8 +52,9 @@ class TVISFORM : public CurveViewer {
 // The options every converted-curves viewer is made with.
 CurveViewerOptions ConvertedCurvesViewerOptions();
 
-// The converted-curves viewer made last; null once it is deleted;
-// process-wide as the lookup by which other code finds that open window.
+// The converted-curves viewer made last; null once it is deleted. Nothing in
+// the program reads it; it names that window for whoever looks from outside,
+// as the tests do.
 extern TVISFORM* VISFORM;
 
 // Registers the maker of the ConvertedCurves family: a new, empty TVISFORM

@@ -26,6 +26,7 @@
 #include "base/userio.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
+#include "devsim/record_images.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
@@ -334,7 +335,9 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         // Each window keeps the dump as read.
         const std::vector<TDATADEVVIS*> data = DataViewers();
         EXPECT_EQ(data.size(), c->window == Window::Data ? 1u : 0u);
-        EXPECT_EQ(keptViewers.size(), c->window == Window::None ? 0u : c->window == Window::Data ? 0u : 1u);
+        EXPECT_EQ(keptViewers.size(), c->window == Window::None   ? 0u
+                                      : c->window == Window::Data ? 0u
+                                                                  : 1u);
         if (c->window == Window::Scenario && !keptViewers.empty())
             EXPECT_TRUE(keptViewers[0]->Record().RecordDump.empty());
         const DeviceRecord* copy = !data.empty() ? &data[0]->Record()
@@ -348,12 +351,15 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         }
         // The gauges' codes come out as the instrument recorded them.
         if (!data.empty() && FindInstrument(model)->gauge) {
+            const std::vector<devsim::GaugeSample>& put =
+                devsim::GaugeSurveys(model == "ГОЗ").samples;
             const std::vector<float> codes = Values(data[0]->Curve("TАЦП"));
             // The cut heads of ЛОФ-И and ЛОФ-И2 take the last record with them.
-            ASSERT_EQ(codes.size(), model.starts_with("ЛОФ-И") ? 199u : 200u);
+            ASSERT_EQ(codes.size(), put.size() - (model.starts_with("ЛОФ-И") ? 1 : 0));
             for (size_t k = 0; k < codes.size(); ++k) {
                 // ГОЗ keeps its number in the low byte of the first code.
-                const float code = model == "ГОЗ" && k == 0 ? (1500 & 0xFF00) | 42 : 1500 + k % 300;
+                const float code = model == "ГОЗ" && k == 0 ? (put[0].temperatureCode & 0xFF00) | 42
+                                                            : put[k].temperatureCode;
                 EXPECT_EQ(codes[k], code) << k;
             }
         }
@@ -364,12 +370,18 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
             ASSERT_EQ(codes.size(), model == "ТЕВО-42" ? 100u : 199u);
             for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 500 + k) << k;
         }
-        // ДОНК-5.2: pressure every second of its minute.
+        // ДОНК-5.2: the pressure of every second its schedule takes one.
         if (model == "ДОНК-5.2") {
             ASSERT_EQ(data.size(), 1u);
-            const std::vector<float> codes = Values(data[0]->Curve("PАЦП"));
-            ASSERT_EQ(codes.size(), 60u);
-            for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 20000 + k) << k;
+            DATAFLOAT* curve = data[0]->Curve("PАЦП");
+            ASSERT_NE(curve, nullptr);
+            ASSERT_GT(curve->NumbElements(), 200u);
+            for (unsigned long e = 1; e < curve->NumbElements(); ++e) {
+                const float minute = curve->GetIndex(e, 1);
+                ASSERT_EQ(DATAFLOAT::ReadValue(curve->GetData(e, 1)),
+                          devsim::GaugeSurveySampleAt(minute).pressureCode)
+                    << minute;
+            }
         }
         if (c->titleByte == kTitleKept) {
             EXPECT_EQ(RecordInHand.RecordTitle, "до чтения");
@@ -382,6 +394,62 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         keptViewers.clear();
         fs::remove(Record("r1"));
+    }
+}
+
+// What a gauge's memory shows in "Данные": the two well surveys it
+// recorded, ten hours of them, the pressure and the temperatures as the
+// instrument's own calibration table gives them, and every code inside that
+// table's points.
+TEST_F(MemoryRead, GaugeMemoryShowsTwoWellSurveys) {
+    for (const devsim::ByteMemoryProfile& p : devsim::ByteMemoryProfiles()) {
+        const std::string model = p.instrument;
+        const Instrument* row = FindInstrument(model);
+        if (!row || !row->gauge) continue;
+        SCOPED_TRACE(model);
+        const bool goz = model == "ГОЗ";
+        const devsim::GaugeSurvey& survey = devsim::GaugeSurveys(goz);
+        SimulatedPort port(devsim::MakeByteMemoryModel(p.name), kLineFormat8N1);
+        Read(model);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        const std::vector<TDATADEVVIS*> data = DataViewers();
+        ASSERT_EQ(data.size(), 1u);
+        const std::vector<float> time = Values(data[0]->Curve("Время"));
+        const std::vector<float> t = Values(data[0]->Curve("T"));
+        const std::vector<float> pressure = Values(data[0]->Curve("P"));
+        ASSERT_GT(time.size(), 100u);
+        EXPECT_GT(time.back(), 9 * 60.0f);
+        ASSERT_EQ(t.size(), time.size());
+        ASSERT_EQ(pressure.size(), goz ? 0u : time.size());
+        // Up to the deepest bottom twice: once to 2000 m, then to 1200 m.
+        int descents = 0;
+        float deepest = 0;
+        for (size_t k = 0; k < time.size(); ++k) {
+            const devsim::GaugeSurveyPoint& s = survey.stated[k];
+            ASSERT_NEAR(time[k], s.minute, 1e-3) << k;
+            // ГОЗ's first code holds its number.
+            if (!(goz && k == 0)) {
+                ASSERT_NEAR(t[k], s.temperature, 0.06) << k;
+            }
+            if (!goz) {
+                ASSERT_NEAR(pressure[k], s.pressure, 0.01) << k;
+            }
+            if (k > 0 && s.depth > 0 && survey.stated[k - 1].depth == 0) ++descents;
+            deepest = std::max(deepest, s.depth);
+        }
+        EXPECT_EQ(descents, 2);
+        EXPECT_EQ(deepest, 2000.0f);
+        if (!goz) {
+            EXPECT_GT(*std::max_element(pressure.begin(), pressure.end()), 20.0f);
+        }
+        for (const devsim::GaugeSample& s : survey.samples) {
+            EXPECT_GE(s.temperatureCode, 1000);
+            EXPECT_LE(s.temperatureCode, 2000);
+            EXPECT_GE(s.pressureCode, 10000u);
+            EXPECT_LE(s.pressureCode, 30000u);
+        }
+        CloseWindows();
+        RegisterDeviceDataViewer();
     }
 }
 

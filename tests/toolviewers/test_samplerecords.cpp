@@ -11,10 +11,15 @@
 #include <set>
 
 #include "../recorddialog/recorddialog_fixture.h"
+#include "../viewers/editing_support.h"
 #include "base/instruments.h"
+#include "common/dialog_script.h"
 #include "defectoscope_support.h"
+#include "devsim/models_bytememory.h"
+#include "devsim/record_images.h"
 #include "devsim/sample_records_file.h"
 #include "flow_support.h"
+#include "flowdepth_support.h"
 #include "grafon/datafloatdim.h"
 #include "toolviewers/defectoscopewindow.h"
 #include "viewers/datadevvis.h"
@@ -39,9 +44,9 @@ class SampleRecords : public RecordDialogTest {
                 w->deleteLater();
             }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (ViewerFamily f : {ViewerFamily::DeviceData, ViewerFamily::DepthRecorder,
-                               ViewerFamily::Flowmeter, ViewerFamily::NoiseMeter,
-                               ViewerFamily::Defectoscope})
+        for (ViewerFamily f :
+             {ViewerFamily::DeviceData, ViewerFamily::DepthRecorder, ViewerFamily::Flowmeter,
+              ViewerFamily::NoiseMeter, ViewerFamily::Defectoscope})
             RegisterViewerMaker(f, {});
     }
     void Drive() override {}
@@ -127,4 +132,50 @@ TEST_F(SampleRecords, CoverEveryModelOnlyRecordFilesCarry) {
         if (i.version2 != Version2Layout::None && i.memoryRead == MemoryRead::None)
             fileOnly.insert(std::string(i.name));
     EXPECT_EQ(samples, fileOnly);
+}
+
+// The flowmeter's memory and the sample depth record are one run past five
+// stations: with the depth loaded, "Интервалы" finds every station as a
+// stop and "Осреднение" gives the spinner of each.
+TEST_F(SampleRecords, FlowmeterStationsShowOnTheSampleDepth) {
+    for (const RecordWriteResult& r : devsim::WriteSampleRecords(DataFolder))
+        ASSERT_TRUE(r.ok) << r.error;
+    const std::vector<devsim::SampleRecord> samples = devsim::SampleRecords();
+    const auto depth = std::find_if(samples.begin(), samples.end(),
+                                    [](const devsim::SampleRecord& s) { return s.model == "ЗЫВ"; });
+    ASSERT_NE(depth, samples.end());
+    auto sim = devsim::MakeByteMemoryModel("flowmeter-memory");
+    Version2Head head;
+    head.model = "РАСХОДОМЕР";
+    head.periods = sim->periods;
+    head.counts = sim->counts;
+    const std::filesystem::path file = DataFolder / "flow.dev";
+    const std::vector<uint8_t> bytes = *BuildVersion2Record(head, sim->memory);
+    testsupport::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(Load(file));
+    const std::vector<QWidget*> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    auto* v = qobject_cast<TDATADEVVISVUR*>(shown[0]);
+    ASSERT_NE(v, nullptr);
+    {
+        DialogScript script({flowtest::LoadFile(devsim::SampleRecordPath(DataFolder, *depth))});
+        v->LOADDEPTH->click();
+    }
+    ASSERT_NE(v->Curve("Глубина"), nullptr);
+    {
+        DialogScript script({Fill({{"NUMBER", "5"}}, "OKBtn")});
+        v->BitBtn1->click();
+    }
+    const std::vector<devsim::FlowStation>& stations = devsim::FlowmeterSurvey().stations;
+    const std::vector<float> marks = editingtest::Marks(v->Curve("Время"));
+    ASSERT_EQ(marks.size(), 2 * stations.size());
+    for (size_t s = 0; s < stations.size(); ++s) {
+        EXPECT_GE(marks[2 * s], stations[s].fromMinute) << s;
+        EXPECT_LE(marks[2 * s + 1], stations[s].toMinute) << s;
+    }
+    v->SREDNEEIN->click();
+    const flowtest::Points spinner = flowtest::PointsOf(v->Curve("Вертушка"));
+    ASSERT_EQ(spinner.value.size(), stations.size());
+    for (size_t s = 0; s < stations.size(); ++s)
+        EXPECT_NEAR(spinner.value[s], stations[s].rpm, 6) << s;
 }

@@ -23,10 +23,10 @@ constexpr const char* kChosenRead =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
     "\"Продолжить\": the memory as curves in \"Данные\"";
 constexpr const char* kFoundGauge =
-    "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves in \"Данные\"; "
+    "\"Чтение из прибора\", a place, \"Продолжить\": two well surveys as curves in \"Данные\"; "
     "\"Прибор\": the live test";
 constexpr const char* kFoundClockGauge =
-    "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves in \"Данные\"; "
+    "\"Чтение из прибора\", a place, \"Продолжить\": two well surveys as curves in \"Данные\"; "
     "\"Прибор\": the clock, then the live test";
 constexpr const char* kChosenGamma =
     "none found: \"Закрыть\", the type in the list, \"Чтение из прибора\", a place, "
@@ -43,8 +43,9 @@ constexpr const char* kFoundTevo =
 constexpr const char* kTevoLive =
     "\"Прибор\": the clock, then the live test \"Проверка и калибровка ТЕВО-42А\"";
 constexpr const char* kFlowmeter =
-    "\"Чтение из прибора\", a place, \"Продолжить\": \"Данные расходомера\"; \"Прибор\": "
-    "the live test";
+    "\"Чтение из прибора\", a place, \"Продолжить\": \"Данные расходомера\", a log past five "
+    "stations (\"Добавить глубину\" with the sample \"ЗЫВ\", then \"Интервалы\" and "
+    "\"Осреднение\"); \"Прибор\": the live test";
 constexpr const char* kDefectoscope =
     "\"Чтение из прибора\", a place, \"Продолжить\": \"Дефектоскоп ОРП\", a run past five "
     "defects (a double click: \"Спады\"); \"Прибор\": the memory clear";

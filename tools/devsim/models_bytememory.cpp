@@ -1,6 +1,7 @@
 #include "devsim/models_bytememory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -58,16 +59,6 @@ ByteMemoryModel& State(Model& m) {
     return static_cast<ByteMemoryModel&>(m);
 }
 
-// A few records of every kind the gauges' walk meets.
-std::vector<GaugeSample> GaugeSamples(size_t n) {
-    std::vector<GaugeSample> s;
-    for (size_t k = 0; k < n; ++k)
-        s.push_back({uint32_t(20000 + 37 * k), uint16_t(1500 + k % 300), uint16_t(1600 + k % 200),
-                     uint8_t(100 + k % 50), uint16_t(k % 1000)});
-    return s;
-}
-
-// Bytes of a slow ramp, never 0x11, so that no separator appears.
 // The start clock of the dated images: 12:15:30 on 5 March 2021.
 constexpr std::array<uint8_t, 7> kDefaultStart = {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
 
@@ -390,9 +381,11 @@ std::array<uint8_t, 256> DefaultCalibrationTable() {
 
 std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t number) {
     const std::string model = p.instrument;
+    // The gauges hold two well surveys; ГОЗ counts its periods in tenths.
+    const GaugeSurvey& survey = GaugeSurveys(model == "ГОЗ");
     GaugeImage g;
     g.number = number;
-    g.samples = GaugeSamples(200);
+    g.samples = survey.samples;
     if (model == "ГОЗ") {
         g.layout = GaugeLayout::Goz;
         g.numberOffset = 5;
@@ -405,8 +398,7 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
     }
     if (model == "ЛОФ-И" || model == "ЛОФ-И2") {
         const bool i2 = model == "ЛОФ-И2";
-        std::array<uint8_t, 24> counts{200};
-        g.head = LofHead(i2, number, {10, 1, 1, 1, 1, 1, 1, 1}, counts, DefaultCalibrationTable(),
+        g.head = LofHead(i2, number, survey.periods, survey.counts, DefaultCalibrationTable(),
                          kDefaultStart);
         return GaugeDump(g);
     }
@@ -433,18 +425,21 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
         FlowImage f;
         f.number = number;
         f.titleNumber = number;
-        for (int k = 0; k < 200; ++k) f.samples.push_back({500, uint16_t(k), int16_t(k - 100)});
+        f.samples = FlowmeterSurvey().samples;
         return FlowDump(f);
     }
     if (model == "ДОНК-5.2") {
         Donk52Recording r;
         r.number = number;
-        r.schedule[0] = {60, 1, 1, 1, 10};
+        // The surveys: the first two minutes every channel each second (the
+        // voltage every ten), then at the gauges' 20 s (the voltage a minute).
+        constexpr uint32_t kQuick = 120, kPeriod = 20;
+        const uint32_t seconds = uint32_t(std::lround(survey.stated.back().minute * 60));
+        r.schedule[0] = {kQuick, 1, 1, 1, 10};
+        r.schedule[1] = {(seconds - kQuick) / kPeriod * kPeriod, kPeriod, kPeriod, kPeriod,
+                         3 * kPeriod};
         r.calibration = DefaultCalibrationTable();
-        r.signal = [](uint32_t second) {
-            return GaugeSample{20000 + second, uint16_t(1500 + second), 1600, 90,
-                               uint16_t(second % 7)};
-        };
+        r.signal = [](uint32_t second) { return GaugeSurveySampleAt(float(second) / 60); };
         return Donk52Dump({r});
     }
     if (model == "ГК" || model.starts_with("ПЕЛ-32")) {
@@ -496,6 +491,17 @@ void RegisterByteMemoryModels() {
                 // The gamma tools record their counts in the first interval.
                 if (p.countBytes == 25 && !p.periods) m->counts = GammaCountBlock({100000}, 0x01);
                 m->memory = DefaultByteMemoryImage(p, m->number);
+                // The schedule that memory was recorded by.
+                if (p.periods) {
+                    const bool flow = p.flowmeter;
+                    const std::array<uint8_t, 8>& periods =
+                        flow ? FlowmeterSurvey().periods
+                             : GaugeSurveys(p.instrument == std::string("ГОЗ")).periods;
+                    const std::array<uint8_t, 24>& counts =
+                        flow ? FlowmeterSurvey().counts : GaugeSurveys().counts;
+                    m->periods = periods;
+                    std::copy(counts.begin(), counts.end(), m->counts.begin());
+                }
                 return std::unique_ptr<Model>(std::move(m));
             });
     });

@@ -646,4 +646,188 @@ std::array<uint8_t, 256> DeviceTable(std::initializer_list<std::vector<uint8_t>>
     return table;
 }
 
+namespace {
+
+// A path in depth: the knots (minute, metres), straight lines between.
+class DepthPath {
+  public:
+    explicit DepthPath(float depth) { knots_.push_back({0, depth}); }
+    // Moves to depth at speed metres a minute (0: stands for minutes).
+    DepthPath& Move(float depth, float speed) {
+        const float from = knots_.back().second;
+        knots_.push_back({End() + std::abs(depth - from) / speed, depth});
+        return *this;
+    }
+    DepthPath& Stand(float minutes) {
+        knots_.push_back({End() + minutes, knots_.back().second});
+        return *this;
+    }
+    float End() const { return knots_.back().first; }
+    float At(float minute) const {
+        if (minute <= knots_.front().first) return knots_.front().second;
+        for (size_t i = 1; i < knots_.size(); ++i) {
+            const auto [t0, d0] = knots_[i - 1];
+            const auto [t1, d1] = knots_[i];
+            if (minute <= t1) return t1 == t0 ? d1 : d0 + (d1 - d0) * (minute - t0) / (t1 - t0);
+        }
+        return knots_.back().second;
+    }
+
+  private:
+    std::vector<std::pair<float, float>> knots_;
+};
+
+// A schedule of one period for n records: the first interval holds them all.
+void OnePeriod(std::array<uint8_t, 8>& periods, std::array<uint8_t, 24>& counts, uint8_t period,
+               size_t n) {
+    periods.fill(period);
+    counts.fill(0);
+    for (size_t b = 0; b < 3; ++b) counts[b] = uint8_t(n >> (8 * b));
+}
+
+// A trip of a gauge survey: down with a stop every stopEvery metres, the
+// bottom, up with the same stops.
+struct GaugeTrip {
+    float depth, speed, stopEvery, stopMinutes, bottomMinutes;
+};
+
+GaugeSurvey MakeGaugeSurveys(bool tenths) {
+    constexpr float kSurface = 15, kGradient = 0.025f;  // °C, °C a metre
+    constexpr int kPeriodSeconds = 20;
+    DepthPath path(0);
+    path.Stand(10);
+    // The spans the tool stood at a bottom: the pressure builds up there.
+    std::vector<std::pair<float, float>> bottoms;
+    const GaugeTrip trips[] = {{2000, 50, 500, 10, 180}, {1200, 40, 400, 10, 120}};
+    for (const GaugeTrip& t : trips) {
+        for (float d = t.stopEvery; d < t.depth; d += t.stopEvery)
+            path.Move(d, t.speed).Stand(t.stopMinutes);
+        path.Move(t.depth, t.speed);
+        bottoms.push_back({path.End(), path.End() + t.bottomMinutes});
+        path.Stand(t.bottomMinutes);
+        for (float d = t.depth - t.stopEvery; d > 0; d -= t.stopEvery)
+            path.Move(d, t.speed).Stand(t.stopMinutes);
+        path.Move(0, t.speed).Stand(&t == &trips[0] ? 30 : 10);
+    }
+    // The schedule: three records 10 s apart, three 15 s apart, then one
+    // every 20 s; the record times follow its interval accounting.
+    std::array<uint32_t, 8> seconds;
+    seconds.fill(kPeriodSeconds);
+    seconds[0] = 10;
+    seconds[1] = 15;
+    GaugeSurvey s;
+    const size_t n = size_t((path.End() * 60 - 75) / kPeriodSeconds) + 7;
+    const std::array<uint32_t, 8> counts = {3, 2, uint32_t(n - 7)};
+    for (size_t i = 0; i < 8; ++i) {
+        s.periods[i] = uint8_t(tenths ? 10 * seconds[i] : seconds[i]);
+        for (size_t b = 0; b < 3; ++b) s.counts[3 * i + b] = uint8_t(counts[i] >> (8 * b));
+    }
+    size_t interval = 0;
+    uint32_t counter = 0, at = 0;
+    float t = kSurface, tp = kSurface + 0.5f, lastDepth = 0, lastMinute = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (++counter > counts[interval]) {
+            interval = std::min<size_t>(interval + 1, 7);
+            counter = 0;
+        }
+        const float minute = float(at) / 60, depth = path.At(minute);
+        at += seconds[interval];
+        const float step = minute - lastMinute;
+        lastMinute = minute;
+        const float tLag = 1 - std::exp(-step / 6), tpLag = 1 - std::exp(-step / 8);
+        double buildUp = 0;
+        for (auto [from, to] : bottoms)
+            if (minute >= from) {
+                const double b = 1.8 * (1 - std::exp(-(std::min(minute, to) - from) / 25));
+                buildUp += minute > to ? b * std::exp(-(minute - to) / 3) : b;
+            }
+        const float p = float(0.1 + 0.00981 * depth + buildUp + 0.002 * std::sin(double(k) * 2.3));
+        t += (kSurface + kGradient * depth - t) * tLag;
+        tp += (kSurface + 0.5f + kGradient * depth - tp) * tpLag;
+        GaugeSample g;
+        g.temperatureCode = GaugeTemperatureCode(t);
+        g.pressureTemperatureCode = GaugeTemperatureCode(tp);
+        // The pressure is read at the sensor's temperature as its code gives it.
+        g.pressureCode = GaugePressureCode(p, (g.pressureTemperatureCode - 1000) / 10.0);
+        g.voltage = uint8_t(std::lround(120 - 10.0 * double(k) / double(n)));
+        const bool joint = std::floor(depth / 10) != std::floor(lastDepth / 10);
+        g.locator = uint16_t(100 + (joint ? 900 : 0) + int(k * 7 % 23));
+        lastDepth = depth;
+        s.samples.push_back(g);
+        s.stated.push_back({minute, depth, p, t, tp});
+    }
+    return s;
+}
+
+FlowSurvey MakeFlowmeterSurvey() {
+    constexpr int kPeriodSeconds = 10;
+    constexpr float kStand = 6, kDown = 10, kUp = 20;  // minutes; metres a minute
+    const float rpm[] = {360, 270, 180, 90, 18};
+    FlowSurvey s;
+    DepthPath path(1000);
+    for (size_t i = 0; i < std::size(rpm); ++i) {
+        const float depth = 1000 + 20 * float(i);
+        if (i > 0) path.Move(depth, kDown);
+        s.stations.push_back({depth, path.End(), path.End() + kStand, rpm[i]});
+        path.Stand(kStand);
+    }
+    path.Move(1000, kUp);
+    // The flow at a depth: a station's above it, down to the next station.
+    auto flowAt = [&](float depth) {
+        float r = rpm[0];
+        for (const FlowStation& st : s.stations)
+            if (depth >= st.depth) r = st.rpm;
+        return r;
+    };
+    const size_t n = size_t(path.End() * 60 / kPeriodSeconds) + 1;
+    OnePeriod(s.periods, s.counts, kPeriodSeconds, n);
+    float lastDepth = path.At(0);
+    for (size_t k = 0; k < n; ++k) {
+        const float minute = float(k) * kPeriodSeconds / 60, depth = path.At(minute);
+        const float next = path.At(minute + 1.0f / 60);
+        // Moving down the spinner meets the flow slower, moving up faster.
+        const float cable = next > depth ? -6 * kDown : next < depth ? 6 * kUp : 0;
+        const int noise = int(k % 3) - 1;
+        FlowSample f;
+        f.voltage = uint16_t(360 - k / 10);
+        const bool joint = std::floor(depth / 10) != std::floor(lastDepth / 10);
+        f.locator = uint16_t(joint ? 860 : 60);
+        f.spinner = int16_t(std::lround((flowAt(depth) + cable) * kPeriodSeconds / 60) + noise);
+        lastDepth = depth;
+        s.samples.push_back(f);
+    }
+    for (size_t j = 0; float(j) * 2 / 60 <= path.End(); ++j)
+        s.depthEveryTwoSeconds.push_back(path.At(float(j) * 2 / 60));
+    return s;
+}
+
+}  // namespace
+
+const GaugeSample& GaugeSurveySampleAt(float minute) {
+    const GaugeSurvey& s = GaugeSurveys();
+    const auto later =
+        std::upper_bound(s.stated.begin(), s.stated.end(), minute,
+                         [](float m, const GaugeSurveyPoint& p) { return m < p.minute; });
+    const size_t k = size_t(std::max<ptrdiff_t>(later - s.stated.begin() - 1, 0));
+    return s.samples[k];
+}
+
+const GaugeSurvey& GaugeSurveys(bool tenths) {
+    static const GaugeSurvey seconds = MakeGaugeSurveys(false), inTenths = MakeGaugeSurveys(true);
+    return tenths ? inTenths : seconds;
+}
+
+uint16_t GaugeTemperatureCode(double celsius) {
+    return uint16_t(std::lround(1000 + 10 * celsius));
+}
+
+uint32_t GaugePressureCode(double mpa, double sensorCelsius) {
+    return uint32_t(std::lround(10000 + 1000 * mpa / (1 + sensorCelsius / 100)));
+}
+
+const FlowSurvey& FlowmeterSurvey() {
+    static const FlowSurvey s = MakeFlowmeterSurvey();
+    return s;
+}
+
 }  // namespace devsim

@@ -72,6 +72,44 @@ std::vector<uint8_t> GaugeRecord(GaugeLayout layout, const GaugeSample& sample);
 // the last whole record).
 std::vector<uint8_t> GaugeDump(const GaugeImage& image);
 
+// Two well surveys as an autonomous gauge records them in one recording,
+// switched on at the surface of the first well and off after the second:
+// down to 2000 m with a stop every 500 m, three hours at the bottom while
+// the pressure builds up, back up with the same stops; half an hour at the
+// surface; down to 1200 m with a stop every 400 m, two hours at the bottom,
+// back up. The temperatures follow the depth with a lag, the battery sags,
+// the locator kicks at every casing joint passed. The codes are those the
+// gauges' own calibration table (DefaultCalibrationTable) turns into the
+// stated values, inside its points.
+struct GaugeSurveyPoint {
+    float minute = 0;
+    float depth = 0;                // m
+    float pressure = 0;             // MPa
+    float temperature = 0;          // °C
+    float pressureTemperature = 0;  // °C, the pressure sensor's
+};
+
+struct GaugeSurvey {
+    // The schedule the records were taken by (after a few quicker ones, one
+    // every 20 s) as the instrument answers it: the period bytes and the 24
+    // count bytes.
+    std::array<uint8_t, 8> periods{};
+    std::array<uint8_t, 24> counts{};
+    std::vector<GaugeSample> samples;
+    std::vector<GaugeSurveyPoint> stated;  // what each sample measured
+};
+
+// tenths: the periods count tenths of a second (ГОЗ).
+const GaugeSurvey& GaugeSurveys(bool tenths = false);
+// The sample the surveys hold at minute: the last one taken by then.
+const GaugeSample& GaugeSurveySampleAt(float minute);
+
+// The codes of the gauges' calibration table: temperature codes 1000 to 2000
+// for 0 to 100 °C; pressure codes 10000 to 30000 for 0 to 20 MPa at 0 °C and
+// 0 to 40 MPa at 100 °C of the pressure sensor, straight lines between.
+uint16_t GaugeTemperatureCode(double celsius);
+uint32_t GaugePressureCode(double mpa, double sensorCelsius);
+
 // The head of a ЛОФ-И (344 bytes) or ЛОФ-И2 (352 bytes) recording: 8-byte
 // records whose first byte is not used, holding the periods, the counts, the
 // calibration table, the model flag at 344 (not 0 for ЛОФ-И) and, for ЛОФ-И2,
@@ -136,6 +174,29 @@ struct FlowImage {
     std::vector<FlowSample> samples;
     std::vector<size_t> starts;  // a further recording's header before these samples
 };
+
+// A flowmeter's log past five stations, one record every 10 s: the tool
+// stands six minutes at 1000, 1020, 1040, 1060 and 1080 m, moves 20 m down
+// at 10 m/min between them, and is pulled back up to 1000 m at 20 m/min.
+// Standing, the spinner turns with the flow left at that depth (less the
+// deeper, past the inflows); moving, the cable speed adds or takes away.
+// The depth recorder logged the same run, a sample every 2 s from the same
+// start, so that the stops show on the loaded depth curve.
+struct FlowStation {
+    float depth = 0;  // m
+    float fromMinute = 0, toMinute = 0;
+    float rpm = 0;  // the spinner while standing, revolutions per minute
+};
+
+struct FlowSurvey {
+    std::array<uint8_t, 8> periods{};
+    std::array<uint8_t, 24> counts{};
+    std::vector<FlowSample> samples;
+    std::vector<FlowStation> stations;
+    std::vector<double> depthEveryTwoSeconds;  // m
+};
+
+const FlowSurvey& FlowmeterSurvey();
 
 std::vector<uint8_t> FlowRecord(const FlowSample& sample);
 std::vector<uint8_t> FlowDump(const FlowImage& image);
@@ -265,7 +326,7 @@ std::vector<uint8_t> SignalDump(const SignalImage& image);
 enum class FelLayout { FelA, FelNmAs, Orp };
 
 struct FelHalfSample {
-    std::vector<int32_t> big;    // as many as the layout holds; missing ones 0
+    std::vector<int32_t> big;  // as many as the layout holds; missing ones 0
     std::vector<int32_t> small;
     uint32_t h = 0;  // ФЕЛ-НМ-АС
 };
@@ -351,8 +412,7 @@ struct FelNmAdSample {
     uint16_t temperatureCode = 0;
 };
 
-using FelNmAdSignal =
-    std::function<FelNmAdSample(size_t task, uint32_t cycle, size_t scenario)>;
+using FelNmAdSignal = std::function<FelNmAdSample(size_t task, uint32_t cycle, size_t scenario)>;
 
 struct FelNmAdImage {
     uint8_t number = 0;

@@ -1,5 +1,6 @@
 #include "devsim/sample_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "devsim/models_actions.h"
@@ -13,23 +14,17 @@ namespace {
 constexpr uint8_t kNumber = 7;
 constexpr std::array<uint8_t, 8> kTenSeconds = {10, 10, 10, 10, 10, 10, 10, 10};
 
-// Sample k of a well survey of n: down, a while at the bottom, back up.
-GaugeSample SurveySample(size_t k, size_t n) {
-    const double third = double(n) / 3;
-    const double x = k < third ? k / third : k < 2 * third ? 1.0 : (double(n) - k) / third;
-    return {uint32_t(20000 + 40000 * x), uint16_t(1500 + 300 * x), uint16_t(1600 + 250 * x), 120,
-            uint16_t(k % 24 == 0 ? 900 : 100)};
-}
-
 SampleRecord Gauge(const char* model, GaugeLayout layout, size_t numberOffset) {
+    const GaugeSurvey& survey = GaugeSurveys();
     GaugeImage g;
     g.layout = layout;
     g.number = kNumber;
     g.numberOffset = numberOffset;
-    for (size_t k = 0; k < 240; ++k) g.samples.push_back(SurveySample(k, 240));
+    g.samples = survey.samples;
     SampleRecord r{.model = model, .name = std::string(model) + "№7"};
     r.calibration = DefaultCalibrationTable();
-    r.periods = kTenSeconds;
+    r.periods = survey.periods;
+    std::copy(survey.counts.begin(), survey.counts.end(), r.counts.begin());
     r.dump = GaugeDump(g);
     return r;
 }
@@ -74,15 +69,13 @@ SampleRecord FelOrp() {
     return r;
 }
 
+// The depth of the flowmeter's run, so that its stops can be found in the
+// flowmeter's record read from the simulator.
 SampleRecord DepthRecord() {
     constexpr uint8_t kStepByte = 10;  // 1 cm a pulse
-    std::vector<double> metres;
-    for (int k = 0; k <= 60; ++k) metres.push_back(0.5 * k);
-    for (int k = 0; k < 10; ++k) metres.push_back(30);
-    for (int k = 60; k >= 0; --k) metres.push_back(0.5 * k);
     SampleRecord r{.model = "ЗЫВ", .name = "ЗЫВ"};
     r.pulseStep = kStepByte * 0.1f;
-    r.dump = DepthRecorderMemory(metres, kStepByte);
+    r.dump = DepthRecorderMemory(FlowmeterSurvey().depthEveryTwoSeconds, kStepByte);
     return r;
 }
 

@@ -35,10 +35,10 @@ struct SampleRecord {
 // One record of each of those models, in that order:
 //   ШУМОМЕР   300 records 10 s apart, the tool moving past two leaks (the
 //             four bands rise) and collars (the locator);
-//   КЕБ, ЛОФ, ДОНК  a well survey of 240 records 10 s apart: down, a while
-//             at the bottom, back up;
+//   КЕБ, ЛОФ, ДОНК  the gauges' two well surveys (GaugeSurveys);
 //   ФЕЛ-ОРП   the defectoscopes' run past five defects (FelDefectFrame);
-//   ЗЫВ       a depth record: down to 30 m, a stop, back up.
+//   ЗЫВ       the depth of the flowmeter's run past five stations
+//             (FlowmeterSurvey), the depth table its record takes.
 std::vector<SampleRecord> SampleRecords();
 
 }  // namespace devsim
