@@ -169,9 +169,9 @@ struct FileLoad {
     // ФЕЛ-НМ-АД: the load leaves DeviceRecordSize as it was (the search and
     // the memory read set the row's 0).
     bool keepsRecordSize = false;
-    // The dump byte of the title "Прибор %s №%d"; 0 keeps the path. The
-    // memory read's title (ByteRead) is another column: the flowmeter, КЕБ3,
-    // КЕБ3-150, КЕБ4 and ЛОФ-И are titled only by the memory read.
+    // The dump byte of the title "Прибор %s №%d"; 0 keeps the path. A record
+    // opened from its file reads the title its memory read gave it (ByteRead
+    // names the same byte); the flowmeter's file keeps its path.
     uint8_t titleByte = 0;
     // КЕБ: a pair of 0x11 eight apart counts only where the two records'
     // last bytes (o + 7 and o + 15) agree. The memory read does not ask.

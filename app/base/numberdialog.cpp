@@ -14,16 +14,37 @@ std::optional<float> ParseUserNumber(const QString& text) {
     return static_cast<float>(v);
 }
 
-std::optional<float> AskNumber(QWidget* parent, const std::string& caption,
-                               const std::string& proposal) {
-    TInputNumber dialog(parent);
-    dialog.setWindowTitle(QString::fromStdString(caption));
-    if (!proposal.empty()) dialog.NUMBER->setText(QString::fromStdString(proposal));
+namespace {
+
+// The shown dialog's number; a text that is not one is reported.
+std::optional<float> NumberOf(TInputNumber& dialog, QWidget* parent) {
     if (dialog.ShowModal() != kModalOk) return std::nullopt;
     const std::optional<float> v = ParseUserNumber(dialog.NUMBER->text());
     if (!v)
         ShowWarning(parent, "Введено не число: \"" + dialog.NUMBER->text().toStdString() + "\"");
     return v;
+}
+
+}  // namespace
+
+std::optional<float> AskNumber(QWidget* parent, const std::string& caption,
+                               const std::string& proposal) {
+    TInputNumber dialog(parent);
+    dialog.setWindowTitle(QString::fromStdString(caption));
+    if (!proposal.empty()) dialog.NUMBER->setText(QString::fromStdString(proposal));
+    return NumberOf(dialog, parent);
+}
+
+void ShowValueHint(TInputNumber& dialog) {
+    dialog.NUMBER->clear();
+    dialog.NUMBER->setPlaceholderText("введите значение");
+}
+
+std::optional<float> AskValue(QWidget* parent, const std::string& caption) {
+    TInputNumber dialog(parent);
+    dialog.setWindowTitle(QString::fromStdString(caption));
+    ShowValueHint(dialog);
+    return NumberOf(dialog, parent);
 }
 
 std::optional<std::string> AskText(QWidget* parent, const std::string& caption,

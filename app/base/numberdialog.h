@@ -8,6 +8,7 @@
 #include <string>
 
 class QWidget;
+class TInputNumber;
 
 // The number a text holds: a float in C notation with '.' or ',' as the
 // decimal separator, blanks around it allowed, nothing else; finite values
@@ -19,6 +20,12 @@ std::optional<float> ParseUserNumber(const QString& text);
 // that is not a number is reported to the user and gives nothing.
 std::optional<float> AskNumber(QWidget* parent, const std::string& caption,
                                const std::string& proposal = {});
+
+// The dialog with an empty edit that shows the hint "введите значение" until
+// the user types; the number on "Применить", as AskNumber.
+std::optional<float> AskValue(QWidget* parent, const std::string& caption);
+// Puts the dialog's edit in that state.
+void ShowValueHint(TInputNumber& dialog);
 
 // The same dialog for a text: what the edit holds on "Применить".
 std::optional<std::string> AskText(QWidget* parent, const std::string& caption,

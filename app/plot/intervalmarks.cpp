@@ -56,22 +56,25 @@ std::vector<LABELINTERV*> SortedMarks(DATAFLOAT& curve) {
     return out;
 }
 
-bool ToggleMark(DATAFLOAT& target, PLANSHET& surface, int x, bool fallback, uint32_t& counter) {
+bool RemoveMarkNear(DATAFLOAT& target, PLANSHET& surface, int x) {
     LINK* link = target.LinkCurrent();
-    if (!link) return false;
-    if (link->NumbElements() > 1) {
-        link->Sorting(nullptr);
-        for (unsigned long i = 1; i < link->NumbElements(); ++i) {
-            OBJ** entry = link->GetLabel(i);
-            if (!entry || !*entry || std::strcmp((*entry)->TypeObj(), LABELINTERV::kClassName))
-                continue;
-            const float at = static_cast<LABELINTERV*>(*entry)->First;
-            if (std::fabs(double(target.Phys2PointA(at, &surface, 0)) - x) <= kMarkReach) {
-                link->DelLabel(i, i);
-                return false;
-            }
+    if (!link || link->NumbElements() < 2) return false;
+    link->Sorting(nullptr);
+    for (unsigned long i = 1; i < link->NumbElements(); ++i) {
+        OBJ** entry = link->GetLabel(i);
+        if (!entry || !*entry || std::strcmp((*entry)->TypeObj(), LABELINTERV::kClassName))
+            continue;
+        const float at = static_cast<LABELINTERV*>(*entry)->First;
+        if (std::fabs(double(target.Phys2PointA(at, &surface, 0)) - x) <= kMarkReach) {
+            link->DelLabel(i, i);
+            return true;
         }
     }
+    return false;
+}
+
+bool ToggleMark(DATAFLOAT& target, PLANSHET& surface, int x, bool fallback, uint32_t& counter) {
+    if (!target.LinkCurrent() || RemoveMarkNear(target, surface, x)) return false;
     const float position = target.Point2PhysA(x, &surface, 0);
     PENCIL* curvePen = target.PencilCurrent();
     const MarkPen pen{curvePen ? curvePen->COLOR : 0, fallback ? 0 : 2, fallback ? 4 : 1};
@@ -149,8 +152,7 @@ void CutRangesByEdits(DATA& c, const std::vector<CutRange>& ranges) {
     for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
         if (r->first <= r->last) c.DelData(r->first, r->last);
         const unsigned long n = c.NumbElements();
-        for (unsigned long e = r->first; e < n; ++e)
-            c.SetIndex(c.GetIndex(e, 1) - r->length, e);
+        for (unsigned long e = r->first; e < n; ++e) c.SetIndex(c.GetIndex(e, 1) - r->length, e);
     }
     c.Sorting(nullptr);
 }

@@ -23,6 +23,10 @@ bool IsOwnCurve(DATAFLOAT& curve);
 // The marks of a curve's label list after sorting it, in position order.
 std::vector<LABELINTERV*> SortedMarks(DATAFLOAT& curve);
 
+// Removes the first mark of target within 4 points of the axis-frame
+// abscissa x (points); false when none lies there.
+bool RemoveMarkNear(DATAFLOAT& target, PLANSHET& surface, int x);
+
 // A right click at the axis-frame abscissa x (points) on target: removes the
 // first mark within 4 points, else adds a mark numbered by *counter there.
 // fallback: the target is the time or depth curve, not a picked curve.

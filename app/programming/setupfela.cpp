@@ -6,6 +6,7 @@
 
 #include "base/globals.h"
 #include "base/progressform.h"
+#include "base/userio.h"
 #include "programming/scenarioform.h"
 #include "programming/setupfelaexchange.h"
 #include "programming/setupprograms.h"
@@ -95,6 +96,11 @@ void TSETUPFELA::FormCreate() {
         box->lineEdit()->setMaxLength(4);
         box->setEditText(box == WM1 || box == WM2 ? "1" : "0");
     }
+    // The free-memory panel is as wide as its widest figure, so that no
+    // figure is ever cut: ten digits hold whatever the boxes can give.
+    NUMB->setText("Не хватает 0000000000");
+    NUMB->setMinimumWidth(NUMB->sizeHint().width());
+    NUMB->clear();
     LISTSETUP->lineEdit()->setMaxLength(100);
     for (const std::string& name : SetupProgramNames(SetupIniFolder)) LISTSETUP->addItem(Q(name));
     LISTSETUP->setEditText("");
@@ -176,7 +182,16 @@ void TSETUPFELA::READSETUPClick() {
 void TSETUPFELA::WRITESETUPClick() {
     SETUPDEVSB->showMessage("");
     UpdateScheduleAndFreeMemory();
-    const FelaSetupBlock block = FelaSetupBlockOf(Intervals());
+    const FelaIntervals intervals = Intervals();
+    // A run larger than the memory stops recording when the memory is full:
+    // the user decides whether that is what he wants.
+    if (const int64_t free = FelaFreeBytes(DeviceMemorySize, intervals); free < 0) {
+        if (!Io().askYesNo(this, "Предупреждение", FelaOverflowQuestion(-free))) {
+            SETUPDEVSB->showMessage("Установка не записана в прибор");
+            return;
+        }
+    }
+    const FelaSetupBlock block = FelaSetupBlockOf(intervals);
     DefectoscopeExchangeResult result = DefectoscopeExchangeResult::Failed;
     RunWithProgress(this, kWriteCaption,
                     [&](ProgressChannel& p) { result = WriteFelaSetup(block, &p); });

@@ -3,7 +3,8 @@
 // each a delay, a working time and the switches of its channels (T,P, K1,
 // K2), with the memory they leave free of DeviceMemorySize. The tool bar
 // reads the set-up block from the instrument and writes it back with a
-// read-back check, each on a worker under the progress window. The program
+// read-back check, each on a worker under the progress window; a set-up the
+// memory cannot hold is written only when the user agrees. The program
 // buttons of the schedule dialog's tool bar are shown, but this set-up has no
 // programs of its own, so they stay disabled; the list shows the names kept
 // in "setup.ini".

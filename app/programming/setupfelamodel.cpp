@@ -36,6 +36,12 @@ FelaMemoryTexts FelaMemoryTextsOf(uint32_t memorySize, const FelaIntervals& inte
     return t;
 }
 
+std::string FelaOverflowQuestion(int64_t missing) {
+    return "Установка не помещается в память прибора: не хватает " + std::to_string(missing) +
+           " байт, и прибор перестанет записывать, когда память заполнится. Записать установку "
+           "в прибор ?";
+}
+
 FelaSetupBlock FelaSetupBlockOf(const FelaIntervals& intervals) {
     FelaSetupBlock b{};
     for (size_t k = 0; k < 2; ++k) {

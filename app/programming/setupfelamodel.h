@@ -39,6 +39,9 @@ struct FelaMemoryTexts {
 };
 FelaMemoryTexts FelaMemoryTextsOf(uint32_t memorySize, const FelaIntervals& intervals);
 
+// The question before writing a set-up that lacks missing bytes of memory.
+std::string FelaOverflowQuestion(int64_t missing);
+
 // Fields wider than 24 bits keep their low bits, as the instrument's fields
 // are; the dialog never gives more than 72 h 59 min.
 FelaSetupBlock FelaSetupBlockOf(const FelaIntervals& intervals);

@@ -29,6 +29,7 @@ constexpr int kWhite = 0xFFFFFF;
 constexpr unsigned char kRestore = 0, kSave = 1;
 constexpr float kZeroScale = 0.1f;
 constexpr float kZoomIn = 1.25f, kZoomOut = 0.8f;
+constexpr int32_t kHidden = 1;  // the draw type of a curve not drawn
 
 bool IsClass(OBJ* o, const char* name) {
     return o && std::strcmp(o->TypeObj(), name) == 0;
@@ -250,6 +251,14 @@ void ZoomAbscissa(CurveView& v, float factor) {
 // ------------------------------------------------------------ presses
 
 void MarkAt(CurveView& v, DATAFLOAT* picked, POSITIONPOINT p) {
+    // A mark's line crosses the whole plot: a click on it away from its
+    // curve takes that mark away rather than putting one on the time curve.
+    if (!picked)
+        for (DATAFLOAT* c : ViewCurves(v, false))
+            if (PLANSHET* s = c->PlanshetCurrent();
+                s && TypeDraw(*c) != kHidden &&
+                RemoveMarkNear(*c, *s, s->ConvertRel2AO(p.x, p.y).x))
+                return;
     DATAFLOAT* target = picked ? picked : AxisCurve(v);
     PLANSHET* s = target ? target->PlanshetCurrent() : nullptr;
     if (!s) return;
@@ -300,6 +309,9 @@ void LeftDown(CurveView& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
         shiftEmpty();
         textRoundTrip();
     }
+    // A press that opened a window loses its release to that window: no band
+    // is left waiting for it.
+    if ((shift && !c && o.shiftLeftEmpty) || (alt && o.altTextRoundTrip)) v.Edit().BandArmed = 0;
 }
 
 void RightDown(CurveView& v, Qt::KeyboardModifiers mods, POSITIONPOINT p) {
@@ -723,7 +735,7 @@ void ViewerMouseMove(CurveView& v, Qt::KeyboardModifiers mods, int x, int y) {
     ReadOut(v, p);
 }
 
-void ViewerMouseUp(CurveView& v, Qt::MouseButton, Qt::KeyboardModifiers mods, int x, int y) {
+void ViewerMouseUp(CurveView& v, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
     if (Busy(v)) return;
     PLANSHETWINDOWS98HND* s = Surface(v);
     const POSITIONPOINT p = FormPoint(x, y);
@@ -750,5 +762,7 @@ void ViewerMouseUp(CurveView& v, Qt::MouseButton, Qt::KeyboardModifiers mods, in
         return;
     }
     if (shift || !s) return;
-    if (bandArmed && !(a == b)) Band(v, a, b);
+    // Only the left button draws a band; another button's release never
+    // zooms or shows everything.
+    if (button == Qt::LeftButton && bandArmed && !(a == b)) Band(v, a, b);
 }

@@ -172,7 +172,7 @@ std::optional<double> AskUpperLimit(CurveView& v) {
     for (;;) {
         TInputNumber dialog;
         dialog.setWindowTitle("Верхний предел измерения");
-        dialog.NUMBER->setText("введите значение");
+        ShowValueHint(dialog);
         if (dialog.ShowModal() != kModalOk) return std::nullopt;
         const std::optional<float> value = ParseUserNumber(dialog.NUMBER->text());
         if (!value)
@@ -354,8 +354,7 @@ void GaugeTestProtocol(CurveView& v) {
                    .reference = [](unsigned k) -> std::optional<double> {
                        char caption[64];
                        std::snprintf(caption, sizeof caption, "Эталонное давление %u", k);
-                       if (std::optional<float> r = AskNumber(nullptr, caption, "введите значение"))
-                           return *r;
+                       if (std::optional<float> r = AskValue(nullptr, caption)) return *r;
                        return std::nullopt;
                    }});
     if (test.cancelled) return;

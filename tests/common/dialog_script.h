@@ -106,14 +106,15 @@ inline DialogScript::Step Press(const char* button) {
     return Fill({}, button);
 }
 
-// The number dialog: its caption and proposed text checked, text typed,
-// "Продолжить".
+// The number dialog asking for a value: its caption checked and its edit
+// empty with the hint, text typed, "Продолжить".
 inline DialogScript::Step Number(const char* caption, const char* text) {
     return [caption, text](QDialog& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), caption);
         QLineEdit* e = Edit(d, "NUMBER");
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->text().toStdString(), "введите значение");
+        EXPECT_EQ(e->text().toStdString(), "");
+        EXPECT_EQ(e->placeholderText().toStdString(), "введите значение");
         e->setText(QString::fromUtf8(text));
         Click(d, "OKBtn");
     };

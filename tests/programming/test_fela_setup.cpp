@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
 #include "link/comport.h"
@@ -168,6 +169,68 @@ TEST_F(FelaSetup, AWriteSendsTheBytesOneAtATimeAndVerifies) {
     for (size_t i = 2; i <= 14; ++i) EXPECT_GE(at[i] - at[i - 1], milliseconds(50)) << i;
     EXPECT_GE(at[14] - at[1], milliseconds(13 * 100 - 50));
     EXPECT_EQ(PortHandle.State(), PortState::Closed);
+}
+
+// A set-up larger than the memory would stop the recording part-way: the
+// write asks first, and "Нет" sends the instrument nothing. One that fits is
+// written without a question.
+TEST_F(FelaSetup, ASetUpThatDoesNotFitIsWrittenOnlyWhenTheUserSaysYes) {
+    FelaTimings().bytePauseMs = 1;
+    auto port = Instrument();
+    const Bytes held = Block(60, 120, 0x01, 0, 60, 0x00);
+    struct Case {
+        const char* what;
+        const char* work1Hours;
+        std::deque<bool> answers;
+        bool written;
+        const char* status;
+    };
+    // 72 h 1 min at 104 bytes a second and a minute at 1: 26963100 bytes.
+    const Case cases[] = {
+        {"does not fit, no", "72", {false}, false, "Установка не записана в прибор"},
+        {"does not fit, yes", "72", {true}, true, "Прибор запрограммирован"},
+        {"fits", "1", {}, true, "Прибор запрограммирован"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Keep(*port, held);
+        port->sim().ClearReceived();
+        TSETUPFELA d;
+        d.WH1->setEditText(c.work1Hours);
+        DialogScript script({}, c.answers);
+        QTest::mouseClick(d.WRITESETUP, Qt::LeftButton);
+        if (!c.answers.empty()) {
+            ASSERT_EQ(script.questions.size(), 1u);
+            EXPECT_NE(script.questions[0].find("не хватает 9137308 байт"), std::string::npos)
+                << script.questions[0];
+        }
+        EXPECT_EQ(Status(d), c.status);
+        if (c.written) {
+            const FelaSetupBlock sent = FelaSetupBlockOf(d.Intervals());
+            EXPECT_EQ(Kept(*port), Bytes(sent.begin(), sent.end()));
+            EXPECT_FALSE(port->sim().Received().empty());
+        } else {
+            EXPECT_EQ(Kept(*port), held);
+            EXPECT_TRUE(port->sim().Received().empty());
+        }
+        EXPECT_EQ(PortHandle.State(), PortState::Closed);
+    }
+}
+
+// At its first size the window shows the whole of the free-memory figure,
+// however large, and the two arrows say what they do.
+TEST_F(FelaSetup, TheWholeFigureAndTheArrowsMeaning) {
+    auto port = Instrument();
+    Keep(*port, Block(0x030201, 0x060504, 0x07, 0x0A0908, 0x0D0C0B, 0x0E));
+    TSETUPFELA d;
+    d.show();
+    QTest::mouseClick(d.READSETUP, Qt::LeftButton);
+    ASSERT_EQ(d.NUMB->text().toStdString(), "Не хватает 106137208");
+    QApplication::processEvents();
+    EXPECT_GE(d.NUMB->width(), d.NUMB->sizeHint().width()) << "the figure is cut";
+    EXPECT_TRUE(d.rect().contains(d.NUMB->geometry()));
+    EXPECT_EQ(d.WRITESETUP->toolTip().toStdString(), "Записать установку в прибор");
+    EXPECT_EQ(d.READSETUP->toolTip().toStdString(), "Прочитать установку из прибора");
 }
 
 // A failed exchange says so and leaves the form as it was.

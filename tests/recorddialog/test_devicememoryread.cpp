@@ -197,9 +197,8 @@ struct FileBlock {
 enum class Window { Data, Own, Scenario, None };
 
 // The record's title after the read: "Прибор <model> №<n>" with n the dump's
-// byte at the offset given, the title it had before, or not checked.
+// byte at the offset given, or not checked.
 constexpr int kTitleUnchecked = -1;
-constexpr int kTitleKept = -2;
 
 struct InstrumentRead {
     const char* model;
@@ -223,11 +222,7 @@ const InstrumentRead kInstrumentReads[] = {
     {"КЕБ3", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
     {"КЕБ3-150", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
     {"ЛОФ-И", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data},
-    {"ЛОФ-И2",
-     {17, 19, 11, 9, 4, 17},
-     {kClock, kTable, kPeriods, kCounts},
-     Window::Data,
-     kTitleKept},
+    {"ЛОФ-И2", {17, 19, 11, 9, 4, 17}, {kClock, kTable, kPeriods, kCounts}, Window::Data, 7},
     // The 25th count byte in a block of its own.
     {"ДОНК-5",
      {17, 19, 11, 9, 4, 17},
@@ -383,9 +378,7 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
                     << minute;
             }
         }
-        if (c->titleByte == kTitleKept) {
-            EXPECT_EQ(RecordInHand.RecordTitle, "до чтения");
-        } else if (c->titleByte != kTitleUnchecked) {
+        if (c->titleByte != kTitleUnchecked) {
             EXPECT_EQ(RecordInHand.RecordTitle,
                       "Прибор " + model + " №" + std::to_string(memory[c->titleByte]));
         }

@@ -106,12 +106,13 @@ TEST_F(RecordLoad, EveryReadRecordLoadsBackToTheSameCurves) {
             EXPECT_EQ(v->Record().RecordStartMinutes, readCopy.RecordStartMinutes);
             EXPECT_EQ(v->Record().RecordSize, readCopy.RecordSize);
         }
-        // The title names the number byte of the row.
-        if (model == "ДОНК-5" || model == "ГК" || model == "ФЕЛ-А" || model == "ГОЗ") {
-            EXPECT_EQ(RecordInHand.RecordTitle, readTitle);
-        }
-        if (model == "КЕБ4" || model == "ТЕВО-42" || model == "ЛОФ-И2") {
+        // The record reads the title its read gave it, never its path; the
+        // flowmeter's window names it itself.
+        if (model == "РАСХОДОМЕР" || model == "ФЕЛ-НМ-АД") {
             EXPECT_EQ(RecordInHand.RecordTitle, file.string());
+        } else {
+            EXPECT_TRUE(readTitle.starts_with("Прибор " + model + " №")) << readTitle;
+            EXPECT_EQ(RecordInHand.RecordTitle, readTitle);
         }
         CloseViewers();
         fs::remove(file);

@@ -115,6 +115,12 @@ TEST_F(SampleRecords, EachOpensInTheWindowOfItsKind) {
         auto* view = dynamic_cast<CurveView*>(shown[0]);
         ASSERT_NE(view, nullptr);
         EXPECT_GE(MostElements(*view), 100u);
+        // Titled by the instrument's number, as the windows of a memory read.
+        if (sample.name.ends_with("№7")) {
+            EXPECT_TRUE(shown[0]->windowTitle().startsWith(
+                QString::fromStdString("Прибор " + sample.model + " №7 (")))
+                << shown[0]->windowTitle().toStdString();
+        }
         CloseWindows();
         RegisterDeviceDataViewer();
         RegisterDepthRecorderViewer();

@@ -86,6 +86,60 @@ TEST_F(ViewerMouse, RightClicksPutAndRemoveMarks) {
     CloseViewer(second);
 }
 
+// A mark's line runs over the whole plot: a right click on it away from its
+// curve removes that mark rather than putting a second one on the time
+// curve; away from every mark the time curve takes one, as before.
+TEST_F(ViewerMouse, RightClickOnAMarksLineAwayFromItsCurveRemovesIt) {
+    Click(v, At(p, 40, 10.8f), Qt::RightButton);
+    ASSERT_EQ(Marks(p).size(), 1u);
+    const float at = Marks(p)[0];
+    Click(v, Empty(v, PointOf(at) + 3), Qt::RightButton);
+    EXPECT_TRUE(Marks(p).empty());
+    EXPECT_TRUE(Marks(time).empty());
+
+    Click(v, EmptyAt(v, 60), Qt::RightButton);
+    ASSERT_EQ(Marks(time).size(), 1u);
+    Click(v, At(p, 40, 10.8f), Qt::RightButton);
+    Click(v, Empty(v, PointOf(Marks(time)[0]) - 2), Qt::RightButton);
+    EXPECT_TRUE(Marks(time).empty());
+    EXPECT_EQ(Marks(p).size(), 1u) << "the other mark stays";
+}
+
+// Marks put and taken away in a zoomed view leave the view where it was,
+// also after a Shift + left click whose message box took the release.
+TEST_F(ViewerMouse, RightClicksKeepTheZoom) {
+    Drag(v, At(p, 20, 12), At(p, 40, 10), Qt::LeftButton, Qt::NoModifier, Qt::NoModifier);
+    ASSERT_EQ(v->WindowZoomed(), 1);
+    {
+        DialogScript script;
+        Mouse(v, QEvent::MouseButtonPress, EmptyAt(v, 35), Qt::LeftButton, Qt::ShiftModifier);
+        EXPECT_EQ(script.messages.size(), 1u) << "no marks: the protocol says what is missing";
+    }
+    struct View {
+        float scaleA, scaleO, begO, begin, scroll;
+        int bar;
+        bool operator==(const View&) const = default;
+    };
+    auto view = [&] {
+        return View{p->Block()->SCALEA, p->Block()->SCALEO,  p->Block()->BEGGRENO,
+                    s->BegAGren(),      v->ScrollPosition(), v->ScrollDatVis->value()};
+    };
+    const View zoomed = view();
+    const QImage picture = v->DVBOX->Canvas()->Image();
+    Click(v, EmptyAt(v, 30), Qt::RightButton);
+    ASSERT_EQ(Marks(time).size(), 1u);
+    EXPECT_TRUE(view() == zoomed);
+    EXPECT_EQ(v->WindowZoomed(), 1);
+    Click(v, At(p, 25, 10.5f), Qt::RightButton);
+    EXPECT_EQ(Marks(p).size(), 1u);
+    Click(v, EmptyAt(v, 30), Qt::RightButton);
+    Click(v, At(p, 25, 10.5f), Qt::RightButton);
+    EXPECT_TRUE(Marks(time).empty());
+    EXPECT_TRUE(Marks(p).empty());
+    EXPECT_TRUE(view() == zoomed);
+    EXPECT_EQ(v->DVBOX->Canvas()->Image(), picture);
+}
+
 // Ctrl + left drag with one mark on the time curve: without Shift at the
 // release the elements from the mark on move by the typed time and those
 // that would not pass the mark's element go; with Shift the curve stretches

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFormLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <cmath>
@@ -165,10 +167,22 @@ TEST_F(Print, PagesOfALongRecord) {
 // pages have neither band nor titles.
 TEST_F(Print, HeaderBandOnTheFirstPageOnly) {
     Fill(2.5f);
-    ChangeRecord(*v, [](DeviceRecord& r) { r.RecordArea = "Северная"; });
+    ChangeRecord(*v, [](DeviceRecord& r) {
+        r.RecordArea = "Северная";
+        r.RecordName = "Замер 5";
+    });
     DialogScript script({[](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Сопроводительная информация");
         EXPECT_EQ(Edit(d, "FIELD")->text(), "Северная");
+        // The record's name is named as the header prints it.
+        QLineEdit* name = Edit(d, "DATE");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), "Замер 5");
+        auto* form = d.findChild<QFormLayout*>();
+        ASSERT_NE(form, nullptr);
+        auto* label = qobject_cast<QLabel*>(form->labelForField(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), "Файл");
         Click(d, "OKBtn");
     }});
     Run();
