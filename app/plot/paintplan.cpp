@@ -7,6 +7,9 @@
 
 #include "grafon/calccoord.h"
 #include "grafon/data.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/datafloatdimvis.h"
 #include "grafon/legendflt.h"
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
@@ -116,7 +119,43 @@ void LayOutSurface(PLANSHET* s, const int32_t box[4]) {
     s->AbsRegion(v[8], v[9], v[10], v[11]);
 }
 
+float* ValueScaleOf(DATA* curve) {
+    if (std::string_view(curve->TypeObj()) == DATAFLOATDIM::kClassName) {
+        DrawBlockFltDim* b = DrawBlockDimOf(curve->PencilCurrent());
+        return b ? &b->SCALEO : nullptr;
+    }
+    DrawBlockFlt* b = DrawBlockOf(curve->PencilCurrent());
+    return b ? &b->SCALEO : nullptr;
+}
+
+// Scales the value axis of each curve on a fitted surface by the fitted
+// length over the length the legends leave now: BEGGRENO stays, and so
+// does the value at the top of the plot.
+void KeepFittedRanges(const std::vector<OBJ*>& curves, const std::vector<FittedLength>& fitted) {
+    for (const FittedLength& f : fitted) {
+        const int now = f.surface->LengthOrdinat();
+        if (f.lengthO <= 0 || now <= 0 || now == f.lengthO) continue;
+        const double k = double(f.lengthO) / now;
+        for (OBJ* o : curves) {
+            auto* c = static_cast<DATA*>(o);
+            if (c->PlanshetCurrent() != f.surface) continue;
+            if (float* scale = ValueScaleOf(c); scale && *scale != 0) *scale = float(*scale * k);
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<FittedLength> FittedLengths(const PlanPaintState& st) {
+    std::vector<FittedLength> out;
+    OBJ* root = GetHeadObj();
+    if (!root) return out;
+    for (OBJ* o : FindPlan(root, st).surfaces) {
+        auto* s = static_cast<PLANSHET*>(o);
+        out.push_back({s, s->LengthOrdinat()});
+    }
+    return out;
+}
 
 void LayOutPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& st) {
     OBJ* root = GetHeadObj();
@@ -204,6 +243,13 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
                     s->ScrollPoint(-s->ScrollOffsetA(), 0, 0, 0, s->LengthAbsciss(),
                                    s->LengthOrdinat());
             }
+        }
+        if (mode == kPlanRelayout && st.fitted && !st.fitted->empty()) {
+            // The legends take their room first, so that the scales are
+            // kept over the plot they leave.
+            for (OBJ* o : curves) static_cast<DATA*>(o)->Draw(st.element, 0);
+            KeepFittedRanges(curves, *st.fitted);
+            st.fitted->clear();
         }
         // A relayout takes two passes (legends lay themselves out first). A
         // curve without records answers 0 to every Draw, so only curves that

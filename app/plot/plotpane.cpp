@@ -155,8 +155,13 @@ void PlotPane::Paint() {
 
 void PlotPane::Paint(grafon::WindowCanvas* canvas, const int32_t box[4]) {
     PlanPaintState st = PaintState();
+    if (box_ && box_->isVisible()) st.fitted = &fitted_;
     PaintPlan(canvas, box, st);
     painted_ = 1;
+}
+
+void PlotPane::KeepFittedRanges() {
+    fitted_ = FittedLengths(PaintState());
 }
 
 void PlotPane::LayOut() {

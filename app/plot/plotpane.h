@@ -198,6 +198,11 @@ class PlotPane {
     void Paint();
     // The same into another canvas and box (top, left, bottom, right).
     void Paint(grafon::WindowCanvas* canvas, const int32_t box[4]);
+    // Keeps the value ranges the curves are fitted to now, at the lengths of
+    // the plot now, for the first relayout once the box shows: a window
+    // fitted before it shows shows its whole curves at whatever size it
+    // shows at.
+    void KeepFittedRanges();
     // Lays the plan out at the box's own size and draws nothing (LayOutPlan);
     // the next paint lays out again and draws.
     void LayOut();
@@ -232,4 +237,5 @@ class PlotPane {
     ObjRef picked_, hover_, moved_;
     uint8_t pickedKind_ = 0;
     unsigned long element_ = 0;
+    std::vector<FittedLength> fitted_;
 };

@@ -139,6 +139,15 @@ bool TOSCILLFORM::Borrow(DATAFLOATDIM* series, unsigned long element) {
     return true;
 }
 
+void TOSCILLFORM::FitShown() {
+    PLANSHETWINDOWS98HND* surface = ViewSurface();
+    if (!surface) return;
+    pane_.LayOut();
+    for (const Lent& l : lent_) FitToRow(*l.series, *surface);
+    pane_.KeepFittedRanges();
+    FullRedraw();
+}
+
 std::vector<DATAFLOATDIM*> TOSCILLFORM::Series() const {
     std::vector<DATAFLOATDIM*> out;
     PLANSHETWINDOWS98HND* surface = ViewSurface();
@@ -516,6 +525,7 @@ bool OpenDecayWindow(DATAFLOATDIM* big, DATAFLOATDIM* small, POSITIONPOINT press
     window.Borrow(big, atBig);
     window.SetCurrentElement(atBig ? atBig : atSmall);
     window.UpDownOSCILLClick(+1);
+    window.FitShown();
     window.exec();
     return true;
 }

@@ -65,6 +65,9 @@ class TOSCILLFORM : public QDialog, public BoxMouseHandler {
     // row of element (the channels along the abscissa), until the window
     // gives it back. False when the window has no surface.
     bool Borrow(DATAFLOATDIM* series, unsigned long element);
+    // Fits every lent series to the row shown, over the plot its legends
+    // leave, and keeps those ranges for the size the window shows at.
+    void FitShown();
     // The lent series, in the order they were lent.
     std::vector<DATAFLOATDIM*> Series() const;
     // Puts every lent series back as it was lent; the window shows none.

@@ -8,11 +8,14 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "defectoscope_editing.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendfltdim.h"
 #include "toolviewers/decaywindow.h"
 
 using namespace deftest;
@@ -218,4 +221,23 @@ TEST_F(DecayWindow, ReadOutAndBands) {
         EXPECT_EQ(w.ZoomedView(), 1);
     }));
     EXPECT_EQ(DrawBlockDimOf(v->BigCoil()->PencilCurrent())->SCALEA, 1.0f);
+}
+
+// The first view shows the whole row it opens on: each coil's legend spans
+// the smallest and the largest channel value of the element shown, and no
+// more than a little beyond.
+TEST_F(DecayWindow, FirstViewShowsTheWholeRowShown) {
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        for (DATAFLOATDIM* s : {v->BigCoil(), v->SmallCoil()}) {
+            SCOPED_TRACE(s->NameStr());
+            const float* row = static_cast<const float*>(s->GetData(w.CurrentElement(), 1));
+            const auto [lo, hi] = std::minmax_element(row, row + s->NumbFltEl());
+            auto* legend = dynamic_cast<LEGENDFLTDIM*>(s->Legend());
+            ASSERT_NE(legend, nullptr);
+            EXPECT_FLOAT_EQ(legend->LowerValue, *lo);
+            EXPECT_GE(legend->UpperValue, *hi);
+            EXPECT_LT(legend->UpperValue - *hi, 0.02f * (*hi - *lo));
+        }
+    }));
 }

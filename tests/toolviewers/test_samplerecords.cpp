@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "devsim/sample_records_file.h"
 #include "flow_support.h"
 #include "grafon/datafloatdim.h"
+#include "grafon/legendflt.h"
 #include "toolviewers/defectoscopewindow.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"
@@ -127,4 +129,66 @@ TEST_F(SampleRecords, CoverEveryModelOnlyRecordFilesCarry) {
         if (i.version2 != Version2Layout::None && i.memoryRead == MemoryRead::None)
             fileOnly.insert(std::string(i.name));
     EXPECT_EQ(samples, fileOnly);
+}
+
+namespace {
+
+// Gives a window that is about to show less room than it asked for, as a
+// desktop does whose frame takes part of the screen.
+class ShownSmaller : public QObject {
+  public:
+    ShownSmaller() { qApp->installEventFilter(this); }
+    ~ShownSmaller() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() == QEvent::Show && w && w->isWindow() &&
+            dynamic_cast<RecordViewerWindow*>(w)) {
+            w->setWindowState(Qt::WindowNoState);
+            w->setGeometry(w->geometry().adjusted(0, 40, 0, 0));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A record fitted before its window shows is shown whole: at the size the
+// window gets, every curve's legend spans the curve's smallest and largest
+// value, so a plateau at the maximum is drawn inside the plot.
+TEST_F(SampleRecords, CurvesAreShownWholeAtTheSizeTheWindowGets) {
+    for (const RecordWriteResult& r : devsim::WriteSampleRecords(DataFolder))
+        ASSERT_TRUE(r.ok) << r.error;
+    const std::set<std::string> gauges = {"КЕБ", "ЛОФ", "ДОНК", "ФЕЛ-ОРП", "ШУМОМЕР"};
+    for (const devsim::SampleRecord& sample : devsim::SampleRecords()) {
+        if (!gauges.count(sample.model)) continue;
+        SCOPED_TRACE(sample.model);
+        ShownSmaller smaller;
+        ASSERT_TRUE(Load(devsim::SampleRecordPath(DataFolder, sample)));
+        const std::vector<QWidget*> shown = Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown[0]));
+        QCoreApplication::processEvents();
+        int checked = 0;
+        for (OBJ* o : dynamic_cast<CurveView*>(shown[0])->OwnObjects()) {
+            auto* c = dynamic_cast<DATAFLOAT*>(o);
+            const LEGENDFLT* legend = c ? c->LegendFlt() : nullptr;
+            // Curves whose ordinate shows its range.
+            if (!legend || c->NumbElements() < 2 || legend->UpperValue == legend->LowerValue)
+                continue;
+            SCOPED_TRACE(c->NameStr());
+            const float lo = DATAFLOAT::ReadValue(c->MinValue());
+            const float hi = DATAFLOAT::ReadValue(c->MaxValue());
+            EXPECT_FLOAT_EQ(legend->LowerValue, lo);
+            EXPECT_GE(legend->UpperValue, hi);
+            ++checked;
+        }
+        EXPECT_GE(checked, 3);
+        CloseWindows();
+        RegisterDeviceDataViewer();
+        RegisterDepthRecorderViewer();
+        RegisterFlowmeterViewers();
+        deftest::RegisterDefectoscope();
+    }
 }
