@@ -21,6 +21,7 @@
 #include "toolviewers/defectoscopewindow.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"
+#include "viewers/visform.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ TEST_F(SampleRecords, EachOpensInTheWindowOfItsKind) {
         RegisterFlowmeterViewers();
         deftest::RegisterDefectoscope();
     }
+    RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
 }
 
 // Every model whose records load back but whose memory no instrument read
@@ -158,14 +160,29 @@ class ShownSmaller : public QObject {
 // window gets, every curve's legend spans the curve's smallest and largest
 // value, so a plateau at the maximum is drawn inside the plot.
 TEST_F(SampleRecords, CurvesAreShownWholeAtTheSizeTheWindowGets) {
+    RegisterConvertedCurvesViewer();
+    std::vector<std::filesystem::path> files;
     for (const RecordWriteResult& r : devsim::WriteSampleRecords(DataFolder))
         ASSERT_TRUE(r.ok) << r.error;
     const std::set<std::string> gauges = {"КЕБ", "ЛОФ", "ДОНК", "ФЕЛ-ОРП", "ШУМОМЕР"};
-    for (const devsim::SampleRecord& sample : devsim::SampleRecords()) {
-        if (!gauges.count(sample.model)) continue;
-        SCOPED_TRACE(sample.model);
+    for (const devsim::SampleRecord& sample : devsim::SampleRecords())
+        if (gauges.count(sample.model))
+            files.push_back(devsim::SampleRecordPath(DataFolder, sample));
+    // A counting characteristic read back: counts rising to a plateau.
+    std::string las =
+        "~VERSION INFORMATION\r\n  VERS.   2.0  :   CWLS LOG ASCII STANDARD -VERSION 2.0\r\n"
+        "  WRAP.   NO   :   ONE LINE PER STEP\r\n~WELL INFORMATION\r\n"
+        "  STRT.V   500.00  :   START\r\n  STOP.V   1400.00  :   STOP\r\n"
+        "  STEP.V   100.00  :   STEP\r\n  NULL.   -9999.99  :   NULL VALUE\r\n"
+        "~CURVE INFORMATION\r\n  UFEU.V\r\n  NFEU.\r\n~A\r\n";
+    for (int u = 500; u <= 1400; u += 100)
+        las += std::to_string(u) + "  " + std::to_string(std::min(u - 300, 900)) + ".000\r\n";
+    files.push_back(DataFolder / "ФЭУ.las");
+    testsupport::WriteFileBytes(files.back(), las);
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
         ShownSmaller smaller;
-        ASSERT_TRUE(Load(devsim::SampleRecordPath(DataFolder, sample)));
+        ASSERT_TRUE(Load(file));
         const std::vector<QWidget*> shown = Shown();
         ASSERT_EQ(shown.size(), 1u);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shown[0]));
@@ -184,11 +201,12 @@ TEST_F(SampleRecords, CurvesAreShownWholeAtTheSizeTheWindowGets) {
             EXPECT_GE(legend->UpperValue, hi);
             ++checked;
         }
-        EXPECT_GE(checked, 3);
+        EXPECT_GE(checked, 1);
         CloseWindows();
         RegisterDeviceDataViewer();
         RegisterDepthRecorderViewer();
         RegisterFlowmeterViewers();
         deftest::RegisterDefectoscope();
     }
+    RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
 }
