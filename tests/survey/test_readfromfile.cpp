@@ -30,6 +30,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatvis.h"
+#include "grafon/legendflt.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
@@ -687,4 +688,56 @@ TEST_F(ReadFromFile, SurveyFileIsReadBehindTheProgressWindowAndBreakOpensNothing
     EXPECT_EQ(ObjectsNaming(file.string()), 0u);
     EXPECT_EQ(ObjectsNaming(""), objects);
     EXPECT_EQ(DeviceModelName, "ВЕРОН");
+}
+
+namespace {
+
+// Gives a survey window that is about to show less room than it asked for,
+// as a desktop does whose frame takes part of the screen.
+class SurveyShownSmaller : public QObject {
+  public:
+    SurveyShownSmaller() { qApp->installEventFilter(this); }
+    ~SurveyShownSmaller() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = dynamic_cast<TREALTIME_SURVEY_TOOL*>(o);
+        if (e->type() == QEvent::Show && w) {
+            w->setWindowState(Qt::WindowNoState);
+            w->setGeometry(w->geometry().adjusted(0, 40, 0, 0));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A survey file is shown whole at the size its window gets: every curve's
+// legend spans its smallest and largest value, so a plateau at the maximum
+// is drawn inside the plot.
+TEST_F(ReadFromFile, SurveyFileCurvesAreShownWholeAtTheSizeTheWindowGets) {
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 300; ++i) {
+        PutI32(rows, 1700000000 + 30 * i);
+        PutF32(rows, float(4 + 0.002 * i));
+        PutF32(rows, float(16 + std::min(i, 150) * 0.5));
+    }
+    const fs::path file =
+        Write("КЕБ7-plateau.dev", SurveyFile("КЕБ7", "ВремяДата U,В P,МПа ", "Индекс время", rows));
+    DialogScript script({[](QDialog&) {}});
+    SurveyShownSmaller smaller;
+    ASSERT_TRUE(OpenRecordFile(nullptr, file));
+    TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (DATAFLOAT* c : surveytest::PlanCurves(w->PlotPlanName())) {
+        const LEGENDFLT* legend = c->LegendFlt();
+        if (!legend || c->NumbElements() < 2 || legend->UpperValue == legend->LowerValue) continue;
+        SCOPED_TRACE(c->NameStr());
+        EXPECT_FLOAT_EQ(legend->LowerValue, DATAFLOAT::ReadValue(c->MinValue()));
+        EXPECT_GE(legend->UpperValue, DATAFLOAT::ReadValue(c->MaxValue()));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
 }
