@@ -11,6 +11,7 @@
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatdimvis.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendparts.h"
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
@@ -128,9 +129,24 @@ float* ValueScaleOf(DATA* curve) {
     return b ? &b->SCALEO : nullptr;
 }
 
-// Scales the value axis of each curve on a fitted surface by the fitted
-// length over the length the legends leave now: BEGGRENO stays, and so
-// does the value at the top of the plot.
+// A curve whose plot shows a span of values: its ordinate title (and so
+// its range) is shown and its values differ. A flat curve is whole at any
+// scale and keeps the one it was given.
+bool ShowsValueSpan(DATA* c) {
+    if (c->NumbElements() < 2) return false;
+    if (std::string_view(c->TypeObj()) == DATAFLOATDIM::kClassName) {
+        auto* d = static_cast<DATAFLOATDIM*>(c);
+        return !legendparts::Hidden(d->LegParam().TITLEO) && d->ValueMinimum() < d->ValueMaximum();
+    }
+    if (std::string_view(c->TypeObj()) != DATAFLOAT::kClassName) return false;
+    auto* f = static_cast<DATAFLOAT*>(c);
+    return !legendparts::Hidden(f->LegParam().TITLEO) &&
+           DATAFLOAT::ReadValue(f->MinValue()) < DATAFLOAT::ReadValue(f->MaxValue());
+}
+
+// Scales the value axis of each curve on a fitted surface that shows a
+// span of values by the fitted length over the length the legends leave
+// now: BEGGRENO stays, and so does the value at the top of the plot.
 void KeepFittedRanges(const std::vector<OBJ*>& curves, const std::vector<FittedLength>& fitted) {
     for (const FittedLength& f : fitted) {
         const int now = f.surface->LengthOrdinat();
@@ -138,7 +154,7 @@ void KeepFittedRanges(const std::vector<OBJ*>& curves, const std::vector<FittedL
         const double k = double(f.lengthO) / now;
         for (OBJ* o : curves) {
             auto* c = static_cast<DATA*>(o);
-            if (c->PlanshetCurrent() != f.surface) continue;
+            if (c->PlanshetCurrent() != f.surface || !ShowsValueSpan(c)) continue;
             if (float* scale = ValueScaleOf(c); scale && *scale != 0) *scale = float(*scale * k);
         }
     }
