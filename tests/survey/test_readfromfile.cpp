@@ -25,6 +25,7 @@
 #include "base/recordfile3.h"
 #include "base/recordfileread.h"
 #include "common/dialog_script.h"
+#include "common/first_show.h"
 #include "common/support.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
@@ -690,28 +691,6 @@ TEST_F(ReadFromFile, SurveyFileIsReadBehindTheProgressWindowAndBreakOpensNothing
     EXPECT_EQ(DeviceModelName, "ВЕРОН");
 }
 
-namespace {
-
-// Gives a survey window that is about to show less room than it asked for,
-// as a desktop does whose frame takes part of the screen.
-class SurveyShownSmaller : public QObject {
-  public:
-    SurveyShownSmaller() { qApp->installEventFilter(this); }
-    ~SurveyShownSmaller() override { qApp->removeEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* w = dynamic_cast<TREALTIME_SURVEY_TOOL*>(o);
-        if (e->type() == QEvent::Show && w) {
-            w->setWindowState(Qt::WindowNoState);
-            w->setGeometry(w->geometry().adjusted(0, 40, 0, 0));
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
 // A survey file is shown whole at the size its window gets: every curve's
 // legend spans its smallest and largest value, so a plateau at the maximum
 // is drawn inside the plot.
@@ -725,19 +704,11 @@ TEST_F(ReadFromFile, SurveyFileCurvesAreShownWholeAtTheSizeTheWindowGets) {
     const fs::path file =
         Write("КЕБ7-plateau.dev", SurveyFile("КЕБ7", "ВремяДата U,В P,МПа ", "Индекс время", rows));
     DialogScript script({[](QDialog&) {}});
-    SurveyShownSmaller smaller;
+    testsupport::ShownSmaller smaller(
+        [](QWidget* w) { return dynamic_cast<TREALTIME_SURVEY_TOOL*>(w) != nullptr; });
     ASSERT_TRUE(OpenRecordFile(nullptr, file));
     TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     QCoreApplication::processEvents();
-    int checked = 0;
-    for (DATAFLOAT* c : surveytest::PlanCurves(w->PlotPlanName())) {
-        const LEGENDFLT* legend = c->LegendFlt();
-        if (!legend || c->NumbElements() < 2 || legend->UpperValue == legend->LowerValue) continue;
-        SCOPED_TRACE(c->NameStr());
-        EXPECT_FLOAT_EQ(legend->LowerValue, DATAFLOAT::ReadValue(c->MinValue()));
-        EXPECT_GE(legend->UpperValue, DATAFLOAT::ReadValue(c->MaxValue()));
-        ++checked;
-    }
-    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(testsupport::ExpectCurvesShownWhole(surveytest::PlanCurves(w->PlotPlanName())), 2);
 }

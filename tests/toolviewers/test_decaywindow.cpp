@@ -261,8 +261,8 @@ TEST_F(DecayWindow, DefaultSizeLaysItsPartsSideBySide) {
             if (l->buddy() == w.INDEXOSCILL) index = l;
         ASSERT_NE(index, nullptr);
         EXPECT_EQ(index->text(), "Индекс отсчёта");
-        const std::vector<QWidget*> parts = {w.OSCILLVIS,   index,         w.INDEXOSCILL,
-                                             w.UpDownOSCILL, w.BIGOSCILL,  w.SMALLOSCILL,
+        const std::vector<QWidget*> parts = {w.OSCILLVIS,    index,          w.INDEXOSCILL,
+                                             w.UpDownOSCILL, w.BIGOSCILL,    w.SMALLOSCILL,
                                              w.Auto,         w.SCROLLOSCILL, w.SBOSCILL};
         std::vector<QRect> at;
         for (QWidget* p : parts) {

@@ -13,6 +13,7 @@
 
 #include "../recorddialog/recorddialog_fixture.h"
 #include "base/instruments.h"
+#include "common/first_show.h"
 #include "defectoscope_support.h"
 #include "devsim/sample_records_file.h"
 #include "flow_support.h"
@@ -29,9 +30,13 @@ class SampleRecords : public RecordDialogTest {
   protected:
     void SetUp() override {
         RecordDialogTest::SetUp();
+        RegisterViewers();
+    }
+    static void RegisterViewers() {
         RegisterDeviceDataViewer();
         RegisterDepthRecorderViewer();
         RegisterFlowmeterViewers();
+        RegisterConvertedCurvesViewer();
         deftest::RegisterDefectoscope();
     }
     void CloseWindows() override {
@@ -42,9 +47,9 @@ class SampleRecords : public RecordDialogTest {
                 w->deleteLater();
             }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (ViewerFamily f : {ViewerFamily::DeviceData, ViewerFamily::DepthRecorder,
-                               ViewerFamily::Flowmeter, ViewerFamily::NoiseMeter,
-                               ViewerFamily::Defectoscope})
+        for (ViewerFamily f :
+             {ViewerFamily::DeviceData, ViewerFamily::DepthRecorder, ViewerFamily::Flowmeter,
+              ViewerFamily::NoiseMeter, ViewerFamily::Defectoscope, ViewerFamily::ConvertedCurves})
             RegisterViewerMaker(f, {});
     }
     void Drive() override {}
@@ -114,12 +119,8 @@ TEST_F(SampleRecords, EachOpensInTheWindowOfItsKind) {
         ASSERT_NE(view, nullptr);
         EXPECT_GE(MostElements(*view), 100u);
         CloseWindows();
-        RegisterDeviceDataViewer();
-        RegisterDepthRecorderViewer();
-        RegisterFlowmeterViewers();
-        deftest::RegisterDefectoscope();
+        RegisterViewers();
     }
-    RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
 }
 
 // Every model whose records load back but whose memory no instrument read
@@ -133,34 +134,10 @@ TEST_F(SampleRecords, CoverEveryModelOnlyRecordFilesCarry) {
     EXPECT_EQ(samples, fileOnly);
 }
 
-namespace {
-
-// Gives a window that is about to show less room than it asked for, as a
-// desktop does whose frame takes part of the screen.
-class ShownSmaller : public QObject {
-  public:
-    ShownSmaller() { qApp->installEventFilter(this); }
-    ~ShownSmaller() override { qApp->removeEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (e->type() == QEvent::Show && w && w->isWindow() &&
-            dynamic_cast<RecordViewerWindow*>(w)) {
-            w->setWindowState(Qt::WindowNoState);
-            w->setGeometry(w->geometry().adjusted(0, 40, 0, 0));
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
 // A record fitted before its window shows is shown whole: at the size the
 // window gets, every curve's legend spans the curve's smallest and largest
 // value, so a plateau at the maximum is drawn inside the plot.
 TEST_F(SampleRecords, CurvesAreShownWholeAtTheSizeTheWindowGets) {
-    RegisterConvertedCurvesViewer();
     std::vector<std::filesystem::path> files;
     for (const RecordWriteResult& r : devsim::WriteSampleRecords(DataFolder))
         ASSERT_TRUE(r.ok) << r.error;
@@ -181,32 +158,18 @@ TEST_F(SampleRecords, CurvesAreShownWholeAtTheSizeTheWindowGets) {
     testsupport::WriteFileBytes(files.back(), las);
     for (const std::filesystem::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        ShownSmaller smaller;
+        testsupport::ShownSmaller smaller(
+            [](QWidget* w) { return dynamic_cast<RecordViewerWindow*>(w) != nullptr; });
         ASSERT_TRUE(Load(file));
         const std::vector<QWidget*> shown = Shown();
         ASSERT_EQ(shown.size(), 1u);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shown[0]));
         QCoreApplication::processEvents();
-        int checked = 0;
-        for (OBJ* o : dynamic_cast<CurveView*>(shown[0])->OwnObjects()) {
-            auto* c = dynamic_cast<DATAFLOAT*>(o);
-            const LEGENDFLT* legend = c ? c->LegendFlt() : nullptr;
-            // Curves whose ordinate shows its range.
-            if (!legend || c->NumbElements() < 2 || legend->UpperValue == legend->LowerValue)
-                continue;
-            SCOPED_TRACE(c->NameStr());
-            const float lo = DATAFLOAT::ReadValue(c->MinValue());
-            const float hi = DATAFLOAT::ReadValue(c->MaxValue());
-            EXPECT_FLOAT_EQ(legend->LowerValue, lo);
-            EXPECT_GE(legend->UpperValue, hi);
-            ++checked;
-        }
-        EXPECT_GE(checked, 1);
+        std::vector<DATAFLOAT*> curves;
+        for (OBJ* o : dynamic_cast<CurveView*>(shown[0])->OwnObjects())
+            if (auto* c = dynamic_cast<DATAFLOAT*>(o)) curves.push_back(c);
+        EXPECT_GE(testsupport::ExpectCurvesShownWhole(curves), 1);
         CloseWindows();
-        RegisterDeviceDataViewer();
-        RegisterDepthRecorderViewer();
-        RegisterFlowmeterViewers();
-        deftest::RegisterDefectoscope();
+        RegisterViewers();
     }
-    RegisterViewerMaker(ViewerFamily::ConvertedCurves, {});
 }
