@@ -96,6 +96,11 @@ PlanObjects FindPlan(OBJ* root, const PlanPaintState& st) {
     if (st.ownBySuffix) {
         surfaces = Owned(std::move(surfaces), st.planName, true);
         curves = Owned(std::move(curves), st.planName, false);
+        // A curve lent to another window's surface is drawn there only.
+        std::erase_if(curves, [&](OBJ* o) {
+            PLANSHET* s = static_cast<DATA*>(o)->PlanshetCurrent();
+            return s && std::find(surfaces.begin(), surfaces.end(), s) == surfaces.end();
+        });
     }
     if (st.seriesBySurface) {
         curves.clear();
@@ -145,18 +150,23 @@ bool ShowsValueSpan(DATA* c) {
 }
 
 // Scales the value axis of each curve on a fitted surface that shows a
-// span of values by the fitted length over the length the legends leave
-// now: BEGGRENO stays, and so does the value at the top of the plot.
-void KeepFittedRanges(const std::vector<OBJ*>& curves, const std::vector<FittedLength>& fitted) {
-    for (const FittedLength& f : fitted) {
+// span of values by the length it was fitted at over the length the
+// legends leave now: BEGGRENO stays, and so does the value at the top of
+// the plot. The surface's entry then holds the length now.
+void KeepFittedRanges(const std::vector<OBJ*>& curves, std::vector<FittedLength>& fitted) {
+    for (FittedLength& f : fitted) {
         const int now = f.surface->LengthOrdinat();
-        if (f.lengthO <= 0 || now <= 0 || now == f.lengthO) continue;
-        const double k = double(f.lengthO) / now;
-        for (OBJ* o : curves) {
-            auto* c = static_cast<DATA*>(o);
-            if (c->PlanshetCurrent() != f.surface || !ShowsValueSpan(c)) continue;
-            if (float* scale = ValueScaleOf(c); scale && *scale != 0) *scale = float(*scale * k);
+        if (now == f.lengthO || now <= 0) continue;
+        if (f.lengthO > 0) {
+            const double k = double(f.lengthO) / now;
+            for (OBJ* o : curves) {
+                auto* c = static_cast<DATA*>(o);
+                if (c->PlanshetCurrent() != f.surface || !ShowsValueSpan(c)) continue;
+                if (float* scale = ValueScaleOf(c); scale && *scale != 0)
+                    *scale = float(*scale * k);
+            }
         }
+        f.lengthO = now;
     }
 }
 
@@ -265,7 +275,6 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
             // kept over the plot they leave.
             for (OBJ* o : curves) static_cast<DATA*>(o)->Draw(st.element, 0);
             KeepFittedRanges(curves, *st.fitted);
-            st.fitted->clear();
         }
         // A relayout takes two passes (legends lay themselves out first). A
         // curve without records answers 0 to every Draw, so only curves that

@@ -1,10 +1,10 @@
 #pragma once
 // The first show of a window whose curves were fitted before it showed.
 //
-// ShownSmaller: a desktop whose window frame takes part of the screen: while one lives,
-// each top-level window that is about to show and passes its test gets 40
-// points less height than it asked for, and is no longer maximized, so a
-// window laid out and fitted before it shows is shown at another size.
+// ShownSmaller: a desktop whose window frame takes part of the screen:
+// while one lives, each top-level window that is about to show and passes
+// its test gets less room than it asked for (GiveLessRoom), so a window
+// laid out and fitted before it shows is shown at another size.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,13 @@
 
 namespace testsupport {
 
+// What such a desktop does to a window: 40 points less height, not
+// maximized.
+inline void GiveLessRoom(QWidget* w) {
+    w->setWindowState(Qt::WindowNoState);
+    w->setGeometry(w->geometry().adjusted(0, 40, 0, 0));
+}
+
 class ShownSmaller : public QObject {
   public:
     explicit ShownSmaller(std::function<bool(QWidget*)> which) : which_(std::move(which)) {
@@ -30,10 +37,7 @@ class ShownSmaller : public QObject {
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         auto* w = qobject_cast<QWidget*>(o);
-        if (e->type() == QEvent::Show && w && w->isWindow() && which_(w)) {
-            w->setWindowState(Qt::WindowNoState);
-            w->setGeometry(w->geometry().adjusted(0, 40, 0, 0));
-        }
+        if (e->type() == QEvent::Show && w && w->isWindow() && which_(w)) GiveLessRoom(w);
         return false;
     }
 

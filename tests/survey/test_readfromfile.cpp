@@ -703,12 +703,26 @@ TEST_F(ReadFromFile, SurveyFileCurvesAreShownWholeAtTheSizeTheWindowGets) {
     }
     const fs::path file =
         Write("КЕБ7-plateau.dev", SurveyFile("КЕБ7", "ВремяДата U,В P,МПа ", "Индекс время", rows));
-    DialogScript script({[](QDialog&) {}});
-    testsupport::ShownSmaller smaller(
-        [](QWidget* w) { return dynamic_cast<TREALTIME_SURVEY_TOOL*>(w) != nullptr; });
-    ASSERT_TRUE(OpenRecordFile(nullptr, file));
-    TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(testsupport::ExpectCurvesShownWhole(surveytest::PlanCurves(w->PlotPlanName())), 2);
+    // The desktop's room comes as the window shows, or once it has been
+    // drawn at the size it asked for.
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late" : "at show");
+        DialogScript script({[](QDialog&) {}});
+        testsupport::ShownSmaller smaller([late](QWidget* w) {
+            return !late && dynamic_cast<TREALTIME_SURVEY_TOOL*>(w) != nullptr;
+        });
+        ASSERT_TRUE(OpenRecordFile(nullptr, file));
+        TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QCoreApplication::processEvents();
+        if (late) {
+            const QSize asked = w->size();
+            testsupport::GiveLessRoom(w);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() != asked; }));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(testsupport::ExpectCurvesShownWhole(surveytest::PlanCurves(w->PlotPlanName())),
+                  2);
+        CloseSurveyWindows(dir_.path().string());
+    }
 }

@@ -232,20 +232,28 @@ TEST_F(DecayWindow, FirstViewShowsTheWholeRowShown) {
     ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         PLANSHET* surface = w.ViewSurface();
-        for (DATAFLOATDIM* s : {v->BigCoil(), v->SmallCoil()}) {
-            SCOPED_TRACE(s->NameStr());
-            const float channels = float(s->NumbFltEl());
-            EXPECT_FLOAT_EQ(s->Point2PhysA(0, surface, 0), 0.0f);
-            EXPECT_NEAR(s->Point2PhysA(surface->LengthAbsciss(), surface, 0), channels,
-                        0.01f * channels);
-            const float* row = static_cast<const float*>(s->GetData(w.CurrentElement(), 1));
-            const auto [lo, hi] = std::minmax_element(row, row + s->NumbFltEl());
-            auto* legend = dynamic_cast<LEGENDFLTDIM*>(s->Legend());
-            ASSERT_NE(legend, nullptr);
-            EXPECT_FLOAT_EQ(legend->LowerValue, *lo);
-            EXPECT_GE(legend->UpperValue, *hi);
-            EXPECT_LT(legend->UpperValue - *hi, 0.02f * (*hi - *lo));
-        }
+        auto expectWhole = [&] {
+            for (DATAFLOATDIM* s : {v->BigCoil(), v->SmallCoil()}) {
+                SCOPED_TRACE(s->NameStr());
+                const float channels = float(s->NumbFltEl());
+                EXPECT_FLOAT_EQ(s->Point2PhysA(0, surface, 0), 0.0f);
+                EXPECT_NEAR(s->Point2PhysA(surface->LengthAbsciss(), surface, 0), channels,
+                            0.01f * channels);
+                const float* row = static_cast<const float*>(s->GetData(w.CurrentElement(), 1));
+                const auto [lo, hi] = std::minmax_element(row, row + s->NumbFltEl());
+                auto* legend = dynamic_cast<LEGENDFLTDIM*>(s->Legend());
+                ASSERT_NE(legend, nullptr);
+                EXPECT_FLOAT_EQ(legend->LowerValue, *lo);
+                EXPECT_GE(legend->UpperValue, *hi);
+                EXPECT_LT(legend->UpperValue - *hi, 0.02f * (*hi - *lo));
+            }
+        };
+        expectWhole();
+        // The defectoscope window behind repaints (uncovered by a move, say):
+        // the coils lent to "Спады" stay as "Спады" lays them out.
+        SCOPED_TRACE("after the window behind repainted");
+        v->FullRedraw();
+        expectWhole();
     }));
 }
 

@@ -156,20 +156,30 @@ TEST_F(SampleRecords, CurvesAreShownWholeAtTheSizeTheWindowGets) {
         las += std::to_string(u) + "  " + std::to_string(std::min(u - 300, 900)) + ".000\r\n";
     files.push_back(DataFolder / "ФЭУ.las");
     testsupport::WriteFileBytes(files.back(), las);
-    for (const std::filesystem::path& file : files) {
-        SCOPED_TRACE(file.filename().string());
-        testsupport::ShownSmaller smaller(
-            [](QWidget* w) { return dynamic_cast<RecordViewerWindow*>(w) != nullptr; });
-        ASSERT_TRUE(Load(file));
-        const std::vector<QWidget*> shown = Shown();
-        ASSERT_EQ(shown.size(), 1u);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown[0]));
-        QCoreApplication::processEvents();
-        std::vector<DATAFLOAT*> curves;
-        for (OBJ* o : dynamic_cast<CurveView*>(shown[0])->OwnObjects())
-            if (auto* c = dynamic_cast<DATAFLOAT*>(o)) curves.push_back(c);
-        EXPECT_GE(testsupport::ExpectCurvesShownWhole(curves), 1);
-        CloseWindows();
-        RegisterViewers();
-    }
+    // The desktop's room comes as the window shows, or once it has been
+    // drawn at the size it asked for.
+    for (const std::filesystem::path& file : files)
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(file.filename().string() + (late ? " late" : ""));
+            testsupport::ShownSmaller smaller([late](QWidget* w) {
+                return !late && dynamic_cast<RecordViewerWindow*>(w) != nullptr;
+            });
+            ASSERT_TRUE(Load(file));
+            const std::vector<QWidget*> shown = Shown();
+            ASSERT_EQ(shown.size(), 1u);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(shown[0]));
+            QCoreApplication::processEvents();
+            if (late) {
+                const QSize asked = shown[0]->size();
+                testsupport::GiveLessRoom(shown[0]);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return shown[0]->size() != asked; }));
+                QCoreApplication::processEvents();
+            }
+            std::vector<DATAFLOAT*> curves;
+            for (OBJ* o : dynamic_cast<CurveView*>(shown[0])->OwnObjects())
+                if (auto* c = dynamic_cast<DATAFLOAT*>(o)) curves.push_back(c);
+            EXPECT_GE(testsupport::ExpectCurvesShownWhole(curves), 1);
+            CloseWindows();
+            RegisterViewers();
+        }
 }
