@@ -7,7 +7,11 @@
 
 #include "grafon/calccoord.h"
 #include "grafon/data.h"
+#include "grafon/datafloat.h"
+#include "grafon/datafloatdim.h"
+#include "grafon/datafloatdimvis.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendparts.h"
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
@@ -92,6 +96,11 @@ PlanObjects FindPlan(OBJ* root, const PlanPaintState& st) {
     if (st.ownBySuffix) {
         surfaces = Owned(std::move(surfaces), st.planName, true);
         curves = Owned(std::move(curves), st.planName, false);
+        // A curve lent to another window's surface is drawn there only.
+        std::erase_if(curves, [&](OBJ* o) {
+            PLANSHET* s = static_cast<DATA*>(o)->PlanshetCurrent();
+            return s && std::find(surfaces.begin(), surfaces.end(), s) == surfaces.end();
+        });
     }
     if (st.seriesBySurface) {
         curves.clear();
@@ -116,7 +125,63 @@ void LayOutSurface(PLANSHET* s, const int32_t box[4]) {
     s->AbsRegion(v[8], v[9], v[10], v[11]);
 }
 
+float* ValueScaleOf(DATA* curve) {
+    if (std::string_view(curve->TypeObj()) == DATAFLOATDIM::kClassName) {
+        DrawBlockFltDim* b = DrawBlockDimOf(curve->PencilCurrent());
+        return b ? &b->SCALEO : nullptr;
+    }
+    DrawBlockFlt* b = DrawBlockOf(curve->PencilCurrent());
+    return b ? &b->SCALEO : nullptr;
+}
+
+// A curve whose plot shows a span of values: its ordinate title (and so
+// its range) is shown and its values differ. A flat curve is whole at any
+// scale and keeps the one it was given.
+bool ShowsValueSpan(DATA* c) {
+    if (c->NumbElements() < 2) return false;
+    if (std::string_view(c->TypeObj()) == DATAFLOATDIM::kClassName) {
+        auto* d = static_cast<DATAFLOATDIM*>(c);
+        return !legendparts::Hidden(d->LegParam().TITLEO) && d->ValueMinimum() < d->ValueMaximum();
+    }
+    if (std::string_view(c->TypeObj()) != DATAFLOAT::kClassName) return false;
+    auto* f = static_cast<DATAFLOAT*>(c);
+    return !legendparts::Hidden(f->LegParam().TITLEO) &&
+           DATAFLOAT::ReadValue(f->MinValue()) < DATAFLOAT::ReadValue(f->MaxValue());
+}
+
+// Scales the value axis of each curve on a fitted surface that shows a
+// span of values by the length it was fitted at over the length the
+// legends leave now: BEGGRENO stays, and so does the value at the top of
+// the plot. The surface's entry then holds the length now.
+void KeepFittedRanges(const std::vector<OBJ*>& curves, std::vector<FittedLength>& fitted) {
+    for (FittedLength& f : fitted) {
+        const int now = f.surface->LengthOrdinat();
+        if (now == f.lengthO || now <= 0) continue;
+        if (f.lengthO > 0) {
+            const double k = double(f.lengthO) / now;
+            for (OBJ* o : curves) {
+                auto* c = static_cast<DATA*>(o);
+                if (c->PlanshetCurrent() != f.surface || !ShowsValueSpan(c)) continue;
+                if (float* scale = ValueScaleOf(c); scale && *scale != 0)
+                    *scale = float(*scale * k);
+            }
+        }
+        f.lengthO = now;
+    }
+}
+
 }  // namespace
+
+std::vector<FittedLength> FittedLengths(const PlanPaintState& st) {
+    std::vector<FittedLength> out;
+    OBJ* root = GetHeadObj();
+    if (!root) return out;
+    for (OBJ* o : FindPlan(root, st).surfaces) {
+        auto* s = static_cast<PLANSHET*>(o);
+        out.push_back({s, s->LengthOrdinat()});
+    }
+    return out;
+}
 
 void LayOutPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& st) {
     OBJ* root = GetHeadObj();
@@ -204,6 +269,12 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
                     s->ScrollPoint(-s->ScrollOffsetA(), 0, 0, 0, s->LengthAbsciss(),
                                    s->LengthOrdinat());
             }
+        }
+        if (mode == kPlanRelayout && st.fitted && !st.fitted->empty()) {
+            // The legends take their room first, so that the scales are
+            // kept over the plot they leave.
+            for (OBJ* o : curves) static_cast<DATA*>(o)->Draw(st.element, 0);
+            KeepFittedRanges(curves, *st.fitted);
         }
         // A relayout takes two passes (legends lay themselves out first). A
         // curve without records answers 0 to every Draw, so only curves that

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "grafon/planshet.h"
 
@@ -32,6 +33,13 @@ enum class IndexRangeRule : uint8_t {
     Fresh,  // found again at every paint from the curves holding records
     Widen,  // only widened by the curves holding records
     Keep,   // left as the window set it
+};
+
+// The value-axis length (points) of a surface that its curves were fitted
+// to.
+struct FittedLength {
+    PLANSHET* surface = nullptr;
+    int lengthO = 0;
 };
 
 // The paint state of one panel, owned by the window.
@@ -74,6 +82,13 @@ struct PlanPaintState {
     // The idle paint puts the clean picture back when the pointer is over the
     // surface (the survey's cross-hair is drawn over it afterwards).
     bool restoreUnderPointer = true;
+    // Curves fitted before their window showed, at these lengths: a
+    // relayout that finds such a surface at another length, once the
+    // legends have taken their room, scales the value axis of every curve
+    // on it so that the ends of the plot show the values they showed at the
+    // fitted length (a window fitted at one size and shown at another shows
+    // its whole curves), and the entry takes the new length.
+    std::vector<FittedLength>* fitted = nullptr;
 };
 
 // A curve that stays empty answers 0 to every Draw; the passes stop after
@@ -87,3 +102,5 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
 // a command fitting the curves to the frames can run before the first
 // drawing. The mode becomes 1: the next paint lays out again and draws.
 void LayOutPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& state);
+// The value-axis lengths of the plan's surfaces as they stand now.
+std::vector<FittedLength> FittedLengths(const PlanPaintState& state);

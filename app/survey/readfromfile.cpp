@@ -261,6 +261,7 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
     TakeMaximizedGeometry(w);
     w->Plot().LayOut();
     w->Plot().Command(PlotCommand::FitIndexCommon);
+    w->Plot().KeepFittedRanges();
     ShowMaximizedOnce(w);
 
     if (!alongDepth) {

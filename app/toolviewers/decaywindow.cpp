@@ -129,14 +129,24 @@ bool TOSCILLFORM::Borrow(DATAFLOATDIM* series, unsigned long element) {
     ClearLegendLayout(*series);
     DataDrawFltDimPencil(pen, "TYPEDRAW", &kLine);
     if (p.TITLEO && !p.TITLEO->empty() && p.TITLEO->front() == '~') p.TITLEO->front() = ' ';
-    b->BEGGRENA = 0;
-    const double lengthA = double(surface->ResolutionA()) * surface->LengthAbsciss();
-    b->SCALEA = NonZero(lengthA ? float(series->NumbFltEl() / lengthA) : 0);
+    FitChannels(*series, *surface);
     const unsigned long keep = element_;
     element_ = element;
     FitToRow(*series, *surface);
     element_ = keep;
     return true;
+}
+
+void TOSCILLFORM::FitShown() {
+    PLANSHETWINDOWS98HND* surface = ViewSurface();
+    if (!surface) return;
+    pane_.LayOut();
+    for (const Lent& l : lent_) {
+        FitChannels(*l.series, *surface);
+        FitToRow(*l.series, *surface);
+    }
+    pane_.KeepFittedRanges();
+    FullRedraw();
 }
 
 std::vector<DATAFLOATDIM*> TOSCILLFORM::Series() const {
@@ -200,6 +210,14 @@ void TOSCILLFORM::closeEvent(QCloseEvent* event) {
 
 void TOSCILLFORM::SetCurrentElement(unsigned long element) {
     element_ = element;
+}
+
+void TOSCILLFORM::FitChannels(DATAFLOATDIM& s, PLANSHET& surface) {
+    DrawBlockFltDim* b = DrawBlockDimOf(s.PencilCurrent());
+    if (!b) return;
+    b->BEGGRENA = 0;
+    const double lengthA = double(surface.ResolutionA()) * surface.LengthAbsciss();
+    b->SCALEA = NonZero(lengthA ? float(s.NumbFltEl() / lengthA) : 0);
 }
 
 void TOSCILLFORM::FitToRow(DATAFLOATDIM& s, PLANSHET& surface) {
@@ -516,6 +534,7 @@ bool OpenDecayWindow(DATAFLOATDIM* big, DATAFLOATDIM* small, POSITIONPOINT press
     window.Borrow(big, atBig);
     window.SetCurrentElement(atBig ? atBig : atSmall);
     window.UpDownOSCILLClick(+1);
+    window.FitShown();
     window.exec();
     return true;
 }

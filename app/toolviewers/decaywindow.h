@@ -65,6 +65,10 @@ class TOSCILLFORM : public QDialog, public BoxMouseHandler {
     // row of element (the channels along the abscissa), until the window
     // gives it back. False when the window has no surface.
     bool Borrow(DATAFLOATDIM* series, unsigned long element);
+    // Fits every lent series to the row shown and its channels to the
+    // abscissa, over the plot its legends leave, and keeps the value ranges
+    // for the size the window shows at.
+    void FitShown();
     // The lent series, in the order they were lent.
     std::vector<DATAFLOATDIM*> Series() const;
     // Puts every lent series back as it was lent; the window shows none.
@@ -115,6 +119,8 @@ class TOSCILLFORM : public QDialog, public BoxMouseHandler {
         int32_t colourO;
     };
 
+    // The channels 0 .. NumbFltEl along the surface's abscissa.
+    void FitChannels(DATAFLOATDIM& s, PLANSHET& surface);
     void FitToRow(DATAFLOATDIM& s, PLANSHET& surface);
     void FillLists();
     void Band(POSITIONPOINT a, POSITIONPOINT b);

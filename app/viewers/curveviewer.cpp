@@ -176,7 +176,10 @@ void CurveViewer::ShowRecord() {
         return;
     }
     // The record is drawn in full once, by the paint the window system asks
-    // for once the window is shown at its maximized size.
+    // for once the window is shown at its maximized size. The window frame
+    // the desktop adds is only known then, so the curves keep the ranges
+    // they were fitted to at the size guessed here.
+    pane_.KeepFittedRanges();
     TakeMaximizedGeometry(this);
     ShowMaximizedOnce(this);
 }

@@ -25,11 +25,13 @@
 #include "base/recordfile3.h"
 #include "base/recordfileread.h"
 #include "common/dialog_script.h"
+#include "common/first_show.h"
 #include "common/support.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatvis.h"
+#include "grafon/legendflt.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "grafon/windowcanvas.h"
@@ -687,4 +689,40 @@ TEST_F(ReadFromFile, SurveyFileIsReadBehindTheProgressWindowAndBreakOpensNothing
     EXPECT_EQ(ObjectsNaming(file.string()), 0u);
     EXPECT_EQ(ObjectsNaming(""), objects);
     EXPECT_EQ(DeviceModelName, "ВЕРОН");
+}
+
+// A survey file is shown whole at the size its window gets: every curve's
+// legend spans its smallest and largest value, so a plateau at the maximum
+// is drawn inside the plot.
+TEST_F(ReadFromFile, SurveyFileCurvesAreShownWholeAtTheSizeTheWindowGets) {
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 300; ++i) {
+        PutI32(rows, 1700000000 + 30 * i);
+        PutF32(rows, float(4 + 0.002 * i));
+        PutF32(rows, float(16 + std::min(i, 150) * 0.5));
+    }
+    const fs::path file =
+        Write("КЕБ7-plateau.dev", SurveyFile("КЕБ7", "ВремяДата U,В P,МПа ", "Индекс время", rows));
+    // The desktop's room comes as the window shows, or once it has been
+    // drawn at the size it asked for.
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late" : "at show");
+        DialogScript script({[](QDialog&) {}});
+        testsupport::ShownSmaller smaller([late](QWidget* w) {
+            return !late && dynamic_cast<TREALTIME_SURVEY_TOOL*>(w) != nullptr;
+        });
+        ASSERT_TRUE(OpenRecordFile(nullptr, file));
+        TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QCoreApplication::processEvents();
+        if (late) {
+            const QSize asked = w->size();
+            testsupport::GiveLessRoom(w);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() != asked; }));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(testsupport::ExpectCurvesShownWhole(surveytest::PlanCurves(w->PlotPlanName())),
+                  2);
+        CloseSurveyWindows(dir_.path().string());
+    }
 }

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "defectoscope_editing.h"
 #include "grafon/legendflt.h"
+#include "grafon/legendfltdim.h"
 #include "toolviewers/decaywindow.h"
 
 using namespace deftest;
@@ -218,4 +222,66 @@ TEST_F(DecayWindow, ReadOutAndBands) {
         EXPECT_EQ(w.ZoomedView(), 1);
     }));
     EXPECT_EQ(DrawBlockDimOf(v->BigCoil()->PencilCurrent())->SCALEA, 1.0f);
+}
+
+// The first view shows the whole row it opens on: each coil's legend spans
+// the smallest and the largest channel value of the element shown, and no
+// more than a little beyond; its channels run from the plot's left end to
+// its right end.
+TEST_F(DecayWindow, FirstViewShowsTheWholeRowShown) {
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        PLANSHET* surface = w.ViewSurface();
+        auto expectWhole = [&] {
+            for (DATAFLOATDIM* s : {v->BigCoil(), v->SmallCoil()}) {
+                SCOPED_TRACE(s->NameStr());
+                const float channels = float(s->NumbFltEl());
+                EXPECT_FLOAT_EQ(s->Point2PhysA(0, surface, 0), 0.0f);
+                EXPECT_NEAR(s->Point2PhysA(surface->LengthAbsciss(), surface, 0), channels,
+                            0.01f * channels);
+                const float* row = static_cast<const float*>(s->GetData(w.CurrentElement(), 1));
+                const auto [lo, hi] = std::minmax_element(row, row + s->NumbFltEl());
+                auto* legend = dynamic_cast<LEGENDFLTDIM*>(s->Legend());
+                ASSERT_NE(legend, nullptr);
+                EXPECT_FLOAT_EQ(legend->LowerValue, *lo);
+                EXPECT_GE(legend->UpperValue, *hi);
+                EXPECT_LT(legend->UpperValue - *hi, 0.02f * (*hi - *lo));
+            }
+        };
+        expectWhole();
+        // The defectoscope window behind repaints (uncovered by a move, say):
+        // the coils lent to "Спады" stay as "Спады" lays them out.
+        SCOPED_TRACE("after the window behind repainted");
+        v->FullRedraw();
+        expectWhole();
+    }));
+}
+
+// At its default size the window's parts lie side by side: the plot, the
+// labelled sample index with its arrows, the two labelled lists, "Авто",
+// the scroll bar and the status bar, none over another.
+TEST_F(DecayWindow, DefaultSizeLaysItsPartsSideBySide) {
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.size(), QSize(742, 494));
+        QLabel* index = nullptr;
+        for (QLabel* l : w.findChildren<QLabel*>())
+            if (l->buddy() == w.INDEXOSCILL) index = l;
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->text(), "Индекс отсчёта");
+        const std::vector<QWidget*> parts = {w.OSCILLVIS,    index,          w.INDEXOSCILL,
+                                             w.UpDownOSCILL, w.BIGOSCILL,    w.SMALLOSCILL,
+                                             w.Auto,         w.SCROLLOSCILL, w.SBOSCILL};
+        std::vector<QRect> at;
+        for (QWidget* p : parts) {
+            ASSERT_TRUE(p->isVisible()) << p->objectName().toStdString();
+            at.emplace_back(p->mapTo(&w, QPoint()), p->size());
+            EXPECT_TRUE(w.rect().contains(at.back())) << p->objectName().toStdString();
+        }
+        for (size_t i = 0; i < at.size(); ++i)
+            for (size_t j = i + 1; j < at.size(); ++j)
+                EXPECT_FALSE(at[i].intersects(at[j]))
+                    << parts[i]->objectName().toStdString() << " and "
+                    << parts[j]->objectName().toStdString();
+    }));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "../viewers/editing_support.h"
 #include "base/instruments.h"
 #include "common/dialog_script.h"
+#include "common/first_show.h"
 #include "defectoscope_support.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/record_images.h"
@@ -21,9 +23,11 @@
 #include "flow_support.h"
 #include "flowdepth_support.h"
 #include "grafon/datafloatdim.h"
+#include "grafon/legendflt.h"
 #include "toolviewers/defectoscopewindow.h"
 #include "viewers/datadevvis.h"
 #include "viewers/depthvis.h"
+#include "viewers/visform.h"
 
 namespace {
 
@@ -31,9 +35,13 @@ class SampleRecords : public RecordDialogTest {
   protected:
     void SetUp() override {
         RecordDialogTest::SetUp();
+        RegisterViewers();
+    }
+    static void RegisterViewers() {
         RegisterDeviceDataViewer();
         RegisterDepthRecorderViewer();
         RegisterFlowmeterViewers();
+        RegisterConvertedCurvesViewer();
         deftest::RegisterDefectoscope();
     }
     void CloseWindows() override {
@@ -46,7 +54,7 @@ class SampleRecords : public RecordDialogTest {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (ViewerFamily f :
              {ViewerFamily::DeviceData, ViewerFamily::DepthRecorder, ViewerFamily::Flowmeter,
-              ViewerFamily::NoiseMeter, ViewerFamily::Defectoscope})
+              ViewerFamily::NoiseMeter, ViewerFamily::Defectoscope, ViewerFamily::ConvertedCurves})
             RegisterViewerMaker(f, {});
     }
     void Drive() override {}
@@ -122,10 +130,7 @@ TEST_F(SampleRecords, EachOpensInTheWindowOfItsKind) {
                 << shown[0]->windowTitle().toStdString();
         }
         CloseWindows();
-        RegisterDeviceDataViewer();
-        RegisterDepthRecorderViewer();
-        RegisterFlowmeterViewers();
-        deftest::RegisterDefectoscope();
+        RegisterViewers();
     }
 }
 
@@ -184,4 +189,54 @@ TEST_F(SampleRecords, FlowmeterStationsShowOnTheSampleDepth) {
     ASSERT_EQ(spinner.value.size(), stations.size());
     for (size_t s = 0; s < stations.size(); ++s)
         EXPECT_NEAR(spinner.value[s], stations[s].rpm, 6) << s;
+}
+
+// A record fitted before its window shows is shown whole: at the size the
+// window gets, every curve's legend spans the curve's smallest and largest
+// value, so a plateau at the maximum is drawn inside the plot.
+TEST_F(SampleRecords, CurvesAreShownWholeAtTheSizeTheWindowGets) {
+    std::vector<std::filesystem::path> files;
+    for (const RecordWriteResult& r : devsim::WriteSampleRecords(DataFolder))
+        ASSERT_TRUE(r.ok) << r.error;
+    const std::set<std::string> gauges = {"КЕБ", "ЛОФ", "ДОНК", "ФЕЛ-ОРП", "ШУМОМЕР"};
+    for (const devsim::SampleRecord& sample : devsim::SampleRecords())
+        if (gauges.count(sample.model))
+            files.push_back(devsim::SampleRecordPath(DataFolder, sample));
+    // A counting characteristic read back: counts rising to a plateau.
+    std::string las =
+        "~VERSION INFORMATION\r\n  VERS.   2.0  :   CWLS LOG ASCII STANDARD -VERSION 2.0\r\n"
+        "  WRAP.   NO   :   ONE LINE PER STEP\r\n~WELL INFORMATION\r\n"
+        "  STRT.V   500.00  :   START\r\n  STOP.V   1400.00  :   STOP\r\n"
+        "  STEP.V   100.00  :   STEP\r\n  NULL.   -9999.99  :   NULL VALUE\r\n"
+        "~CURVE INFORMATION\r\n  UFEU.V\r\n  NFEU.\r\n~A\r\n";
+    for (int u = 500; u <= 1400; u += 100)
+        las += std::to_string(u) + "  " + std::to_string(std::min(u - 300, 900)) + ".000\r\n";
+    files.push_back(DataFolder / "ФЭУ.las");
+    testsupport::WriteFileBytes(files.back(), las);
+    // The desktop's room comes as the window shows, or once it has been
+    // drawn at the size it asked for.
+    for (const std::filesystem::path& file : files)
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(file.filename().string() + (late ? " late" : ""));
+            testsupport::ShownSmaller smaller([late](QWidget* w) {
+                return !late && dynamic_cast<RecordViewerWindow*>(w) != nullptr;
+            });
+            ASSERT_TRUE(Load(file));
+            const std::vector<QWidget*> shown = Shown();
+            ASSERT_EQ(shown.size(), 1u);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(shown[0]));
+            QCoreApplication::processEvents();
+            if (late) {
+                const QSize asked = shown[0]->size();
+                testsupport::GiveLessRoom(shown[0]);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return shown[0]->size() != asked; }));
+                QCoreApplication::processEvents();
+            }
+            std::vector<DATAFLOAT*> curves;
+            for (OBJ* o : dynamic_cast<CurveView*>(shown[0])->OwnObjects())
+                if (auto* c = dynamic_cast<DATAFLOAT*>(o)) curves.push_back(c);
+            EXPECT_GE(testsupport::ExpectCurvesShownWhole(curves), 1);
+            CloseWindows();
+            RegisterViewers();
+        }
 }
