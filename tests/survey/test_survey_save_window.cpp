@@ -25,6 +25,8 @@
 #include "save_support.h"
 #include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
+#include "survey/surveysession.h"
+#include "survey/surveytimer.h"
 
 namespace fs = std::filesystem;
 using namespace savetest;
@@ -68,6 +70,41 @@ class SurveySave : public ::testing::Test {
             if (NamePiece(*c) == caption) return c;
         return nullptr;
     }
+    // Feeds the window as the live survey does: samples handed over every
+    // 5 s from the window's start, P,МПа = 10 + k, U,В = 3, T,C and Т,С =
+    // 20 + k for sample k, and the redraw tick after every tenth, which
+    // moves the time series' end with the axis, off the newest sample.
+    static void FeedLive(TREALTIME_SURVEY_TOOL* w, int samples) {
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(900, 600);
+        w->show();
+        for (int k = 0; k < samples; ++k) {
+            SurveySample s;
+            s.time = 5 * k;
+            const float v = float(k);
+            s.values = {{"P,МПа", 10 + v}, {"U,В", 3}, {"T,C", 20 + v}, {"\u0422,\u0421", 20 + v}};
+            s.coil.assign(27, v);
+            ApplySurveySample(*w, s);
+            if (k % 10 == 9) SurveyRedrawTick(*w);
+        }
+        SurveyRedrawTick(*w);
+    }
+    // ChooseFile, and a dialog its mode kept open (the mode refused) closed,
+    // so the test goes on to report what was said.
+    static DialogScript::Step ChooseFileOrClose(const fs::path& file) {
+        return [file](QDialog& d) {
+            ChooseFile(file)(d);
+            if (d.isVisible()) d.reject();
+        };
+    }
+    // The one message of a save: it names every file written.
+    static void ExpectToldWhere(const std::vector<std::string>& messages,
+                                std::initializer_list<fs::path> files) {
+        ASSERT_EQ(messages.size(), 1u);
+        for (const fs::path& f : files)
+            EXPECT_NE(messages.front().find(f.string()), std::string::npos)
+                << messages.front() << " lacks " << f;
+    }
     static void Check(TREALTIME_SURVEY_TOOL* w, std::initializer_list<QCheckBox*> on) {
         for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
             b->setChecked(false);
@@ -100,7 +137,7 @@ TEST_F(SurveySave, SavedSurveyOpensAgainWithTheSameCurves) {
         DialogScript script({ChooseFile(dir_ / "s1")});
         w->SAVEDATA->click();
         EXPECT_EQ(script.shown, (std::vector<std::string>{"Сохранение записи прибора"}));
-        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+        ExpectToldWhere(script.messages, {dir_ / "s1.dev", dir_ / "s1.las", dir_ / "s1.xlsx"});
     }
     ResetIo();
     EXPECT_TRUE(fs::exists(dir_ / "s1.las"));
@@ -171,7 +208,7 @@ TEST_F(SurveySave, RecordPlaceComesBackInTheRecordDialog) {
                                 : *c.area ? std::deque<bool>{}
                                           : std::deque<bool>{true});
             w->SAVEDATA->click();
-            EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+            ExpectToldWhere(script.messages, {std::string(c.record) + ".dev"});
         }
         const std::string file = std::string(c.record) + ".dev";
         EXPECT_TRUE(fs::exists(DataFolder / "База" / c.area / borehole / file));
@@ -343,7 +380,10 @@ TEST_F(SurveySave, DatExportWritesTheFramesOfEachLabelPair) {
         DialogScript script({ChooseFile(dir_ / "a"), ChooseFile(dir_ / "b")});
         w->SAVEDATA->click();
         EXPECT_EQ(script.shown.size(), 2u);
-        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+        // Each dialog tells the file it wrote.
+        ASSERT_EQ(script.messages.size(), 2u);
+        ExpectToldWhere({script.messages[0]}, {dir_ / "a.dat"});
+        ExpectToldWhere({script.messages[1]}, {dir_ / "b.dat"});
     }
     // Minutes 10 to 19, then 20 to 29: the first mark's element on, up to
     // the second's.
@@ -380,7 +420,7 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
     for (int save = 0; save < 2; ++save) {
         DialogScript script({pick});
         w->SAVEDATA->click();
-        EXPECT_TRUE(script.messages.empty());
+        ASSERT_EQ(script.messages.size(), 1u);
     }
     const std::string index = grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl"));
     std::vector<std::string> lines;
@@ -431,7 +471,7 @@ TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
     {
         DialogScript script({ChooseFile(dir_ / "v")});
         w->SAVEDATA->click();
-        EXPECT_TRUE(script.messages.empty());
+        ExpectToldWhere(script.messages, {dir_ / "v.dev"});
     }
     DialogScript shown({[](QDialog&) {}});
     ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "v.dev"));
@@ -547,7 +587,7 @@ TEST_F(SurveySave, SecondSaveWhileWritingIsNotTaken) {
             DialogScript script(steps);
             w->SAVEDATA->click();
             EXPECT_EQ(script.shown.size(), 1u);
-            EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+            ExpectToldWhere(script.messages, {agl ? DataFolder : dir_ / "twice.dev"});
         }
         EXPECT_EQ(again.tries, 1);
         EXPECT_TRUE(again.buttonOff);
@@ -556,5 +596,161 @@ TEST_F(SurveySave, SecondSaveWhileWritingIsNotTaken) {
             EXPECT_TRUE(fs::exists(DataFolder / "agl"));
         else
             EXPECT_TRUE(fs::exists(dir_ / "twice.dev"));
+    }
+}
+
+// A ВЕРОН survey read from a file keeps its own model: exported after another
+// instrument was found, its DAT file is in ВЕРОН's frames and its record
+// name is ВЕРОН's.
+TEST_F(SurveySave, DatExportOfASurveyFromAFileKeepsItsModel) {
+    DeviceModelName = "ВЕРОН";
+    auto* w = Keep(CreateVeronSurveyWindow("верон-файл", 0));
+    auto* coil = static_cast<DATAFLOATDIM*>(
+        FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
+    ASSERT_NE(coil, nullptr);
+    for (int i = 0; i <= 12; ++i) {
+        const float x = float(i) / 6.0f;
+        for (DATAFLOAT* c : Curves(w))
+            if (NamePiece(*c) != "ЛМ") Put(c, x, NamePiece(*c) == "Время" ? x : float(i));
+        std::vector<float> row(27, float(i));
+        coil->SetData(row.data(), x);
+    }
+    Check(w, {w->SAVE2DEV});
+    {
+        DialogScript script({ChooseFileOrClose(dir_ / "v")});
+        w->SAVEDATA->click();
+        ExpectToldWhere(script.messages, {dir_ / "v.dev"});
+    }
+    {
+        DialogScript shown({[](QDialog&) {}});
+        ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "v.dev"));
+        EXPECT_TRUE(shown.messages.empty()) << shown.messages.front();
+    }
+    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    DeviceModelName = "ФЕЛ-А";  // found since
+    Check(back, {back->SAVE2DAT});
+    QString record;
+    {
+        DialogScript script({[&record, this](QDialog& d) {
+            record = static_cast<TSAVEDATSETUP&>(d).RECORD->text();
+            ChooseFileOrClose(dir_ / "d")(d);
+        }});
+        back->SAVEDATA->click();
+        ExpectToldWhere(script.messages, {dir_ / "d.dat"});
+    }
+    EXPECT_TRUE(record.startsWith(QString::fromUtf8("ВЕРОН"))) << record.toStdString();
+    const std::string b = testsupport::ReadFileBytes(dir_ / "d.dat");
+    ASSERT_EQ(b.size(), 11 * 232u);  // elements 2 to 12
+    for (size_t f = 0; f < 11; ++f) {
+        float x, p;
+        std::memcpy(&x, b.data() + f * 232 + 228, 4);
+        std::memcpy(&p, b.data() + f * 232, 4);
+        EXPECT_EQ(p, std::round(x * 6)) << "frame " << f;
+    }
+}
+
+// The live ВЕРОН survey's DAT file holds its samples, each frame the values
+// of its moment, and says where it went.
+TEST_F(SurveySave, DatExportOfALiveSurveyHoldsItsSamples) {
+    DeviceModelName = "ВЕРОН";
+    auto* w = Keep(CreateVeronSurveyWindow("верон-живой", 0));
+    const int n = 300;
+    FeedLive(w, n);
+    DATAFLOAT* time = Curve(w, "Время");
+    ASSERT_EQ(time->NumbElements(), 3u);
+    ASSERT_NE(time->GetIndex(2UL, 1), float(n - 1) * 5 / 60)
+        << "the axis ends off the newest sample";
+    Check(w, {w->SAVE2DAT});
+    {
+        DialogScript script({ChooseFileOrClose(dir_ / "live")});
+        w->SAVEDATA->click();
+        ExpectToldWhere(script.messages, {dir_ / "live.dat"});
+    }
+    const std::string b = testsupport::ReadFileBytes(dir_ / "live.dat");
+    ASSERT_EQ(b.size() % 232, 0u);
+    ASSERT_GE(b.size() / 232, size_t(n - 2));
+    for (size_t f = 0; f < b.size() / 232; ++f) {
+        float x, p, u;
+        std::memcpy(&x, b.data() + f * 232 + 228, 4);
+        std::memcpy(&p, b.data() + f * 232, 4);
+        std::memcpy(&u, b.data() + f * 232 + 36 * 4, 4);
+        ASSERT_EQ(p, 10 + std::round(x * 12)) << "frame " << f << " at " << x;
+        ASSERT_EQ(u, 3.0f) << "frame " << f;
+    }
+}
+
+// A live survey saved as DEV opens again as it was shown: every sample, no
+// row past the newest, and each legend with its own title.
+TEST_F(SurveySave, LiveSurveySavedAsDevOpensAgainAsShown) {
+    DeviceModelName = "КЕБ6";
+    auto* w = Keep(CreateKeb6SurveyWindow("кеб6-живой", 0));
+    const int n = 300;
+    FeedLive(w, n);
+    ASSERT_NE(Curve(w, "Время")->GetIndex(2UL, 1), float(n - 1) * 5 / 60);
+    Check(w, {w->SAVE2DEV});
+    w->STEPSAVE->setText("5");
+    {
+        DialogScript script({ChooseFileOrClose(dir_ / "live")});
+        w->SAVEDATA->click();
+        ExpectToldWhere(script.messages, {dir_ / "live.dev"});
+    }
+    {
+        DialogScript shown({[](QDialog&) {}});
+        ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "live.dev"));
+    }
+    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    for (const char* caption : {"P,МПа", "U,В", "\u0422,\u0421"}) {
+        SCOPED_TRACE(caption);
+        DATAFLOAT* a = Curve(w, caption);
+        DATAFLOAT* b = Curve(back, caption);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(b->LegParam().TITLEO, a->LegParam().TITLEO);
+        ASSERT_EQ(b->NumbElements(), a->NumbElements());
+        for (unsigned long i = 1; i < b->NumbElements(); ++i)
+            ASSERT_EQ(*static_cast<float*>(b->GetData(i, 1)),
+                      *static_cast<float*>(a->GetData(i, 1)))
+                << "row " << i;
+    }
+}
+
+// The AGL files of a live survey go to the work folder, which the save says,
+// with the curve's samples.
+TEST_F(SurveySave, AglOfALiveSurveySaysWhereItWent) {
+    DeviceModelName = "КЕБ6";
+    auto* w = Keep(CreateKeb6SurveyWindow("кеб6-агл", 0));
+    const int n = 300;
+    FeedLive(w, n);
+    Check(w, {w->SAVE2AGL});
+    std::vector<std::string> messages;
+    {
+        DialogScript script({[](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QString::fromUtf8("P,МПа ")))
+                    list->item(i)->setCheckState(Qt::Checked);
+            Click(d, "OKBtn");
+        }});
+        w->SAVEDATA->click();
+        messages = script.messages;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(DataFolder.string()), std::string::npos) << messages[0];
+    const std::string index = grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl"));
+    char name[64], file[64];
+    double begin, end, step;
+    int kind, type;
+    ASSERT_EQ(std::sscanf(index.c_str(), "%63s %lf %lf %63s %d %lf %d", name, &begin, &end, file,
+                          &kind, &step, &type),
+              7)
+        << index;
+    EXPECT_NE(messages[0].find(file), std::string::npos) << messages[0];
+    EXPECT_EQ(step, 5.0);
+    const std::string bytes = testsupport::ReadFileBytes(DataFolder / file);
+    ASSERT_EQ(bytes.size(), size_t(n) * 4);
+    for (int k = 0; k < n; ++k) {
+        float v;
+        std::memcpy(&v, bytes.data() + 4 * k, 4);
+        ASSERT_EQ(v, 10.0f + float(k)) << "sample " << k;
     }
 }
