@@ -51,8 +51,8 @@ class FileListInProgramLocale : public QIdentityProxyModel {
 
 // The size the file dialogs open at: room for the usual record names and
 // their dates side by side.
-constexpr int kFileDialogWidth = 980;
-constexpr int kFileDialogHeight = 560;
+constexpr int kFileDialogWidth = 1100;
+constexpr int kFileDialogHeight = 600;
 
 // The list in detail with each column as wide as what it holds, so that no
 // name, size, kind or date is cut; the list scrolls sideways where the

@@ -128,13 +128,16 @@ TEST_F(QtRussian, TheFileListSpeaksRussian) {
 }
 
 // The file dialog opens with whole names and dates: each column of its list
-// is as wide as the texts it shows, a long record name among them.
+// is as wide as the texts it shows, and a long record name leaves the size,
+// kind and date in sight beside it.
 TEST_F(QtRussian, TheFileListShowsWholeNamesAndDates) {
     testsupport::TempDir dir;
-    const std::string name = "ВЕРОН№1234(16.12.2026 13_45_00) вторая запись скважины.dev";
+    const std::string name =
+        "ФЕЛ-НМ-АД№1234(16.12.2026 13_45_00) катушки БД и МД, скважина 17.dat";
     testsupport::WriteFileBytes(dir.path() / name, "x");
     QStringList texts;
     std::vector<int> widths, needed;
+    int shown = 0;  // the width the list shows without scrolling
     WhenShown<QFileDialog>([&](QFileDialog& d) {
         auto* poll = new QTimer(&d);
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
@@ -145,6 +148,7 @@ TEST_F(QtRussian, TheFileListShowsWholeNamesAndDates) {
                     m->index(0, 3, root).data().toString().isEmpty())
                     continue;
                 const QFontMetrics metrics(view->font());
+                shown = view->viewport()->width();
                 for (int c = 0; c < 4; ++c) {
                     const QString text = m->index(0, c, root).data().toString();
                     texts << text;
@@ -165,6 +169,7 @@ TEST_F(QtRussian, TheFileListShowsWholeNamesAndDates) {
     EXPECT_EQ(texts[0], QString::fromStdString(name));
     for (int c = 0; c < 4; ++c)
         EXPECT_GE(widths[size_t(c)], needed[size_t(c)]) << texts[c].toStdString();
+    EXPECT_LE(widths[0] + widths[1] + widths[2] + widths[3], shown);
 }
 
 }  // namespace
