@@ -119,19 +119,26 @@ bool IsView(DATA& d) {
 }
 
 // The curve whose elements are the survey's samples, indexed as axis is: the
-// time or depth series itself, unless a channel curve of the plan holds more
-// elements. A live survey's time series keeps only its first point and the
-// end of the axis; its samples are in the channel curves.
+// time or depth series itself, unless channel curves of the plan hold more
+// elements; then the one of them that spans the most (a channel whose
+// points all sit at one moment holds no survey), of those the fullest. A
+// live survey's time series keeps only its first point and the end of the
+// axis; its samples are in the channel curves.
 DATAFLOAT* SampleAxis(const std::string& plan, DATAFLOAT* axis) {
-    DATAFLOAT* best = axis;
+    DATAFLOAT* best = nullptr;
     OBJ* root = GetHeadObj();
-    if (!root) return best;
+    if (!root) return axis;
+    auto span = [](DATAFLOAT& c) { return *c.MaxIndex() - *c.MinIndex(); };
     for (OBJ* o : root->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2)) {
         auto* c = static_cast<DATAFLOAT*>(o);
-        if (IsView(*c) || std::strcmp(c->TypeIndex(), axis->TypeIndex()) != 0) continue;
-        if (c->NumbElements() > best->NumbElements()) best = c;
+        if (IsView(*c) || std::strcmp(c->TypeIndex(), axis->TypeIndex()) != 0 ||
+            c->NumbElements() <= axis->NumbElements())
+            continue;
+        if (!best || span(*c) > span(*best) ||
+            (span(*c) == span(*best) && c->NumbElements() > best->NumbElements()))
+            best = c;
     }
-    return best;
+    return best ? best : axis;
 }
 
 LABELINTERV* IntervalLabel(LINK* list, unsigned long i) {

@@ -660,6 +660,12 @@ TEST_F(SurveySave, DatExportOfALiveSurveyHoldsItsSamples) {
     ASSERT_EQ(time->NumbElements(), 3u);
     ASSERT_NE(time->GetIndex(2UL, 1), float(n - 1) * 5 / 60)
         << "the axis ends off the newest sample";
+    // A channel with more points than samples, all at one moment, as the
+    // live dielectric channel may come: it holds no survey to follow.
+    DATAFLOAT* still = Curve(w, "Диэлькометр");
+    ASSERT_NE(still, nullptr);
+    for (int k = 0; k < n + 50; ++k) Put(still, 0.5f, 1.0f);
+    ASSERT_GT(still->NumbElements(), Curve(w, "U,В")->NumbElements());
     Check(w, {w->SAVE2DAT});
     {
         DialogScript script({ChooseFileOrClose(dir_ / "live")});
