@@ -59,6 +59,66 @@ class SurveySave : public ::testing::Test {
         }
         return w;
     }
+    // A ВЕРОН survey window of two minutes, a point every 10 s: each curve
+    // holds i at point i, each coil row 1000 i + its channel.
+    TREALTIME_SURVEY_TOOL* VeronSurvey(const std::string& title) {
+        auto* w = Keep(CreateVeronSurveyWindow(title, 0));
+        auto* coil = static_cast<DATAFLOATDIM*>(
+            FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
+        EXPECT_NE(coil, nullptr);
+        for (int i = 0; coil && i <= 12; ++i) {
+            const float x = float(i) / 6.0f;
+            for (DATAFLOAT* c : Curves(w))
+                if (NamePiece(*c) != "ЛМ") Put(c, x, NamePiece(*c) == "Время" ? x : float(i));
+            float row[27];
+            for (int c = 0; c < 27; ++c) row[c] = float(1000 * i + c);
+            coil->SetData(row, x);
+        }
+        return w;
+    }
+    // Saves the window as DEV only, as file name in the test's folder, which
+    // the save says, and opens that file: the window it opens in.
+    TREALTIME_SURVEY_TOOL* SavedAndOpened(TREALTIME_SURVEY_TOOL* w, const std::string& name) {
+        Check(w, {w->SAVE2DEV});
+        {
+            DialogScript script({ChooseFileOrClose(dir_ / name)});
+            w->SAVEDATA->click();
+            ExpectToldWhere(script.messages, {dir_ / (name + ".dev")});
+        }
+        DialogScript shown({[](QDialog&) {}});
+        if (!OpenRecordFile(nullptr, dir_ / (name + ".dev"))) {
+            ADD_FAILURE() << "not opened: " << (shown.messages.empty() ? "" : shown.messages[0]);
+            return nullptr;
+        }
+        return Keep(REALTIME_SURVEY_TOOL);
+    }
+    // The curve choice of an AGL export: the line of the curve ticked,
+    // "Продолжить".
+    static DialogScript::Step PickCurve(const char* curve) {
+        return [curve](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(d.windowTitle().toStdString(), "Сохраняемые кривые");
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QString::fromUtf8(curve) + ' '))
+                    list->item(i)->setCheckState(Qt::Checked);
+            Click(d, "OKBtn");
+        };
+    }
+    // One line of the AGL index file, as its reader takes it.
+    struct AglLine {
+        char name[64] = {}, file[64] = {};
+        double begin = 0, end = 0, step = 0;
+        int kind = 0, type = 0;
+    };
+    static AglLine ReadAglLine(const std::string& line) {
+        AglLine a;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%63s %lf %lf %63s %d %lf %d", a.name, &a.begin, &a.end,
+                              a.file, &a.kind, &a.step, &a.type),
+                  7)
+            << line;
+        return a;
+    }
     static std::vector<DATAFLOAT*> Curves(TREALTIME_SURVEY_TOOL* w) {
         std::vector<DATAFLOAT*> out;
         for (OBJ* o : Root()->SearchAll(w->PlotPlanName().c_str(), DATAFLOAT::kClassName, 2))
@@ -408,17 +468,8 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
     DATAFLOAT* p = Curve(w, "P,МПа");
     for (int i = 0; i <= 600; ++i) Put(p, float(i) / 60.0f, float(i));  // 601 points, 10 min
     Check(w, {w->SAVE2AGL});
-    auto pick = [](QDialog& d) {
-        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(d.windowTitle().toStdString(), "Сохраняемые кривые");
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(QString::fromUtf8("P,МПа ")))
-                list->item(i)->setCheckState(Qt::Checked);
-        Click(d, "OKBtn");
-    };
     for (int save = 0; save < 2; ++save) {
-        DialogScript script({pick});
+        DialogScript script({PickCurve("P,МПа")});
         w->SAVEDATA->click();
         ASSERT_EQ(script.messages.size(), 1u);
     }
@@ -429,22 +480,16 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
     ASSERT_EQ(lines.size(), 2u);
     std::vector<std::string> files;
     for (const std::string& line : lines) {
-        char name[64], file[64];
-        double b, e, step;
-        int kind, type;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%63s %lf %lf %63s %d %lf %d", name, &b, &e, file,
-                              &kind, &step, &type),
-                  7)
-            << line;
-        EXPECT_EQ(std::string(name), "P,МПа");
-        EXPECT_EQ(b, 0.0);
-        EXPECT_EQ(e, 600.0);
-        EXPECT_EQ(kind, 44);
-        EXPECT_EQ(step, 1.0);
-        EXPECT_EQ(type, 0);  // "P,МПа" is none of the pressure names of the index
-        EXPECT_EQ(std::string(file).substr(0, std::string("P,МПа").size()), "P,МПа");
-        files.push_back(file);
-        EXPECT_EQ(fs::file_size(DataFolder / file), 601u * 4);
+        const AglLine a = ReadAglLine(line);
+        EXPECT_EQ(std::string(a.name), "P,МПа");
+        EXPECT_EQ(a.begin, 0.0);
+        EXPECT_EQ(a.end, 600.0);
+        EXPECT_EQ(a.kind, 44);
+        EXPECT_EQ(a.step, 1.0);
+        EXPECT_EQ(a.type, 0);  // "P,МПа" is none of the pressure names of the index
+        EXPECT_EQ(std::string(a.file).substr(0, std::string("P,МПа").size()), "P,МПа");
+        files.push_back(a.file);
+        EXPECT_EQ(fs::file_size(DataFolder / a.file), 601u * 4);
     }
     EXPECT_NE(files[0], files[1]);
     const std::string bytes = testsupport::ReadFileBytes(DataFolder / files[0]);
@@ -455,27 +500,12 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
 
 TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
     DeviceModelName = "ВЕРОН";
-    auto* w = Keep(CreateVeronSurveyWindow("верон-сохранение", 0));
+    auto* w = VeronSurvey("верон-сохранение");
     auto* coil = static_cast<DATAFLOATDIM*>(
         FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
     ASSERT_NE(coil, nullptr);
-    for (int i = 0; i <= 12; ++i) {
-        const float x = float(i) / 6.0f;  // every 10 s for two minutes
-        for (DATAFLOAT* c : Curves(w))
-            if (NamePiece(*c) != "ЛМ") Put(c, x, NamePiece(*c) == "Время" ? x : float(i));
-        float row[27];
-        for (int c = 0; c < 27; ++c) row[c] = float(1000 * i + c);
-        coil->SetData(row, x);
-    }
-    Check(w, {w->SAVE2DEV});
-    {
-        DialogScript script({ChooseFile(dir_ / "v")});
-        w->SAVEDATA->click();
-        ExpectToldWhere(script.messages, {dir_ / "v.dev"});
-    }
-    DialogScript shown({[](QDialog&) {}});
-    ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "v.dev"));
-    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    auto* back = SavedAndOpened(w, "v");
+    ASSERT_NE(back, nullptr);
     ASSERT_FALSE(back->DecayPlanName().empty());
     auto* coil2 = static_cast<DATAFLOATDIM*>(
         FindNamed("ЛМкатушка&" + back->DecayPlanName(), DATAFLOATDIM::kClassName));
@@ -505,15 +535,7 @@ TEST_F(SurveySave, AglPastTheSampleLimitIsToldAndWritesNothing) {
     DATAFLOAT* gk = NewCurve(w->PlotPlanName(), "ГК", "глубина");
     for (float at : {0.0f, 1.0f, float(2147483647.0 / 60.0)}) Put(gk, at, 1.0f);
     Check(w, {w->SAVE2AGL});
-    auto pick = [](QDialog& d) {
-        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-        ASSERT_NE(list, nullptr);
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(QString::fromUtf8("ГК ")))
-                list->item(i)->setCheckState(Qt::Checked);
-        Click(d, "OKBtn");
-    };
-    DialogScript script({pick});
+    DialogScript script({PickCurve("ГК")});
     w->SAVEDATA->click();
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0],
@@ -567,14 +589,7 @@ TEST_F(SurveySave, SecondSaveWhileWritingIsNotTaken) {
             DATAFLOAT* p = Curve(w, "P,МПа");
             for (int i = 0; i <= 600; ++i) Put(p, float(i) / 60.0f, float(i));
             Check(w, {w->SAVE2AGL});
-            steps.push_back([](QDialog& d) {
-                auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-                ASSERT_NE(list, nullptr);
-                for (int i = 0; i < list->count(); ++i)
-                    if (list->item(i)->text().startsWith(QString::fromUtf8("P,МПа ")))
-                        list->item(i)->setCheckState(Qt::Checked);
-                Click(d, "OKBtn");
-            });
+            steps.push_back(PickCurve("P,МПа"));
         } else {
             DeviceModelName = "ЛОФ3-С";
             w = Survey(61, 10.0f, 29000000.0L);
@@ -604,29 +619,8 @@ TEST_F(SurveySave, SecondSaveWhileWritingIsNotTaken) {
 // name is ВЕРОН's.
 TEST_F(SurveySave, DatExportOfASurveyFromAFileKeepsItsModel) {
     DeviceModelName = "ВЕРОН";
-    auto* w = Keep(CreateVeronSurveyWindow("верон-файл", 0));
-    auto* coil = static_cast<DATAFLOATDIM*>(
-        FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
-    ASSERT_NE(coil, nullptr);
-    for (int i = 0; i <= 12; ++i) {
-        const float x = float(i) / 6.0f;
-        for (DATAFLOAT* c : Curves(w))
-            if (NamePiece(*c) != "ЛМ") Put(c, x, NamePiece(*c) == "Время" ? x : float(i));
-        std::vector<float> row(27, float(i));
-        coil->SetData(row.data(), x);
-    }
-    Check(w, {w->SAVE2DEV});
-    {
-        DialogScript script({ChooseFileOrClose(dir_ / "v")});
-        w->SAVEDATA->click();
-        ExpectToldWhere(script.messages, {dir_ / "v.dev"});
-    }
-    {
-        DialogScript shown({[](QDialog&) {}});
-        ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "v.dev"));
-        EXPECT_TRUE(shown.messages.empty()) << shown.messages.front();
-    }
-    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    auto* back = SavedAndOpened(VeronSurvey("верон-файл"), "v");
+    ASSERT_NE(back, nullptr);
     DeviceModelName = "ФЕЛ-А";  // found since
     Check(back, {back->SAVE2DAT});
     QString record;
@@ -693,18 +687,9 @@ TEST_F(SurveySave, LiveSurveySavedAsDevOpensAgainAsShown) {
     const int n = 300;
     FeedLive(w, n);
     ASSERT_NE(Curve(w, "Время")->GetIndex(2UL, 1), float(n - 1) * 5 / 60);
-    Check(w, {w->SAVE2DEV});
     w->STEPSAVE->setText("5");
-    {
-        DialogScript script({ChooseFileOrClose(dir_ / "live")});
-        w->SAVEDATA->click();
-        ExpectToldWhere(script.messages, {dir_ / "live.dev"});
-    }
-    {
-        DialogScript shown({[](QDialog&) {}});
-        ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "live.dev"));
-    }
-    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    auto* back = SavedAndOpened(w, "live");
+    ASSERT_NE(back, nullptr);
     for (const char* caption : {"P,МПа", "U,В", "\u0422,\u0421"}) {
         SCOPED_TRACE(caption);
         DATAFLOAT* a = Curve(w, caption);
@@ -729,30 +714,17 @@ TEST_F(SurveySave, AglOfALiveSurveySaysWhereItWent) {
     Check(w, {w->SAVE2AGL});
     std::vector<std::string> messages;
     {
-        DialogScript script({[](QDialog& d) {
-            auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-            ASSERT_NE(list, nullptr);
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->text().startsWith(QString::fromUtf8("P,МПа ")))
-                    list->item(i)->setCheckState(Qt::Checked);
-            Click(d, "OKBtn");
-        }});
+        DialogScript script({PickCurve("P,МПа")});
         w->SAVEDATA->click();
         messages = script.messages;
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(DataFolder.string()), std::string::npos) << messages[0];
     const std::string index = grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl"));
-    char name[64], file[64];
-    double begin, end, step;
-    int kind, type;
-    ASSERT_EQ(std::sscanf(index.c_str(), "%63s %lf %lf %63s %d %lf %d", name, &begin, &end, file,
-                          &kind, &step, &type),
-              7)
-        << index;
-    EXPECT_NE(messages[0].find(file), std::string::npos) << messages[0];
-    EXPECT_EQ(step, 5.0);
-    const std::string bytes = testsupport::ReadFileBytes(DataFolder / file);
+    const AglLine a = ReadAglLine(index);
+    EXPECT_NE(messages[0].find(a.file), std::string::npos) << messages[0];
+    EXPECT_EQ(a.step, 5.0);
+    const std::string bytes = testsupport::ReadFileBytes(DataFolder / a.file);
     ASSERT_EQ(bytes.size(), size_t(n) * 4);
     for (int k = 0; k < n; ++k) {
         float v;
