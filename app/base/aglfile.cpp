@@ -100,11 +100,15 @@ AglPlan PlanAglCurve(DATA& s, AglStepRule rule) {
         p.step = kAglDepthStep;
     }
     // A time range that keeps its own end is counted in 4-byte floats, so a
-    // span of whole steps is not one step short by rounding.
+    // span of whole steps is not one step short by rounding. Otherwise the
+    // count of steps is taken with a thousandth of a step to spare: the
+    // indices are float minutes, which put a span of whole steps a hair
+    // short of them, and the last sample would be lost.
     const bool ownEnd = rule == AglStepRule::SpanPerElements && p.kind == kAglTimeKind;
+    constexpr double kStepSpare = 1e-3;
     const double n =
         p.step > 0 ? (ownEnd ? std::trunc(double((float(p.end) - float(p.begin)) / float(p.step)))
-                             : std::trunc((p.end - p.begin) / p.step))
+                             : std::trunc((p.end - p.begin) / p.step + kStepSpare))
                    : -1;
     // A curve whose points all sit at one index, or whose range no count of
     // samples can cover, has no step to sample at.
@@ -227,4 +231,12 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     }
     if (indexFailed) w.error = "Не удалось дописать файл " + (folder / "agl").string();
     return w;
+}
+
+std::string AglWrittenText(const std::filesystem::path& folder,
+                           const std::vector<std::string>& dataFiles) {
+    if (dataFiles.empty()) return {};
+    std::string text = "В папку " + folder.string() + " записаны файлы кривых:";
+    for (const std::string& name : dataFiles) text += "\n" + name;
+    return text + "\nи их строки в файле agl той же папки";
 }

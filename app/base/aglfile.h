@@ -88,6 +88,13 @@ struct AglWrite {
 // has yet, then its line appended to folder/"agl". progress gets 0..100;
 // stop, asked as the samples are written, ends the curve with no file and
 // no index line.
+// What the user is told after an export: the folder the data files went to,
+// their names and the index file beside them (empty when none was written).
+// The files go to the work folder without a choice of place, so the export
+// says where.
+std::string AglWrittenText(const std::filesystem::path& folder,
+                           const std::vector<std::string>& dataFiles);
+
 AglWrite WriteAglCurve(DATA& series, const std::string& curveName,
                        const std::filesystem::path& folder,
                        const std::function<void(const std::string& file)>& started = {},

@@ -179,13 +179,31 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         x.error = "Нет данных для сохранения";
         return x;
     }
+    // The range where the curves hold samples. A live survey's time series
+    // keeps only its first sample and the end of the time axis, which lies
+    // before or past the newest sample as the axis is stretched: rows past
+    // it would hold nothing but gaps, and samples beyond it would be lost.
+    // So the sampled curves give the range where there are any; the time
+    // series alone only when nothing else holds samples.
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (DATA* s : list) {
+        if (IsTimeSeries(*s) || IsTimeKind(IndexKindOf(*s)) != time || s->NumbElements() < 2)
+            continue;
+        low = std::min(low, double(*s->MinIndex()));
+        high = std::max(high, double(*s->MaxIndex()));
+    }
+    const bool sampled = low <= high;
+    if (!sampled) {
+        low = *ref.MinIndex();
+        high = *ref.MaxIndex();
+    }
     double begin = interval.begin, end = interval.end;
     if (interval.whole) {
-        begin = ref.GetIndex(1UL, 1);
-        end = ref.GetIndex(count - 1, 1);
+        begin = sampled ? low : ref.GetIndex(1UL, 1);
+        end = sampled ? high : ref.GetIndex(count - 1, 1);
     }
-    begin = std::max(begin, double(*ref.MinIndex()));
-    end = std::min(end, double(*ref.MaxIndex()));
+    begin = std::max(begin, low);
+    end = std::min(end, high);
     const double f = time ? 60.0 : 100.0;
     if (!std::isfinite(begin * f) || !std::isfinite(end * f) || end < begin ||
         std::fabs(end * f) > 9e15 || std::fabs(begin * f) > 9e15) {
@@ -193,7 +211,10 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         return x;
     }
     const long long B = static_cast<long long>(std::trunc(begin * f));
-    const long long E = static_cast<long long>(std::trunc(end * f));
+    // Indices are float minutes or metres: a sample on a whole second or
+    // centimetre may read a hair below it, and would be left out.
+    constexpr double kIndexSpare = 1e-3;
+    const long long E = static_cast<long long>(std::trunc(end * f + kIndexSpare));
     x.end = double(B + (E - B) / step * step);
     x.begin = begin * f;
 

@@ -5,12 +5,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 
 #include "base/edittextfile.h"
 #include "base/printjob.h"
@@ -46,6 +49,25 @@ class FileListInProgramLocale : public QIdentityProxyModel {
     }
 };
 
+// The size the file dialogs open at: room for the usual record names and
+// their dates side by side.
+constexpr int kFileDialogWidth = 1100;
+constexpr int kFileDialogHeight = 600;
+
+// The list in detail with each column as wide as what it holds, so that no
+// name, size, kind or date is cut; the list scrolls sideways where the
+// columns together outgrow it.
+void ShowWholeColumns(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(std::max(dialog.width(), kFileDialogWidth),
+                  std::max(dialog.height(), kFileDialogHeight));
+    for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* head = view->header();
+        head->setStretchLastSection(false);
+        head->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
+}
+
 std::filesystem::path AskFile(QWidget* parent, const std::string& caption,
                               const std::filesystem::path& start, const std::string& filter,
                               QFileDialog::AcceptMode mode) {
@@ -53,7 +75,10 @@ std::filesystem::path AskFile(QWidget* parent, const std::string& caption,
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
+    // Qt's own dialog: the list's columns and texts are the program's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new FileListInProgramLocale(&dialog));
+    ShowWholeColumns(dialog);
     // As the static dialogs take it: a folder to start in, or a file in one.
     const QFileInfo from(QString::fromStdString(start.string()));
     if (!start.empty()) {

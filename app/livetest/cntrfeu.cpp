@@ -212,6 +212,9 @@ void TCNTRFEU::SAVEFEUClick() {
     const std::filesystem::path file = LasExportFileName(chosen.string());
     if (!WriteFeuLas(file, plot_->Points()))
         ShowError(this, "Не удалось записать файл " + file.string());
+    else
+        Io().message(this, "Сохранить данные", "Характеристика записана в файл " + file.string(),
+                     MessageKind::Information);
 }
 
 void TCNTRFEU::SpeedButton1Click() {

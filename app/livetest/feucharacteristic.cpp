@@ -42,16 +42,22 @@ std::string FormatFeuTable(const FeuPoints& points) {
 }
 
 std::string FeuLasText(const FeuPoints& points) {
-    std::string text = FormatLasHeader("SEC", 1.0, double(points.size()), 1.0, kLasNullValue,
-                                       "TIME.SEC\r\n   Ufeu\r\n   Nfeu\r\n") +
-                       "\r\n";
+    const double first = points.empty() ? 0.0 : double(points.front().first);
+    const double last = points.empty() ? 0.0 : double(points.back().first);
+    // The sweep steps evenly; a characteristic whose points are not evenly
+    // spaced has no step, which LAS writes as 0.
+    double step = points.size() > 1 ? double(points[1].first - points[0].first) : 0.0;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (std::fabs(double(points[i].first - points[i - 1].first) - step) > 1e-3) step = 0.0;
+    std::string text = FormatLasHeader("V", first, last, step, kLasNullValue,
+                                       "Ufeu.V                  :   U FEU\r\n"
+                                       "  Nfeu.CPS                :   COUNT\r\n");
     char row[96];
-    unsigned k = 0;
     for (const auto& [volts, count] : points) {
-        std::snprintf(row, sizeof row, "%u %.0f %.0f\r\n", ++k, double(volts), double(count));
+        std::snprintf(row, sizeof row, "\r\n%.0f %.0f", double(volts), double(count));
         text += row;
     }
-    return text;
+    return text + "\r\n";
 }
 
 bool WriteFeuLas(const std::filesystem::path& path, const FeuPoints& points) {

@@ -37,9 +37,10 @@ std::optional<FeuSweepParams> ParseFeuSweep(const QString& u1, const QString& u2
 // "Uфэу=%.0f(В) Счёт=%.0f(имп/сек)\r\n" for each point.
 std::string FormatFeuTable(const FeuPoints& points);
 
-// The characteristic as a LAS 2.0 text (UTF-8; the file is Windows-1251):
-// STOP = the number of points, the curves TIME, Ufeu and Nfeu, and one row
-// "k U N" per point.
+// The characteristic as a LAS 2.0 text (UTF-8; the file is Windows-1251),
+// indexed by the voltage: STRT and STOP the first and last voltage, STEP the
+// sweep's step (0 when the points are not evenly spaced), the curves
+// "UFEU.V" and "NFEU.1/S" and one row "U N" per point.
 std::string FeuLasText(const FeuPoints& points);
 // Writes it into a temporary file renamed over path; false when path was
 // left as it was.

@@ -146,7 +146,8 @@ bool ExportLasInDialog(TSAVEDATSETUP& dialog, std::string& path) {
 
 bool ExportDatInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     DatExportInput in;
-    in.model = DeviceModelName;
+    in.model = dialog.Options().model;
+    in.index = dialog.Options().indexCurve;
     in.ownerPrefix = dialog.Options().ownerPrefix;
     in.curveFilter = dialog.Options().curveFilter;
     in.first = dialog.Options().firstElement;
@@ -169,6 +170,9 @@ bool ExportDatInDialog(TSAVEDATSETUP& dialog, std::string& path) {
         ShowError(&dialog, r.error);
         return false;
     }
+    Io().message(&dialog, "Сохранение данных в файл",
+                 "Записан файл " + file + " (кадров: " + std::to_string(r.frames) + ")",
+                 MessageKind::Information);
     path = "filenew&" + file;
     return true;
 }

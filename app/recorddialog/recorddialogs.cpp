@@ -29,16 +29,16 @@ void ReadRecordFromDevice(QWidget* parent) {
     SAVEDATSETUP = nullptr;
 }
 
-void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
-                            const std::string& plotPlan, const std::string& decayPlan,
-                            uint32_t firstElement, uint32_t stopElement) {
+void ExportDatThroughDialog(QWidget* parent, const DatExportRequest& r) {
     TSAVEDATSETUP dialog(kRecordModeDatExport, parent, nullptr,
-                         {.ownerPrefix = plotPlan,
-                          .curveFilter = decayPlan,
-                          .firstElement = firstElement,
-                          .stopElement = stopElement});
+                         {.ownerPrefix = r.plotPlan,
+                          .curveFilter = r.decayPlan,
+                          .model = r.model,
+                          .indexCurve = r.indexCurve,
+                          .firstElement = r.firstElement,
+                          .stopElement = r.stopElement});
     dialog.setWindowTitle("Сохранение данных в файл");
-    dialog.RECORD->setText(QString::fromStdString(recordName));
+    dialog.RECORD->setText(QString::fromStdString(r.recordName));
     dialog.ShowModal();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The record dialog as other subsystems call it, without its form header.
 
+#include <cstdint>
 #include <string>
 
+class DATAFLOAT;
 class QWidget;
 
 struct RecordPlace {
@@ -21,12 +23,21 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName,
 // memory over the single-byte protocol.
 void ReadRecordFromDevice(QWidget* parent);
 
-// Mode 19 (captioned "Сохранение данных в файл"): the DAT export of the
-// calling window's plans from element firstElement up to stopElement (not
-// written). The result is not examined: a closed dialog writes nothing.
-void ExportDatThroughDialog(QWidget* parent, const std::string& recordName,
-                            const std::string& plotPlan, const std::string& decayPlan,
-                            uint32_t firstElement, uint32_t stopElement);
+// Mode 19 (captioned "Сохранение данных в файл"): the DAT export, in the
+// layout of model, of the calling window's plans from element firstElement
+// up to stopElement (not written) of indexCurve (null: the plot plan's time
+// or depth curve). The result is not examined: a closed dialog writes
+// nothing, and the dialog tells what it wrote or why it did not.
+struct DatExportRequest {
+    std::string model;
+    std::string recordName;
+    std::string plotPlan;
+    std::string decayPlan;
+    uint32_t firstElement = 0;
+    uint32_t stopElement = 0;
+    DATAFLOAT* indexCurve = nullptr;
+};
+void ExportDatThroughDialog(QWidget* parent, const DatExportRequest& request);
 
 // Mode 2 with RecordSource 2 (captioned "Чтение данных из файла"): the user
 // picks a stored record; the dialog shows what it converts itself. Returns

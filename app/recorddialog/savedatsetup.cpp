@@ -378,7 +378,10 @@ void TSAVEDATSETUP::RadioButtonFileClick() {
 
 void TSAVEDATSETUP::SpeedButton2Click() {
     if (!RadioButtonFile->isChecked()) return;
-    fs::path chosen = Io().openFile(this, "Открыть", DataFolder, "");
+    // A mode that writes at the place takes a name that may not exist yet.
+    const fs::path chosen = RecordModeOf(mode_).readsPlace
+                                ? Io().openFile(this, "Открыть", DataFolder, "")
+                                : Io().saveFile(this, "Сохранить как", DataFolder, "");
     // A cancelled browse keeps the path typed before.
     if (!chosen.empty()) PATHOFFILE->setText(QString::fromStdString(chosen.string()));
 }

@@ -73,6 +73,11 @@ struct RecordDialogOptions {
     std::string ownerPrefix;
     // The survey window's decay plan, whose series the DAT export filters.
     std::string curveFilter;
+    // The DAT export: the model of the calling window's record, which picks
+    // the layout, and the curve whose elements the frames follow (null: the
+    // view's time or depth curve).
+    std::string model;
+    DATAFLOAT* indexCurve = nullptr;
     // The elements a DAT or text export covers: the first one written and
     // the one it stops at (not written).
     uint32_t firstElement = 0;

@@ -148,14 +148,17 @@ DatExportPlan PlanDatExport(const DatExportInput& in) {
         plan.error = "Файл DAT для прибора \"" + in.model + "\" не пишется: файл не записан";
         return plan;
     }
-    const ExportIndex index = PickExportIndex(in.ownerPrefix);
-    plan.index = index.curve;
+    plan.index = in.index ? in.index : PickExportIndex(in.ownerPrefix).curve;
     if (!plan.index) {
         plan.error = "В окне нет кривой глубины или времени: файл DAT не записан";
         return plan;
     }
     plan.first = in.first;
     plan.stop = std::min<uint32_t>(in.stop, uint32_t(plan.index->NumbElements()));
+    if (plan.stop <= plan.first) {
+        plan.error = "В выбранном участке нет данных: файл DAT не записан";
+        return plan;
+    }
     const std::string& x = in.ownerPrefix;
     if (plan.layout == DatLayout::Veron) {
         VeronRoles(in, plan);

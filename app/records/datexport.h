@@ -33,6 +33,9 @@ struct DatExportInput {
     std::string curveFilter;  // ВЕРОН: a second name part whose curves are taken too
     uint32_t first = 0;       // the first element written
     uint32_t stop = 0;        // the element writing stops at
+    // The curve whose elements are written; null: the view's time or depth
+    // curve (PickExportIndex of ownerPrefix).
+    DATAFLOAT* index = nullptr;
 };
 
 enum class DatLayout : uint8_t { None, FelNmAd, FelA, FelNmAs, Orp, Veron };
@@ -56,7 +59,8 @@ struct DatExportPlan {
     std::vector<DATA*> veron;
 };
 
-// On the view's thread: the index curve and the roles' curves.
+// On the view's thread: the index curve and the roles' curves. A range that
+// holds no element is refused: no empty file is written.
 DatExportPlan PlanDatExport(const DatExportInput& input);
 
 // ".dat" added unless the name holds it.

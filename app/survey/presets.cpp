@@ -267,6 +267,12 @@ TREALTIME_SURVEY_TOOL* Create(const Family& f, const std::string& title, long do
     auto* w = new TREALTIME_SURVEY_TOOL(nullptr);
     REALTIME_SURVEY_TOOL = w;
     w->SetFamily(f.family);
+    // The instrument chosen for the survey when it is of this family;
+    // otherwise the family's own model.
+    const Instrument* chosen = FindInstrument(DeviceModelName);
+    w->SetSurveyModel(chosen && chosen->family == f.family
+                          ? DeviceModelName
+                          : std::string(SurveyInstrument(f.family).name));
     w->SetSurveyStartMinutes(minutes);
     w->setWindowTitle(QString::fromStdString(title));
     w->SetPlotPlanName(planName);
@@ -318,6 +324,15 @@ TREALTIME_SURVEY_TOOL* CreateKeb6SurveyWindow(const std::string& title, long dou
 }
 TREALTIME_SURVEY_TOOL* CreateKeb7SurveyWindow(const std::string& title, long double start) {
     return Create(Keb7(), title, start);
+}
+
+std::string SurveyCurveTitle(SurveyFamily family, const std::string& caption) {
+    for (const Family* f : {&Lof3S(), &Lof3T(), &Dielectric(), &Veron(), &Keb6(), &Keb7()}) {
+        if (f->family != family) continue;
+        for (const Channel& c : f->channels)
+            if (caption == c.caption) return c.titleO;
+    }
+    return " " + caption;
 }
 
 make_plan SurveyPlanRecord(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/surveyfamily.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/planshetwindows98hnd.h"
 
@@ -34,3 +35,7 @@ make_plan SurveyPlanRecord(const std::string& name);
 make_datafloat SurveyCurveRecord(const std::string& plan, const std::string& typeIndex,
                                  float scaleA, int32_t typeDrawA, int32_t typeDrawO);
 DATAFLOATDIM* MakeSurveyCoilSeries(const std::string& decayPlan);
+// The ordinate title the family's preset gives the channel of this caption,
+// so a survey read back names its legends as the survey did; " " and the
+// caption for a channel the preset lacks.
+std::string SurveyCurveTitle(SurveyFamily family, const std::string& caption);

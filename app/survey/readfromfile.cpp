@@ -135,6 +135,7 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
     // Nobody waits for the window: it is the user's, and closing deletes it.
     w_->setAttribute(Qt::WA_DeleteOnClose);
     w_->SetFamily(model_ && model_->family ? *model_->family : SurveyFamily::Lof3S);
+    w_->SetSurveyModel(c.deviceType);
     w_->SetSurveyStartMinutes(static_cast<long double>(std::time(nullptr)) / 60.0L);
     w_->setWindowTitle(QString::fromStdString(caption));
     w_->SetPlotPlanName(caption + "(" + number + ")");
@@ -186,7 +187,7 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
         r.capacity = RoomFor(layout, c, k, 5242880);
         r.TYPEDRAW = 7;
         r.TITLEA = "~ ";
-        r.TITLEO = " Давление, ед.ацп";
+        r.TITLEO = SurveyCurveTitle(w_->Family(), name);
         std::srand(unsigned(colour));
         colour = std::rand();
         r.penCOLOR = colour;

@@ -103,13 +103,42 @@ class SurveyMoment {
     std::optional<SurveyPollSession::Hold> hold_;
 };
 
-std::string RecordNameFor(uint16_t number) {
-    return ProposedRecordName(DeviceModelName, number, std::time(nullptr));
+std::string RecordNameFor(const SurveyWindowParts& w, uint16_t number) {
+    return ProposedRecordName(w.SurveyModel(), number, std::time(nullptr));
 }
 
 DATAFLOAT* TimeOrDepthSeries(const std::string& plan) {
     if (DATAFLOAT* s = FindNamedAs<DATAFLOAT>("Глубина&" + plan)) return s;
     return FindNamedAs<DATAFLOAT>("Время&" + plan);
+}
+
+// Whether a series takes its values through another series (the column view
+// of a multi-channel series): its elements are that series'.
+bool IsView(DATA& d) {
+    return d.Hooks.NumbElements || d.Hooks.GetDataAt;
+}
+
+// The curve whose elements are the survey's samples, indexed as axis is: the
+// time or depth series itself, unless channel curves of the plan hold more
+// elements; then the one of them that spans the most (a channel whose
+// points all sit at one moment holds no survey), of those the fullest. A
+// live survey's time series keeps only its first point and the end of the
+// axis; its samples are in the channel curves.
+DATAFLOAT* SampleAxis(const std::string& plan, DATAFLOAT* axis) {
+    DATAFLOAT* best = nullptr;
+    OBJ* root = GetHeadObj();
+    if (!root) return axis;
+    auto span = [](DATAFLOAT& c) { return *c.MaxIndex() - *c.MinIndex(); };
+    for (OBJ* o : root->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2)) {
+        auto* c = static_cast<DATAFLOAT*>(o);
+        if (IsView(*c) || std::strcmp(c->TypeIndex(), axis->TypeIndex()) != 0 ||
+            c->NumbElements() <= axis->NumbElements())
+            continue;
+        if (!best || span(*c) > span(*best) ||
+            (span(*c) == span(*best) && c->NumbElements() > best->NumbElements()))
+            best = c;
+    }
+    return best ? best : axis;
 }
 
 LABELINTERV* IntervalLabel(LINK* list, unsigned long i) {
@@ -153,9 +182,15 @@ void SaveSurveyClick(SurveyWindowParts& w) {
 void ExportSurveyDat(SurveyWindowParts& w) {
     DATAFLOAT* s = TimeOrDepthSeries(w.PlotPlanName());
     OBJ* root = GetHeadObj();
-    if (!s || !root) return;
+    if (!s || !root) {
+        ShowWarning(w.Widget(), "В окне нет кривой глубины или времени: файл DAT не записан");
+        return;
+    }
     LINK* labels = s->LinkCurrent();
     if (labels) labels->Sorting(nullptr);
+    // The frames follow the samples; the labels stay on the time or depth
+    // series, where the user set them.
+    DATAFLOAT* axis = SampleAxis(w.PlotPlanName(), s);
 
     float low = 3.4e38f, high = -3.4e38f;
     for (long i = 0;; ++i) {
@@ -166,29 +201,37 @@ void ExportSurveyDat(SurveyWindowParts& w) {
             name.find(w.PlotPlanName()) == std::string::npos)
             continue;
         auto* d = static_cast<DATA*>(o);
-        // A column view takes its values from another series: its range is
-        // that series' and it is counted there.
-        if (d->Hooks.NumbElements || d->Hooks.GetDataAt) continue;
+        // A column view's range is that of the series it shows, counted there.
+        if (IsView(*d)) continue;
         if (d->NumbElements() <= 2) continue;
         low = std::min(low, *d->MinIndex());
         high = std::max(high, *d->MaxIndex());
     }
+    // Within the samples: the time series of a live survey reaches past them.
+    low = std::max(low, *axis->MinIndex());
+    high = std::min(high, *axis->MaxIndex());
     const unsigned long records = labels ? labels->NumbElements() : 0;
-    std::string name = RecordNameFor(w.WindowDeviceNumber());
+    std::string name = RecordNameFor(w, w.WindowDeviceNumber());
     std::replace(name.begin(), name.end(), ':', '_');
     for (unsigned long j = 1; j + 1 < records || j == 1; ++j) {
         // The first element written, and the one the export stops at.
-        uint32_t first = RecordAt(*s, low) + 1;
-        uint32_t stop = RecordAt(*s, high);
+        uint32_t first = RecordAt(*axis, low) + 1;
+        uint32_t stop = RecordAt(*axis, high);
         if (records >= 3) {
             LABELINTERV* a = IntervalLabel(labels, j);
             LABELINTERV* b = IntervalLabel(labels, j + 1);
             if (a && b) {
-                first = RecordAt(*s, a->First);
-                stop = RecordAt(*s, std::min(b->Second, *s->MaxIndex()));
+                first = RecordAt(*axis, a->First);
+                stop = RecordAt(*axis, std::min(b->Second, *axis->MaxIndex()));
             }
         }
-        ExportDatThroughDialog(nullptr, name, w.PlotPlanName(), w.DecayPlanName(), first, stop);
+        ExportDatThroughDialog(nullptr, {.model = w.SurveyModel(),
+                                         .recordName = name,
+                                         .plotPlan = w.PlotPlanName(),
+                                         .decayPlan = w.DecayPlanName(),
+                                         .firstElement = first,
+                                         .stopElement = stop,
+                                         .indexCurve = axis});
     }
 }
 
@@ -219,25 +262,30 @@ void ExportSurveyAgl(SurveyWindowParts& w) {
         if (words.empty() || !alive) continue;
         chosen.push_back({series, words[0]});
     }
+    std::vector<std::string> written;
+    const fs::path folder = DataFolder;
     SaveProgress progress(w.Widget());
     progress.Run([&](WindowChannel& channel) {
         for (const Curve& c : chosen) {
             AglWrite r = WriteAglCurve(
-                *c.series, c.name, DataFolder,
+                *c.series, c.name, folder,
                 [&](const std::string& file) {
                     progress.Caption(channel, file);
                     channel.SetText("");
                 },
                 [&channel](int pct) { channel.SetPosition(pct); });
             if (!r.error.empty()) problems.push_back(r.error);
+            if (r.error.empty() && !r.dataFile.empty())
+                written.push_back(r.dataFile.filename().string());
         }
     });
     moment.reset();
-    if (!problems.empty()) {
-        std::string text;
-        for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+    std::string text = AglWrittenText(folder, written);
+    for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+    if (!problems.empty())
         ShowWarning(w.Widget(), text);
-    }
+    else if (!text.empty())
+        Io().message(w.Widget(), "Экспорт в AGL", text, MessageKind::Information);
 }
 
 void SaveSurveyFiles(SurveyWindowParts& w) {
@@ -274,8 +322,8 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
     outputs.excel = w.SAVETOEXCEL->isChecked();
 
     for (const SurveyInterval& interval : intervals) {
-        const RecordPlace place = ChooseRecordPlace(nullptr, RecordNameFor(w.WindowDeviceNumber()),
-                                                    w.SourceArea(), w.SourceBorehole());
+        const RecordPlace place = ChooseRecordPlace(
+            nullptr, RecordNameFor(w, w.WindowDeviceNumber()), w.SourceArea(), w.SourceBorehole());
         if (!place.chosen) return;
         if (place.path.empty()) continue;
         std::string path = place.path;
@@ -301,7 +349,7 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
             const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
             SaveProgress progress(w.Widget());
             progress.Run([&](WindowChannel& channel) {
-                x = BuildSurveyExport(now, interval, step, DeviceModelName, outputs,
+                x = BuildSurveyExport(now, interval, step, w.SurveyModel(), outputs,
                                       [&channel](int pct) { channel.SetPosition(pct); });
             });
         }
@@ -310,18 +358,32 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
             continue;
         }
         std::vector<std::string> problems;
+        std::string written;
+        auto wrote = [&written](const fs::path& file) { written += "\n" + file.string(); };
         if (!x.tableError.empty()) problems.push_back(x.tableError);
         if (outputs.dev) {
             RecordWriteResult r = WriteRecordFile(devFile, x.dev);
-            if (!r.ok) problems.push_back(r.error);
+            if (!r.ok)
+                problems.push_back(r.error);
+            else
+                wrote(devFile);
         }
-        if (outputs.las && !grafon::SaveWholeFile(lasFile, x.las))
-            problems.push_back("Не удалось записать файл " + lasFile.string());
-        if (outputs.excel && !x.table.empty()) WriteSurveyWorkbook(x.table, excelFile);
+        if (outputs.las) {
+            if (grafon::SaveWholeFile(lasFile, x.las))
+                wrote(lasFile);
+            else
+                problems.push_back("Не удалось записать файл " + lasFile.string());
+        }
+        if (outputs.excel && !x.table.empty() && WriteSurveyWorkbook(x.table, excelFile))
+            wrote(excelFile);
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+            if (!written.empty()) text += "\nЗаписаны файлы:" + written;
             ShowError(w.Widget(), text);
+        } else if (!written.empty()) {
+            Io().message(w.Widget(), "Сохранение", "Записаны файлы:" + written,
+                         MessageKind::Information);
         }
     }
     w.Plot().SetMode(kPlanRelayout);

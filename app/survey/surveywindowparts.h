@@ -94,6 +94,11 @@ class SurveyWindowParts {
     // The family the preset built the window for.
     SurveyFamily Family() const { return family_; }
     void SetFamily(SurveyFamily family) { family_ = family; }
+    // The model of the instrument the window shows: the file's for a survey
+    // read from a file, the instrument's for a live one. Its own exports and
+    // files are made for this model, whatever instrument was found since.
+    const std::string& SurveyModel() const { return surveyModel_; }
+    void SetSurveyModel(std::string model) { surveyModel_ = std::move(model); }
     // The survey's start, in minutes since 1970.
     long double SurveyStartMinutes() const { return surveyStartMinutes_; }
     void SetSurveyStartMinutes(long double minutes) { surveyStartMinutes_ = minutes; }
@@ -139,6 +144,7 @@ class SurveyWindowParts {
     SurveyPanel decay_;
     std::string kolibrPlanName_;
     SurveyFamily family_ = SurveyFamily::Lof3S;
+    std::string surveyModel_;
     long double surveyStartMinutes_ = 0;
     uint16_t windowDeviceNumber_ = 0;
     int32_t shownDecayRow_ = 1;

@@ -84,10 +84,13 @@ void ExportDat(CurveViewer& v) {
     const std::string model = v.Record().ModelName;
     Passes(v, ranges, [&](const ElementRange& range) {
         DeviceModelName = model;
-        ExportDatThroughDialog(nullptr,
-                               DefectoscopeDatRecordName(model, v.ViewerDeviceNumber(), CoilsOf(v),
-                                                         CurrentDateStamp()),
-                               v.ViewPrefix(), "", range.first, range.stop);
+        ExportDatThroughDialog(
+            nullptr, {.model = model,
+                      .recordName = DefectoscopeDatRecordName(model, v.ViewerDeviceNumber(),
+                                                              CoilsOf(v), CurrentDateStamp()),
+                      .plotPlan = v.ViewPrefix(),
+                      .firstElement = range.first,
+                      .stopElement = range.stop});
     });
 }
 

@@ -188,13 +188,7 @@ void ExportAgl(CurveViewer& v) {
                 written.push_back(w.dataFile.filename().string());
         }
     });
-    // The files go to the work folder without a choice of place: say where.
-    std::string text;
-    if (!written.empty()) {
-        text = "В папку " + folder.string() + " записаны файлы кривых:";
-        for (const std::string& name : written) text += "\n" + name;
-        text += "\nи их строки в файле agl той же папки";
-    }
+    std::string text = AglWrittenText(folder, written);
     for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
     if (!problems.empty())
         ShowWarning(&v, text);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
+#include <vector>
 
 #include "base/qttranslation.h"
 #include "base/userio.h"
@@ -124,6 +125,51 @@ TEST_F(QtRussian, TheFileListSpeaksRussian) {
                           QFileInfo(QString::fromStdString((dir.path() / "Данные").string()))
                               .lastModified(),
                           QLocale::ShortFormat));
+}
+
+// The file dialog opens with whole names and dates: each column of its list
+// is as wide as the texts it shows, and a long record name leaves the size,
+// kind and date in sight beside it.
+TEST_F(QtRussian, TheFileListShowsWholeNamesAndDates) {
+    testsupport::TempDir dir;
+    const std::string name =
+        "ФЕЛ-НМ-АД№1234(16.12.2026 13_45_00) катушки БД и МД, скважина 17.dat";
+    testsupport::WriteFileBytes(dir.path() / name, "x");
+    QStringList texts;
+    std::vector<int> widths, needed;
+    int shown = 0;  // the width the list shows without scrolling
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            for (QTreeView* view : d.findChildren<QTreeView*>()) {
+                QAbstractItemModel* m = view->model();
+                const QModelIndex root = view->rootIndex();
+                if (!view->isVisible() || !m || m->rowCount(root) == 0 ||
+                    m->index(0, 3, root).data().toString().isEmpty())
+                    continue;
+                const QFontMetrics metrics(view->font());
+                shown = view->viewport()->width();
+                for (int c = 0; c < 4; ++c) {
+                    const QString text = m->index(0, c, root).data().toString();
+                    texts << text;
+                    widths.push_back(view->columnWidth(c));
+                    // The name column also holds the file's icon.
+                    needed.push_back(metrics.horizontalAdvance(text) +
+                                     (c == 0 ? view->iconSize().width() : 0));
+                }
+                poll->stop();
+                d.reject();
+                return;
+            }
+        });
+        poll->start(5);
+    });
+    EXPECT_TRUE(Io().openFile(nullptr, "Чтение из файла", dir.path(), "").empty());
+    ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], QString::fromStdString(name));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GE(widths[size_t(c)], needed[size_t(c)]) << texts[c].toStdString();
+    EXPECT_LE(widths[0] + widths[1] + widths[2] + widths[3], shown);
 }
 
 }  // namespace

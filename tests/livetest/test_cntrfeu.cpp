@@ -40,15 +40,20 @@ TEST_F(FeuWindowTest, OpensWithTheBoardsWorkingVoltageAndNoCharacteristic) {
         EXPECT_EQ(filter, "Файл данных (*.las)");
         return dir / "feu";
     };
+    std::vector<std::string> told;
+    Io().message = [&told](QWidget*, const std::string&, const std::string& text, MessageKind) {
+        told.push_back(text);
+    };
     window->SAVEFEUClick();
     ResetIo();
+    EXPECT_EQ(told, std::vector<std::string>{"Характеристика записана в файл " +
+                                             (dir / "feu.las").string()});
     EXPECT_EQ(proposed.parent_path(), dir / "База");
     EXPECT_EQ(proposed.filename().string().rfind("ПЕЛ-32М(ФЭУ)№", 0), 0u) << proposed;
     std::ifstream in(dir / "feu.las", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("~A\r\n1 0 0\r\n"), std::string::npos);
-    EXPECT_EQ(text.str().substr(text.str().size() - 7), "1 0 0\r\n");
+    EXPECT_EQ(text.str().substr(text.str().size() - 9), "~A\r\n0 0\r\n");
 }
 
 TEST_F(FeuWindowTest, SweepsFromTheWindowWithItsWritesDisabled) {

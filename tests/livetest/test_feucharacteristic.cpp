@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "common/support.h"
@@ -40,21 +41,51 @@ TEST(FeuTable, OneLinePerPoint) {
               "Uфэу=1000(В) Счёт=612(имп/сек)\r\nUфэу=1100(В) Счёт=1533(имп/сек)\r\n");
 }
 
-TEST(FeuLas, HeaderWithThePointCountAndOneRowPerPoint) {
-    const std::string text = FeuLasText({{1000, 612}, {1100, 700}, {1200, 701}});
-    EXPECT_NE(text.find("  STOP.SEC                  3.00 "), std::string::npos) << text;
-    EXPECT_NE(text.find("  TIME.SEC\r\n   Ufeu\r\n   Nfeu\r\n~A\r\n"), std::string::npos) << text;
-    const std::string rows = "~A\r\n1 1000 612\r\n2 1100 700\r\n3 1200 701\r\n";
-    EXPECT_EQ(text.substr(text.size() - rows.size()), rows);
-
-    // Written in Windows-1251 (the header's texts), as one file.
+// The characteristic is a LAS 2.0 log indexed by the voltage: a log reader
+// takes its curves with their units, the sweep's range and step, and one
+// row per point (a characteristic not evenly spaced has step 0).
+TEST(FeuLas, ALogReaderTakesTheCharacteristic) {
+    struct Case {
+        FeuPoints points;
+        const char *strt, *stop, *step, *first, *last, *rows;
+    };
+    const Case cases[] = {
+        {{{1000, 612}, {1100, 700}, {1200, 701}},
+         "V 1000.0",
+         "V 1200.0",
+         "V 100.0",
+         "1000 612",
+         "1200 701",
+         "3"},
+        {{{1000, 612}, {1100, 700}, {1150, 701}},
+         "V 1000.0",
+         "V 1150.0",
+         "V 0.0",
+         "1000 612",
+         "1150 701",
+         "3"},
+        {{{0, 0}}, "V 0.0", "V 0.0", "V 0.0", "0 0", "0 0", "1"},  // before any sweep
+    };
     testsupport::TempDir dir;
-    ASSERT_TRUE(WriteFeuLas(dir / "a.las", {{0, 0}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        ASSERT_TRUE(WriteFeuLas(dir / "a.las", c.points));
+        std::map<std::string, std::string> facts = testsupport::ReadLasFacts(dir / "a.las");
+        EXPECT_EQ(facts["VERS"], "2.0");
+        EXPECT_EQ(facts["CURVES"], "Ufeu.V|Nfeu.CPS");
+        EXPECT_EQ(facts["STRT"], c.strt);
+        EXPECT_EQ(facts["STOP"], c.stop);
+        EXPECT_EQ(facts["STEP"], c.step);
+        EXPECT_EQ(facts["ROWS"], c.rows);
+        EXPECT_EQ(facts["BADROWS"], "0");
+        EXPECT_EQ(facts["FIRST"], c.first);
+        EXPECT_EQ(facts["LAST"], c.last);
+    }
+    // Written in Windows-1251 (the header's texts), as one file.
     std::ifstream in(dir / "a.las", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str(), grafon::ToCp1251(FeuLasText({{0, 0}})));
-    EXPECT_NE(bytes.str().find("~A\r\n1 0 0\r\n"), std::string::npos);
 }
 
 }  // namespace

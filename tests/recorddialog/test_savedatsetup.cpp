@@ -293,7 +293,7 @@ TEST_F(RecordDialog, FreePathAsksAboutTheFileWrittenAndBrowseKeepsItOnCancel) {
     EXPECT_FALSE(d.RadioButtonBase->isChecked());
 
     std::vector<fs::path> picks = {data_ / "free", fs::path()};
-    Io().openFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
+    Io().saveFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
         fs::path p = picks.front();
         picks.erase(picks.begin());
         return p;
@@ -308,6 +308,42 @@ TEST_F(RecordDialog, FreePathAsksAboutTheFileWrittenAndBrowseKeepsItOnCancel) {
     answer = true;
     QTest::mouseClick(d.OKBtn, Qt::LeftButton);
     EXPECT_EQ(d.ResultPath(), (data_ / "free").string());
+}
+
+// "Обзор" of a mode that writes asks where to save, taking a name no file
+// has yet; one that reads asks for a file to open.
+TEST_F(RecordDialog, BrowseSavesWhereTheModeWritesAndOpensWhereItReads) {
+    const struct {
+        uint8_t mode;
+        const char* asked;
+    } cases[] = {{kRecordModePlace, "save"},
+                 {kRecordModeLasExport, "save"},
+                 {kRecordModeDatExport, "save"},
+                 {kRecordModeLoadFile, "open"},
+                 {kRecordModeDepthLoad, "open"}};
+    const fs::path fresh = data_ / "новый файл";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        std::string asked;
+        Io().openFile = [&](QWidget*, const std::string& caption, const fs::path&,
+                            const std::string&) {
+            asked = "open";
+            EXPECT_EQ(caption, "Открыть");
+            return data_ / "База" / "А1" / "direct.dev";
+        };
+        Io().saveFile = [&](QWidget*, const std::string& caption, const fs::path&,
+                            const std::string&) {
+            asked = "save";
+            EXPECT_EQ(caption, "Сохранить как");
+            return fresh;
+        };
+        TSAVEDATSETUP d(c.mode);
+        d.RadioButtonFileClick();
+        d.SpeedButton2Click();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(d.PATHOFFILE->text().toStdString(),
+                  (asked == "save" ? fresh : data_ / "База" / "А1" / "direct.dev").string());
+    }
 }
 
 TEST_F(RecordDialog, CloseHandsBackNothingAndWritesNothing) {

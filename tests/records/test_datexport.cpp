@@ -161,10 +161,12 @@ TEST_F(DatFiles, RefusedExportsWriteNoFile) {
         EXPECT_NE(r.error.find(c.told), std::string::npos) << r.error;
         EXPECT_FALSE(fs::exists(f));
     }
-    // A range whose first element is not below its stop: no frame.
+    // A range whose first element is not below its stop holds no frame: it
+    // is refused rather than written as an empty file.
     TestViewer* w = View("ФЕЛ-ОРП1", 2);
-    ASSERT_TRUE(Export("ФЕЛ-ОРП1", w->ViewPrefix(), 2, 2, f).error.empty());
-    EXPECT_EQ(fs::file_size(f), 0u);
+    const DatExportResult empty = Export("ФЕЛ-ОРП1", w->ViewPrefix(), 2, 2, f);
+    EXPECT_NE(empty.error.find("нет данных"), std::string::npos) << empty.error;
+    EXPECT_FALSE(fs::exists(f));
 }
 
 TEST_F(DatFiles, VeronCurvesByTheirNames) {

@@ -33,9 +33,9 @@ TEST(SurveyAgl, StepOfTimeAndDepthCurves) {
         // 600 s over 29 points: 20.69 s rounds to 21 s; the end falls back
         // to the last whole step.
         {"дата", 29, 10.0f, 44, 21.0, 588.0, 28},
-        // 60 s over 200 points: 0.3 s; the tenths are not exact in binary, so
-        // the count of whole steps may come out one short of 200.
-        {"время", 200, 1.0f, 44, 0.3, 59.7, 199},
+        // 60 s over 200 points: 0.3 s; the tenths are not exact in binary,
+        // yet the 200 whole steps reach the last point at 60 s.
+        {"время", 200, 1.0f, 44, 0.3, 60.0, 200},
         {"глубина", 11, 2.0f, 11, 0.1, 2.0, 20},
     };
     for (const Case& c : cases) {

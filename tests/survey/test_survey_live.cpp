@@ -412,7 +412,9 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
         const std::filesystem::path file = dir / "live";
         DialogScript script({ChooseFile(file)});
         w->SAVEDATA->click();
-        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_NE(script.messages.front().find((dir / "live.dev").string()), std::string::npos)
+            << script.messages.front();
     }
     EXPECT_TRUE(checked);
     EXPECT_TRUE(std::filesystem::exists(dir / "live.dev"));

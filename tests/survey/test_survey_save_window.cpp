@@ -25,6 +25,8 @@
 #include "save_support.h"
 #include "survey/readfromfile.h"
 #include "survey/realtime_survey_tool.h"
+#include "survey/surveysession.h"
+#include "survey/surveytimer.h"
 
 namespace fs = std::filesystem;
 using namespace savetest;
@@ -57,6 +59,66 @@ class SurveySave : public ::testing::Test {
         }
         return w;
     }
+    // A ВЕРОН survey window of two minutes, a point every 10 s: each curve
+    // holds i at point i, each coil row 1000 i + its channel.
+    TREALTIME_SURVEY_TOOL* VeronSurvey(const std::string& title) {
+        auto* w = Keep(CreateVeronSurveyWindow(title, 0));
+        auto* coil = static_cast<DATAFLOATDIM*>(
+            FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
+        EXPECT_NE(coil, nullptr);
+        for (int i = 0; coil && i <= 12; ++i) {
+            const float x = float(i) / 6.0f;
+            for (DATAFLOAT* c : Curves(w))
+                if (NamePiece(*c) != "ЛМ") Put(c, x, NamePiece(*c) == "Время" ? x : float(i));
+            float row[27];
+            for (int c = 0; c < 27; ++c) row[c] = float(1000 * i + c);
+            coil->SetData(row, x);
+        }
+        return w;
+    }
+    // Saves the window as DEV only, as file name in the test's folder, which
+    // the save says, and opens that file: the window it opens in.
+    TREALTIME_SURVEY_TOOL* SavedAndOpened(TREALTIME_SURVEY_TOOL* w, const std::string& name) {
+        Check(w, {w->SAVE2DEV});
+        {
+            DialogScript script({ChooseFileOrClose(dir_ / name)});
+            w->SAVEDATA->click();
+            ExpectToldWhere(script.messages, {dir_ / (name + ".dev")});
+        }
+        DialogScript shown({[](QDialog&) {}});
+        if (!OpenRecordFile(nullptr, dir_ / (name + ".dev"))) {
+            ADD_FAILURE() << "not opened: " << (shown.messages.empty() ? "" : shown.messages[0]);
+            return nullptr;
+        }
+        return Keep(REALTIME_SURVEY_TOOL);
+    }
+    // The curve choice of an AGL export: the line of the curve ticked,
+    // "Продолжить".
+    static DialogScript::Step PickCurve(const char* curve) {
+        return [curve](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(d.windowTitle().toStdString(), "Сохраняемые кривые");
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QString::fromUtf8(curve) + ' '))
+                    list->item(i)->setCheckState(Qt::Checked);
+            Click(d, "OKBtn");
+        };
+    }
+    // One line of the AGL index file, as its reader takes it.
+    struct AglLine {
+        char name[64] = {}, file[64] = {};
+        double begin = 0, end = 0, step = 0;
+        int kind = 0, type = 0;
+    };
+    static AglLine ReadAglLine(const std::string& line) {
+        AglLine a;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%63s %lf %lf %63s %d %lf %d", a.name, &a.begin, &a.end,
+                              a.file, &a.kind, &a.step, &a.type),
+                  7)
+            << line;
+        return a;
+    }
     static std::vector<DATAFLOAT*> Curves(TREALTIME_SURVEY_TOOL* w) {
         std::vector<DATAFLOAT*> out;
         for (OBJ* o : Root()->SearchAll(w->PlotPlanName().c_str(), DATAFLOAT::kClassName, 2))
@@ -67,6 +129,41 @@ class SurveySave : public ::testing::Test {
         for (DATAFLOAT* c : Curves(w))
             if (NamePiece(*c) == caption) return c;
         return nullptr;
+    }
+    // Feeds the window as the live survey does: samples handed over every
+    // 5 s from the window's start, P,МПа = 10 + k, U,В = 3, T,C and Т,С =
+    // 20 + k for sample k, and the redraw tick after every tenth, which
+    // moves the time series' end with the axis, off the newest sample.
+    static void FeedLive(TREALTIME_SURVEY_TOOL* w, int samples) {
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(900, 600);
+        w->show();
+        for (int k = 0; k < samples; ++k) {
+            SurveySample s;
+            s.time = 5 * k;
+            const float v = float(k);
+            s.values = {{"P,МПа", 10 + v}, {"U,В", 3}, {"T,C", 20 + v}, {"\u0422,\u0421", 20 + v}};
+            s.coil.assign(27, v);
+            ApplySurveySample(*w, s);
+            if (k % 10 == 9) SurveyRedrawTick(*w);
+        }
+        SurveyRedrawTick(*w);
+    }
+    // ChooseFile, and a dialog its mode kept open (the mode refused) closed,
+    // so the test goes on to report what was said.
+    static DialogScript::Step ChooseFileOrClose(const fs::path& file) {
+        return [file](QDialog& d) {
+            ChooseFile(file)(d);
+            if (d.isVisible()) d.reject();
+        };
+    }
+    // The one message of a save: it names every file written.
+    static void ExpectToldWhere(const std::vector<std::string>& messages,
+                                std::initializer_list<fs::path> files) {
+        ASSERT_EQ(messages.size(), 1u);
+        for (const fs::path& f : files)
+            EXPECT_NE(messages.front().find(f.string()), std::string::npos)
+                << messages.front() << " lacks " << f;
     }
     static void Check(TREALTIME_SURVEY_TOOL* w, std::initializer_list<QCheckBox*> on) {
         for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
@@ -100,7 +197,7 @@ TEST_F(SurveySave, SavedSurveyOpensAgainWithTheSameCurves) {
         DialogScript script({ChooseFile(dir_ / "s1")});
         w->SAVEDATA->click();
         EXPECT_EQ(script.shown, (std::vector<std::string>{"Сохранение записи прибора"}));
-        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+        ExpectToldWhere(script.messages, {dir_ / "s1.dev", dir_ / "s1.las", dir_ / "s1.xlsx"});
     }
     ResetIo();
     EXPECT_TRUE(fs::exists(dir_ / "s1.las"));
@@ -171,7 +268,7 @@ TEST_F(SurveySave, RecordPlaceComesBackInTheRecordDialog) {
                                 : *c.area ? std::deque<bool>{}
                                           : std::deque<bool>{true});
             w->SAVEDATA->click();
-            EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+            ExpectToldWhere(script.messages, {std::string(c.record) + ".dev"});
         }
         const std::string file = std::string(c.record) + ".dev";
         EXPECT_TRUE(fs::exists(DataFolder / "База" / c.area / borehole / file));
@@ -343,7 +440,10 @@ TEST_F(SurveySave, DatExportWritesTheFramesOfEachLabelPair) {
         DialogScript script({ChooseFile(dir_ / "a"), ChooseFile(dir_ / "b")});
         w->SAVEDATA->click();
         EXPECT_EQ(script.shown.size(), 2u);
-        EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+        // Each dialog tells the file it wrote.
+        ASSERT_EQ(script.messages.size(), 2u);
+        ExpectToldWhere({script.messages[0]}, {dir_ / "a.dat"});
+        ExpectToldWhere({script.messages[1]}, {dir_ / "b.dat"});
     }
     // Minutes 10 to 19, then 20 to 29: the first mark's element on, up to
     // the second's.
@@ -368,19 +468,10 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
     DATAFLOAT* p = Curve(w, "P,МПа");
     for (int i = 0; i <= 600; ++i) Put(p, float(i) / 60.0f, float(i));  // 601 points, 10 min
     Check(w, {w->SAVE2AGL});
-    auto pick = [](QDialog& d) {
-        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(d.windowTitle().toStdString(), "Сохраняемые кривые");
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(QString::fromUtf8("P,МПа ")))
-                list->item(i)->setCheckState(Qt::Checked);
-        Click(d, "OKBtn");
-    };
     for (int save = 0; save < 2; ++save) {
-        DialogScript script({pick});
+        DialogScript script({PickCurve("P,МПа")});
         w->SAVEDATA->click();
-        EXPECT_TRUE(script.messages.empty());
+        ASSERT_EQ(script.messages.size(), 1u);
     }
     const std::string index = grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl"));
     std::vector<std::string> lines;
@@ -389,22 +480,16 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
     ASSERT_EQ(lines.size(), 2u);
     std::vector<std::string> files;
     for (const std::string& line : lines) {
-        char name[64], file[64];
-        double b, e, step;
-        int kind, type;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%63s %lf %lf %63s %d %lf %d", name, &b, &e, file,
-                              &kind, &step, &type),
-                  7)
-            << line;
-        EXPECT_EQ(std::string(name), "P,МПа");
-        EXPECT_EQ(b, 0.0);
-        EXPECT_EQ(e, 600.0);
-        EXPECT_EQ(kind, 44);
-        EXPECT_EQ(step, 1.0);
-        EXPECT_EQ(type, 0);  // "P,МПа" is none of the pressure names of the index
-        EXPECT_EQ(std::string(file).substr(0, std::string("P,МПа").size()), "P,МПа");
-        files.push_back(file);
-        EXPECT_EQ(fs::file_size(DataFolder / file), 601u * 4);
+        const AglLine a = ReadAglLine(line);
+        EXPECT_EQ(std::string(a.name), "P,МПа");
+        EXPECT_EQ(a.begin, 0.0);
+        EXPECT_EQ(a.end, 600.0);
+        EXPECT_EQ(a.kind, 44);
+        EXPECT_EQ(a.step, 1.0);
+        EXPECT_EQ(a.type, 0);  // "P,МПа" is none of the pressure names of the index
+        EXPECT_EQ(std::string(a.file).substr(0, std::string("P,МПа").size()), "P,МПа");
+        files.push_back(a.file);
+        EXPECT_EQ(fs::file_size(DataFolder / a.file), 601u * 4);
     }
     EXPECT_NE(files[0], files[1]);
     const std::string bytes = testsupport::ReadFileBytes(DataFolder / files[0]);
@@ -415,27 +500,12 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
 
 TEST_F(SurveySave, VeronSurveyWithItsCoilRowsOpensAgain) {
     DeviceModelName = "ВЕРОН";
-    auto* w = Keep(CreateVeronSurveyWindow("верон-сохранение", 0));
+    auto* w = VeronSurvey("верон-сохранение");
     auto* coil = static_cast<DATAFLOATDIM*>(
         FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
     ASSERT_NE(coil, nullptr);
-    for (int i = 0; i <= 12; ++i) {
-        const float x = float(i) / 6.0f;  // every 10 s for two minutes
-        for (DATAFLOAT* c : Curves(w))
-            if (NamePiece(*c) != "ЛМ") Put(c, x, NamePiece(*c) == "Время" ? x : float(i));
-        float row[27];
-        for (int c = 0; c < 27; ++c) row[c] = float(1000 * i + c);
-        coil->SetData(row, x);
-    }
-    Check(w, {w->SAVE2DEV});
-    {
-        DialogScript script({ChooseFile(dir_ / "v")});
-        w->SAVEDATA->click();
-        EXPECT_TRUE(script.messages.empty());
-    }
-    DialogScript shown({[](QDialog&) {}});
-    ASSERT_TRUE(OpenRecordFile(nullptr, dir_ / "v.dev"));
-    auto* back = Keep(REALTIME_SURVEY_TOOL);
+    auto* back = SavedAndOpened(w, "v");
+    ASSERT_NE(back, nullptr);
     ASSERT_FALSE(back->DecayPlanName().empty());
     auto* coil2 = static_cast<DATAFLOATDIM*>(
         FindNamed("ЛМкатушка&" + back->DecayPlanName(), DATAFLOATDIM::kClassName));
@@ -465,15 +535,7 @@ TEST_F(SurveySave, AglPastTheSampleLimitIsToldAndWritesNothing) {
     DATAFLOAT* gk = NewCurve(w->PlotPlanName(), "ГК", "глубина");
     for (float at : {0.0f, 1.0f, float(2147483647.0 / 60.0)}) Put(gk, at, 1.0f);
     Check(w, {w->SAVE2AGL});
-    auto pick = [](QDialog& d) {
-        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-        ASSERT_NE(list, nullptr);
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(QString::fromUtf8("ГК ")))
-                list->item(i)->setCheckState(Qt::Checked);
-        Click(d, "OKBtn");
-    };
-    DialogScript script({pick});
+    DialogScript script({PickCurve("ГК")});
     w->SAVEDATA->click();
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0],
@@ -527,14 +589,7 @@ TEST_F(SurveySave, SecondSaveWhileWritingIsNotTaken) {
             DATAFLOAT* p = Curve(w, "P,МПа");
             for (int i = 0; i <= 600; ++i) Put(p, float(i) / 60.0f, float(i));
             Check(w, {w->SAVE2AGL});
-            steps.push_back([](QDialog& d) {
-                auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-                ASSERT_NE(list, nullptr);
-                for (int i = 0; i < list->count(); ++i)
-                    if (list->item(i)->text().startsWith(QString::fromUtf8("P,МПа ")))
-                        list->item(i)->setCheckState(Qt::Checked);
-                Click(d, "OKBtn");
-            });
+            steps.push_back(PickCurve("P,МПа"));
         } else {
             DeviceModelName = "ЛОФ3-С";
             w = Survey(61, 10.0f, 29000000.0L);
@@ -547,7 +602,7 @@ TEST_F(SurveySave, SecondSaveWhileWritingIsNotTaken) {
             DialogScript script(steps);
             w->SAVEDATA->click();
             EXPECT_EQ(script.shown.size(), 1u);
-            EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+            ExpectToldWhere(script.messages, {agl ? DataFolder : dir_ / "twice.dev"});
         }
         EXPECT_EQ(again.tries, 1);
         EXPECT_TRUE(again.buttonOff);
@@ -556,5 +611,124 @@ TEST_F(SurveySave, SecondSaveWhileWritingIsNotTaken) {
             EXPECT_TRUE(fs::exists(DataFolder / "agl"));
         else
             EXPECT_TRUE(fs::exists(dir_ / "twice.dev"));
+    }
+}
+
+// A ВЕРОН survey read from a file keeps its own model: exported after another
+// instrument was found, its DAT file is in ВЕРОН's frames and its record
+// name is ВЕРОН's.
+TEST_F(SurveySave, DatExportOfASurveyFromAFileKeepsItsModel) {
+    DeviceModelName = "ВЕРОН";
+    auto* back = SavedAndOpened(VeronSurvey("верон-файл"), "v");
+    ASSERT_NE(back, nullptr);
+    DeviceModelName = "ФЕЛ-А";  // found since
+    Check(back, {back->SAVE2DAT});
+    QString record;
+    {
+        DialogScript script({[&record, this](QDialog& d) {
+            record = static_cast<TSAVEDATSETUP&>(d).RECORD->text();
+            ChooseFileOrClose(dir_ / "d")(d);
+        }});
+        back->SAVEDATA->click();
+        ExpectToldWhere(script.messages, {dir_ / "d.dat"});
+    }
+    EXPECT_TRUE(record.startsWith(QString::fromUtf8("ВЕРОН"))) << record.toStdString();
+    const std::string b = testsupport::ReadFileBytes(dir_ / "d.dat");
+    ASSERT_EQ(b.size(), 11 * 232u);  // elements 2 to 12
+    for (size_t f = 0; f < 11; ++f) {
+        float x, p;
+        std::memcpy(&x, b.data() + f * 232 + 228, 4);
+        std::memcpy(&p, b.data() + f * 232, 4);
+        EXPECT_EQ(p, std::round(x * 6)) << "frame " << f;
+    }
+}
+
+// The live ВЕРОН survey's DAT file holds its samples, each frame the values
+// of its moment, and says where it went.
+TEST_F(SurveySave, DatExportOfALiveSurveyHoldsItsSamples) {
+    DeviceModelName = "ВЕРОН";
+    auto* w = Keep(CreateVeronSurveyWindow("верон-живой", 0));
+    const int n = 300;
+    FeedLive(w, n);
+    DATAFLOAT* time = Curve(w, "Время");
+    ASSERT_EQ(time->NumbElements(), 3u);
+    ASSERT_NE(time->GetIndex(2UL, 1), float(n - 1) * 5 / 60)
+        << "the axis ends off the newest sample";
+    // A channel with more points than samples, all at one moment, as the
+    // live dielectric channel may come: it holds no survey to follow.
+    DATAFLOAT* still = Curve(w, "Диэлькометр");
+    ASSERT_NE(still, nullptr);
+    for (int k = 0; k < n + 50; ++k) Put(still, 0.5f, 1.0f);
+    ASSERT_GT(still->NumbElements(), Curve(w, "U,В")->NumbElements());
+    Check(w, {w->SAVE2DAT});
+    {
+        DialogScript script({ChooseFileOrClose(dir_ / "live")});
+        w->SAVEDATA->click();
+        ExpectToldWhere(script.messages, {dir_ / "live.dat"});
+    }
+    const std::string b = testsupport::ReadFileBytes(dir_ / "live.dat");
+    ASSERT_EQ(b.size() % 232, 0u);
+    ASSERT_GE(b.size() / 232, size_t(n - 2));
+    for (size_t f = 0; f < b.size() / 232; ++f) {
+        float x, p, u;
+        std::memcpy(&x, b.data() + f * 232 + 228, 4);
+        std::memcpy(&p, b.data() + f * 232, 4);
+        std::memcpy(&u, b.data() + f * 232 + 36 * 4, 4);
+        ASSERT_EQ(p, 10 + std::round(x * 12)) << "frame " << f << " at " << x;
+        ASSERT_EQ(u, 3.0f) << "frame " << f;
+    }
+}
+
+// A live survey saved as DEV opens again as it was shown: every sample, no
+// row past the newest, and each legend with its own title.
+TEST_F(SurveySave, LiveSurveySavedAsDevOpensAgainAsShown) {
+    DeviceModelName = "КЕБ6";
+    auto* w = Keep(CreateKeb6SurveyWindow("кеб6-живой", 0));
+    const int n = 300;
+    FeedLive(w, n);
+    ASSERT_NE(Curve(w, "Время")->GetIndex(2UL, 1), float(n - 1) * 5 / 60);
+    w->STEPSAVE->setText("5");
+    auto* back = SavedAndOpened(w, "live");
+    ASSERT_NE(back, nullptr);
+    for (const char* caption : {"P,МПа", "U,В", "\u0422,\u0421"}) {
+        SCOPED_TRACE(caption);
+        DATAFLOAT* a = Curve(w, caption);
+        DATAFLOAT* b = Curve(back, caption);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(b->LegParam().TITLEO, a->LegParam().TITLEO);
+        ASSERT_EQ(b->NumbElements(), a->NumbElements());
+        for (unsigned long i = 1; i < b->NumbElements(); ++i)
+            ASSERT_EQ(*static_cast<float*>(b->GetData(i, 1)),
+                      *static_cast<float*>(a->GetData(i, 1)))
+                << "row " << i;
+    }
+}
+
+// The AGL files of a live survey go to the work folder, which the save says,
+// with the curve's samples.
+TEST_F(SurveySave, AglOfALiveSurveySaysWhereItWent) {
+    DeviceModelName = "КЕБ6";
+    auto* w = Keep(CreateKeb6SurveyWindow("кеб6-агл", 0));
+    const int n = 300;
+    FeedLive(w, n);
+    Check(w, {w->SAVE2AGL});
+    std::vector<std::string> messages;
+    {
+        DialogScript script({PickCurve("P,МПа")});
+        w->SAVEDATA->click();
+        messages = script.messages;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(DataFolder.string()), std::string::npos) << messages[0];
+    const std::string index = grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl"));
+    const AglLine a = ReadAglLine(index);
+    EXPECT_NE(messages[0].find(a.file), std::string::npos) << messages[0];
+    EXPECT_EQ(a.step, 5.0);
+    const std::string bytes = testsupport::ReadFileBytes(DataFolder / a.file);
+    ASSERT_EQ(bytes.size(), size_t(n) * 4);
+    for (int k = 0; k < n; ++k) {
+        float v;
+        std::memcpy(&v, bytes.data() + 4 * k, 4);
+        ASSERT_EQ(v, 10.0f + float(k)) << "sample " << k;
     }
 }
