@@ -140,13 +140,21 @@ TEST_F(QtRussian, TheFileListShowsWholeNamesAndDates) {
     int shown = 0;  // the width the list shows without scrolling
     WhenShown<QFileDialog>([&](QFileDialog& d) {
         auto* poll = new QTimer(&d);
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        bool arrived = false;
+        QObject::connect(poll, &QTimer::timeout, [&, poll, arrived]() mutable {
             for (QTreeView* view : d.findChildren<QTreeView*>()) {
                 QAbstractItemModel* m = view->model();
                 const QModelIndex root = view->rootIndex();
                 if (!view->isVisible() || !m || m->rowCount(root) == 0 ||
                     m->index(0, 3, root).data().toString().isEmpty())
                     continue;
+                // The list lays its columns out on the events the row's
+                // arrival queued: they are measured at the next tick, after
+                // those.
+                if (!arrived) {
+                    arrived = true;
+                    return;
+                }
                 const QFontMetrics metrics(view->font());
                 shown = view->viewport()->width();
                 for (int c = 0; c < 4; ++c) {
