@@ -203,9 +203,11 @@ bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
         ShowWarning(ctx.parent, std::string(kNoLink) + ": время прибора не установлено");
         return true;
     }
-    if (refusalStops && *ack != 0) {
+    // A refusal is told either way; only where refusals count does it keep
+    // the live test from following.
+    if (*ack != 0) {
         ctx.status("Ошибка установки времени прибора");
-        return false;
+        return !refusalStops;
     }
     ctx.status("Время прибора установлено");
     return true;

@@ -374,8 +374,12 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
             else
                 problems.push_back("Не удалось записать файл " + lasFile.string());
         }
-        if (outputs.excel && !x.table.empty() && WriteSurveyWorkbook(x.table, excelFile))
-            wrote(excelFile);
+        if (outputs.excel && !x.table.empty()) {
+            if (WriteSurveyWorkbook(x.table, excelFile))
+                wrote(excelFile);
+            else
+                problems.push_back("Не удалось записать файл " + excelFile.string());
+        }
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
