@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "base/modaldialog.h"
+#include "recorddialog/ui_savedatsetup.h"
 #include "records/devicerecord.h"
 #include "records/lasexport.h"
 #include "records/recordtree.h"
-#include "ui_savedatsetup.h"
 
 class DATAFLOAT;
 class QTreeWidgetItem;

@@ -1,6 +1,6 @@
 #include "viewers/setdepth.h"
 
-#include "ui_setdepth.h"
+#include "viewers/ui_setdepth.h"
 
 TSETDEPTH* SETDEPTH = nullptr;
 
