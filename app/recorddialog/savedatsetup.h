@@ -6,8 +6,8 @@
 // dialog's mode (recordmodes.h) and hands the path back in ResultPath.
 //
 // Use: create it with the mode (the start-up already depends on it), for
-// the modes that work on a viewer's record (text export, excerpt) that
-// record, and the options the mode needs (RecordDialogOptions); set the
+// the modes that work on a viewer's record (text export, excerpt, LAS
+// export) that record, and the options the mode needs (RecordDialogOptions); set the
 // caption or the RECORD text, run ShowModal, read ResultPath() and
 // Cancelled(), delete it. Without a
 // record of its own the dialog works on the record in hand, which its
@@ -169,9 +169,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     QString recordAtCreation_;
 };
 
-// The record dialog that is current, and the outer one kept while a nested
-// dialog of one recording of a split memory is shown; each cleared when that
-// dialog goes. Process-wide as the lookups by which the reads and loads
-// beneath a record dialog find it.
+// The record dialog of a memory read, a file load or a depth load while it
+// is shown, or the nested dialog of one recording of a split memory while
+// that is shown (ShowPartDialog puts the outer one back after it); cleared
+// when that dialog goes. The program reads it only to put it back; it names
+// that window for whoever looks from outside, as the tests do.
 extern TSAVEDATSETUP* SAVEDATSETUP;
-extern TSAVEDATSETUP* OuterRecordDialog;

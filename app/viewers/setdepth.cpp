@@ -2,8 +2,6 @@
 
 #include "viewers/ui_setdepth.h"
 
-TSETDEPTH* SETDEPTH = nullptr;
-
 TSETDEPTH::TSETDEPTH(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSETDEPTH) {
     ui_->setupUi(this);
     DEPTH = ui_->DEPTH;
@@ -14,6 +12,4 @@ TSETDEPTH::TSETDEPTH(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSETDE
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TSETDEPTH::~TSETDEPTH() {
-    if (SETDEPTH == this) SETDEPTH = nullptr;
-}
+TSETDEPTH::~TSETDEPTH() = default;
