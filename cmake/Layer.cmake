@@ -10,6 +10,15 @@
 # include of a higher layer's header fails to compile ("No such file or
 # directory"); one that climbs out with "../" is refused when the build is
 # configured. The forms' generated headers are handed on the same way.
+#
+# A form's header is included by its folder too, "<folder>/ui_<form>.h", and
+# made by a build step of its own that uic runs on that one form, so an
+# edited form remakes its header and every object that includes it compiles
+# again in that same build (Qt's automatic uic makes one step of a layer's
+# forms and sources, and each edit there would compile again every object
+# that includes any of its forms). A bare "ui_<form>.h" is refused: no step
+# makes that name, and one an older build left in the build folder would be
+# compiled against.
 function(orvik_layer target folder)
   set(dir ${PROJECT_SOURCE_DIR}/app/${folder})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui)
@@ -21,10 +30,13 @@ function(orvik_layer target folder)
       set(_qt ON)
       continue()
     endif()
-    file(STRINGS ${f} _marks REGEX "Q_OBJECT|^[ \t]*#[ \t]*include[ \t]*[\"<]\\.\\.")
+    file(STRINGS ${f} _marks
+         REGEX "Q_OBJECT|^[ \t]*#[ \t]*include[ \t]*[\"<](\\.\\.|ui_)")
     foreach(m IN LISTS _marks)
       if(m MATCHES "Q_OBJECT")
         set(_qt ON)
+      elseif(m MATCHES "ui_")
+        message(FATAL_ERROR "${f}: a form's header included without its folder: ${m}")
       else()
         message(FATAL_ERROR "${f}: include by a path that leaves its folder: ${m}")
       endif()
@@ -52,12 +64,26 @@ function(orvik_layer target folder)
     return()
   endif()
   orvik_precompile(${target} widgets)
-  target_include_directories(${target} PUBLIC
-                             ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
-  set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS ${dir})
-  # A form or source added to an existing build folder must make moc and uic
-  # run again, but their stamp only watches the files it saw last time. This
-  # list of the folder's files is one of those and changes with the folder.
+  set(_made ${CMAKE_CURRENT_BINARY_DIR}/${target}_forms)
+  foreach(form IN LISTS _src)
+    if(NOT form MATCHES "\\.ui$")
+      continue()
+    endif()
+    cmake_path(RELATIVE_PATH form BASE_DIRECTORY ${PROJECT_SOURCE_DIR}/app OUTPUT_VARIABLE _rel)
+    cmake_path(GET _rel PARENT_PATH _in)
+    cmake_path(GET _rel STEM _name)
+    set(_header ${_made}/${_in}/ui_${_name}.h)
+    add_custom_command(OUTPUT ${_header}
+                       COMMAND Qt6::uic -o ${_header} ${form}
+                       DEPENDS ${form} $<TARGET_FILE:Qt6::uic>
+                       COMMENT "Generating ${_in}/ui_${_name}.h" VERBATIM)
+    set_source_files_properties(${_header} PROPERTIES SKIP_AUTOGEN ON)
+    target_sources(${target} PRIVATE ${_header})
+  endforeach()
+  target_include_directories(${target} PUBLIC ${_made})
+  # A source added to an existing build folder must make moc run again, but
+  # its stamp only watches the files it saw last time. This list of the
+  # folder's files is one of those and changes with the folder.
   list(SORT _src)
   string(JOIN "\n// " _lines ${_src})
   set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_files.h)

@@ -29,6 +29,38 @@ set(ORVIK_PCH_widgets ${ORVIK_PCH_grafon}
     <QtWidgets/QVBoxLayout> <QtWidgets/QWidget>)
 set(ORVIK_PCH_tests ${ORVIK_PCH_widgets} <QtTest/QTest> <gtest/gtest.h>)
 
+# GCC 12 does not keep, for code it takes from a precompiled header, what
+# "#pragma GCC diagnostic" turned off in that header. libstdc++ turns
+# -Warray-bounds, -Wstringop-overflow and -Wstringop-overread off around
+# char_traits' copy, where GCC reports out-of-bounds copies in std::string
+# moves that cannot happen; with the standard library precompiled, those
+# false reports come back in files that join strings. The fault is shown on
+# a header of four lines when the build is configured, and only a compiler
+# that shows it gets those three warnings turned off.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT DEFINED ORVIK_PCH_DROPS_PRAGMAS)
+  set(_dir ${CMAKE_BINARY_DIR}/CMakeFiles/orvik_pch_pragmas)
+  file(WRITE ${_dir}/quiet.h "#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored \"-Warray-bounds\"
+inline int At(const int* a, int i) { return a[i]; }
+#pragma GCC diagnostic pop
+")
+  file(WRITE ${_dir}/use.cpp "int Past() { int a[2] = {1, 2}; return At(a, 5); }\n")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -O2 -Warray-bounds -x c++-header quiet.h
+                          -o quiet.h.gch
+                  WORKING_DIRECTORY ${_dir} RESULT_VARIABLE _made OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -O2 -Werror=array-bounds -include quiet.h
+                          -c use.cpp -o use.o
+                  WORKING_DIRECTORY ${_dir} RESULT_VARIABLE _used OUTPUT_QUIET ERROR_QUIET)
+  if(_made EQUAL 0 AND NOT _used EQUAL 0)
+    set(ORVIK_PCH_DROPS_PRAGMAS ON CACHE INTERNAL "The compiler drops diagnostic pragmas of a PCH")
+  else()
+    set(ORVIK_PCH_DROPS_PRAGMAS OFF CACHE INTERNAL "The compiler drops diagnostic pragmas of a PCH")
+  endif()
+endif()
+if(ORVIK_PCH_DROPS_PRAGMAS)
+  add_compile_options(-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+
 function(orvik_precompile target family)
   get_property(owner GLOBAL PROPERTY ORVIK_PCH_OWNER_${family})
   if(owner)

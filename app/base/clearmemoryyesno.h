@@ -3,7 +3,7 @@
 // result 1 ("Да") means go ahead.
 
 #include "base/modaldialog.h"
-#include "ui_clearmemoryyesno.h"
+#include "base/ui_clearmemoryyesno.h"
 
 class TCLEARMEMORYYESNO : public TModalDialog, public Ui::TCLEARMEMORYYESNO {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "base/modaldialog.h"
-#include "ui_dlgklbtabl.h"
+#include "base/ui_dlgklbtabl.h"
 
 class TDlgKlbTabl : public TModalDialog, public Ui::TDlgKlbTabl {
     Q_OBJECT

@@ -4,7 +4,7 @@
 // and on result 1 reads and converts the text itself.
 
 #include "base/modaldialog.h"
-#include "ui_inputnumber.h"
+#include "base/ui_inputnumber.h"
 
 class TInputNumber : public TModalDialog, public Ui::TInputNumber {
     Q_OBJECT

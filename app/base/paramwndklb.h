@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/modaldialog.h"
-#include "ui_paramwndklb.h"
+#include "base/ui_paramwndklb.h"
 
 class TPARAMWNDKLB : public TModalDialog, public Ui::TPARAMWNDKLB {
     Q_OBJECT

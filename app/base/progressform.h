@@ -19,7 +19,7 @@
 #include <string>
 
 #include "base/windowthread.h"
-#include "ui_progressform.h"
+#include "base/ui_progressform.h"
 
 class TProgressForm : public QDialog, public Ui::TProgressForm {
     Q_OBJECT

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "base/aglfile.h"
-#include "ui_rencurvagl.h"
-#include "ui_savagldlg.h"
+#include "base/ui_rencurvagl.h"
+#include "base/ui_savagldlg.h"
 
 TRENCURVAGL::TRENCURVAGL(QWidget* parent)
     : TModalDialog(parent), ui_(std::make_unique<Ui::TRENCURVAGL>()) {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "base/modaldialog.h"
-#include "ui_setupkolibr.h"
+#include "base/ui_setupkolibr.h"
 
 class QTreeWidgetItem;
 

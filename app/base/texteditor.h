@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "base/edittextfile.h"
-#include "ui_texteditor.h"
+#include "base/ui_texteditor.h"
 
 class TTextEditor : public QDialog, public Ui::TTextEditor {
     Q_OBJECT

@@ -6,7 +6,7 @@
 // reads it.
 
 #include "base/modaldialog.h"
-#include "ui_timedev.h"
+#include "base/ui_timedev.h"
 
 class TTIMEDEV : public TModalDialog, public Ui::TTIMEDEV {
     Q_OBJECT

@@ -4,7 +4,7 @@
 // 1 ("Применить"), reads them back.
 
 #include "base/modaldialog.h"
-#include "ui_adjustpress.h"
+#include "livetest/ui_adjustpress.h"
 
 class TADJPRESS : public TModalDialog, public Ui::TADJPRESS {
     Q_OBJECT

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "livetest/feusweep.h"
-#include "ui_cntrfeu.h"
+#include "livetest/ui_cntrfeu.h"
 
 class FeuPlot;
 

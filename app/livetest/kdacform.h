@@ -12,7 +12,7 @@
 
 #include <QDialog>
 
-#include "ui_kdacform.h"
+#include "livetest/ui_kdacform.h"
 
 class TKDACFORM : public QDialog, public Ui::TKDACFORM {
     Q_OBJECT

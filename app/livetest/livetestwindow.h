@@ -53,7 +53,6 @@ class LiveTestWindow : public QDialog {
     // poll's status of each tick does not replace it, a change of the link's
     // state does.
     void ShowOutcome(const std::string& text);
-    bool OutcomeHeld() const { return outcomeHeld_; }
 
   protected:
     explicit LiveTestWindow(QWidget* parent);

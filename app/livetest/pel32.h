@@ -37,7 +37,7 @@
 #include "livetest/livepollsession.h"
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
-#include "ui_pel32.h"
+#include "livetest/ui_pel32.h"
 
 class QAbstractButton;
 

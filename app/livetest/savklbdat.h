@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/modaldialog.h"
-#include "ui_savklbdat.h"
+#include "livetest/ui_savklbdat.h"
 
 enum class KlbDataChoice { None, SaveCalibration, WriteToDevice, EraseInDevice, SaveData };
 

@@ -24,7 +24,7 @@
 #include "livetest/liveaccumulation.h"
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
-#include "ui_testdev.h"
+#include "livetest/ui_testdev.h"
 
 class LivePlot;
 

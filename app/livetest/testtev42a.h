@@ -23,7 +23,7 @@
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
 #include "livetest/multisensorpoll.h"
-#include "ui_testtev42a.h"
+#include "livetest/ui_testtev42a.h"
 
 class LivePlot;
 

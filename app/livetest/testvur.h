@@ -21,7 +21,7 @@
 #include "livetest/livepollsession.h"
 #include "livetest/livetestsave.h"
 #include "livetest/livetestwindow.h"
-#include "ui_testvur.h"
+#include "livetest/ui_testvur.h"
 
 class LivePlot;
 

@@ -224,7 +224,6 @@ void SetUpDepthRecorder(const DeviceActionContext& ctx) {
     if (Io().askYesNo(ctx.parent, "Сообщение", "Установить глубину ?")) {
         const std::optional<uint8_t> step = ReadQuantisationStep();
         auto dialog = std::make_unique<TSETDEPTH>(nullptr);
-        SETDEPTH = dialog.get();
         if (step) {
             char text[32];
             std::snprintf(text, sizeof text, "%5.1f", *step * 0.1);

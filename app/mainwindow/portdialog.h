@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_portdialog.h"
+#include "mainwindow/ui_portdialog.h"
 
 // A port, adapter flag and rate as the dialog applies them.
 struct TuneComSettings {

@@ -9,7 +9,7 @@
 #include <QMainWindow>
 #include <string>
 
-#include "ui_zultmain.h"
+#include "mainwindow/ui_zultmain.h"
 
 class TZULTMAIN : public QMainWindow, public Ui::TZULTMAIN {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include "base/progressform.h"
 #include "base/userio.h"
 #include "programming/scheduleexchange.h"
-#include "ui_lof3ssetup.h"
+#include "programming/ui_lof3ssetup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "programming/scenarioexchange.h"
 #include "programming/scenarioini.h"
 #include "programming/setupprograms.h"
-#include "ui_scenarioeditor.h"
+#include "programming/ui_scenarioeditor.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "programming/scenarioform.h"
-#include "ui_scenariopage.h"
-#include "ui_taskpage.h"
+#include "programming/ui_scenariopage.h"
+#include "programming/ui_taskpage.h"
 
 // The lists of the fields, one of each kind for all the pages of an editor:
 // sixteen pages hold over 35000 items, which a list per field would each

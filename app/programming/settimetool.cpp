@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "base/progressform.h"
-#include "ui_settimetool.h"
+#include "programming/ui_settimetool.h"
 
 namespace {
 

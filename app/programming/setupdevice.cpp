@@ -14,7 +14,7 @@
 #include "base/progressform.h"
 #include "base/userio.h"
 #include "programming/scheduleexchange.h"
-#include "ui_setupdevice.h"
+#include "programming/ui_setupdevice.h"
 
 TSETUPDEVICE* SETUPDEVICE = nullptr;
 

@@ -10,7 +10,7 @@
 #include "programming/scenarioform.h"
 #include "programming/setupfelaexchange.h"
 #include "programming/setupprograms.h"
-#include "ui_setupfela.h"
+#include "programming/ui_setupfela.h"
 
 namespace {
 

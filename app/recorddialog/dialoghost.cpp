@@ -132,16 +132,14 @@ void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(WindowChannel&)
 
 void ShowPartDialog(uint8_t kind, QWidget* parent) {
     DialogMode = kind;
-    OuterRecordDialog = SAVEDATSETUP;
+    TSAVEDATSETUP* const outer = SAVEDATSETUP;
     const uint8_t first = RecordInHand.DeviceCalibrationBlock[0];
     auto nested = std::make_unique<TSAVEDATSETUP>(kind, parent);
     RecordInHand.DeviceCalibrationBlock[0] = first;
     SAVEDATSETUP = nested.get();
     nested->ShowModal();
-    TSAVEDATSETUP* outer = OuterRecordDialog;
     nested.reset();
     SAVEDATSETUP = outer;
-    OuterRecordDialog = outer;
 }
 
 void DialogHost::Warn(const std::string& text) {

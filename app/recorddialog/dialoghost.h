@@ -56,12 +56,11 @@ class StatusMirror {
 void RunInDialog(TSAVEDATSETUP& dialog, const std::function<void(WindowChannel&)>& work);
 
 // The nested dialog of one part: the first RecordDumpLength bytes of the
-// record in hand. Sets DialogMode to kind, keeps the current dialog
-// (SAVEDATSETUP) in OuterRecordDialog, makes the nested dialog current while
-// it is shown, puts back the first calibration byte its start-up clears (so
-// a part file holds the table the instrument gave), and restores
-// SAVEDATSETUP. "Закрыть" saves nothing; the caller goes on with the next
-// part either way.
+// record in hand. Sets DialogMode to kind, points SAVEDATSETUP at the nested
+// dialog while it is shown, puts back the first calibration byte its
+// start-up clears (so a part file holds the table the instrument gave), and
+// then points SAVEDATSETUP back at the dialog it named before. "Закрыть"
+// saves nothing; the caller goes on with the next part either way.
 void ShowPartDialog(uint8_t kind, QWidget* parent);
 
 class DialogHost : public RecordHost {

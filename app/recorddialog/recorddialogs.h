@@ -29,10 +29,10 @@ void ReadRecordFromDevice(QWidget* parent);
 // or depth curve). The result is not examined: a closed dialog writes
 // nothing, and the dialog tells what it wrote or why it did not.
 struct DatExportRequest {
-    std::string model;
-    std::string recordName;
-    std::string plotPlan;
-    std::string decayPlan;
+    std::string model{};
+    std::string recordName{};
+    std::string plotPlan{};
+    std::string decayPlan{};
     uint32_t firstElement = 0;
     uint32_t stopElement = 0;
     DATAFLOAT* indexCurve = nullptr;

@@ -22,7 +22,6 @@
 namespace fs = std::filesystem;
 
 TSAVEDATSETUP* SAVEDATSETUP = nullptr;
-TSAVEDATSETUP* OuterRecordDialog = nullptr;
 
 namespace {
 
@@ -144,7 +143,6 @@ TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent, const DeviceRecord* 
 
 TSAVEDATSETUP::~TSAVEDATSETUP() {
     if (SAVEDATSETUP == this) SAVEDATSETUP = nullptr;
-    if (OuterRecordDialog == this) OuterRecordDialog = nullptr;
 }
 
 const DeviceRecord& TSAVEDATSETUP::Record() const {

@@ -6,8 +6,8 @@
 // dialog's mode (recordmodes.h) and hands the path back in ResultPath.
 //
 // Use: create it with the mode (the start-up already depends on it), for
-// the modes that work on a viewer's record (text export, excerpt) that
-// record, and the options the mode needs (RecordDialogOptions); set the
+// the modes that work on a viewer's record (text export, excerpt, LAS
+// export) that record, and the options the mode needs (RecordDialogOptions); set the
 // caption or the RECORD text, run ShowModal, read ResultPath() and
 // Cancelled(), delete it. Without a
 // record of its own the dialog works on the record in hand, which its
@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "base/modaldialog.h"
+#include "recorddialog/ui_savedatsetup.h"
 #include "records/devicerecord.h"
 #include "records/lasexport.h"
 #include "records/recordtree.h"
-#include "ui_savedatsetup.h"
 
 class DATAFLOAT;
 class QTreeWidgetItem;
@@ -63,20 +63,20 @@ struct RecordDialogOptions {
     double excerptStartTime = 0;
     // Where the viewed record's records lie in its converted dump, when they
     // do not simply follow each other (the viewer's RecordOffsets).
-    std::span<const uint32_t> excerptRecordOffsets;
+    std::span<const uint32_t> excerptRecordOffsets{};
     // The pressure curve of a text export that carries it.
     DATAFLOAT* pressureCurve = nullptr;
     // The calling view's curve list in list order, ticked or not (LAS export).
-    std::vector<LasListedCurve> lasCurves;
+    std::vector<LasListedCurve> lasCurves{};
     // The calling window's own part of object names: a viewer's ViewPrefix,
     // the survey window's plan name (depth load, DAT export, LAS export).
-    std::string ownerPrefix;
+    std::string ownerPrefix{};
     // The survey window's decay plan, whose series the DAT export filters.
-    std::string curveFilter;
+    std::string curveFilter{};
     // The DAT export: the model of the calling window's record, which picks
     // the layout, and the curve whose elements the frames follow (null: the
     // view's time or depth curve).
-    std::string model;
+    std::string model{};
     DATAFLOAT* indexCurve = nullptr;
     // The elements a DAT or text export covers: the first one written and
     // the one it stops at (not written).
@@ -169,9 +169,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     QString recordAtCreation_;
 };
 
-// The record dialog that is current, and the outer one kept while a nested
-// dialog of one recording of a split memory is shown; each cleared when that
-// dialog goes. Process-wide as the lookups by which the reads and loads
-// beneath a record dialog find it.
+// The record dialog of a memory read, a file load or a depth load while it
+// is shown, or the nested dialog of one recording of a split memory while
+// that is shown (ShowPartDialog puts the outer one back after it); cleared
+// when that dialog goes. The program reads it only to put it back; it names
+// that window for whoever looks from outside, as the tests do.
 extern TSAVEDATSETUP* SAVEDATSETUP;
-extern TSAVEDATSETUP* OuterRecordDialog;

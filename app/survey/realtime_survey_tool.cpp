@@ -32,7 +32,7 @@
 #include "survey/surveysession.h"
 #include "survey/surveytimer.h"
 #include "survey/valuelist.h"
-#include "ui_realtime_survey_tool.h"
+#include "survey/ui_realtime_survey_tool.h"
 
 TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL = nullptr;
 

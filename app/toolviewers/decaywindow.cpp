@@ -21,7 +21,7 @@
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "toolviewers/defectoscopeupdown.h"
-#include "ui_decaywindow.h"
+#include "toolviewers/ui_decaywindow.h"
 
 namespace {
 

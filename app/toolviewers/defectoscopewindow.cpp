@@ -19,7 +19,7 @@
 #include "toolviewers/defectoscopechannels.h"
 #include "toolviewers/defectoscopeprotocols.h"
 #include "toolviewers/defectoscopesave.h"
-#include "ui_defectoscopewindow.h"
+#include "toolviewers/ui_defectoscopewindow.h"
 
 uint32_t DefectoscopeMarkCounter = 0;
 TDATVIS_DEFORP* DATVIS_DEFORP = nullptr;

@@ -1,6 +1,6 @@
 #include "toolviewers/defexp.h"
 
-#include "ui_defexp.h"
+#include "toolviewers/ui_defexp.h"
 
 TDEFEXP::TDEFEXP(QWidget* parent) : TModalDialog(parent), ui_(std::make_unique<Ui::TDEFEXP>()) {
     ui_->setupUi(this);

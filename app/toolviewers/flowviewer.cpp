@@ -5,7 +5,7 @@
 #include "grafon/datafloatvis.h"
 #include "toolviewers/flowdepth.h"
 #include "toolviewers/flowsave.h"
-#include "ui_flowviewer.h"
+#include "toolviewers/ui_flowviewer.h"
 
 uint32_t MouseMarkCounter = 0;
 TDATADEVVISVUR* DATADEVVISVUR = nullptr;

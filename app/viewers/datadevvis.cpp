@@ -3,8 +3,8 @@
 #include "base/globals.h"
 #include "grafon/datafloatvis.h"
 #include "grafon/legendflt.h"
-#include "ui_datadevvis.h"
 #include "viewers/datadevvischannels.h"
+#include "viewers/ui_datadevvis.h"
 #include "viewers/viewerkeys.h"
 #include "viewers/viewerprotocols.h"
 

@@ -7,8 +7,8 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/legendflt.h"
 #include "grafon/planshet.h"
-#include "ui_depthvis.h"
 #include "viewers/depthfiles.h"
+#include "viewers/ui_depthvis.h"
 #include "viewers/viewerprint.h"
 
 TDEPTH* DEPTH = nullptr;

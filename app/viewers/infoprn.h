@@ -4,7 +4,7 @@
 // "Отмена" prints without one.
 
 #include "base/modaldialog.h"
-#include "ui_infoprn.h"
+#include "viewers/ui_infoprn.h"
 
 class TINFOPRN : public TModalDialog, public Ui::TINFOPRN {
     Q_OBJECT

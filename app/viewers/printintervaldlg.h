@@ -3,7 +3,7 @@
 // at the window's scale page after page ("Нет").
 
 #include "base/modaldialog.h"
-#include "ui_printintervaldlg.h"
+#include "viewers/ui_printintervaldlg.h"
 
 class TPRINTINTERVALDLG : public TModalDialog, public Ui::TPRINTINTERVALDLG {
     Q_OBJECT

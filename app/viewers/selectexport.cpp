@@ -1,6 +1,6 @@
 #include "viewers/selectexport.h"
 
-#include "ui_selectexport.h"
+#include "viewers/ui_selectexport.h"
 
 TSELECTEXPORT::TSELECTEXPORT(QWidget* parent)
     : TModalDialog(parent), ui_(std::make_unique<Ui::TSELECTEXPORT>()) {

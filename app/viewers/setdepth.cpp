@@ -1,8 +1,6 @@
 #include "viewers/setdepth.h"
 
-#include "ui_setdepth.h"
-
-TSETDEPTH* SETDEPTH = nullptr;
+#include "viewers/ui_setdepth.h"
 
 TSETDEPTH::TSETDEPTH(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSETDEPTH) {
     ui_->setupUi(this);
@@ -14,6 +12,4 @@ TSETDEPTH::TSETDEPTH(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSETDE
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TSETDEPTH::~TSETDEPTH() {
-    if (SETDEPTH == this) SETDEPTH = nullptr;
-}
+TSETDEPTH::~TSETDEPTH() = default;

@@ -32,8 +32,3 @@ class TSETDEPTH : public TModalDialog {
   private:
     std::unique_ptr<Ui::TSETDEPTH> ui_;
 };
-
-// The form a caller made; cleared when that form is destroyed. Nothing in
-// the program reads it; it names that window for whoever looks from outside,
-// as the tests do.
-extern TSETDEPTH* SETDEPTH;

@@ -4,7 +4,7 @@
 // it holds.
 
 #include "base/modaldialog.h"
-#include "ui_stepvisual.h"
+#include "viewers/ui_stepvisual.h"
 
 class TSTEPVISUAL : public TModalDialog, public Ui::TSTEPVISUAL {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "grafon/datafloat.h"
-#include "ui_tuneinterval.h"
+#include "viewers/ui_tuneinterval.h"
 
 namespace {
 

@@ -177,7 +177,7 @@ struct ViewerSaveOptions {
     uint16_t* aglNameClock = nullptr;
     // The export "Сохранить" runs once the view holds a depth curve (null:
     // the LAS or AGL choice).
-    std::function<void(CurveView&)> exportCommand;
+    std::function<void(CurveView&)> exportCommand{};
     // Curves whose names hold "Depth" stay out of the LAS and AGL lists.
     bool leaveOutDepthNamed = false;
     // The excerpt's record carries no start time (RecordStartMinutes 0),
@@ -185,5 +185,5 @@ struct ViewerSaveOptions {
     bool excerptWithoutStart = false;
     // The record name the LAS export proposes (null: the model's and the
     // date stamp, DefaultExportName).
-    std::function<std::string(CurveView&)> lasRecordName;
+    std::function<std::string(CurveView&)> lasRecordName{};
 };

@@ -2,8 +2,8 @@
 
 #include "base/recordnames.h"
 #include "records/recordglobals.h"
-#include "ui_visform.h"
 #include "viewers/intervalmeans.h"
+#include "viewers/ui_visform.h"
 #include "viewers/viewerexport.h"
 #include "viewers/viewerprint.h"
 

@@ -98,10 +98,11 @@ TEST(Instruments, EverySearchAnswerNamesOneModel) {
     // the rows are asked in does not matter.
     for (size_t a = 0; a < replies.size(); ++a)
         for (size_t b = a + 1; b < replies.size(); ++b)
-            if (replies[a].length == replies[b].length)
+            if (replies[a].length == replies[b].length) {
                 EXPECT_FALSE(replies[a].prefix.starts_with(replies[b].prefix) ||
                              replies[b].prefix.starts_with(replies[a].prefix))
                     << replies[a].prefix << " " << replies[b].prefix;
+            }
 
     std::set<uint8_t> orders;
     for (const Instrument& i : Instruments()) {
@@ -138,15 +139,18 @@ TEST(Instruments, EveryByteMemoryReadKeepsWhatItReads) {
                     *i.memorySize == kByteMemoryBufferC);
         // A record size, or size 0 with a separator looked for at every byte.
         ASSERT_TRUE(i.recordSize.has_value());
-        if (*i.recordSize == 0) EXPECT_EQ(i.separator.step, 1u);
+        if (*i.recordSize == 0) {
+            EXPECT_EQ(i.separator.step, 1u);
+        }
         EXPECT_NE(i.partKind, 0);
         EXPECT_GT(i.separator.step, 0u);
         EXPECT_LE(i.separator.cutStart, i.separator.start);
         // The record file the read writes holds what the read got.
         ASSERT_NE(i.version2, Version2Layout::None);
         EXPECT_EQ(r.calibration, Keeps(i.version2, Version2Block::Calibration));
-        if (r.Has(ByteReplyTarget::Periods) || r.periodsOnesBeforeRead)
+        if (r.Has(ByteReplyTarget::Periods) || r.periodsOnesBeforeRead) {
             EXPECT_TRUE(Keeps(i.version2, Version2Block::Periods));
+        }
         EXPECT_EQ(r.Has(ByteReplyTarget::Setup), Keeps(i.version2, Version2Block::Setup));
         if (r.Has(ByteReplyTarget::Counts)) {
             const bool flags = Keeps(i.version2, Version2Block::CountsWithFlags);
@@ -162,8 +166,9 @@ TEST(Instruments, EveryByteMemoryReadKeepsWhatItReads) {
         }
         // A title the read writes names the byte the file load names, so a
         // record keeps its number when it is opened again.
-        if (r.title == ByteTitle::ModelAndByte && i.load.titleByte)
+        if (r.title == ByteTitle::ModelAndByte && i.load.titleByte) {
             EXPECT_EQ(r.titleByte, i.load.titleByte);
+        }
     }
 }
 
@@ -181,12 +186,19 @@ TEST(Instruments, RecordLayoutsAgreeWithTheLoadAndTheWalk) {
             EXPECT_EQ(i.separator.step == 0, i.walk == RecordWalk::DepthRecorder);
             EXPECT_EQ(i.partKind == 0, i.walk == RecordWalk::DepthRecorder);
         }
-        if (i.walk == RecordWalk::DepthRecorder) EXPECT_EQ(i.version2, Version2Layout::PulseStep);
-        if (IsGammaWalk(i)) EXPECT_EQ(i.version2, Version2Layout::CountsWithFlags);
-        if (IsDefectoscopeWalk(i))
+        if (i.walk == RecordWalk::DepthRecorder) {
+            EXPECT_EQ(i.version2, Version2Layout::PulseStep);
+        }
+        if (IsGammaWalk(i)) {
+            EXPECT_EQ(i.version2, Version2Layout::CountsWithFlags);
+        }
+        if (IsDefectoscopeWalk(i)) {
             EXPECT_TRUE(i.version2 == Version2Layout::Setup ||
                         i.version2 == Version2Layout::DumpOnly);
-        if (i.walk == RecordWalk::Donk52) EXPECT_EQ(i.version2, Version2Layout::RawTime);
+        }
+        if (i.walk == RecordWalk::Donk52) {
+            EXPECT_EQ(i.version2, Version2Layout::RawTime);
+        }
         // The viewer each walk fills.
         const std::optional<ViewerFamily> family =
             i.walk == RecordWalk::Flowmeter      ? ViewerFamily::Flowmeter
@@ -200,19 +212,31 @@ TEST(Instruments, RecordLayoutsAgreeWithTheLoadAndTheWalk) {
         if (i.headCut) {
             EXPECT_EQ(i.excerpt.head, i.headCut);
             EXPECT_EQ(i.excerpt.cut, i.headCut - 8);
-            if (i.startClock) EXPECT_LE(*i.startClock + 7, i.headCut);
+            if (i.startClock) {
+                EXPECT_LE(*i.startClock + 7, i.headCut);
+            }
         } else {
             EXPECT_EQ(i.excerpt.cut, 0);
         }
-        if (i.excerpt.stampsClock) EXPECT_TRUE(i.startClock.has_value());
+        if (i.excerpt.stampsClock) {
+            EXPECT_TRUE(i.startClock.has_value());
+        }
         // A text export of gauge rows needs the gauge's curves.
-        if (i.textLayout == TextLayout::Gauge || i.textLayout == TextLayout::GaugeClock)
+        if (i.textLayout == TextLayout::Gauge || i.textLayout == TextLayout::GaugeClock) {
             EXPECT_EQ(i.walk, RecordWalk::Gauge);
-        if (i.textLayout == TextLayout::GaugeClock) EXPECT_TRUE(i.startClock.has_value());
-        if (i.textLayout == TextLayout::FelA || i.textLayout == TextLayout::FelOrp)
+        }
+        if (i.textLayout == TextLayout::GaugeClock) {
+            EXPECT_TRUE(i.startClock.has_value());
+        }
+        if (i.textLayout == TextLayout::FelA || i.textLayout == TextLayout::FelOrp) {
             EXPECT_EQ(i.walk, RecordWalk::Defectoscope);
-        if (i.curves == ViewerCurves::Tevo42) EXPECT_EQ(i.walk, RecordWalk::Tevo42);
-        if (i.curves == ViewerCurves::Gamma) EXPECT_TRUE(IsGammaWalk(i));
+        }
+        if (i.curves == ViewerCurves::Tevo42) {
+            EXPECT_EQ(i.walk, RecordWalk::Tevo42);
+        }
+        if (i.curves == ViewerCurves::Gamma) {
+            EXPECT_TRUE(IsGammaWalk(i));
+        }
     }
     // The reader's tools are handed on in parts of their own kinds.
     EXPECT_EQ(FindReaderTool(ReaderTool::LofI)->partKind, kPartLofI);
@@ -239,15 +263,22 @@ TEST(Instruments, EveryModelOfTheTypeBoxHasItsAction) {
             EXPECT_EQ(i.appendedItem, 0);
         EXPECT_EQ(i.liveTest.has_value(), i.branch == DeviceBranch::Gauge);
         if (i.branch == DeviceBranch::Gauge || i.branch == DeviceBranch::Gamma ||
-            i.branch == DeviceBranch::Flowmeter || i.branch == DeviceBranch::Tevo42)
+            i.branch == DeviceBranch::Flowmeter || i.branch == DeviceBranch::Tevo42) {
             EXPECT_NE(i.schedule, ScheduleKind::None);
-        if (i.schedule == ScheduleKind::Modbus || i.schedule == ScheduleKind::PollingPeriod)
+        }
+        if (i.schedule == ScheduleKind::Modbus || i.schedule == ScheduleKind::PollingPeriod) {
             EXPECT_EQ(i.link, InstrumentLink::Modbus);
-        if (i.liveTest && i.liveTest->locator) EXPECT_EQ(i.curves, ViewerCurves::GaugeLocator);
-        if (i.photomultiplier) EXPECT_EQ(i.branch, DeviceBranch::Gamma);
+        }
+        if (i.liveTest && i.liveTest->locator) {
+            EXPECT_EQ(i.curves, ViewerCurves::GaugeLocator);
+        }
+        if (i.photomultiplier) {
+            EXPECT_EQ(i.branch, DeviceBranch::Gamma);
+        }
         // The defectoscopes' set-up windows compute the free memory from it.
-        if (i.branch == DeviceBranch::FelA || i.branch == DeviceBranch::FelNmAd)
+        if (i.branch == DeviceBranch::FelA || i.branch == DeviceBranch::FelNmAd) {
             EXPECT_TRUE(i.memorySize.has_value());
+        }
     }
     const std::vector<std::string_view> items = TypeBoxItems();
     std::map<std::string_view, int> seen;

@@ -76,6 +76,8 @@ TEST(KlbDialogs, StepCounts) {
         std::string fault;
         EXPECT_EQ(ReadStepCount(QString::fromUtf8(c.text), "Шагов по давлению", &fault), c.count);
         EXPECT_EQ(fault.empty(), c.count.has_value());
-        if (!c.count) EXPECT_NE(fault.find("Шагов по давлению"), std::string::npos);
+        if (!c.count) {
+            EXPECT_NE(fault.find("Шагов по давлению"), std::string::npos);
+        }
     }
 }

@@ -165,7 +165,9 @@ TEST(LegendTicks, NeighbouringLabelsNeverReadTheSame) {
             EXPECT_FALSE(texts[k].first == texts[k - 1].first &&
                          texts[k].second == texts[k - 1].second)
                 << texts[k].first << texts[k].second;
-        if (*c.first) EXPECT_EQ(texts[0].first, c.first);
+        if (*c.first) {
+            EXPECT_EQ(texts[0].first, c.first);
+        }
         if (*c.firstPlain) {
             std::string plain, second;
             legendparts::AbscissTickText(char(c.kind), values[0], start, plain, second);

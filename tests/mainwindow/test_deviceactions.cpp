@@ -509,9 +509,10 @@ TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
             EXPECT_LE(std::abs(std::difftime(now, std::mktime(&written))), 10.0);
         }
         // A refusal is told even where the live test follows it.
-        if (std::string(c.button) == "OKBtn")
+        if (std::string(c.button) == "OKBtn") {
             EXPECT_EQ(LastStatus(), c.ack == 0 ? "Время прибора установлено"
                                                : "Ошибка установки времени прибора");
+        }
         EXPECT_EQ(windows.opened,
                   c.liveTest ? std::vector<std::string>{std::string(c.model) == "ТЕВО-42" ? "tevo42"
                                                                                           : "gauge"}

@@ -23,10 +23,12 @@ TEST(ScenarioRandomPrograms, AreShownWithinTheTables) {
                 const ScenarioTexts& shown = form.tasks[t].scenarios[s];
                 ASSERT_EQ(shown.big.on, r.bigOn());
                 ASSERT_EQ(shown.small.pointE, std::to_string(r.small.lastPoint));
-                if (r.big.lastPoint == 0 || r.big.lastPoint > kBigCoilPoints)
+                if (r.big.lastPoint == 0 || r.big.lastPoint > kBigCoilPoints) {
                     ASSERT_EQ(shown.big.meas, "0");
-                if (r.small.lastPoint == 0 || r.small.lastPoint > kSmallCoilPoints)
+                }
+                if (r.small.lastPoint == 0 || r.small.lastPoint > kSmallCoilPoints) {
                     ASSERT_EQ(shown.small.meas, "0");
+                }
             }
         const ScenarioEstimate e = EstimateScenarioMemory(form);
         for (int t = 0; t < kScenarioTasks; ++t) ASSERT_GE(e.cycleCount[t], 0);

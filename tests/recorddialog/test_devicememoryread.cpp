@@ -333,8 +333,9 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
         EXPECT_EQ(keptViewers.size(), c->window == Window::None   ? 0u
                                       : c->window == Window::Data ? 0u
                                                                   : 1u);
-        if (c->window == Window::Scenario && !keptViewers.empty())
+        if (c->window == Window::Scenario && !keptViewers.empty()) {
             EXPECT_TRUE(keptViewers[0]->Record().RecordDump.empty());
+        }
         const DeviceRecord* copy = !data.empty() ? &data[0]->Record()
                                    : !keptViewers.empty() && c->window == Window::Own
                                        ? &keptViewers[0]->Record()
@@ -785,7 +786,9 @@ TEST_F(MemoryRead, TevoDropsItsFirstRecordAndFelNmAdAlwaysSplits) {
         EXPECT_EQ(std::vector<std::string>(messages.begin(),
                                            messages.begin() + ptrdiff_t(c.messages.size())),
                   c.messages);
-        if (c.kind != kPartFelNmAd) EXPECT_EQ(messages.size(), c.messages.size());
+        if (c.kind != kPartFelNmAd) {
+            EXPECT_EQ(messages.size(), c.messages.size());
+        }
         EXPECT_EQ(Lengths(parts), c.parts);
         for (const PartSeen& p : parts) EXPECT_EQ(p.kind, c.kind);
         ASSERT_EQ(parts.size(), 2u);

@@ -273,7 +273,9 @@ TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
             EXPECT_TRUE(d.ResultPath().empty());
             EXPECT_EQ(d.focusWidget(), *c.area ? d.BOREHOLE : d.AREA)
                 << "the place is to be filled";
-            if (*c.area) EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
+            if (*c.area) {
+                EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
+            }
         } else {
             EXPECT_EQ(d.ResultPath(),
                       (c.mode == 2 ? "filestat&" : "") + (data_ / "База" / c.path).string());

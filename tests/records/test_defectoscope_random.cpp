@@ -65,8 +65,12 @@ TEST(DefectoscopeRandom, CutProgramsAndStreams) {
         const Bytes part(dump.begin(), dump.begin() + long(length));
         const FelNmAdSamples a = WalkFelNmAdDump(part);
         // Only a memory that ends inside a scenario is cut short.
-        if (a.cut) EXPECT_LT(length, dump.size());
-        if (length == dump.size()) EXPECT_FALSE(a.cut);
+        if (a.cut) {
+            EXPECT_LT(length, dump.size());
+        }
+        if (length == dump.size()) {
+            EXPECT_FALSE(a.cut);
+        }
     }
     devsim::FelImage fel;
     for (size_t k = 0; k < 8; ++k) fel.frames.push_back(devsim::FelSignalFrame(k));

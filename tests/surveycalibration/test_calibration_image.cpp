@@ -191,7 +191,9 @@ TEST(CalibrationImage, ReadersTakeBackWhatIsPacked) {
             }
         }
         EXPECT_EQ(p.kebT.has_value(), family == ImageFamily::Keb);
-        if (p.kebT) EXPECT_EQ(p.kebT->at(2).Code, 32500.0f);
+        if (p.kebT) {
+            EXPECT_EQ(p.kebT->at(2).Code, 32500.0f);
+        }
         // The grid of the file and that of the image agree.
         EXPECT_EQ(GridOfFile(family, c).cells, GridOfImage(family, p).cells);
     }

@@ -234,7 +234,9 @@ TEST(DefectoscopeDepth, CancelAndBreakLeaveTheView) {
         if (useBreak) qApp->installEventFilter(&breaker);
         w.Bind({moved, second});
         qApp->removeEventFilter(&breaker);
-        if (useBreak) EXPECT_EQ(breaker.shown, 2);
+        if (useBreak) {
+            EXPECT_EQ(breaker.shown, 2);
+        }
         EXPECT_EQ(CurveNames(*w.v), before);
         EXPECT_EQ(w.Map("(1)БД"), nullptr);
         EXPECT_NE(w.Map("БД"), nullptr);

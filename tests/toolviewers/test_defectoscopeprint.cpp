@@ -147,7 +147,9 @@ TEST(DefectoscopePrint, MarkedIntervalAsked) {
         const int pages = w.Print(steps);
         EXPECT_EQ(pages, c.pages);
         EXPECT_EQ(w.shown.size(), steps.size());
-        if (c.marks) EXPECT_EQ(begin, 100);
+        if (c.marks) {
+            EXPECT_EQ(begin, 100);
+        }
     }
 }
 

@@ -281,10 +281,13 @@ TEST(ProtocolRefusals, SayWhy) {
         const std::optional<std::string> calibration = CalibrationRefusal(c.model, c.curves);
         const std::optional<std::string> gauge = GaugeTestRefusal(c.curves);
         EXPECT_EQ(calibration.has_value(), *c.calibration != 0);
-        if (calibration)
+        if (calibration) {
             EXPECT_NE(calibration->find(c.calibration), std::string::npos) << *calibration;
+        }
         EXPECT_EQ(gauge.has_value(), *c.gauge != 0);
-        if (gauge) EXPECT_NE(gauge->find(c.gauge), std::string::npos) << *gauge;
+        if (gauge) {
+            EXPECT_NE(gauge->find(c.gauge), std::string::npos) << *gauge;
+        }
     }
 }
 

@@ -330,10 +330,6 @@ std::vector<uint8_t> SignalDump(const SignalImage& image) {
 
 namespace {
 
-void PutLittle(std::vector<uint8_t>& out, uint32_t v, size_t bytes) {
-    for (size_t k = 0; k < bytes; ++k) out.push_back(uint8_t(v >> (8 * k)));
-}
-
 void PutLittleAt(uint8_t* at, uint32_t v, size_t bytes) {
     for (size_t k = 0; k < bytes; ++k) at[k] = uint8_t(v >> (8 * k));
 }

@@ -21,15 +21,15 @@ inline constexpr const char* kSampleBorehole = "Образцы";
 // What a record file holds besides the model name: the blocks the model's
 // layout takes (the others are not written) and the dump.
 struct SampleRecord {
-    std::string model;  // the model name the file carries
-    std::string name;   // the record's name in the base
+    std::string model{};  // the model name the file carries
+    std::string name{};   // the record's name in the base
     std::array<uint8_t, 256> calibration{};
     std::array<uint8_t, 8> periods{};
     std::array<uint8_t, 25> counts{};
     uint8_t extra = 0;
     std::array<uint8_t, 14> setup{};
     float pulseStep = 0;
-    std::vector<uint8_t> dump;
+    std::vector<uint8_t> dump{};
 };
 
 // One record of each of those models, in that order:
