@@ -29,7 +29,7 @@ void ReadRecordFromDevice(QWidget* parent) {
     SAVEDATSETUP = nullptr;
 }
 
-void ExportDatThroughDialog(QWidget* parent, const DatExportRequest& r) {
+bool ExportDatThroughDialog(QWidget* parent, const DatExportRequest& r) {
     TSAVEDATSETUP dialog(kRecordModeDatExport, parent, nullptr,
                          {.ownerPrefix = r.plotPlan,
                           .curveFilter = r.decayPlan,
@@ -39,7 +39,7 @@ void ExportDatThroughDialog(QWidget* parent, const DatExportRequest& r) {
                           .stopElement = r.stopElement});
     dialog.setWindowTitle("Сохранение данных в файл");
     dialog.RECORD->setText(QString::fromStdString(r.recordName));
-    dialog.ShowModal();
+    return dialog.ShowModal() == 1 && !dialog.Cancelled();
 }
 
 std::string LoadRecordThroughDialog(QWidget* parent) {

@@ -26,8 +26,8 @@ void ReadRecordFromDevice(QWidget* parent);
 // Mode 19 (captioned "Сохранение данных в файл"): the DAT export, in the
 // layout of model, of the calling window's plans from element firstElement
 // up to stopElement (not written) of indexCurve (null: the plot plan's time
-// or depth curve). The result is not examined: a closed dialog writes
-// nothing, and the dialog tells what it wrote or why it did not.
+// or depth curve). A closed dialog writes nothing, and the dialog tells what
+// it wrote or why it did not. True when the file was written.
 struct DatExportRequest {
     std::string model{};
     std::string recordName{};
@@ -37,7 +37,7 @@ struct DatExportRequest {
     uint32_t stopElement = 0;
     DATAFLOAT* indexCurve = nullptr;
 };
-void ExportDatThroughDialog(QWidget* parent, const DatExportRequest& request);
+bool ExportDatThroughDialog(QWidget* parent, const DatExportRequest& request);
 
 // Mode 2 with RecordSource 2 (captioned "Чтение данных из файла"): the user
 // picks a stored record; the dialog shows what it converts itself. Returns

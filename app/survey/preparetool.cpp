@@ -14,6 +14,7 @@
 #include "link/comport.h"
 #include "link/modbus.h"
 #include "link/surveyflags.h"
+#include "survey/surveyclosing.h"
 #include "survey/surveysession.h"
 #include "survey/surveywindowparts.h"
 
@@ -69,6 +70,9 @@ ToolClearOutcome ClearToolMemory(ProgressChannel* progress) {
 }
 
 void PrepareToolForRun(SurveyWindowParts& w) {
+    // The preparation ends with the window closed: samples not saved are
+    // asked about before anything stops, and "Нет" leaves the survey running.
+    if (!AgreeToCloseSurvey(w)) return;
     SurveyStop = 1;
     w.Widget()->hide();
     // Nobody touches the command register before the poll thread has gone.

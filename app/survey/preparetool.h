@@ -1,7 +1,8 @@
 #pragma once
-// "Подготовка к работе в автономном режиме": ends the live survey, clears the
-// instrument's memory through its command register when the user agrees,
-// opens the model's set-up window and closes the survey window.
+// "Подготовка к работе в автономном режиме": ends the live survey (asking
+// first when samples are not saved), clears the instrument's memory through
+// its command register when the user agrees, opens the model's set-up window
+// and closes the survey window.
 
 #include <chrono>
 #include <stop_token>

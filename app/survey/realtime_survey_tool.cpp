@@ -27,6 +27,7 @@
 #include "survey/depthlink.h"
 #include "survey/plancommand.h"
 #include "survey/preparetool.h"
+#include "survey/surveyclosing.h"
 #include "survey/surveyentries.h"
 #include "survey/surveysave.h"
 #include "survey/surveysession.h"
@@ -148,13 +149,20 @@ void TREALTIME_SURVEY_TOOL::PREPARE_TOOLClick() {
     PrepareToolForRun(*this);
 }
 
+// The close box and the window manager's close (alt+F4). "Нет" to the
+// question about unsaved samples keeps the survey open and polling.
 void TREALTIME_SURVEY_TOOL::closeEvent(QCloseEvent* event) {
+    if (!AgreeToCloseSurvey(*this)) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QDialog::closeEvent(event);
 }
 
 // Esc and the dialog's own buttons end it without a close event.
 void TREALTIME_SURVEY_TOOL::done(int result) {
+    if (!AgreeToCloseSurvey(*this)) return;
     FormClose();
     QDialog::done(result);
 }

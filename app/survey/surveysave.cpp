@@ -87,7 +87,7 @@ class SaveRunning {
 class SurveyMoment {
   public:
     explicit SurveyMoment(SurveyWindowParts& w)
-        : w_(w), ticking_(w.TIMER_REDRAW_GRAPH_BOX->isActive()) {
+        : w_(w), ticking_(w.TIMER_REDRAW_GRAPH_BOX->isActive()), taken_(w.SamplesTaken()) {
         if (SurveyPollSession* s = w.PollSession()) hold_.emplace(*s);
         w.TIMER_REDRAW_GRAPH_BOX->stop();
     }
@@ -96,10 +96,13 @@ class SurveyMoment {
     }
     SurveyMoment(const SurveyMoment&) = delete;
     SurveyMoment& operator=(const SurveyMoment&) = delete;
+    // A file was written of what the survey held at this moment.
+    void Saved() const { w_.MarkSavedThrough(taken_); }
 
   private:
     SurveyWindowParts& w_;
     bool ticking_;
+    uint64_t taken_;
     std::optional<SurveyPollSession::Hold> hold_;
 };
 
@@ -180,6 +183,9 @@ void SaveSurveyClick(SurveyWindowParts& w) {
 }
 
 void ExportSurveyDat(SurveyWindowParts& w) {
+    // The range is taken here and the dialogs write it on a worker while the
+    // events flow: the survey stays as it is until the last of them is done.
+    const SurveyMoment moment(w);
     DATAFLOAT* s = TimeOrDepthSeries(w.PlotPlanName());
     OBJ* root = GetHeadObj();
     if (!s || !root) {
@@ -213,6 +219,7 @@ void ExportSurveyDat(SurveyWindowParts& w) {
     const unsigned long records = labels ? labels->NumbElements() : 0;
     std::string name = RecordNameFor(w, w.WindowDeviceNumber());
     std::replace(name.begin(), name.end(), ':', '_');
+    bool wrote = false;
     for (unsigned long j = 1; j + 1 < records || j == 1; ++j) {
         // The first element written, and the one the export stops at.
         uint32_t first = RecordAt(*axis, low) + 1;
@@ -225,14 +232,15 @@ void ExportSurveyDat(SurveyWindowParts& w) {
                 stop = RecordAt(*axis, std::min(b->Second, *axis->MaxIndex()));
             }
         }
-        ExportDatThroughDialog(nullptr, {.model = w.SurveyModel(),
-                                         .recordName = name,
-                                         .plotPlan = w.PlotPlanName(),
-                                         .decayPlan = w.DecayPlanName(),
-                                         .firstElement = first,
-                                         .stopElement = stop,
-                                         .indexCurve = axis});
+        wrote |= ExportDatThroughDialog(nullptr, {.model = w.SurveyModel(),
+                                                  .recordName = name,
+                                                  .plotPlan = w.PlotPlanName(),
+                                                  .decayPlan = w.DecayPlanName(),
+                                                  .firstElement = first,
+                                                  .stopElement = stop,
+                                                  .indexCurve = axis});
     }
+    if (wrote) moment.Saved();
 }
 
 void ExportSurveyAgl(SurveyWindowParts& w) {
@@ -279,6 +287,7 @@ void ExportSurveyAgl(SurveyWindowParts& w) {
                 written.push_back(r.dataFile.filename().string());
         }
     });
+    if (!written.empty()) moment->Saved();
     moment.reset();
     std::string text = AglWrittenText(folder, written);
     for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
@@ -344,8 +353,10 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
         // The series are collected again, the dialog having run an event
         // loop, and read at that moment.
         SurveyExport x;
+        uint64_t readAt = 0;
         {
             const SurveyMoment moment(w);
+            readAt = w.SamplesTaken();
             const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
             SaveProgress progress(w.Widget());
             progress.Run([&](WindowChannel& channel) {
@@ -380,6 +391,7 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
             else
                 problems.push_back("Не удалось записать файл " + excelFile.string());
         }
+        if (!written.empty()) w.MarkSavedThrough(readAt);
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;

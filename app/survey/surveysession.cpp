@@ -149,6 +149,7 @@ void ApplySurveySamples(SurveyWindowParts& w, std::span<const SurveySample> samp
             ApplyPressureTool(w, *live, s);
         for (const auto& [key, text] : s.rows)
             SetRowValue(w.ValueListEditor, QString::fromUtf8(key), QString::fromUtf8(text));
+        w.CountSamples(1);
     }
 }
 

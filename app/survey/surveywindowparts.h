@@ -128,6 +128,16 @@ class SurveyWindowParts {
         sourceBorehole_ = std::move(borehole);
     }
 
+    // The live samples the window's series took, and how many of the first
+    // of them a save or export has written: a save that wrote a file counts
+    // every sample it read, and none that came after it.
+    uint64_t SamplesTaken() const { return samplesTaken_; }
+    void CountSamples(uint64_t n) { samplesTaken_ += n; }
+    uint64_t UnsavedSamples() const { return samplesTaken_ - samplesSaved_; }
+    void MarkSavedThrough(uint64_t taken) {
+        samplesSaved_ = std::clamp(taken, samplesSaved_, samplesTaken_);
+    }
+
     // The series of the plans that live samples go to, found at the first
     // sample, oldest first; each reads as null once its series is deleted.
     std::optional<std::vector<ObjRef>>& LiveSeries() { return liveSeries_; }
@@ -151,4 +161,6 @@ class SurveyWindowParts {
     int16_t toolKey_ = 0;
     std::string sourceArea_, sourceBorehole_;
     std::optional<std::vector<ObjRef>> liveSeries_;
+    uint64_t samplesTaken_ = 0;
+    uint64_t samplesSaved_ = 0;
 };

@@ -81,7 +81,8 @@ TEST_P(SetupWindowAfterPreparing, ShowsWhatTheInstrumentHolds) {
     std::string status, shown;
     {
         DialogScript user(
-            {Press("CancelBtn"), [&](QDialog& d) {
+            {Press("CancelBtn"),
+             [&](QDialog& d) {
                  if (auto* p = qobject_cast<TLOF3SSetup*>(&d)) {
                      status = p->StatusBarSetupLOF3->currentMessage().toStdString();
                      shown =
@@ -93,7 +94,8 @@ TEST_P(SetupWindowAfterPreparing, ShowsWhatTheInstrumentHolds) {
                                  .toStdString();
                  }
                  d.close();
-             }});
+             }},
+            {true});  // the unsaved samples go
         w->PREPARE_TOOLClick();
         EXPECT_EQ(user.shown, (std::vector<std::string>{"Очистка памяти", c.window}));
     }

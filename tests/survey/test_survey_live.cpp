@@ -1,7 +1,8 @@
 // labels: thread
 // Live surveys against simulated instruments: one sample a second with the
-// converted values, the redraw tick's read-outs, closing at any moment, the
-// pause of the poll thread, and the conversions through ВЕРОН's tables.
+// converted values, the redraw tick's read-outs, closing at any moment and
+// the question about samples not saved, the pause of the poll thread, saves
+// and exports at one moment, and the conversions through ВЕРОН's tables.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 
 #include "base/globals.h"
 #include "base/pressurecurves.h"
+#include "base/userio.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/memory_images.h"
@@ -111,14 +113,23 @@ class LiveSurvey : public ::testing::Test {
         w->show();
         return std::unique_ptr<TREALTIME_SURVEY_TOOL>(w);
     }
-    // Closes the window; the time it took.
+    // Closes the window, answering "Да" when it asks about samples not
+    // saved (kept in closeQuestions); the time it took.
     long long Close(TREALTIME_SURVEY_TOOL* w) {
+        closeQuestions.clear();
+        Io().askYesNo = [this](QWidget*, const std::string&, const std::string& text) {
+            closeQuestions.push_back(text);
+            return true;
+        };
         const long long ms = ElapsedMs([&] { w->close(); });
+        ResetIo();
+        EXPECT_FALSE(w->isVisible());
         EXPECT_FALSE(w->PollSession()->Running());
         EXPECT_EQ(SurveyStop.load(), 0) << "the thread acknowledges the stop";
         EXPECT_TRUE(PlanCurves(w->PlotPlanName()).empty()) << "closing deletes the curves";
         return ms;
     }
+    std::vector<std::string> closeQuestions;
 
   private:
     testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
@@ -330,6 +341,7 @@ TEST_F(LiveSurvey, SilentInstrumentCarriesNoPreviousNumber) {
     EXPECT_EQ(Row(w->ValueListEditor, "Номер прибора"), "0");
     EXPECT_EQ(w->WindowDeviceNumber(), 0);
     Close(w.get());
+    EXPECT_TRUE(closeQuestions.empty()) << "no sample came, nothing to lose";
 }
 
 // A pause keeps the thread off the line until it ends; polling then resumes.
@@ -421,6 +433,167 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
     EXPECT_TRUE(WaitSamples(w.get(), appliedAtSave + 1, 5000)) << "held samples go in afterwards";
     EXPECT_TRUE(w->TIMER_REDRAW_GRAPH_BOX->isActive());
     Close(w.get());
+}
+
+// ВЕРОН's DAT export holds the survey still from the click until its file is
+// written, through the record dialog and the worker that writes: the samples
+// that come meanwhile wait, and the file holds the frames of the samples
+// taken when the export began (its range starts one element in and stops
+// at the last). Only the samples that came after it are left unsaved.
+TEST_F(LiveSurvey, DatExportWritesTheSamplesOfItsStart) {
+    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    testsupport::TempDir dir;
+    testsupport::Restore data(DataFolder, dir / "Данные");
+    std::filesystem::create_directories(DataFolder / "База");
+    auto w = Start(SurveyFamily::Veron);
+    ASSERT_TRUE(WaitSamples(w.get(), 4, 8000));
+    for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL})
+        b->setChecked(false);
+    w->SAVE2DAT->setChecked(true);
+
+    SurveyPollSession* session = w->PollSession();
+    const size_t applied = session->SamplesApplied();
+    const uint64_t taken = w->SamplesTaken();
+    const std::vector<float> x = Indices(Curve(w.get(), "U,В"));
+    ASSERT_GE(x.size(), 4u);
+    // A sample comes and the window's thread looks for samples after it,
+    // yet none goes in.
+    int held = 0;
+    auto stillHeld = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() > 0; }, 5000));
+        const size_t looks = session->HandOvers();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        EXPECT_EQ(session->SamplesApplied(), applied) << "a sample went in during the export";
+        ++held;
+    };
+    WhenProgressShown whileWriting("Сохранение данных в файл", stillHeld);
+    const std::filesystem::path file = dir / "live";
+    {
+        DialogScript script({[&](QDialog& d) {
+            stillHeld();
+            ChooseFile(file)(d);
+        }});
+        w->SAVEDATA->click();
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_NE(script.messages.front().find((dir / "live.dat").string() +
+                                               " (кадров: " + std::to_string(x.size() - 2) + ")"),
+                  std::string::npos)
+            << script.messages.front();
+    }
+    EXPECT_EQ(held, 2) << "checked in the dialog and while the file was written";
+    const std::string bytes = testsupport::ReadFileBytes(dir / "live.dat");
+    constexpr size_t kFrame = 232;
+    ASSERT_EQ(bytes.size(), (x.size() - 2) * kFrame);
+    for (size_t k = 0; k + 2 < x.size(); ++k) {
+        float frameX;
+        std::memcpy(&frameX, bytes.data() + k * kFrame + kFrame - 4, 4);
+        EXPECT_EQ(frameX, x[k + 1]) << "frame " << k;
+    }
+    EXPECT_TRUE(WaitSamples(w.get(), applied + 1, 5000)) << "held samples go in afterwards";
+    EXPECT_TRUE(w->TIMER_REDRAW_GRAPH_BOX->isActive());
+    EXPECT_EQ(w->UnsavedSamples(), w->SamplesTaken() - taken);
+    Close(w.get());
+}
+
+struct CloseWay {
+    const char* name;
+    void (*close)(TREALTIME_SURVEY_TOOL&);
+};
+
+class LiveSurveyUnsaved : public LiveSurvey, public ::testing::WithParamInterface<CloseWay> {};
+
+// Closing a survey whose samples are not saved asks first, however it is
+// closed: "Нет" leaves it open and polling, "Да" closes it as before (the
+// thread stopped and joined, the curves deleted).
+TEST_P(LiveSurveyUnsaved, AsksBeforeTheSamplesGo) {
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    auto w = Start(SurveyFamily::Keb6);
+    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
+    const std::string plan = w->PlotPlanName();
+    {
+        DialogScript user({}, {false});
+        const size_t n = w->PollSession()->SamplesApplied();
+        GetParam().close(*w);
+        EXPECT_EQ(user.questions,
+                  std::vector<std::string>{
+                      "Предупреждение: Данные опроса не сохранены (несохранённых измерений: " +
+                      std::to_string(n) + "). Закрыть окно без сохранения ?"});
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->PollSession()->Running());
+    DATAFLOAT* pressure = Curve(w.get(), "P,МПа");
+    ASSERT_NE(pressure, nullptr);
+    const size_t points = Values(pressure).size();
+    ASSERT_TRUE(WaitSamples(w.get(), w->PollSession()->SamplesApplied() + 1, 5000));
+    EXPECT_GT(Values(pressure).size(), points) << "the survey goes on after \"Нет\"";
+    {
+        DialogScript user({}, {true});
+        GetParam().close(*w);
+        EXPECT_EQ(user.questions.size(), 1u);
+    }
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->PollSession()->Running());
+    EXPECT_EQ(SurveyStop.load(), 0) << "the thread acknowledges the stop";
+    EXPECT_TRUE(PlanCurves(plan).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LiveSurveyUnsaved,
+                         ::testing::Values(CloseWay{"CloseBox",
+                                                    [](TREALTIME_SURVEY_TOOL& w) { w.close(); }},
+                                           CloseWay{"Esc",
+                                                    [](TREALTIME_SURVEY_TOOL& w) {
+                                                        QTest::keyClick(&w, Qt::Key_Escape);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A save that wrote a file counts every sample it read: with nothing come
+// since, the window closes without a question; a sample that came after the
+// save is asked about.
+TEST_F(LiveSurvey, SavedSurveyClosesWithoutAQuestion) {
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    testsupport::TempDir dir;
+    testsupport::Restore data(DataFolder, dir / "Данные");
+    std::filesystem::create_directories(DataFolder / "База");
+    auto w = Start(SurveyFamily::Keb6);
+    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
+    for (QCheckBox* b : {w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
+        b->setChecked(false);
+    w->SAVE2DEV->setChecked(true);
+    SurveyPollSession* session = w->PollSession();
+    auto save = [&](const char* name) {
+        DialogScript script({ChooseFile(dir / name)});
+        w->SAVEDATA->click();
+        EXPECT_EQ(script.messages.size(), 1u);
+    };
+    {
+        // No sample comes while the thread idles, and those it queued before
+        // are in.
+        SurveyPauseScope pause;
+        ASSERT_TRUE(pause.Acknowledged());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() == 0; }, 5000));
+        const size_t looks = session->HandOvers();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        ASSERT_GT(w->UnsavedSamples(), 0u);
+        save("first");
+        EXPECT_EQ(w->UnsavedSamples(), 0u);
+    }
+    ASSERT_TRUE(WaitSamples(w.get(), session->SamplesApplied() + 1, 5000));
+    EXPECT_GT(w->UnsavedSamples(), 0u) << "a sample after the save is not saved";
+    {
+        DialogScript user({}, {false});
+        w->close();
+        EXPECT_EQ(user.questions.size(), 1u);
+    }
+    {
+        SurveyPauseScope pause;
+        ASSERT_TRUE(pause.Acknowledged());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() == 0; }, 5000));
+        const size_t looks = session->HandOvers();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        save("second");
+        Close(w.get());
+    }
+    EXPECT_TRUE(closeQuestions.empty()) << closeQuestions.front();
 }
 
 // The calibration image is read while ВЕРОН's survey idles; the survey goes

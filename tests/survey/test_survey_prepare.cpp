@@ -1,7 +1,7 @@
 // labels: thread
 // links: orvik_mainwindow
 // Preparing the tool for a new run from a live survey, and the live survey as
-// the main window's "Прибор" runs it.
+// the main window's "Прибор" runs it; both ask before unsaved samples go.
 
 #include <gtest/gtest.h>
 
@@ -108,9 +108,12 @@ TEST_P(PrepareToolCases, ClearsThroughTheCommandRegister) {
             live.busyReads = 2;  // busy (0x04) for two reads before the command
             live.busyBits = 0x04;
         });
-        DialogScript user({Press(c.yes ? "OKBtn" : "CancelBtn")});
+        DialogScript user({Press(c.yes ? "OKBtn" : "CancelBtn")}, {true});
         w->PREPARE_TOOLClick();
         EXPECT_EQ(user.shown, std::vector<std::string>{"Очистка памяти"});
+        ASSERT_EQ(user.questions.size(), 1u);
+        EXPECT_EQ(user.questions[0].rfind("Предупреждение: Данные опроса не сохранены", 0), 0u)
+            << "the samples are asked about before the survey ends: " << user.questions[0];
     }
     EXPECT_FALSE(w->PollSession()->Running());
     EXPECT_FALSE(w->isVisible());
@@ -136,6 +139,36 @@ INSTANTIATE_TEST_SUITE_P(Answers, PrepareToolCases,
                                            ClearCase{"ВЕРОН", "veron-live", SurveyFamily::Veron,
                                                      true, 0x00, "Память очищена", ""}));
 
+// "Нет" to the question about unsaved samples leaves the survey as it was:
+// still shown and polling, nothing sent, no set-up window; the window closes
+// later as usual.
+TEST_F(PrepareTool, NoToUnsavedSamplesKeepsTheSurvey) {
+    DeviceModelName = "КЕБ6";
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    auto w = Polling(SurveyFamily::Keb6);
+    port.sim().ClearReceived();
+    {
+        DialogScript user({}, {false});
+        w->PREPARE_TOOLClick();
+        EXPECT_EQ(user.questions.size(), 1u);
+        EXPECT_TRUE(user.shown.empty()) << user.shown.front();
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->PollSession()->Running());
+    EXPECT_EQ(SurveyStop.load(), 0);
+    const size_t applied = w->PollSession()->SamplesApplied();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->PollSession()->SamplesApplied() > applied; }, 4000))
+        << "the survey goes on";
+    EXPECT_TRUE(setups.empty());
+    EXPECT_EQ(Status(), "");
+    {
+        DialogScript user({}, {true});
+        w->close();
+    }
+    EXPECT_FALSE(w->PollSession()->Running());
+    EXPECT_TRUE(PlanCurves(w->PlotPlanName()).empty());
+}
+
 // An instrument that never becomes ready is given up after the bound, and
 // the user is told.
 TEST_F(PrepareTool, BusyInstrumentIsGivenUp) {
@@ -146,7 +179,7 @@ TEST_F(PrepareTool, BusyInstrumentIsGivenUp) {
         [](devsim::Model& m) { static_cast<devsim::LiveModel&>(m).stuckBusy = true; });
     ToolReadyBound = std::chrono::milliseconds(300);
     {
-        DialogScript user({Press("OKBtn")});
+        DialogScript user({Press("OKBtn")}, {true});
         // Given up, not waited for: slack for a busy (or sanitized) machine.
         EXPECT_LT(ElapsedMs([&] { w->PREPARE_TOOLClick(); }), 15000);
         EXPECT_EQ(user.messages, std::vector<std::string>{"Прибор не готов: память не очищена"});
@@ -183,18 +216,20 @@ TEST_P(SurveyDispatch, RunsTheModalSurvey) {
     std::string plan;
     {
         DialogScript user({[&](QDialog& d) {
-            auto& w = static_cast<TREALTIME_SURVEY_TOOL&>(d);
-            shown = !w.CalibrArray->isHidden() && !w.CALIBRREAD->isHidden() &&
-                    !w.CALIBRPROG->isHidden();
-            las = !w.SAVE2LAS->isHidden();
-            depth = !w.AddDepthAction->isHidden() || !w.LinkDepthAction->isHidden();
-            plan = w.PlotPlanName();
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return w.PollSession()->SamplesApplied() > 0; }, 4000));
-            samples = w.PollSession()->SamplesApplied();
-            EXPECT_TRUE(w.TIMER_REDRAW_GRAPH_BOX->isActive());
-            d.close();
-        }});
+                              auto& w = static_cast<TREALTIME_SURVEY_TOOL&>(d);
+                              shown = !w.CalibrArray->isHidden() && !w.CALIBRREAD->isHidden() &&
+                                      !w.CALIBRPROG->isHidden();
+                              las = !w.SAVE2LAS->isHidden();
+                              depth =
+                                  !w.AddDepthAction->isHidden() || !w.LinkDepthAction->isHidden();
+                              plan = w.PlotPlanName();
+                              EXPECT_TRUE(QTest::qWaitFor(
+                                  [&] { return w.PollSession()->SamplesApplied() > 0; }, 4000));
+                              samples = w.PollSession()->SamplesApplied();
+                              EXPECT_TRUE(w.TIMER_REDRAW_GRAPH_BOX->isActive());
+                              d.close();
+                          }},
+                          {true});
         DeviceActionContext ctx;
         RunDeviceAction(ctx, c.device);
         EXPECT_EQ(user.shown, std::vector<std::string>{"Опрос прибора в реальном времени"});
@@ -224,9 +259,12 @@ TEST(SurveyDispatchPrepare, ButtonEndsTheModalSurvey) {
         DialogScript user({[&](QDialog& d) {
                                auto& w = static_cast<TREALTIME_SURVEY_TOOL&>(d);
                                plan = w.PlotPlanName();
+                               EXPECT_TRUE(QTest::qWaitFor(
+                                   [&] { return w.PollSession()->SamplesApplied() > 0; }, 4000));
                                QTest::mouseClick(w.PREPARE_TOOL, Qt::LeftButton);
                            },
-                           Press("CancelBtn")});
+                           Press("CancelBtn")},
+                          {true});
         DeviceActionContext ctx;
         RunDeviceAction(ctx, "КЕБ7");
         EXPECT_EQ(user.shown,

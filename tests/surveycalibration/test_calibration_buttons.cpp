@@ -373,8 +373,9 @@ TEST_F(CalibrationButtons, VeronLiveSurveyConvertsThroughTheTablesRead) {
     devsim::SetCalibrationImage(*model, PackCalibrationImage(c, ImageFamily::Veron, 5));
     testsupport::Restore<int> timeout(ModbusReplyTimeoutMs, 300);
     SimulatedPort port(std::move(model));
-    // The survey window itself is the one dialog shown; it stays open.
-    DialogScript script({[](QDialog&) {}});
+    // The survey window itself is the one dialog shown; it stays open until
+    // closed, which asks about its unsaved samples.
+    DialogScript script({[](QDialog&) {}}, {true});
     std::unique_ptr<TREALTIME_SURVEY_TOOL> w(StartLiveSurvey(SurveyFamily::Veron));
     ASSERT_NE(w, nullptr);
     w->show();
@@ -409,7 +410,8 @@ TEST_F(CalibrationButtons, VeronLiveSurveyStartsWithTheInstrumentsCalibration) {
     DeviceModelName = "ВЕРОН";
     testsupport::Restore<int> timeout(ModbusReplyTimeoutMs, 300);
     SimulatedPort port(devsim::MakeLiveModel("veron-live"));
-    DialogScript script({[](QDialog&) {}});
+    // Closing asks about the unsaved samples.
+    DialogScript script({[](QDialog&) {}}, {true});
     std::unique_ptr<TREALTIME_SURVEY_TOOL> w(StartLiveSurvey(SurveyFamily::Veron));
     ASSERT_NE(w, nullptr);
     w->show();

@@ -101,7 +101,11 @@ TEST_F(KeyCalibrationTest, LiveKeb6SurveyCalibratedAndPacked) {
                               "\r\n10.000 " + down + "\r\n[ТемператураДавления]\r\n20.000 " + key +
                               "\r\n[Температура]\r\n25.000 " + temperatures[1][1] + "\r\n");
     PackIntoInstrument(*w, port, file, ImageFamily::Keb);
-    w->close();
+    {
+        // The survey's samples are not saved: closing asks.
+        DialogScript quit({}, {true});
+        w->close();
+    }
 }
 
 // The pressure files of ЛОФ3-С and ВЕРОН written by the key K go into

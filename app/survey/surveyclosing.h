@@ -1,0 +1,13 @@
+#pragma once
+// Closing a live survey throws its samples away: the window asks first when
+// some of them are not saved. A sample is saved once a save or export that
+// wrote a file has read the survey after the sample came; a window that took
+// no live sample (a survey read from memory or a file, an instrument that
+// never answered) has nothing to lose.
+
+class SurveyWindowParts;
+
+// True when the window may close with what it holds: nothing unsaved, or the
+// user answered "Да", after which nothing it holds now is asked about again.
+// "Нет" leaves the survey as it is.
+bool AgreeToCloseSurvey(SurveyWindowParts& window);
