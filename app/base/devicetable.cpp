@@ -14,6 +14,7 @@
 namespace {
 
 constexpr size_t kTableBytes = 256;
+using Bytes = std::vector<uint8_t>;
 
 uint16_t U16(std::span<const uint8_t, 256> t, size_t at) {
     return uint16_t(t[at] | t[at + 1] << 8);
@@ -93,6 +94,14 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
         return s;
     };
 
+    // Each record read, byte for byte, with the series it made if any.
+    auto took = [&](size_t length, bool madeSeries) {
+        out.records.push_back(
+            {std::vector<uint8_t>(t.begin() + long(p), t.begin() + long(p + length)),
+             madeSeries ? std::optional<size_t>(out.series.size() - 1) : std::nullopt});
+        p += length;
+    };
+
     while (p < kTableBytes && t[p] != 0) {
         const uint8_t k = t[p];
         const size_t left = kTableBytes - p;
@@ -102,7 +111,7 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
                 out.rawKeys = true;
             else if (endAtOthers)
                 break;
-            p += 1;
+            took(1, false);
             continue;
         }
         const PointsKind* exact = nullptr;
@@ -129,19 +138,21 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
             // points never reads into the next record.
             const size_t count = len > 2 ? size_t(len - 2) / 4 : 0;
             if (size_t(len) > left) break;
-            if (len >= 8 && (kinds & e.flag))
+            const bool made = len >= 8 && (kinds & e.flag);
+            if (made)
                 out.series.push_back(
                     {e.sensor + std::string(suffix), points(p + 2, count, e.signedValues), {}});
-            p += size_t(len);
+            took(size_t(len), made);
             continue;
         }
         if (temperature) {
             const size_t reach = 1 + 4 * n;
             if (reach > left) break;
-            if (n >= 2 && (kinds & temperature->flag))
+            const bool made = n >= 2 && (kinds & temperature->flag);
+            if (made)
                 out.series.push_back(
                     {temperature->sensor + std::string(suffix), points(p + 1, n, true), {}});
-            p += reach;
+            took(reach, made);
             continue;
         }
         if ((k & 0x0F) == 2 && n == 0) {
@@ -151,21 +162,22 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
             const size_t count = len > 7 ? size_t(len - 7) / 3 : 0;
             if (size_t(len) > left) break;
             // A record too short for one code makes no table.
-            if (count > 0 && (kinds & kTablePressure))
-                out.series.push_back(pressure(p + 2, U16(t, p + 4), t[p + 6], p + 7, count));
-            p += size_t(len);
+            const bool made = count > 0 && (kinds & kTablePressure);
+            if (made) out.series.push_back(pressure(p + 2, U16(t, p + 4), t[p + 6], p + 7, count));
+            took(size_t(len), made);
             continue;
         }
         if ((k & 0x0F) == 2) {
             const size_t reach = 6 + 3 * n;
             if (reach > left) break;
-            if (n >= 2 && (kinds & kTablePressure)) {
+            const bool made = n >= 2 && (kinds & kTablePressure);
+            if (made) {
                 const uint16_t w = U16(t, p + 3);
                 const unsigned start = w >> 4;
                 const unsigned step = unsigned(w & 0x0F) << 8 | t[p + 5];
                 out.series.push_back(pressure(p + 1, start, step, p + 6, n));
             }
-            p += reach;
+            took(reach, made);
             continue;
         }
         break;  // a kind the table does not hold ends it
@@ -192,11 +204,15 @@ size_t MakeDeviceTableSeries(const DeviceTableContent& content, size_t pressureC
     return pressureCount;
 }
 
-size_t ParseDeviceCalibrationTable(std::span<const uint8_t, 256> table, uint32_t kinds) {
+size_t ParseDeviceCalibrationTable(std::span<const uint8_t, 256> table, uint32_t kinds,
+                                   DeviceTableContent* read) {
     KlbRawTemperatureFlag = 0;
+    if (read) *read = {};
     if (HasOption("/noklbdev")) return 0;
-    const size_t count = MakeDeviceTableSeries(ParseDeviceTable(table, kKolibrSuffix, kinds), 0);
+    DeviceTableContent content = ParseDeviceTable(table, kKolibrSuffix, kinds);
+    const size_t count = MakeDeviceTableSeries(content, 0);
     if (count > 0) SortPressureTables(count);
+    if (read) *read = std::move(content);
     return count;
 }
 
@@ -281,7 +297,25 @@ std::optional<double> NameKey(const std::string& name) {
 
 class TableWriter {
   public:
-    size_t Left() const { return 256 - at_; }
+    // room: the bytes this writer may fill.
+    explicit TableWriter(size_t room = 256) : room_(std::min<size_t>(room, 256)) {}
+    size_t Left() const { return room_ - at_; }
+    // A record starts here.
+    void Begin(bool pressure) { starts_.push_back({at_, pressure}); }
+    struct Record {
+        std::span<const uint8_t> bytes;
+        bool pressure;
+    };
+    std::vector<Record> Records() const {
+        std::vector<Record> out;
+        for (size_t i = 0; i < starts_.size(); ++i) {
+            const size_t end = i + 1 < starts_.size() ? starts_[i + 1].first : at_;
+            out.push_back(
+                {std::span<const uint8_t>(table_).subspan(starts_[i].first, end - starts_[i].first),
+                 starts_[i].second});
+        }
+        return out;
+    }
     void Byte(unsigned v) { table_[at_++] = uint8_t(v); }
     void U16(unsigned v) {
         Byte(v & 0xFF);
@@ -298,7 +332,9 @@ class TableWriter {
 
   private:
     std::array<uint8_t, 256> table_{};
+    size_t room_;
     size_t at_ = 0;
+    std::vector<std::pair<size_t, bool>> starts_;  // offset, a pressure record
     std::vector<std::string> leftOut_;
 };
 
@@ -323,6 +359,7 @@ std::string WritePoints(TableWriter& w, const DeviceTableSource& s, const BuiltK
         w.LeftOut(s.name);
         return {};
     }
+    w.Begin(false);
     if (k.lengthForm) {
         w.Byte(k.kind);
         w.Byte(unsigned(length));
@@ -363,6 +400,7 @@ std::string WritePressure(TableWriter& w, const DeviceTableSource& s, bool rawKe
     }
     const unsigned st = unsigned(start);
     const unsigned sp = unsigned(step);
+    w.Begin(true);
     w.Byte(unsigned(n << 4 | 2));
     w.U16(unsigned(long(stored)) & 0xFFFF);
     w.Byte((st & 0x0F) << 4 | sp >> 8);
@@ -372,25 +410,26 @@ std::string WritePressure(TableWriter& w, const DeviceTableSource& s, bool rawKe
     return {};
 }
 
-}  // namespace
+bool IsPressureSeries(const DeviceTableSource& s) {
+    return !s.points.empty() && Contains(s.name, "KOLIBR") && Contains(s.name, "Давление");
+}
 
-DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
-                                  const DeviceTableOrder& order, bool rawKeys) {
-    DeviceTableBuild out;
-    TableWriter w;
+// Writes the series into w in the kinds and order given; an error when a
+// series cannot be written as the instruments' reader would read it.
+std::string BuildInto(TableWriter& w, const std::vector<DeviceTableSource>& series,
+                      const DeviceTableOrder& order, bool rawKeys) {
     bool markerWritten = false;
     for (DeviceTableKinds flag : order) {
         std::string error;
         if (flag == kTableRawKeys) {
             if (rawKeys && w.Left() > 0) {
+                w.Begin(false);
                 w.Byte(7);
                 markerWritten = true;
             }
         } else if (flag == kTablePressure) {
             for (const DeviceTableSource& s : series) {
-                if (s.points.empty() || !Contains(s.name, "KOLIBR") ||
-                    !Contains(s.name, "Давление"))
-                    continue;
+                if (!IsPressureSeries(s)) continue;
                 error = WritePressure(w, s, markerWritten);
                 if (!error.empty()) break;
             }
@@ -404,17 +443,108 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
                 if (s != series.end() && !s->points.empty()) error = WritePoints(w, *s, k);
             }
         }
-        if (!error.empty()) {
-            out.error = error;
-            return out;
-        }
+        if (!error.empty()) return error;
     }
+    return {};
+}
+
+bool SamePoints(CalibrationPoints a, CalibrationPoints b) {
+    if (a.size() != b.size()) return false;
+    const auto before = [](const CalibrationPoint& x, const CalibrationPoint& y) {
+        return x.Code < y.Code || (x.Code == y.Code && x.Value < y.Value);
+    };
+    std::sort(a.begin(), a.end(), before);
+    std::sort(b.begin(), b.end(), before);
+    return std::equal(a.begin(), a.end(), b.begin(),
+                      [](const CalibrationPoint& x, const CalibrationPoint& y) {
+                          return x.Code == y.Code && x.Value == y.Value;
+                      });
+}
+
+}  // namespace
+
+DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
+                                  const DeviceTableOrder& order, bool rawKeys) {
+    DeviceTableBuild out;
+    TableWriter w;
+    out.error = BuildInto(w, series, order, rawKeys);
+    if (!out.ok()) return out;
     out.table = w.Table();
     out.leftOut = w.LeftOutNames();
     return out;
 }
 
-DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order) {
+DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
+                                         const std::vector<DeviceTableSource>& series,
+                                         const DeviceTableOrder& order) {
+    // The records that go back as they came: those of the series still
+    // there unchanged (each series answers one record), and those that made
+    // none.
+    const auto isMarker = [](const DeviceTableRecord& r) { return r.bytes == Bytes{7}; };
+    std::vector<bool> unchanged(series.size(), false);
+    std::vector<bool> kept(read.records.size(), false);
+    size_t keptBytes = 0;
+    bool markerKept = false;
+    for (size_t i = 0; i < read.records.size(); ++i) {
+        const DeviceTableRecord& r = read.records[i];
+        if (r.series) {
+            const DeviceTableSeries& s = read.series.at(*r.series);
+            for (size_t j = 0; j < series.size() && !kept[i]; ++j)
+                if (!unchanged[j] && series[j].name == s.name &&
+                    SamePoints(series[j].points, s.points))
+                    unchanged[j] = kept[i] = true;
+        } else {
+            kept[i] = true;
+            markerKept = markerKept || isMarker(r);
+        }
+        if (kept[i]) keptBytes += r.bytes.size();
+    }
+
+    DeviceTableBuild out;
+    const bool writesPressure =
+        std::find(order.begin(), order.end(), kTablePressure) != order.end();
+    std::vector<DeviceTableSource> changed;
+    for (size_t j = 0; j < series.size(); ++j) {
+        if (unchanged[j]) continue;
+        // The order writes keys in tenths of a degree, and a place after a
+        // kept marker would read them as codes.
+        if (writesPressure && IsPressureSeries(series[j]) && Contains(series[j].name, "ед")) {
+            out.error = Refusal(series[j].name,
+                                "её ключ — код температуры, а эта таблица записывает ключи "
+                                "давления в градусах");
+            return out;
+        }
+        changed.push_back(series[j]);
+    }
+    TableWriter built(256 - std::min<size_t>(keptBytes, 256));
+    out.error = BuildInto(built, changed, order, false);
+    if (!out.ok()) return out;
+    const std::vector<TableWriter::Record> records = built.Records();
+
+    // The built pressure tables go before the first kept marker, so that
+    // their keys are read in degrees; the rest after the kept records.
+    Bytes bytes;
+    const auto add = [&](std::span<const uint8_t> r) {
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    };
+    bool pressurePlaced = !markerKept;
+    for (size_t i = 0; i < read.records.size(); ++i) {
+        if (!kept[i]) continue;
+        if (!pressurePlaced && isMarker(read.records[i])) {
+            for (const TableWriter::Record& r : records)
+                if (r.pressure) add(r.bytes);
+            pressurePlaced = true;
+        }
+        add(read.records[i].bytes);
+    }
+    for (const TableWriter::Record& r : records)
+        if (!r.pressure || !markerKept) add(r.bytes);
+    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), 256), out.table.begin());
+    out.leftOut = built.LeftOutNames();
+    return out;
+}
+
+std::vector<DeviceTableSource> CalibrationTableSources() {
     std::vector<DeviceTableSource> series;
     if (OBJ* root = GetHeadObj())
         for (OBJ* object = root->FirstChild(); object; object = object->NextSibling()) {
@@ -426,7 +556,11 @@ DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order) {
         }
     // The root keeps its newest child first.
     std::reverse(series.begin(), series.end());
-    return BuildDeviceTable(series, order, KlbRawTemperatureFlag == 1);
+    return series;
+}
+
+DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order) {
+    return BuildDeviceTable(CalibrationTableSources(), order, KlbRawTemperatureFlag == 1);
 }
 
 DeviceTableTimeouts& TableTimeouts() {
@@ -451,7 +585,7 @@ std::optional<std::array<uint8_t, 256>> ReadTableLocked() {
 
 DeviceTableOutcome StoreTable(std::span<const uint8_t, 256> table, int writeMs,
                               const char* doneText, TableWriteStyle style) {
-    DeviceTableOutcome out{false, kTableErrorText, {}};
+    DeviceTableOutcome out{false, kTableErrorText, {}, {}};
     PortLock lock = LockPort();
     if (!PortHandle.IsOpen()) return out;
     ComPurge();
@@ -467,7 +601,7 @@ DeviceTableOutcome StoreTable(std::span<const uint8_t, 256> table, int writeMs,
     if (ComRead(&ack, 1, TableTimeouts().ackReadMs) != 1) return out;
     const std::optional<std::array<uint8_t, 256>> back = ReadTableLocked();
     if (!back || !std::equal(back->begin(), back->end(), table.begin())) return out;
-    return {true, doneText, {}};
+    return {true, doneText, {}, *back};
 }
 
 }  // namespace
@@ -498,7 +632,17 @@ DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> tab
 DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order,
                                                 TableWriteStyle style) {
     const DeviceTableBuild built = BuildDeviceCalibrationTable(order);
-    if (!built.ok()) return {false, built.error, {}};
+    if (!built.ok()) return {false, built.error, {}, {}};
+    DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table, style);
+    out.leftOut = built.leftOut;
+    return out;
+}
+
+DeviceTableOutcome WriteDeviceCalibrationSeriesKeeping(const DeviceTableContent& read,
+                                                       const DeviceTableOrder& order,
+                                                       TableWriteStyle style) {
+    const DeviceTableBuild built = BuildDeviceTableKeeping(read, CalibrationTableSources(), order);
+    if (!built.ok()) return {false, built.error, {}, {}};
     DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table, style);
     out.leftOut = built.leftOut;
     return out;

@@ -65,8 +65,17 @@ struct DeviceTableSeries {
     std::optional<float> pressureKey;  // the key of a pressure table
 };
 
+// One record as read, byte for byte, and the series it made (an index into
+// DeviceTableContent::series); none for the raw-key marker and for a record
+// the reader stepped over or that holds too few points.
+struct DeviceTableRecord {
+    std::vector<uint8_t> bytes;
+    std::optional<size_t> series;
+};
+
 struct DeviceTableContent {
-    std::vector<DeviceTableSeries> series;  // in table order
+    std::vector<DeviceTableSeries> series;   // in table order
+    std::vector<DeviceTableRecord> records;  // every record before end, in table order
     bool rawKeys = false;  // a kind-7 record came before (some of) the pressure tables
     size_t end = 0;        // where the parse stopped
 };
@@ -87,9 +96,12 @@ size_t MakeDeviceTableSeries(const DeviceTableContent& content, size_t pressureC
 // What a live-test window does with the table it read: KlbRawTemperatureFlag
 // cleared, the "&KOLIBR" series of the kinds made (nothing with "/noklbdev"
 // on the command line), PressureTableList filled and sorted. Returns the
-// count of pressure tables. The caller deletes the old series first.
+// count of pressure tables. The caller deletes the old series first. When
+// read is given it receives the parse the series were made from (left empty
+// with "/noklbdev").
 size_t ParseDeviceCalibrationTable(std::span<const uint8_t, 256> table,
-                                   uint32_t kinds = kGaugeTableKinds);
+                                   uint32_t kinds = kGaugeTableKinds,
+                                   DeviceTableContent* read = nullptr);
 
 // One series offered to the builder: its full name and its points in code order.
 struct DeviceTableSource {
@@ -121,6 +133,25 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
 // The same from the calibration series under the library's root, in creation
 // order, with KlbRawTemperatureFlag. User-interface thread only.
 DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order = GaugeTableOrder());
+
+// The table a window gives back to an instrument whose table it read (read,
+// as ParseDeviceTable gave it), so that what the window did not change goes
+// back exactly as it came. A record whose series is still there unchanged (a
+// series of its name with the same points, each series answering one
+// record) is written again byte for byte, in the order read; so is every
+// record that made no series, the raw-key marker among them. The other
+// series, new or changed since the read, are built as BuildDeviceTable
+// builds them in the order given, without a raw-key marker, into the room
+// the kept records leave: the pressure tables among them, keyed in tenths
+// of a degree, before the first kept marker (so that they are read so), the
+// others after the kept records. A changed pressure series keyed by a raw
+// code ("ед" in its name) has no such place and is refused by name.
+DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
+                                         const std::vector<DeviceTableSource>& series,
+                                         const DeviceTableOrder& order);
+// The calibration series under the library's root (names holding "KOLIBR"),
+// oldest first, as the builders take them. User-interface thread only.
+std::vector<DeviceTableSource> CalibrationTableSources();
 
 // The exchanges with the instrument, on the port as the caller left it (an
 // unopened port fails without a byte sent). Each holds the port lock for its
@@ -154,6 +185,8 @@ struct DeviceTableOutcome {
     std::string status;     // the status bar's text
     // Series the table had no room for: not in the instrument.
     std::vector<std::string> leftOut;
+    // The table the instrument holds now, when verified.
+    std::optional<std::array<uint8_t, 256>> held;
 };
 // How 16 and the table go on the wire: in one write, or one byte per write
 // (ТЕВО-42 takes them so).
@@ -166,6 +199,11 @@ DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> tab
 // builder refuses is not sent, and its message is the status.
 DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order = GaugeTableOrder(),
                                                 TableWriteStyle style = TableWriteStyle::Whole);
+// The same over the table the instrument was read to hold
+// (BuildDeviceTableKeeping).
+DeviceTableOutcome WriteDeviceCalibrationSeriesKeeping(
+    const DeviceTableContent& read, const DeviceTableOrder& order,
+    TableWriteStyle style = TableWriteStyle::Whole);
 // The same with 256 zeros. Only a verified erase deletes the calibration
 // series (whose points the instrument no longer holds either); a failed one
 // keeps them, unsaved points included.

@@ -49,8 +49,10 @@ std::string FeuLasText(const FeuPoints& points) {
     double step = points.size() > 1 ? double(points[1].first - points[0].first) : 0.0;
     for (size_t i = 1; i < points.size(); ++i)
         if (std::fabs(double(points[i].first - points[i - 1].first) - step) > 1e-3) step = 0.0;
+    // LAS 2.0 takes only DEPT, DEPTH, TIME or INDEX for the first curve: the
+    // voltage is the index, named Ufeu in its description.
     std::string text = FormatLasHeader("V", first, last, step, kLasNullValue,
-                                       "Ufeu.V                  :   U FEU\r\n"
+                                       "INDEX.V                 :   Ufeu U FEU\r\n"
                                        "  Nfeu.CPS                :   COUNT\r\n");
     char row[96];
     for (const auto& [volts, count] : points) {

@@ -40,7 +40,7 @@ std::string FormatFeuTable(const FeuPoints& points);
 // The characteristic as a LAS 2.0 text (UTF-8; the file is Windows-1251),
 // indexed by the voltage: STRT and STOP the first and last voltage, STEP the
 // sweep's step (0 when the points are not evenly spaced), the curves
-// "Ufeu.V" and "Nfeu.CPS" and one row "U N" per point.
+// "INDEX.V" (described "Ufeu") and "Nfeu.CPS" and one row "U N" per point.
 std::string FeuLasText(const FeuPoints& points);
 // Writes it into a temporary file renamed over path; false when path was
 // left as it was.

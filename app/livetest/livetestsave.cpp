@@ -80,6 +80,10 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
             if (hooks.writeTable) hooks.writeTable();
             return LiveSaveAction::WroteTable;
         case KlbDataChoice::EraseInDevice:
+            // The erase takes the instrument's calibration and the window's
+            // series with it, unsaved points included: asked first.
+            if (!Io().askYesNo(parent, "Предупреждение", kEraseTableQuestion))
+                return LiveSaveAction::Nothing;
             if (hooks.eraseTable) hooks.eraseTable();
             return LiveSaveAction::ErasedTable;
         case KlbDataChoice::None:      // the close box: no button chosen

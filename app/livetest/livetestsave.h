@@ -36,9 +36,14 @@ struct LiveSaveHooks {
     std::function<void()> recordLas;   // "Сохранить данные" and the close box
 };
 
+inline constexpr const char* kEraseTableQuestion =
+    "Калибровка будет удалена из прибора и из окна. Продолжить ?";
+
 // The save button: the choice dialog, then what was chosen. Escape, and
 // "Закрыть" in the calibration file dialog, do nothing; a ".klb" file that
-// cannot be written is reported.
+// cannot be written is reported. The erase is asked about first (Yes/No,
+// kEraseTableQuestion); "Нет" leaves the instrument and the window as they
+// were.
 LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks);
 
 // The load button's file: the calibration file dialog for an open; nothing

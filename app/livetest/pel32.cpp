@@ -26,6 +26,11 @@ constexpr int kTickMs = 990;
 constexpr const char* kGammaSeries = "ГК&KOLIBR";
 constexpr const char* kSwitchOnText = "Включить ФЭУ";
 constexpr const char* kSwitchOffText = "Выключить ФЭУ";
+// Every record the table holds, as the record conversion reads it: this
+// window writes the temperatures, pressures and dielectric before the gamma
+// record, so a parse that stopped at them would lose the gamma calibration
+// it wrote.
+constexpr uint32_t kGammaTableKinds = kTableAllKinds | kTableRawKeysInUnits;
 
 LivePlotSpec GammaPlotSpec() {
     constexpr uint32_t kLarge = 5242880;
@@ -54,12 +59,8 @@ TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
     setWindowTitle(QString::fromStdString(DeviceModelName));
     const LiveTestOpening opening = ReadLiveTestOpening(DeviceModelName.c_str());
     DeleteCalibrationSeries();
-    // Every record the table holds, as the record conversion reads it: this
-    // window writes the temperatures, pressures and dielectric before the
-    // gamma record, so a parse that stopped at them would lose the gamma
-    // calibration it wrote, and a later write would drop the others.
     if (opening.table)
-        ParseDeviceCalibrationTable(*opening.table, kTableAllKinds | kTableRawKeysInUnits);
+        ParseDeviceCalibrationTable(*opening.table, kGammaTableKinds, &instrumentTable_);
 
     session_ = std::make_unique<Session>(
         [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); });
@@ -127,8 +128,10 @@ void TPEL32::ADDGKClick() {
 }
 
 DeviceTableOutcome TPEL32::WriteCalibrationTable() {
-    const DeviceTableOutcome out =
-        session_->Exclusive([] { return WriteDeviceCalibrationSeries(GammaTableOrder()); });
+    const DeviceTableOutcome out = session_->Exclusive([this] {
+        return WriteDeviceCalibrationSeriesKeeping(instrumentTable_, GammaTableOrder());
+    });
+    if (out.held) instrumentTable_ = ParseDeviceTable(*out.held, kKolibrSuffix, kGammaTableKinds);
     ShowTableWrite(*this, out);
     return out;
 }
@@ -136,6 +139,7 @@ DeviceTableOutcome TPEL32::WriteCalibrationTable() {
 DeviceTableOutcome TPEL32::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
+    if (out.held) instrumentTable_ = ParseDeviceTable(*out.held, kKolibrSuffix, kGammaTableKinds);
     ShowTableErase(*this, out, {PHGK});
     return out;
 }

@@ -2,10 +2,15 @@
 // The live test of the gamma tools (ПЕЛ-32, ПЕЛ-32М, ГК); the caption is the
 // model's name. Opening reads the instrument's table (17) and number (19) and
 // makes a calibration series of each record of the table (the one written
-// here holds temperatures, pressures and dielectric before "ГК"); while the
+// here holds temperatures, pressures and dielectric before "ГК"). While the
 // window is shown its poll thread reads the gamma count once per tick of
 // TIMEPRT (gammapoll.h) and this window's thread shows it raw, averaged and
 // calibrated and plots it; "+" captures a calibration point.
+//
+// A table written from here gives back byte for byte, in its place, every
+// record whose series the window left as it was, whatever its form (pressure
+// tables keyed by raw codes behind their marker included), and builds only
+// the series changed since (BuildDeviceTableKeeping).
 //
 // On ПЕЛ-32М with "/pel32m-feu" two more buttons drive the photomultiplier
 // board: FEUONOFF switches the photomultiplier on and off, FEU opens the
@@ -67,8 +72,9 @@ class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     void FEUONOFFClick();
     void FEUClick();
 
-    // The table (3, 1, the pressures, 5, 4; no raw-key marker) written, or
-    // erased, while the poll thread waits.
+    // The table (3, 1, the pressures, 5, 4; no raw-key marker of its own)
+    // written over the one the instrument holds, or erased, while the poll
+    // thread waits.
     DeviceTableOutcome WriteCalibrationTable();
     DeviceTableOutcome EraseCalibrationTable();
 
@@ -92,6 +98,9 @@ class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     // Ends the counting state at once, the counting window first.
     void DropCounting();
 
+    // The table the instrument holds, as read at the opening or as last
+    // written or erased here; empty when it did not come.
+    DeviceTableContent instrumentTable_;
     std::unique_ptr<Session> session_;
     LiveAccumulation accumulation_;
     LiveMean mean_;  // of the counts that came

@@ -250,7 +250,7 @@ DeviceTableOutcome TRTPTEV42A::WriteCalibrationTable() {
     if (!built.ok()) {
         ShowOutcome(kTableErrorText);
         ShowWarning(this, built.error);
-        return {false, built.error, {}};
+        return {false, built.error, {}, {}};
     }
     DeviceTableOutcome out = session_->Exclusive(
         [&] { return WriteDeviceCalibrationTable(built.table, TableWriteStyle::BytePerWrite); });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 namespace {
 
 using namespace devsim;
+using Bytes = std::vector<uint8_t>;
 
 DeviceTableSource Series(std::string name, std::vector<std::pair<float, float>> points) {
     DeviceTableSource s{std::move(name), {}};
@@ -175,6 +178,85 @@ TEST(DeviceTableBuild, TakesTheCalibrationSeriesOldestFirst) {
     ExpectSame(Read(b.table, kGaugeTableKinds), {kTemperature, kPressureWarm, kPressureCold});
     DeleteCalibrationSeries();
     delete_OBJ(other);
+}
+
+// A table as another window wrote it, read and written back over itself:
+// what was not changed goes back byte for byte in its place (a pressure
+// table with a repeated code, two keyed by raw codes behind their marker, a
+// key too large for tenths of a degree), what changed is built, new
+// pressure tables go before the marker so that their keys are read in
+// degrees, and a changed table keyed by a raw code is refused by name.
+TEST(DeviceTableBuild, KeepsWhatWasReadUnchanged) {
+    const Bytes temperature = TablePoints(1, {{1000, -205}, {2000, 400}});
+    const Bytes pressureTemperature = TableCountedPoints(3, {{500, 100}, {600, 200}});
+    const Bytes tenths = TablePressure(200, 100, 50, {5000, 5000, 6000});
+    const Bytes raw = TablePressure(200, 0, 10, {7000, 8000});
+    const Bytes rawLarge = TableCountedPressure(40000, 0, 100, {9000, 9500});
+    const Bytes dielectric = TablePoints(5, {{100, 10}, {200, 20}});
+    const Bytes gamma = TablePoints(4, {{100, 10}, {200, 20}});
+    const std::array<uint8_t, 256> table =
+        DeviceTable({temperature, pressureTemperature, tenths, TableRawKeys(), raw, rawLarge,
+                     dielectric, gamma});
+    const DeviceTableContent read =
+        ParseDeviceTable(table, kKolibrSuffix, kTableAllKinds | kTableRawKeysInUnits);
+    std::vector<DeviceTableSource> asRead;
+    for (const DeviceTableSeries& s : read.series) asRead.push_back({s.name, s.points});
+    const auto named = [&](const std::string& part) {
+        return size_t(std::find_if(asRead.begin(), asRead.end(),
+                                   [&](const DeviceTableSource& s) {
+                                       return s.name.find(part) != std::string::npos;
+                                   }) -
+                      asRead.begin());
+    };
+    const DeviceTableOrder gammaOrder{kTablePressureTemperature, kTableTemperature, kTablePressure,
+                                      kTableDielectric, kTableGamma};
+
+    const struct {
+        const char* what;
+        std::function<void(std::vector<DeviceTableSource>&)> change;
+        std::array<uint8_t, 256> want;
+        const char* refused;  // the name in the refusal
+    } cases[] = {
+        {"untouched", {}, table, nullptr},
+        {"a gamma point added",
+         [&](auto& s) {
+             s[named("ГК")].points.push_back({300, 3});
+         },
+         DeviceTable({temperature, pressureTemperature, tenths, TableRawKeys(), raw, rawLarge,
+                      dielectric, TablePoints(4, {{100, 10}, {200, 20}, {300, 30}})}),
+         nullptr},
+        {"the dielectric gone", [&](auto& s) { s.erase(s.begin() + long(named("Диэлькометр"))); },
+         DeviceTable(
+             {temperature, pressureTemperature, tenths, TableRawKeys(), raw, rawLarge, gamma}),
+         nullptr},
+        {"a pressure table in degrees added",
+         [&](auto& s) {
+             s.push_back(Series("Давление30.00&KOLIBR", {{1, 0}, {2, 10}}));
+         },
+         DeviceTable({temperature, pressureTemperature, tenths,
+                      TableCountedPressure(300, 0, 10, {1, 2}), TableRawKeys(), raw, rawLarge,
+                      dielectric, gamma}),
+         nullptr},
+        {"a table keyed by a raw code changed",
+         [&](auto& s) {
+             s[named("40000")].points.push_back({9900, 200});
+         },
+         {},
+         "40000ед"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DeviceTableSource> series = asRead;
+        if (c.change) c.change(series);
+        const DeviceTableBuild b = BuildDeviceTableKeeping(read, series, gammaOrder);
+        if (c.refused) {
+            EXPECT_FALSE(b.ok());
+            EXPECT_NE(b.error.find(c.refused), std::string::npos) << b.error;
+            continue;
+        }
+        ASSERT_TRUE(b.ok()) << b.error;
+        EXPECT_EQ(b.table, c.want);
+    }
 }
 
 }  // namespace

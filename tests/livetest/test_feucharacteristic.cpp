@@ -41,9 +41,10 @@ TEST(FeuTable, OneLinePerPoint) {
               "Uфэу=1000(В) Счёт=612(имп/сек)\r\nUфэу=1100(В) Счёт=1533(имп/сек)\r\n");
 }
 
-// The characteristic is a LAS 2.0 log indexed by the voltage: a log reader
-// takes its curves with their units, the sweep's range and step, and one
-// row per point (a characteristic not evenly spaced has step 0).
+// The characteristic is a LAS 2.0 log indexed by the voltage: a tolerant
+// log reader takes its curves with their units, the sweep's range and step,
+// and one row per point (a characteristic not evenly spaced has step 0); a
+// strict one takes it too (the index named as LAS 2.0 allows).
 TEST(FeuLas, ALogReaderTakesTheCharacteristic) {
     struct Case {
         FeuPoints points;
@@ -72,7 +73,8 @@ TEST(FeuLas, ALogReaderTakesTheCharacteristic) {
         ASSERT_TRUE(WriteFeuLas(dir / "a.las", c.points));
         std::map<std::string, std::string> facts = testsupport::ReadLasFacts(dir / "a.las");
         EXPECT_EQ(facts["VERS"], "2.0");
-        EXPECT_EQ(facts["CURVES"], "Ufeu.V|Nfeu.CPS");
+        EXPECT_EQ(facts["STRICT"], "OK");
+        EXPECT_EQ(facts["CURVES"], "INDEX.V|Nfeu.CPS");
         EXPECT_EQ(facts["STRT"], c.strt);
         EXPECT_EQ(facts["STOP"], c.stop);
         EXPECT_EQ(facts["STEP"], c.step);
@@ -86,6 +88,8 @@ TEST(FeuLas, ALogReaderTakesTheCharacteristic) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str(), grafon::ToCp1251(FeuLasText({{0, 0}})));
+    // The voltage keeps its name in the index's description.
+    EXPECT_NE(bytes.str().find("  INDEX.V                 :   Ufeu"), std::string::npos);
 }
 
 }  // namespace

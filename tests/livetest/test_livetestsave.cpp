@@ -206,6 +206,7 @@ TEST_F(LiveTestSave, WhatEachAnswerDoes) {
         LiveSaveAction action;
         const char* called;  // the hook that ran
         bool klbWritten;
+        std::deque<bool> answers = {};  // to the questions asked
     } cases[] = {
         {"save to disk", {Press("Button0"), chooseFile}, LiveSaveAction::SavedKlb, "", true},
         {"save to disk, Enter",
@@ -219,7 +220,8 @@ TEST_F(LiveTestSave, WhatEachAnswerDoes) {
          "",
          false},
         {"write", {Press("Button1")}, LiveSaveAction::WroteTable, "write", false},
-        {"erase", {Press("Button2")}, LiveSaveAction::ErasedTable, "erase", false},
+        {"erase", {Press("Button2")}, LiveSaveAction::ErasedTable, "erase", false, {true}},
+        {"erase, Нет", {Press("Button2")}, LiveSaveAction::Nothing, "", false, {false}},
         {"save data", {Press("Button3")}, LiveSaveAction::RecordedLas, "las", false},
         {"close box", {closeBox}, LiveSaveAction::RecordedLas, "las", false},
         {"Escape", {keyEscape}, LiveSaveAction::Nothing, "", false},
@@ -237,7 +239,7 @@ TEST_F(LiveTestSave, WhatEachAnswerDoes) {
         std::string called;
         LiveSaveAction action;
         {
-            DialogScript user(c.steps);
+            DialogScript user(c.steps, c.answers);
             action = RunLiveTestSave(nullptr, {[&] { called = "write"; }, [&] { called = "erase"; },
                                                [&] { called = "las"; }});
         }

@@ -196,6 +196,71 @@ TEST_F(GammaWindow, TheCalibrationWrittenComesBackWithTheWindow) {
     EXPECT_TRUE(window->MEMOKLB->toPlainText().contains("ГК"));
 }
 
+// The instrument's table as another window wrote it: temperatures, a
+// pressure table keyed in tenths of a degree (a repeated code in it), two
+// keyed by raw codes behind their marker (one key beyond what tenths of a
+// degree hold), dielectric and gamma. A write from this window gives back
+// every record it did not change byte for byte, in its place; a gamma point
+// captured here rebuilds the gamma record alone.
+TEST_F(GammaWindow, AWriteGivesBackWhatItDidNotChange) {
+    using devsim::DeviceTable;
+    using devsim::TablePoints;
+    const std::vector<Bytes> kept = {
+        TablePoints(1, {{1000, -205}, {2000, 400}}),
+        devsim::TableCountedPoints(3, {{500, 100}, {600, 200}}),
+        devsim::TablePressure(200, 100, 50, {5000, 5000, 6000}),
+        devsim::TableRawKeys(),
+        devsim::TablePressure(200, 0, 10, {7000, 8000}),
+        devsim::TableCountedPressure(40000, 0, 100, {9000, 9500}),
+        TablePoints(5, {{100, 10}, {200, 20}}),
+    };
+    const auto tableOf = [&](const Bytes& gamma) {
+        std::array<uint8_t, 256> t{};
+        size_t at = 0;
+        for (const Bytes& r : kept)
+            for (uint8_t b : r) t[at++] = b;
+        for (uint8_t b : gamma) t[at++] = b;
+        return t;
+    };
+    const std::array<uint8_t, 256> table = tableOf(TablePoints(4, {{100, 10}, {200, 20}}));
+    const struct {
+        const char* what;
+        bool capture;  // a gamma point at the count 300, 3.0
+        std::array<uint8_t, 256> want;
+    } cases[] = {
+        {"untouched", false, table},
+        {"a gamma point captured", true,
+         tableOf(TablePoints(4, {{100, 10}, {200, 20}, {300, 30}}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open([&](devsim::ByteMemoryModel& m) {
+            m.calibrationTable = table;
+            m.board.counts = [](double, bool, uint32_t) { return 300u; };
+        });
+        if (c.capture) {
+            window->STARTSTOP->click();
+            Tick();
+            window->STARTSTOP->click();
+            ASSERT_EQ(Text(window->MIDVALGK), "300");
+            QTest::keyClicks(window->PHVALGK, "3");
+            window->ADDGK->click();
+        }
+        {
+            DialogScript user({Press("Button1")});
+            EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+            EXPECT_EQ(user.messages, std::vector<std::string>{});
+        }
+        EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+        EXPECT_EQ(port->sim().WithModel([](devsim::Model& m) {
+            return static_cast<devsim::ByteMemoryModel&>(m).calibrationTable;
+        }),
+                  c.want);
+        window.reset();
+        port.reset();
+    }
+}
+
 TEST_F(GammaWindow, ACountThatDidNotComeIsNoCount) {
     for (const char* options : {"", "/modbus"}) {
         SCOPED_TRACE(options);

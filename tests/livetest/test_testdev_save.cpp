@@ -103,7 +103,7 @@ TEST_F(GaugeWindowSave, WritesAndErasesTheTableFromTheSaveButton) {
     EXPECT_EQ((Bytes(table.begin(), table.begin() + 14)),
               (Bytes{0x31, 0x4C, 0x04, 100, 0, 0xB0, 0x04, 200, 0, 0x14, 0x05, 0x2C, 0x01, 0}));
     {
-        DialogScript user({Press("Button2")});
+        DialogScript user({Press("Button2")}, {true});
         EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::ErasedTable);
     }
     EXPECT_EQ(Gauge(*port).calibrationTable, (std::array<uint8_t, 256>{}));

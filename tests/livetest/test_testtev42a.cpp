@@ -380,7 +380,7 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
 
     // The erase: 256 zeros, the series and converted values gone.
     {
-        DialogScript user({Press("Button2")});
+        DialogScript user({Press("Button2")}, {true});
         window->SAVERTP->click();
     }
     EXPECT_EQ(Tool().calibrationTable, (std::array<uint8_t, 256>{}));

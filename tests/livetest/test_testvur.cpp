@@ -248,7 +248,7 @@ TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
     // The erase empties the calibrated field and forgets the series.
     window->PHVUR->setText("1.5");
     {
-        DialogScript user({Press("Button2")});
+        DialogScript user({Press("Button2")}, {true});
         window->SAVERTP->click();
     }
     EXPECT_EQ(Meter().calibrationTable, (std::array<uint8_t, 256>{}));
