@@ -16,6 +16,8 @@ constexpr int kReadSliceMs = 100;
 
 // The final byte of a memory clear that erased.
 constexpr uint8_t kErased = 0;
+// Shown in the progress window while a clear that drew no echo waits.
+constexpr const char* kNoEchoWaiting = "Нет эха команды очистки, ожидание ответа о её окончании";
 
 // The gauges' clock: 't' answers seven bytes within a second.
 constexpr uint8_t kClockRead = 't';
@@ -104,7 +106,13 @@ ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
             break;
         }
     }
-    if (echoed) WriteByte(command, timing.writeMs);
+    if (echoed) {
+        WriteByte(command, timing.writeMs);
+    } else if (progress) {
+        // The wait can last minutes on a line where nothing answers: the
+        // user sees why it goes on, and may break it off.
+        progress->SetText(kNoEchoWaiting);
+    }
     const std::optional<uint8_t> result = ReadOneByte(timing.finalMs, progress);
     if (progress && progress->BreakRequested()) return ClearOutcome::Broken;
     if (!result) return echoed ? ClearOutcome::NoFinal : ClearOutcome::Unanswered;
@@ -119,7 +127,7 @@ std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {
         case ClearOutcome::NoFinal:
             return texts.failed;
         case ClearOutcome::Unanswered:
-            return "Нет эха команды очистки и ответа об её окончании: состояние памяти прибора "
+            return "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора "
                    "неизвестно";
         case ClearOutcome::Broken:
             break;

@@ -170,7 +170,7 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
 // busy machine.
 constexpr int kEraseMs = 2500;
 constexpr const char* kMemoryUnknown =
-    "Нет эха команды очистки и ответа об её окончании: состояние памяти прибора неизвестно";
+    "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора неизвестно";
 
 TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
     struct Case {
@@ -309,30 +309,53 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
 }
 
 // The erase wait runs on a worker under the progress window: the window
-// stays responsive and "Прервать" ends the wait.
+// stays responsive, tells why the wait goes on, and "Прервать" ends it. A
+// clear without an echo waits as long, since the instrument may be erasing.
 TEST_F(DeviceActions, LongEraseWaitCanBeBrokenOff) {
-    ActionTimeouts().simpleClearFinalMs = 20000;
-    SimulatedPort port(devsim::MakeActionModel("infrared-clear"));
-    port.sim().WithModel([](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = 20000; });
-    int progressShown = 0;
-    QTimer breaker;
-    breaker.setInterval(100);
-    QObject::connect(&breaker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<TProgressForm*>(w); p && p->isVisible()) {
-                ++progressShown;
-                if (progressShown == 3) p->ButtonBreak->click();
-            }
-    });
-    breaker.start();
-    DialogScript user({}, {true});
-    const long long ms = ElapsedMs([&] { RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"); });
-    EXPECT_GE(progressShown, 3);
-    EXPECT_LT(ms, 3000);
-    // The erase was started and may go on: neither done nor failed.
-    EXPECT_EQ(LastStatus(),
-              "Ожидание очистки памяти прервано: состояние памяти прибора неизвестно");
-    EXPECT_FALSE(PortHandle.IsOpen());
+    const struct {
+        const char* what;
+        std::optional<devsim::Fault> fault;
+        const char* shown;  // in the progress window while it waits
+    } cases[] = {
+        {"echoed", std::nullopt, "Очистка памяти . . ."},
+        {"no echo", devsim::Fault{.kind = devsim::FaultKind::NoReply},
+         "Нет эха команды очистки, ожидание ответа о её окончании"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        status.clear();
+        ActionTimeouts().simpleClearFinalMs = 20000;
+        SimulatedPort port(devsim::MakeActionModel("infrared-clear"));
+        port.sim().WithModel(
+            [](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = 20000; });
+        if (c.fault) port.sim().AddFault(*c.fault);
+        int progressShown = 0;
+        std::string shown;
+        QTimer breaker;
+        breaker.setInterval(100);
+        QObject::connect(&breaker, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<TProgressForm*>(w); p && p->isVisible()) {
+                    ++progressShown;
+                    // Broken off once the wait for the final answer is told.
+                    if (p->TextProgBar->text().toStdString() == c.shown && shown.empty()) {
+                        shown = c.shown;
+                        p->ButtonBreak->click();
+                    }
+                }
+        });
+        breaker.start();
+        DialogScript user({}, {true});
+        const long long ms =
+            ElapsedMs([&] { RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"); });
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_GE(progressShown, 1);
+        EXPECT_LT(ms, 15000);
+        // The erase may have been started and go on: neither done nor failed.
+        EXPECT_EQ(LastStatus(),
+                  "Ожидание очистки памяти прервано: состояние памяти прибора неизвестно");
+        EXPECT_FALSE(PortHandle.IsOpen());
+    }
 }
 
 TEST_F(DeviceActions, DefectoscopeSetUpWindowsFollowWhateverTheAnswer) {
