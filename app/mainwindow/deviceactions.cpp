@@ -42,6 +42,8 @@ constexpr ClearTexts kSimpleClearTexts{"Память стерта", "Ошибк�
 constexpr ClearTexts kDefectoscopeClearTexts{"Память очищена", "Ошибка в очистке памяти"};
 
 constexpr const char* kNoLink = "Нет связи с прибором";
+constexpr const char* kClockNotSet = "Нет связи с прибором: время прибора не установлено";
+constexpr const char* kClockNotChecked = "Нет связи с прибором: время прибора не проверено";
 constexpr const char* kClearing = "Очистка памяти . . .";
 constexpr const char* kRecorderClearing = "Очистка памяти . . . ";
 constexpr const char* kExchangeCaption = "Обмен с прибором";
@@ -251,10 +253,7 @@ bool SetGaugeClock(const DeviceActionContext& ctx, GaugeClockCheck check) {
         // What the instrument answers to the write says nothing; the clock
         // read back says whether it took the time.
         if (!shown) {
-            if (ack)
-                warn(kNoLink, std::string(kNoLink) + ": время прибора не проверено");
-            else
-                warn(kNoLink, std::string(kNoLink) + ": время прибора не установлено");
+            warn(kNoLink, ack ? kClockNotChecked : kClockNotSet);
             return true;
         }
         if (const std::optional<std::string> differs = ClockDiffers(*shown, set, readBackAfter)) {
@@ -265,7 +264,7 @@ bool SetGaugeClock(const DeviceActionContext& ctx, GaugeClockCheck check) {
         return true;
     }
     if (!ack) {
-        warn(kNoLink, std::string(kNoLink) + ": время прибора не установлено");
+        warn(kNoLink, kClockNotSet);
         return true;
     }
     // A refusal keeps the live test from following.

@@ -675,6 +675,14 @@ TEST_F(DeviceActions, GaugeClockSetIsReadBackAndAMissingAnswerTold) {
         EXPECT_EQ(LastStatus(), "Нет связи с прибором");
         EXPECT_EQ(messages,
                   std::vector<std::string>{"Нет связи с прибором: время прибора не установлено"});
+        if (tevo) {
+            // The write answered, the clock read back did not: not known set.
+            port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .code = 't', .skip = 1});
+            messages = run("OKBtn");
+            EXPECT_EQ(LastStatus(), "Нет связи с прибором");
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{"Нет связи с прибором: время прибора не проверено"});
+        }
         // No answer to the read: the dialog says so over its empty row.
         port.sim().AddFault({devsim::FaultKind::NoReply, 't'});
         run("CancelBtn");
