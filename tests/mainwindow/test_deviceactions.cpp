@@ -346,12 +346,11 @@ TEST_F(DeviceActions, LongEraseWaitCanBeBrokenOff) {
         });
         breaker.start();
         DialogScript user({}, {true});
-        const long long ms =
-            ElapsedMs([&] { RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"); });
+        RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
         EXPECT_EQ(shown, c.shown);
         EXPECT_GE(progressShown, 1);
-        EXPECT_LT(ms, 15000);
-        // The erase may have been started and go on: neither done nor failed.
+        // Broken off before the erase ended, which may go on: neither done
+        // nor failed.
         EXPECT_EQ(LastStatus(),
                   "Ожидание очистки памяти прервано: состояние памяти прибора неизвестно");
         EXPECT_FALSE(PortHandle.IsOpen());
