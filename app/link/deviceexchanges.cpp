@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "link/progresschannel.h"
 #include "link/comport.h"
+#include "link/progresschannel.h"
 
 namespace {
 
@@ -16,6 +16,8 @@ constexpr int kReadSliceMs = 100;
 
 // The final byte of a memory clear that erased.
 constexpr uint8_t kErased = 0;
+// Shown in the progress window while a clear that drew no echo waits.
+constexpr const char* kNoEchoWaiting = "Нет эха команды очистки, ожидание ответа о её окончании";
 
 // The gauges' clock: 't' answers seven bytes within a second.
 constexpr uint8_t kClockRead = 't';
@@ -91,18 +93,46 @@ ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
     // An answer still on its way from an earlier exchange is not this one's.
     ComPurge();
     WriteByte(command, timing.writeMs);
-    std::optional<uint8_t> echo = ReadOneByte(timing.echoMs);
-    // An instrument that was still waiting for the second half of a clear (a
-    // stray command byte before) has erased on this byte and answers with
-    // the final byte at once: the memory is cleared, and a second command
-    // byte would only start another clear.
-    if (echo == kErased && command != kErased) return ClearOutcome::Cleared;
-    const bool echoed = echo == command;
-    if (!echoed && !timing.repeatWithoutEcho) return ClearOutcome::NoEcho;
-    WriteByte(command, timing.writeMs);
-    if (!echoed) return ClearOutcome::NoEcho;
-    std::optional<uint8_t> result = ReadOneByte(timing.finalMs, progress);
-    return result == kErased ? ClearOutcome::Cleared : ClearOutcome::Failed;
+    const auto echoEnd = Clock::now() + std::chrono::milliseconds(timing.echoMs);
+    bool echoed = false;
+    for (;;) {
+        const int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(echoEnd - Clock::now()).count());
+        if (left <= 0) break;
+        const std::optional<uint8_t> b = ReadOneByte(left);
+        if (!b) break;
+        if (*b == command) {
+            echoed = true;
+            break;
+        }
+    }
+    if (echoed) {
+        WriteByte(command, timing.writeMs);
+    } else if (progress) {
+        // The wait can last minutes on a line where nothing answers: the
+        // user sees why it goes on, and may break it off.
+        progress->SetText(kNoEchoWaiting);
+    }
+    const std::optional<uint8_t> result = ReadOneByte(timing.finalMs, progress);
+    if (progress && progress->BreakRequested()) return ClearOutcome::Broken;
+    if (!result) return echoed ? ClearOutcome::NoFinal : ClearOutcome::Unanswered;
+    return *result == kErased ? ClearOutcome::Cleared : ClearOutcome::Failed;
+}
+
+std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {
+    switch (outcome) {
+        case ClearOutcome::Cleared:
+            return texts.cleared;
+        case ClearOutcome::Failed:
+        case ClearOutcome::NoFinal:
+            return texts.failed;
+        case ClearOutcome::Unanswered:
+            return "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора "
+                   "неизвестно";
+        case ClearOutcome::Broken:
+            break;
+    }
+    return "Ожидание очистки памяти прервано: состояние памяти прибора неизвестно";
 }
 
 uint8_t ToBcd(int value) {
@@ -115,6 +145,9 @@ int FromBcd(uint8_t bcd) {
 
 std::optional<GaugeClock> ReadGaugeClock() {
     auto lock = LockPort();
+    // A late answer to the command before (the set's acknowledgement) is not
+    // part of the clock.
+    ComPurge();
     WriteByte(kClockRead, kClockWriteMs);
     std::array<uint8_t, 7> b{};
     if (ComRead(b.data(), b.size(), kClockReadMs) != int(b.size())) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string>
 
 class ProgressChannel;
 
@@ -29,24 +30,39 @@ DeviceActionTimeouts& ActionTimeouts();
 std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress = nullptr);
 
 enum class ClearOutcome {
-    NoEcho,   // the first command byte was not echoed
     Cleared,  // the final byte was 0
-    Failed,   // another final byte, none, or the wait was broken off
+    Failed,   // another final byte
+    NoFinal,  // echoed and asked again, then no final byte within the wait
+    // No echo and no final byte: the instrument may have erased, be erasing
+    // still, or not have heard; what its memory holds is not known.
+    Unanswered,
+    // The wait for the final byte was broken off: not known either.
+    Broken,
 };
 
 // The two-step memory clear: command, echo, command again, final byte. What
-// is left on the line is purged first; a final byte 0 in place of the echo
-// (an instrument already sent the first half by someone else) is a clear done.
-// Write and read time-outs of the two callers.
+// is left on the line is purged first, and a stray byte before the echo is
+// passed over. Without an echo the command is not sent again, since an
+// instrument that was already waiting for the second half of a clear (a
+// stray command byte before) has taken this one for it and started the
+// erase, and another would start a second clear; the final answer is then
+// listened for as long as after the second byte. The final wait is read in
+// slices, so that progress breaks it off.
 struct ClearTiming {
     int writeMs;
     int echoMs;
     int finalMs;
-    // The simple recorders get the second command byte even without an echo.
-    bool repeatWithoutEcho;
 };
 ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress = nullptr);
+
+// What the user is told of a clear. The instruments' texts for a clear done
+// and a failed one differ by family; the other outcomes read the same.
+struct ClearTexts {
+    const char* cleared;
+    const char* failed;
+};
+std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts);
 
 // The older gauges' clock as 't' answers it: fields decoded from BCD.
 struct GaugeClock {

@@ -38,13 +38,12 @@ void ClearMemoryAndShowSchedule(int finalMs) {
             if (OpenLiveTestCommandPort()) {
                 const char* clearing = "Очистка памяти... ";
                 ShowStatusLine(clearing);
-                ClearOutcome outcome = ClearOutcome::NoEcho;
+                ClearOutcome outcome = ClearOutcome::Unanswered;
                 RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
                     p.SetText(clearing);
-                    outcome = ClearMemoryExchange(kClearCommand, {100, 1000, finalMs, false}, &p);
+                    outcome = ClearMemoryExchange(kClearCommand, {100, 1000, finalMs}, &p);
                 });
-                if (outcome == ClearOutcome::Cleared) result = "Память очищена";
-                if (outcome == ClearOutcome::Failed) result = "Ошибка в очистке памяти";
+                result = ClearOutcomeText(outcome, {"Память очищена", "Ошибка в очистке памяти"});
                 PortClose();
             }
             ShowStatusLine(result);

@@ -32,15 +32,18 @@ constexpr uint8_t kTwoStepClear = 2;
 
 // The simple recorders: every write and the echo within 500 ms.
 ClearTiming SimpleClearTiming() {
-    return {500, 500, ActionTimeouts().simpleClearFinalMs, true};
+    return {500, 500, ActionTimeouts().simpleClearFinalMs};
 }
 // The defectoscopes: a quicker write, a longer echo and a far longer erase.
 ClearTiming DefectoscopeClearTiming() {
-    return {100, 1000, ActionTimeouts().defectoscopeClearFinalMs, false};
+    return {100, 1000, ActionTimeouts().defectoscopeClearFinalMs};
 }
+constexpr ClearTexts kSimpleClearTexts{"Память стерта", "Ошибка очистки памяти"};
+constexpr ClearTexts kDefectoscopeClearTexts{"Память очищена", "Ошибка в очистке памяти"};
 
 constexpr const char* kNoLink = "Нет связи с прибором";
-constexpr const char* kDefectoscopeCleared = "Память очищена";
+constexpr const char* kClockNotSet = "Нет связи с прибором: время прибора не установлено";
+constexpr const char* kClockNotChecked = "Нет связи с прибором: время прибора не проверено";
 constexpr const char* kClearing = "Очистка памяти . . .";
 constexpr const char* kRecorderClearing = "Очистка памяти . . . ";
 constexpr const char* kExchangeCaption = "Обмен с прибором";
@@ -86,6 +89,42 @@ std::tm LocalNow() {
     return t;
 }
 
+std::string ClockText(int hour, int minute, int second, int day, int month, int year) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d.%02d.%04d", hour, minute, second, day,
+                  month, year);
+    return text;
+}
+
+// Whether a clock read back readBackAfter after set was written shows that
+// time; otherwise what it shows against what was set.
+std::optional<std::string> ClockDiffers(const GaugeClock& shown, const std::tm& set,
+                                        std::chrono::steady_clock::duration readBackAfter) {
+    std::tm a{};
+    a.tm_hour = shown.hour;
+    a.tm_min = shown.minute;
+    a.tm_sec = shown.second;
+    a.tm_mday = shown.day;
+    a.tm_mon = shown.month - 1;
+    a.tm_year = shown.year - 1900;
+    a.tm_isdst = -1;
+    std::tm b = set;
+    b.tm_isdst = -1;
+    const std::time_t shownAt = std::mktime(&a);
+    const std::time_t setAt = std::mktime(&b);
+    // A clock that runs shows the time set plus the seconds gone since; one
+    // that stands while it is read shows the time set. A second either way
+    // is the seconds' rounding.
+    const double after = std::chrono::duration<double>(readBackAfter).count();
+    const double ahead = std::difftime(shownAt, setAt);
+    if (shownAt != std::time_t(-1) && ahead >= -1 && ahead <= after + 1) return std::nullopt;
+    return "Время прибора не установлено: прибор показывает " +
+           ClockText(shown.hour, shown.minute, shown.second, shown.day, shown.month, shown.year) +
+           ", установлено " +
+           ClockText(set.tm_hour, set.tm_min, set.tm_sec, set.tm_mday, set.tm_mon + 1,
+                     set.tm_year + 1900);
+}
+
 }  // namespace
 
 DeviceBranch ChooseDeviceBranch(std::string_view model) {
@@ -114,12 +153,12 @@ void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
         return;
     }
     ctx.status(kClearing);
-    ClearOutcome outcome = ClearOutcome::Failed;
+    ClearOutcome outcome = ClearOutcome::Unanswered;
     Exchange(ctx, kClearing, [&](ProgressChannel& p) {
         outcome = ClearMemoryExchange(command, SimpleClearTiming(), &p);
     });
-    ctx.status(outcome == ClearOutcome::Cleared ? "Память стерта" : "Ошибка очистки памяти");
     PortClose();
+    ctx.status(ClearOutcomeText(outcome, kSimpleClearTexts));
 }
 
 std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
@@ -131,12 +170,11 @@ std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
     std::string result = kNoLink;
     if (OpenCommandPort(kLineFormat8N1, 1)) {
         ctx.status("Очистка памяти... ");
-        ClearOutcome outcome = ClearOutcome::NoEcho;
+        ClearOutcome outcome = ClearOutcome::Unanswered;
         Exchange(ctx, "Очистка памяти... ", [&](ProgressChannel& p) {
             outcome = ClearMemoryExchange(kTwoStepClear, DefectoscopeClearTiming(), &p);
         });
-        if (outcome == ClearOutcome::Cleared) result = kDefectoscopeCleared;
-        if (outcome == ClearOutcome::Failed) result = "Ошибка в очистке памяти";
+        result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
         PortClose();
     }
     ctx.status(result);
@@ -148,13 +186,13 @@ void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx) {
     if (!result) return;
     // The window that opens next covers the status bar: the outcome is
     // told where the user is looking before it opens.
-    if (*result == kDefectoscopeCleared)
+    if (*result == kDefectoscopeClearTexts.cleared)
         Io().message(ctx.parent, "Сообщение", *result, MessageKind::Information);
     else
         ShowWarning(ctx.parent, *result);
 }
 
-bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
+bool SetGaugeClock(const DeviceActionContext& ctx, GaugeClockCheck check) {
     auto* dialog = new TTIMEDEV(nullptr);
     std::unique_ptr<TTIMEDEV> owner(dialog);
 
@@ -188,26 +226,51 @@ bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops) {
 
     if (dialog->ShowModal() != kModalOk) return true;
     std::optional<uint8_t> ack;
+    std::optional<GaugeClock> shown;
+    std::tm set{};
+    std::chrono::steady_clock::duration readBackAfter{};
     if (OpenCommandPort(kLineFormat8N1, 1)) {
         Exchange(ctx, "Установка времени прибора", [&](ProgressChannel&) {
             // The instrument is set from the computer's clock at this moment,
             // not from the fields the user may have edited.
-            ack = WriteGaugeClock(LocalNow());
+            set = LocalNow();
+            const auto start = std::chrono::steady_clock::now();
+            ack = WriteGaugeClock(set);
+            if (check == GaugeClockCheck::ReadBack) {
+                shown = ReadGaugeClock();
+                readBackAfter = std::chrono::steady_clock::now() - start;
+            }
         });
     }
     PortClose();
     // The live test opens over the main window next, so a clock left unset
     // is told in a message as well as in the status bar.
-    if (!ack) {
-        ctx.status(kNoLink);
-        ShowWarning(ctx.parent, std::string(kNoLink) + ": время прибора не установлено");
+    const auto warn = [&](const std::string& status, const std::string& message) {
+        ctx.status(status);
+        ShowWarning(ctx.parent, message);
+    };
+    if (check == GaugeClockCheck::ReadBack) {
+        // What the instrument answers to the write says nothing; the clock
+        // read back says whether it took the time.
+        if (!shown) {
+            warn(kNoLink, ack ? kClockNotChecked : kClockNotSet);
+            return true;
+        }
+        if (const std::optional<std::string> differs = ClockDiffers(*shown, set, readBackAfter)) {
+            warn(*differs, *differs);
+            return true;
+        }
+        ctx.status("Время прибора установлено");
         return true;
     }
-    // A refusal is told either way; only where refusals count does it keep
-    // the live test from following.
+    if (!ack) {
+        warn(kNoLink, kClockNotSet);
+        return true;
+    }
+    // A refusal keeps the live test from following.
     if (*ack != 0) {
         ctx.status("Ошибка установки времени прибора");
-        return !refusalStops;
+        return false;
     }
     ctx.status("Время прибора установлено");
     return true;
@@ -309,7 +372,9 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             ClearSimpleRecorder(ctx, kInfraredClear);
             break;
         case DeviceBranch::Gauge:
-            if (row->liveTest && row->liveTest->clock && !SetGaugeClock(ctx, true)) break;
+            if (row->liveTest && row->liveTest->clock &&
+                !SetGaugeClock(ctx, GaugeClockCheck::Acknowledgement))
+                break;
             windows.gaugeLiveTest(GaugeLiveTestControls(model));
             break;
         case DeviceBranch::DepthRecorder:
@@ -319,7 +384,7 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             windows.flowmeterLiveTest();
             break;
         case DeviceBranch::Tevo42:
-            SetGaugeClock(ctx, false);
+            SetGaugeClock(ctx, GaugeClockCheck::ReadBack);
             windows.tevo42LiveTest();
             break;
         case DeviceBranch::FelA:

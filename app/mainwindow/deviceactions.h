@@ -45,9 +45,17 @@ std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx);
 // with the outcome also in a message box, since that window covers the
 // status bar.
 void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx);
-// The older gauges' clock in "Время"; false when the tool refused the new
-// time and refusals count (ЛОФ-И2), so the live test must not follow.
-bool SetGaugeClock(const DeviceActionContext& ctx, bool refusalStops);
+// How a set of the older gauges' clock is judged.
+enum class GaugeClockCheck {
+    // By the byte the gauge answers: 0 took the time, another refused it
+    // (ЛОФ-И2).
+    Acknowledgement,
+    // By the clock read back (ТЕВО-42, whose answer byte means nothing).
+    ReadBack,
+};
+// The older gauges' clock in "Время"; false when the gauge refused the new
+// time by its answer, so the live test must not follow.
+bool SetGaugeClock(const DeviceActionContext& ctx, GaugeClockCheck check);
 // The depth recorder: depth and quantisation step, or only a memory clear.
 void SetUpDepthRecorder(const DeviceActionContext& ctx);
 // The dielectric meter's number in "Введите число"; false when the port

@@ -56,6 +56,24 @@ bool StartsWith(const std::vector<uint8_t>& reply, int count, std::string_view p
            std::memcmp(reply.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// The model a reply to 'V' names: its text at its exact length.
+const Instrument* NamedBy(const std::vector<uint8_t>& reply, int count) {
+    for (const Instrument& model : Instruments())
+        for (const IdentReply& ident : model.ident)
+            if (ident.length && count == ident.length && StartsWith(reply, count, ident.prefix))
+                return &model;
+    return nullptr;
+}
+
+// A reply to 'V' that begins with a whole identification text, at whatever
+// length: no stray byte, but a single-byte instrument telling its name.
+bool CarriesIdentification(const std::vector<uint8_t>& reply, int count) {
+    for (const Instrument& model : Instruments())
+        for (const IdentReply& ident : model.ident)
+            if (ident.length && StartsWith(reply, count, ident.prefix)) return true;
+    return false;
+}
+
 // One probe sequence on the open port. Every step's wait is bounded, and the
 // stop request is looked at between steps, so a stop takes effect within one
 // step's time-out.
@@ -70,10 +88,8 @@ class Prober {
         ComSetup(PortDcbText, 1);
         std::vector<uint8_t> reply;
         int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
-        for (const Instrument& model : Instruments())
-            for (const IdentReply& ident : model.ident)
-                if (ident.length && n == ident.length && StartsWith(reply, n, ident.prefix))
-                    return Identity(model);
+        if (const Instrument* model = NamedBy(reply, n)) return Identity(*model);
+        if (CarriesIdentification(reply, n)) proved_ = true;
         if (Stopped()) return std::nullopt;
 
         if (Ask('5', t.writeMs, 100, t.streamReadMs) == 24) return Identity(SearchStep::Stream24);
@@ -95,6 +111,11 @@ class Prober {
         const int c = Ask(0x01, t.writeMs, 4, t.readMs);
         if (Stopped()) return std::nullopt;
         if (c == 1 || c == 2) {
+            // The counters' ladder answered: so does a gamma tool, with its
+            // voltage to 0x01 and nothing to 0x07, and the Modbus frames'
+            // 0x10 would start a table write in it. A stray byte here cannot
+            // be told from that answer and is taken for it.
+            proved_ = true;
             if (Ask(0x07, t.writeMs, 4, t.readMs) != 2) {
                 if (!Reopen()) return std::nullopt;
                 return ModbusProbes();
@@ -106,6 +127,7 @@ class Prober {
 
         if (!Reopen()) return std::nullopt;
         if (WakeUp()) {
+            proved_ = true;
             n = Ask('V', t.writeMs, 10, t.shortReadMs, &reply);
             if (n == 7 && StartsWith(reply, n, "DEPTH2")) return Identity(SearchStep::Depth2);
             return ModbusProbes();
@@ -132,9 +154,7 @@ class Prober {
         std::vector<uint8_t> local;
         std::vector<uint8_t>& buffer = reply ? *reply : local;
         buffer.assign(want, 0);
-        const int n = ComRead(buffer.data(), want, readMs);
-        if (n > 0) answered_ = true;
-        return n;
+        return ComRead(buffer.data(), want, readMs);
     }
 
     // Opens the port again. A port that cannot be (unplugged in the middle
@@ -187,14 +207,14 @@ class Prober {
     }
 
     std::optional<DeviceIdentity> ModbusProbes() {
-        // An instrument that answered a single command byte speaks the
-        // single-byte protocol (a Modbus tool answers nothing but a whole
-        // frame), and would take the bytes of a Modbus frame for commands:
-        // 0x10 starts a calibration table write, 0x02 a memory clear, and
-        // 'Q' (0x51) sets a woken depth recorder's depth and clears its
-        // memory. The identification request 01 03 10 15 00 10 ends in
-        // 51 02. Such a port gets no Modbus frame.
-        if (answered_) return std::nullopt;
+        // A single-byte instrument that has proved itself would take the
+        // bytes of a Modbus frame for commands: 0x10 starts a calibration
+        // table write, 0x02 a memory clear, and 'Q' (0x51) sets a woken depth
+        // recorder's depth and clears its memory. The identification request
+        // 01 03 10 15 00 10 ends in 51 02. Such a port gets no Modbus frame.
+        // A byte or two that proves nothing (an adapter's echo, a glitch on
+        // the line) goes on to the frames, since a Modbus tool may be behind it.
+        if (proved_) return std::nullopt;
         if (Stopped()) return std::nullopt;
         PortClose();
         if (!OpenAgain()) return std::nullopt;
@@ -213,27 +233,36 @@ class Prober {
                 id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
             return id;
         }
-        DropHalfCommand();
-        return std::nullopt;
+        return DropHalfCommand();
     }
 
-    // A single-byte instrument silent to every probe above may still be on
-    // the port and have heard the Modbus frames as commands: the last frame's
+    // A single-byte instrument that proved nothing above may still be on the
+    // port and have heard the Modbus frames as commands: the last frame's
     // closing 0x02 (its CRC) leaves a two-step memory clear waiting for its
     // second byte, which the next clear or probe of the port would complete.
-    // 'V', which every instrument here has been asked first, takes that
-    // place, and its answer is read off the line.
-    void DropHalfCommand() {
-        if (!Reopen()) return;
+    // 'V', which every instrument here has been asked first, is sent in that
+    // place. That it ends the clear is an assumption about the instruments'
+    // firmware that nothing written about them gives: that a clear waiting
+    // for its second byte is dropped by any other byte (the simulator's
+    // instruments are built so). An instrument that answers the 'V' this
+    // time with its name is taken as found.
+    std::optional<DeviceIdentity> DropHalfCommand() {
+        if (!Reopen()) return std::nullopt;
         const SearchTimings& t = DeviceSearchTimings;
-        Ask('V', t.identWriteMs, 30, t.identReadMs);
+        std::vector<uint8_t> reply;
+        const int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
+        if (const Instrument* model = NamedBy(reply, n)) return Identity(*model);
+        return std::nullopt;
     }
 
     std::stop_token stop_;
     std::vector<std::string>* problems_;
     PortDeviceMark device_;  // what the port led to when the probes began
     bool lost_ = false;
-    bool answered_ = false;  // some single-byte probe drew an answer
+    // A single-byte instrument proved itself: the depth instruments' wake-up
+    // answered, the counters' ladder answered 0x01, or 'V' drew a whole
+    // identification text.
+    bool proved_ = false;
 };
 
 // Present: an opening that is closed again at once, then a second one that

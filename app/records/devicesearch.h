@@ -3,11 +3,15 @@
 // identifies the instrument, first on the port remembered in orvik.ini, then
 // on every serial device, with the single-byte identification ladder of the
 // older instruments, the depth instruments' wake-up and the Modbus
-// identification of the newer ones. The Modbus frames go only to a port where
-// no single-byte probe drew an answer, since a single-byte instrument takes
-// their bytes for commands (a memory clear, a depth setting, a table write);
-// after them a port that stayed silent is sent 'V' once more, which ends a
-// two-step command they may have begun in an instrument that said nothing.
+// identification of the newer ones. No Modbus frame goes to a port where a
+// single-byte instrument proved itself (the depth instruments' wake-up
+// answered, the counters' 0x01 answered, a whole identification text to 'V'),
+// since it takes their bytes for commands (a memory clear, a depth setting, a
+// table write); a stray byte to any other probe proves nothing and the frames
+// follow.
+// After them a port where no tool answered is sent 'V' once more, on the
+// assumption that any byte drops a two-step command the frames may have begun
+// in an instrument that said nothing; its answer is read as the first 'V''s.
 //
 // The probing (SearchDevice) needs no window and runs on a worker thread; it
 // uses the port settings and the port, which nobody else touches meanwhile.

@@ -329,6 +329,9 @@ TEST_F(GaugeWindowTest, StartingTheInstrumentClearsItAndOpensTheSchedule) {
     ProgramSetupWindowsInstalled setups;
     TTESTDEV::ClearFinalMs = 5000;
     Open("donk5-memory", "ДОНК-5");
+    // An erase that outlasts the echo wait (1000 ms): its end is listened for.
+    port->sim().WithModel(
+        [](devsim::Model& m) { static_cast<devsim::ByteMemoryModel&>(m).clearMs = 2500; });
     std::vector<std::string> status;
     SetStatusWriter([&](const std::string& text) { status.push_back(text); });
     uint32_t memory = 0, record = 0;

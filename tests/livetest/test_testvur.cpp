@@ -309,7 +309,11 @@ TEST_F(FlowmeterWindow, StartingASilentInstrumentOpensTheSchedule) {
     EXPECT_EQ(record, 6u);
     ASSERT_GE(status.size(), 2u);
     EXPECT_EQ(status[0], "Очистка памяти... ");
-    EXPECT_EQ(status[1], "Нет связи с прибором");
+    // Silent to the command and through the whole erase wait: it may have
+    // been erasing all the same.
+    EXPECT_EQ(status[1],
+              "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора "
+              "неизвестно");
     EXPECT_FALSE(window->PollSession()->Running());
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
 }

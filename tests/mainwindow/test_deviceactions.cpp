@@ -165,6 +165,13 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
     DeviceModelName.clear();
 }
 
+// An erase far shorter than any instrument's would end within the echo wait;
+// the simulated ones take longer than the longest (1000 ms), with slack for a
+// busy machine.
+constexpr int kEraseMs = 2500;
+constexpr const char* kMemoryUnknown =
+    "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора неизвестно";
+
 TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
     struct Case {
         const char* what;
@@ -177,9 +184,13 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         const char* status;  // "" when nothing is shown
         int clears;
         bool finalNeverComes = false;
+        int eraseMs = 0;
     };
     const devsim::Fault noEcho{.kind = devsim::FaultKind::NoReply};
     const devsim::Fault noFinal{.kind = devsim::FaultKind::NoReply, .skip = 1};
+    // A glitch in place of the echo, and a stray byte before it.
+    const devsim::Fault zeroForEcho{.kind = devsim::FaultKind::Replace, .bytes = {0}};
+    const devsim::Fault strayThenEcho{.kind = devsim::FaultKind::Replace, .bytes = {0x55, 2}};
     const Case cases[] = {
         {"infrared reader",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
@@ -189,7 +200,9 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          0,
          Text("EE"),
          "Память стерта",
-         1},
+         1,
+         false,
+         kEraseMs},
         {"infrared reader, not confirmed",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
@@ -199,8 +212,10 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          {},
          "",
          0},
-        {"infrared reader without echo still gets the second byte", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
-         "infrared-clear", true, noEcho, 0, Text("EE"), "Ошибка очистки памяти", 1},
+        // Without its echo the instrument may be erasing already: no second
+        // byte, and the memory is not known.
+        {"infrared reader without echo gets no second byte", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+         "infrared-clear", true, noEcho, 0, Text("E"), kMemoryUnknown, 0, true},
         {"infrared reader silent at the end", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", true,
          noFinal, 0, Text("EE"), "Ошибка очистки памяти", 1, true},
         {"infrared reader reports a failed erase",
@@ -229,10 +244,16 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          0,
          Bytes{2, 2},
          "Память очищена",
-         1},
+         1,
+         false,
+         kEraseMs},
         {"defectoscope, Нет", "FEL-NM-AS", "defectoscope-clear", false, {}, 0, {}, "", 0},
         {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2},
-         "Нет связи с прибором", 0},
+         kMemoryUnknown, 0, true},
+        {"defectoscope whose echo a glitch turned into 0", "ФЕЛ-ОРП1", "defectoscope-clear", true,
+         zeroForEcho, 0, Bytes{2}, kMemoryUnknown, 0, true},
+        {"defectoscope with a stray byte before its echo", "ФЕЛ-ОРП1", "defectoscope-clear", true,
+         strayThenEcho, 0, Bytes{2, 2}, "Память очищена", 1},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
          Bytes{2, 2}, "Ошибка в очистке памяти", 1, true},
         {"defectoscope reports a failed erase",
@@ -252,8 +273,11 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         // The simulated port is open when the action starts: the action must
         // take it over, not give up.
         ASSERT_TRUE(PortHandle.IsOpen());
-        port.sim().WithModel(
-            [&](devsim::Model& m) { static_cast<ActionModel&>(m).clearResult = c.finalByte; });
+        port.sim().WithModel([&](devsim::Model& m) {
+            auto& s = static_cast<ActionModel&>(m);
+            s.clearResult = c.finalByte;
+            if (c.eraseMs) s.clearMs = c.eraseMs;
+        });
         if (c.fault) port.sim().AddFault(*c.fault);
         // The erase's wait is read in slices, each ended by the simulator's
         // silence, until its time is up: an answer that never comes costs the
@@ -285,28 +309,52 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
 }
 
 // The erase wait runs on a worker under the progress window: the window
-// stays responsive and "Прервать" ends the wait.
+// stays responsive, tells why the wait goes on, and "Прервать" ends it. A
+// clear without an echo waits as long, since the instrument may be erasing.
 TEST_F(DeviceActions, LongEraseWaitCanBeBrokenOff) {
-    ActionTimeouts().simpleClearFinalMs = 20000;
-    SimulatedPort port(devsim::MakeActionModel("infrared-clear"));
-    port.sim().WithModel([](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = 20000; });
-    int progressShown = 0;
-    QTimer breaker;
-    breaker.setInterval(100);
-    QObject::connect(&breaker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<TProgressForm*>(w); p && p->isVisible()) {
-                ++progressShown;
-                if (progressShown == 3) p->ButtonBreak->click();
-            }
-    });
-    breaker.start();
-    DialogScript user({}, {true});
-    const long long ms = ElapsedMs([&] { RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"); });
-    EXPECT_GE(progressShown, 3);
-    EXPECT_LT(ms, 3000);
-    EXPECT_EQ(LastStatus(), "Ошибка очистки памяти");
-    EXPECT_FALSE(PortHandle.IsOpen());
+    const struct {
+        const char* what;
+        std::optional<devsim::Fault> fault;
+        const char* shown;  // in the progress window while it waits
+    } cases[] = {
+        {"echoed", std::nullopt, "Очистка памяти . . ."},
+        {"no echo", devsim::Fault{.kind = devsim::FaultKind::NoReply},
+         "Нет эха команды очистки, ожидание ответа о её окончании"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        status.clear();
+        ActionTimeouts().simpleClearFinalMs = 20000;
+        SimulatedPort port(devsim::MakeActionModel("infrared-clear"));
+        port.sim().WithModel(
+            [](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = 20000; });
+        if (c.fault) port.sim().AddFault(*c.fault);
+        int progressShown = 0;
+        std::string shown;
+        QTimer breaker;
+        breaker.setInterval(100);
+        QObject::connect(&breaker, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<TProgressForm*>(w); p && p->isVisible()) {
+                    ++progressShown;
+                    // Broken off once the wait for the final answer is told.
+                    if (p->TextProgBar->text().toStdString() == c.shown && shown.empty()) {
+                        shown = c.shown;
+                        p->ButtonBreak->click();
+                    }
+                }
+        });
+        breaker.start();
+        DialogScript user({}, {true});
+        RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_GE(progressShown, 1);
+        // Broken off before the erase ended, which may go on: neither done
+        // nor failed.
+        EXPECT_EQ(LastStatus(),
+                  "Ожидание очистки памяти прервано: состояние памяти прибора неизвестно");
+        EXPECT_FALSE(PortHandle.IsOpen());
+    }
 }
 
 TEST_F(DeviceActions, DefectoscopeSetUpWindowsFollowWhateverTheAnswer) {
@@ -393,25 +441,43 @@ TEST_F(DeviceActions, DefectoscopeClearedAfterASearchIsToldCleared) {
     }
 }
 
-// A defectoscope that an earlier stray 2 left waiting for the second half of
-// its clear erases on the first byte of this one and answers with the final
-// byte: that is a clear done, and nothing more is sent that would start
-// another.
+// An instrument that an earlier stray command byte left waiting for the
+// second half of its clear erases on the first byte of this one, and answers
+// only when the erase is over, long after the echo wait: the final answer is
+// listened for, that is a clear done, and nothing more is sent that would
+// start another.
 TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
-    SimulatedPort port(devsim::MakeActionModel("defectoscope-clear"), kLineFormat8N1, 1);
-    const uint8_t stray = 2;
-    ASSERT_EQ(ComWrite(&stray, 1, 100), 1);
-    uint8_t echo = 0;
-    ASSERT_EQ(ComRead(&echo, 1, 5000), 1);
-    {
-        DialogScript user({Press("OKBtn")});
-        RunDeviceAction(ctx, "ФЕЛ-ОРП");
+    const struct {
+        const char* model;
+        const char* simulated;
+        uint8_t command;
+        bool defectoscope;  // confirmed in "Очистка памяти", or else in a question
+        const char* status;
+    } cases[] = {
+        {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена"},
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, "Память стерта"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        status.clear();
+        SimulatedPort port(devsim::MakeActionModel(c.simulated), kLineFormat8N1, 1);
+        port.sim().WithModel(
+            [](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = kEraseMs; });
+        ASSERT_EQ(ComWrite(&c.command, 1, 100), 1);
+        uint8_t echo = 0;
+        ASSERT_EQ(ComRead(&echo, 1, 5000), 1);
+        {
+            DialogScript user(c.defectoscope ? std::vector<DialogScript::Step>{Press("OKBtn")}
+                                             : std::vector<DialogScript::Step>{},
+                              c.defectoscope ? std::deque<bool>{} : std::deque<bool>{true});
+            RunDeviceAction(ctx, c.model);
+        }
+        EXPECT_EQ(Settled(port.sim()), (Bytes{c.command, c.command}));
+        EXPECT_EQ(LastStatus(), c.status);
+        EXPECT_EQ(ClearsDone(port.sim()), 1);
+        EXPECT_FALSE(port.sim().WithModel(
+            [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearArmed; }));
     }
-    EXPECT_EQ(Settled(port.sim()), (Bytes{2, 2}));
-    EXPECT_EQ(LastStatus(), "Память очищена");
-    EXPECT_EQ(ClearsDone(port.sim()), 1);
-    EXPECT_FALSE(port.sim().WithModel(
-        [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearArmed; }));
 }
 
 TEST_F(DeviceActions, AnUnopenablePortIsReported) {
@@ -445,22 +511,28 @@ TEST_F(DeviceActions, AnUnopenablePortIsReported) {
 }
 
 // The BCD clock the gauge answers with: flags above the hour's and the
-// month's tens are not part of them.
+// month's tens are not part of them. ЛОФ-И2 is judged by its answer to the
+// write; ТЕВО-42, whose answer means nothing, by its clock read back.
 TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
     struct Case {
         const char* model;
         uint8_t ack;
         const char* button;
         bool liveTest;
+        bool keeps = true;  // the gauge's clock takes the time written
     };
     const Case cases[] = {
         {"ЛОФ-И2", 0, "OKBtn", true},
-        {"ЛОФ-И2", 1, "OKBtn", false},  // refused: no live test
-        {"ТЕВО-42", 1, "OKBtn", true},  // its answer is not looked at
+        {"ЛОФ-И2", 1, "OKBtn", false},         // refused: no live test
+        {"ТЕВО-42", 1, "OKBtn", true},         // set, whatever it answers
+        {"ТЕВО-42", 0, "OKBtn", true, false},  // not set, however it answers
         {"ЛОФ-И2", 1, "CancelBtn", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.model) + " ack " + std::to_string(c.ack) + " " + c.button);
+        const bool tevo = std::string(c.model) == "ТЕВО-42";
+        const bool set = std::string(c.button) == "OKBtn";
+        SCOPED_TRACE(std::string(c.model) + " ack " + std::to_string(c.ack) + " " + c.button +
+                     (c.keeps ? "" : " not kept"));
         windows = {};
         status.clear();
         SimulatedPort port(devsim::MakeActionModel("gauge-clock"), kLineFormat8N1, 1);
@@ -468,9 +540,11 @@ TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
             auto& s = static_cast<ActionModel&>(m);
             s.clock = {0x59, 0x58, 0x80 | 0x23, 0x01, 0x31, 0x80 | 0x12, 0x99};
             s.clockAck = c.ack;
+            s.keepsClock = c.keeps;
         });
         std::vector<std::string> device;
         std::vector<std::string> computer;
+        std::vector<std::string> messages;
         {
             DialogScript user({[&](QDialog& d) {
                 for (const char* f : {"DH", "DM", "DS", "DD", "DMO", "DY"})
@@ -481,6 +555,7 @@ TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
             }});
             RunDeviceAction(ctx, c.model);
             EXPECT_EQ(user.shown, std::vector<std::string>{"Время"});
+            messages = user.messages;
         }
         EXPECT_EQ(device, (std::vector<std::string>{"23", "58", "59", "31", "12", "2099"}));
         const std::time_t now = std::time(nullptr);
@@ -489,15 +564,19 @@ TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
         EXPECT_EQ(computer[5], std::to_string(local.tm_year + 1900));
 
         const Bytes sent = Settled(port.sim());
-        if (std::string(c.button) == "CancelBtn") {
+        std::tm written{};
+        if (!set) {
             EXPECT_EQ(sent, Text("t"));
         } else {
-            ASSERT_EQ(sent.size(), 9u) << ::testing::PrintToString(sent);
+            // ТЕВО-42's clock is read back after the write.
+            ASSERT_EQ(sent.size(), tevo ? 10u : 9u) << ::testing::PrintToString(sent);
             EXPECT_EQ(sent[0], 't');
             EXPECT_EQ(sent[1], 'T');
             EXPECT_EQ(sent[5], 0);
+            if (tevo) {
+                EXPECT_EQ(sent[9], 't');
+            }
             // Seconds .. year of the computer's clock in BCD, taken a moment ago.
-            std::tm written{};
             auto bcd = [](uint8_t b) { return (b >> 4) * 10 + (b & 15); };
             written.tm_sec = bcd(sent[2]);
             written.tm_min = bcd(sent[3]);
@@ -506,24 +585,37 @@ TEST_F(DeviceActions, GaugeClockIsShownAndSetFromTheComputer) {
             written.tm_mon = bcd(sent[7]) - 1;
             written.tm_year = bcd(sent[8]) + 100;
             written.tm_isdst = -1;
-            EXPECT_LE(std::abs(std::difftime(now, std::mktime(&written))), 10.0);
+            std::tm copy = written;
+            EXPECT_LE(std::abs(std::difftime(now, std::mktime(&copy))), 10.0);
         }
-        // A refusal is told even where the live test follows it.
-        if (std::string(c.button) == "OKBtn") {
-            EXPECT_EQ(LastStatus(), c.ack == 0 ? "Время прибора установлено"
-                                               : "Ошибка установки времени прибора");
+        if (set && !c.keeps) {
+            // What the gauge shows against what was set, where the user
+            // looks before the live test covers the status bar.
+            char setText[40];
+            std::snprintf(setText, sizeof setText, "%02d:%02d:%02d %02d.%02d.%04d", written.tm_hour,
+                          written.tm_min, written.tm_sec, written.tm_mday, written.tm_mon + 1,
+                          written.tm_year + 1900);
+            const std::string told =
+                "Время прибора не установлено: прибор показывает 23:58:59 31.12.2099, "
+                "установлено " +
+                std::string(setText);
+            EXPECT_EQ(LastStatus(), told);
+            EXPECT_EQ(messages, std::vector<std::string>{told});
+        } else if (set) {
+            EXPECT_EQ(LastStatus(), c.ack == 0 || tevo ? "Время прибора установлено"
+                                                       : "Ошибка установки времени прибора");
+            EXPECT_TRUE(messages.empty());
         }
-        EXPECT_EQ(windows.opened,
-                  c.liveTest ? std::vector<std::string>{std::string(c.model) == "ТЕВО-42" ? "tevo42"
-                                                                                          : "gauge"}
-                             : std::vector<std::string>{});
+        EXPECT_EQ(windows.opened, c.liveTest ? std::vector<std::string>{tevo ? "tevo42" : "gauge"}
+                                             : std::vector<std::string>{});
         EXPECT_FALSE(PortHandle.IsOpen());
     }
 }
 
 // The whole instruments: "Установить" sets the clock, which "Прибор" then
 // reads back as the computer's; an instrument that does not answer the read
-// or the write is told, a set one too.
+// or the write is told, a set one too. ТЕВО-42 is judged by its clock, so a
+// write it does not answer but takes is a set.
 TEST_F(DeviceActions, GaugeClockSetIsReadBackAndAMissingAnswerTold) {
     const struct {
         const char* profile;
@@ -535,6 +627,7 @@ TEST_F(DeviceActions, GaugeClockSetIsReadBackAndAMissingAnswerTold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
+        const bool tevo = std::string(c.model) == "ТЕВО-42";
         SimulatedPort port(devsim::MakeByteMemoryModel(c.profile), kLineFormat8N1, 1);
         // Shows what the dialog shows, then presses button.
         std::vector<std::string> device;
@@ -566,12 +659,29 @@ TEST_F(DeviceActions, GaugeClockSetIsReadBackAndAMissingAnswerTold) {
         EXPECT_EQ(device[5], std::to_string(local.tm_year + 1900));
         EXPECT_EQ(device[4], std::to_string(local.tm_mon + 1));
 
-        // No answer to the write: told, in a message too.
+        // No answer to the write: told, in a message too; ТЕВО-42's clock
+        // read back shows it set all the same.
         port.sim().AddFault({devsim::FaultKind::NoReply, 'T'});
-        const std::vector<std::string> messages = run("OKBtn");
+        std::vector<std::string> messages = run("OKBtn");
+        if (tevo) {
+            EXPECT_EQ(LastStatus(), "Время прибора установлено");
+            EXPECT_TRUE(messages.empty());
+            // Neither the write nor the read back answered.
+            port.sim().AddFault({devsim::FaultKind::NoReply, 'T'});
+            port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .code = 't', .skip = 1});
+            messages = run("OKBtn");
+        }
         EXPECT_EQ(LastStatus(), "Нет связи с прибором");
         EXPECT_EQ(messages,
                   std::vector<std::string>{"Нет связи с прибором: время прибора не установлено"});
+        if (tevo) {
+            // The write answered, the clock read back did not: not known set.
+            port.sim().AddFault({.kind = devsim::FaultKind::NoReply, .code = 't', .skip = 1});
+            messages = run("OKBtn");
+            EXPECT_EQ(LastStatus(), "Нет связи с прибором");
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{"Нет связи с прибором: время прибора не проверено"});
+        }
         // No answer to the read: the dialog says so over its empty row.
         port.sim().AddFault({devsim::FaultKind::NoReply, 't'});
         run("CancelBtn");

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <stop_token>
 #include <thread>
 
@@ -106,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdentCase{"id-privyazchik", "ПРИВЯЗЧИК", kUntouched, kUntouched},
         IdentCase{"id-ir-reader", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", kUntouched, kUntouched},
         IdentCase{"id-veron", "ВЕРОН", 128, 17297280, true, 460800},
+        IdentCase{"id-veron-stray", "ВЕРОН", 128, 17297280, true, 460800},
         IdentCase{"id-lof3-s", "ЛОФ3-С", 10, 8388608, true, 460800},
         IdentCase{"id-lof3-t", "ЛОФ3-Т", 16, 8388608, true, 1500000},
         // Answering at 460800 too, "LOF3T" is still not taken for "LOF3" and a zero.
@@ -234,6 +238,104 @@ TEST_F(SearchTest, StopEndsTheSearchWithinOneProbe) {
     EXPECT_FALSE(PortHandle.IsOpen());
 }
 
+// A byte that proves nothing (a glitch, a cut answer) leaves the search on its
+// way to the Modbus probes, which find the tool behind it; what proves a
+// single-byte instrument is there keeps every Modbus frame off its port,
+// since it would take the frame's bytes for commands.
+struct StrayCase {
+    const char* what;
+    // A ВЕРОН whose line answers the noise stretch that ends in `after`
+    // (after skipping as many such stretches) with `stray`.
+    uint8_t after = 0;
+    int skip = 0;
+    std::vector<uint8_t> stray{};
+    // Otherwise a single-byte instrument made by this.
+    std::function<std::unique_ptr<devsim::Model>()> instrument{};
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class StrayBytes : public SearchTest, public ::testing::WithParamInterface<StrayCase> {};
+
+bool HeardAModbusFrame(const std::vector<uint8_t>& heard) {
+    const std::vector<uint8_t> request{0x01, 0x03, 0x10, 0x15};
+    return std::search(heard.begin(), heard.end(), request.begin(), request.end()) != heard.end();
+}
+
+TEST_P(StrayBytes, ModbusToolFoundAndProvedInstrumentNeverFramed) {
+    const StrayCase& c = GetParam();
+    const bool modbus = !c.instrument;
+    std::unique_ptr<devsim::Model> model = modbus ? devsim::MakeModel("id-veron") : c.instrument();
+    if (modbus) {
+        auto left = std::make_shared<int>(c.skip);
+        auto done = std::make_shared<bool>(false);
+        model->onNoise = [c, left, done](devsim::Model&, std::span<const uint8_t> noise) {
+            if (*done || noise.back() != c.after) return devsim::Reply{};
+            if ((*left)-- > 0) return devsim::Reply{};
+            *done = true;
+            return devsim::Reply{c.stray, 0};
+        };
+    }
+    devsim::Simulator& sim = Add(std::move(model));
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    if (modbus) {
+        ASSERT_TRUE(out.found);
+        EXPECT_EQ(TakeOverIdentity(*out.found, out.port),
+                  "ВЕРОН №" + std::to_string(devsim::kIdentificationDeviceNumber) + " найден");
+        // The line did answer what it was meant to.
+        EXPECT_GE(sim.RepliesSent(), 2u);
+    } else {
+        EXPECT_FALSE(out.found) << out.found->model;
+        EXPECT_FALSE(HeardAModbusFrame(sim.Received()));
+    }
+}
+
+std::unique_ptr<devsim::Model> Replies(std::map<uint8_t, std::vector<uint8_t>> replies) {
+    auto m = std::make_unique<devsim::Model>("single-byte");
+    for (auto& [code, reply] : replies) m->AddFixedReply(code, reply);
+    return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryProbe, StrayBytes,
+    ::testing::Values(
+        StrayCase{"0x00 to the first V", 'V', 0, {0x00}},
+        StrayCase{"a byte to the first 5", '5', 0, {0x35}},
+        StrayCase{"a byte to 0x18", 0x18, 0, {0x00}},
+        StrayCase{"two bytes to 0x18, none to 0x16", 0x18, 0, {0x00, 0x00}},
+        StrayCase{"a byte to t", 't', 0, {0xFF}},
+        StrayCase{"a quote to the wake-up with another byte", 't', 1, {'"', 0x00}},
+        StrayCase{"a byte to U", 'U', 0, {0x00}},
+        StrayCase{"an identification cut short", 'V', 0, {'P', 'E', 'L', '3'}},
+        StrayCase{"a depth recorder that wakes but does not tell its name",
+                  0,
+                  0,
+                  {},
+                  [] {
+                      auto m = devsim::MakeActionModel("depth-recorder");
+                      m->tellsName = false;
+                      return std::unique_ptr<devsim::Model>(std::move(m));
+                  }},
+        StrayCase{"a counter that answers 0x01 and 0x07 but not 0x06",
+                  0,
+                  0,
+                  {},
+                  [] {
+                      return Replies({{0x01, {1, 2}}, {0x07, {3, 4}}});
+                  }},
+        StrayCase{"a gamma tool that answers 0x01 with its voltage",
+                  0,
+                  0,
+                  {},
+                  [] {
+                      return Replies({{0x01, {200}}});
+                  }},
+        StrayCase{"a whole identification at another length", 0, 0, {}, [] {
+                      return Replies({{'V', {'P', 'E', 'L', '3', '2', 'V', '2', '0', '0'}}});
+                  }}));
+
 // An instrument silent to every probe has heard the Modbus frames, whose last
 // byte (0x02 of the CRC) is the first half of a defectoscope's clear: the
 // search does not leave that clear waiting for its second half.
@@ -249,6 +351,19 @@ TEST_F(SearchTest, SilentInstrumentIsNotLeftHalfwayThroughAClear) {
         EXPECT_FALSE(s.clearArmed);
         EXPECT_EQ(s.clearsDone, 0);
     });
+}
+
+// The 'V' sent after the Modbus probes of a port where nothing answered is
+// read as the first one is: an instrument that missed the first names itself.
+TEST_F(SearchTest, LastVIsReadAgainstTheIdentifications) {
+    devsim::Simulator& sim = Add("id-goz");
+    sim.AddFault({.kind = devsim::FaultKind::NoReply, .code = uint8_t('V')});
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ГОЗ");
+    const std::vector<uint8_t> heard = sim.Received();
+    EXPECT_TRUE(HeardAModbusFrame(heard));
+    EXPECT_EQ(heard.back(), 'V');
 }
 
 // What the search sends must never make an instrument clear its memory,

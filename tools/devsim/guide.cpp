@@ -109,9 +109,15 @@ constexpr GuideEntry kGuide[] = {
     {"dielectric-actions", "ДИЭЛЬКОМЕТР",
      "a piece for the tests: its number (19, 20), memory clear (2) and memory stream (4)", false,
      true},
-    {"infrared-clear", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "a piece for the tests: the memory clear ('E')",
+    {"infrared-clear", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+     "a piece for the tests: the memory clear ('E'); a clear waiting for its second byte is "
+     "dropped by any other byte",
      false, true},
-    {"defectoscope-clear", "ФЕЛ-ОРП1", "a piece for the tests: the memory clear (2)", false, true},
+    {"defectoscope-clear", "ФЕЛ-ОРП1",
+     "a piece for the tests: the memory clear (2); a clear waiting for its second byte is "
+     "dropped by any other byte, which is assumed of the instruments: the device search's last "
+     "'V', after the Modbus probes, rests on it",
+     false, true},
     {"gauge-clock", "ЛОФ-И2", "a piece for the tests: the clock ('t', 'T')", false, true},
     {"tool-clock", "ЛОФ3-Т", "a piece for the tests: the clock registers 0x1025..0x1028", false,
      true},
@@ -139,6 +145,10 @@ constexpr GuideEntry kGuide[] = {
     {"id-privyazchik", "ПРИВЯЗЧИК", kIdentification, false, true},
     {"id-ir-reader", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", kIdentification, false, true},
     {"id-veron", "ВЕРОН", kIdentification, false, true},
+    {"id-veron-stray", "ВЕРОН",
+     "a piece for the tests: id-veron on a line that answers the first 'V' with a stray 0x00; "
+     "\"Поиск прибора\" still finds it",
+     false, true},
     {"id-lof3-s", "ЛОФ3-С", kIdentification, false, true},
     {"id-lof3-t", "ЛОФ3-Т", kIdentification, false, true},
     {"id-keb6", "КЕБ6", kIdentification, false, true},

@@ -1,5 +1,6 @@
 #include "devsim/identification.h"
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -132,6 +133,16 @@ void AddIdentificationModels(std::map<std::string, ModelFactory, std::less<>>& r
     r["id-ir-reader"] = CommandProfile("id-ir-reader", {{'U', Filler(7)}});
 
     r["id-veron"] = ModbusProfile("id-veron", ModbusTool::Veron, 460800);
+    r["id-veron-stray"] = [] {
+        std::unique_ptr<Model> m = ModbusProfile("id-veron-stray", ModbusTool::Veron, 460800)();
+        auto answered = std::make_shared<bool>(false);
+        m->onNoise = [answered](Model&, std::span<const uint8_t> noise) {
+            if (*answered || noise[0] != 'V') return Reply{};
+            *answered = true;
+            return Reply{{0x00}, 0};
+        };
+        return m;
+    };
     r["id-lof3-s"] = ModbusProfile("id-lof3-s", ModbusTool::Lof3S, 460800);
     r["id-lof3-t"] = ModbusProfile("id-lof3-t", ModbusTool::Lof3T, 1500000);
     r["id-keb6"] = ModbusProfile("id-keb6", ModbusTool::Keb6, 1500000);

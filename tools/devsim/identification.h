@@ -17,6 +17,8 @@
 //   id-privyazchik              answers the second wake-up only
 //   id-ir-reader                'U' -> 7 bytes
 //   id-veron, id-lof3-s         Modbus, identification at 0x1015, at 460800 baud only
+//   id-veron-stray              id-veron on a line that answers the first 'V' with a
+//                               stray 0x00
 //   id-lof3-t, id-keb6, id-keb7 Modbus, the same at 1500000 baud only
 
 #include <functional>

@@ -93,6 +93,10 @@ class Model {
     // a hook may return an exception code (not 0) to refuse the request.
     std::function<uint8_t(Model&, uint16_t first, uint16_t count)> beforeRead;
     std::function<uint8_t(Model&, uint16_t first, uint16_t count)> afterWrite;
+    // What the line of a Modbus instrument sends back for bytes that make no
+    // frame for it (a single-byte probe, say): a stray byte of an adapter or
+    // a glitch. Unset: nothing.
+    std::function<Reply(Model& model, std::span<const uint8_t> noise)> onNoise;
 
     std::map<uint8_t, Command> commands;
     // Set while the instrument waits for the second half of a two-step

@@ -14,7 +14,8 @@ ActionModel& State(Model& m) {
 
 // The two-step clear: the command byte is echoed, the same byte again as the
 // very next one starts the erase, and one byte tells how it ended; any other
-// next byte drops the clear.
+// next byte drops the clear. That last is what the instruments are assumed to
+// do, not known of them; the device search's last 'V' rests on it.
 void AddClearCommand(ActionModel& m, uint8_t code) {
     m.commands[code] = Command{0, [code](Model& model, std::span<const uint8_t>) {
                                    ActionModel& s = State(model);
@@ -73,7 +74,7 @@ std::unique_ptr<Model> GaugeClockModel() {
                                }};
     m->commands['T'] = Command{7, [](Model& model, std::span<const uint8_t> a) {
                                    ActionModel& s = State(model);
-                                   std::copy(a.begin(), a.end(), s.clock.begin());
+                                   if (s.keepsClock) std::copy(a.begin(), a.end(), s.clock.begin());
                                    return Reply{{s.clockAck}, 0};
                                }};
     return m;

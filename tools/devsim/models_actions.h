@@ -44,8 +44,10 @@ class ActionModel : public Model {
     // Clock of the single-byte gauges: second, minute, hour, weekday, day,
     // month, year − 2000, each packed BCD, as 't' answers it.
     std::array<uint8_t, 7> clock{0x07, 0x05, 0x13, 0x03, 0x09, 0x10, 0x24};
-    // The answer to a clock write.
+    // The answer to a clock write, and whether the clock takes the time
+    // written (a gauge whose clock chip does not keep it answers all the same).
     uint8_t clockAck = 0;
+    bool keepsClock = true;
 
     // Dielectric meter number.
     uint8_t number = 17;

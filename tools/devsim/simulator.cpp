@@ -373,7 +373,13 @@ void Simulator::ParseModbus(Clock::time_point now, bool gapPassed) {
 
 void Simulator::OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point now) {
     Model& m = *model_;
-    if (unplugged_ || !CrcMatches(frame) || frame[0] != m.slaveAddress) return;
+    if (unplugged_) return;
+    if (!CrcMatches(frame)) {
+        if (m.onNoise && !frame.empty())
+            Send(m.onNoise(m, frame), frame[0], std::nullopt, frame.size(), frameStart_, now);
+        return;
+    }
+    if (frame[0] != m.slaveAddress) return;
     const uint8_t function = frame[1];
     if (UnplugRequested(function, frame.size() >= 4 ? std::optional(Word(frame, 2)) : std::nullopt))
         return;
