@@ -82,12 +82,12 @@ struct PlanPaintState {
     // The idle paint puts the clean picture back when the pointer is over the
     // surface (the survey's cross-hair is drawn over it afterwards).
     bool restoreUnderPointer = true;
-    // Curves fitted before their window showed, at these lengths: a
-    // relayout that finds such a surface at another length, once the
-    // legends have taken their room, scales the value axis of every curve
-    // on it so that the ends of the plot show the values they showed at the
-    // fitted length (a window fitted at one size and shown at another shows
-    // its whole curves), and the entry takes the new length.
+    // Surfaces whose curves keep their value ranges, at the lengths they
+    // were last laid out at: a relayout that finds such a surface at another
+    // length, once the legends have taken their room, scales the value axis
+    // of every curve on it so that the ends of the plot show the values they
+    // showed before (a window fitted at one size and shown or resized to
+    // another shows its whole curves), and the entry takes the new length.
     std::vector<FittedLength>* fitted = nullptr;
 };
 

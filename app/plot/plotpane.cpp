@@ -1,8 +1,6 @@
 #include "plot/plotpane.h"
 
-#include <QApplication>
 #include <QMouseEvent>
-#include <QPointer>
 #include <cstring>
 
 #include "base/recordnames.h"
@@ -162,43 +160,8 @@ void PlotPane::Paint(grafon::WindowCanvas* canvas, const int32_t box[4]) {
     painted_ = 1;
 }
 
-namespace {
-
-// Empties a list at the user's first press of a key or a mouse button in a
-// window (or a wheel turn), and stops watching then.
-class FirstInputWatch : public QObject {
-  public:
-    FirstInputWatch(QWidget* window, std::vector<FittedLength>& list)
-        : window_(window), list_(list) {
-        qApp->installEventFilter(this);
-    }
-    ~FirstInputWatch() override { qApp->removeEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        const QEvent::Type t = e->type();
-        if (t != QEvent::MouseButtonPress && t != QEvent::KeyPress && t != QEvent::Wheel)
-            return false;
-        auto* w = qobject_cast<QWidget*>(o);
-        if (w && window_ && (w == window_ || window_->isAncestorOf(w))) {
-            list_.clear();
-            qApp->removeEventFilter(this);
-        }
-        return false;
-    }
-
-  private:
-    QPointer<QWidget> window_;
-    std::vector<FittedLength>& list_;
-};
-
-}  // namespace
-
 void PlotPane::KeepFittedRanges() {
     fitted_ = FittedLengths(PaintState());
-    fittedUntilInput_.reset();
-    if (box_ && qApp)
-        fittedUntilInput_ = std::make_unique<FirstInputWatch>(box_->window(), fitted_);
 }
 
 void PlotPane::LayOut() {

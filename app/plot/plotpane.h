@@ -14,7 +14,6 @@
 
 #include <QEvent>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,11 +198,12 @@ class PlotPane {
     void Paint();
     // The same into another canvas and box (top, left, bottom, right).
     void Paint(grafon::WindowCanvas* canvas, const int32_t box[4]);
-    // Keeps the value ranges the curves are fitted to now, at the lengths of
-    // the plot now, while the size of the shown window changes, until the
-    // user's first press of a key or a mouse button in the window: a window
-    // fitted before it shows shows its whole curves at whatever size the
-    // desktop gives it, first or a moment later.
+    // From now on a change of the shown plot's size keeps the value range
+    // each curve shows: a window fitted before it shows shows its whole
+    // curves at whatever size the desktop gives it, and no resize later
+    // cuts a curve or leaves it smaller after the window is sized back. A
+    // scale set later (a fit, a zoom, a typed bound) is kept as set at the
+    // size it was set at.
     void KeepFittedRanges();
     // Lays the plan out at the box's own size and draws nothing (LayOutPlan);
     // the next paint lays out again and draws.
@@ -240,5 +240,4 @@ class PlotPane {
     uint8_t pickedKind_ = 0;
     unsigned long element_ = 0;
     std::vector<FittedLength> fitted_;
-    std::unique_ptr<QObject> fittedUntilInput_;
 };

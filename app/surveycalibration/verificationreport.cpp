@@ -52,7 +52,7 @@ std::optional<float> AskUpperLimit(QWidget* parent) {
     for (;;) {
         TInputNumber dialog(parent);
         dialog.setWindowTitle("Верхний предел давления");
-        dialog.NUMBER->setText(QString());
+        ShowValueHint(dialog);
         if (dialog.ShowModal() != kModalOk) return std::nullopt;
         const std::optional<float> limit = ParseUserNumber(dialog.NUMBER->text());
         if (limit && *limit > 0) return limit;
@@ -91,9 +91,9 @@ std::string VerificationReportText(const std::string& model, unsigned number, st
     localtime_r(&when, &t);
     char header[256];
     std::snprintf(header, sizeof header,
-                  "Протокол поверки прибора %s №%u от %d %s %d %d:%d:%d\r\n\r\n", model.c_str(),
-                  number, t.tm_mday, kMonths[size_t(t.tm_mon) % 12], t.tm_year + 1900, t.tm_hour,
-                  t.tm_min, t.tm_sec);
+                  "Протокол поверки прибора %s №%u от %d %s %d %02d:%02d:%02d\r\n\r\n",
+                  model.c_str(), number, t.tm_mday, kMonths[size_t(t.tm_mon) % 12],
+                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     std::string text = header;
     text += "Эталонное давление,МПа | Относительная погрешность измерения\r\n";
     std::optional<float> largest;

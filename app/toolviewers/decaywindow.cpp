@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/numberdialog.h"
 #include "base/recordnames.h"
@@ -220,10 +221,9 @@ void TOSCILLFORM::FitChannels(DATAFLOATDIM& s, PLANSHET& surface) {
     b->SCALEA = NonZero(lengthA ? float(s.NumbFltEl() / lengthA) : 0);
 }
 
-void TOSCILLFORM::FitToRow(DATAFLOATDIM& s, PLANSHET& surface) {
-    DrawBlockFltDim* b = DrawBlockDimOf(s.PencilCurrent());
+std::optional<std::pair<float, float>> TOSCILLFORM::RowSpan(DATAFLOATDIM& s) const {
     const float* row = Row(s, element_);
-    if (!b || !row) return;
+    if (!row) return std::nullopt;
     float lo = FLT_MAX, hi = -FLT_MAX;
     for (unsigned long c = 0; c < s.NumbFltEl(); ++c) {
         uint32_t bits;
@@ -233,10 +233,28 @@ void TOSCILLFORM::FitToRow(DATAFLOATDIM& s, PLANSHET& surface) {
         lo = std::min(lo, row[c]);
         hi = std::max(hi, row[c]);
     }
-    if (lo > hi) return;
-    const double span = OrdinateSpan(surface);
+    if (lo > hi) return std::nullopt;
+    return std::pair{lo, hi};
+}
+
+void TOSCILLFORM::FitToRow(DATAFLOATDIM& s, PLANSHET& surface) {
+    DrawBlockFltDim* b = DrawBlockDimOf(s.PencilCurrent());
+    const std::optional<std::pair<float, float>> span = RowSpan(s);
+    if (!b || !span) return;
+    const auto [lo, hi] = *span;
+    const double length = OrdinateSpan(surface);
     b->BEGGRENO = lo;
-    b->SCALEO = NonZero(span ? float((double(hi) - lo) / span) : 0);
+    b->SCALEO = NonZero(length ? float((double(hi) - lo) / length) : 0);
+}
+
+bool TOSCILLFORM::HoldsRow(DATAFLOATDIM& s, PLANSHET& surface) const {
+    const DrawBlockFltDim* b = DrawBlockDimOf(s.PencilCurrent());
+    const std::optional<std::pair<float, float>> span = RowSpan(s);
+    if (!b || !span) return true;
+    const double bottom = b->BEGGRENO, top = bottom + double(b->SCALEO) * OrdinateSpan(surface);
+    // What a fit rounds off is held.
+    const double slack = 1e-5 * std::max({std::fabs(top - bottom), std::fabs(top), 1e-30});
+    return span->first >= bottom - slack && span->second <= top + slack;
 }
 
 void TOSCILLFORM::FillLists() {
@@ -261,8 +279,15 @@ void TOSCILLFORM::UpDownOSCILLClick(int by) {
         for (DATAFLOATDIM* s : series) last = std::min(last, std::max(s->NumbElements(), 1UL) - 1);
         if (by > 0 && element_ < last) ++element_;
         if (by < 0 && element_ > 1) --element_;
-        INDEXOSCILL->setText(
-            QString::fromStdString(Printf("%.3f", series.front()->GetIndex(element_, 1))));
+        DATAFLOATDIM& first = *series.front();
+        INDEXOSCILL->setText(QString::fromStdString(Printf("%.3f", first.GetIndex(element_, 1))));
+        ui_->IndexLabel->setText(Contains(first.TypeIndex(), "время") ? "Время отсчёта, мин"
+                                                                      : "Глубина отсчёта, м");
+        // The value scales stay while they hold the row shown; a row that
+        // runs past either end is fitted. A zoomed view stays as zoomed.
+        if (PLANSHETWINDOWS98HND* surface = ViewSurface(); surface && !pane_.Zoomed())
+            for (DATAFLOATDIM* s : series)
+                if (!HoldsRow(*s, *surface)) FitToRow(*s, *surface);
     }
     FillLists();
     FullRedraw();

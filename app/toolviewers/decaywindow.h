@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grafon/datafloatdimvis.h"
@@ -77,7 +78,9 @@ class TOSCILLFORM : public QDialog, public BoxMouseHandler {
     unsigned long CurrentElement() const { return element_; }
     void SetCurrentElement(unsigned long element);
     // One step: +1 "next", −1 "previous", inside every series' own
-    // elements; then the index, the lists and a full repaint.
+    // elements; then the sample's time (or depth) with its unit, the lists,
+    // a fit of every series whose scale does not hold its new row (unless
+    // the view is zoomed), and a full repaint.
     void UpDownOSCILLClick(int by);
     void Timer1Timer() { UpDownOSCILLClick(+1); }
     void AutoClick();
@@ -121,7 +124,11 @@ class TOSCILLFORM : public QDialog, public BoxMouseHandler {
 
     // The channels 0 .. NumbFltEl along the surface's abscissa.
     void FitChannels(DATAFLOATDIM& s, PLANSHET& surface);
+    // The smallest and the largest channel value of the row shown.
+    std::optional<std::pair<float, float>> RowSpan(DATAFLOATDIM& s) const;
     void FitToRow(DATAFLOATDIM& s, PLANSHET& surface);
+    // Whether the series' value scale spans the row shown.
+    bool HoldsRow(DATAFLOATDIM& s, PLANSHET& surface) const;
     void FillLists();
     void Band(POSITIONPOINT a, POSITIONPOINT b);
 

@@ -1,8 +1,10 @@
 #include "viewers/viewerprotocols.h"
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "base/dlgklbtabl.h"
@@ -235,34 +237,46 @@ GaugeTestText GaugeTest(const std::vector<ProtocolCurve>& curves, const GaugeTes
             out.cancelled = true;
             return out;
         }
-        out.text +=
-            "Давление, задаваемое грузопоршневым манометром | Относительная погрешность "
-            "измерения\n";
-        for (size_t k = 0; k < c.pairs.size(); ++k) {
+        std::string block = kGaugeTestHeading;
+        bool measured = false;
+        for (size_t k = 0; k < c.pairs.size() && !out.ended; ++k) {
             const MarkPair& pair = c.pairs[k];
             if (pair.second <= pair.first || pair.second >= c.values.size()) continue;
             const auto [lo, hi] = std::minmax_element(c.values.begin() + long(pair.first) + 1,
                                                       c.values.begin() + long(pair.second) + 1);
             const std::optional<double> ref =
                 q.reference ? q.reference(unsigned(k + 1)) : std::nullopt;
-            if (!ref) continue;
+            if (!ref) {
+                out.ended = true;
+                break;
+            }
             const float reference = float(*ref);
             const float e = std::fabs(*lo - reference) > std::fabs(*hi - reference) ? *lo : *hi;
             const float rel = std::fabs(e - reference) / upper * 100;
             worst = worst ? std::max(*worst, rel) : rel;
-            char line[160];
-            std::snprintf(line, sizeof line, "%.3f |      %.3f%%\n", double(reference),
-                          double(rel));
-            out.text += line;
-            out.pointWritten = true;
+            block += GaugeTestLine(reference, rel);
+            measured = out.pointWritten = true;
         }
-        out.text += worst ? Printf("Максимальная относительная погрешность измерения %.3f%%\n",
-                                   double(*worst))
-                          : std::string(
-                                "Максимальная относительная погрешность измерения: "
-                                "ни одна точка не измерена\n");
+        // A block the user ended before its first point says nothing.
+        if (out.ended && !measured) break;
+        block += worst ? Printf("Максимальная относительная погрешность измерения %.3f%%\n",
+                                double(*worst))
+                       : std::string(
+                             "Максимальная относительная погрешность измерения: "
+                             "ни одна точка не измерена\n");
+        out.text += block;
+        if (out.ended) break;
     }
     return out;
+}
+
+std::string GaugeTestLine(float reference, float error) {
+    // The bar stands under the heading's bar.
+    const int width = int(QString::fromUtf8(kGaugeTestHeading).indexOf(" |"));
+    char line[160];
+    std::snprintf(line, sizeof line, "%*.3f |      %.3f%%\n", width, double(reference),
+                  double(error));
+    return line;
 }
 
 // ------------------------------------------------------------ viewer glue
@@ -322,10 +336,13 @@ std::optional<std::string> CalibrationRefusal(const std::string& model,
 }
 
 std::optional<std::string> GaugeTestRefusal(const std::vector<ProtocolCurve>& curves) {
-    if (std::ranges::any_of(curves, [](const ProtocolCurve& c) { return c.marks > 0; }))
-        return std::nullopt;
-    return std::string("Протокол поверки манометра не составлен: ни на одной кривой нет отметок. ") +
-           kHowToMark;
+    if (std::ranges::any_of(curves, HasPair)) return std::nullopt;
+    std::string why =
+        "Протокол поверки манометра не составлен: ни на одной кривой нет пары отметок. ";
+    // Room for the whole text at once.
+    why.reserve(why.size() + std::strlen(kHowToMark));
+    why += kHowToMark;
+    return why;
 }
 
 void CalibrationProtocol(CurveView& v, bool ctrl, const CalibrationProtocolOptions& options) {
@@ -358,14 +375,17 @@ void GaugeTestProtocol(CurveView& v) {
                        return std::nullopt;
                    }});
     if (test.cancelled) return;
+    if (!test.pointWritten) {
+        // Ended before its first point: the user knows, and there is nothing to keep.
+        if (!test.ended)
+            ShowWarning(v.Widget(),
+                        "Протокол поверки манометра не записан: ни одна точка не "
+                        "измерена, отметки каждой пары стоят на одной точке кривой.");
+        return;
+    }
     if (!SaveText(file, test.text)) {
         TellNotWritten(v, file);
         return;
     }
-    if (test.pointWritten)
-        Edit(v, file);
-    else
-        ShowWarning(v.Widget(), "Ни одна точка не измерена: ни для одной пары отметок не введено "
-                                "эталонное давление. Записаны только заголовки: " +
-                                    file.string());
+    Edit(v, file);
 }

@@ -51,21 +51,33 @@ struct GaugeTestQuestions {
     std::function<std::optional<double>(unsigned k)> reference;
 };
 
+// The heading line of a curve's block in the gauge test: two columns
+// parted by a bar.
+inline constexpr const char* kGaugeTestHeading =
+    "Давление, задаваемое грузопоршневым манометром | Относительная погрешность измерения\n";
+
 struct GaugeTestText {
     std::string text;  // UTF-8, "\n" line ends
     bool pointWritten = false;
     // The upper limit of the first curve was not given: nothing to write.
     bool cancelled = false;
+    // A reference was not given: the test ended there.
+    bool ended = false;
 };
 
 // For every curve with a mark: its upper limit (a cancelled one keeps the
-// previous curve's), the heading line, per pair with a reference the farther
-// of the pair's smallest and largest value from the reference (the larger on
-// a tie) and its error relative to the upper limit, and the closing line with
-// the largest error so far over all curves. A point whose reference was not
-// given, or whose pair encloses no element, is left out.
+// previous curve's), the heading line, per pair the farther of the pair's
+// smallest and largest value from its reference (the larger on a tie) and
+// its error relative to the upper limit, and the closing line with the
+// largest error so far over all curves. A pair that encloses no element is
+// left out. A cancelled reference ends the test: the text holds the blocks
+// before it and the points of its own block, closed.
 GaugeTestText GaugeTest(const std::vector<ProtocolCurve>& curves,
                         const GaugeTestQuestions& questions);
+
+// The line of one point: the reference right-aligned so that its bar
+// stands under the heading's, then the error in per cent.
+std::string GaugeTestLine(float reference, float error);
 
 // ------------------------------------------------------------ viewer glue
 
@@ -96,11 +108,12 @@ struct CalibrationProtocolOptions {
 // with a pair. Nothing when it can be made.
 std::optional<std::string> CalibrationRefusal(const std::string& model,
                                               const std::vector<ProtocolCurve>& curves);
-// Why the gauge test cannot be made: no curve carries a mark.
+// Why the gauge test cannot be made: no curve carries a pair of marks.
 std::optional<std::string> GaugeTestRefusal(const std::vector<ProtocolCurve>& curves);
 
 // Shift + left press on an empty place; ctrl: Ctrl was held as well.
 void CalibrationProtocol(CurveView& viewer, bool ctrl,
                          const CalibrationProtocolOptions& options = {});
-// Shift + right press on an empty place.
+// Shift + right press on an empty place. Writes the file only when a point
+// was measured.
 void GaugeTestProtocol(CurveView& viewer);

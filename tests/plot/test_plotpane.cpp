@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QWidget>
 #include <memory>
 
 #include "base/curverecord.h"
 #include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
+#include "grafon/legendflt.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "plot/plotpane.h"
@@ -127,6 +129,31 @@ TEST_F(TwoPanes, APanePicksOnlyItsOwnCurves) {
     // The lower pane's plan has no object there of its own.
     EXPECT_NE(lower_->pane.SeriesUnder(on), upper_->curve);
     for (const PickEntry& e : lower_->pane.Pick(on)) EXPECT_NE(e.object, upper_->curve);
+}
+
+// A pane that keeps its fitted value ranges keeps them through every
+// resize, before the user's first input in the window or after it: a box
+// made taller, a key pressed in the window and the box sized back show the
+// curve over the values it showed at first.
+TEST_F(TwoPanes, KeptRangesOutlastInputAndResizes) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    PlotPane& a = upper_->pane;
+    a.Paint();
+    a.KeepFittedRanges();
+    const LEGENDFLT* legend = upper_->curve->LegendFlt();
+    ASSERT_NE(legend, nullptr);
+    const float lower = legend->LowerValue, upper = legend->UpperValue;
+    ASSERT_LT(lower, upper);
+    for (const int height : {260, 150}) {
+        SCOPED_TRACE(height);
+        upper_->box->setGeometry(0, 0, 400, height);
+        a.Paint();
+        ASSERT_EQ(a.LastBox()[2], height);
+        EXPECT_FLOAT_EQ(legend->LowerValue, lower);
+        EXPECT_FLOAT_EQ(legend->UpperValue, upper);
+        QTest::keyClick(&window_, Qt::Key_A);
+    }
 }
 
 }  // namespace

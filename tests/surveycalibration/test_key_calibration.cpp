@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 #include "surveycalibration/keycalibration.h"
 #include "surveycalibration/labelpairs.h"
 #include "surveycalibration/register.h"
+#include "surveycalibration/verificationreport.h"
 
 namespace fs = std::filesystem;
 
@@ -335,10 +337,11 @@ struct ReportRun {
 
 // The report over "P,МПа" holding 10.02 between the labels 10 and 20 and
 // 30.1 between 30 and 40: the limits typed in turn, then the cells.
-ReportRun Report(TREALTIME_SURVEY_TOOL& w, std::vector<QString> limits,
+ReportRun Report(TREALTIME_SURVEY_TOOL& w, std::vector<const char*> limits,
                  std::vector<std::pair<QString, QString>> cells) {
     std::vector<DialogScript::Step> steps;
-    for (const QString& l : limits) steps.push_back(Fill({{"NUMBER", l}}, "OKBtn"));
+    // Each time empty, with the grey hint.
+    for (const char* l : limits) steps.push_back(Number("Верхний предел давления", l));
     steps.push_back([cells](QDialog& d) {
         auto& t = static_cast<TDlgKlbTabl&>(d);
         EXPECT_EQ(t.windowTitle(), "Параметры поверки");
@@ -411,6 +414,22 @@ TEST_F(VerificationReportTest, RowsAndLargestError) {
               "               10.0000 | 0.050%\r\n"
               "               30.5000 | 1.000%\r\n"
               "\r\nМаксимальная относительная погрешность 1.000%\r\n");
+}
+
+// The report's time is written with two digits each, as a clock shows it.
+TEST(VerificationReportText, TimeIsZeroPadded) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 7;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    t.tm_isdst = -1;
+    const std::string text = VerificationReportText("ВЕРОН", 7, std::mktime(&t), 40, {});
+    EXPECT_TRUE(
+        text.starts_with("Протокол поверки прибора ВЕРОН №7 от 7 Мар 2026 09:05:03\r\n\r\n"))
+        << text;
 }
 
 // A column without a reference is left out; with no column at all the

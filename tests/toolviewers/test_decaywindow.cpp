@@ -11,8 +11,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "defectoscope_editing.h"
 #include "grafon/legendflt.h"
@@ -46,6 +49,34 @@ bool OpenAt(TDATVIS_DEFORP* v, QPoint p, const std::function<void(TOSCILLFORM&)>
     // The shot that did not find a window runs here.
     QApplication::processEvents();
     return opened;
+}
+
+// Each coil's legend spans the smallest and the largest channel value of
+// the row shown, and no more than a little beyond; its channels run from
+// the plot's left end to its right end.
+void ExpectRowsWhole(TOSCILLFORM& w, const std::vector<DATAFLOATDIM*>& coils) {
+    PLANSHET* surface = w.ViewSurface();
+    for (DATAFLOATDIM* s : coils) {
+        SCOPED_TRACE(s->NameStr());
+        const float channels = float(s->NumbFltEl());
+        EXPECT_FLOAT_EQ(s->Point2PhysA(0, surface, 0), 0.0f);
+        EXPECT_NEAR(s->Point2PhysA(surface->LengthAbsciss(), surface, 0), channels,
+                    0.01f * channels);
+        const float* row = static_cast<const float*>(s->GetData(w.CurrentElement(), 1));
+        const auto [lo, hi] = std::minmax_element(row, row + s->NumbFltEl());
+        auto* legend = dynamic_cast<LEGENDFLTDIM*>(s->Legend());
+        ASSERT_NE(legend, nullptr);
+        EXPECT_FLOAT_EQ(legend->LowerValue, *lo);
+        EXPECT_GE(legend->UpperValue, *hi);
+        EXPECT_LT(legend->UpperValue - *hi, 0.02f * (*hi - *lo));
+    }
+}
+
+// The label of the sample's index field.
+QLabel* IndexLabel(TOSCILLFORM& w) {
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->buddy() == w.INDEXOSCILL) return l;
+    return nullptr;
 }
 
 class DecayWindow : public ::testing::Test {
@@ -231,29 +262,95 @@ TEST_F(DecayWindow, ReadOutAndBands) {
 TEST_F(DecayWindow, FirstViewShowsTheWholeRowShown) {
     ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        PLANSHET* surface = w.ViewSurface();
-        auto expectWhole = [&] {
-            for (DATAFLOATDIM* s : {v->BigCoil(), v->SmallCoil()}) {
-                SCOPED_TRACE(s->NameStr());
-                const float channels = float(s->NumbFltEl());
-                EXPECT_FLOAT_EQ(s->Point2PhysA(0, surface, 0), 0.0f);
-                EXPECT_NEAR(s->Point2PhysA(surface->LengthAbsciss(), surface, 0), channels,
-                            0.01f * channels);
-                const float* row = static_cast<const float*>(s->GetData(w.CurrentElement(), 1));
-                const auto [lo, hi] = std::minmax_element(row, row + s->NumbFltEl());
-                auto* legend = dynamic_cast<LEGENDFLTDIM*>(s->Legend());
-                ASSERT_NE(legend, nullptr);
-                EXPECT_FLOAT_EQ(legend->LowerValue, *lo);
-                EXPECT_GE(legend->UpperValue, *hi);
-                EXPECT_LT(legend->UpperValue - *hi, 0.02f * (*hi - *lo));
-            }
-        };
-        expectWhole();
+        ExpectRowsWhole(w, {v->BigCoil(), v->SmallCoil()});
         // The defectoscope window behind repaints (uncovered by a move, say):
         // the coils lent to "Спады" stay as "Спады" lays them out.
         SCOPED_TRACE("after the window behind repainted");
         v->FullRedraw();
-        expectWhole();
+        ExpectRowsWhole(w, {v->BigCoil(), v->SmallCoil()});
+    }));
+}
+
+// A step by the arrows to a row that runs past the scale fits the scale to
+// it; a step to a row the scale still holds keeps the scale. The field
+// beside the arrows is labelled with what it shows, the sample's time in
+// minutes.
+TEST_F(DecayWindow, StepsFitOnlyARowTheScaleDoesNotHold) {
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto* up = w.UpDownOSCILL->findChild<QToolButton*>("up");
+        auto* down = w.UpDownOSCILL->findChild<QToolButton*>("down");
+        ASSERT_TRUE(up && down);
+        // Each sample's row rises over the one before.
+        QTest::mouseClick(up, Qt::LeftButton);
+        EXPECT_EQ(w.CurrentElement(), 33u);
+        ExpectRowsWhole(w, {v->BigCoil(), v->SmallCoil()});
+        const DrawBlockFltDim fitted = *DrawBlockDimOf(v->BigCoil()->PencilCurrent());
+        QTest::mouseClick(down, Qt::LeftButton);
+        EXPECT_EQ(w.CurrentElement(), 32u);
+        const DrawBlockFltDim* kept = DrawBlockDimOf(v->BigCoil()->PencilCurrent());
+        EXPECT_EQ(kept->BEGGRENO, fitted.BEGGRENO);
+        EXPECT_EQ(kept->SCALEO, fitted.SCALEO);
+        // "Авто" steps the same way.
+        w.Auto->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.CurrentElement() >= 35; }, 20000));
+        w.Auto->click();
+        ExpectRowsWhole(w, {v->BigCoil(), v->SmallCoil()});
+        QLabel* index = IndexLabel(w);
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->text(), "Время отсчёта, мин");
+        EXPECT_EQ(w.INDEXOSCILL->text(),
+                  QString::asprintf("%.3f", v->BigCoil()->GetIndex(w.CurrentElement(), 1)));
+    }));
+}
+
+// No resize changes what the legends span, before the user's first input
+// or after it: made taller, stepped back by an arrow, and sized back, the
+// window shows every coil's row whole.
+TEST_F(DecayWindow, ResizeAndBackKeepsTheValueRanges) {
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        PLANSHET* surface = w.ViewSurface();
+        const std::vector<DATAFLOATDIM*> coils = {v->BigCoil(), v->SmallCoil()};
+        auto expectRanges = [&](const std::vector<std::pair<float, float>>& before) {
+            for (size_t i = 0; i < coils.size(); ++i) {
+                SCOPED_TRACE(coils[i]->NameStr());
+                auto* legend = dynamic_cast<LEGENDFLTDIM*>(coils[i]->Legend());
+                ASSERT_NE(legend, nullptr);
+                EXPECT_FLOAT_EQ(legend->LowerValue, before[i].first);
+                EXPECT_FLOAT_EQ(legend->UpperValue, before[i].second);
+            }
+        };
+        auto ranges = [&] {
+            std::vector<std::pair<float, float>> out;
+            for (DATAFLOATDIM* s : coils)
+                if (auto* legend = dynamic_cast<LEGENDFLTDIM*>(s->Legend()))
+                    out.emplace_back(legend->LowerValue, legend->UpperValue);
+            return out;
+        };
+        auto resize = [&](QSize size) {
+            const int before = surface->LengthOrdinat();
+            w.resize(size);
+            return QTest::qWaitFor([&] { return surface->LengthOrdinat() != before; }, 20000);
+        };
+        const QSize opened = w.size();
+        const auto atOpen = ranges();
+        ASSERT_EQ(atOpen.size(), coils.size());
+        ASSERT_TRUE(resize(opened + QSize(0, 300)));
+        expectRanges(atOpen);
+        QTest::mouseClick(w.UpDownOSCILL->findChild<QToolButton*>("down"), Qt::LeftButton);
+        EXPECT_EQ(w.CurrentElement(), 31u);
+        const auto stepped = ranges();
+        ASSERT_TRUE(resize(opened));
+        expectRanges(stepped);
+        for (DATAFLOATDIM* s : coils) {
+            SCOPED_TRACE(s->NameStr());
+            const float* row = static_cast<const float*>(s->GetData(w.CurrentElement(), 1));
+            const auto [lo, hi] = std::minmax_element(row, row + s->NumbFltEl());
+            auto* legend = dynamic_cast<LEGENDFLTDIM*>(s->Legend());
+            EXPECT_LE(legend->LowerValue, *lo);
+            EXPECT_GE(legend->UpperValue, *hi);
+        }
     }));
 }
 
@@ -264,11 +361,8 @@ TEST_F(DecayWindow, DefaultSizeLaysItsPartsSideBySide) {
     ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         EXPECT_EQ(w.size(), QSize(742, 494));
-        QLabel* index = nullptr;
-        for (QLabel* l : w.findChildren<QLabel*>())
-            if (l->buddy() == w.INDEXOSCILL) index = l;
+        QLabel* index = IndexLabel(w);
         ASSERT_NE(index, nullptr);
-        EXPECT_EQ(index->text(), "Индекс отсчёта");
         const std::vector<QWidget*> parts = {w.OSCILLVIS,    index,          w.INDEXOSCILL,
                                              w.UpDownOSCILL, w.BIGOSCILL,    w.SMALLOSCILL,
                                              w.Auto,         w.SCROLLOSCILL, w.SBOSCILL};

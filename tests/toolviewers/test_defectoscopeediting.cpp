@@ -163,7 +163,7 @@ TEST_F(DefectoscopeEditing, ShiftPressesAndTheMiddleButton) {
     EXPECT_EQ(DefectoscopeProtocolRequests().gaugeTest, before.gaugeTest + 1);
     ASSERT_EQ(script.messages.size(), 3u);
     EXPECT_NE(script.messages[0].find("нет кривых кодов АЦП"), std::string::npos);
-    EXPECT_NE(script.messages[2].find("нет отметок"), std::string::npos);
+    EXPECT_NE(script.messages[2].find("нет пары отметок"), std::string::npos);
     Mouse(v, QEvent::MouseButtonPress, OnCurve(v, "T", 30), Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(DefectoscopeProtocolRequests().calibration, before.calibration + 2);
     EXPECT_EQ(v->Edit().ValueDragArmed, 1);

@@ -232,10 +232,10 @@ TEST_F(DefectoscopeProtocols, TableAndListMeans) {
 
 // The gauge test over two marked curves: the marks at elements 10 and 20
 // take elements 11 .. 20 (element 10 holds 0, which would be farthest);
-// 9.7 is farther from 10 than 10.1, an error of 0.5 % of 60; a cancelled
-// reference leaves its pair out; the references are numbered from 1 per
-// curve; a limit of 0 is refused and asked again; the second block closes
-// with the larger error of both curves.
+// 9.7 is farther from 10 than 10.1, an error of 0.5 % of 60; the references
+// are numbered from 1 per curve; a limit of 0 is refused and asked again;
+// the second block closes with the larger error of both curves. Every bar
+// of the file stands in one column.
 TEST_F(DefectoscopeProtocols, GaugeTest) {
     Open("ФЕЛ-ОРП", {{"TАЦП",
                       [](int m) {
@@ -249,17 +249,19 @@ TEST_F(DefectoscopeProtocols, GaugeTest) {
     const Seen seen =
         Protocol(Qt::RightButton,
                  {Number("Верхний предел измерения", "60"), Number("Эталонное давление 1", "10"),
-                  Press("CancelBtn"), Number("Верхний предел измерения", "0"),
+                  Number("Эталонное давление 2", "0.15"), Number("Верхний предел измерения", "0"),
                   Number("Верхний предел измерения", "60"), Number("Эталонное давление 1", "10")});
     ASSERT_EQ(seen.messages.size(), 1u);
     EXPECT_NE(seen.messages[0].find("больше нуля"), std::string::npos);
     const std::vector<fs::path> files = FilesOf(dir.path(), ".tst");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].filename().string().starts_with("ФЕЛ-ОРП(12)("));
-    EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
-              Dos(std::string(kGaugeHeading) + "10.000 |      0.500%\n" +
-                  "Максимальная относительная погрешность измерения 0.500%\n" + kGaugeHeading +
-                  "10.000 |      0.167%\n" +
-                  "Максимальная относительная погрешность измерения 0.500%\n"));
+    const std::string bytes = testsupport::ReadFileBytes(files[0]);
+    EXPECT_EQ(bytes, Dos(std::string(kGaugeHeading) + GaugeLine("10.000", "0.500") +
+                         GaugeLine("0.150", "0.250") +
+                         "Максимальная относительная погрешность измерения 0.500%\n" +
+                         kGaugeHeading + GaugeLine("10.000", "0.167") +
+                         "Максимальная относительная погрешность измерения 0.500%\n"));
+    EXPECT_EQ(BarColumns(bytes), std::vector<long>(5, 48)) << grafon::FromCp1251(bytes);
     EXPECT_EQ(edited, files);
 }

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "../recorddialog/recorddialog_fixture.h"
 #include "../viewers/editing_support.h"
@@ -239,4 +241,41 @@ TEST_F(SampleRecords, CurvesAreShownWholeAtTheSizeTheWindowGets) {
             CloseWindows();
             RegisterViewers();
         }
+}
+
+// No resize changes the value ranges a viewer shows, before the user's
+// first key or after it: given less room, a key pressed, and sized back,
+// every curve's legend spans what it spanned when the window showed.
+TEST_F(SampleRecords, ResizeAndBackKeepsTheValueRanges) {
+    for (const RecordWriteResult& r : devsim::WriteSampleRecords(DataFolder))
+        ASSERT_TRUE(r.ok) << r.error;
+    const std::vector<devsim::SampleRecord> samples = devsim::SampleRecords();
+    const auto keb = std::find_if(samples.begin(), samples.end(),
+                                  [](const devsim::SampleRecord& s) { return s.model == "КЕБ"; });
+    ASSERT_NE(keb, samples.end());
+    ASSERT_TRUE(Load(devsim::SampleRecordPath(DataFolder, *keb)));
+    const std::vector<QWidget*> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    QWidget* w = shown[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::processEvents();
+    std::map<LEGENDFLT*, std::pair<float, float>> atShow;
+    for (OBJ* o : dynamic_cast<CurveView*>(w)->OwnObjects())
+        if (auto* c = dynamic_cast<DATAFLOAT*>(o))
+            if (LEGENDFLT* l = c->LegendFlt(); l && l->UpperValue != l->LowerValue)
+                atShow[l] = {l->LowerValue, l->UpperValue};
+    ASSERT_FALSE(atShow.empty());
+    const QRect asked = w->geometry();
+    testsupport::GiveLessRoom(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->geometry() != asked; }));
+    QCoreApplication::processEvents();
+    QTest::keyClick(w, Qt::Key_Shift);
+    w->setGeometry(asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->geometry() == asked; }));
+    QCoreApplication::processEvents();
+    for (const auto& [legend, range] : atShow) {
+        SCOPED_TRACE(legend->Curve->NameStr());
+        EXPECT_FLOAT_EQ(legend->LowerValue, range.first);
+        EXPECT_FLOAT_EQ(legend->UpperValue, range.second);
+    }
 }

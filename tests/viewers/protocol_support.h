@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -44,6 +45,21 @@ inline std::vector<fs::path> FilesOf(const fs::path& dir, const std::string& ext
     for (const std::string& name : testsupport::FolderEntries(dir))
         if (name.ends_with(extension)) out.push_back(dir / name);
     return out;
+}
+
+// The column (from 1, in characters) of the first '|' of each line of a
+// file's bytes (Windows-1251) that holds one.
+inline std::vector<long> BarColumns(const std::string& bytes) {
+    std::vector<long> out;
+    for (const QString& line : QString::fromStdString(grafon::FromCp1251(bytes)).split('\n'))
+        if (const long at = line.indexOf('|'); at >= 0) out.push_back(at + 1);
+    return out;
+}
+
+// A point line of the gauge test: the reference right-aligned under the
+// heading's left column, its bar under the heading's.
+inline std::string GaugeLine(const std::string& reference, const std::string& error) {
+    return std::string(46 - reference.size(), ' ') + reference + " |      " + error + "%\n";
 }
 
 // Each curve's value at each minute.

@@ -195,11 +195,13 @@ TEST_F(ViewerProtocols, PlainListOfOtherModels) {
 
 // The gauge test: the limit asked per marked curve (0 and text refused and
 // asked again, a cancel keeping the previous curve's), the reading of a pair
-// farthest from its reference related to the limit, a cancelled reference's
-// point left out, the largest error over all curves closing each curve; a
-// curve with one mark gets its heading and closing lines only.
+// farthest from its reference related to the limit, the largest error over
+// all curves closing each curve; a curve with one mark gets its heading and
+// closing lines only. The file lands in the work folder, every bar of it in
+// one column.
 TEST_F(ViewerProtocols, GaugeTest) {
-    // "TАЦП" at minutes 11 .. 15: 9.7, 9.8, 9.9, 10.0, 10.1; "PАЦП" 12.
+    // "TАЦП" at minutes 11 .. 15: 9.7, 9.8, 9.9, 10.0, 10.1; at 21, 22:
+    // 10.7, 10.8. "PАЦП" 12.
     Open("КЕБ", {{"TАЦП", [](int m) { return 9.6f + 0.1f * float(m - 10); }},
                  {"PАЦП", [](int) { return 12.0f; }}});
     Marks("TАЦП", {10, 15, 20, 22});
@@ -208,7 +210,7 @@ TEST_F(ViewerProtocols, GaugeTest) {
         Protocol(Qt::RightButton,
                  {Number("Верхний предел измерения", "0"), Number("Верхний предел измерения", "x"),
                   Number("Верхний предел измерения", "60"), Number("Эталонное давление 1", "10"),
-                  Press("CancelBtn"), Press("CancelBtn")});
+                  Number("Эталонное давление 2", "120,5"), Press("CancelBtn")});
     EXPECT_EQ(seen.shown.size(), 6u);
     ASSERT_EQ(seen.messages.size(), 2u);
     EXPECT_NE(seen.messages[0].find("больше нуля"), std::string::npos);
@@ -216,36 +218,68 @@ TEST_F(ViewerProtocols, GaugeTest) {
     const std::vector<fs::path> files = FilesOf(dir.path(), ".tst");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].filename().string().starts_with("КЕБ(12)("));
+    const std::string bytes = testsupport::ReadFileBytes(files[0]);
+    EXPECT_EQ(bytes,
+              Dos(std::string(kGaugeHeading) + GaugeLine("10.000", "0.500") +
+                  GaugeLine("120.500", "183.000") +
+                  "Максимальная относительная погрешность измерения 183.000%\n" + kGaugeHeading +
+                  "Максимальная относительная погрешность измерения 183.000%\n"));
+    EXPECT_EQ(BarColumns(bytes), std::vector<long>(4, 48)) << grafon::FromCp1251(bytes);
+    EXPECT_EQ(edited, files);
+}
+
+// "Отменить" at the first upper limit, or at a reference, ends the test:
+// before the first point nothing is written and nothing more is asked;
+// after a point the file holds it, its block closed, and the next curve is
+// not asked about.
+TEST_F(ViewerProtocols, GaugeTestEndsAtACancel) {
+    Open("КЕБ", {{"TАЦП", [](int m) { return 9.6f + 0.1f * float(m - 10); }},
+                 {"PАЦП", [](int) { return 12.0f; }}});
+    Marks("TАЦП", {10, 15, 20, 22});
+    Marks("PАЦП", {30, 35});
+    const Seen limit = Protocol(Qt::RightButton, {Press("CancelBtn")});
+    EXPECT_EQ(limit.messages, std::vector<std::string>{});
+    const Seen first =
+        Protocol(Qt::RightButton, {Number("Верхний предел измерения", "60"), Press("CancelBtn")});
+    EXPECT_EQ(first.shown.size(), 2u);
+    EXPECT_EQ(first.messages, std::vector<std::string>{});
+    EXPECT_TRUE(FilesOf(dir.path(), ".tst").empty());
+    EXPECT_TRUE(edited.empty());
+
+    const Seen second =
+        Protocol(Qt::RightButton, {Number("Верхний предел измерения", "60"),
+                                   Number("Эталонное давление 1", "10"), Press("CancelBtn")});
+    EXPECT_EQ(second.shown.size(), 3u);
+    EXPECT_EQ(second.messages, std::vector<std::string>{});
+    const std::vector<fs::path> files = FilesOf(dir.path(), ".tst");
+    ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
-              Dos(std::string(kGaugeHeading) + "10.000 |      0.500%\n" +
-                  "Максимальная относительная погрешность измерения 0.500%\n" + kGaugeHeading +
+              Dos(std::string(kGaugeHeading) + GaugeLine("10.000", "0.500") +
                   "Максимальная относительная погрешность измерения 0.500%\n"));
     EXPECT_EQ(edited, files);
 }
 
-// With no point measured the closing line says so and the editor stays
-// shut; a cancelled first limit writes nothing; a work folder that cannot
-// take the file is reported.
+// Marks but no pair: nothing is asked or written, and the user is told;
+// pairs that each enclose no element: the limit is asked, nothing written,
+// the user told why; a work folder that cannot take the file is reported.
 TEST_F(ViewerProtocols, GaugeTestWithoutPoints) {
     Open("КЕБ", {{"PАЦП", [](int) { return 12.0f; }}});
     Marks("PАЦП", {30});
-    Protocol(Qt::RightButton, {Number("Верхний предел измерения", "60")});
-    std::vector<fs::path> files = FilesOf(dir.path(), ".tst");
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
-              Dos(std::string(kGaugeHeading) +
-                  "Максимальная относительная погрешность измерения: ни одна точка не "
-                  "измерена\n"));
-    EXPECT_TRUE(edited.empty());
-    fs::remove(files[0]);
+    const Seen single = Protocol(Qt::RightButton);
+    ASSERT_EQ(single.messages.size(), 1u);
+    EXPECT_NE(single.messages[0].find("нет пары отметок"), std::string::npos);
 
-    Protocol(Qt::RightButton, {Press("CancelBtn")});
+    Marks("PАЦП", {30.5f});
+    const Seen flat = Protocol(Qt::RightButton, {Number("Верхний предел измерения", "60")});
+    ASSERT_EQ(flat.messages.size(), 1u);
+    EXPECT_NE(flat.messages[0].find("ни одна точка не измерена"), std::string::npos);
     EXPECT_TRUE(FilesOf(dir.path(), ".tst").empty());
+    EXPECT_TRUE(edited.empty());
 
     Marks("PАЦП", {40, 45});
     testsupport::Restore<fs::path> gone(DataFolder, dir.path() / "no such folder");
     const Seen seen = Protocol(Qt::RightButton, {Number("Верхний предел измерения", "60"),
-                                                 Number("Эталонное давление 1", "12")});
+                                                 Number("Эталонное давление 2", "12")});
     ASSERT_EQ(seen.messages.size(), 1u);
     EXPECT_NE(seen.messages[0].find("no such folder"), std::string::npos);
     EXPECT_TRUE(edited.empty());
@@ -268,13 +302,13 @@ TEST(ProtocolRefusals, SayWhy) {
         const char* calibration;  // a part of the refusal, "" when it is made
         const char* gauge;
     } cases[] = {
-        {"ГОЗ", {curve("Время", 0), curve("P", 0)}, "нет пары отметок", "нет отметок"},
-        {"ГОЗ", {curve("Время", 0), curve("P", 1)}, "нет пары отметок", ""},
+        {"ГОЗ", {curve("Время", 0), curve("P", 0)}, "нет пары отметок", "нет пары отметок"},
+        {"ГОЗ", {curve("Время", 0), curve("P", 1)}, "нет пары отметок", "нет пары отметок"},
         {"ГОЗ", {curve("P", 2)}, "", ""},
         {"ДОНК-3", {curve("P", 2), curve("T", 2)}, "нет кривых кодов АЦП", ""},
         {"КЕБ", {curve("PАЦП", 1), curve("Время", 2)}, "на кривых кодов АЦП", ""},
         {"КЕБ", {curve("TPАЦП", 4)}, "", ""},
-        {"ФЕЛ-А", {}, "нет кривых кодов АЦП", "нет отметок"},
+        {"ФЕЛ-А", {}, "нет кривых кодов АЦП", "нет пары отметок"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model + std::to_string(&c - cases));
