@@ -38,7 +38,8 @@ struct LiveSaveHooks {
 
 // The save button: the choice dialog, then what was chosen. Escape, and
 // "Закрыть" in the calibration file dialog, do nothing; a ".klb" file that
-// cannot be written is reported.
+// cannot be written is reported, one written is named in the status bar of
+// the live-test window parent.
 LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks);
 
 // The load button's file: the calibration file dialog for an open; nothing
