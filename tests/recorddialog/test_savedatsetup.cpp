@@ -282,7 +282,9 @@ TEST_F(RecordDialog, AsksWhenTheAreaHasNoBorehole) {
             EXPECT_TRUE(d.ResultPath().empty());
             EXPECT_EQ(d.focusWidget(), *c.area ? d.BOREHOLE : d.AREA)
                 << "the place is to be filled";
-            if (*c.area) EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
+            if (*c.area) {
+                EXPECT_FALSE(fs::exists(data_ / "База" / c.area)) << "a folder was made";
+            }
         } else {
             EXPECT_EQ(d.ResultPath(),
                       (c.mode == 2 ? "filestat&" : "") + (data_ / "База" / c.path).string());
@@ -443,9 +445,12 @@ TEST_F(RecordDialog, RecordFieldShowsAProposedNameWhole) {
         SCOPED_TRACE(name);
         const QString text = QString::fromUtf8(name);
         d.RECORD->setText(text);
+        // The field scrolls its text as it paints it.
         d.RECORD->end(false);
+        d.RECORD->repaint();
         const int endX = CursorX(d.RECORD);
         d.RECORD->home(false);
+        d.RECORD->repaint();
         const int startX = CursorX(d.RECORD);
         // The field scrolled nothing between its two ends.
         EXPECT_EQ(endX - startX, d.RECORD->fontMetrics().horizontalAdvance(text));
