@@ -103,6 +103,7 @@ TSETUPKOLIBR::TSETUPKOLIBR(KlbFileUse use, const std::string& model, unsigned nu
     connect(SpeedButton2, &QPushButton::clicked, this, &TSETUPKOLIBR::SpeedButton2Click);
     connect(OKBtn, &QPushButton::clicked, this, &TSETUPKOLIBR::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    TieBrowseToFileChoice(SpeedButton2, RadioButtonFile);
     FormCreate();
 }
 
@@ -140,10 +141,33 @@ void TSETUPKOLIBR::TREEBASEClick() {
     }
 }
 
+fs::path TSETUPKOLIBR::BrowseStart() const {
+    // A path typed in a folder that exists is where the user looks.
+    const fs::path typed = Text(PATHOFFILEKLB);
+    std::error_code error;
+    if (!typed.empty() && fs::is_directory(typed.parent_path(), error)) return typed;
+    // Else the calibration base: the device type's folder when it has one.
+    const fs::path base = KlbBaseFolder / kKlbFolder;
+    const std::string device = Text(DEVICENAME);
+    fs::path folder = KlbBaseFolder;
+    if (fs::is_directory(base, error)) folder = base;
+    if (!device.empty() && !LeavesItsFolder(device) && fs::is_directory(base / device, error))
+        folder = base / device;
+    // A save proposes the name the base would take.
+    const std::string name = Text(KLBNAME);
+    if (use_ == KlbFileUse::Save && !name.empty() && !LeavesItsFolder(name))
+        return folder / WithKlbExtension(name);
+    return folder;
+}
+
 void TSETUPKOLIBR::SpeedButton2Click() {
     if (!RadioButtonFile->isChecked()) return;
-    const fs::path file = Io().openFile(this, "", {}, "");
-    PATHOFFILEKLB->setText(QString::fromStdString(file.string()));
+    // A save takes a name that no file has yet; an open, a file there is.
+    const fs::path file = use_ == KlbFileUse::Save
+                              ? Io().saveFile(this, "Сохранить как", BrowseStart(), "")
+                              : Io().openFile(this, "Открыть", BrowseStart(), "");
+    // A cancelled browse keeps the path typed before.
+    if (!file.empty()) PATHOFFILEKLB->setText(QString::fromStdString(file.string()));
 }
 
 QTreeWidgetItem* TSETUPKOLIBR::FindInTree(const std::string& device, const std::string& name,

@@ -6,7 +6,9 @@
 // for, the number whole. For a save an existing file is asked about and, on
 // "Да", renamed to a backup "old<number>(<stamp>).klb" beside it, so the
 // save starts a new file and the old calibration stays; for an open nothing
-// is asked. "Продолжить" ends with result 1 and
+// is asked. "Обзор", enabled under "Файл", asks where to save ("Сохранить
+// как", which asks itself before it takes an existing file) or which file to
+// open, starting in the calibration base. "Продолжить" ends with result 1 and
 // Chosen(); "Закрыть" and the close box end with 2 and leave KlbFilePath as
 // it was. The process's current folder is never changed.
 
@@ -59,6 +61,9 @@ class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
 
   private:
     void FormCreate();
+    // Where "Обзор" opens: the path typed, else the calibration base's folder
+    // of the device type (or the base), with the proposed name for a save.
+    std::filesystem::path BrowseStart() const;
     // The file node of the tree for the device type and the compare name.
     QTreeWidgetItem* FindInTree(const std::string& device, const std::string& name,
                                 QTreeWidgetItem** deviceNode) const;

@@ -1,5 +1,6 @@
 #include "base/userio.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -141,6 +142,15 @@ UserIo RealIo() {
 }
 
 }  // namespace
+
+void TieBrowseToFileChoice(QAbstractButton* browse, QAbstractButton* fileChoice) {
+    auto follow = [browse](bool ticked) {
+        browse->setEnabled(ticked);
+        browse->setToolTip(ticked ? QString() : QString::fromUtf8(kBrowseNeedsFileTip));
+    };
+    QObject::connect(fileChoice, &QAbstractButton::toggled, browse, follow);
+    follow(fileChoice->isChecked());
+}
 
 UserIo& Io() {
     static UserIo io = RealIo();

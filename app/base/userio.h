@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+class QAbstractButton;
 class QWidget;
 class PrintJob;
 
@@ -23,7 +24,10 @@ struct UserIo {
     // A Yes/No question; true for Yes.
     std::function<bool(QWidget* parent, const std::string& caption, const std::string& text)>
         askYesNo;
-    // File dialogs; an empty path when cancelled. filter is a Qt name filter.
+    // File dialogs; an empty path when cancelled. filter is a Qt name filter;
+    // start is a folder to open in, or a file proposed in one. A file that
+    // exists when saveFile returns it is one the user has agreed to replace
+    // (the save dialog asks before taking it).
     std::function<std::filesystem::path(QWidget* parent, const std::string& caption,
                                         const std::filesystem::path& start,
                                         const std::string& filter)>
@@ -50,6 +54,13 @@ struct UserIo {
 UserIo& Io();
 // Puts the real dialogs back.
 void ResetIo();
+
+// The "Обзор" button of a dialog's free-path choice ("Файл"): enabled only
+// while that choice is ticked, and saying so in its tooltip while it is not,
+// so that a click under the other choice is never lost without a word.
+void TieBrowseToFileChoice(QAbstractButton* browse, QAbstractButton* fileChoice);
+inline constexpr const char* kBrowseNeedsFileTip =
+    "Отметьте «Файл», чтобы выбрать файл кнопкой «Обзор»";
 
 // Shorthands with the program's captions.
 inline void ShowWarning(QWidget* parent, const std::string& text) {

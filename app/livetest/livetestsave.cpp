@@ -71,6 +71,8 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
         if (!chosen) return LiveSaveAction::Nothing;
         if (!SaveCalibrationsToKlb(KlbFilePath))
             ShowError(parent, "Не удалось записать файл калибровок " + KlbFilePath.string());
+        else if (auto* window = dynamic_cast<LiveTestWindow*>(parent))
+            window->ShowOutcome("Калибровки записаны в файл " + KlbSavePath(KlbFilePath).string());
         return LiveSaveAction::SavedKlb;
     }
     // Escape leaves the dialog without an answer.

@@ -41,7 +41,8 @@ inline constexpr const char* kEraseTableQuestion =
 
 // The save button: the choice dialog, then what was chosen. Escape, and
 // "Закрыть" in the calibration file dialog, do nothing; a ".klb" file that
-// cannot be written is reported. The erase is asked about first (Yes/No,
+// cannot be written is reported, one written is named in the status bar of
+// the live-test window parent. The erase is asked about first (Yes/No,
 // kEraseTableQuestion); "Нет" leaves the instrument and the window as they
 // were.
 LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks);

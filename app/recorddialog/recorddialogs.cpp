@@ -17,6 +17,7 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName,
     if (dialog.ShowModal() == 1 && !dialog.Cancelled()) {
         place.chosen = true;
         place.path = dialog.ResultPath();
+        place.agreed = dialog.AgreedFiles();
     }
     return place;
 }

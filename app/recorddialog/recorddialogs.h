@@ -1,8 +1,10 @@
 #pragma once
 // The record dialog as other subsystems call it, without its form header.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DATAFLOAT;
 class QWidget;
@@ -10,6 +12,13 @@ class QWidget;
 struct RecordPlace {
     bool chosen = false;  // false after "Закрыть"
     std::string path;     // the place as the dialog returned it (no ".dev" added)
+    // The files at the place the user has already agreed to replace (the
+    // record file asked about, the file picked with "Обзор"): not asked
+    // about again.
+    std::vector<std::string> agreed;
+    bool Agreed(const std::string& file) const {
+        return std::find(agreed.begin(), agreed.end(), file) != agreed.end();
+    }
 };
 
 // Mode 0: the user chooses where a record goes; proposedName fills the

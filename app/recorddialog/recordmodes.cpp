@@ -4,22 +4,31 @@
 #include <array>
 #include <utility>
 
+#include "base/recordnames.h"
+#include "records/datexport.h"
+#include "records/lasexport.h"
 #include "records/recordglobals.h"
+#include "records/textexport.h"
 
 namespace {
 
 constexpr std::array<uint8_t, 19> kPartKinds = {5,  6,  9,  10, 11, 12, 13, 14, 15, 16,
                                                 17, 18, 20, 21, 22, 23, 24, 25, 26};
 
-const RecordMode kChoosePlace{"choose a place", nullptr, false, ".dev"};
-const RecordMode kDeviceRead{"read the instrument memory", ReadMemoryInDialog, false, ".dev"};
-const RecordMode kFileLoad{"load a record or data file", LoadFileInDialog, true, ""};
-const RecordMode kTextExport{"text export", ExportTextInDialog, false, ""};
-const RecordMode kExcerpt{"excerpt into a new record", SaveExcerptInDialog, false, ".dev"};
-const RecordMode kDepthLoad{"depth load", LoadDepthInDialog, true, ""};
-const RecordMode kLasExport{"LAS 2.0 export", ExportLasInDialog, false, ""};
-const RecordMode kDatExport{"DAT export", ExportDatInDialog, false, ""};
-const RecordMode kPartSave{"save one recording of a split record", SavePartInDialog, false, ".dev"};
+std::string RecordFile(const std::string& path) {
+    return WithRecordExtension(path);
+}
+
+const RecordMode kChoosePlace{"choose a place", nullptr, false, RecordFile};
+const RecordMode kDeviceRead{"read the instrument memory", ReadMemoryInDialog, false, RecordFile};
+const RecordMode kFileLoad{"load a record or data file", LoadFileInDialog, true, nullptr};
+const RecordMode kTextExport{"text export", ExportTextInDialog, false, TextExportFileName};
+const RecordMode kExcerpt{"excerpt into a new record", SaveExcerptInDialog, false, RecordFile};
+const RecordMode kDepthLoad{"depth load", LoadDepthInDialog, true, nullptr};
+const RecordMode kLasExport{"LAS 2.0 export", ExportLasInDialog, false, LasExportFileName};
+const RecordMode kDatExport{"DAT export", ExportDatInDialog, false, DatExportFileName};
+const RecordMode kPartSave{"save one recording of a split record", SavePartInDialog, false,
+                           RecordFile};
 
 }  // namespace
 

@@ -26,9 +26,10 @@ struct RecordMode {
     // Whether the mode reads rather than writes at the place, so placing an
     // existing record asks nothing.
     bool readsPlace;
-    // The extension the mode (or, in mode 0, its caller) adds to the path of
-    // the file it writes; empty when it writes none or names its own.
-    const char* extension;
+    // The file the mode (or, in mode 0, its caller) writes at the place, with
+    // the extension it adds: what the question before replacing a file asks
+    // about. Null when it writes none there or names its own.
+    std::string (*writtenFile)(const std::string& path);
 };
 
 // The entry of a mode; modes without a body of their own get the entry of

@@ -1,10 +1,12 @@
 #include "recorddialog/savedatsetup.h"
 
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ctime>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "base/userio.h"
 #include "link/comport.h"
 #include "recorddialog/recordmodes.h"
+#include "records/lasexport.h"
 #include "records/recordglobals.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +81,37 @@ QIcon ImageIcon(const QStyle* style, int image) {
     }
 }
 
+// The width a line edit gives its text: the frame's contents less the text
+// margins and the two pixels it keeps on each side.
+int TextRoom(const QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins();
+    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+           margins.left() - margins.right() - 4;
+}
+
+// The widest record name the dialog proposes: any model of the instrument
+// table, the largest number, any month at the widest time.
+int WidestProposal(const QFontMetrics& metrics) {
+    int widest = 0;
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mday = 28;
+    t.tm_hour = 23;
+    t.tm_min = 59;
+    t.tm_sec = 59;
+    for (t.tm_mon = 0; t.tm_mon < 12; ++t.tm_mon) {
+        const std::string stamp = FormatDateStamp(t);
+        for (const Instrument& model : Instruments())
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(
+                                          ProposedRecordName(model.name, "№65535", stamp))));
+    }
+    return widest;
+}
+
 // The link test (command 17, a full calibration table expected) and the
 // number query (command 19, or 110), each holding the port for its own
 // exchange. Runs on a worker: touches the port only, and reports.
@@ -135,9 +169,11 @@ TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent, const DeviceRecord* 
     connect(RadioButtonFile, &QRadioButton::clicked, this, &TSAVEDATSETUP::RadioButtonFileClick);
     connect(UPDOWNSTEPUp, &QToolButton::clicked, this, [this] { UPDOWNSTEPClick(true); });
     connect(UPDOWNSTEPDown, &QToolButton::clicked, this, [this] { UPDOWNSTEPClick(false); });
+    TieBrowseToFileChoice(SpeedButton2, RadioButtonFile);
     startUpTimer_.setSingleShot(true);
     connect(&startUpTimer_, &QTimer::timeout, this, &TSAVEDATSETUP::FormStartUp);
 
+    FitPlaceFields();
     FormCreate();
 }
 
@@ -151,6 +187,21 @@ const DeviceRecord& TSAVEDATSETUP::Record() const {
 
 const std::string& TSAVEDATSETUP::ProposalModel() const {
     return record_ ? record_->ModelName : DeviceModelName;
+}
+
+void TSAVEDATSETUP::FitPlaceFields() {
+    const int grow = WidestProposal(RECORD->fontMetrics()) - TextRoom(RECORD);
+    if (grow <= 0) return;
+    for (QWidget* w : {static_cast<QWidget*>(AREA), static_cast<QWidget*>(BOREHOLE),
+                       static_cast<QWidget*>(RECORD), static_cast<QWidget*>(PATHOFFILE),
+                       static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(GroupBox2),
+                       static_cast<QWidget*>(PBSAVEBASE), static_cast<QWidget*>(PERCENTSAVE),
+                       static_cast<QWidget*>(Bevel1)})
+        w->resize(w->width() + grow, w->height());
+    for (QWidget* w : {static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(OKBtn),
+                       static_cast<QWidget*>(CancelBtn)})
+        w->move(w->x() + grow, w->y());
+    setFixedSize(width() + grow, height());
 }
 
 void TSAVEDATSETUP::FormCreate() {
@@ -264,15 +315,21 @@ bool TSAVEDATSETUP::ConfirmOverwrite(const std::string& path, bool recordInTree)
     if (entry.readsPlace) return true;
     // The question is about the file the mode writes, with the extension it
     // adds, not about the path as typed.
-    std::string written =
-        std::string_view(entry.extension) == kRecordExtension ? WithRecordExtension(path) : path;
+    const std::string written = entry.writtenFile ? entry.writtenFile(path) : path;
     std::error_code ec;
-    if (!recordInTree && !fs::exists(fs::path(written), ec)) return true;
-    return Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?");
+    // The file picked with "Обзор" has been asked about in the save dialog.
+    if (written != browsedAgreed_) {
+        if (!recordInTree && !fs::exists(fs::path(written), ec)) return true;
+        if (!Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?"))
+            return false;
+    }
+    agreed_.push_back(written);
+    return true;
 }
 
 void TSAVEDATSETUP::OKBtnClick() {
     cancelled_ = false;
+    agreed_.clear();
     std::string area = Text(AREA), borehole = Text(BOREHOLE), record = Text(RECORD);
     std::string path;
 
@@ -317,6 +374,7 @@ void TSAVEDATSETUP::OKBtnClick() {
                 ShowWarning(this, "Не указан файл: введите путь или выберите файл кнопкой «Обзор»");
                 return;
             }
+            if (!browsedAgreed_.empty() && path == browsedAgreed_) agreed_.push_back(path);
             if (!ConfirmOverwrite(path, false)) return;
         }
     }
@@ -381,7 +439,39 @@ void TSAVEDATSETUP::SpeedButton2Click() {
                                 ? Io().openFile(this, "Открыть", DataFolder, "")
                                 : Io().saveFile(this, "Сохранить как", DataFolder, "");
     // A cancelled browse keeps the path typed before.
-    if (!chosen.empty()) PATHOFFILE->setText(QString::fromStdString(chosen.string()));
+    if (chosen.empty()) return;
+    PATHOFFILE->setText(QString::fromStdString(chosen.string()));
+    std::error_code ec;
+    browsedAgreed_ =
+        !RecordModeOf(mode_).readsPlace && fs::exists(chosen, ec) ? chosen.string() : std::string();
+}
+
+size_t TSAVEDATSETUP::PointsAtStep(unsigned step) const {
+    const double range = double(options_.rangeEnd) - double(options_.rangeBegin);
+    if (step == 0 || !(range >= 0)) return 0;
+    if (mode_ == kRecordModeLasExport) {
+        // What the export writes: one row at each step from the start to the
+        // end, both included, over the marked stretch or the ticked curves.
+        const LasExportPlan plan = PlanLasExport({.prefix = options_.ownerPrefix,
+                                                  .curves = options_.lasCurves,
+                                                  .stepText = std::to_string(step),
+                                                  .rangeBegin = options_.rangeBegin,
+                                                  .rangeEnd = options_.rangeEnd});
+        return plan.error.empty() ? plan.rows : size_t(std::floor(range / step)) + 1;
+    }
+    if (mode_ == kRecordModeTextExport)
+        // A row at each step from the start while it lies before the end.
+        return size_t(std::ceil(range / step));
+    return size_t(std::trunc(range / step));
+}
+
+void TSAVEDATSETUP::ShowStepControls() {
+    STEP->setText("1");
+    POINT->setText(QString::number(qulonglong(PointsAtStep(1))));
+    for (QWidget* w :
+         {static_cast<QWidget*>(LPOINT), static_cast<QWidget*>(POINT), static_cast<QWidget*>(LSTEP),
+          static_cast<QWidget*>(STEP), static_cast<QWidget*>(UPDOWNSTEP)})
+        w->show();
 }
 
 void TSAVEDATSETUP::UPDOWNSTEPClick(bool up) {
@@ -393,9 +483,10 @@ void TSAVEDATSETUP::UPDOWNSTEPClick(bool up) {
     else if (step > 1)
         --step;
     if (step == 0) return;
-    double points = std::trunc((double(options_.rangeEnd) - double(options_.rangeBegin)) / step);
-    // A reversed range gives no count of points to show.
-    if (points < 1) return;
-    POINT->setText(QString::number(qulonglong(points)));
+    // The step stays within the range: a step longer than it (no whole step
+    // fits) is not taken.
+    const double range = double(options_.rangeEnd) - double(options_.rangeBegin);
+    if (std::trunc(range / step) < 1) return;
+    POINT->setText(QString::number(qulonglong(PointsAtStep(step))));
     STEP->setText(QString::number(step));
 }

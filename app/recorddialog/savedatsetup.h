@@ -113,6 +113,15 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     const std::string& ResultPath() const { return resultPath_; }
     // True after "Закрыть"; false once "Продолжить" starts.
     bool Cancelled() const { return cancelled_; }
+    // The files at the place that the user has agreed to replace: the one
+    // picked in the save dialog of "Обзор" (which asks before it takes an
+    // existing file) and the one "Запись уже существует. Продолжить ?" asked
+    // about. A caller that writes one of them asks nothing more about it.
+    const std::vector<std::string>& AgreedFiles() const { return agreed_; }
+
+    // Shows the step controls of an export over the caller's range: the step
+    // "1" and the number of points written at it.
+    void ShowStepControls();
 
     // The handlers, callable by tests and by code that drives the dialog.
     void OKBtnClick();
@@ -149,8 +158,14 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     void ProposeRecordName();
     void ShowTree();
     void AddItems(QTreeWidgetItem* parent, const RecordNode& node);
-    // The path of the file a mode writes at path; asks before it is replaced.
+    // Asks before the file the mode writes at path is replaced, unless the
+    // user agreed to that in the browse; notes the file agreed to.
     bool ConfirmOverwrite(const std::string& path, bool recordInTree);
+    // The points the mode writes at step over the caller's range.
+    size_t PointsAtStep(unsigned step) const;
+    // Widens the place's fields, and the dialog with them, so that a
+    // proposed record name shows whole in the font they have.
+    void FitPlaceFields();
 
     // The place chosen into the record in hand, when the dialog works on it.
     void TakePlace(const std::string& area, const std::string& borehole, const std::string& record);
@@ -161,6 +176,10 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     const DeviceRecord* record_;
     RecordDialogOptions options_;
     std::string resultPath_;
+    std::vector<std::string> agreed_;
+    // The file "Обзор" returned that existed then: the save dialog asked
+    // about it.
+    std::string browsedAgreed_;
     bool cancelled_ = false;
     RecordTree tree_;
     std::optional<StartUpExchange> startUp_;

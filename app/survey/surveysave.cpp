@@ -342,10 +342,14 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
         const fs::path lasFile = WithExtensionUnlessContained(path, ".las");
         fs::path excelFile = path;
         if (excelFile.extension() != ".xlsx") excelFile += ".xlsx";
-        // The record dialog asked about the record file itself; the other
-        // files of the set are asked about here.
-        const bool exists = FileExists(path) || (outputs.las && FileExists(lasFile)) ||
-                            (outputs.excel && FileExists(excelFile));
+        // The record dialog asked about the record file itself, or the user
+        // agreed to replace the file picked; the other files of the set are
+        // asked about here.
+        auto ask = [&place](const fs::path& f) {
+            return FileExists(f) && !place.Agreed(f.string());
+        };
+        const bool exists =
+            ask(path) || (outputs.las && ask(lasFile)) || (outputs.excel && ask(excelFile));
         if (exists &&
             !Io().askYesNo(w.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
             continue;

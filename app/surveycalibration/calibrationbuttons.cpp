@@ -160,7 +160,7 @@ void CalibrationProgramClick(SurveyWindowParts& w) {
     });
     pause.reset();
     if (result == ImageWriteResult::Written) {
-        ShowWarning(w.Widget(), kImageWritten);
+        Io().message(w.Widget(), "Предупреждение", kImageWritten, MessageKind::Information);
     } else {
         EmptyGridRows(w.CalibrArray);
         ShowWarning(w.Widget(), kImageNotWritten);

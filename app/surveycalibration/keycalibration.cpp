@@ -1,5 +1,6 @@
 #include "surveycalibration/keycalibration.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -137,7 +138,7 @@ fs::path CalibrationBasePath(const std::string& model, unsigned number) {
 
 void KeyCalibration(SurveyWindowParts& w) {
     const std::string model(SurveyInstrument(w.Family()).name);
-    KeyCalibrationContext context{w, model, CalibrationBasePath(model, w.WindowDeviceNumber())};
+    KeyCalibrationContext context{w, model, CalibrationBasePath(model, w.WindowDeviceNumber()), {}};
     const fs::path folder = context.basePath.parent_path();
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -155,10 +156,15 @@ void KeyCalibration(SurveyWindowParts& w) {
         if (const KeyProcedureEntry& entry = KeyProcedureOf(p)) entry(context);
 }
 
-bool ConfirmCalibrationOverwrite(QWidget* parent, const fs::path& file) {
+bool ConfirmCalibrationOverwrite(KeyCalibrationContext& context, const fs::path& file) {
+    std::vector<fs::path>& agreed = context.agreed;
+    if (std::find(agreed.begin(), agreed.end(), file) != agreed.end()) return true;
     std::error_code ec;
-    if (!fs::exists(file, ec)) return true;
-    return Io().askYesNo(parent, "Предупреждение", "Калибровка уже существует. Продолжить ?");
+    if (fs::exists(file, ec) && !Io().askYesNo(context.window.Widget(), "Предупреждение",
+                                               "Калибровка уже существует. Продолжить ?"))
+        return false;
+    agreed.push_back(file);
+    return true;
 }
 
 namespace {

@@ -13,8 +13,8 @@
 // The label test runs once, before the first procedure: a text is labelled
 // when a series of the plot plan whose name holds it first (of the texts in
 // the order above) carries a label. And what every procedure shares: the
-// existence question, the calibration file written new or in place, the
-// protocol workbook and the editor on the file.
+// existence question (once a press), the calibration file written new or in
+// place, the protocol workbook and the editor on the file.
 
 #include <filesystem>
 #include <functional>
@@ -40,6 +40,9 @@ struct KeyCalibrationContext {
     SurveyWindowParts& window;
     std::string model;
     std::filesystem::path basePath;
+    // The calibration files this key press writes without a question: made
+    // by it, or whose replacement the user agreed to in it.
+    std::vector<std::filesystem::path> agreed;
 };
 using KeyProcedureEntry = std::function<void(KeyCalibrationContext&)>;
 // The procedures; each does nothing until set.
@@ -71,9 +74,11 @@ void KeyCalibration(SurveyWindowParts& window);
 
 // ---- steps the procedures share
 
-// True when the file does not exist or the user answers Yes to
-// "Калибровка уже существует. Продолжить ?".
-bool ConfirmCalibrationOverwrite(QWidget* parent, const std::filesystem::path& file);
+// True when the file does not exist, or the user answers Yes to
+// "Калибровка уже существует. Продолжить ?", or an earlier procedure of the
+// same key press made the file or had the Yes: a press asks once about the
+// file it writes, not again about what it wrote seconds before.
+bool ConfirmCalibrationOverwrite(KeyCalibrationContext& context, const std::filesystem::path& file);
 
 struct KlbParagraphText {
     std::string name;

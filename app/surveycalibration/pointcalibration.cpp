@@ -251,7 +251,7 @@ void RunPointCalibration(KeyCalibrationContext& context, PointKind kind) {
     if (!EditCalibrationTable(parent, table)) return;
 
     const fs::path file = CalibrationFileOf(context.basePath);
-    if (!ConfirmCalibrationOverwrite(parent, file)) return;
+    if (!ConfirmCalibrationOverwrite(context, file)) return;
     std::string fault;
     const std::optional<PointLines> lines = PointParagraphLines(kind, table, &fault);
     if (!lines) {

@@ -122,7 +122,7 @@ void SurveyPressureCalibration(KeyCalibrationContext& context) {
     if (!EditCalibrationTable(parent, table)) return;
 
     const fs::path file = CalibrationFileOf(context.basePath);
-    if (!ConfirmCalibrationOverwrite(parent, file)) return;
+    if (!ConfirmCalibrationOverwrite(context, file)) return;
     std::string fault;
     const std::optional<std::vector<KlbParagraphText>> paragraphs =
         PressureParagraphs(group, table, nt, np, &fault);

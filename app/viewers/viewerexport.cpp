@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 #include <utility>
 
@@ -31,21 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Number0(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", v);
-    return QString::fromLatin1(text);
-}
-
-void ShowStepControls(TSAVEDATSETUP& d, double points) {
-    d.POINT->setText(Number0(points));
-    d.STEP->setText("1");
-    for (QWidget* w : {static_cast<QWidget*>(d.LPOINT), static_cast<QWidget*>(d.POINT),
-                       static_cast<QWidget*>(d.LSTEP), static_cast<QWidget*>(d.STEP),
-                       static_cast<QWidget*>(d.UPDOWNSTEP)})
-        w->show();
-}
-
 std::string WithoutColons(std::string text) {
     std::replace(text.begin(), text.end(), ':', '_');
     return text;
@@ -63,7 +47,7 @@ void SaveWindowText(CurveViewer& v) {
         options.pressureCurve = v.Curve("P");
     TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record(), std::move(options));
     d.setWindowTitle("Сохранение данных в файл");
-    ShowStepControls(d, (end - begin) * 60);
+    d.ShowStepControls();
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
     d.ShowModal();
 }
@@ -144,7 +128,7 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
             options.lasCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
         TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record(), std::move(options));
         d.setWindowTitle("Экспорт данных в файл");
-        ShowStepControls(d, (double(s.end) - double(s.begin)) * k);
+        d.ShowStepControls();
         const ViewerSaveOptions& o = v.Options().save;
         d.RECORD->setText(QString::fromStdString(
             o.lasRecordName ? o.lasRecordName(v)

@@ -230,22 +230,80 @@ TEST_F(KlbDialogs, ModesAreExclusiveAndBrowseOnlyInFileMode) {
         ++browsed;
         return fs::path("/picked/c.klb");
     };
-    TSETUPKOLIBR d;
+    TSETUPKOLIBR d(KlbFileUse::Open);
     EXPECT_TRUE(d.RadioButtonBase->isChecked());
     EXPECT_FALSE(d.RadioButtonFile->isChecked());
     EXPECT_EQ(d.DEVICENAME->text(), "ЛОФ3-С");
     EXPECT_EQ(d.KLBNAME->text(), "ЛОФ3-С(7)");
-    d.SpeedButton2->click();
+    // Under "База" the browse is off, and says why.
+    EXPECT_FALSE(d.SpeedButton2->isEnabled());
+    EXPECT_EQ(d.SpeedButton2->toolTip().toStdString(), kBrowseNeedsFileTip);
+    QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
     EXPECT_EQ(browsed, 0);
     QTest::mouseClick(d.RadioButtonFile, Qt::LeftButton);
     EXPECT_FALSE(d.RadioButtonBase->isChecked());
+    EXPECT_TRUE(d.SpeedButton2->isEnabled());
+    EXPECT_TRUE(d.SpeedButton2->toolTip().isEmpty());
     QTest::mouseClick(d.RadioButtonFile, Qt::LeftButton);
     EXPECT_TRUE(d.RadioButtonFile->isChecked());
-    d.SpeedButton2->click();
+    QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
     EXPECT_EQ(d.PATHOFFILEKLB->text(), "/picked/c.klb");
     QTest::mouseClick(d.RadioButtonBase, Qt::LeftButton);
     EXPECT_TRUE(d.RadioButtonBase->isChecked());
     EXPECT_FALSE(d.RadioButtonFile->isChecked());
+    EXPECT_FALSE(d.SpeedButton2->isEnabled());
+}
+
+// "Обзор" of a save asks where to save, in the calibration base, proposing
+// the base's name (a new name is taken: the file is yet to be written); of a
+// load, which file to open there. A cancelled browse keeps the path typed.
+TEST_F(KlbDialogs, BrowseSavesInTheCalibrationBaseAndOpensThere) {
+    fs::create_directories(Base() / "ЛОФ3-С");
+    const struct {
+        KlbFileUse use;
+        const char* device;
+        const char* typed;
+        const char* caption;
+        fs::path start;
+    } cases[] = {
+        {KlbFileUse::Save, "ЛОФ3-С", "", "Сохранить как", Base() / "ЛОФ3-С" / "ЛОФ3-С(7).klb"},
+        // No folder of that type yet: the base itself.
+        {KlbFileUse::Save, "КЕБ4", "", "Сохранить как", Base() / "ЛОФ3-С(7).klb"},
+        {KlbFileUse::Open, "ЛОФ3-С", "", "Открыть", Base() / "ЛОФ3-С"},
+        // A path typed in a folder there is: that path.
+        {KlbFileUse::Save, "ЛОФ3-С", "/tmp/mine.klb", "Сохранить как", "/tmp/mine.klb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + c.device + " " + c.typed);
+        const fs::path fresh = Base() / "ЛОФ3-С" / "новая";
+        std::vector<std::string> asked;
+        std::vector<fs::path> answers = {fresh, fs::path()};
+        auto browse = [&](QWidget*, const std::string& caption, const fs::path& start,
+                          const std::string&) {
+            asked.push_back(caption);
+            EXPECT_EQ(start, c.start);
+            const fs::path answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        };
+        Io().openFile = browse;
+        Io().saveFile = browse;
+        TSETUPKOLIBR d(c.use);
+        d.DEVICENAME->setText(QString::fromUtf8(c.device));
+        QTest::mouseClick(d.RadioButtonFile, Qt::LeftButton);
+        d.PATHOFFILEKLB->setText(QString::fromUtf8(c.typed));
+        QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(d.PATHOFFILEKLB->text().toStdString(), fresh.string());
+        // Cancelled: the path stays.
+        d.PATHOFFILEKLB->setText(QString::fromUtf8(c.typed));
+        QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(d.PATHOFFILEKLB->text().toStdString(), c.typed);
+        EXPECT_EQ(asked, std::vector<std::string>(2, c.caption));
+        d.PATHOFFILEKLB->setText(QString::fromStdString(fresh.string()));
+        d.OKBtn->click();
+        EXPECT_EQ(KlbFilePath, fs::path(fresh.string() + ".klb"));
+    }
+    EXPECT_TRUE(questions.empty());
 }
 
 TEST(KlbDataDialogs, AnswersOfTheSaveChoiceAndThePressureStep) {

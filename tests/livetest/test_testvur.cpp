@@ -256,6 +256,44 @@ TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
 }
 
+// "Сохранить калибровку на диск", "Файл", "Обзор": the save dialog opens in
+// the calibration base, a new name is taken, and the status bar names the
+// file written.
+TEST_F(FlowmeterWindow, SavesTheCalibrationToANewFileChosenWithBrowse) {
+    Open();
+    DATAFLOAT* t = new_DATAFLOAT("Температура&KOLIBR", 0, nullptr);
+    for (auto [code, value] : {std::pair{1000.0f, 0.0f}, {2000.0f, 100.0f}})
+        t->SetData(&value, code);
+    fs::create_directories(dir / "Колибровки" / "РАСХОДОМЕР");
+    const fs::path chosen = dir / "Колибровки" / "РАСХОДОМЕР" / "новая";
+    fs::path start;
+    const auto browse = [&](QDialog& d) {
+        auto& files = static_cast<TSETUPKOLIBR&>(d);
+        Io().saveFile = [&](QWidget*, const std::string& caption, const fs::path& from,
+                            const std::string&) {
+            EXPECT_EQ(caption, "Сохранить как");
+            start = from;
+            return chosen;
+        };
+        files.RadioButtonFile->click();
+        files.SpeedButton2->click();
+        files.OKBtn->click();
+    };
+    {
+        DialogScript user({Press("Button0"), browse});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::SavedKlb);
+        EXPECT_TRUE(user.messages.empty());
+    }
+    EXPECT_EQ(start.parent_path(), dir / "Колибровки" / "РАСХОДОМЕР");
+    const fs::path written = chosen.string() + ".klb";
+    DeleteCalibrationSeries();
+    size_t count = 0;
+    ASSERT_TRUE(LoadCalibrationsFromKlb(written, count));
+    EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 2u);
+    EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(),
+              "Калибровки записаны в файл " + written.string());
+}
+
 TEST_F(FlowmeterWindow, RecordsTenTicksAsLas) {
     Open([](devsim::ByteMemoryModel& m) {
         m.spinner.codes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/lasfile.h"
 #include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
 #include "common/support.h"
+#include "grafon/datafloat.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
 #include "recorddialog/savedatsetup.h"
@@ -72,6 +74,11 @@ class PaintCounter : public QObject {
         return false;
     }
 };
+
+// Where the edit draws its cursor, across.
+int CursorX(QLineEdit* edit) {
+    return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+}
 
 void Type(QLineEdit* edit, const char* text) {
     edit->clear();
@@ -140,7 +147,9 @@ TEST_F(RecordDialog, ModeZeroHandsBackTheChosenPlaceAndWritesNoFile) {
     TSAVEDATSETUP d(0);
     Show(d);
     EXPECT_EQ(d.windowTitle(), "Сохранение записи прибора");
-    EXPECT_EQ(d.size(), QSize(580, 378));
+    // As wide as a proposed name needs (below), at least as the form.
+    EXPECT_GE(d.width(), 580);
+    EXPECT_EQ(d.height(), 378);
     EXPECT_TRUE(d.RadioButtonBase->isChecked());
     EXPECT_FALSE(d.RadioButtonFile->isChecked());
     EXPECT_FALSE(d.POINT->isVisible());
@@ -346,6 +355,111 @@ TEST_F(RecordDialog, BrowseSavesWhereTheModeWritesAndOpensWhereItReads) {
         EXPECT_EQ(d.PATHOFFILE->text().toStdString(),
                   (asked == "save" ? fresh : data_ / "База" / "А1" / "direct.dev").string());
     }
+}
+
+// "Обзор" serves "Файл": under "База" it is off, its tooltip saying what to
+// tick, so that no click on it goes without a word.
+TEST_F(RecordDialog, BrowseIsOffUnderTheBaseAndSaysWhy) {
+    const fs::path picked = data_ / "picked";
+    for (uint8_t mode : {kRecordModePlace, kRecordModeDepthLoad, kRecordModeLasExport}) {
+        SCOPED_TRACE(int(mode));
+        int browsed = 0;
+        Io().openFile =
+            Io().saveFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
+                ++browsed;
+                return picked;
+            };
+        TSAVEDATSETUP d(mode);
+        Show(d);
+        EXPECT_FALSE(d.SpeedButton2->isEnabled());
+        EXPECT_EQ(d.SpeedButton2->toolTip().toStdString(), kBrowseNeedsFileTip);
+        QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(browsed, 0);
+
+        QTest::mouseClick(d.RadioButtonFile, Qt::LeftButton, {},
+                          QPoint(8, d.RadioButtonFile->height() / 2));
+        EXPECT_TRUE(d.SpeedButton2->isEnabled());
+        EXPECT_TRUE(d.SpeedButton2->toolTip().isEmpty());
+        QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(browsed, 1);
+        EXPECT_EQ(d.PATHOFFILE->text().toStdString(), picked.string());
+
+        QTest::mouseClick(d.RadioButtonBase, Qt::LeftButton, {},
+                          QPoint(8, d.RadioButtonBase->height() / 2));
+        EXPECT_FALSE(d.SpeedButton2->isEnabled());
+    }
+}
+
+// The save dialog of "Обзор" asks before it takes an existing file: that
+// file is not asked about again, and is handed back as agreed to. A file
+// the mode writes that the browse did not name, or a path typed, is asked
+// about as ever.
+TEST_F(RecordDialog, AFileAgreedToInTheSaveDialogIsNotAskedAboutAgain) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        const char* browsed;  // returned by the save dialog, or none
+        const char* typed;    // typed over it afterwards, or none
+        bool asked;
+        const char* agreed;  // the file handed back as agreed to
+    };
+    const Case cases[] = {
+        {"browsed record", kRecordModePlace, "free.dev", nullptr, false, "free.dev"},
+        {"browsed new name of a record", kRecordModePlace, "free", nullptr, true, "free.dev"},
+        {"typed record", kRecordModePlace, nullptr, "free.dev", true, "free.dev"},
+        {"browsed, then typed", kRecordModePlace, "free.dev", "other.dev", true, "other.dev"},
+        {"browsed LAS file", kRecordModeLasExport, "a.las", nullptr, false, "a.las"},
+        {"browsed name of a LAS file", kRecordModeLasExport, "a", nullptr, true, "a.las"},
+    };
+    for (const char* f : {"free.dev", "other.dev", "a.las"}) Touch(data_ / f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.clear();
+        answer = true;
+        Io().saveFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
+            return data_ / c.browsed;
+        };
+        TSAVEDATSETUP d(c.mode);
+        Show(d);
+        QTest::mouseClick(d.RadioButtonFile, Qt::LeftButton, {},
+                          QPoint(8, d.RadioButtonFile->height() / 2));
+        if (c.browsed) QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+        if (c.typed) d.PATHOFFILE->setText(QString::fromStdString((data_ / c.typed).string()));
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        EXPECT_EQ(questions.size(), c.asked ? 1u : 0u);
+        ASSERT_FALSE(d.AgreedFiles().empty());
+        EXPECT_EQ(d.AgreedFiles().back(), (data_ / c.agreed).string());
+        // The choice of a place ends; the LAS export, with no curve here,
+        // refuses and stays.
+        EXPECT_EQ(d.isVisible(), c.mode != kRecordModePlace);
+    }
+}
+
+// A proposed record name shows whole in "Запись": with the cursor at its
+// end, as the proposal leaves it, its first character is in view too.
+TEST_F(RecordDialog, RecordFieldShowsAProposedNameWhole) {
+    TSAVEDATSETUP d(0);
+    Show(d);
+    for (const char* name : {"ЛОФ3-Т№1234(16Дек2026 15_8_2)", "РАСХОДОМЕР№255(28Сен2026 23_59_59)",
+                             "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ№7(30Дек2026 21_48_59)"}) {
+        SCOPED_TRACE(name);
+        const QString text = QString::fromUtf8(name);
+        d.RECORD->setText(text);
+        // The field scrolls its text as it paints it.
+        d.RECORD->end(false);
+        d.RECORD->repaint();
+        const int endX = CursorX(d.RECORD);
+        d.RECORD->home(false);
+        d.RECORD->repaint();
+        const int startX = CursorX(d.RECORD);
+        // The field scrolled nothing between its two ends.
+        EXPECT_EQ(endX - startX, d.RECORD->fontMetrics().horizontalAdvance(text));
+    }
+    // The wider fields stay inside their frames and the dialog.
+    EXPECT_LE(d.RECORD->geometry().right(), d.GroupBox2->width());
+    EXPECT_LE(d.SpeedButton2->geometry().right(), d.GroupBox1->width());
+    EXPECT_LE(d.GroupBox2->geometry().right(), d.width());
+    EXPECT_LE(d.CancelBtn->geometry().right(), d.width());
 }
 
 TEST_F(RecordDialog, CloseHandsBackNothingAndWritesNothing) {
@@ -595,21 +709,29 @@ TEST_F(RecordDialog, StartUpTalksBehindTheProgressWindowWhileTheWindowsAnswer) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(RecordDialog, StepButtonsDivideTheRange) {
+// "Точек" tells the rows the export writes at the step: the LAS export's
+// rows from the start to the end, both included; the text export's from the
+// start while before the end. A step longer than the range is not taken.
+TEST_F(RecordDialog, StepButtonsCountThePointsWritten) {
     struct Case {
+        uint8_t mode;
         const char* step;
         bool up;
         const char* newStep;
         const char* points;
     };
+    const uint8_t las = kRecordModeLasExport, text = kRecordModeTextExport;
     const Case cases[] = {
-        {"3", true, "4", "2"},     {"10", true, "10", "-"},  // 10 / 11 gives no points
-        {"1", false, "1", "10"},   {"4", false, "3", "3"},
-        {"abc", true, "abc", "-"}, {"0", false, "0", "-"},
+        {las, "3", true, "4", "3"},   {las, "10", true, "10", "-"},  // 10 / 11: no step
+        {las, "1", false, "1", "11"}, {las, "4", false, "3", "4"},  {las, "abc", true, "abc", "-"},
+        {las, "0", false, "0", "-"},  {text, "3", true, "4", "3"},  {text, "1", false, "1", "10"},
+        {text, "4", false, "3", "4"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.step) + (c.up ? " up" : " down"));
-        TSAVEDATSETUP d(8, nullptr, nullptr, {.rangeBegin = 0, .rangeEnd = 10});
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.step + (c.up ? " up" : " down"));
+        RecordDialogOptions range;
+        range.rangeEnd = 10;
+        TSAVEDATSETUP d(c.mode, nullptr, nullptr, range);
         d.STEP->setText(c.step);
         d.POINT->setText("-");
         d.UPDOWNSTEP->show();
@@ -618,6 +740,38 @@ TEST_F(RecordDialog, StepButtonsDivideTheRange) {
         EXPECT_EQ(d.STEP->text(), c.newStep);
         EXPECT_EQ(d.POINT->text(), c.points);
     }
+}
+
+// The LAS export of curves 10 minutes long, a point every 10 s: "Точек"
+// says the rows the file then holds, at the first step and at another.
+TEST_F(RecordDialog, LasExportWritesThePointsItSays) {
+    const std::string prefix = "LASPOINTS";
+    DATAFLOAT time("Время&" + prefix, 1 << 12, nullptr), p("P&" + prefix, 1 << 12, nullptr);
+    for (int i = 0; i <= 60; ++i) {
+        const float minute = float(i) / 6;
+        const float value = float(i);
+        time.SetData(&minute, minute);
+        p.SetData(&value, minute);
+    }
+    RecordDialogOptions options;
+    options.rangeEnd = 600;
+    options.lasCurves = {{&p, true}};
+    options.ownerPrefix = prefix;
+    TSAVEDATSETUP d(kRecordModeLasExport, nullptr, nullptr, options);
+    d.ShowStepControls();
+    Show(d);
+    EXPECT_TRUE(d.POINT->isVisible());
+    EXPECT_EQ(d.STEP->text(), "1");
+    EXPECT_EQ(d.POINT->text(), "601");
+    for (int i = 0; i < 6; ++i) QTest::mouseClick(d.UPDOWNSTEPUp, Qt::LeftButton);
+    EXPECT_EQ(d.STEP->text(), "7");
+    EXPECT_EQ(d.POINT->text(), "86");
+    d.RadioButtonFileClick();
+    d.PATHOFFILE->setText(QString::fromStdString((data_ / "points").string()));
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    const LasLog log = ReadLasFile(data_ / "points.las");
+    ASSERT_EQ(log.error, "");
+    EXPECT_EQ(QString::number(log.rows.size()), d.POINT->text());
 }
 
 }  // namespace

@@ -388,6 +388,45 @@ TEST_F(SurveySave, CancelEndsTheSaveAndRefusingTheOverwriteSkipsOneInterval) {
     EXPECT_EQ(std::count(las.begin(), las.end(), '\n'), 23 + 3 + 7);
 }
 
+// Replacing a record file is asked once: in the save dialog of "Обзор"
+// (the test's browse stands for it) and nothing more, or, for a path typed,
+// in the record dialog alone.
+TEST_F(SurveySave, ReplacingAFileIsAskedOnce) {
+    TREALTIME_SURVEY_TOOL* w = Survey(10, 1.0f, 0);
+    Check(w, {w->SAVE2DEV});
+    const fs::path old = dir_ / "old.dev";
+    for (bool browsed : {true, false}) {
+        SCOPED_TRACE(browsed ? "browsed" : "typed");
+        testsupport::WriteFileBytes(old, "old");
+        int browses = 0;
+        auto choose = [&](QDialog& d) {
+            Io().saveFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
+                ++browses;
+                return old;
+            };
+            auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
+            ASSERT_NE(s, nullptr);
+            s->RadioButtonFile->click();
+            if (browsed)
+                s->SpeedButton2->click();
+            else
+                s->PATHOFFILE->setText(QString::fromStdString(old.string()));
+            Click(d, "OKBtn");
+        };
+        std::deque<bool> answers;
+        if (!browsed) answers.push_back(true);
+        DialogScript script({choose}, answers);
+        w->SAVEDATA->click();
+        EXPECT_EQ(browses, browsed ? 1 : 0);
+        EXPECT_EQ(script.questions,
+                  browsed ? std::vector<std::string>{}
+                          : std::vector<std::string>{
+                                "Предупреждение: Запись уже существует. Продолжить ?"});
+        ExpectToldWhere(script.messages, {old});
+        EXPECT_NE(testsupport::ReadFileBytes(old), "old");
+    }
+}
+
 TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
     DeviceModelName = "ВЕРОН";
     auto* w = Keep(CreateVeronSurveyWindow("дат", 0));

@@ -141,8 +141,16 @@ TEST_F(CalibrationButtons, WriteThenReadGiveTheSameGridPerFamily) {
         auto w = MakeWindow(f.family, f.model);
         const fs::path file = File(f.family);
         DialogScript script({ChooseFile(file, "PATHOFFILEKLB")});
+        // A calibration written is good news: told with the information icon.
+        std::vector<MessageKind> kinds;
+        Io().message = [&, told = Io().message](QWidget* parent, const std::string& caption,
+                                                const std::string& text, MessageKind kind) {
+            kinds.push_back(kind);
+            told(parent, caption, text, kind);
+        };
         w->CALIBRPROG->click();
         EXPECT_EQ(script.messages, std::vector<std::string>{kImageWritten});
+        EXPECT_EQ(kinds, std::vector<MessageKind>{MessageKind::Information});
         EXPECT_EQ(SurveyDeviceNumber.load(), devsim::kSimulatedDeviceNumber);
         const ImageCalibration c = Loaded(file, f.family);
         EXPECT_EQ(

@@ -85,14 +85,13 @@ TEST_F(KeyCalibrationTest, LiveKeb6SurveyCalibratedAndPacked) {
     const std::string key = Truncated(
         float(float(value(*tp, 1) + value(*tp, 2)) + float(value(*tp, 3) + value(*tp, 4))) / 4);
     TableTexts shown, temperatures;
-    const KeyRun run = PressK(
-        *w,
-        {StepCounts("1", "2"), TableStep(&shown, {{{0, 1}, "10"}, {{0, 2}, "0"}, {{1, 0}, "20"}}),
-         Fill({{"NUMBER", "1"}}, "OKBtn"), TableStep(&temperatures, {{{1, 0}, "25"}})},
-        {true});
+    const KeyRun run =
+        PressK(*w, {StepCounts("1", "2"),
+                    TableStep(&shown, {{{0, 1}, "10"}, {{0, 2}, "0"}, {{1, 0}, "20"}}),
+                    Fill({{"NUMBER", "1"}}, "OKBtn"), TableStep(&temperatures, {{{1, 0}, "25"}})});
     EXPECT_EQ(shown, (TableTexts{{"P\\T", ""}, {"", down}, {"", top}, {"", ""}, {"Tp", key}}));
     EXPECT_EQ(temperatures[1][1], Truncated(float(value(*t, 1) + value(*t, 2)) / 2));
-    EXPECT_EQ(run.questions.size(), 1u) << "asked by the temperature procedure";
+    EXPECT_TRUE(run.questions.empty()) << "the press asks nothing about the file it made";
     EXPECT_TRUE(run.messages.empty());
     const fs::path file = File("КЕБ6", w->WindowDeviceNumber());
     // The step down averaged with the step up lies above the top step's
@@ -179,9 +178,8 @@ TEST_F(KeyCalibrationTest, ProgramProposesTheFileKeyKWrote) {
         {StepCounts("2", "3"),
          TableStep(nullptr,
                    {{{0, 1}, "0"}, {{0, 2}, "10"}, {{0, 3}, "20"}, {{1, 0}, "20"}, {{2, 0}, "80"}}),
-         Fill({{"NUMBER", "1"}}, "OKBtn"), TableStep(nullptr, {{{1, 0}, "25"}})},
-        {true});
-    EXPECT_EQ(run.questions.size(), 1u) << "asked by the temperature procedure";
+         Fill({{"NUMBER", "1"}}, "OKBtn"), TableStep(nullptr, {{{1, 0}, "25"}})});
+    EXPECT_TRUE(run.questions.empty()) << "the press asks nothing about the file it made";
     EXPECT_TRUE(run.messages.empty());
     ASSERT_TRUE(fs::exists(written));
 

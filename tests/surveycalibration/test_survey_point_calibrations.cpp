@@ -254,8 +254,8 @@ TEST_F(KeyCalibrationTest, DielectricMeterFile) {
 }
 
 // A ВЕРОН key press with all four kinds labelled: pressure, dielectric,
-// gamma, temperature, each asking before it writes; "Отменить" in one goes
-// on with the next.
+// gamma, temperature; the file the first one makes is not asked about by
+// the others; "Отменить" in one goes on with the next.
 TEST_F(KeyCalibrationTest, VeronKeyPressRunsItsFourProcedures) {
     DeviceModelName = "ВЕРОН";
     auto w = OpenWindow("ВЕРОН", 9);
@@ -268,14 +268,13 @@ TEST_F(KeyCalibrationTest, VeronKeyPressRunsItsFourProcedures) {
         *w,
         {StepCounts("1", "2"), TableStep(nullptr, {{{1, 0}, "20"}, {{0, 1}, "0"}, {{0, 2}, "10"}}),
          Count("1"), TableStep(nullptr, {{{1, 0}, "1"}}), Count("2"),
-         TableStep(nullptr, {}, "CancelBtn"), Count("1"), TableStep(nullptr, {{{1, 0}, "20"}})},
-        {true, true});
+         TableStep(nullptr, {}, "CancelBtn"), Count("1"), TableStep(nullptr, {{{1, 0}, "20"}})});
     EXPECT_EQ(run.shown, (std::vector<std::string>{
                              "Параметры калибровки давления", "Данные калибровки",
                              "Укажите число измерений диэлькометра", "Данные калибровки",
                              "Укажите число измерений Гк", "Данные калибровки",
                              "Укажите число измерений температуры", "Данные калибровки"}));
-    EXPECT_EQ(run.questions.size(), 2u);
+    EXPECT_TRUE(run.questions.empty());
     EXPECT_TRUE(run.messages.empty());
     const fs::path file = File("ВЕРОН", 9);
     EXPECT_EQ(Text(file), Chapter("ВЕРОН") +
@@ -286,6 +285,34 @@ TEST_F(KeyCalibrationTest, VeronKeyPressRunsItsFourProcedures) {
     EXPECT_EQ(run.opened,
               (std::vector<fs::path>{base + "_P.xlsx", base + "_E.xlsx", base + "_T.xlsx"}));
     EXPECT_EQ(run.edited, std::vector<fs::path>(3, file));
+}
+
+// A file there before the key press is asked about once in it: "Да" holds
+// for the procedures after; "Нет" leaves one out and the next asks again.
+TEST_F(KeyCalibrationTest, AKeyPressAsksOnceAboutTheFileItWrites) {
+    DeviceModelName = "ВЕРОН";
+    auto w = OpenWindow("ВЕРОН", 4);
+    Signal(*w, "Диэлькометр,ед", {0.25f});
+    Signal(*w, "T,ед.ацп", {30000});
+    const fs::path file = File("ВЕРОН", 4);
+    WriteText(file, Chapter("ВЕРОН") + "[Старая]\r\n1 1\r\n");
+    auto steps = [](const char* dielectric, const char* temperature) {
+        return std::vector<DialogScript::Step>{
+            Count("1"), TableStep(nullptr, {{{1, 0}, dielectric}}), Count("1"),
+            TableStep(nullptr, {{{1, 0}, temperature}})};
+    };
+    KeyRun run = PressK(*w, steps("1", "20"), {true});
+    EXPECT_EQ(run.questions,
+              std::vector<std::string>{"Предупреждение: Калибровка уже существует. Продолжить ?"});
+    EXPECT_EQ(Text(file), Chapter("ВЕРОН") +
+                              "[Старая]\r\n1 1\r\n[Диэлькометр]\r\n1 0.25\r\n"
+                              "[Температура]\r\n20 30000\r\n");
+
+    run = PressK(*w, steps("2", "30"), {false, true});
+    EXPECT_EQ(run.questions.size(), 2u);
+    EXPECT_EQ(Text(file), Chapter("ВЕРОН") +
+                              "[Старая]\r\n1 1\r\n[Диэлькометр]\r\n1 0.25\r\n"
+                              "[Температура]\r\n30 30000\r\n");
 }
 
 // Gamma: a reading below the background is left out and told; a file that

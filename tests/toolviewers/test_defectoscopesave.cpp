@@ -314,7 +314,8 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
         EXPECT_EQ(s->Mode(), kRecordModeLasExport);
         EXPECT_EQ(s->Options().rangeBegin, 600);
         EXPECT_EQ(s->Options().rangeEnd, 1500);
-        EXPECT_EQ(s->POINT->text(), "900");
+        // Rows at 600 s to 1500 s, both ends written.
+        EXPECT_EQ(s->POINT->text(), "901");
         EXPECT_EQ(s->STEP->text(), "1");
         EXPECT_TRUE(s->POINT->isVisible());
         const std::string name = s->RECORD->text().toStdString();

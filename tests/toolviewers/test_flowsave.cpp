@@ -173,7 +173,8 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
             EXPECT_EQ(s->Mode(), kRecordModeLasExport);
             EXPECT_EQ(s->Options().rangeBegin, 600);
             EXPECT_EQ(s->Options().rangeEnd, 1500);
-            EXPECT_EQ(s->POINT->text(), "900");
+            // Rows at 600 s to 1500 s, both ends written.
+            EXPECT_EQ(s->POINT->text(), "901");
             EXPECT_EQ(s->STEP->text(), "1");
             const std::string name = s->RECORD->text().toStdString();
             EXPECT_EQ(name.rfind(noise ? "ШУМОМЕР(" : "РАСХОДОМЕР(", 0), 0u) << name;
