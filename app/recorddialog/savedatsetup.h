@@ -64,20 +64,20 @@ struct RecordDialogOptions {
     double excerptStartTime = 0;
     // Where the viewed record's records lie in its converted dump, when they
     // do not simply follow each other (the viewer's RecordOffsets).
-    std::span<const uint32_t> excerptRecordOffsets;
+    std::span<const uint32_t> excerptRecordOffsets{};
     // The pressure curve of a text export that carries it.
     DATAFLOAT* pressureCurve = nullptr;
     // The calling view's curve list in list order, ticked or not (LAS export).
-    std::vector<LasListedCurve> lasCurves;
+    std::vector<LasListedCurve> lasCurves{};
     // The calling window's own part of object names: a viewer's ViewPrefix,
     // the survey window's plan name (depth load, DAT export, LAS export).
-    std::string ownerPrefix;
+    std::string ownerPrefix{};
     // The survey window's decay plan, whose series the DAT export filters.
-    std::string curveFilter;
+    std::string curveFilter{};
     // The DAT export: the model of the calling window's record, which picks
     // the layout, and the curve whose elements the frames follow (null: the
     // view's time or depth curve).
-    std::string model;
+    std::string model{};
     DATAFLOAT* indexCurve = nullptr;
     // The elements a DAT or text export covers: the first one written and
     // the one it stops at (not written).
