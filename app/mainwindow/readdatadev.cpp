@@ -1,14 +1,18 @@
 #include "mainwindow/readdatadev.h"
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
+#include "link/comport.h"
 #include "recorddialog/recorddialogs.h"
 #include "records/memoryreadout.h"
+#include "records/memoryreads.h"
 
 namespace {
 
@@ -26,13 +30,44 @@ class ButtonsOff {
 
 }  // namespace
 
-void ReadDeviceMemory(const ReadoutWindow& window) {
-    const ReadoutProfile* profile = FindReadoutProfile(DeviceModelName);
-    if (!profile) {
-        if (!DeviceModelName.empty()) ReadRecordFromDevice(window.widget);
+namespace {
+
+// The instruments the record dialog keeps: the memory is read first, so that
+// one that cannot be kept is told before a place is asked for it and no
+// folder is made for it; then the place, where the dialog keeps it.
+void ReadThroughRecordDialog(const ReadoutWindow& window) {
+    const std::string model = DeviceModelName;
+    const uint8_t handshake = uint8_t(PortUsbAdapter);
+    DeviceMemoryRead read;
+    read.model = model;
+    if (const Instrument* row = FindInstrument(model); row && row->memoryRead != MemoryRead::None)
+        RunWithProgress(window.widget, "Чтение данных", [&](ProgressChannel& channel) {
+            read = ReadMemoryOfDevice(model, handshake, channel);
+        });
+    if (!read.Keepable()) {
+        if (const std::string message = read.Message(); !message.empty()) {
+            window.setStatus(message);
+            ShowWarning(window.widget, message);
+        }
         return;
     }
+    std::string path = ReadRecordFromDevice(window.widget, read);
+    const std::string written = "filenew&";
+    if (path.rfind(written, 0) == 0) path.erase(0, written.size());
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) window.setStatus(path);
+}
+
+}  // namespace
+
+void ReadDeviceMemory(const ReadoutWindow& window) {
+    if (DeviceModelName.empty()) return;
     ButtonsOff off(window);
+    const ReadoutProfile* profile = FindReadoutProfile(DeviceModelName);
+    if (!profile) {
+        ReadThroughRecordDialog(window);
+        return;
+    }
 
     if (!OpenReadoutPort(*profile)) {
         window.setStatus(kNoLink);

@@ -18,8 +18,9 @@ struct ReadoutWindow {
 };
 
 // The five Modbus-generation instruments and the dielectric meter are read
-// here into a "Version3.0" record file; any other type goes to the record
-// dialog's read-device mode; an empty type does nothing. The main window's
+// here into a "Version3.0" record file; any other type is read here as well,
+// before a place is asked for, and kept by the record dialog's read-device
+// mode; an empty type does nothing. The main window's
 // buttons are off while it runs, so no second read-out can start inside it.
 void ReadDeviceMemory(const ReadoutWindow& window);
 

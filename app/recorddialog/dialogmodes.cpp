@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 bool ReadMemoryInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     DialogHost host(dialog);
-    return ReadDeviceMemory(host, path);
+    return ReadDeviceMemory(host, path, dialog.Options().memoryRead);
 }
 
 bool LoadFileInDialog(TSAVEDATSETUP& dialog, std::string& path) {

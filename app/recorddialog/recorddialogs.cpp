@@ -22,12 +22,16 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName,
     return place;
 }
 
-void ReadRecordFromDevice(QWidget* parent) {
+std::string ReadRecordFromDevice(QWidget* parent, DeviceMemoryRead& read) {
     RecordSource = kRecordFromDevice;
-    TSAVEDATSETUP dialog(kRecordModeReadDevice, parent);
+    RecordDialogOptions options;
+    options.memoryRead = &read;
+    TSAVEDATSETUP dialog(kRecordModeReadDevice, parent, nullptr, options);
     SAVEDATSETUP = &dialog;
-    dialog.ShowModal();
+    const int result = dialog.ShowModal();
     SAVEDATSETUP = nullptr;
+    if (result != 1 || dialog.Cancelled()) return {};
+    return dialog.ResultPath();
 }
 
 bool ExportDatThroughDialog(QWidget* parent, const DatExportRequest& r) {

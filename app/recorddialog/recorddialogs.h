@@ -8,6 +8,7 @@
 
 class DATAFLOAT;
 class QWidget;
+struct DeviceMemoryRead;
 
 struct RecordPlace {
     bool chosen = false;  // false after "Закрыть"
@@ -28,9 +29,11 @@ RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName);
 RecordPlace ChooseRecordPlace(QWidget* parent, const std::string& proposedName,
                               const std::string& area, const std::string& borehole);
 
-// Mode 1 with RecordSource 1: the dialog reads the current instrument's
-// memory over the single-byte protocol.
-void ReadRecordFromDevice(QWidget* parent);
+// Mode 1 with RecordSource 1: the dialog keeps the memory read of the
+// current instrument (read before, so that the user chooses a place only for
+// a memory that is there) at the place chosen. Returns the path result,
+// empty after "Закрыть".
+std::string ReadRecordFromDevice(QWidget* parent, DeviceMemoryRead& read);
 
 // Mode 19 (captioned "Сохранение данных в файл"): the DAT export, in the
 // layout of model, of the calling window's plans from element firstElement

@@ -38,6 +38,7 @@
 
 class DATAFLOAT;
 class QTreeWidgetItem;
+struct DeviceMemoryRead;
 
 // The wait at the start of the dialog before it talks to the instrument;
 // settable for tests.
@@ -89,6 +90,10 @@ struct RecordDialogOptions {
     uint32_t donk52LastByte = 0;
     std::array<uint32_t, 4> donk52Counts{};
     float donk52Minutes = 0;
+    // The device read (mode 1): the memory read before the place was
+    // chosen, which the read keeps instead of reading it (the caller's,
+    // outliving the dialog); null: the read reads it.
+    DeviceMemoryRead* memoryRead = nullptr;
 };
 
 class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {

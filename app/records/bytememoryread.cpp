@@ -217,8 +217,10 @@ std::string ByteReadMessage(const ByteReadResult& r) {
                 "Ошибка чтения: прибор сообщил длину памяти %u байт, больше %u байт, "
                 "которые он может хранить; память не прочитана",
                 r.length, r.expected);
-        case ByteReadStage::Empty:
-            return "Память прибора пуста: прибор сообщил длину 0";
+        case ByteReadStage::Empty: {
+            std::string text = kMemoryEmptyText;
+            return text.append(": прибор сообщил длину 0");
+        }
         case ByteReadStage::Stream:
             return Format("Ошибка чтения: из прибора прочитано %u из %u байт", r.received,
                           r.length);

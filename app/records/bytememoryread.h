@@ -46,6 +46,9 @@ inline constexpr const char* kStatusDone = "Чтение окончено";
 inline constexpr const char* kStatusReadError = "Ошибка чтения";
 inline constexpr const char* kStatusCalibration = "Чтение калибровки прибора . . .";
 inline constexpr const char* kStatusCalibrationDone = "Калибровка прочитана";
+// What the user is told of an instrument whose memory holds nothing, by
+// every read.
+inline constexpr const char* kMemoryEmptyText = "Память прибора пуста";
 
 enum class ByteReadStage {
     NoLink,         // the port could not be opened

@@ -8,7 +8,6 @@
 #include "base/globals.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
-#include "link/comport.h"
 #include "records/depthrecordercurves.h"
 #include "records/depthrecorderread.h"
 #include "records/memoryreads.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kReadCaption = "Чтение данных";
 constexpr const char* kStepCaption = "Шаг квантования привязчика, (см)";
 constexpr const char* kStepNotReadText =
     "Привязчик не сообщил шаг квантования. Без шага глубины не вычислить: введите шаг, "
@@ -39,25 +37,23 @@ std::optional<float> AskStep(RecordHost& host) {
 
 }  // namespace
 
-bool ReadDepthRecorder(RecordHost& host, std::string& path) {
+bool ReadDepthRecorder(RecordHost& host, std::string& path, DeviceMemoryRead& read) {
     DeviceRecord& rec = RecordInHand;
-    rec.ModelName = DeviceModelName;
+    rec.ModelName = read.model;
     rec.RecordSize = DeviceRecordSize;
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    rec.RecordDump.assign(kDepthRecorderMemoryBytes, 0);
+    rec.RecordDump = std::move(read.memory);
     rec.RecordDumpLength = 0;
 
-    DepthReadResult r;
-    const uint8_t handshake = uint8_t(PortUsbAdapter);
-    host.Exchange(kReadCaption, [&](ProgressChannel& channel) {
-        r = ReadDepthRecorderMemory(rec.RecordDump, handshake, channel);
-    });
+    const DepthReadResult& r = read.depth;
     host.ShowPosition(0);
     // The last status stays in the dialog.
     host.ShowStatus(r.status);
-    if (const std::string message = DepthReadMessage(r); !message.empty()) host.Warn(message);
-    if (r.stage != DepthReadStage::Complete) {
+    // An erased memory is told as well: no record of it and no window
+    // without a sample.
+    if (const std::string message = read.Message(); !message.empty()) host.Warn(message);
+    if (!read.Keepable()) {
         rec.FreeDump();
         return true;
     }

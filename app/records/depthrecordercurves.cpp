@@ -21,6 +21,12 @@ void Append(DATAFLOAT& curve, const std::vector<float>& records) {
 
 }  // namespace
 
+bool DepthRecorderHoldsNoSample(std::span<const uint8_t> dump) {
+    for (size_t k = kDepthRecorderHeaderBytes; k + 4 <= dump.size(); k += 4)
+        if (WordAt(dump.data() + k) != kDepthRecorderErasedWord) return false;
+    return true;
+}
+
 std::vector<DepthRecorderPoint> DepthRecorderPoints(std::span<const uint8_t> dump, float pulseStep,
                                                     float periodSeconds) {
     std::vector<DepthRecorderPoint> out;

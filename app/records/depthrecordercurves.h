@@ -28,6 +28,14 @@ inline int32_t DepthRecorderPulses(uint32_t word) {
     return static_cast<int32_t>(word) >> 8;
 }
 
+// A sample word as an erased memory holds it: no count was ever written
+// there.
+inline constexpr uint32_t kDepthRecorderErasedWord = 0xFFFFFFFF;
+
+// Whether the dump holds no sample to show: not one whole sample word, or
+// only erased ones. A recorder's memory read right after its clear is so.
+bool DepthRecorderHoldsNoSample(std::span<const uint8_t> dump);
+
 // pulseStep: centimetres per pulse; periodSeconds: the time between samples.
 std::vector<DepthRecorderPoint> DepthRecorderPoints(std::span<const uint8_t> dump, float pulseStep,
                                                     float periodSeconds);

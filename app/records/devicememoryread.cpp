@@ -22,7 +22,6 @@ constexpr const char* kReadCaption = "Чтение данных";
 constexpr const char* kSplitQuestion =
     "В приборе обнаружено более одной записи. Разделить записи ?";
 constexpr const char* kSplitNotice = "В приборе обнаружено более одной записи.";
-constexpr const char* kNotReadText = "Память прибора %s не читается из прибора";
 constexpr const char* kShortCalibrationText =
     "Калибровка прибора прочитана не полностью: %d байт из 256; остальные байты таблицы нулевые";
 // Blank status: the width of the longest status text.
@@ -127,38 +126,44 @@ void ConvertWhole(const Instrument& row, RecordHost& host) {
 
 }  // namespace
 
-bool ReadDeviceMemory(RecordHost& host, std::string& path) {
-    const Instrument* model = FindInstrument(DeviceModelName);
-    const MemoryRead read = model ? model->memoryRead : MemoryRead::None;
-    if (read == MemoryRead::Reader) return ReadInfraredReader(host, path);
-    if (read == MemoryRead::DepthRecorder) return ReadDepthRecorder(host, path);
-    const Instrument* row = FindByteMemoryRow(DeviceModelName);
+bool ReadDeviceMemory(RecordHost& host, std::string& path, DeviceMemoryRead* given) {
+    DeviceMemoryRead own;
+    if (!given) {
+        const std::string model = DeviceModelName;
+        own.model = model;
+        // A type whose memory is not read is told without an exchange.
+        if (const Instrument* row = FindInstrument(model);
+            row && row->memoryRead != MemoryRead::None) {
+            const uint8_t handshake = uint8_t(PortUsbAdapter);
+            host.Exchange(kReadCaption, [&](ProgressChannel& channel) {
+                own = ReadMemoryOfDevice(model, handshake, channel);
+            });
+        }
+    }
+    DeviceMemoryRead& read = given ? *given : own;
+    if (read.kind == MemoryRead::Reader) return ReadInfraredReader(host, path, read);
+    if (read.kind == MemoryRead::DepthRecorder) return ReadDepthRecorder(host, path, read);
+    const Instrument* row = FindByteMemoryRow(read.model);
     if (!row) {
-        char text[256];
-        std::snprintf(text, sizeof text, kNotReadText, DeviceModelName.c_str());
-        host.Warn(text);
+        host.Warn(read.Message());
         return true;
     }
     DeviceRecord& rec = RecordInHand;
-    rec.ModelName = DeviceModelName;
+    rec.ModelName = read.model;
     rec.RecordSize = DeviceRecordSize;
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
-    rec.RecordDump.assign(*row->memorySize, 0);
+    rec.RecordDump = std::move(read.memory);
     rec.RecordDumpLength = 0;
     if (row->byteRead.recordSizeBeforeRead) SetRecordSizeInHand(*row->recordSize);
     if (row->byteRead.periodsOnesBeforeRead) rec.RecordPeriodBlock.fill(1);
 
-    ByteReadResult r;
-    const uint8_t handshake = uint8_t(PortUsbAdapter);
-    host.Exchange(kReadCaption, [&](ProgressChannel& channel) {
-        r = ReadByteMemory(*row, rec.RecordDump, handshake, channel);
-    });
+    const ByteReadResult& r = read.bytes;
     host.ShowPosition(0);
     host.ShowStatus(r.status);
     TakeBlocks(rec, *row, r);
-    if (const std::string message = ByteReadMessage(r); !message.empty()) host.Warn(message);
-    if (r.stage != ByteReadStage::Complete) {
+    if (const std::string message = read.Message(); !message.empty()) host.Warn(message);
+    if (!read.Keepable()) {
         host.Linger(ByteReadStatusShowMs);
         host.ShowStatus(kStatusCleared);
         rec.FreeDump();

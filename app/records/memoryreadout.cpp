@@ -10,6 +10,7 @@
 #include "link/deviceexchanges.h"
 #include "link/modbus.h"
 #include "link/progresschannel.h"
+#include "records/bytememoryread.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ std::string ReadoutMessage(const MemoryReadout& r) {
         case ReadoutStatus::LimitReached:
             return {};
         case ReadoutStatus::Empty:
-            return "Память прибора пуста";
+            return kMemoryEmptyText;
         case ReadoutStatus::NoAnswer:
             return "Нет связи с прибором";
         case ReadoutStatus::LengthRefused:

@@ -8,7 +8,6 @@
 #include "base/instruments.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
-#include "link/comport.h"
 #include "records/bytememoryread.h"
 #include "records/memoryreads.h"
 #include "records/readerparts.h"
@@ -18,28 +17,23 @@
 namespace {
 
 const std::string kReaderModel(FindByMemoryRead(MemoryRead::Reader)->name);
-constexpr const char* kReadCaption = "Чтение данных";
 constexpr const char* kStatusCleared = "                               ";
 
 }  // namespace
 
-bool ReadInfraredReader(RecordHost& host, std::string& path) {
+bool ReadInfraredReader(RecordHost& host, std::string& path, DeviceMemoryRead& memoryRead) {
     const std::string file = WithRecordExtension(path);
     path = "filenew&" + path;
     RecordInHand.RecordDumpLength = 0;
-    std::vector<uint8_t> memory(kReaderMemoryBytes, 0);
+    const std::vector<uint8_t> memory = std::move(memoryRead.memory);
 
-    ByteReadResult r;
-    const uint8_t handshake = uint8_t(PortUsbAdapter);
-    host.Exchange(kReadCaption, [&](ProgressChannel& channel) {
-        r = ReadReaderMemory(memory, handshake, channel);
-    });
+    const ByteReadResult& r = memoryRead.bytes;
     host.ShowPosition(0);
     host.ShowStatus(r.status);
-    if (const std::string message = ByteReadMessage(r); !message.empty()) host.Warn(message);
+    if (const std::string message = memoryRead.Message(); !message.empty()) host.Warn(message);
     host.Linger(ByteReadStatusShowMs);
     host.ShowStatus(kStatusCleared);
-    if (r.stage != ByteReadStage::Complete) {
+    if (!memoryRead.Keepable()) {
         RecordInHand.FreeDump();
         return true;
     }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/recordnames.h"
 #include "base/userio.h"
@@ -22,6 +24,17 @@ int32_t Centimetres(float metres) {
 
 void PutLe(std::string& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+constexpr const char* kNoFormatText =
+    "Не выбран формат файлов глубины: отметьте «Velt4_2» или «Velt3_4» и нажмите «Экспорт»";
+
+// The files written, one a line, as the other exports name theirs.
+std::string DepthFilesWrittenText(const std::vector<std::string>& files) {
+    if (files.empty()) return {};
+    std::string text = files.size() == 1 ? "Записан файл:" : "Записаны файлы:";
+    for (const std::string& file : files) text += "\n" + file;
+    return text;
 }
 
 }  // namespace
@@ -64,6 +77,12 @@ Velt34File MakeVelt34(DATAFLOAT& depth) {
 }
 
 void ExportDepthFiles(CurveView& viewer, bool velt42, bool velt34) {
+    // Without a format there is nothing to write: no place is asked for, so
+    // no folder is made for it.
+    if (!velt42 && !velt34) {
+        ShowWarning(viewer.Widget(), kNoFormatText);
+        return;
+    }
     const RecordPlace place = ChooseRecordPlace(viewer.Widget(), "Dep(" + CurrentDateStamp() + ")");
     if (!place.chosen || place.path.empty()) return;
     const std::string p42 = place.path + "velt42", p34 = place.path + "velt34";
@@ -74,23 +93,35 @@ void ExportDepthFiles(CurveView& viewer, bool velt42, bool velt34) {
         return;
     DATAFLOAT* depth = viewer.Curve("Глубина");
     if (!depth) return;
-    std::string failed;
+    std::vector<std::string> written, failed, notes;
+    auto save = [&](const std::string& file, const std::string& bytes) {
+        (grafon::SaveWholeFile(file, bytes) ? written : failed).push_back(file);
+    };
     if (velt42) {
         const Velt42File f = MakeVelt42(*depth);
-        if (!grafon::SaveWholeFile(p42, f.bytes)) failed += " " + p42;
+        save(p42, f.bytes);
         if (f.startsBeforeData)
-            ShowWarning(viewer.Widget(), "Файл " + p42 +
-                                             " начинается раньше данных глубины: до первой точки "
-                                             "записана её глубина");
+            notes.push_back("Файл " + p42 +
+                            " начинается раньше данных глубины: до первой точки записана её "
+                            "глубина");
     }
     if (velt34) {
         const Velt34File f = MakeVelt34(*depth);
-        if (!grafon::SaveWholeFile(p34, f.bytes)) failed += " " + p34;
+        save(p34, f.bytes);
         if (f.wraps)
-            ShowWarning(viewer.Widget(),
-                        "В файле " + p34 +
-                            " глубины больше 327.67 м записаны по модулю 65536, как "
-                            "требует формат");
+            notes.push_back("В файле " + p34 +
+                            " глубины больше 327.67 м записаны по модулю 65536, как требует "
+                            "формат");
     }
-    if (!failed.empty()) ShowError(viewer.Widget(), "Не удалось записать" + failed);
+    std::string text = DepthFilesWrittenText(written);
+    for (const std::string& note : notes) text += (text.empty() ? "" : "\n") + note;
+    if (!failed.empty()) {
+        std::string failure = "Не удалось записать";
+        for (const std::string& file : failed) failure += " " + file;
+        ShowError(viewer.Widget(), failure + (text.empty() ? "" : "\n" + text));
+    } else if (!notes.empty()) {
+        ShowWarning(viewer.Widget(), text);
+    } else {
+        Io().message(viewer.Widget(), "Экспорт", text, MessageKind::Information);
+    }
 }

@@ -4,18 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "base/globals.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "common/work_folders.h"
+#include "devsim/models_actions.h"
+#include "devsim/models_bytememory.h"
 #include "devsim/models_memory.h"
 #include "grafon/cp1251.h"
 #include "link/modbus.h"
 #include "link/simulated_port.h"
 #include "mainwindow/zultmain.h"
 #include "recorddialog/savedatsetup.h"
+#include "viewers/depthvis.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFileBytes;
@@ -125,4 +131,99 @@ TEST_F(ReadDataDevTest, CloseReadsNothingAndSilenceIsReported) {
         EXPECT_EQ(script.messages[0], "Нет связи с прибором");
         EXPECT_EQ(window_->SBMAIN->currentMessage(), QString("Нет связи с прибором"));
     }
+}
+
+namespace {
+
+std::vector<TDEPTH*> DepthWindows() {
+    std::vector<TDEPTH*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TDEPTH*>(w); v && v->isVisible()) out.push_back(v);
+    return out;
+}
+
+// A depth recorder's memory of samples descending 0.1 m each.
+std::vector<uint8_t> Descent(int samples) {
+    std::vector<double> metres;
+    for (int k = 0; k < samples; ++k) metres.push_back(0.1 * k);
+    return devsim::DepthRecorderMemory(metres, 10);
+}
+
+std::unique_ptr<devsim::Model> Recorder(std::vector<uint8_t> memory) {
+    auto m = devsim::MakeActionModel("depth-recorder");
+    m->memory = std::move(memory);
+    return m;
+}
+
+}  // namespace
+
+// The instruments the record dialog keeps are read before it asks for a
+// place: a memory that cannot be kept is told without a place asked for, so
+// no folder is made for it, and a type whose memory is not read is told
+// without a word to the instrument.
+TEST_F(ReadDataDevTest, MemoryThatCannotBeKeptIsToldBeforeAPlace) {
+    struct Case {
+        const char* model;
+        std::function<std::unique_ptr<devsim::Model>()> instrument;
+        std::string said;
+        bool talks;
+    };
+    const std::string empty = "Память прибора пуста: прибор сообщил длину 0";
+    const Case cases[] = {
+        {"ФЕЛ-А",
+         [] { return devsim::MakeByteMemoryModel("fel-a-memory", std::vector<uint8_t>{}); }, empty,
+         true},
+        {"FEL-NM-AD",
+         [] { return devsim::MakeByteMemoryModel("fel-nm-ad-memory", std::vector<uint8_t>{}); },
+         empty, true},
+        // As the recorder's clear leaves it: every byte erased.
+        {"БИХ", [] { return Recorder(std::vector<uint8_t>(1000, 0xFF)); }, "Память прибора пуста",
+         true},
+        {"ФЕЛ-ОРП", [] { return devsim::MakeByteMemoryModel("fel-a-memory"); },
+         "Память прибора ФЕЛ-ОРП не читается из прибора", false},
+    };
+    RegisterDepthRecorderViewer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        SimulatedPort port(c.instrument(), kLineFormat8N1);
+        DeviceModelName = c.model;
+        DialogScript script;  // no dialog may open
+        QTest::mouseClick(window_->READDATADEV, Qt::LeftButton);
+        EXPECT_EQ(script.messages, std::vector<std::string>{c.said});
+        EXPECT_EQ(window_->SBMAIN->currentMessage().toStdString(), c.said);
+        EXPECT_EQ(testsupport::FolderEntries(DataFolder / "База"), std::vector<std::string>{});
+        EXPECT_TRUE(DepthWindows().empty());
+        EXPECT_EQ(!port.sim().Received().empty(), c.talks);
+        EXPECT_TRUE(window_->READDATADEV->isEnabled());
+    }
+}
+
+// A memory read whole: the place is asked for afterwards (the dialog's own
+// start-up talks to the instrument only after the read), the record goes
+// there, its window opens and the status line names the file.
+TEST_F(ReadDataDevTest, RecordDialogKeepsTheMemoryReadBeforeIt) {
+    const std::vector<uint8_t> memory = Descent(50);
+    SimulatedPort port(Recorder(memory), kLineFormat8N1);
+    DeviceModelName = "БИХ";
+    RegisterDepthRecorderViewer();
+    DialogScript script({[](QDialog& d) {
+        auto* dialog = qobject_cast<TSAVEDATSETUP*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->StartUpDone(); }, 30000));
+        PlaceAt("г1")(d);
+    }});
+    QTest::mouseClick(window_->READDATADEV, Qt::LeftButton);
+    EXPECT_TRUE(script.messages.empty()) << script.messages.front();
+    EXPECT_EQ(script.shown, std::vector<std::string>{"Сохранение записи прибора"});
+
+    const std::vector<uint8_t> sent = port.sim().Received();
+    const auto read = std::find(sent.begin(), sent.end(), uint8_t(0xAA));
+    const auto startUp = std::find(sent.begin(), sent.end(), uint8_t(17));
+    EXPECT_LT(read, startUp);
+    EXPECT_TRUE(fs::exists(Record("г1.dev")));
+    EXPECT_EQ(window_->SBMAIN->currentMessage().toStdString(), Record("г1.dev").string());
+    const std::vector<TDEPTH*> shown = DepthWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->Record().RecordDump, memory);
+    for (TDEPTH* v : shown) delete v;
 }

@@ -369,8 +369,10 @@ TEST_F(ReaderRecorderRead, RecorderWithoutStepAsksForIt) {
     }
 }
 
-// Every way the recorder's read fails: a message naming the step, the
-// dialog's status line left at the step that failed, no file and no viewer.
+// Every way the recorder's read fails, and a memory that holds no sample (as
+// its clear leaves it, or no sample word at all): a message naming the step
+// or the empty memory, the dialog's status line left at the step that
+// failed, no file and no viewer.
 TEST_F(ReaderRecorderRead, RecorderReadThatFailsWritesNothing) {
     using devsim::Fault;
     using devsim::FaultKind;
@@ -401,6 +403,16 @@ TEST_F(ReaderRecorderRead, RecorderReadThatFailsWritesNothing) {
          {},
          "2162689",
          "Ошибка чтения"},
+        {"erased",
+         [](auto& m) { m.memory.assign(m.memory.size(), 0xFF); },
+         {},
+         "Память прибора пуста",
+         "Чтение окончено"},
+        {"header only",
+         [](auto& m) { m.memory.resize(19); },
+         {},
+         "Память прибора пуста",
+         "Чтение окончено"},
     };
     const Bytes memory = devsim::DepthRecorderMemory(Descent(246), 10);
     for (const Case& c : cases) {

@@ -102,12 +102,14 @@ class Export : public ::testing::Test {
 
 }  // namespace
 
+// Each export names the files it wrote.
 TEST_F(Export, OnlyTheTickedFiles) {
     v_->VELT34->setChecked(true);
     {
         DialogScript script({Place()});
         v_->Export->click();
         EXPECT_EQ(script.shown, std::vector<std::string>{"Сохранение записи прибора"});
+        EXPECT_EQ(script.messages, std::vector<std::string>{"Записан файл:\n" + P() + "velt34"});
     }
     EXPECT_FALSE(fs::exists(P() + "velt42"));
     EXPECT_EQ(Samples34(testsupport::ReadFileBytes(P() + "velt34")),
@@ -118,9 +120,30 @@ TEST_F(Export, OnlyTheTickedFiles) {
     {
         DialogScript script({Place()});
         v_->Export->click();
+        EXPECT_EQ(script.messages, std::vector<std::string>{"Записан файл:\n" + P() + "velt42"});
     }
     EXPECT_EQ(Samples42(testsupport::ReadFileBytes(P() + "velt42")),
               (std::vector<int32_t>{0, 1000}));
+
+    v_->VELT34->setChecked(true);
+    for (const char* suffix : {"velt42", "velt34"}) fs::remove(P() + suffix);
+    {
+        DialogScript script({Place()});
+        v_->Export->click();
+        EXPECT_EQ(script.messages, std::vector<std::string>{"Записаны файлы:\n" + P() + "velt42\n" +
+                                                            P() + "velt34"});
+    }
+}
+
+// With no box ticked there is nothing to write: the user is told so, and no
+// place is asked for, so no folder is made in the database.
+TEST_F(Export, NoBoxTickedIsToldBeforeAPlace) {
+    DialogScript script;  // no dialog may open
+    v_->Export->click();
+    EXPECT_EQ(script.messages,
+              std::vector<std::string>{"Не выбран формат файлов глубины: отметьте «Velt4_2» "
+                                       "или «Velt3_4» и нажмите «Экспорт»"});
+    EXPECT_EQ(testsupport::FolderEntries(DataFolder), std::vector<std::string>{});
 }
 
 // The question is about the files written; No, or a closed dialog, writes

@@ -48,20 +48,22 @@ constexpr const char* kFlowmeter =
     "\"Осреднение\"); \"Прибор\": the live test";
 constexpr const char* kDefectoscope =
     "\"Чтение из прибора\", a place, \"Продолжить\": \"Дефектоскоп ОРП\", a run past five "
-    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear";
+    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear (a read after it says "
+    "the memory is empty)";
 constexpr const char* kFelA =
     "\"Чтение из прибора\", a place, \"Продолжить\": \"Дефектоскоп ОРП\", a run past five "
-    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear, then the set-up window";
+    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear (a read after it says "
+    "the memory is empty), then the set-up window";
 constexpr const char* kFelNmAd =
     "\"Чтение из прибора\", a place, \"Продолжить\": \"Дефектоскоп ОРП\", a run past five "
-    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear, then the scenario "
-    "editor";
+    "defects (a double click: \"Спады\"); \"Прибор\": the memory clear (a read after it says "
+    "the memory is empty), then the scenario editor";
 constexpr const char* kReader =
     "\"Чтение из прибора\", a place, \"Продолжить\": the ЛОФ-И and ЛОФ-И2 recordings it "
     "holds, each in a dialog of its own (a place, \"Продолжить\": \"Данные\")";
 constexpr const char* kDepthRecorder =
-    "\"Прибор\": the set-up (its step and depth); \"Чтение из прибора\": the depth in "
-    "\"Глубина\"";
+    "\"Прибор\": the set-up (its step and depth), which clears its memory (a read after it "
+    "says the memory is empty); \"Чтение из прибора\": the depth in \"Глубина\"";
 
 constexpr const char* kIdentification =
     "a piece for the tests: the search's answer only; \"Поиск прибора\" finds it";
