@@ -529,8 +529,9 @@ void RegisterByteMemoryModels() {
                 // The gamma tools record their counts in the first interval.
                 if (p.countBytes == 25 && !p.periods) m->counts = GammaCountBlock({100000}, 0x01);
                 m->memory = DefaultByteMemoryImage(p, m->number);
-                // The schedule that memory was recorded by.
+                // ТЕВО-42's survey comes with its table, its schedule and its live codes.
                 if (std::string(p.name) == "tevo42-memory") HoldTevoSurvey(*m);
+                // The schedule that memory was recorded by.
                 if (p.periods) {
                     const bool flow = p.flowmeter;
                     const std::array<uint8_t, 8>& periods =
