@@ -144,28 +144,34 @@ TEST(GaugeRecords, EachModelsWalkBeginsAtItsFirstRecord) {
 
 // ГОЗ's header is no measurement, whatever its first five bytes hold: a
 // dump whose number differs from every record's bytes gives exactly its
-// records, in their time.
+// records, in their time. The dumps are written out byte by byte; the
+// simulator's ГОЗ lays its memory out the same.
 TEST(GaugeRecords, GozHeaderGivesNoPoint) {
     const Instrument& goz = Model("ГОЗ");
-    const std::vector<GaugeSample> samples = {
-        {0, 0x05DC, 0, 120, 0}, {0, 0x05E6, 0, 110, 0}, {0, 0x05F0, 0, 100, 0}};
+    // Three records (voltage, temperature code) and the last one, never converted.
+    const std::vector<uint8_t> records = {0x78, 0x05, 0xDC, 0x6E, 0x05, 0xE6,
+                                          0x64, 0x05, 0xF0, 0x00, 0x00, 0x00};
     const std::pair<const char*, std::vector<uint8_t>> headers[] = {
-        {"the instrument's header", devsim::GozHeader(0xA7)},
+        {"the instrument's header", {0x11, 0x11, 0x11, 0x11, 0x11, 0xA7}},
         {"the identification text", {'G', 'O', 'Z', 'V', '1', 0xA7}},
         {"zeros", {0, 0, 0, 0, 0, 0xA7}},
     };
     for (const auto& [what, header] : headers) {
         SCOPED_TRACE(what);
-        GaugeImage image = ImageOf(goz, samples);
-        image.head = header;
-        const std::vector<uint8_t> dump = devsim::GaugeDump(image);
-        ASSERT_EQ(dump[5], 0xA7);
+        std::vector<uint8_t> dump = header;
+        dump.insert(dump.end(), records.begin(), records.end());
         const Walk w = WalkOf(goz, dump, {5, 5, 5, 5, 5, 5, 5, 5});
         EXPECT_EQ(w.samples.separators, 0u);
         EXPECT_EQ(w.samples.temperatureCode, (std::vector<uint16_t>{0x05DC, 0x05E6, 0x05F0}));
         EXPECT_EQ(w.samples.voltage, (std::vector<float>{12.0f, 11.0f, 10.0f}));
         EXPECT_EQ(w.samples.minutes, (std::vector<float>{0, float(0.5 / 60), float(1.0 / 60)}));
     }
+    GaugeImage image =
+        ImageOf(goz, {{0, 0x05DC, 0, 120, 0}, {0, 0x05E6, 0, 110, 0}, {0, 0x05F0, 0, 100, 0}});
+    image.head = devsim::GozHeader(0xA7);
+    std::vector<uint8_t> simulated = headers[0].second;
+    simulated.insert(simulated.end(), records.begin(), records.end());
+    EXPECT_EQ(devsim::GaugeDump(image), simulated);
 }
 
 TEST(GaugeRecords, ScheduleGivesEachRecordItsTime) {
