@@ -522,8 +522,12 @@ inline constexpr std::array kInstruments = {
                .walk = W::Donk52, .excerpt = {.rows = ExcerptRows::Donk52},
                .windowTextPressure = true, .curves = ViewerCurves::GaugeLocator,
                .branch = B::Gauge, .liveTest = kLocatorLiveTest, .schedule = S::Donk52, .calibrationTable = true},
+    // ГОЗ begins each recording with six bytes, five 0x11 and its number (so
+    // a later one reads as a separator at a position of the split's 6-byte
+    // step): its first record lies at 6, one record past the header record.
     Instrument{.name = "ГОЗ", .recordSize = 3, .memorySize = kMemory2M, .version2 = R2::Schedule,
-               .numberOffset = 5, .gauge = GaugeFacts{G::Goz, 0.1f, 0, false, true},
+               .numberOffset = 5, .headerExtra = 3,
+               .gauge = GaugeFacts{G::Goz, 0.1f, 0, false, true},
                .ident = {{{"GOZV1", 6}}},
                .memoryRead = MemoryRead::Bytes, .byteRead = kGozRead,
                .partKind = kPartGoz, .separator = Run(6, 6, 5), .asksNumber = true,

@@ -5,8 +5,9 @@
 // no object of the library's tree is touched, so the walk runs anywhere and
 // is tested on its own; the conversion then fills the viewer's curves.
 //
-// The walk starts after the header record and the model's header extra and
-// stops before the last whole record of the dump (it is not converted). A
+// The walk starts after the header record and the model's header extra (so
+// no byte of ГОЗ's six-byte header, its number among them, is read as a
+// measurement) and stops before the last whole record of the dump (it is not converted). A
 // separator record (a run of 0x11 where the gauge began a new recording)
 // and the model's block after it give no point and no time step.
 

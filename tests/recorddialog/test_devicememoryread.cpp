@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -352,18 +353,21 @@ TEST_F(MemoryRead, EveryInstrumentIsReadStoredAndShown) {
             const std::vector<float> codes = Values(data[0]->Curve("TАЦП"));
             // The cut heads of ЛОФ-И and ЛОФ-И2 take the last record with them.
             ASSERT_EQ(codes.size(), put.size() - (model.starts_with("ЛОФ-И") ? 1 : 0));
-            for (size_t k = 0; k < codes.size(); ++k) {
-                // ГОЗ keeps its number in the low byte of the first code.
-                const float code = model == "ГОЗ" && k == 0 ? (put[0].temperatureCode & 0xFF00) | 42
-                                                            : put[k].temperatureCode;
-                EXPECT_EQ(codes[k], code) << k;
-            }
+            for (size_t k = 0; k < codes.size(); ++k)
+                EXPECT_EQ(codes[k], put[k].temperatureCode) << k;
         }
         // ТЕВО-42 converts every record; the gamma tools all but the last.
-        if (model == "ТЕВО-42" || model == "ГК" || model.starts_with("ПЕЛ-32")) {
+        if (model == "ТЕВО-42") {
+            ASSERT_EQ(data.size(), 1u);
+            const std::vector<devsim::TevoSample>& put = devsim::TevoWellSurvey().samples;
+            const std::vector<float> codes = Values(data[0]->Curve("ГКАЦП"));
+            ASSERT_EQ(codes.size(), put.size());
+            for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], put[k].gammaCode) << k;
+        }
+        if (model == "ГК" || model.starts_with("ПЕЛ-32")) {
             ASSERT_EQ(data.size(), 1u);
             const std::vector<float> codes = Values(data[0]->Curve("ГКАЦП"));
-            ASSERT_EQ(codes.size(), model == "ТЕВО-42" ? 100u : 199u);
+            ASSERT_EQ(codes.size(), 199u);
             for (size_t k = 0; k < codes.size(); ++k) EXPECT_EQ(codes[k], 500 + k) << k;
         }
         // ДОНК-5.2: the pressure of every second its schedule takes one.
@@ -421,10 +425,7 @@ TEST_F(MemoryRead, GaugeMemoryShowsTwoWellSurveys) {
         for (size_t k = 0; k < time.size(); ++k) {
             const devsim::GaugeSurveyPoint& s = survey.stated[k];
             ASSERT_NEAR(time[k], s.minute, 1e-3) << k;
-            // ГОЗ's first code holds its number.
-            if (!(goz && k == 0)) {
-                ASSERT_NEAR(t[k], s.temperature, 0.06) << k;
-            }
+            ASSERT_NEAR(t[k], s.temperature, 0.06) << k;
             if (!goz) {
                 ASSERT_NEAR(pressure[k], s.pressure, 0.01) << k;
             }
@@ -444,6 +445,79 @@ TEST_F(MemoryRead, GaugeMemoryShowsTwoWellSurveys) {
         }
         CloseWindows();
         RegisterDeviceDataViewer();
+    }
+}
+
+// What ТЕВО-42's memory shows in "Данные": its well survey, every curve as
+// the instrument's own table gives the codes recorded: down to 1500 m, the
+// pressure building up during the hour at the bottom, the temperature
+// between the surface's and the bottom's, gamma in the shale beds, oil and
+// water told apart by the resistivity and the dielectric ratio; and every
+// code inside that table's points.
+TEST_F(MemoryRead, TevoMemoryShowsItsWellSurvey) {
+    const devsim::TevoSurvey& survey = devsim::TevoWellSurvey();
+    SimulatedPort port(devsim::MakeByteMemoryModel("tevo42-memory"), kLineFormat8N1);
+    Read("ТЕВО-42");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::vector<TDATADEVVIS*> data = DataViewers();
+    ASSERT_EQ(data.size(), 1u);
+    using Point = devsim::TevoSurveyPoint;
+    const struct {
+        const char* curve;
+        float Point::*stated;
+        float tolerance;
+    } channels[] = {
+        {"Время", &Point::minute, 1e-3f},   {"P", &Point::pressure, 0.01f},
+        {"T", &Point::temperature, 0.06f},  {"TP", &Point::pressureTemperature, 0.06f},
+        {"ГК", &Point::gamma, 1e-3f},       {"РЕЗ", &Point::resistivity, 0.02f},
+        {"Д", &Point::permittivity, 0.01f},
+    };
+    std::map<std::string, std::vector<float>> shown;
+    for (const auto& c : channels) {
+        SCOPED_TRACE(c.curve);
+        const std::vector<float> values = Values(data[0]->Curve(c.curve));
+        ASSERT_EQ(values.size(), survey.stated.size());
+        for (size_t k = 0; k < values.size(); ++k)
+            ASSERT_NEAR(values[k], survey.stated[k].*c.stated, c.tolerance) << k;
+        shown[c.curve] = values;
+    }
+    auto range = [&](const char* curve) {
+        const auto [low, high] = std::minmax_element(shown[curve].begin(), shown[curve].end());
+        return std::pair{*low, *high};
+    };
+    // Two and a half hours and more, a record a second.
+    EXPECT_GT(shown["Время"].back(), 150.0f);
+    // At the bottom: 1500 m of water and the build-up, 1.8 MPa at most.
+    const auto [pLow, pHigh] = range("P");
+    EXPECT_NEAR(pLow, 0.1f, 0.01f);
+    EXPECT_GT(pHigh, 0.1f + 0.00981f * 1500 + 1.5f);
+    EXPECT_LT(pHigh, 0.1f + 0.00981f * 1500 + 1.8f + 0.01f);
+    const auto [tLow, tHigh] = range("T");
+    EXPECT_NEAR(tLow, 15.0f, 0.1f);
+    EXPECT_GT(tHigh, 50.0f);
+    EXPECT_LT(tHigh, 15.0f + 0.025f * 1500 + 0.1f);
+    const auto [gLow, gHigh] = range("ГК");
+    EXPECT_LT(gLow, 5.5f);
+    EXPECT_GT(gHigh, 13.0f);
+    // Oil above the water: high resistance and a low ratio, then the other way.
+    const auto [rLow, rHigh] = range("РЕЗ");
+    EXPECT_LT(rLow, 3.0f);
+    EXPECT_GT(rHigh, 55.0f);
+    const auto [dLow, dHigh] = range("Д");
+    EXPECT_LT(dLow, 7.0f);
+    EXPECT_GT(dHigh, 70.0f);
+    for (const devsim::TevoSample& s : survey.samples) {
+        EXPECT_GE(s.temperatureCode, 1000);
+        EXPECT_LE(s.temperatureCode, 2000);
+        EXPECT_GE(s.pressureTemperatureCode, 1000);
+        EXPECT_LE(s.pressureTemperatureCode, 2000);
+        EXPECT_GE(s.pressureCode, 10000u);
+        EXPECT_LE(s.pressureCode, 30000u);
+        EXPECT_LE(s.gammaCode, 60000u);
+        EXPECT_GE(s.resistivityCode, 100);
+        EXPECT_LE(s.resistivityCode, 4100);
+        EXPECT_GE(s.dielectric2, s.dielectric1);
+        EXPECT_LE(s.dielectric2, 3 * s.dielectric1);
     }
 }
 

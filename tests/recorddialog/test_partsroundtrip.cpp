@@ -93,7 +93,7 @@ Bytes LofHead(bool lofI2, uint8_t number, const BcdTime& start) {
 }
 
 // A gauge memory of one recording and one more for each block: before samples
-// 81 and 161 (record positions that are multiples of 6 for ГОЗ), a separator
+// 80 and 160 (record positions that are multiples of 6 for ГОЗ), a separator
 // record and the block after it.
 Bytes GaugeMemory(GaugeLayout layout, size_t numberOffset, size_t headerExtra,
                   const std::vector<Bytes>& blocks, Bytes head = {}) {
@@ -105,7 +105,7 @@ Bytes GaugeMemory(GaugeLayout layout, size_t numberOffset, size_t headerExtra,
     g.head = std::move(head);
     g.samples = GaugeSamples(240);
     for (size_t k = 0; k < blocks.size(); ++k)
-        g.separators.push_back({81 + 80 * k, blocks[k].size(), blocks[k]});
+        g.separators.push_back({80 + 80 * k, blocks[k].size(), blocks[k]});
     return devsim::GaugeDump(g);
 }
 
@@ -115,6 +115,12 @@ Bytes Filler(size_t bytes) {
     Bytes b(bytes);
     for (size_t k = 0; k < bytes; ++k) b[k] = uint8_t(0x20 + k % 64);
     return b;
+}
+
+// A further ГОЗ recording's header after its first record.
+Bytes GozBlock(uint8_t number) {
+    const Bytes header = devsim::GozHeader(number);
+    return Bytes(header.begin() + 3, header.end());
 }
 
 // A further ЛОФ-И2 recording's head after its first record.
@@ -246,7 +252,7 @@ std::vector<Case> Cases() {
     const std::vector<std::optional<BcdTime>> dated(std::begin(kStarts), std::end(kStarts));
     return {
         {"goz-memory", "ГОЗ",
-         GaugeMemory(GaugeLayout::Goz, 5, 0, {Bytes(3, 0x11), Bytes(3, 0x11)})},
+         GaugeMemory(GaugeLayout::Goz, 5, 3, {GozBlock(43), GozBlock(44)}, devsim::GozHeader(42))},
         {"keb4-memory", "КЕБ4", GaugeMemory(GaugeLayout::Keb, 7, 0, none)},
         {"keb3-memory", "КЕБ3", GaugeMemory(GaugeLayout::Keb, 7, 0, none)},
         {"keb3-150-memory", "КЕБ3-150",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,6 @@ GaugeImage ImageOf(const Instrument& model, std::vector<GaugeSample> samples) {
     image.numberOffset = model.numberOffset;
     image.headerExtra = model.headerExtra;
     image.samples = std::move(samples);
-    // ГОЗ's number byte (offset 5) is the low temperature byte of its first
-    // record: keep that record's code as stated.
-    if (model.gauge->layout == ::GaugeLayout::Goz && !image.samples.empty())
-        image.number = uint8_t(image.samples[0].temperatureCode);
     return image;
 }
 
@@ -117,6 +114,64 @@ TEST(GaugeRecords, EachLayoutGivesItsCodes) {
         else
             EXPECT_TRUE(w.samples.locator.empty());
     }
+}
+
+// Every model of the gauge walk begins at its first record: after the
+// header record and the bytes its memory keeps before the records.
+TEST(GaugeRecords, EachModelsWalkBeginsAtItsFirstRecord) {
+    const std::pair<const char*, uint32_t> firsts[] = {
+        {"КЕБ", 8},    {"КЕБ3", 8},  {"КЕБ4", 8},    {"КЕБ3-150", 16}, {"ЛОФ", 8}, {"ЛОФ-И", 8},
+        {"ЛОФ-И2", 8}, {"ДОНК", 10}, {"ДОНК-5", 10}, {"ДОНК-3", 20},   {"ГОЗ", 6},
+    };
+    std::set<std::string> walked, listed;
+    for (const Instrument& m : Instruments())
+        if (m.walk == RecordWalk::Gauge) walked.emplace(m.name);
+    for (auto [name, first] : firsts) {
+        SCOPED_TRACE(name);
+        listed.emplace(name);
+        const Instrument& model = Model(name);
+        std::vector<GaugeSample> samples;
+        for (uint16_t k = 0; k < 3; ++k)
+            samples.push_back({70000u + k, uint16_t(1200 + k), 1300, 90, 5});
+        const Walk w = WalkOf(model, devsim::GaugeDump(ImageOf(model, samples)));
+        ASSERT_EQ(w.samples.size(), 3u);
+        EXPECT_EQ(w.samples.offsets[0], first);
+        EXPECT_EQ(w.samples.temperatureCode, (std::vector<uint16_t>{1200, 1201, 1202}));
+        EXPECT_EQ(w.samples.separators, 0u);
+    }
+    EXPECT_EQ(listed, walked);
+}
+
+// ГОЗ's header is no measurement, whatever its first five bytes hold: a
+// dump whose number differs from every record's bytes gives exactly its
+// records, in their time. The dumps are written out byte by byte; the
+// simulator's ГОЗ lays its memory out the same.
+TEST(GaugeRecords, GozHeaderGivesNoPoint) {
+    const Instrument& goz = Model("ГОЗ");
+    // Three records (voltage, temperature code) and the last one, never converted.
+    const std::vector<uint8_t> records = {0x78, 0x05, 0xDC, 0x6E, 0x05, 0xE6,
+                                          0x64, 0x05, 0xF0, 0x00, 0x00, 0x00};
+    const std::pair<const char*, std::vector<uint8_t>> headers[] = {
+        {"the instrument's header", {0x11, 0x11, 0x11, 0x11, 0x11, 0xA7}},
+        {"the identification text", {'G', 'O', 'Z', 'V', '1', 0xA7}},
+        {"zeros", {0, 0, 0, 0, 0, 0xA7}},
+    };
+    for (const auto& [what, header] : headers) {
+        SCOPED_TRACE(what);
+        std::vector<uint8_t> dump = header;
+        dump.insert(dump.end(), records.begin(), records.end());
+        const Walk w = WalkOf(goz, dump, {5, 5, 5, 5, 5, 5, 5, 5});
+        EXPECT_EQ(w.samples.separators, 0u);
+        EXPECT_EQ(w.samples.temperatureCode, (std::vector<uint16_t>{0x05DC, 0x05E6, 0x05F0}));
+        EXPECT_EQ(w.samples.voltage, (std::vector<float>{12.0f, 11.0f, 10.0f}));
+        EXPECT_EQ(w.samples.minutes, (std::vector<float>{0, float(0.5 / 60), float(1.0 / 60)}));
+    }
+    GaugeImage image =
+        ImageOf(goz, {{0, 0x05DC, 0, 120, 0}, {0, 0x05E6, 0, 110, 0}, {0, 0x05F0, 0, 100, 0}});
+    image.head = devsim::GozHeader(0xA7);
+    std::vector<uint8_t> simulated = headers[0].second;
+    simulated.insert(simulated.end(), records.begin(), records.end());
+    EXPECT_EQ(devsim::GaugeDump(image), simulated);
 }
 
 TEST(GaugeRecords, ScheduleGivesEachRecordItsTime) {

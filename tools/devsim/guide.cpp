@@ -38,8 +38,10 @@ constexpr const char* kPel32m =
     "\"Прибор\": the gamma live test (orvik's option /pel32m-feu adds the photomultiplier "
     "buttons); \"Чтение из прибора\": the count in \"Данные\"";
 constexpr const char* kFoundTevo =
-    "\"Чтение из прибора\", a place, \"Продолжить\": the memory as curves in \"Данные\"; "
-    "\"Прибор\": the clock, then the live test \"Проверка и калибровка ТЕВО-42А\"";
+    "\"Чтение из прибора\", a place, \"Продолжить\": a well survey as curves in \"Данные\" "
+    "(down to 1500 m past shale beds, oil and then water, an hour at the bottom while the "
+    "pressure builds up, back up); \"Прибор\": the clock, then the live test \"Проверка и "
+    "калибровка ТЕВО-42А\"";
 constexpr const char* kTevoLive =
     "\"Прибор\": the clock, then the live test \"Проверка и калибровка ТЕВО-42А\"";
 constexpr const char* kFlowmeter =

@@ -62,6 +62,26 @@ ByteMemoryModel& State(Model& m) {
 // The start clock of the dated images: 12:15:30 on 5 March 2021.
 constexpr std::array<uint8_t, 7> kDefaultStart = {0x30, 0x15, 0x12, 0x00, 0x05, 0x03, 0x21};
 
+// ТЕВО-42 with its well survey in memory: the table that turns the survey's
+// codes into units, the schedule it was recorded by (every record in the
+// first interval; the tool's periods are all 1 s), and live codes of the
+// surface the survey began at, which the same table converts.
+void HoldTevoSurvey(ByteMemoryModel& m) {
+    const TevoSurvey& survey = TevoWellSurvey();
+    m.calibrationTable = TevoSurveyTable();
+    std::copy(survey.counts.begin(), survey.counts.end(), m.counts.begin());
+    const TevoSample& surface = survey.samples.front();
+    m.temperature = {{surface.temperatureCode}};
+    m.pressureTemperature = {{surface.pressureTemperatureCode}};
+    m.pressureCode = {{surface.pressureCode}};
+    m.voltage = {{surface.voltage}};
+    m.gamma = {{surface.gammaCode}};
+    m.resistivity = {{surface.resistivityCode}};
+    m.referenceCount = {{surface.dielectric1}};
+    m.measuredCount = {{surface.dielectric2}};
+    m.locatorCode = {{uint16_t(surface.locator)}};
+}
+
 }  // namespace
 
 ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
@@ -372,11 +392,31 @@ ByteMemoryProfile ReaderMemoryProfile() {
             .streamCommand = 'r'};
 }
 
+namespace {
+
+// The gauges' table records: temperature and pressure-sensor temperature
+// codes 1000 to 2000 for 0 to 100 °C, pressure at 0 and 100 °C.
+std::vector<std::vector<uint8_t>> GaugeTableRecords() {
+    return {TablePoints(0x01, {{1000, 0}, {2000, 1000}}),
+            TablePoints(0x03, {{1000, 0}, {2000, 1000}}),
+            TablePressure(0, 0, 10, {10000, 20000, 30000}),
+            TablePressure(1000, 0, 20, {10000, 20000, 30000})};
+}
+
+}  // namespace
+
 std::array<uint8_t, 256> DefaultCalibrationTable() {
-    return DeviceTable({TablePoints(0x01, {{1000, 0}, {2000, 1000}}),
-                        TablePoints(0x03, {{1000, 0}, {2000, 1000}}),
-                        TablePressure(0, 0, 10, {10000, 20000, 30000}),
-                        TablePressure(1000, 0, 20, {10000, 20000, 30000})});
+    return DeviceTable(GaugeTableRecords());
+}
+
+std::array<uint8_t, 256> TevoSurveyTable() {
+    std::vector<std::vector<uint8_t>> records = GaugeTableRecords();
+    records.push_back(TablePoints(4, {{0, 0}, {uint16_t(TevoGammaCode(60)), 600}}));
+    records.push_back(
+        TablePoints(6, {{TevoResistivityCode(0), 0}, {TevoResistivityCode(100), 1000}}));
+    records.push_back(
+        TablePoints(5, {{1, int(10 * TevoPermittivity(1))}, {3, int(10 * TevoPermittivity(3))}}));
+    return DeviceTable(records);
 }
 
 std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t number) {
@@ -388,7 +428,7 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
     g.samples = survey.samples;
     if (model == "ГОЗ") {
         g.layout = GaugeLayout::Goz;
-        g.numberOffset = 5;
+        g.head = GozHeader(number);
         return GaugeDump(g);
     }
     if (model == "КЕБ4" || model == "КЕБ3") return GaugeDump(g);
@@ -416,9 +456,7 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
         TevoImage t;
         t.number = number;
         t.start = kDefaultStart;
-        for (uint32_t k = 0; k < 100; ++k)
-            t.samples.push_back({20000 + 10 * k, uint16_t(1500 + k), 1600, int16_t(k % 50), 100, 50,
-                                 500 + k, 200, 90});
+        t.samples = TevoWellSurvey().samples;
         return TevoDump(t);
     }
     if (model == "РАСХОДОМЕР") {
@@ -491,6 +529,8 @@ void RegisterByteMemoryModels() {
                 // The gamma tools record their counts in the first interval.
                 if (p.countBytes == 25 && !p.periods) m->counts = GammaCountBlock({100000}, 0x01);
                 m->memory = DefaultByteMemoryImage(p, m->number);
+                // ТЕВО-42's survey comes with its table, its schedule and its live codes.
+                if (std::string(p.name) == "tevo42-memory") HoldTevoSurvey(*m);
                 // The schedule that memory was recorded by.
                 if (p.periods) {
                     const bool flow = p.flowmeter;

@@ -54,7 +54,9 @@
 //   bytes), 26 the gamma count (3 bytes), 27 resistivity (2 bytes), dielectric
 //   reference and measured counts (3 bytes each), 12 the locator (2 bytes,
 //   signed), 7 the pressure-sensor temperature (2 bytes), the memory clear;
-//   its table holds temperature, gamma, dielectric and resistivity records.
+//   its table holds temperature, gamma, dielectric and resistivity records
+//   ("tevo42-memory": TevoSurveyTable, with the pressure records as well,
+//   and its live codes those of the surface its well survey began at).
 // The live codes lie inside the calibration table the instrument holds, so
 // that the calibrated values a live test shows are those of the table.
 // and, where the answers above would make the device search take the
@@ -242,7 +244,8 @@ ByteMemoryProfile ReaderMemoryProfile();
 // A memory image of the instrument built from a known signal with the record
 // images' builders (record_images.h): one recording, the instrument number
 // where its header keeps it. The gamma profiles' counts put every record in
-// the first interval, with gamma recorded there. The defectoscopes hold a
+// the first interval, with gamma recorded there. ТЕВО-42 holds its well
+// survey (TevoWellSurvey, record_images.h). The defectoscopes hold a
 // run past a few defects (kDefectoscopeFrames frames, or kFelNmAdCycles
 // cycles), or with plainSignal 20 frames of the plain signal.
 inline constexpr size_t kDefectoscopeFrames = 400;
@@ -252,6 +255,10 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& profile, ui
 // The 256-byte calibration table every profile keeps unless told otherwise:
 // a valid gauge table whose byte 0 is not 0.
 std::array<uint8_t, 256> DefaultCalibrationTable();
+// ТЕВО-42's table in "tevo42-memory": the gauges' records and those of
+// gamma, resistivity and the dielectric ratio that its well survey's codes
+// lie within (TevoWellSurvey, record_images.h).
+std::array<uint8_t, 256> TevoSurveyTable();
 
 // Registers the profiles (idempotent).
 void RegisterByteMemoryModels();

@@ -17,6 +17,10 @@ void PutLittle(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 
 }  // namespace
 
+std::vector<uint8_t> GozHeader(uint8_t number) {
+    return {0x11, 0x11, 0x11, 0x11, 0x11, number};
+}
+
 size_t GaugeRecordBytes(GaugeLayout layout) {
     switch (layout) {
         case GaugeLayout::Keb:
@@ -634,6 +638,10 @@ std::vector<uint8_t> TableCountedPressure(int key, uint16_t start, uint16_t step
 }
 
 std::array<uint8_t, 256> DeviceTable(std::initializer_list<std::vector<uint8_t>> records) {
+    return DeviceTable(std::vector<std::vector<uint8_t>>(records));
+}
+
+std::array<uint8_t, 256> DeviceTable(const std::vector<std::vector<uint8_t>>& records) {
     std::array<uint8_t, 256> table{};
     size_t at = 0;
     for (const std::vector<uint8_t>& r : records)
@@ -797,7 +805,100 @@ FlowSurvey MakeFlowmeterSurvey() {
     return s;
 }
 
+// The shale beds of ТЕВО-42's well (top and bottom, metres), and the depth
+// where the oil in the well meets the water below it.
+constexpr std::pair<float, float> kShaleBeds[] = {
+    {310, 350}, {720, 790}, {1130, 1170}, {1410, 1460}};
+constexpr float kOilWaterContact = 600;
+
+// Gamma of the rock at a depth: the sandstone's, more in a shale bed (its
+// edges a few metres wide), the background at the surface.
+float GammaAt(float depth) {
+    if (depth <= 0) return 3;
+    float g = 5;
+    for (auto [top, bottom] : kShaleBeds)
+        g += 9 * std::clamp(std::min(depth - top, bottom - depth) / 4 + 0.5f, 0.0f, 1.0f);
+    return g;
+}
+
+// The fluid around the tool: air at the surface, oil, then water; its
+// resistivity (ohm·m) and dielectric ratio.
+std::pair<float, float> FluidAt(float depth) {
+    if (depth <= 0) return {95, 1.02f};
+    const float water = std::clamp((depth - kOilWaterContact) / 6 + 0.5f, 0.0f, 1.0f);
+    return {60 + (2.5f - 60) * water, 1.1f + (2.8f - 1.1f) * water};
+}
+
+TevoSurvey MakeTevoSurvey() {
+    constexpr float kSurface = 15, kGradient = 0.025f;  // °C, °C a metre
+    constexpr float kDepth = 1500, kSpeed = 40, kStopEvery = 500, kStop = 5, kBottom = 60;
+    DepthPath path(0);
+    path.Stand(5);
+    for (float d = kStopEvery; d < kDepth; d += kStopEvery) path.Move(d, kSpeed).Stand(kStop);
+    path.Move(kDepth, kSpeed);
+    const float bottomFrom = path.End(), bottomTo = bottomFrom + kBottom;
+    path.Stand(kBottom);
+    for (float d = kDepth - kStopEvery; d > 0; d -= kStopEvery) path.Move(d, kSpeed).Stand(kStop);
+    path.Move(0, kSpeed).Stand(5);
+
+    TevoSurvey s;
+    const size_t n = size_t(path.End() * 60) + 1;
+    std::array<uint8_t, 8> periods{};
+    OnePeriod(periods, s.counts, 1, n);
+    float t = kSurface, tp = kSurface + 0.5f, lastDepth = 0;
+    const float tLag = 1 - std::exp(-1.0f / 60 / 6), tpLag = 1 - std::exp(-1.0f / 60 / 8);
+    for (size_t k = 0; k < n; ++k) {
+        const float minute = float(k) / 60, depth = path.At(minute);
+        double buildUp = 0;
+        if (minute >= bottomFrom) {
+            buildUp = 1.8 * (1 - std::exp(-(std::min(minute, bottomTo) - bottomFrom) / 25));
+            if (minute > bottomTo) buildUp *= std::exp(-(minute - bottomTo) / 3);
+        }
+        const float p = float(0.1 + 0.00981 * depth + buildUp + 0.002 * std::sin(double(k) * 2.3));
+        t += (kSurface + kGradient * depth - t) * tLag;
+        tp += (kSurface + 0.5f + kGradient * depth - tp) * tpLag;
+        TevoSample r;
+        r.temperatureCode = GaugeTemperatureCode(t);
+        r.pressureTemperatureCode = GaugeTemperatureCode(tp);
+        // The pressure is read at the sensor's temperature as its code gives it.
+        r.pressureCode = GaugePressureCode(p, (r.pressureTemperatureCode - 1000) / 10.0);
+        const bool joint = std::floor(depth / 10) != std::floor(lastDepth / 10);
+        r.locator = int16_t((joint ? 900 : 0) + int(k * 7 % 23) - 11);
+        lastDepth = depth;
+        // Counting noise on gamma, a little on the fluid's channels.
+        const float gamma = GammaAt(depth) + 0.3f * float(int(k * 7919 % 13) - 6) / 6;
+        r.gammaCode = TevoGammaCode(gamma);
+        const auto [ohms, ratio] = FluidAt(depth);
+        r.resistivityCode = TevoResistivityCode(ohms * (1 + 0.01 * (int(k % 5) - 2)));
+        r.dielectric1 = uint32_t(24000 + k * 31 % 200);
+        r.dielectric2 = uint32_t(std::lround(r.dielectric1 * double(ratio)));
+        r.voltage = uint8_t(std::lround(120 - 8.0 * double(k) / double(n)));
+        s.samples.push_back(r);
+        s.stated.push_back({minute, depth, p, t, tp, float(r.gammaCode) / 1000,
+                            float(r.resistivityCode - 100) / 40,
+                            float(TevoPermittivity(double(r.dielectric2) / r.dielectric1))});
+    }
+    return s;
+}
+
 }  // namespace
+
+const TevoSurvey& TevoWellSurvey() {
+    static const TevoSurvey s = MakeTevoSurvey();
+    return s;
+}
+
+uint32_t TevoGammaCode(double microRoentgenPerHour) {
+    return uint32_t(std::lround(1000 * microRoentgenPerHour));
+}
+
+uint16_t TevoResistivityCode(double ohmMetres) {
+    return uint16_t(std::lround(100 + 40 * ohmMetres));
+}
+
+double TevoPermittivity(double ratio) {
+    return 2 + 39 * (ratio - 1);
+}
 
 const GaugeSample& GaugeSurveySampleAt(float minute) {
     const GaugeSurvey& s = GaugeSurveys();

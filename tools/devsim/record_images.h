@@ -45,8 +45,8 @@ enum class GaugeLayout {
 // the skipped block of the model (ЛОФ-И 336 bytes, ЛОФ-И2 344, КЕБ3-150 8,
 // ДОНК and ДОНК-5 one record, ДОНК-3 20, others none). The block is filler
 // unless given: a ЛОФ-И2 recording's head after its first record (bytes 8 to
-// 351 of LofHead, with the recording's own start), or for ГОЗ a second
-// separator record, so that five 0x11 in a row begin a new recording.
+// 351 of LofHead, with the recording's own start), or for ГОЗ the rest of
+// the new recording's header (GozHeader from byte 3).
 struct GaugeSeparator {
     size_t beforeSample = 0;
     size_t skippedBytes = 0;
@@ -56,12 +56,16 @@ struct GaugeSeparator {
 struct GaugeImage {
     GaugeLayout layout = GaugeLayout::Keb;
     uint8_t number = 0;
-    size_t numberOffset = 7;    // where the number lies (ГОЗ: 5, inside its first record)
+    size_t numberOffset = 7;    // where the number lies (ГОЗ: 5, the last header byte)
     size_t headerExtra = 0;     // bytes between the header record and the first record
-    std::vector<uint8_t> head;  // when not empty, replaces header record and extra (ЛОФ-И)
+    std::vector<uint8_t> head;  // when not empty, replaces header record and extra (ЛОФ-И, ГОЗ)
     std::vector<GaugeSample> samples;
     std::vector<GaugeSeparator> separators;
 };
+
+// ГОЗ's header, which begins every recording: five 0x11 and the number. Its
+// first record follows at byte 6.
+std::vector<uint8_t> GozHeader(uint8_t number);
 
 size_t GaugeRecordBytes(GaugeLayout layout);
 // One record as the gauge stores it.
@@ -158,6 +162,43 @@ std::vector<uint8_t> TevoHeader(const std::array<uint8_t, 7>& start, uint8_t num
 // The header, the records and the further recordings' headers; every record
 // is converted, the last one too.
 std::vector<uint8_t> TevoDump(const TevoImage& image);
+
+// A well survey as ТЕВО-42 records it, a record a second (its periods are
+// all 1 s): five minutes at the surface, down to 1500 m at 40 m/min with a
+// five-minute stop every 500 m, an hour at the bottom while the pressure
+// builds up, back up with the same stops, five minutes at the surface. The
+// pressure and the temperatures follow the depth as in the gauges' surveys;
+// gamma rises in the shale beds passed; the well holds oil above 600 m and
+// water below, which the resistivity and the dielectric ratio tell apart;
+// the locator kicks at every casing joint passed; the battery sags. Every
+// code lies inside the points of the tool's table (TevoSurveyTable,
+// models_bytememory.h), which turns it into the stated value.
+struct TevoSurveyPoint {
+    float minute = 0;
+    float depth = 0;                // m
+    float pressure = 0;             // MPa
+    float temperature = 0;          // °C
+    float pressureTemperature = 0;  // °C, the pressure sensor's
+    float gamma = 0;                // µR/h
+    float resistivity = 0;          // ohm·m
+    float permittivity = 0;         // the dielectric table's value of the ratio
+};
+
+struct TevoSurvey {
+    std::array<uint8_t, 24> counts{};  // the 24 count bytes: every record in the first interval
+    std::vector<TevoSample> samples;
+    std::vector<TevoSurveyPoint> stated;  // what each sample measured
+};
+
+const TevoSurvey& TevoWellSurvey();
+
+// The codes of that table besides the gauges' (GaugeTemperatureCode,
+// GaugePressureCode): gamma 1000 a µR/h from 0 to 60000, resistivity 100 +
+// 40 an ohm·m from 100 to 4100, and the dielectric ratio from 1 (2) to 3
+// (80).
+uint32_t TevoGammaCode(double microRoentgenPerHour);
+uint16_t TevoResistivityCode(double ohmMetres);
+double TevoPermittivity(double ratio);
 
 // The flowmeter: a 24-byte header (0x11 at 0, 6, 12 and 18, so a new
 // recording reads as a separator; the number at 5, the byte the title of a
@@ -470,5 +511,6 @@ std::vector<uint8_t> TableCountedPressure(int key, uint16_t start, uint16_t step
 // The 256-byte table of the records in order, zero after them; records that
 // do not fit are cut at byte 256.
 std::array<uint8_t, 256> DeviceTable(std::initializer_list<std::vector<uint8_t>> records);
+std::array<uint8_t, 256> DeviceTable(const std::vector<std::vector<uint8_t>>& records);
 
 }  // namespace devsim
