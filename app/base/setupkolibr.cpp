@@ -167,7 +167,16 @@ void TSETUPKOLIBR::SpeedButton2Click() {
                               ? Io().saveFile(this, "Сохранить как", BrowseStart(), "")
                               : Io().openFile(this, "Открыть", BrowseStart(), "");
     // A cancelled browse keeps the path typed before.
-    if (!file.empty()) PATHOFFILEKLB->setText(QString::fromStdString(file.string()));
+    if (file.empty()) return;
+    // The save dialog asked about the name as given; one that ".klb" makes
+    // into a calibration already there is asked about before it is taken.
+    std::error_code error;
+    const fs::path written = WithKlbExtension(file.string());
+    if (use_ == KlbFileUse::Save && written != file &&
+        fs::exists(fs::symlink_status(written, error)) &&
+        !Io().askYesNo(this, "Предупреждение", "Файл уже существует. Продолжить ?"))
+        return;
+    PATHOFFILEKLB->setText(QString::fromStdString(file.string()));
 }
 
 QTreeWidgetItem* TSETUPKOLIBR::FindInTree(const std::string& device, const std::string& name,

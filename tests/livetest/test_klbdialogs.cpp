@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 
 #include "base/globals.h"
 #include "base/klbfile.h"
@@ -304,6 +305,32 @@ TEST_F(KlbDialogs, BrowseSavesInTheCalibrationBaseAndOpensThere) {
         EXPECT_EQ(KlbFilePath, fs::path(fresh.string() + ".klb"));
     }
     EXPECT_TRUE(questions.empty());
+}
+
+// A name the save dialog took without ".klb" is the existing calibration
+// once the extension is added: that is asked about, and "Нет" keeps the
+// path typed before.
+TEST_F(KlbDialogs, BrowsedNameCompletedToAnExistingCalibrationIsAsked) {
+    fs::create_directories(Base() / "ЛОФ3-С");
+    const fs::path chosen = Base() / "ЛОФ3-С" / "старая";
+    std::ofstream(chosen.string() + ".klb") << "x";
+    for (const bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed);
+        questions.clear();
+        answer = agreed;
+        Io().saveFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
+            return chosen;
+        };
+        TSETUPKOLIBR d(KlbFileUse::Save);
+        d.DEVICENAME->setText("ЛОФ3-С");
+        QTest::mouseClick(d.RadioButtonFile, Qt::LeftButton);
+        d.PATHOFFILEKLB->setText("/tmp/typed.klb");
+        QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(questions,
+                  std::vector<std::string>{"Предупреждение: Файл уже существует. Продолжить ?"});
+        EXPECT_EQ(d.PATHOFFILEKLB->text().toStdString(),
+                  agreed ? chosen.string() : std::string("/tmp/typed.klb"));
+    }
 }
 
 TEST(KlbDataDialogs, AnswersOfTheSaveChoiceAndThePressureStep) {

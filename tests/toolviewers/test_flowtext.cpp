@@ -20,7 +20,7 @@ namespace {
 
 // The step dialog's answer; an empty text keeps the proposal.
 struct Table {
-    QString begin, end, step = "0";
+    QString begin{}, end{}, step = "0";
     bool index = true;
 };
 
