@@ -559,6 +559,8 @@ TEST_F(LiveSurvey, SavedSurveyClosesWithoutAQuestion) {
     for (QCheckBox* b : {w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
         b->setChecked(false);
     w->SAVE2DEV->setChecked(true);
+    // A step of a second: a few seconds of survey always hold a whole step.
+    w->STEPSAVE->setText("1");
     SurveyPollSession* session = w->PollSession();
     auto save = [&](const char* name) {
         DialogScript script({ChooseFile(dir / name)});
