@@ -6,11 +6,11 @@
 // the path, which the dialog then hands back in ResultPath, and returns
 // false to keep the dialog open without a result.
 //
-// The DAT export changes nothing: that mode behaves as mode 0 (the place is
-// chosen and handed back, nothing is read or written). The bodies: the
-// memory reads (memoryreads.h), the file load (recordload.h), the part save
-// (recordparts.h), the text export, excerpt, LAS export and depth load
-// (textexport.h, excerpt.h, lasexport.h, depthload.h).
+// The entries are in dialogmodes.cpp. Their bodies stand in the records
+// layer: the memory reads (memoryreads.h), the file load (recordload.h), the
+// part save (recordparts.h), the text export, excerpt, LAS export, depth load
+// and DAT export (textexport.h, excerpt.h, lasexport.h, depthload.h,
+// datexport.h).
 
 #include <cstdint>
 #include <string>
