@@ -131,6 +131,34 @@ class LiveSurvey : public ::testing::Test {
     }
     std::vector<std::string> closeQuestions;
 
+    // The survey's files go into a data folder of the test's own, with its base.
+    struct TempData {
+        testsupport::TempDir dir;
+        testsupport::Restore<std::filesystem::path> data{DataFolder, dir / "Данные"};
+        TempData() { std::filesystem::create_directories(DataFolder / "База"); }
+    };
+    // Ticks the one format a save writes.
+    static void SaveOnly(TREALTIME_SURVEY_TOOL& w, QCheckBox* format) {
+        for (QCheckBox* b : {w.SAVE2DEV, w.SAVE2LAS, w.SAVETOEXCEL, w.SAVE2AGL, w.SAVE2DAT})
+            b->setChecked(b == format);
+    }
+    // A sample comes, and the window's thread looks for samples after it.
+    static void SampleComesAndIsLookedFor(SurveyPollSession* session) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() > 0; }, 5000));
+        const size_t looks = session->HandOvers();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+    }
+    // With the thread paused: the samples it queued before are in, and the
+    // window's thread has looked once more.
+    static ::testing::AssertionResult QueuedSamplesIn(SurveyPollSession* session) {
+        if (!QTest::qWaitFor([&] { return session->SamplesWaiting() == 0; }, 5000))
+            return ::testing::AssertionFailure() << "queued samples never went in";
+        const size_t looks = session->HandOvers();
+        if (!QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000))
+            return ::testing::AssertionFailure() << "the window's thread stopped looking";
+        return ::testing::AssertionSuccess();
+    }
+
   private:
     testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
     testsupport::Restore<std::chrono::milliseconds> ready_{VeronReadyBound};
@@ -397,15 +425,12 @@ class WhenProgressShown : public QObject {
 // them: the samples that arrive while it writes wait, and go in afterwards.
 TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
     SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
-    testsupport::TempDir dir;
-    testsupport::Restore data(DataFolder, dir / "Данные");
-    std::filesystem::create_directories(DataFolder / "База");
+    TempData temp;
+    const testsupport::TempDir& dir = temp.dir;
     testsupport::Restore delay(RecordDialogStartDelayMs, 0);
     auto w = Start(SurveyFamily::Keb6);
     ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
-    for (QCheckBox* b : {w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
-        b->setChecked(false);
-    w->SAVE2DEV->setChecked(true);
+    SaveOnly(*w, w->SAVE2DEV);
     w->STEPSAVE->setText("1");
 
     SurveyPollSession* session = w->PollSession();
@@ -413,10 +438,7 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
     bool checked = false;
     WhenProgressShown watch("Запись файла", [&] {
         appliedAtSave = session->SamplesApplied();
-        // A sample comes, and the window's thread looks for samples after it.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() > 0; }, 5000));
-        const size_t looks = session->HandOvers();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        SampleComesAndIsLookedFor(session);
         EXPECT_EQ(session->SamplesApplied(), appliedAtSave) << "a sample went in during the save";
         checked = true;
     });
@@ -442,14 +464,11 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
 // at the last). Only the samples that came after it are left unsaved.
 TEST_F(LiveSurvey, DatExportWritesTheSamplesOfItsStart) {
     SimulatedPort port(devsim::MakeLiveModel("veron-live"));
-    testsupport::TempDir dir;
-    testsupport::Restore data(DataFolder, dir / "Данные");
-    std::filesystem::create_directories(DataFolder / "База");
+    TempData temp;
+    const testsupport::TempDir& dir = temp.dir;
     auto w = Start(SurveyFamily::Veron);
     ASSERT_TRUE(WaitSamples(w.get(), 4, 8000));
-    for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL})
-        b->setChecked(false);
-    w->SAVE2DAT->setChecked(true);
+    SaveOnly(*w, w->SAVE2DAT);
 
     SurveyPollSession* session = w->PollSession();
     const size_t applied = session->SamplesApplied();
@@ -460,9 +479,7 @@ TEST_F(LiveSurvey, DatExportWritesTheSamplesOfItsStart) {
     // yet none goes in.
     int held = 0;
     auto stillHeld = [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() > 0; }, 5000));
-        const size_t looks = session->HandOvers();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        SampleComesAndIsLookedFor(session);
         EXPECT_EQ(session->SamplesApplied(), applied) << "a sample went in during the export";
         ++held;
     };
@@ -551,14 +568,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, LiveSurveyUnsaved,
 // save is asked about.
 TEST_F(LiveSurvey, SavedSurveyClosesWithoutAQuestion) {
     SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
-    testsupport::TempDir dir;
-    testsupport::Restore data(DataFolder, dir / "Данные");
-    std::filesystem::create_directories(DataFolder / "База");
+    TempData temp;
+    const testsupport::TempDir& dir = temp.dir;
     auto w = Start(SurveyFamily::Keb6);
     ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
-    for (QCheckBox* b : {w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
-        b->setChecked(false);
-    w->SAVE2DEV->setChecked(true);
+    SaveOnly(*w, w->SAVE2DEV);
     // A step of a second: a few seconds of survey always hold a whole step.
     w->STEPSAVE->setText("1");
     SurveyPollSession* session = w->PollSession();
@@ -572,9 +586,7 @@ TEST_F(LiveSurvey, SavedSurveyClosesWithoutAQuestion) {
         // are in.
         SurveyPauseScope pause;
         ASSERT_TRUE(pause.Acknowledged());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() == 0; }, 5000));
-        const size_t looks = session->HandOvers();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        ASSERT_TRUE(QueuedSamplesIn(session));
         ASSERT_GT(w->UnsavedSamples(), 0u);
         save("first");
         EXPECT_EQ(w->UnsavedSamples(), 0u);
@@ -589,9 +601,7 @@ TEST_F(LiveSurvey, SavedSurveyClosesWithoutAQuestion) {
     {
         SurveyPauseScope pause;
         ASSERT_TRUE(pause.Acknowledged());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() == 0; }, 5000));
-        const size_t looks = session->HandOvers();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+        ASSERT_TRUE(QueuedSamplesIn(session));
         save("second");
         Close(w.get());
     }

@@ -689,6 +689,44 @@ void OnePeriod(std::array<uint8_t, 8>& periods, std::array<uint8_t, 24>& counts,
     for (size_t b = 0; b < 3; ++b) counts[b] = uint8_t(n >> (8 * b));
 }
 
+// What a gauge's sensors meet down a well: the temperatures at the tool and
+// at its pressure sensor follow the depth with lags of 6 and 8 minutes, and
+// the pressure is the column's, with the build-up of each bottom the tool
+// stood at (spans of minutes) and a little noise; the codes are those the
+// gauges' calibration table turns into these values.
+class WellGauges {
+  public:
+    struct Reading {
+        float pressure, temperature, pressureTemperature;  // MPa, °C, °C
+        uint32_t pressureCode;
+        uint16_t temperatureCode, pressureTemperatureCode;
+    };
+    explicit WellGauges(std::vector<std::pair<float, float>> bottoms)
+        : bottoms_(std::move(bottoms)) {}
+    // Sample k at a minute and depth, stepMinutes after the one before.
+    Reading At(size_t k, float minute, float depth, float stepMinutes) {
+        double buildUp = 0;
+        for (auto [from, to] : bottoms_)
+            if (minute >= from) {
+                const double b = 1.8 * (1 - std::exp(-(std::min(minute, to) - from) / 25));
+                buildUp += minute > to ? b * std::exp(-(minute - to) / 3) : b;
+            }
+        const float p = float(0.1 + 0.00981 * depth + buildUp + 0.002 * std::sin(double(k) * 2.3));
+        const float tLag = 1 - std::exp(-stepMinutes / 6), tpLag = 1 - std::exp(-stepMinutes / 8);
+        t_ += (kSurface + kGradient * depth - t_) * tLag;
+        tp_ += (kSurface + 0.5f + kGradient * depth - tp_) * tpLag;
+        Reading r{p, t_, tp_, 0, GaugeTemperatureCode(t_), GaugeTemperatureCode(tp_)};
+        // The pressure is read at the sensor's temperature as its code gives it.
+        r.pressureCode = GaugePressureCode(p, (r.pressureTemperatureCode - 1000) / 10.0);
+        return r;
+    }
+
+  private:
+    static constexpr float kSurface = 15, kGradient = 0.025f;  // °C, °C a metre
+    std::vector<std::pair<float, float>> bottoms_;
+    float t_ = kSurface, tp_ = kSurface + 0.5f;
+};
+
 // A trip of a gauge survey: down with a stop every stopEvery metres, the
 // bottom, up with the same stops.
 struct GaugeTrip {
@@ -696,7 +734,6 @@ struct GaugeTrip {
 };
 
 GaugeSurvey MakeGaugeSurveys(bool tenths) {
-    constexpr float kSurface = 15, kGradient = 0.025f;  // °C, °C a metre
     constexpr int kPeriodSeconds = 20;
     DepthPath path(0);
     path.Stand(10);
@@ -728,7 +765,8 @@ GaugeSurvey MakeGaugeSurveys(bool tenths) {
     }
     size_t interval = 0;
     uint32_t counter = 0, at = 0;
-    float t = kSurface, tp = kSurface + 0.5f, lastDepth = 0, lastMinute = 0;
+    WellGauges gauges(bottoms);
+    float lastDepth = 0, lastMinute = 0;
     for (size_t k = 0; k < n; ++k) {
         if (++counter > counts[interval]) {
             interval = std::min<size_t>(interval + 1, 7);
@@ -736,29 +774,18 @@ GaugeSurvey MakeGaugeSurveys(bool tenths) {
         }
         const float minute = float(at) / 60, depth = path.At(minute);
         at += seconds[interval];
-        const float step = minute - lastMinute;
+        const WellGauges::Reading r = gauges.At(k, minute, depth, minute - lastMinute);
         lastMinute = minute;
-        const float tLag = 1 - std::exp(-step / 6), tpLag = 1 - std::exp(-step / 8);
-        double buildUp = 0;
-        for (auto [from, to] : bottoms)
-            if (minute >= from) {
-                const double b = 1.8 * (1 - std::exp(-(std::min(minute, to) - from) / 25));
-                buildUp += minute > to ? b * std::exp(-(minute - to) / 3) : b;
-            }
-        const float p = float(0.1 + 0.00981 * depth + buildUp + 0.002 * std::sin(double(k) * 2.3));
-        t += (kSurface + kGradient * depth - t) * tLag;
-        tp += (kSurface + 0.5f + kGradient * depth - tp) * tpLag;
         GaugeSample g;
-        g.temperatureCode = GaugeTemperatureCode(t);
-        g.pressureTemperatureCode = GaugeTemperatureCode(tp);
-        // The pressure is read at the sensor's temperature as its code gives it.
-        g.pressureCode = GaugePressureCode(p, (g.pressureTemperatureCode - 1000) / 10.0);
+        g.temperatureCode = r.temperatureCode;
+        g.pressureTemperatureCode = r.pressureTemperatureCode;
+        g.pressureCode = r.pressureCode;
         g.voltage = uint8_t(std::lround(120 - 10.0 * double(k) / double(n)));
         const bool joint = std::floor(depth / 10) != std::floor(lastDepth / 10);
         g.locator = uint16_t(100 + (joint ? 900 : 0) + int(k * 7 % 23));
         lastDepth = depth;
         s.samples.push_back(g);
-        s.stated.push_back({minute, depth, p, t, tp});
+        s.stated.push_back({minute, depth, r.pressure, r.temperature, r.pressureTemperature});
     }
     return s;
 }
@@ -830,7 +857,6 @@ std::pair<float, float> FluidAt(float depth) {
 }
 
 TevoSurvey MakeTevoSurvey() {
-    constexpr float kSurface = 15, kGradient = 0.025f;  // °C, °C a metre
     constexpr float kDepth = 1500, kSpeed = 40, kStopEvery = 500, kStop = 5, kBottom = 60;
     DepthPath path(0);
     path.Stand(5);
@@ -845,23 +871,15 @@ TevoSurvey MakeTevoSurvey() {
     const size_t n = size_t(path.End() * 60) + 1;
     std::array<uint8_t, 8> periods{};
     OnePeriod(periods, s.counts, 1, n);
-    float t = kSurface, tp = kSurface + 0.5f, lastDepth = 0;
-    const float tLag = 1 - std::exp(-1.0f / 60 / 6), tpLag = 1 - std::exp(-1.0f / 60 / 8);
+    WellGauges gauges({{bottomFrom, bottomTo}});
+    float lastDepth = 0;
     for (size_t k = 0; k < n; ++k) {
         const float minute = float(k) / 60, depth = path.At(minute);
-        double buildUp = 0;
-        if (minute >= bottomFrom) {
-            buildUp = 1.8 * (1 - std::exp(-(std::min(minute, bottomTo) - bottomFrom) / 25));
-            if (minute > bottomTo) buildUp *= std::exp(-(minute - bottomTo) / 3);
-        }
-        const float p = float(0.1 + 0.00981 * depth + buildUp + 0.002 * std::sin(double(k) * 2.3));
-        t += (kSurface + kGradient * depth - t) * tLag;
-        tp += (kSurface + 0.5f + kGradient * depth - tp) * tpLag;
+        const WellGauges::Reading g = gauges.At(k, minute, depth, 1.0f / 60);
         TevoSample r;
-        r.temperatureCode = GaugeTemperatureCode(t);
-        r.pressureTemperatureCode = GaugeTemperatureCode(tp);
-        // The pressure is read at the sensor's temperature as its code gives it.
-        r.pressureCode = GaugePressureCode(p, (r.pressureTemperatureCode - 1000) / 10.0);
+        r.temperatureCode = g.temperatureCode;
+        r.pressureTemperatureCode = g.pressureTemperatureCode;
+        r.pressureCode = g.pressureCode;
         const bool joint = std::floor(depth / 10) != std::floor(lastDepth / 10);
         r.locator = int16_t((joint ? 900 : 0) + int(k * 7 % 23) - 11);
         lastDepth = depth;
@@ -874,7 +892,8 @@ TevoSurvey MakeTevoSurvey() {
         r.dielectric2 = uint32_t(std::lround(r.dielectric1 * double(ratio)));
         r.voltage = uint8_t(std::lround(120 - 8.0 * double(k) / double(n)));
         s.samples.push_back(r);
-        s.stated.push_back({minute, depth, p, t, tp, float(r.gammaCode) / 1000,
+        s.stated.push_back({{minute, depth, g.pressure, g.temperature, g.pressureTemperature},
+                            float(r.gammaCode) / 1000,
                             float(r.resistivityCode - 100) / 40,
                             float(TevoPermittivity(double(r.dielectric2) / r.dielectric1))});
     }

@@ -173,15 +173,10 @@ std::vector<uint8_t> TevoDump(const TevoImage& image);
 // the locator kicks at every casing joint passed; the battery sags. Every
 // code lies inside the points of the tool's table (TevoSurveyTable,
 // models_bytememory.h), which turns it into the stated value.
-struct TevoSurveyPoint {
-    float minute = 0;
-    float depth = 0;                // m
-    float pressure = 0;             // MPa
-    float temperature = 0;          // °C
-    float pressureTemperature = 0;  // °C, the pressure sensor's
-    float gamma = 0;                // µR/h
-    float resistivity = 0;          // ohm·m
-    float permittivity = 0;         // the dielectric table's value of the ratio
+struct TevoSurveyPoint : GaugeSurveyPoint {
+    float gamma = 0;         // µR/h
+    float resistivity = 0;   // ohm·m
+    float permittivity = 0;  // the dielectric table's value of the ratio
 };
 
 struct TevoSurvey {
