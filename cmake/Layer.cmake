@@ -43,6 +43,13 @@ function(orvik_layer target folder)
     endforeach()
   endforeach()
   add_library(${target} STATIC ${_src})
+  # A build folder made while Qt's automatic uic still made the forms keeps
+  # its headers in the layer's autogen include folder, which comes first on
+  # the include path: a form would be compiled against a header of its past.
+  file(GLOB_RECURSE _stale ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include*/ui_*.h)
+  if(_stale)
+    file(REMOVE ${_stale})
+  endif()
 
   set(_root ${CMAKE_BINARY_DIR}/layers/${target})
   file(MAKE_DIRECTORY ${_root})

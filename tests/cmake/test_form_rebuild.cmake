@@ -1,7 +1,8 @@
 # A form edited in a layer makes the very next build compile again every
 # object that includes its header, in that layer and in a layer over it; a
 # header of a form included without its folder is refused when the build is
-# configured. Run as a script by ctest on a scratch project of two layers made
+# configured, and one an older build left in a layer's autogen folder is
+# removed then. Run as a script by ctest on a scratch project of two layers made
 # with cmake/Layer.cmake:
 #   cmake -DORVIK_ROOT=<source tree> -DWORK=<scratch folder> -DGENERATOR=<generator>
 #         -DCXX=<compiler> -P test_form_rebuild.cmake
@@ -110,6 +111,25 @@ endif()
 if(CMAKE_MATCH_1 EQUAL old OR NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2)
   message(FATAL_ERROR "after one build the lower and upper layers see a form of "
                       "${CMAKE_MATCH_1} and ${CMAKE_MATCH_2} bytes; ${old} before the edit")
+endif()
+
+# A form's header that Qt's automatic uic left in a layer's autogen include
+# folder (a build folder made before the forms had steps of their own) is
+# removed when the build is configured, so no object compiles against it.
+set(stale_header "#pragma once\nnamespace Ui { struct Window { char stale[4096]; }; }\n")
+foreach(stale lower/ui_window.h ui_window.h)
+  file(WRITE ${bin}/scratch_lower_autogen/include/${stale} "${stale_header}")
+  file(WRITE ${bin}/scratch_upper_autogen/include/${stale} "${stale_header}")
+endforeach()
+configure()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "configure failed:\n${out}")
+endif()
+file(TOUCH ${src}/app/lower/window.cpp ${src}/app/upper/user.cpp)
+build_and_probe(fresh)
+if(NOT fresh STREQUAL after)
+  message(FATAL_ERROR "after a configure over stale form headers the layers see forms of "
+                      "${fresh} bytes; ${after} before")
 endif()
 
 # A bare include of a form's header is refused, naming the file.
