@@ -88,10 +88,28 @@ background=()
 ini="$start_dir/Данные/orvik.ini"
 ini_saved=""
 ini_taken=0
+# Each is ended in the reverse order of its start, so the VNC server leaves
+# before the screen it shows (x11vnc can hang in its exit once the screen is
+# gone); one that has not ended five seconds after being asked is killed.
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat:0:1}" != Z ]  # an ended child stays a zombie until it is waited for
+}
+stop_background() {
+  local pid=$1
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    running "$pid" || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
 finish() {
-  local pid
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${background[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local i
+  for ((i = ${#background[@]} - 1; i >= 0; i--)); do stop_background "${background[i]}"; done
   if [ "$ini_taken" -eq 1 ]; then
     if [ -n "$ini_saved" ]; then mv -f "$ini_saved" "$ini"; else rm -f "$ini"; fi
   fi
