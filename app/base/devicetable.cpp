@@ -252,6 +252,17 @@ std::string Refusal(const std::string& name, const std::string& why) {
     return "Калибровку \"" + Shown(name) + "\" нельзя записать в прибор: " + why;
 }
 
+// The series whose records the table has no room for, and the bytes it lacks.
+std::string RoomRefusal(const std::vector<std::string>& names, size_t missing) {
+    std::string shown;
+    for (const std::string& name : names)
+        shown += (shown.empty() ? "\"" : ", \"") + Shown(name) + "\"";
+    const bool one = missing % 10 == 1 && missing % 100 != 11;
+    return (names.size() == 1 ? "Калибровку " : "Калибровки ") + shown +
+           " нельзя записать в прибор: в таблице прибора не хватает " + std::to_string(missing) +
+           (one ? " байта" : " байт");
+}
+
 std::string Number(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.9g", v);
@@ -326,20 +337,31 @@ class TableWriter {
         Byte(v >> 16 & 0xFF);
     }
     const std::array<uint8_t, 256>& Table() const { return table_; }
-    // A series that no longer fits: left out, and remembered to be told.
-    void LeftOut(const std::string& name) { leftOut_.push_back(name); }
-    const std::vector<std::string>& LeftOutNames() const { return leftOut_; }
+    // Whether a record of length bytes goes in after those before it; once
+    // one did not, none after it does.
+    bool Fits(size_t length) const { return missing_ == 0 && Left() >= length; }
+    // A record that does not go in: its series named, the bytes it lacks
+    // counted.
+    void Overflow(const std::string& name, size_t length) {
+        missing_ += missing_ == 0 ? length - Left() : length;
+        overflow_.push_back(name);
+    }
+    // Why the table cannot be written whole; empty when it can.
+    std::string RoomError() const {
+        return overflow_.empty() ? std::string() : RoomRefusal(overflow_, missing_);
+    }
 
   private:
     std::array<uint8_t, 256> table_{};
     size_t room_;
     size_t at_ = 0;
     std::vector<std::pair<size_t, bool>> starts_;  // offset, a pressure record
-    std::vector<std::string> leftOut_;
+    std::vector<std::string> overflow_;
+    size_t missing_ = 0;
 };
 
 // Writes one points record (counted or with a length byte); an error when
-// the reader would misread it, nothing written when it does not fit.
+// the reader would misread it, the overflow counted when it does not fit.
 std::string WritePoints(TableWriter& w, const DeviceTableSource& s, const BuiltKind& k) {
     const size_t n = s.points.size();
     if (n < 2) return Refusal(s.name, "меньше 2 точек");
@@ -355,8 +377,8 @@ std::string WritePoints(TableWriter& w, const DeviceTableSource& s, const BuiltK
         if (!v) return Refusal(s.name, "значение " + Number(p.Value) + " вне пределов записи");
         values.push_back(*v);
     }
-    if (w.Left() < length) {
-        w.LeftOut(s.name);
+    if (!w.Fits(length)) {
+        w.Overflow(s.name, length);
         return {};
     }
     w.Begin(false);
@@ -394,8 +416,8 @@ std::string WritePressure(TableWriter& w, const DeviceTableSource& s, bool rawKe
     }
     if (start < 0 || start > kMaxPackedPressure || step < 0 || step > kMaxPackedPressure)
         return Refusal(s.name, "начальное давление и шаг должны быть от 0 до 4095");
-    if (w.Left() < 3 * n + 6) {
-        w.LeftOut(s.name);
+    if (!w.Fits(3 * n + 6)) {
+        w.Overflow(s.name, 3 * n + 6);
         return {};
     }
     const unsigned st = unsigned(start);
@@ -415,7 +437,8 @@ bool IsPressureSeries(const DeviceTableSource& s) {
 }
 
 // Writes the series into w in the kinds and order given; an error when a
-// series cannot be written as the instruments' reader would read it.
+// series cannot be written as the instruments' reader would read it, or when
+// the records do not all fit.
 std::string BuildInto(TableWriter& w, const std::vector<DeviceTableSource>& series,
                       const DeviceTableOrder& order, bool rawKeys) {
     bool markerWritten = false;
@@ -445,7 +468,7 @@ std::string BuildInto(TableWriter& w, const std::vector<DeviceTableSource>& seri
         }
         if (!error.empty()) return error;
     }
-    return {};
+    return w.RoomError();
 }
 
 bool SamePoints(CalibrationPoints a, CalibrationPoints b) {
@@ -470,7 +493,6 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
     out.error = BuildInto(w, series, order, rawKeys);
     if (!out.ok()) return out;
     out.table = w.Table();
-    out.leftOut = w.LeftOutNames();
     return out;
 }
 
@@ -540,7 +562,6 @@ DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
     for (const TableWriter::Record& r : records)
         if (!r.pressure || !markerKept) add(r.bytes);
     std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), 256), out.table.begin());
-    out.leftOut = built.LeftOutNames();
     return out;
 }
 
@@ -585,7 +606,7 @@ std::optional<std::array<uint8_t, 256>> ReadTableLocked() {
 
 DeviceTableOutcome StoreTable(std::span<const uint8_t, 256> table, int writeMs,
                               const char* doneText, TableWriteStyle style) {
-    DeviceTableOutcome out{false, kTableErrorText, {}, {}};
+    DeviceTableOutcome out{false, kTableErrorText, {}};
     PortLock lock = LockPort();
     if (!PortHandle.IsOpen()) return out;
     ComPurge();
@@ -601,7 +622,7 @@ DeviceTableOutcome StoreTable(std::span<const uint8_t, 256> table, int writeMs,
     if (ComRead(&ack, 1, TableTimeouts().ackReadMs) != 1) return out;
     const std::optional<std::array<uint8_t, 256>> back = ReadTableLocked();
     if (!back || !std::equal(back->begin(), back->end(), table.begin())) return out;
-    return {true, doneText, {}, *back};
+    return {true, doneText, *back};
 }
 
 }  // namespace
@@ -632,20 +653,16 @@ DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> tab
 DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order,
                                                 TableWriteStyle style) {
     const DeviceTableBuild built = BuildDeviceCalibrationTable(order);
-    if (!built.ok()) return {false, built.error, {}, {}};
-    DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table, style);
-    out.leftOut = built.leftOut;
-    return out;
+    if (!built.ok()) return {false, built.error, {}};
+    return WriteDeviceCalibrationTable(built.table, style);
 }
 
 DeviceTableOutcome WriteDeviceCalibrationSeriesKeeping(const DeviceTableContent& read,
                                                        const DeviceTableOrder& order,
                                                        TableWriteStyle style) {
     const DeviceTableBuild built = BuildDeviceTableKeeping(read, CalibrationTableSources(), order);
-    if (!built.ok()) return {false, built.error, {}, {}};
-    DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table, style);
-    out.leftOut = built.leftOut;
-    return out;
+    if (!built.ok()) return {false, built.error, {}};
+    return WriteDeviceCalibrationTable(built.table, style);
 }
 
 DeviceTableOutcome EraseDeviceCalibrationTable(TableWriteStyle style) {

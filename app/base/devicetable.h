@@ -112,12 +112,13 @@ struct DeviceTableSource {
 // A built table, or why it cannot be written: the instruments' reader would
 // misread the record of the series named in the message (too many or too few
 // points, a value, code, start or step the record cannot hold, pressures not
-// whole or not evenly spaced). Nothing is to be sent then.
+// whole or not evenly spaced), or the 256 bytes have no room for the records
+// of the series named, short by the bytes the message gives. Nothing is to
+// be sent then: a table without them would take from the instrument the
+// calibrations it holds of those series.
 struct DeviceTableBuild {
     std::array<uint8_t, 256> table{};
     std::string error;  // empty when the table is good
-    // The series left out because they no longer fitted, oldest first.
-    std::vector<std::string> leftOut;
     bool ok() const { return error.empty(); }
 };
 
@@ -125,9 +126,10 @@ struct DeviceTableBuild {
 // given. Per kind the first series whose name holds its sensor and "&KOLIBR"
 // is written (pressure: every series whose name holds "KOLIBR" and
 // "Давление", keyed by the number in its name); a series without points is
-// left out, and so is one that does not fit in what is left of the 256
-// bytes, the next one being tried. Pressure keys are tenths of a degree,
-// or the raw code when rawKeys is set and the order writes the marker.
+// left out. When the records run past the 256 bytes the table is refused,
+// naming the series whose records lie past the end and the bytes missing.
+// Pressure keys are tenths of a degree, or the raw code when rawKeys is set
+// and the order writes the marker.
 DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
                                   const DeviceTableOrder& order, bool rawKeys);
 // The same from the calibration series under the library's root, in creation
@@ -145,7 +147,9 @@ DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order = Gau
 // the kept records leave: the pressure tables among them, keyed in tenths
 // of a degree, before the first kept marker (so that they are read so), the
 // others after the kept records. A changed pressure series keyed by a raw
-// code ("ед" in its name) has no such place and is refused by name.
+// code ("ед" in its name) has no such place and is refused by name; so are
+// changed series whose records the room left does not hold, with the bytes
+// missing.
 DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
                                          const std::vector<DeviceTableSource>& series,
                                          const DeviceTableOrder& order);
@@ -183,8 +187,6 @@ inline constexpr const char* kTableErrorText = "Ошибка";
 struct DeviceTableOutcome {
     bool verified = false;  // acknowledged and read back equal
     std::string status;     // the status bar's text
-    // Series the table had no room for: not in the instrument.
-    std::vector<std::string> leftOut;
     // The table the instrument holds now, when verified.
     std::optional<std::array<uint8_t, 256>> held;
 };

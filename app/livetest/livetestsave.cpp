@@ -106,11 +106,6 @@ std::optional<fs::path> ChooseKlbToLoad(QWidget* parent) {
 
 void ShowTableWrite(LiveTestWindow& window, const DeviceTableOutcome& out) {
     window.ShowOutcome(out.status);
-    if (out.leftOut.empty()) return;
-    std::string names;
-    for (const std::string& name : out.leftOut)
-        names += (names.empty() ? "" : ", ") + name.substr(0, name.find('&'));
-    ShowWarning(&window, "Не поместились в таблицу прибора и не записаны: " + names);
 }
 
 bool ShowTableErase(LiveTestWindow& window, const DeviceTableOutcome& out,

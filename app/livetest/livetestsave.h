@@ -54,9 +54,8 @@ std::optional<std::filesystem::path> ChooseKlbToLoad(QWidget* parent);
 // The table buttons of the live-test windows, written once for all.
 //
 // After a write: the outcome in the window's status bar until the user acts
-// again (LiveTestWindow::ShowOutcome); the series the table had no room for
-// are named to the user, since a calibration the instrument does not hold
-// whole must not pass as written.
+// again (LiveTestWindow::ShowOutcome); a table refused before it was sent
+// shows why there.
 void ShowTableWrite(LiveTestWindow& window, const DeviceTableOutcome& out);
 // After an erase: the outcome as above; a verified erase empties the
 // calibrated fields. True when the erase was verified (the window then

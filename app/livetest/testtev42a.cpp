@@ -250,11 +250,10 @@ DeviceTableOutcome TRTPTEV42A::WriteCalibrationTable() {
     if (!built.ok()) {
         ShowOutcome(kTableErrorText);
         ShowWarning(this, built.error);
-        return {false, built.error, {}, {}};
+        return {false, built.error, {}};
     }
-    DeviceTableOutcome out = session_->Exclusive(
+    const DeviceTableOutcome out = session_->Exclusive(
         [&] { return WriteDeviceCalibrationTable(built.table, TableWriteStyle::BytePerWrite); });
-    out.leftOut = built.leftOut;
     ShowTableWrite(*this, out);
     return out;
 }

@@ -1,6 +1,7 @@
 // The calibration table built from calibration series: what the instruments'
 // reader makes of it again, the bytes beside the simulator's own records,
-// and the series it refuses to write because the reader would misread them.
+// and the series it refuses to write because the reader would misread them
+// or the table has no room for them.
 
 #include <gtest/gtest.h>
 
@@ -145,9 +146,9 @@ TEST(DeviceTableBuild, RefusesWhatTheReaderWouldMisread) {
     }
 }
 
-TEST(DeviceTableBuild, SeriesThatDoNotFitAreLeftOut) {
+TEST(DeviceTableBuild, SeriesThatDoNotFitAreRefused) {
     // Fifteen points make 51 bytes: five such tables fill 255 bytes, the
-    // sixth and a small one after it are left out.
+    // sixth and a small one after it do not fit.
     std::vector<DeviceTableSource> series;
     for (int t = 0; t < 6; ++t) {
         std::vector<std::pair<float, float>> points;
@@ -156,11 +157,128 @@ TEST(DeviceTableBuild, SeriesThatDoNotFitAreLeftOut) {
     }
     series.push_back(Series("Давление9.00&KOLIBR", {{1, 0}, {2, 1}}));
     const DeviceTableBuild b = BuildDeviceTable(series, GaugeTableOrder(), false);
-    ASSERT_TRUE(b.ok()) << b.error;
-    ExpectSame(Read(b.table, kGaugeTableKinds),
-               {series[0], series[1], series[2], series[3], series[4]});
-    // Named, so the caller can tell the user what the instrument lacks.
-    EXPECT_EQ(b.leftOut, (std::vector<std::string>{series[5].name, series[6].name}));
+    // Named, with the bytes the table lacks, so the user can tell what to
+    // leave out; a table without them is not to be written.
+    EXPECT_FALSE(b.ok());
+    EXPECT_EQ(b.error,
+              "Калибровки \"Давление5.00\", \"Давление9.00\" нельзя записать в прибор: в таблице "
+              "прибора не хватает 62 байт");
+}
+
+// n points of a series: codes first, first + 100, …; values 0, step, 2 × step, …
+DeviceTableSource Evenly(std::string name, int n, float first, float step) {
+    DeviceTableSource s{std::move(name), {}};
+    for (int k = 0; k < n; ++k) s.points.push_back({first + 100.0f * float(k), step * float(k)});
+    return s;
+}
+
+// The records of a table run to the end of its 256 bytes, or past it: a
+// table that holds them all is written, one that does not is refused, naming
+// the series whose records lie past the end and the bytes missing. The
+// whole-table build of the gauge window, and the gamma window's build over a
+// table read two bytes short of full, which keeps what it did not change.
+TEST(DeviceTableBuild, RefusesWhatTheTableHasNoRoomFor) {
+    const DeviceTableSource pressureTemperature = Evenly("ТемператураДавления&KOLIBR", 3, 500, 10);
+    const DeviceTableSource temperature = Evenly("Температура&KOLIBR", 15, 1000, 5);
+    const auto pressure = [](int key, int n) {
+        return Evenly("Давление" + std::to_string(key) + ".00&KOLIBR", n, float(1000 * key), 10);
+    };
+    const auto rawPressure = [](int key, int n) {
+        return Evenly("Давление    " + std::to_string(key) + "ед&KOLIBR", n, float(key), 10);
+    };
+    const auto refusal = [](const char* names, const char* missing) {
+        return std::string(names) + " нельзя записать в прибор: в таблице прибора не хватает " +
+               missing;
+    };
+    const struct {
+        const char* what;
+        std::vector<DeviceTableSource> series;
+        bool rawKeys;
+        std::string refused;  // empty: written, and read back as built
+    } whole[] = {
+        // 61 + 3 × 51 + 42 bytes
+        {"to the last byte",
+         {temperature, pressure(10, 15), pressure(20, 15), pressure(30, 15), pressure(40, 12)},
+         false,
+         ""},
+        {"a pressure point more",
+         {temperature, pressure(10, 15), pressure(20, 15), pressure(30, 15), pressure(40, 13)},
+         false,
+         refusal("Калибровку \"Давление40.00\"", "3 байт")},
+        {"one byte short",
+         {pressureTemperature, temperature, pressure(10, 15), pressure(20, 15), pressure(30, 15),
+          pressure(40, 3), pressure(50, 3)},
+         false,
+         refusal("Калибровку \"Давление50.00\"", "1 байта")},
+        {"a table past the end and one after it",
+         {temperature, pressure(10, 15), pressure(20, 15), pressure(30, 15), pressure(40, 15),
+          pressure(50, 2)},
+         false,
+         refusal("Калибровки \"Давление40.00\", \"Давление50.00\"", "21 байта")},
+        {"the raw-key marker takes its byte",
+         {temperature, rawPressure(1000, 15), rawPressure(2000, 15), rawPressure(3000, 15),
+          rawPressure(4000, 12)},
+         true,
+         refusal("Калибровку \"Давление    4000ед\"", "1 байта")},
+    };
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.what);
+        const DeviceTableBuild b = BuildDeviceTable(c.series, GaugeTableOrder(), c.rawKeys);
+        if (!c.refused.empty()) {
+            EXPECT_EQ(b.error, c.refused);
+            continue;
+        }
+        ASSERT_TRUE(b.ok()) << b.error;
+        EXPECT_EQ(ParseDeviceTable(b.table, kKolibrSuffix, kGaugeTableKinds).end, 256u);
+        ExpectSame(Read(b.table, kGaugeTableKinds), c.series);
+    }
+
+    // 13 + 61 + 51 + 51 + 48 + 30 bytes, as the gamma window writes them.
+    const DeviceTableOrder gammaOrder{kTablePressureTemperature, kTableTemperature, kTablePressure,
+                                      kTableDielectric, kTableGamma};
+    const std::vector<DeviceTableSource> held = {
+        pressureTemperature, temperature,      pressure(10, 15),
+        pressure(20, 15),    pressure(30, 14), Evenly("ГК&KOLIBR", 7, 100, 1)};
+    const DeviceTableBuild heldBuild = BuildDeviceTable(held, gammaOrder, false);
+    ASSERT_TRUE(heldBuild.ok()) << heldBuild.error;
+    const DeviceTableContent read =
+        ParseDeviceTable(heldBuild.table, kKolibrSuffix, kTableAllKinds | kTableRawKeysInUnits);
+    ASSERT_EQ(read.end, 254u);
+    const auto gamma = [](int n, float step = 1) { return Evenly("ГК&KOLIBR", n, 100, step); };
+    const auto dielectric = Evenly("Диэлькометр&KOLIBR", 2, 100, 1);
+    const struct {
+        const char* what;
+        std::vector<DeviceTableSource> series;
+        std::string refused;
+    } keeping[] = {
+        {"untouched", held, ""},
+        {"a gamma point changed", {held[0], held[1], held[2], held[3], held[4], gamma(7, 2)}, ""},
+        {"a gamma point added",
+         {held[0], held[1], held[2], held[3], held[4], gamma(8)},
+         refusal("Калибровку \"ГК\"", "2 байт")},
+        {"a gamma point added, a pressure table gone",
+         {held[0], held[1], held[2], held[3], gamma(8)},
+         ""},
+        {"a pressure table added",
+         {held[0], held[1], held[2], held[3], held[4], held[5], pressure(40, 2)},
+         refusal("Калибровку \"Давление40.00\"", "10 байт")},
+        {"the dielectric added, the gamma grown",
+         {held[0], held[1], held[2], held[3], held[4], dielectric, gamma(12)},
+         refusal("Калибровку \"ГК\"", "28 байт")},
+        {"a pressure table added, the gamma grown",
+         {held[0], held[1], held[2], held[3], held[4], pressure(40, 15), gamma(12)},
+         refusal("Калибровки \"Давление40.00\", \"ГК\"", "69 байт")},
+    };
+    for (const auto& c : keeping) {
+        SCOPED_TRACE(c.what);
+        const DeviceTableBuild b = BuildDeviceTableKeeping(read, c.series, gammaOrder);
+        if (!c.refused.empty()) {
+            EXPECT_EQ(b.error, c.refused);
+            continue;
+        }
+        ASSERT_TRUE(b.ok()) << b.error;
+        ExpectSame(Read(b.table, kTableAllKinds), c.series);
+    }
 }
 
 TEST(DeviceTableBuild, TakesTheCalibrationSeriesOldestFirst) {

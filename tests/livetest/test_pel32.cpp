@@ -1,7 +1,8 @@
 // links: orvik_mainwindow
 // The gamma tools' live test against the simulated ПЕЛ-32М: what a tick sends
 // in either dialect and shows, the calibrated count through the table's
-// gamma record, a count that did not come, the photomultiplier switch held
+// gamma record, a write the instrument's table has no room for refused before
+// a byte goes, a count that did not come, the photomultiplier switch held
 // apart from the polls, the photomultiplier left off at the end, and the
 // start of the instrument; the counting window opened and closed on top of
 // the window's modal run.
@@ -33,6 +34,7 @@
 #include "livetest/pel32.h"
 #include "programming/scheduledialog.h"
 #include "setupwindows_support.h"
+#include "tablefill_support.h"
 
 namespace {
 
@@ -256,6 +258,66 @@ TEST_F(GammaWindow, AWriteGivesBackWhatItDidNotChange) {
             return static_cast<devsim::ByteMemoryModel&>(m).calibrationTable;
         }),
                   c.want);
+        window.reset();
+        port.reset();
+    }
+}
+
+// The instrument's table a few bytes short of full, its gamma record last: a
+// gamma point captured here goes in while the table has room for it; past
+// that the write is refused before a byte goes, naming ГК and the bytes
+// missing, and the instrument reads back the table it had. The window keeps
+// its series, the new point included.
+TEST_F(GammaWindow, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
+    std::vector<DeviceTableSource> roomy = tablefill::GammaSeries();
+    roomy[4] = tablefill::Pressure(30, 13);  // 3 bytes fewer: 5 left
+    const struct {
+        const char* what;
+        std::vector<DeviceTableSource> held;
+        const char* refusal;  // none: written
+    } cases[] = {
+        {"room for the point", roomy, nullptr},
+        {"two bytes short", tablefill::GammaSeries(),
+         "Калибровку \"ГК\" нельзя записать в прибор: в таблице прибора не хватает 2 байт"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DeviceTableBuild held = BuildDeviceTable(c.held, GammaTableOrder(), false);
+        ASSERT_TRUE(held.ok()) << held.error;
+        Open([&](devsim::ByteMemoryModel& m) {
+            m.calibrationTable = held.table;
+            m.board.counts = [](double, bool, uint32_t) { return 800u; };
+        });
+        window->STARTSTOP->click();
+        Tick();
+        window->STARTSTOP->click();
+        ASSERT_EQ(Text(window->MIDVALGK), "800");
+        QTest::keyClicks(window->PHVALGK, "7");
+        window->ADDGK->click();
+        ASSERT_EQ(CalibrationPointsOf("ГК&KOLIBR").size(), 8u);
+
+        port->sim().ClearReceived();
+        {
+            DialogScript user({Press("Button1")});
+            EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+            EXPECT_EQ(user.messages, std::vector<std::string>{});
+        }
+        const std::optional<std::array<uint8_t, 256>> back =
+            window->PollSession()->Exclusive([] { return ReadDeviceCalibrationTable(); });
+        ASSERT_TRUE(back);
+        if (c.refusal) {
+            EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(), c.refusal);
+            EXPECT_EQ(port->sim().Received(), Bytes{17});  // the read back alone
+            EXPECT_EQ(*back, held.table);
+        } else {
+            EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+            const DeviceTableContent written = ParseDeviceTable(*back, kKolibrSuffix);
+            EXPECT_EQ(written.end, 255u);
+            ASSERT_EQ(written.series.size(), c.held.size());
+            EXPECT_EQ(written.series.back().points.size(), 8u);
+        }
+        EXPECT_EQ(CalibrationPointsOf("ГК&KOLIBR").size(), 8u);
+        EXPECT_EQ(CalibrationPointsOf("Давление20.00&KOLIBR").size(), 15u);
         window.reset();
         port.reset();
     }

@@ -1,8 +1,8 @@
 // links: orvik_mainwindow
 // "Проверка и калибровка прибора" against the simulated gauges: what one
 // poll sends and shows per model, the means over the replies that came, the
-// captures, the number programming, the lost link, and the start of the
-// instrument.
+// captures, the table's write and erase (refused when the table has no room),
+// the number programming, the lost link, and the start of the instrument.
 
 #include <QStatusBar>
 
@@ -13,6 +13,7 @@
 #include "livetest/liveplot.h"
 #include "programming/scheduledialog.h"
 #include "setupwindows_support.h"
+#include "tablefill_support.h"
 #include "testdev_support.h"
 
 namespace {
@@ -240,8 +241,9 @@ TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
     EXPECT_TRUE(window->PHT->text().isEmpty());
     EXPECT_TRUE(window->PHP->text().isEmpty());
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
-    // A table with more than the instrument holds: written as far as it
-    // goes, and the user told which series are missing from it.
+    // A table with more than the instrument holds: refused before a byte
+    // goes, naming the series that do not fit and the bytes missing; the
+    // instrument keeps the table it has.
     std::vector<std::string> told;
     Io().message = [&](QWidget*, const std::string&, const std::string& text, MessageKind) {
         told.push_back(text);
@@ -254,11 +256,79 @@ TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
             d->SetData(&v, float(1000 * t + k));
         }
     }
-    EXPECT_EQ(window->WriteCalibrationTable().status, kTableSavedText);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], "Не поместились в таблицу прибора и не записаны: Давление5.00");
+    port->sim().ClearReceived();
+    const std::string refusal =
+        "Калибровку \"Давление5.00\" нельзя записать в прибор: в таблице прибора не хватает 50 "
+        "байт";
+    EXPECT_EQ(window->WriteCalibrationTable().status, refusal);
+    EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(), refusal);
+    EXPECT_EQ(told, std::vector<std::string>{});
+    EXPECT_EQ(port->sim().Received(), Bytes{});
+    EXPECT_EQ(Gauge(*port).calibrationTable, (std::array<uint8_t, 256>{}));
     ResetIo();
     DeleteCalibrationSeries();
+}
+
+// The instrument's table two bytes short of full: a point captured from the
+// instrument's readings as the user does, one the table has no room for, is
+// refused before a byte goes, naming the series whose record no longer fits
+// (the pressure tables come last) and the bytes missing. The instrument
+// reads back the table it had; the window keeps its series, the new point
+// included.
+TEST_F(GaugeWindowTest, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
+    const std::array<uint8_t, 256> table =
+        tablefill::TableOf(tablefill::GaugeSeries(), GaugeTableOrder());
+    const struct {
+        const char* what;
+        const char* key;     // typed into PHVALTP
+        const char* button;  // "+" of the row
+        const char* series;
+        size_t points;  // of the series after the capture
+        const char* refusal;
+    } cases[] = {
+        {"a pressure point", "40.00", "ADDP", "Давление40.00&KOLIBR", 8,
+         "Калибровку \"Давление40.00\" нельзя записать в прибор: в таблице прибора не хватает 1 "
+         "байта"},
+        {"a point of the pressure sensor's temperature", "30", "ADDTP",
+         "ТемператураДавления&KOLIBR", 4,
+         "Калибровку \"Давление40.00\" нельзя записать в прибор: в таблице прибора не хватает 2 "
+         "байт"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open("keb3-memory", "КЕБ3", [&](devsim::ByteMemoryModel& g) {
+            g.calibrationTable = table;
+            g.pressureCode.codes = {40700};
+            g.pressureTemperature.codes = {800};
+        });
+        ASSERT_EQ(window->PressureTableCount(), 4u);
+        window->STARTSTOP->click();
+        Tick();
+        window->STARTSTOP->click();
+        ASSERT_EQ(Text(window->MIDVALP), "40700");
+        ASSERT_EQ(Text(window->MIDVALTP), "800");
+        for (auto [field, typed] : {std::pair{window->PHVALTP, c.key}, {window->PHVALP, "70"}}) {
+            field->clear();
+            QTest::keyClicks(field, typed);
+        }
+        window->findChild<QPushButton*>(c.button)->click();
+        ASSERT_EQ(CalibrationPointsOf(c.series).size(), c.points);
+
+        port->sim().ClearReceived();
+        {
+            DialogScript user({Press("Button1")});
+            EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+            EXPECT_EQ(user.messages, std::vector<std::string>{});
+        }
+        EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(), c.refusal);
+        EXPECT_EQ(port->sim().Received(), Bytes{});
+        EXPECT_EQ(window->Session()->Exclusive([] { return ReadDeviceCalibrationTable(); }),
+                  std::optional(table));
+        EXPECT_EQ(CalibrationPointsOf(c.series).size(), c.points);
+        EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 15u);
+        window.reset();
+        port.reset();
+    }
 }
 
 // The outcome of "Записать калибровку в прибор" stays in the status bar

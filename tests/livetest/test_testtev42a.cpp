@@ -351,8 +351,9 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
         EXPECT_EQ(std::count(sent.begin(), sent.end(), 16), 0);
     }
 
-    // A gamma series that no longer fits is left out, and told; the
-    // resistivity after it still goes in.
+    // A gamma series that no longer fits: the table refused, naming it and
+    // the resistivity after it with the bytes missing, nothing sent; the
+    // instrument keeps the table it has.
     DeleteCalibrationSeries();
     std::vector<std::pair<float, float>> fifteen, thirty;
     for (int k = 0; k < 15; ++k) fifteen.push_back({float(1000 + k), float(k)});
@@ -365,18 +366,19 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
     }
     MakeSeries("ГК&KOLIBR", thirty);
     MakeSeries("Резистивиметр&KOLIBR", {{500, 12.3f}, {600, 15.0f}});
+    const std::array<uint8_t, 256> held = Tool().calibrationTable;
+    port->sim().ClearReceived();
     {
         DialogScript user({Press("Button1")});
         window->SAVERTP->click();
         EXPECT_EQ(user.messages,
-                  (std::vector<std::string>{"Не поместились в таблицу прибора и не записаны: ГК"}));
+                  (std::vector<std::string>{
+                      "Калибровки \"ГК\", \"Резистивиметр\" нельзя записать в прибор: в таблице "
+                      "прибора не хватает 39 байт"}));
     }
-    const DeviceTableContent written =
-        ParseDeviceTable(Tool().calibrationTable, kKolibrSuffix, kTableAllKinds);
-    std::vector<std::string> names;
-    for (const DeviceTableSeries& s : written.series) names.push_back(s.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Температура&KOLIBR", "Давление20.00&KOLIBR",
-                                               "Давление40.00&KOLIBR", "Резистивиметр&KOLIBR"}));
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
+    EXPECT_EQ(port->sim().Received(), Bytes{});
+    EXPECT_EQ(Tool().calibrationTable, held);
 
     // The erase: 256 zeros, the series and converted values gone.
     {

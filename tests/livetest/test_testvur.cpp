@@ -2,7 +2,8 @@
 // "Проверка и калибровка расходомера" against the simulated flowmeter: what a
 // poll sends and shows, the mean of the spinner counts that came, the "+"
 // captures in the order pressed, the load of a ".klb" and the table written
-// from it, the LAS file, and the start of the instrument.
+// from it (refused when the table has no room), the LAS file, and the start
+// of the instrument.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include "livetest/testvur.h"
 #include "programming/scheduledialog.h"
 #include "setupwindows_support.h"
+#include "tablefill_support.h"
 
 namespace {
 
@@ -254,6 +256,48 @@ TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
     EXPECT_EQ(Meter().calibrationTable, (std::array<uint8_t, 256>{}));
     EXPECT_TRUE(window->PHVUR->text().isEmpty());
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+}
+
+// The instrument's table two bytes short of full, as a gauge window wrote
+// it: a calibration file with the same series, its last pressure table a
+// point longer, is loaded here, and its write refused before a byte goes,
+// naming that table and the byte missing. The instrument reads back the
+// table it had; the window keeps the series it loaded.
+TEST_F(FlowmeterWindow, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
+    const std::array<uint8_t, 256> table =
+        tablefill::TableOf(tablefill::GaugeSeries(), GaugeTableOrder());
+    Open([&](devsim::ByteMemoryModel& m) { m.calibrationTable = table; });
+    std::vector<DeviceTableSource> grown = tablefill::GaugeSeries();
+    grown.back() = tablefill::Pressure(40, 8);
+    tablefill::MakeCalibrationSeries(grown);
+    const fs::path klb = dir / "grown.klb";
+    ASSERT_TRUE(SaveCalibrationsToKlb(klb));
+    DeleteCalibrationSeries();
+    {
+        DialogScript user({[&](QDialog& d) {
+            auto& files = static_cast<TSETUPKOLIBR&>(d);
+            files.RadioButtonFile->click();
+            files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
+            files.OKBtn->click();
+        }});
+        window->LOADTAR->click();
+    }
+    ASSERT_EQ(CalibrationPointsOf("Давление40.00&KOLIBR").size(), 8u);
+
+    port->sim().ClearReceived();
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+        EXPECT_EQ(user.messages, std::vector<std::string>{});
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(),
+              "Калибровку \"Давление40.00\" нельзя записать в прибор: в таблице прибора не "
+              "хватает 1 байта");
+    EXPECT_EQ(port->sim().Received(), Bytes{});
+    EXPECT_EQ(window->PollSession()->Exclusive([] { return ReadDeviceCalibrationTable(); }),
+              std::optional(table));
+    EXPECT_EQ(CalibrationPointsOf("Давление40.00&KOLIBR").size(), 8u);
+    EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 15u);
 }
 
 // "Сохранить калибровку на диск", "Файл", "Обзор": the save dialog opens in
