@@ -43,7 +43,7 @@ bool EditCalibrationTable(QWidget* parent, KlbGrid& grid) {
         for (int c = 0; c < grid.Columns(); ++c)
             if (!grid.At(c, r).empty()) table.SetCell(c, r, QString::fromStdString(grid.At(c, r)));
     // A column as wide as its widest text, the heads of column 0 among
-    // them, and never narrower than the grid's own width.
+    // them, and never narrower than the grid's default column.
     table.ensurePolished();
     QHeaderView* columns = table.KlbTabl->horizontalHeader();
     for (int c = 0; c < grid.Columns(); ++c) {
