@@ -146,6 +146,7 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
         r.TITLEA = c.titleA;
         r.TITLEO = c.titleO;
         series_.push_back(Make_DataFloatVis(&r));
+        if (c.countsFromZero && series_.back()) firstScaleDue_.push_back(series_.back());
     }
     if (DATAFLOAT* time = Series("TIME")) {
         const float zero = 0;
@@ -223,6 +224,7 @@ void LivePlot::Paint() {
     bool moved = false;
     for (int i = 0; i < 4; ++i) moved |= pane_.LastBox()[i] != box[i];
     if (moved) pane_.SetMode(kPlanRelayout);
+    FitFirstScales();
     if (pane_.Mode() == kPlanRelayout && surface->LengthAbsciss() == 0) {
         // Every series counts for this first layout, even one still empty.
         PlanPaintState first = pane_.PaintState();
@@ -246,6 +248,27 @@ void LivePlot::Paint() {
     pane_.Paint(paintBox->Canvas(), box);
     drawnOffset_ = scrollOffset_;
     painting_ = false;
+}
+
+void LivePlot::FitFirstScales() {
+    PLANSHETWINDOWS98HND* surface = pane_.Surface();
+    std::erase_if(firstScaleDue_, [&](DATAFLOAT* s) {
+        DrawBlockFlt* b = s->Block();
+        if (!b || s->NumbElements() < 2) return false;
+        // The scale spans the plot the legends leave at the size it is
+        // drawn at.
+        if (pane_.Mode() == kPlanRelayout || surface->LengthOrdinat() <= 0) pane_.LayOut();
+        const double perPoint = PerPointO(surface);
+        if (perPoint <= 0) return false;
+        const double top = 2.0 * std::max(0.0f, DATAFLOAT::ReadValue(s->MaxValue()));
+        b->BEGGRENO = 0;
+        b->SCALEO = top > 0 ? float(top / perPoint) : 0.1f;
+        return true;
+    });
+}
+
+void LivePlot::ScaleSetByUser(DATAFLOAT* s) {
+    std::erase(firstScaleDue_, s);
 }
 
 void LivePlot::SCALEOClick() {
@@ -398,6 +421,7 @@ bool LivePlot::LegendClick(const Hit& hit, Qt::MouseButton button) {
     } else {
         return false;
     }
+    if (hit.zone != 1) ScaleSetByUser(s);
     Changed();
     return true;
 }
@@ -405,6 +429,7 @@ bool LivePlot::LegendClick(const Hit& hit, Qt::MouseButton button) {
 void LivePlot::StartDrag(DATAFLOAT* s, int x, int y) {
     if (DrawBlockFlt* b = s->Block()) {
         dragged_ = s;
+        ScaleSetByUser(s);
         pane_.SetPress({x, y});
         dragOrigin_ = b->BEGGRENO;
     }
@@ -446,6 +471,7 @@ void LivePlot::MouseDown(QMouseEvent* e) {
     }
     if (s && ValueMode() && (left || right)) {
         if (DrawBlockFlt* b = s->Block()) b->SCALEO *= left ? 1.25f : 0.8f;
+        ScaleSetByUser(s);
         Changed();
         return;
     }

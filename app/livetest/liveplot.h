@@ -46,6 +46,13 @@ struct LivePlotSeriesSpec {
     // title beside a bracket with the range values).
     int32_t legendDrawTypeA = 1;
     int32_t legendDrawTypeO = 1;
+    // The series holds counts, which are never negative: its first value
+    // scale is fitted to the first points that come, from zero to twice the
+    // largest of them, so that it holds the curve and its pages (a point
+    // past the top moves the scale by whole spans) never reach below zero.
+    // begO and the pen's scale stand until then, and the user's own setting
+    // of the scale before then is kept.
+    bool countsFromZero = false;
 };
 
 struct LivePlotSpec {
@@ -149,6 +156,8 @@ class LivePlot : public QObject {
     // that of the one highlighted before (null: none highlighted).
     void Highlight(DATAFLOAT* over);
     void Changed();
+    // The user has set the value scale of a series: no first fit changes it.
+    void ScaleSetByUser(DATAFLOAT* s);
 
     PlotPane& MutablePane() { return pane_; }
     // Puts the surface back at its origin and scrolls it by offset (index
@@ -164,6 +173,9 @@ class LivePlot : public QObject {
     const std::vector<DATAFLOAT*>& AllSeries() const { return series_; }
 
   private:
+    // Fits the first value scale of the due series that hold points.
+    void FitFirstScales();
+
     LivePlotSpec spec_;
     // The paint box, its scroll bar and surface; the scroll in index units
     // is the surface's scroll in minutes, as painting moves it; the index
@@ -175,6 +187,8 @@ class LivePlot : public QObject {
     QAbstractButton* scaleA_;
     QCheckBox* autoScrollBox_;
     std::vector<DATAFLOAT*> series_;  // in the order of the plot's series table
+    // The series whose first value scale is still to be fitted.
+    std::vector<DATAFLOAT*> firstScaleDue_;
 
     float timeScale_ = kStartTimeScale;
     bool autoScroll_ = false;

@@ -37,6 +37,7 @@ LivePlotSpec GammaPlotSpec() {
     LivePlotSpec spec;
     spec.plan = "RTPTEST";
     spec.series.push_back({"GK", 0x0000FF, 32100, "~ ", "ГК, ед.АЦП", 3, kLarge, 14});
+    spec.series.back().countsFromZero = true;
     spec.series.push_back({"TIME", 0x00FF00, 0, "Время", "~", 2, kLarge, 14});
     return spec;
 }

@@ -125,13 +125,14 @@ void LayOutSurface(PLANSHET* s, const int32_t box[4]) {
     s->AbsRegion(v[8], v[9], v[10], v[11]);
 }
 
-float* ValueScaleOf(DATA* curve) {
+// The value scale of a curve's pen, or with index its index scale.
+float* ScaleOf(DATA* curve, bool index) {
     if (std::string_view(curve->TypeObj()) == DATAFLOATDIM::kClassName) {
         DrawBlockFltDim* b = DrawBlockDimOf(curve->PencilCurrent());
-        return b ? &b->SCALEO : nullptr;
+        return b ? (index ? &b->SCALEA : &b->SCALEO) : nullptr;
     }
     DrawBlockFlt* b = DrawBlockOf(curve->PencilCurrent());
-    return b ? &b->SCALEO : nullptr;
+    return b ? (index ? &b->SCALEA : &b->SCALEO) : nullptr;
 }
 
 // A curve whose plot shows a span of values: its ordinate title (and so
@@ -149,36 +150,51 @@ bool ShowsValueSpan(DATA* c) {
            DATAFLOAT::ReadValue(f->MinValue()) < DATAFLOAT::ReadValue(f->MaxValue());
 }
 
+// Multiplies by k the value scale of every curve on surface that shows a
+// span of values, or with index the index scale of every curve on it.
+void ScaleCurves(const std::vector<OBJ*>& curves, PLANSHET* surface, double k, bool index) {
+    for (OBJ* o : curves) {
+        auto* c = static_cast<DATA*>(o);
+        if (c->PlanshetCurrent() != surface || (!index && !ShowsValueSpan(c))) continue;
+        if (float* scale = ScaleOf(c, index); scale && *scale != 0) *scale = float(*scale * k);
+    }
+}
+
 // Scales the value axis of each curve on a fitted surface that shows a
 // span of values by the length it was fitted at over the length the
 // legends leave now: BEGGRENO stays, and so does the value at the top of
-// the plot. The surface's entry then holds the length now.
+// the plot. An entry that keeps its index range scales the index axis of
+// every curve on the surface the same way, and the surface's scroll (in
+// points) the other way, so that the indices at both ends stay. The
+// surface's entry then holds the lengths now.
 void KeepFittedRanges(const std::vector<OBJ*>& curves, std::vector<FittedLength>& fitted) {
     for (FittedLength& f : fitted) {
-        const int now = f.surface->LengthOrdinat();
-        if (now == f.lengthO || now <= 0) continue;
-        if (f.lengthO > 0) {
-            const double k = double(f.lengthO) / now;
-            for (OBJ* o : curves) {
-                auto* c = static_cast<DATA*>(o);
-                if (c->PlanshetCurrent() != f.surface || !ShowsValueSpan(c)) continue;
-                if (float* scale = ValueScaleOf(c); scale && *scale != 0)
-                    *scale = float(*scale * k);
-            }
+        const int nowO = f.surface->LengthOrdinat();
+        if (nowO != f.lengthO && nowO > 0) {
+            if (f.lengthO > 0) ScaleCurves(curves, f.surface, double(f.lengthO) / nowO, false);
+            f.lengthO = nowO;
         }
-        f.lengthO = now;
+        const int nowA = f.surface->LengthAbsciss();
+        if (f.index && nowA != f.lengthA && nowA > 0) {
+            if (f.lengthA > 0) {
+                ScaleCurves(curves, f.surface, double(f.lengthA) / nowA, true);
+                f.surface->ScrollOffsetA(
+                    int(std::lround(double(f.surface->ScrollOffsetA()) * nowA / f.lengthA)));
+            }
+            f.lengthA = nowA;
+        }
     }
 }
 
 }  // namespace
 
-std::vector<FittedLength> FittedLengths(const PlanPaintState& st) {
+std::vector<FittedLength> FittedLengths(const PlanPaintState& st, bool index) {
     std::vector<FittedLength> out;
     OBJ* root = GetHeadObj();
     if (!root) return out;
     for (OBJ* o : FindPlan(root, st).surfaces) {
         auto* s = static_cast<PLANSHET*>(o);
-        out.push_back({s, s->LengthOrdinat()});
+        out.push_back({s, s->LengthOrdinat(), index, s->LengthAbsciss()});
     }
     return out;
 }

@@ -36,10 +36,14 @@ enum class IndexRangeRule : uint8_t {
 };
 
 // The value-axis length (points) of a surface that its curves were fitted
-// to.
+// to, and with index its index-axis length too: a plot whose abscissa shows
+// a whole set (the channels of a sample) rather than a stretch of a record
+// it scrolls through keeps its index range across the plot as well.
 struct FittedLength {
     PLANSHET* surface = nullptr;
     int lengthO = 0;
+    bool index = false;
+    int lengthA = 0;
 };
 
 // The paint state of one panel, owned by the window.
@@ -87,7 +91,10 @@ struct PlanPaintState {
     // length, once the legends have taken their room, scales the value axis
     // of every curve on it so that the ends of the plot show the values they
     // showed before (a window fitted at one size and shown or resized to
-    // another shows its whole curves), and the entry takes the new length.
+    // another shows its whole curves), and the entry takes the new length;
+    // an entry that keeps its index range does the same along the abscissa,
+    // the surface's scroll included, so the plot's left and right ends show
+    // the indices they showed before.
     std::vector<FittedLength>* fitted = nullptr;
 };
 
@@ -102,5 +109,6 @@ void PaintPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintStat
 // a command fitting the curves to the frames can run before the first
 // drawing. The mode becomes 1: the next paint lays out again and draws.
 void LayOutPlan(grafon::WindowCanvas* canvas, const int32_t box[4], PlanPaintState& state);
-// The value-axis lengths of the plan's surfaces as they stand now.
-std::vector<FittedLength> FittedLengths(const PlanPaintState& state);
+// The axis lengths of the plan's surfaces as they stand now; index: their
+// index ranges are kept too.
+std::vector<FittedLength> FittedLengths(const PlanPaintState& state, bool index = false);

@@ -160,8 +160,8 @@ void PlotPane::Paint(grafon::WindowCanvas* canvas, const int32_t box[4]) {
     painted_ = 1;
 }
 
-void PlotPane::KeepFittedRanges() {
-    fitted_ = FittedLengths(PaintState());
+void PlotPane::KeepFittedRanges(bool index) {
+    fitted_ = FittedLengths(PaintState(), index);
 }
 
 void PlotPane::LayOut() {

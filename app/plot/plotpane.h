@@ -203,8 +203,10 @@ class PlotPane {
     // curves at whatever size the desktop gives it, and no resize later
     // cuts a curve or leaves it smaller after the window is sized back. A
     // scale set later (a fit, a zoom, a typed bound) is kept as set at the
-    // size it was set at.
-    void KeepFittedRanges();
+    // size it was set at. With index, the index range across the plot is
+    // kept the same way, for a plot that shows a whole set along its
+    // abscissa (the channels of a sample) at any width.
+    void KeepFittedRanges(bool index = false);
     // Lays the plan out at the box's own size and draws nothing (LayOutPlan);
     // the next paint lays out again and draws.
     void LayOut();

@@ -1,5 +1,6 @@
 #include "surveycalibration/calibrationsteps.h"
 
+#include <QHeaderView>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -41,6 +42,15 @@ bool EditCalibrationTable(QWidget* parent, KlbGrid& grid) {
     for (int r = 0; r < grid.Rows(); ++r)
         for (int c = 0; c < grid.Columns(); ++c)
             if (!grid.At(c, r).empty()) table.SetCell(c, r, QString::fromStdString(grid.At(c, r)));
+    // A column as wide as its widest text, the heads of column 0 among
+    // them, and never narrower than the grid's default column.
+    table.ensurePolished();
+    QHeaderView* columns = table.KlbTabl->horizontalHeader();
+    for (int c = 0; c < grid.Columns(); ++c) {
+        const int given = columns->sectionSize(c);
+        table.KlbTabl->resizeColumnToContents(c);
+        if (columns->sectionSize(c) < given) columns->resizeSection(c, given);
+    }
     if (table.ShowModal() != kModalOk) return false;
     for (int r = 0; r < grid.Rows(); ++r)
         for (int c = 0; c < grid.Columns(); ++c) grid.Set(c, r, table.Cell(c, r).toStdString());

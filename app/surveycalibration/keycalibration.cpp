@@ -46,6 +46,14 @@ bool ReadFile(const fs::path& file, std::string& bytes) {
     return !in.bad();
 }
 
+// Makes the folder a calibration file or protocol goes into; false when it
+// is not there after.
+bool MakeCalibrationFolder(const fs::path& file) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    return fs::is_directory(file.parent_path(), ec);
+}
+
 constexpr std::array<const char*, 5> kLabelTexts = {"Tp,ед.ацп", "T,ед.ацп", "P,ед.ацп",
                                                     "Диэлькометр,ед", "ГК,ед"};
 
@@ -138,14 +146,9 @@ fs::path CalibrationBasePath(const std::string& model, unsigned number) {
 
 void KeyCalibration(SurveyWindowParts& w) {
     const std::string model(SurveyInstrument(w.Family()).name);
+    // The folder is made by the first file a procedure writes into it: a
+    // press that writes nothing leaves no empty folder behind.
     KeyCalibrationContext context{w, model, CalibrationBasePath(model, w.WindowDeviceNumber()), {}};
-    const fs::path folder = context.basePath.parent_path();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec)) {
-        ShowError(w.Widget(), "Не удалось создать папку " + folder.string());
-        return;
-    }
     const std::vector<KeyProcedure> procedures =
         KeyProcedures(w.Family(), [&](bool keb) { return LabelTest(w.PlotPlanName(), keb); });
     if (procedures.empty()) {
@@ -221,7 +224,7 @@ bool WriteCalibrationFile(const fs::path& file, KlbWriteKind kind, const std::st
         store->AddParagraph(p.name.c_str());
         store->AddSymbols(p.lines.c_str());
     }
-    return grafon::SaveWholeFile(file, StoreContent(*store));
+    return MakeCalibrationFolder(file) && grafon::SaveWholeFile(file, StoreContent(*store));
 }
 
 bool CalibrationProtocol(QWidget* parent, const fs::path& basePath, const std::string& suffix,
@@ -230,7 +233,7 @@ bool CalibrationProtocol(QWidget* parent, const fs::path& basePath, const std::s
     ExcelWorkbook* book = ExcelBook();
     fill(*ExcelSheet);
     ExcelApp->SetVisible(true);
-    if (!book->SaveAs(basePath.string() + "_" + suffix))
+    if (!MakeCalibrationFolder(basePath) || !book->SaveAs(basePath.string() + "_" + suffix))
         ShowWarning(parent, "Не забудьте сохранить сделанные изменения !");
     ExcelSheet.reset();
     ExcelApp.reset();

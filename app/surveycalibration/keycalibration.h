@@ -34,8 +34,8 @@ enum class KeyProcedure { Pressure, Temperature, Dielectric, Gamma };
 // What a procedure gets: the window, its model (the name of its family's
 // row, as the calibration files and folders are named), and the calibration
 // base path
-// (KlbBaseFolder/"Колибровки"/<model>/"<model>(<number>)", no extension)
-// whose folder exists.
+// (KlbBaseFolder/"Колибровки"/<model>/"<model>(<number>)", no extension),
+// whose folder is made only when a file is written into it.
 struct KeyCalibrationContext {
     SurveyWindowParts& window;
     std::string model;
@@ -89,23 +89,24 @@ enum class KlbWriteKind {
     InPlace,  // the chapter found or added; its paragraphs of these names
               // replaced at the end of the file; the rest kept
 };
-// Writes the calibration file through a temporary file renamed over the
-// old one; false (the old file as it was) when it could not be written, and
-// in place when the file is damaged (CalibrationFileDamage). In place, the
-// chapter's paragraphs whose names hold one of dropHolding go as well.
 // Why the calibration file cannot be written in place: a zero byte, after
 // which its readers see nothing, so that a calibration added at its end
 // would be lost. Nothing for a missing or sound file.
 std::optional<std::string> CalibrationFileDamage(const std::filesystem::path& file);
+// Writes the calibration file (its folder made first) through a temporary
+// file renamed over the old one; false (the old file as it was) when it
+// could not be written, and in place when the file is damaged
+// (CalibrationFileDamage). In place, the chapter's paragraphs whose names
+// hold one of dropHolding go as well.
 bool WriteCalibrationFile(const std::filesystem::path& file, KlbWriteKind kind,
                           const std::string& chapter,
                           const std::vector<KlbParagraphText>& paragraphs,
                           const std::vector<std::string>& dropHolding = {});
 
 // The protocol workbook: a new workbook, fill writes its cells, then it is
-// saved as "<base>_<suffix>.xlsx" and opened on the desktop; a failed save
-// tells "Не забудьте сохранить сделанные изменения !". False when no
-// workbook could be made.
+// saved as "<base>_<suffix>.xlsx" (the folder made first) and opened on
+// the desktop; a failed save tells "Не забудьте сохранить сделанные
+// изменения !". False when no workbook could be made.
 bool CalibrationProtocol(QWidget* parent, const std::filesystem::path& basePath,
                          const std::string& suffix,
                          const std::function<void(ExcelWorksheet&)>& fill);

@@ -146,7 +146,8 @@ void TOSCILLFORM::FitShown() {
         FitChannels(*l.series, *surface);
         FitToRow(*l.series, *surface);
     }
-    pane_.KeepFittedRanges();
+    // The channels span the plot's width, whatever size it is shown at.
+    pane_.KeepFittedRanges(true);
     FullRedraw();
 }
 

@@ -68,7 +68,8 @@ class TOSCILLFORM : public QDialog, public BoxMouseHandler {
     bool Borrow(DATAFLOATDIM* series, unsigned long element);
     // Fits every lent series to the row shown and its channels to the
     // abscissa, over the plot its legends leave, and keeps the value ranges
-    // for the size the window shows at.
+    // and the channel range across the plot for the size the window shows
+    // at.
     void FitShown();
     // The lent series, in the order they were lent.
     std::vector<DATAFLOATDIM*> Series() const;

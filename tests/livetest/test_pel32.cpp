@@ -27,6 +27,7 @@
 #include "devsim/models_bytememory.h"
 #include "devsim/record_images.h"
 #include "grafon/datafloat.h"
+#include "grafon/legendflt.h"
 #include "link/simulated_port.h"
 #include "livetest/cntrfeu.h"
 #include "livetest/feuboard.h"
@@ -346,6 +347,40 @@ TEST_F(GammaWindow, ACountThatDidNotComeIsNoCount) {
         EXPECT_EQ(Text(window->MIDVALGK), "110");
         EXPECT_EQ(Points("GK", window->Plot()), 2u);
         EXPECT_EQ(Points("TIME", window->Plot()), 4u);  // (0, 0) and the three ticks
+        window.reset();
+        port.reset();
+    }
+}
+
+// The plot's first scale holds the first counts and starts at zero, as a
+// count is never negative: counts of 10 to 12, none at all, and counts
+// near the top of the 24-bit range.
+TEST_F(GammaWindow, FirstScaleHoldsTheCountsFromZero) {
+    const struct {
+        const char* what;
+        std::vector<uint32_t> counts;
+    } cases[] = {
+        {"10 to 12", {10, 12, 11, 10, 12}},
+        {"zero", {0, 0, 0}},
+        {"large", {16000000, 16700000, 16500000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint32_t> counts = c.counts;
+        Open([&](devsim::ByteMemoryModel& m) {
+            m.board.counts = [counts](double, bool, uint32_t k) {
+                return counts[std::min<size_t>(k, counts.size() - 1)];
+            };
+        });
+        // Each tick paints what came before it.
+        for (size_t i = 0; i <= counts.size(); ++i) Tick();
+        const LEGENDFLT* legend = window->Plot()->Series("GK")->LegendFlt();
+        ASSERT_NE(legend, nullptr);
+        const auto [lo, hi] = std::minmax_element(counts.begin(), counts.end());
+        EXPECT_GE(legend->LowerValue, 0.0f);
+        EXPECT_LE(legend->LowerValue, float(*lo));
+        EXPECT_GE(legend->UpperValue, float(*hi));
+        EXPECT_GT(legend->UpperValue, legend->LowerValue);
         window.reset();
         port.reset();
     }

@@ -160,8 +160,8 @@ TEST(KeyCalibrationMeans, LabelPairMeans) {
 }
 
 // K under the Russian layout and with Shift runs the procedures with the
-// base path, whose folder is made without a change of the current folder;
-// the held key is released. The window follows its own family, not the
+// base path; procedures that write nothing leave no folder behind, and the
+// current folder stays; the held key is released. The window follows its own family, not the
 // device chosen later in the main window.
 TEST_F(KeyEntries, KeyKRunsTheProceduresWithTheBasePath) {
     DeviceModelName = "ЛОФ3-С";
@@ -184,7 +184,7 @@ TEST_F(KeyEntries, KeyKRunsTheProceduresWithTheBasePath) {
     Key(target, QEvent::KeyRelease, Qt::Key_Shift);
     const fs::path expected = dir.path() / "Колибровки" / "ЛОФ3-С" / "ЛОФ3-С(321)";
     EXPECT_EQ(runs, (std::vector<fs::path>{expected, expected}));
-    EXPECT_TRUE(fs::is_directory(expected.parent_path()));
+    EXPECT_FALSE(fs::exists(expected.parent_path()));
     EXPECT_EQ(fs::current_path(), before);
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableWidget>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,30 @@ KlbGrid Table(PointKind kind, const std::vector<std::string>& references,
 
 DialogScript::Step Count(const char* n) {
     return Fill({{"NUMBER", n}}, "OKBtn");
+}
+
+// The table step that notes every text of the table that its column cuts
+// (as "<column>,<row>: <text>"), then presses button. What a column shows
+// of a text is its width less the grid line and the style's margins on
+// both sides, measured with the table's own font.
+DialogScript::Step NoteCutTexts(std::vector<std::string>& cut, const char* button = "CancelBtn") {
+    return [&cut, button](QDialog& d) {
+        auto* t = dynamic_cast<TDlgKlbTabl*>(&d);
+        ASSERT_NE(t, nullptr) << d.windowTitle().toStdString();
+        QTableWidget* grid = t->KlbTabl;
+        const QFontMetrics metrics = grid->fontMetrics();
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const int gridLine = grid->showGrid() ? 1 : 0;
+        for (int r = 0; r < t->RowCount(); ++r)
+            for (int c = 0; c < t->ColCount(); ++c) {
+                const QString text = t->Cell(c, r);
+                const int shown = grid->horizontalHeader()->sectionSize(c) - gridLine - 2 * margin;
+                if (metrics.horizontalAdvance(text) > shown)
+                    cut.push_back(std::to_string(c) + "," + std::to_string(r) + ": " +
+                                  text.toStdString());
+            }
+        Click(d, button);
+    };
 }
 
 }  // namespace
@@ -364,4 +392,58 @@ TEST_F(KeyCalibrationTest, DamagedFileRefusedAndKept) {
     EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
     EXPECT_TRUE(run.edited.empty());
     EXPECT_TRUE(run.opened.empty());
+}
+
+// Every table of a ВЕРОН key press shows its heads and means whole: the
+// temperature table's "Температура, С" and "Пок.приб., ед.ацп", the gamma
+// table's "Пок.приб., имп/сек", a mean of 15 digits.
+TEST_F(KeyCalibrationTest, TablesShowTheirTextsWhole) {
+    DeviceModelName = "ВЕРОН";
+    auto w = OpenWindow("ВЕРОН", 5);
+    Signal(*w, "P,ед.ацп", {1000.1f, 2000});
+    Signal(*w, "Tp,ед.ацп", {9120});
+    Signal(*w, "Диэлькометр,ед", {0.1f});
+    Signal(*w, "ГК,ед", {100.1f, 400});
+    Signal(*w, "T,ед.ацп", {1000.1f, 2345.5f});
+    std::vector<std::string> cut;
+    const KeyRun run =
+        PressK(*w, {StepCounts("1", "2"), NoteCutTexts(cut), Count("1"), NoteCutTexts(cut),
+                    Count("2"), NoteCutTexts(cut), Count("2"), NoteCutTexts(cut)});
+    EXPECT_EQ(run.shown.size(), 8u);
+    EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
+// The key K makes the instrument's folder under "Колибровки" only for a
+// file it writes there: not without the raw curves, not for a dialog
+// closed with "Отменить", and with the file it writes.
+TEST_F(KeyCalibrationTest, FolderOnlyForAFileWritten) {
+    DeviceModelName = "КЕБ6";
+    const fs::path folder = Base("КЕБ6", 2).parent_path();
+    {
+        surveytest::Root();
+        std::unique_ptr<TREALTIME_SURVEY_TOOL> bare(CreateKeb6SurveyWindow("K", 0));
+        bare->SetWindowDeviceNumber(2);
+        bare->show();
+        const KeyRun run = PressK(*bare, {});
+        EXPECT_EQ(run.messages.size(), 1u) << "no raw curves";
+        EXPECT_FALSE(fs::exists(folder)) << "no raw curves";
+    }
+    auto w = OpenWindow("КЕБ6", 2);
+    Signal(*w, "T,ед.ацп", {1000, 2000});
+    const struct {
+        const char* what;
+        std::vector<DialogScript::Step> steps;
+        bool written;
+    } cases[] = {
+        {"count cancelled", {Press("CancelBtn")}, false},
+        {"table cancelled", {Count("2"), TableStep(nullptr, {}, "CancelBtn")}, false},
+        {"written", {Count("2"), TableStep(nullptr, {{{1, 0}, "20"}, {{2, 0}, "80"}})}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeyRun run = PressK(*w, c.steps);
+        EXPECT_TRUE(run.messages.empty());
+        EXPECT_EQ(fs::exists(folder), c.written);
+        EXPECT_EQ(fs::exists(File("КЕБ6", 2)), c.written);
+    }
 }

@@ -379,3 +379,60 @@ TEST_F(DecayWindow, DefaultSizeLaysItsPartsSideBySide) {
                     << parts[j]->objectName().toStdString();
     }));
 }
+
+// At every size the window is given (maximised, wider than the screen,
+// back at its own) the plot shows the channels it showed across its whole
+// width: the whole row before a zoom, the band's channels after one.
+TEST_F(DecayWindow, ChannelsSpanThePlotAtEverySize) {
+    ASSERT_TRUE(OpenAt(v, EmptyAt(v, 30.2f), [&](TOSCILLFORM& w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        PLANSHET* surface = w.ViewSurface();
+        DATAFLOATDIM* big = v->BigCoil();
+        const std::vector<DATAFLOATDIM*> coils = {big, v->SmallCoil()};
+        const QSize opened = w.size();
+        // The plot laid out again at another width.
+        auto widthChanges = [&](const std::function<void()>& change) {
+            const int before = surface->LengthAbsciss();
+            change();
+            return QTest::qWaitFor([&] { return surface->LengthAbsciss() != before; }, 20000);
+        };
+        const std::pair<const char*, std::function<void()>> sizes[] = {
+            {"maximised", [&] { w.showMaximized(); }},
+            {"wider",
+             [&] {
+                 w.showNormal();
+                 w.resize(opened + QSize(900, 0));
+             }},
+            {"back", [&] { w.resize(opened); }},
+        };
+        for (const auto& [what, change] : sizes) {
+            SCOPED_TRACE(what);
+            ASSERT_TRUE(widthChanges(change));
+            ExpectRowsWhole(w, coils);
+        }
+        // Zoomed to the channels 20 to 40 by a band, then widened.
+        auto at = [&](float channel, int y) {
+            const POSITIONPOINT p = surface->ConvertAO2Rel(big->Phys2PointA(channel, surface, 0), y);
+            return QPointF(p.x, p.y);
+        };
+        const int height = surface->LengthOrdinat();
+        for (auto [type, p] : {std::pair{QEvent::MouseButtonPress, at(20, height / 4)},
+                               std::pair{QEvent::MouseButtonRelease, at(40, height / 2)}}) {
+            QMouseEvent e(type, p, w.OSCILLVIS->mapToGlobal(p), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(w.OSCILLVIS, &e);
+        }
+        ASSERT_EQ(w.ZoomedView(), 1);
+        auto ends = [&] {
+            return std::pair{big->Point2PhysA(0, surface, 0),
+                             big->Point2PhysA(surface->LengthAbsciss(), surface, 0)};
+        };
+        const auto zoomed = ends();
+        EXPECT_NEAR(zoomed.first, 20.0f, 0.5f);
+        EXPECT_NEAR(zoomed.second, 40.0f, 0.5f);
+        ASSERT_TRUE(widthChanges([&] { w.resize(opened + QSize(900, 0)); }));
+        EXPECT_NEAR(ends().first, zoomed.first, 0.2f);
+        EXPECT_NEAR(ends().second, zoomed.second, 0.2f);
+    }));
+}
