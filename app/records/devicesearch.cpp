@@ -203,6 +203,7 @@ class Prober {
             proved_ = true;
             const Heard name = AskName();
             if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
+            // Anything else than the name or silence names neither.
             if (!Passes(name, Length(0))) return std::nullopt;
             const uint8_t one = 0x01;
             ComWrite(&one, 1, t.writeMs);
