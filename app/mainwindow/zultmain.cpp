@@ -130,6 +130,7 @@ void TZULTMAIN::TUNECOMBTNClick() {
     SetButtonsEnabled(true);
     for (const std::string& p : outcome.problems)
         problems.push_back("Порт потерян во время поиска: " + p);
+    problems.insert(problems.end(), outcome.notes.begin(), outcome.notes.end());
 
     if (outcome.found) {
         SetStatus(TakeOverIdentity(*outcome.found, outcome.port));

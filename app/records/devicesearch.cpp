@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <thread>
 
 #include "base/globals.h"
@@ -51,27 +52,88 @@ DeviceIdentity Identity(SearchStep step) {
     return Identity(*FindBySearchStep(step));
 }
 
-bool StartsWith(const std::vector<uint8_t>& reply, int count, std::string_view prefix) {
-    return size_t(count) >= prefix.size() &&
+using Bytes = std::span<const uint8_t>;
+
+bool StartsWith(Bytes reply, std::string_view prefix) {
+    return reply.size() >= prefix.size() &&
            std::memcmp(reply.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // The model a reply to 'V' names: its text at its exact length.
-const Instrument* NamedBy(const std::vector<uint8_t>& reply, int count) {
+const Instrument* NamedBy(Bytes reply) {
     for (const Instrument& model : Instruments())
         for (const IdentReply& ident : model.ident)
-            if (ident.length && count == ident.length && StartsWith(reply, count, ident.prefix))
+            if (ident.length && reply.size() == ident.length && StartsWith(reply, ident.prefix))
                 return &model;
     return nullptr;
 }
 
 // A reply to 'V' that begins with a whole identification text, at whatever
 // length: no stray byte, but a single-byte instrument telling its name.
-bool CarriesIdentification(const std::vector<uint8_t>& reply, int count) {
+bool CarriesIdentification(Bytes reply) {
     for (const Instrument& model : Instruments())
         for (const IdentReply& ident : model.ident)
-            if (ident.length && StartsWith(reply, count, ident.prefix)) return true;
+            if (ident.length && StartsWith(reply, ident.prefix)) return true;
     return false;
+}
+
+// The depth recorder's name after its wake-up.
+bool NamesDepthRecorder(Bytes reply) {
+    return reply.size() == 7 && StartsWith(reply, "DEPTH2");
+}
+
+// The depth instruments' answer to the 't' of their wake-up.
+bool AnswersWakeUp(Bytes reply) {
+    return reply.size() == 1 && reply[0] == '"';
+}
+
+// The counters' answer to 0x01.
+bool AnswersCounter(Bytes reply) {
+    return reply.size() == 1 || reply.size() == 2;
+}
+
+auto Length(size_t n) {
+    return [n](Bytes reply) { return reply.size() == n; };
+}
+
+// What came back to one command byte. An adapter that echoes returns the
+// command ahead of the answer.
+struct Heard {
+    uint8_t command = 0;
+    std::vector<uint8_t> bytes;
+    // Every reply before this one on the port began with its command.
+    bool lineEchoes = false;
+
+    bool Echoed() const { return !bytes.empty() && bytes[0] == command; }
+    Bytes AsRead() const { return bytes; }
+    Bytes WithoutEcho() const { return Bytes(bytes).subspan(Echoed() ? 1 : 0); }
+};
+
+// The part of a reply that passes test, if any: on a line that has echoed
+// every command so far, the bytes after the echo; elsewhere the bytes as
+// read, and when they do not pass, the bytes after a leading copy of the
+// command (an answer that names an instrument by itself, as "VYRV1" to 'V'
+// does, is never taken for an echo).
+template <class Test>
+std::optional<Bytes> Taken(const Heard& heard, Test test) {
+    if (heard.lineEchoes && heard.Echoed()) {
+        const Bytes answer = heard.WithoutEcho();
+        return test(answer) ? std::optional(answer) : std::nullopt;
+    }
+    if (test(heard.AsRead())) return heard.AsRead();
+    if (heard.Echoed() && test(heard.WithoutEcho())) return heard.WithoutEcho();
+    return std::nullopt;
+}
+
+template <class Test>
+bool Passes(const Heard& heard, Test test) {
+    return Taken(heard, test).has_value();
+}
+
+const Instrument* NamedBy(const Heard& heard) {
+    const Instrument* named = nullptr;
+    Taken(heard, [&](Bytes reply) { return (named = NamedBy(reply)) != nullptr; });
+    return named;
 }
 
 // One probe sequence on the open port. Every step's wait is bounded, and the
@@ -86,75 +148,134 @@ class Prober {
         const SearchTimings& t = DeviceSearchTimings;
         device_ = PortDeviceMark::OfOpenPort();
         ComSetup(PortDcbText, 1);
-        std::vector<uint8_t> reply;
-        int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
-        if (const Instrument* model = NamedBy(reply, n)) return Identity(*model);
-        if (CarriesIdentification(reply, n)) proved_ = true;
+        const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
+        if (const Instrument* model = NamedBy(v)) return Identity(*model);
+        if (Passes(v, CarriesIdentification)) proved_ = true;
         if (Stopped()) return std::nullopt;
 
-        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 24) return Identity(SearchStep::Stream24);
+        if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(24)))
+            return Identity(SearchStep::Stream24);
         if (Stopped()) return std::nullopt;
-        if (Ask('5', t.writeMs, 100, t.streamReadMs) == 69) return Identity(SearchStep::Stream69);
+        if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(69)))
+            return Identity(SearchStep::Stream69);
         if (Stopped()) return std::nullopt;
 
-        if (Ask(0x18, t.writeMs, 7, t.shortReadMs) == 2) {
+        if (Passes(Ask(0x18, t.writeMs, 7, t.shortReadMs), Length(2))) {
             if (Stopped()) return std::nullopt;
-            if (Ask(0x16, t.writeMs, 17, t.shortReadMs) == 9) return Identity(SearchStep::Reply16);
+            if (Passes(Ask(0x16, t.writeMs, 17, t.shortReadMs), Length(9)))
+                return Identity(SearchStep::Reply16);
         } else if (!Reopen()) {
             return std::nullopt;
         }
         if (Stopped()) return std::nullopt;
 
-        if (Ask('t', t.writeMs, 10, t.readMs) == 7) return Identity(SearchStep::ClockT);
+        if (Passes(Ask('t', t.writeMs, 10, t.readMs), Length(7)))
+            return Identity(SearchStep::ClockT);
         if (!Reopen() || Stopped()) return std::nullopt;
 
-        const int c = Ask(0x01, t.writeMs, 4, t.readMs);
+        const size_t c = CounterAnswer();
         if (Stopped()) return std::nullopt;
-        if (c == 1 || c == 2) {
+        if (c) {
             // The counters' ladder answered: so does a gamma tool, with its
             // voltage to 0x01 and nothing to 0x07, and the Modbus frames'
-            // 0x10 would start a table write in it. A stray byte here cannot
-            // be told from that answer and is taken for it.
+            // 0x10 would start a table write in it.
             proved_ = true;
-            if (Ask(0x07, t.writeMs, 4, t.readMs) != 2) {
+            if (!Passes(Ask(0x07, t.writeMs, 4, t.readMs), Length(2))) {
                 if (!Reopen()) return std::nullopt;
                 return ModbusProbes();
             }
             if (Stopped()) return std::nullopt;
-            if (Ask(0x06, t.writeMs, 4, t.readMs) != 2) return ModbusProbes();
+            if (!Passes(Ask(0x06, t.writeMs, 4, t.readMs), Length(2))) return ModbusProbes();
             return Identity(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
         }
 
         if (!Reopen()) return std::nullopt;
         if (WakeUp()) {
             proved_ = true;
-            n = Ask('V', t.writeMs, 10, t.shortReadMs, &reply);
-            if (n == 7 && StartsWith(reply, n, "DEPTH2")) return Identity(SearchStep::Depth2);
+            if (Passes(AskName(), NamesDepthRecorder)) return Identity(SearchStep::Depth2);
             return ModbusProbes();
         }
         if (!Reopen()) return std::nullopt;
         if (WakeUp()) {
+            // Woken only now. A depth recorder whose answer to the first
+            // wake-up was lost is woken too, and tells its name; the depth
+            // linker tells none.
+            proved_ = true;
+            const Heard name = AskName();
+            if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
+            // Anything else than the name or silence names neither.
+            if (!Passes(name, Length(0))) return std::nullopt;
             const uint8_t one = 0x01;
             ComWrite(&one, 1, t.writeMs);
             return Identity(SearchStep::WakeUp);
         }
         if (!Reopen()) return std::nullopt;
-        if (Ask('U', t.writeMs, 8, t.readMs) == 7) return Identity(SearchStep::ReaderU);
+        if (Passes(Ask('U', t.writeMs, 8, t.readMs), Length(7)))
+            return Identity(SearchStep::ReaderU);
         return ModbusProbes();
     }
+
+    // Every command the port was sent came back ahead of its answer, over
+    // more than one probe: an adapter that echoes.
+    bool LineEchoes() const { return !echoBroken_ && echoed_ >= 2; }
 
   private:
     bool Stopped() const { return lost_ || stop_.stop_requested(); }
 
-    // Sends one command byte and reads up to want bytes; the count read.
-    int Ask(uint8_t command, int writeMs, size_t want, int readMs,
-            std::vector<uint8_t>* reply = nullptr) {
-        if (Stopped()) return 0;
+    // Sends one command byte and reads up to want bytes with read, one more
+    // on a line that echoes.
+    template <class Read>
+    Heard Exchange(uint8_t command, int writeMs, size_t want, Read read) {
+        Heard heard{command, {}, Echoing()};
+        if (Stopped()) return heard;
         ComWrite(&command, 1, writeMs);
-        std::vector<uint8_t> local;
-        std::vector<uint8_t>& buffer = reply ? *reply : local;
-        buffer.assign(want, 0);
-        return ComRead(buffer.data(), want, readMs);
+        heard.bytes.assign(want + (heard.lineEchoes ? 1 : 0), 0);
+        heard.bytes.resize(size_t(std::max(read(heard.bytes.data(), heard.bytes.size()), 0)));
+        if (heard.Echoed() && !echoBroken_)
+            ++echoed_;
+        else
+            echoBroken_ = true;
+        return heard;
+    }
+
+    Heard Ask(uint8_t command, int writeMs, size_t want, int readMs) {
+        return Exchange(command, writeMs, want,
+                        [readMs](uint8_t* p, size_t n) { return ComRead(p, n, readMs); });
+    }
+
+    // The same, for the short answers of the depth instruments, which a
+    // slow line or a busy machine may bring late: the first byte of the
+    // answer (after the echo) is waited for firstMs, each further one gapMs.
+    Heard AskPatiently(uint8_t command, int writeMs, size_t want, int firstMs, int gapMs) {
+        const size_t echo = Echoing() ? 1 : 0;
+        return Exchange(command, writeMs, want, [=](uint8_t* p, size_t n) {
+            size_t got = 0;
+            while (got < n && ComRead(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
+            return int(got);
+        });
+    }
+
+    // The depth recorder's name, asked after its wake-up.
+    Heard AskName() {
+        const SearchTimings& t = DeviceSearchTimings;
+        return AskPatiently('V', t.writeMs, 10, t.wakeAnswerMs, t.wakeAnswerMs);
+    }
+
+    bool Echoing() const { return !echoBroken_ && echoed_ >= 1; }
+
+    // The counters' answer to 0x01 as its count of bytes (1 or 2; 0: none).
+    // A single byte may be a stray on the line, which must not keep the
+    // Modbus frames from a tool behind it: it counts only when 0x01 asked
+    // again is answered as well, and the later answer gives the count.
+    size_t CounterAnswer() {
+        const SearchTimings& t = DeviceSearchTimings;
+        auto count = [&] {
+            const auto answer = Taken(Ask(0x01, t.writeMs, 4, t.readMs), AnswersCounter);
+            return answer ? answer->size() : 0;
+        };
+        const size_t first = count();
+        if (first != 1 || Stopped()) return first;
+        return count();
     }
 
     // Opens the port again. A port that cannot be (unplugged in the middle
@@ -190,7 +311,10 @@ class Prober {
     }
 
     // The depth instruments' wake-up: 'd', 'e', 'p' each on a freshly opened
-    // port, then 't'; answered by exactly one '"'.
+    // port, then 't'; answered by exactly one '"'. The answer may come late
+    // (a slow line, a busy machine): it is waited for as long as a name is,
+    // since a recorder whose answer was missed is awake all the same and
+    // would take the next probe for a command.
     bool WakeUp() {
         const SearchTimings& t = DeviceSearchTimings;
         for (uint8_t letter : {'d', 'e', 'p'}) {
@@ -201,9 +325,8 @@ class Prober {
             if (!OpenAgain()) return false;
             ComSetup(PortDcbText, 1);
         }
-        std::vector<uint8_t> reply;
-        const int n = Ask('t', t.writeMs, 2, t.shortReadMs, &reply);
-        return n == 1 && reply[0] == '"';
+        return Passes(AskPatiently('t', t.writeMs, 2, t.wakeAnswerMs, t.shortReadMs),
+                      AnswersWakeUp);
     }
 
     std::optional<DeviceIdentity> ModbusProbes() {
@@ -226,7 +349,7 @@ class Prober {
             if (ComSetup(LineFormatText(LineFormatOf(model.link), model.baud), 0) != 0) continue;
             if (ModbusReadRegisters(1, kIdentRegister, kIdentRegisters, data, ModbusTriesFew) != 0)
                 continue;
-            if (!StartsWith(data, int(data.size()), model.modbusIdent.text)) continue;
+            if (!StartsWith(data, model.modbusIdent.text)) continue;
             DeviceIdentity id = Identity(model);
             if (ModbusReadRegisters(1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
                 data.size() == 2)
@@ -249,9 +372,8 @@ class Prober {
     std::optional<DeviceIdentity> DropHalfCommand() {
         if (!Reopen()) return std::nullopt;
         const SearchTimings& t = DeviceSearchTimings;
-        std::vector<uint8_t> reply;
-        const int n = Ask('V', t.identWriteMs, 30, t.identReadMs, &reply);
-        if (const Instrument* model = NamedBy(reply, n)) return Identity(*model);
+        const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
+        if (const Instrument* model = NamedBy(v)) return Identity(*model);
         return std::nullopt;
     }
 
@@ -259,10 +381,15 @@ class Prober {
     std::vector<std::string>* problems_;
     PortDeviceMark device_;  // what the port led to when the probes began
     bool lost_ = false;
-    // A single-byte instrument proved itself: the depth instruments' wake-up
-    // answered, the counters' ladder answered 0x01, or 'V' drew a whole
+    // A single-byte instrument proved itself by an answer no stray byte
+    // gives: the depth instruments' wake-up answered, the counters' ladder
+    // answered 0x01 with two bytes or twice, or 'V' drew a whole
     // identification text.
     bool proved_ = false;
+    // How many replies in a row, from the first, began with their command,
+    // and whether one did not.
+    int echoed_ = 0;
+    bool echoBroken_ = false;
 };
 
 // Present: an opening that is closed again at once, then a second one that
@@ -281,9 +408,14 @@ bool OpenIfPresent(const std::string& port) {
 }  // namespace
 
 std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
-                                            std::vector<std::string>* problems) {
+                                            std::vector<std::string>* problems,
+                                            std::vector<std::string>* notes) {
     auto lock = LockPort();
-    return Prober(std::move(stop), problems).Run();
+    Prober prober(std::move(stop), problems);
+    std::optional<DeviceIdentity> found = prober.Run();
+    if (notes && prober.LineEchoes())
+        notes->push_back("Порт " + PortName + " возвращает всё, что ему послано (эхо линии)");
+    return found;
 }
 
 DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::stop_token stop,
@@ -298,7 +430,7 @@ DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::sto
         const int percent = int(100 * tried++ / total);
         if (!OpenIfPresent(port)) return false;  // absent or busy: skipped
         if (status) status("Поиск прибора на порте " + port, percent);
-        outcome.found = ProbeOpenPort(stop, &outcome.problems);
+        outcome.found = ProbeOpenPort(stop, &outcome.problems, &outcome.notes);
         if (outcome.found) {
             outcome.port = port;
             PortClose();

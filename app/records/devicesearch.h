@@ -4,14 +4,18 @@
 // on every serial device, with the single-byte identification ladder of the
 // older instruments, the depth instruments' wake-up and the Modbus
 // identification of the newer ones. No Modbus frame goes to a port where a
-// single-byte instrument proved itself (the depth instruments' wake-up
-// answered, the counters' 0x01 answered, a whole identification text to 'V'),
-// since it takes their bytes for commands (a memory clear, a depth setting, a
-// table write); a stray byte to any other probe proves nothing and the frames
-// follow.
+// single-byte instrument proved itself by an answer a stray byte cannot give
+// (the depth instruments' wake-up answered, 0x01 answered with two bytes or
+// twice, a whole identification text to 'V'), since it takes their bytes for
+// commands (a memory clear, a depth setting, a table write); a stray byte to
+// any probe proves nothing and the frames follow.
 // After them a port where no tool answered is sent 'V' once more, on the
 // assumption that any byte drops a two-step command the frames may have begun
 // in an instrument that said nothing; its answer is read as the first 'V''s.
+// A line that returns each command ahead of its answer (an adapter that
+// echoes) has the echo taken off before an answer is counted, and the user is
+// told of it. A depth recorder is named only by its name, asked after it
+// woke, and its wake-up answer is waited for long enough to come late.
 //
 // The probing (SearchDevice) needs no window and runs on a worker thread; it
 // uses the port settings and the port, which nobody else touches meanwhile.
@@ -35,9 +39,12 @@ struct SearchTimings {
     int identReadMs = 500;    // the reply to 'V'
     int writeMs = 500;        // every other command byte
     int streamReadMs = 2000;  // the replies to '5'
-    int shortReadMs = 100;    // 0x18, 0x16, the wake-up answer, the depth recorder's name
+    int shortReadMs = 100;    // 0x18, 0x16; a byte after the wake-up answer
     int readMs = 500;         // 't', 0x01, 0x07, 0x06, 'U'
     int wakeGapMs = 1;        // between a wake-up letter and the reopening of the port
+    // The first byte of the wake-up answer and of the depth recorder's name,
+    // and each byte of the name after it.
+    int wakeAnswerMs = 500;
 };
 inline SearchTimings DeviceSearchTimings;
 
@@ -63,12 +70,15 @@ struct DeviceSearchOutcome {
     std::string port;                   // where it was found
     bool interrupted = false;           // stopped before the end
     std::vector<std::string> problems;  // ports lost in the middle of their probes
+    std::vector<std::string> notes;     // what the user is told of a port besides (an echo)
 };
 
 // The probes on the open port, in order, ending at the first hit. Leaves the
-// port open or closed; the caller closes it.
+// port open or closed; the caller closes it. notes receives what the user is
+// to be told of the port (a line that echoes).
 std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
-                                            std::vector<std::string>* problems);
+                                            std::vector<std::string>* problems,
+                                            std::vector<std::string>* notes = nullptr);
 
 // The whole search: the remembered port (PortName) when present, then each
 // of ports not yet probed, until an instrument answers or stop is requested.

@@ -102,6 +102,94 @@ TEST(DevsimCommands, UnpluggedInstrumentIsSilentAndCannotBeOpenedAgain) {
     EXPECT_EQ(port.sim().Received(), (Bytes{'t', 'x', 't'}));
 }
 
+// What the line returns, whatever the instrument makes of a request: an
+// echo of every byte ahead of the answer, or a line fault standing in for the
+// answer of any request, one the instrument does not know or takes for noise
+// included. A fault of the instrument's own meets only what it answers.
+TEST(DevsimLine, EchoAndLineFaultsMeetEveryRequest) {
+    using devsim::Fault;
+    using devsim::FaultKind;
+    struct Case {
+        const char* name;
+        bool modbus;
+        bool echo;
+        std::vector<Fault> faults;
+        Bytes request;
+        Bytes answer;
+    };
+    const Bytes clock{1, 2, 3, 4, 5, 6, 7};
+    const Bytes frame = Frame({1, 0x03, 0x00, 0x10, 0x00, 0x01});
+    const Bytes frameAnswer = Frame({1, 0x03, 2, 0xBE, 0xEF});
+    Bytes echoed = frame;
+    echoed.insert(echoed.end(), frameAnswer.begin(), frameAnswer.end());
+    const Case cases[] = {
+        {"a known command", false, false, {}, {'t'}, clock},
+        {"an unknown one", false, false, {}, {'x'}, {}},
+        {"a stray byte for an unknown command",
+         false,
+         false,
+         {{.kind = FaultKind::Replace, .code = 'x', .bytes = {0xFF}, .line = true}},
+         {'x'},
+         {0xFF}},
+        {"the instrument's own fault on an unknown command",
+         false,
+         false,
+         {{.kind = FaultKind::Replace, .code = 'x', .bytes = {0xFF}}},
+         {'x'},
+         {}},
+        {"the command ahead of the answer",
+         false,
+         false,
+         {{.kind = FaultKind::Echo, .code = 't', .line = true}},
+         {'t'},
+         Bytes{'t', 1, 2, 3, 4, 5, 6, 7}},
+        {"the second answer lost",
+         false,
+         false,
+         {{.kind = FaultKind::NoReply, .code = 't', .skip = 1, .line = true}},
+         {'t', 't'},
+         clock},
+        {"an echoing line", false, true, {}, {'t'}, Bytes{'t', 1, 2, 3, 4, 5, 6, 7}},
+        {"an echoing line, an unknown command", false, true, {}, {'x'}, {'x'}},
+        {"noise on a Modbus line",
+         true,
+         false,
+         {{.kind = FaultKind::Replace, .code = 'V', .bytes = {0x00}, .line = true}},
+         {'V'},
+         {0x00}},
+        {"a frame on a Modbus line with a fault for noise",
+         true,
+         false,
+         {{.kind = FaultKind::Replace, .code = 'V', .bytes = {0x00}, .line = true}},
+         frame,
+         frameAnswer},
+        {"a frame on an echoing line", true, true, {}, frame, echoed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<devsim::Model> model = CommandModel();
+        if (c.modbus) {
+            model = std::make_unique<devsim::Model>("slave");
+            model->modbus = true;
+            model->registers.Define(0x0010, 1, 0xBEEF);
+        }
+        SimulatedPort port(std::move(model), kLineFormat8N1, 1);
+        port.sim().SetEcho(c.echo);
+        for (const Fault& f : c.faults) port.sim().AddFault(f);
+        // A frame goes whole, single bytes one by one, each answered before
+        // the next goes; the answers are read one after the other.
+        const size_t step = c.modbus ? c.request.size() : 1;
+        Bytes answers;
+        for (size_t i = 0; i < c.request.size(); i += step) {
+            const Bytes part(c.request.begin() + ptrdiff_t(i),
+                             c.request.begin() + ptrdiff_t(i + step));
+            const Bytes answer = Exchange(part, c.answer.size() + 1);
+            answers.insert(answers.end(), answer.begin(), answer.end());
+        }
+        EXPECT_EQ(answers, c.answer);
+    }
+}
+
 TEST(DevsimPacing, AnswersTakeTheirTimeOnTheLine) {
     struct Case {
         int baud;

@@ -263,6 +263,19 @@ TEST_F(SearchWindow, BreakStopsWithinOneProbe) {
     EXPECT_EQ(Status(), "Прибор не найден");
 }
 
+// Behind an adapter that echoes every byte a Modbus tool is not understood:
+// the search ends as one that found nothing, and says why.
+TEST_F(SearchWindow, LineThatEchoesIsToldOf) {
+    devsim::Simulator& sim = Add("id-veron");
+    sim.SetEcho(true);
+    AnswerPortDialog(false);
+    Press();
+    EXPECT_TRUE(dialogShown_);
+    EXPECT_EQ(Status(), "Прибор не найден");
+    EXPECT_EQ(messages_, std::vector<std::string>{"Предупреждение: Порт " + sim.SlavePath() +
+                                                  " возвращает всё, что ему послано (эхо линии)"});
+}
+
 // The instrument's port disappears in the middle of its probes: the search
 // stops probing it and tells the user, instead of timing out probe by probe.
 // The terminal stays allocated throughout, so its number cannot go to

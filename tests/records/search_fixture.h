@@ -30,6 +30,7 @@ inline constexpr SearchTimings kTestTimings{
     .shortReadMs = 5000,
     .readMs = 5000,
     .wakeGapMs = 1,
+    .wakeAnswerMs = 5000,
 };
 inline constexpr int kTestModbusReplyMs = 5000;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -335,6 +336,184 @@ INSTANTIATE_TEST_SUITE_P(
         StrayCase{"a whole identification at another length", 0, 0, {}, [] {
                       return Replies({{'V', {'P', 'E', 'L', '3', '2', 'V', '2', '0', '0'}}});
                   }}));
+
+// Every single-byte probe of the ladder crossed with what the line may return
+// to it in place of the instrument's answer: nothing, one stray 0x00 or 0xFF,
+// or the byte sent ahead of the answer; and each instrument behind a line
+// that echoes every byte. An instrument is named only by an answer that names
+// it, and one that proved itself by an answer no stray byte gives hears no
+// Modbus frame.
+enum class LineAnswer { Silence, Stray00, StrayFF, Echo, Proper, EchoEverything };
+
+struct LadderProbe {
+    const char* name;
+    uint8_t byte;
+    int occurrence;  // the how-manieth time the line carries it (from 0)
+};
+
+constexpr LadderProbe kLadder[] = {
+    {"the first 'V'", 'V', 0},
+    {"the second 'V' (a depth recorder's name, or the one after the frames)", 'V', 1},
+    {"the first '5'", '5', 0},
+    {"the second '5'", '5', 1},
+    {"0x18", 0x18, 0},
+    {"0x16", 0x16, 0},
+    {"the clock's 't'", 't', 0},
+    {"the first wake-up's 't'", 't', 1},
+    {"the second wake-up's 't'", 't', 2},
+    {"0x01", 0x01, 0},
+    {"0x07", 0x07, 0},
+    {"0x06", 0x06, 0},
+    {"'U'", 'U', 0},
+};
+
+// A probe whose answer, lost or given as a stray byte, leaves the instrument
+// unnamed; framed: the Modbus frames then reach it (it proved nothing).
+struct LostAnswer {
+    uint8_t byte;
+    int occurrence;
+    bool strayToo;  // a stray byte loses it as well as silence does
+    bool framed;
+};
+
+struct LadderInstrument {
+    const char* what;
+    const char* profile;
+    const char* model;  // the type named when nothing is spoilt
+    bool modbus = false;
+    std::vector<LostAnswer> lost{};
+};
+
+const LadderInstrument kLadderInstruments[] = {
+    {"a Modbus tool", "id-veron", "ВЕРОН", true},
+    // The counters' ladder: 0x01 (two bytes), 0x07, 0x06. A stray byte for
+    // its 0x01 is asked again; a lost 0x07 or 0x06 leaves a proved counter.
+    {"a single-byte gauge",
+     "keb3-memory",
+     "КЕБ3",
+     false,
+     {{0x01, 0, false, true}, {0x07, 0, true, false}, {0x06, 0, true, false}}},
+    // Woken at once; its name lost leaves a proved recorder. A lost answer
+    // to the first wake-up is made up by the second, after which it still
+    // tells its name.
+    {"a depth recorder", "depth-recorder", "БИХ", false, {{'V', 1, true, false}}},
+    // 24 bytes to the first '5'; lost, nothing proves it.
+    {"a defectoscope", "fel-a-memory", "ФЕЛ-А", false, {{'5', 0, true, true}}},
+};
+
+struct LadderCase {
+    const LadderInstrument* instrument;
+    const LadderProbe* probe;  // none for Proper and EchoEverything
+    LineAnswer answer;
+};
+
+void PrintTo(const LadderCase& c, std::ostream* os) {
+    static const char* const kAnswers[] = {"silence", "a stray 0x00",      "a stray 0xFF",
+                                           "an echo", "the proper answer", "an echo of every byte"};
+    *os << c.instrument->what << ", " << kAnswers[int(c.answer)]
+        << (c.probe ? std::string(" to ") + c.probe->name : std::string());
+}
+
+std::vector<LadderCase> EveryLadderCase() {
+    std::vector<LadderCase> cases;
+    for (const LadderInstrument& i : kLadderInstruments) {
+        cases.push_back({&i, nullptr, LineAnswer::Proper});
+        cases.push_back({&i, nullptr, LineAnswer::EchoEverything});
+        for (const LadderProbe& p : kLadder)
+            for (LineAnswer a :
+                 {LineAnswer::Silence, LineAnswer::Stray00, LineAnswer::StrayFF, LineAnswer::Echo})
+                cases.push_back({&i, &p, a});
+    }
+    return cases;
+}
+
+class LadderAnswers : public SearchTest, public ::testing::WithParamInterface<LadderCase> {
+  protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        devsim::RegisterByteMemoryModels();
+        devsim::RegisterActionModels();
+    }
+};
+
+TEST_P(LadderAnswers, NamedOnlyByItsAnswerAndProvedInstrumentNeverFramed) {
+    const LadderCase& c = GetParam();
+    const LadderInstrument& instrument = *c.instrument;
+    devsim::Simulator& sim = Add(instrument.profile);
+    if (c.answer == LineAnswer::EchoEverything) sim.SetEcho(true);
+    if (c.probe) {
+        devsim::Fault fault{.kind = devsim::FaultKind::NoReply,
+                            .code = c.probe->byte,
+                            .skip = c.probe->occurrence,
+                            .line = true};
+        if (c.answer == LineAnswer::Stray00 || c.answer == LineAnswer::StrayFF) {
+            fault.kind = devsim::FaultKind::Replace;
+            fault.bytes = {uint8_t(c.answer == LineAnswer::Stray00 ? 0x00 : 0xFF)};
+        }
+        if (c.answer == LineAnswer::Echo) fault.kind = devsim::FaultKind::Echo;
+        sim.AddFault(fault);
+    }
+
+    // What the table expects: the instrument's own type unless the answer
+    // that names it was lost; behind a line that echoes, a Modbus tool is
+    // not understood, and the user is told why.
+    bool found = true;
+    bool framed = instrument.modbus;
+    if (c.probe && c.answer != LineAnswer::Echo)
+        for (const LostAnswer& l : instrument.lost)
+            if (l.byte == c.probe->byte && l.occurrence == c.probe->occurrence &&
+                (c.answer == LineAnswer::Silence || l.strayToo)) {
+                found = false;
+                framed = l.framed;
+            }
+    std::vector<std::string> told;
+    if (c.answer == LineAnswer::EchoEverything) {
+        found = !instrument.modbus;
+        told = {"Порт " + sim.SlavePath() + " возвращает всё, что ему послано (эхо линии)"};
+    }
+
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    if (found) {
+        ASSERT_TRUE(out.found);
+        EXPECT_EQ(out.found->model, instrument.model);
+    } else {
+        EXPECT_FALSE(out.found) << out.found->model;
+    }
+    EXPECT_EQ(out.notes, told);
+    EXPECT_TRUE(out.problems.empty());
+    EXPECT_EQ(HeardAModbusFrame(sim.Received()), framed);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProbeAndAnswer, LadderAnswers,
+                         ::testing::ValuesIn(EveryLadderCase()));
+
+// A new user's first search on a busy machine, the simulator slowed to a
+// crawl: the depth recorder's answer to its first wake-up and its name come
+// late, at the program's own waits. It is still named by its name, and
+// nothing the search sends clears its memory.
+TEST_F(SearchTest, DepthRecorderFoundOnASlowLineOfABusyMachine) {
+    devsim::RegisterActionModels();
+    DeviceSearchTimings = SearchTimings{};
+    devsim::Simulator& sim = Add("depth-recorder");
+    // 150 baud, 11 bits a byte: the answer to the wake-up's 't' ends 147 ms
+    // after the 't' arrived, the name's seven bytes 0.6 s after the 'V'.
+    sim.SetPacing(150, 11);
+    std::atomic<bool> searched{false};
+    std::vector<std::jthread> load;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        load.emplace_back([&searched] {
+            while (!searched.load(std::memory_order_relaxed)) {
+            }
+        });
+    const DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    searched = true;
+    load.clear();
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "БИХ");
+    EXPECT_EQ(sim.WithModel(
+                  [](devsim::Model& m) { return static_cast<devsim::ActionModel&>(m).clearsDone; }),
+              0);
+}
 
 // An instrument silent to every probe has heard the Modbus frames, whose last
 // byte (0x02 of the CRC) is the first half of a defectoscope's clear: the

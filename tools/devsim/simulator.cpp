@@ -104,6 +104,11 @@ void Simulator::SetPacing(int baud, int bitsPerByte) {
     pacingBits_ = bitsPerByte > 0 ? bitsPerByte : 10;
 }
 
+void Simulator::SetEcho(bool on) {
+    std::lock_guard lock(mutex_);
+    echo_ = on;
+}
+
 void Simulator::AddFault(Fault fault) {
     std::lock_guard lock(mutex_);
     faults_.push_back(std::move(fault));
@@ -221,6 +226,20 @@ void Simulator::ResetTally() {
     lastAnswerSent_.reset();
 }
 
+void Simulator::WriteEcho(const uint8_t* data, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = write(master_, data + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += size_t(w);
+    }
+    bytesSent_ += done;
+    // What the terminal cannot take now goes out first when it can.
+    if (done < n)
+        output_.push_front(Chunk{Clock::now(), std::vector<uint8_t>(data + done, data + n)});
+}
+
 Simulator::Clock::duration Simulator::CharTime() const {
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::nanoseconds(int64_t(pacingBits_) * 1000000000 / pacingBaud_));
@@ -331,8 +350,15 @@ void Simulator::OnBytes(const uint8_t* data, size_t n, Clock::time_point now) {
     bytesReceived_ += n;
     // Pulled out: the bytes go nowhere.
     if (unplugged_) return;
+    // Written before the count above can be seen, so the echo is on its way
+    // before the writer goes on (a purge then drops it, as on a real line).
+    if (echo_) WriteEcho(data, n);
     // Sent at a rate the instrument does not listen at: garbage on its side.
-    if (model_->lineBaud > 0 && SlaveLineRate(slave_) != model_->lineBaud) return;
+    if (model_->lineBaud > 0 && SlaveLineRate(slave_) != model_->lineBaud) {
+        for (size_t i = 0; i < n; ++i)
+            Send(Reply{}, data[i], std::nullopt, 1, now, now, nullptr, std::nullopt, true);
+        return;
+    }
     if (model_->modbus) {
         if (!frame_.empty() && now >= lastByte_ + kFrameGap) ParseModbus(now, true);
         if (frame_.empty()) frameStart_ = now;
@@ -375,8 +401,10 @@ void Simulator::OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point 
     Model& m = *model_;
     if (unplugged_) return;
     if (!CrcMatches(frame)) {
-        if (m.onNoise && !frame.empty())
-            Send(m.onNoise(m, frame), frame[0], std::nullopt, frame.size(), frameStart_, now);
+        if (frame.empty()) return;
+        Reply noise = m.onNoise ? m.onNoise(m, frame) : Reply{};
+        Send(std::move(noise), frame[0], std::nullopt, frame.size(), frameStart_, now, nullptr,
+             frame.back(), !m.onNoise);
         return;
     }
     if (frame[0] != m.slaveAddress) return;
@@ -447,10 +475,13 @@ void Simulator::OnCommandByte(uint8_t byte, Clock::time_point now) {
         frameStart_ = now;
     }
     auto it = model_->commands.find(code);
-    if (it == model_->commands.end()) return;  // an instrument ignores what it does not know
-    // Sent at a rate the command is not understood at.
-    if (!pendingCommand_ && it->second.lineBaud > 0 && SlaveLineRate(slave_) != it->second.lineBaud)
+    // An instrument ignores what it does not know, and a command sent at a
+    // rate it is not understood at; the line may still return something.
+    if (it == model_->commands.end() || (!pendingCommand_ && it->second.lineBaud > 0 &&
+                                         SlaveLineRate(slave_) != it->second.lineBaud)) {
+        Send(Reply{}, code, std::nullopt, 1, frameStart_, now, nullptr, std::nullopt, true);
         return;
+    }
     if (arguments_.size() < it->second.argumentBytes) {
         pendingCommand_ = code;
         return;
@@ -496,20 +527,22 @@ bool Simulator::OnFrameChar(uint8_t byte, Clock::time_point now) {
 }
 
 bool Simulator::FaultMatches(const Fault& f, uint8_t code, std::optional<uint16_t> firstRegister,
-                             const std::string* frame) const {
+                             const std::string* frame, uint8_t lineByte, bool unanswered) const {
     if (f.kind == FaultKind::Unplug) return false;
+    if (unanswered && !f.line) return false;
     if (f.frame) return frame && *frame == *f.frame;
-    if (f.code && (frame || *f.code != code)) return false;
+    if (f.code && (frame || *f.code != (f.line ? lineByte : code))) return false;
     if (f.firstRegister && firstRegister != f.firstRegister) return false;
     return true;
 }
 
 void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegister,
                      size_t requestBytes, Clock::time_point requestStart, Clock::time_point now,
-                     const std::string* frame) {
+                     const std::string* frame, std::optional<uint8_t> lineByte, bool unanswered) {
     bool hold = false;
+    const uint8_t matchedLine = lineByte.value_or(code);
     for (Fault& f : faults_) {
-        if (!FaultMatches(f, code, firstRegister, frame)) continue;
+        if (!FaultMatches(f, code, firstRegister, frame, matchedLine, unanswered)) continue;
         if (f.skip > 0) {
             --f.skip;
             break;
@@ -544,6 +577,9 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
                 break;
             case FaultKind::Hold:
                 hold = true;
+                break;
+            case FaultKind::Echo:
+                b.insert(b.begin(), f.line ? matchedLine : code);
                 break;
             case FaultKind::Unplug:
                 break;

@@ -29,6 +29,7 @@ enum class FaultKind {
     Replace,     // bytes are sent in place of the answer
     Hold,        // the answer waits until Release()
     Unplug,      // the request pulls the instrument out (see Unplug())
+    Echo,        // the byte the fault matched comes back ahead of the answer
 };
 
 // Spoils the answers that match: a Modbus function code or a command byte
@@ -46,6 +47,12 @@ struct Fault {
     int delayMs = 0;
     std::vector<uint8_t> bytes{};
     std::optional<std::string> frame{};
+    // What the line does rather than the instrument: the fault meets every
+    // request, those the instrument leaves unanswered or cannot take too (an
+    // unknown command, a byte at a rate it does not listen at, noise on a
+    // Modbus line, matched by its last byte), so that a stray byte, an echo
+    // or a lost answer can stand in for what comes back to any of them.
+    bool line = false;
 };
 
 class Simulator {
@@ -68,6 +75,10 @@ class Simulator {
     // (11 for 8E1, 10 for 8N1), leaving the 3.5-character silence of Modbus
     // RTU around each Modbus answer. Baud 0 sends at once.
     void SetPacing(int baud, int bitsPerByte);
+
+    // A line that returns every byte it is sent at once, ahead of any
+    // answer, as some adapters do.
+    void SetEcho(bool on);
 
     void AddFault(Fault fault);
     void ClearFaults();
@@ -147,13 +158,19 @@ class Simulator {
     // A character of a colon frame; false when the byte starts none.
     bool OnFrameChar(uint8_t byte, Clock::time_point now);
     bool FaultMatches(const Fault& f, uint8_t code, std::optional<uint16_t> firstRegister,
-                      const std::string* frame) const;
+                      const std::string* frame, uint8_t lineByte, bool unanswered) const;
     bool UnplugRequested(uint8_t code, std::optional<uint16_t> firstRegister);
     void UnplugLocked();
     bool AnsweredLocked() const;
+    // lineByte: the byte line faults match when it is not code (the last of
+    // a stretch of noise); unanswered: the instrument took nothing, and only
+    // line faults apply.
     void Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegister, size_t requestBytes,
               Clock::time_point requestStart, Clock::time_point now,
-              const std::string* frame = nullptr);
+              const std::string* frame = nullptr, std::optional<uint8_t> lineByte = std::nullopt,
+              bool unanswered = false);
+    // Bytes the line returns by itself, written before anything else goes out.
+    void WriteEcho(const uint8_t* data, size_t n);
     void SendDue(Clock::time_point now);
     Clock::duration CharTime() const;
 
@@ -170,6 +187,7 @@ class Simulator {
     // Guarded by mutex_.
     int pacingBaud_ = 0;
     int pacingBits_ = 10;
+    bool echo_ = false;
     std::vector<Fault> faults_;
     std::vector<uint8_t> received_;
     std::vector<Clock::time_point> receivedTimes_;
