@@ -43,7 +43,7 @@ TEST(Question, EnterKeepsDataWhereYesLosesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DialogScript user({c.act}, DialogScript::RealQuestions{});
+        DialogScript user({c.act}, kRealQuestions);
         EXPECT_EQ(Io().askYesNo(nullptr, "Предупреждение", text, c.byDefault), c.yes);
         EXPECT_EQ(user.questions, std::vector<std::string>{"Предупреждение: " + text});
         EXPECT_EQ(user.shown, std::vector<std::string>{"Предупреждение"});

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -49,8 +50,10 @@ class DialogScript : public QObject {
     }
     // The questions asked in the real message boxes, each a step of the
     // script, and still listed in questions.
+    // Its tag, kRealQuestions; no braces alone make one, so that a script
+    // with answers is never taken for it.
     struct RealQuestions {
-        explicit RealQuestions() = default;
+        explicit constexpr RealQuestions(std::nullptr_t) {}
     };
     DialogScript(std::vector<Step> steps, RealQuestions) : steps_(steps.begin(), steps.end()) {
         Begin();
@@ -106,6 +109,8 @@ class DialogScript : public QObject {
     std::deque<Step> steps_;
     std::deque<bool> answers_;
 };
+
+inline constexpr DialogScript::RealQuestions kRealQuestions{nullptr};
 
 inline QLineEdit* Edit(QDialog& d, const char* name) {
     auto* e = d.findChild<QLineEdit*>(name);
@@ -196,7 +201,7 @@ inline std::unique_ptr<DialogScript> ScriptWithAnswer(UserAnswer answer,
     }
     before.push_back(EnterOnQuestion(question));
     before.insert(before.end(), after.begin(), after.end());
-    return std::make_unique<DialogScript>(std::move(before), DialogScript::RealQuestions{});
+    return std::make_unique<DialogScript>(std::move(before), kRealQuestions);
 }
 
 // The pressure calibration's step counts: t temperature and p pressure

@@ -344,8 +344,7 @@ TEST_F(KlbDialogs, EnterOnTheQuestionKeepsTheCalibrationThere) {
     WriteFileBytes(file, "first");
     ResetIo();
     {
-        DialogScript user({EnterOnQuestion("Запись уже существует")},
-                          DialogScript::RealQuestions{});
+        DialogScript user({EnterOnQuestion("Запись уже существует")}, kRealQuestions);
         TSETUPKOLIBR d;
         d.OKBtn->click();
         EXPECT_EQ(user.questions.size(), 1u);
@@ -355,7 +354,7 @@ TEST_F(KlbDialogs, EnterOnTheQuestionKeepsTheCalibrationThere) {
     EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"ЛОФ3-С(7).klb"}));
     EXPECT_EQ(ReadFileBytes(file), "first");
     {
-        DialogScript user({EnterOnQuestion("Файл уже существует")}, DialogScript::RealQuestions{});
+        DialogScript user({EnterOnQuestion("Файл уже существует")}, kRealQuestions);
         Io().saveFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
             return folder / "ЛОФ3-С(7)";
         };

@@ -321,10 +321,9 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         else
             answers.push_back(c.confirm);
         {
-            const auto user =
-                c.enter && !defectoscope
-                    ? std::make_unique<DialogScript>(steps, DialogScript::RealQuestions{})
-                    : std::make_unique<DialogScript>(steps, answers);
+            const auto user = c.enter && !defectoscope
+                                  ? std::make_unique<DialogScript>(steps, kRealQuestions)
+                                  : std::make_unique<DialogScript>(steps, answers);
             RunDeviceAction(ctx, c.model);
             if (defectoscope) {
                 EXPECT_EQ(user->shown, std::vector<std::string>{"Очистка памяти"});

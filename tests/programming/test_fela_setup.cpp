@@ -203,7 +203,7 @@ TEST_F(FelaSetup, ASetUpThatDoesNotFitIsWrittenOnlyWhenTheUserSaysYes) {
             c.enter
                 ? std::make_unique<DialogScript>(
                       std::vector<DialogScript::Step>{EnterOnQuestion("Установка не помещается")},
-                      DialogScript::RealQuestions{})
+                      kRealQuestions)
                 : std::make_unique<DialogScript>(std::vector<DialogScript::Step>{}, c.answers);
         QTest::mouseClick(d.WRITESETUP, Qt::LeftButton);
         if (!c.answers.empty() || c.enter) {

@@ -299,8 +299,7 @@ TEST_F(ScenarioEditor, ProgramsInSetupIni) {
     const std::string saved = testsupport::ReadFileBytes(SetupIniFolder / "setup.ini");
     d.Scenario(3, 2).PumpBig->setText("008");
     {
-        DialogScript user({EnterOnQuestion("Запись уже существует")},
-                          DialogScript::RealQuestions{});
+        DialogScript user({EnterOnQuestion("Запись уже существует")}, kRealQuestions);
         d.SaveScenarFileClick();
         EXPECT_EQ(user.questions.size(), 1u);
     }

@@ -124,8 +124,7 @@ TEST_F(SetupPrograms, SavingOverAProgramAsksAndLeavesOneChapter) {
     EXPECT_EQ(File(), once);
     // Enter on the real question is "No" too.
     {
-        DialogScript user({EnterOnQuestion("Запись уже существует")},
-                          DialogScript::RealQuestions{});
+        DialogScript user({EnterOnQuestion("Запись уже существует")}, kRealQuestions);
         Save(d, "П");
         EXPECT_EQ(user.questions.size(), 1u);
     }

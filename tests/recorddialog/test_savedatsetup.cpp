@@ -252,7 +252,7 @@ TEST_F(RecordDialog, EnterOnTheReplaceQuestionKeepsTheRecord) {
     TSAVEDATSETUP d(0);
     Show(d);
     ResetIo();
-    DialogScript user({EnterOnQuestion("Запись уже существует")}, DialogScript::RealQuestions{});
+    DialogScript user({EnterOnQuestion("Запись уже существует")}, kRealQuestions);
     Place(d, "А1", "С1", "r1");
     EXPECT_EQ(user.questions,
               std::vector<std::string>{"Предупреждение: Запись уже существует. Продолжить ?"});

@@ -322,7 +322,7 @@ TEST_F(KeyCalibrationTest, AKeyPressAsksOnceAboutTheFileItWrites) {
             {Count("1"), TableStep(nullptr, {{{1, 0}, "3"}}),
              EnterOnQuestion("Калибровка уже существует"), Count("1"),
              TableStep(nullptr, {{{1, 0}, "40"}}), EnterOnQuestion("Калибровка уже существует")},
-            DialogScript::RealQuestions{});
+            kRealQuestions);
         std::vector<fs::path> edited;
         Io().editText = [&](QWidget*, const fs::path& f, bool) {
             edited.push_back(f);
