@@ -8,6 +8,8 @@ TCLEARMEMORYYESNO::TCLEARMEMORYYESNO(QWidget* parent) : TModalDialog(parent) {
     QPalette p = StaticText1->palette();
     p.setColor(QPalette::WindowText, Qt::red);
     StaticText1->setPalette(p);
+    // Enter goes to the focused button before the default one.
+    CancelBtn->setFocus();
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

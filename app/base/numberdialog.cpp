@@ -35,15 +35,15 @@ std::optional<float> AskNumber(QWidget* parent, const std::string& caption,
     return NumberOf(dialog, parent);
 }
 
-void ShowValueHint(TInputNumber& dialog) {
+void ShowValueHint(TInputNumber& dialog, const char* hint) {
     dialog.NUMBER->clear();
-    dialog.NUMBER->setPlaceholderText("введите значение");
+    dialog.NUMBER->setPlaceholderText(QString::fromUtf8(hint));
 }
 
-std::optional<float> AskValue(QWidget* parent, const std::string& caption) {
+std::optional<float> AskValue(QWidget* parent, const std::string& caption, const char* hint) {
     TInputNumber dialog(parent);
     dialog.setWindowTitle(QString::fromStdString(caption));
-    ShowValueHint(dialog);
+    ShowValueHint(dialog, hint);
     return NumberOf(dialog, parent);
 }
 

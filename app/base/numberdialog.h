@@ -21,11 +21,17 @@ std::optional<float> ParseUserNumber(const QString& text);
 std::optional<float> AskNumber(QWidget* parent, const std::string& caption,
                                const std::string& proposal = {});
 
-// The dialog with an empty edit that shows the hint "введите значение" until
-// the user types; the number on "Применить", as AskNumber.
-std::optional<float> AskValue(QWidget* parent, const std::string& caption);
+// The hint an empty number edit shows until the user types, and that of a
+// pressure, which names the unit the program shows pressures in.
+inline constexpr const char* kValueHint = "введите значение";
+inline constexpr const char* kPressureHint = "введите значение в МПа";
+
+// The dialog with an empty edit that shows the hint; the number on
+// "Применить", as AskNumber.
+std::optional<float> AskValue(QWidget* parent, const std::string& caption,
+                              const char* hint = kValueHint);
 // Puts the dialog's edit in that state.
-void ShowValueHint(TInputNumber& dialog);
+void ShowValueHint(TInputNumber& dialog, const char* hint = kValueHint);
 
 // The same dialog for a text: what the edit holds on "Применить".
 std::optional<std::string> AskText(QWidget* parent, const std::string& caption,

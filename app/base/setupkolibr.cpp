@@ -174,7 +174,8 @@ void TSETUPKOLIBR::SpeedButton2Click() {
     const fs::path written = WithKlbExtension(file.string());
     if (use_ == KlbFileUse::Save && written != file &&
         fs::exists(fs::symlink_status(written, error)) &&
-        !Io().askYesNo(this, "Предупреждение", "Файл уже существует. Продолжить ?"))
+        !Io().askYesNo(this, "Предупреждение", "Файл уже существует. Продолжить ?",
+                       YesNoDefault::No))
         return;
     PATHOFFILEKLB->setText(QString::fromStdString(file.string()));
 }
@@ -207,7 +208,8 @@ void TSETUPKOLIBR::OKBtnClick() {
         std::error_code error;
         const bool onDisk = fs::exists(fs::symlink_status(file, error));
         if ((inTree || onDisk) && use_ != KlbFileUse::Open) {
-            if (!Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?"))
+            if (!Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?",
+                               YesNoDefault::No))
                 return;
             if (onDisk) {
                 struct stat st {};

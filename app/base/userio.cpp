@@ -105,9 +105,12 @@ UserIo RealIo() {
         FitCaption(box);
         box.exec();
     };
-    io.askYesNo = [](QWidget* parent, const std::string& caption, const std::string& text) {
+    io.askYesNo = [](QWidget* parent, const std::string& caption, const std::string& text,
+                     YesNoDefault byDefault) {
         QMessageBox box(QMessageBox::Question, Q(caption), Q(text),
                         QMessageBox::Yes | QMessageBox::No, parent);
+        // Also takes the focus, so that Enter on the box presses it.
+        if (byDefault == YesNoDefault::No) box.setDefaultButton(QMessageBox::No);
         FitCaption(box);
         return box.exec() == QMessageBox::Yes;
     };

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 class QAbstractButton;
 class QWidget;
@@ -16,14 +18,51 @@ class PrintJob;
 
 enum class MessageKind { Information, Warning, Error };
 
+// The button of a Yes/No question that Enter presses. "Нет" where "Да" loses
+// data (a survey closed unsaved, a calibration deleted, a memory cleared, a
+// file or record replaced), so that a stray Enter keeps it; elsewhere the
+// box's own choice, "Да".
+enum class YesNoDefault { Yes, No };
+
+// A Yes/No question as Io() holds it; true for Yes. The real one gives the
+// default to the box; a replacement may take it as a fourth argument or be
+// written without it.
+template <class F>
+concept AsksYesNoWithDefault =
+    std::is_invocable_r_v<bool, F&, QWidget*, const std::string&, const std::string&, YesNoDefault>;
+template <class F>
+concept AsksYesNoWithoutDefault =
+    !AsksYesNoWithDefault<F> &&
+    std::is_invocable_r_v<bool, F&, QWidget*, const std::string&, const std::string&>;
+
+class YesNoQuestion {
+  public:
+    YesNoQuestion() = default;
+    template <AsksYesNoWithDefault F>
+    YesNoQuestion(F ask) : ask_(std::move(ask)) {}
+    template <AsksYesNoWithoutDefault F>
+    YesNoQuestion(F ask)
+        : ask_([ask = std::move(ask)](QWidget* parent, const std::string& caption,
+                                      const std::string& text, YesNoDefault) mutable {
+              return ask(parent, caption, text);
+          }) {}
+
+    bool operator()(QWidget* parent, const std::string& caption, const std::string& text,
+                    YesNoDefault byDefault = YesNoDefault::Yes) const {
+        return ask_(parent, caption, text, byDefault);
+    }
+
+  private:
+    std::function<bool(QWidget*, const std::string&, const std::string&, YesNoDefault)> ask_;
+};
+
 struct UserIo {
     // A message box with one "OK".
     std::function<void(QWidget* parent, const std::string& caption, const std::string& text,
                        MessageKind kind)>
         message;
     // A Yes/No question; true for Yes.
-    std::function<bool(QWidget* parent, const std::string& caption, const std::string& text)>
-        askYesNo;
+    YesNoQuestion askYesNo;
     // File dialogs; an empty path when cancelled. filter is a Qt name filter;
     // start is a folder to open in, or a file proposed in one. A file that
     // exists when saveFile returns it is one the user has agreed to replace

@@ -26,15 +26,27 @@ std::vector<DATA*> CalibrationSeriesOldestFirst() {
     return out;
 }
 
+std::string SensorOf(const DATA& series) {
+    const std::string& name = series.NameStr();
+    return name.substr(0, name.find('&'));
+}
+
 }  // namespace
+
+std::vector<std::string> CalibrationSensors() {
+    std::vector<std::string> out;
+    for (const DATA* s : CalibrationSeriesOldestFirst())
+        if (std::find(out.begin(), out.end(), SensorOf(*s)) == out.end())
+            out.push_back(SensorOf(*s));
+    return out;
+}
 
 std::string FormatKlbTable() {
     const std::vector<DATA*> series = CalibrationSeriesOldestFirst();
     unsigned long rows = 0;
     std::vector<std::string> heads;
     for (DATA* s : series) {
-        const std::string& name = s->NameStr();
-        heads.push_back(name.substr(0, name.find('&')));
+        heads.push_back(SensorOf(*s));
         rows = std::max(rows, s->NumbElements());
         s->Sorting(nullptr);
     }

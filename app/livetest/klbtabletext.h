@@ -7,10 +7,15 @@
 
 #include <QFont>
 #include <string>
+#include <vector>
 
 // Sorts every calibration series by code on the way, so it runs on the
 // user-interface thread only.
 std::string FormatKlbTable();
+
+// The sensors of the calibration series in memory, oldest first, each once:
+// the series' names up to their first '&'. The user-interface thread only.
+std::vector<std::string> CalibrationSensors();
 
 // The font of the memos that show such a table (and the counting
 // characteristic's points): the text is padded in characters, so its columns

@@ -21,6 +21,7 @@
 #include "grafon/filereplace.h"
 #include "link/surveyflags.h"
 #include "livetest/adjustpress.h"
+#include "livetest/klbtabletext.h"
 #include "livetest/liveplot.h"
 #include "livetest/livetestwindow.h"
 #include "livetest/savklbdat.h"
@@ -84,7 +85,7 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
         case KlbDataChoice::EraseInDevice:
             // The erase takes the instrument's calibration and the window's
             // series with it, unsaved points included: asked first.
-            if (!Io().askYesNo(parent, "Предупреждение", kEraseTableQuestion))
+            if (!Io().askYesNo(parent, "Предупреждение", kEraseTableQuestion, YesNoDefault::No))
                 return LiveSaveAction::Nothing;
             if (hooks.eraseTable) hooks.eraseTable();
             return LiveSaveAction::ErasedTable;
@@ -124,12 +125,23 @@ LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> 
                                      }});
 }
 
-std::optional<size_t> LoadTableWindowKlb(QWidget* window) {
+std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules) {
     const std::optional<fs::path> file = ChooseKlbToLoad(window);
     if (!file) return std::nullopt;
     size_t count = 0;
-    if (!LoadCalibrationsFromKlb(*file, count))
+    if (!LoadCalibrationsFromKlb(*file, count, rules)) {
         ShowWarning(window, "Не удалось прочитать файл калибровок " + file->string());
+        return count;
+    }
+    std::string sensors;
+    for (const std::string& sensor : CalibrationSensors())
+        sensors += (sensors.empty() ? "" : ", ") + sensor;
+    if (sensors.empty())
+        ShowWarning(window, "В файле калибровок " + file->string() + " нет ни одной калибровки");
+    else
+        Io().message(window, "Сообщение",
+                     "Загружены калибровки из файла " + file->string() + ": " + sensors,
+                     MessageKind::Information);
     return count;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/devicetable.h"
+#include "base/klbfile.h"
 
 class LivePlot;
 class LiveTestWindow;
@@ -66,11 +67,12 @@ bool ShowTableErase(LiveTestWindow& window, const DeviceTableOutcome& out,
 // plot recorded in the usual layout.
 LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> writeTable,
                                   std::function<void()> eraseTable);
-// The load button of such a window: the chosen ".klb" file's series replace
-// the calibration series (a file that cannot be read is reported). The
-// pressure tables the conversions may take now; nothing when no file was
-// chosen.
-std::optional<size_t> LoadTableWindowKlb(QWidget* window);
+// The load button of every live-test window: the chosen ".klb" file's series
+// replace the calibration series, read by the window's rules. The sensors
+// loaded are named with the file under "Сообщение"; a file that cannot be
+// read, or holds no calibration, is reported. The pressure tables the
+// conversions may take now; nothing when no file was chosen.
+std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules = {});
 
 // The start pressure and step of the pressure rows, as the user typed them
 // into "Колибровка давления".

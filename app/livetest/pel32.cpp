@@ -154,12 +154,8 @@ LiveSaveAction TPEL32::SAVERTPClick() {
 }
 
 void TPEL32::LOADTARClick() {
-    const std::optional<std::filesystem::path> file = ChooseKlbToLoad(this);
-    if (!file) return;
-    size_t count = 0;
     // One series per paragraph, no pressure tables.
-    if (!LoadCalibrationsFromKlb(*file, count, KlbLoadRules{false, true}))
-        ShowWarning(this, "Не удалось прочитать файл калибровок " + file->string());
+    LoadTableWindowKlb(this, KlbLoadRules{false, true});
 }
 
 void TPEL32::SpeedButton1Click() {

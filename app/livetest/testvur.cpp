@@ -122,11 +122,7 @@ LiveSaveAction TRTPVUR::SAVERTPClick() {
 }
 
 void TRTPVUR::LOADTARClick() {
-    const std::optional<std::filesystem::path> file = ChooseKlbToLoad(this);
-    if (!file) return;
-    size_t count = 0;
-    if (!LoadCalibrationsFromKlb(*file, count, KlbLoadRules{false, false}))
-        ShowWarning(this, "Не удалось прочитать файл калибровок " + file->string());
+    LoadTableWindowKlb(this, KlbLoadRules{false, false});
 }
 
 void TRTPVUR::SpeedButton1Click() {

@@ -66,7 +66,7 @@ bool OpenCommandPort(const char* lineFormat, uint8_t handshake) {
 
 bool ConfirmMemoryClear(const DeviceActionContext& ctx) {
     return Io().askYesNo(ctx.parent, "Предупреждение",
-                         "Память будет очищена, данные потеряны. Продолжить ?");
+                         "Память будет очищена, данные потеряны. Продолжить ?", YesNoDefault::No);
 }
 
 // Runs an exchange on a worker under the progress window.

@@ -124,7 +124,8 @@ void TdlgwndScenar::SaveScenarFileClick() {
     }
     // Programs share their names with the schedule dialog's.
     if (SetupProgramExists(SetupIniFolder, name) &&
-        !Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?"))
+        !Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?",
+                       YesNoDefault::No))
         return;
     if (const auto damage = SetupIniDamage(SetupIniFolder)) {
         SBdlgwndScenar->showMessage("Ошибка записи программы");

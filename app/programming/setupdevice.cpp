@@ -411,7 +411,8 @@ void TSETUPDEVICE::SClick() {
     }
     // Programs share their names with the scenario editor's.
     if (SetupProgramExists(SetupIniFolder, name) &&
-        !Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?"))
+        !Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?",
+                       YesNoDefault::No))
         return;
     if (std::optional<std::string> damage = SetupIniDamage(SetupIniFolder)) {
         SetStatus("Ошибка записи сценария");

@@ -186,7 +186,7 @@ void TSETUPFELA::WRITESETUPClick() {
     // A run larger than the memory stops recording when the memory is full:
     // the user decides whether that is what he wants.
     if (const int64_t free = FelaFreeBytes(DeviceMemorySize, intervals); free < 0) {
-        if (!Io().askYesNo(this, "Предупреждение", FelaOverflowQuestion(-free))) {
+        if (!Io().askYesNo(this, "Предупреждение", FelaOverflowQuestion(-free), YesNoDefault::No)) {
             SETUPDEVSB->showMessage("Установка не записана в прибор");
             return;
         }

@@ -320,7 +320,8 @@ bool TSAVEDATSETUP::ConfirmOverwrite(const std::string& path, bool recordInTree)
     // The file picked with "Обзор" has been asked about in the save dialog.
     if (written != browsedAgreed_) {
         if (!recordInTree && !fs::exists(fs::path(written), ec)) return true;
-        if (!Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?"))
+        if (!Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?",
+                           YesNoDefault::No))
             return false;
     }
     agreed_.push_back(written);

@@ -10,7 +10,7 @@ bool AgreeToCloseSurvey(SurveyWindowParts& w) {
     const std::string question = "Данные опроса не сохранены (несохранённых измерений: " +
                                  std::to_string(w.UnsavedSamples()) +
                                  "). Закрыть окно без сохранения ?";
-    if (!Io().askYesNo(w.Widget(), "Предупреждение", question)) return false;
+    if (!Io().askYesNo(w.Widget(), "Предупреждение", question, YesNoDefault::No)) return false;
     // What came while the question was open goes with the rest.
     w.MarkSavedThrough(w.SamplesTaken());
     return true;

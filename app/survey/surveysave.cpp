@@ -350,8 +350,8 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
         };
         const bool exists =
             ask(path) || (outputs.las && ask(lasFile)) || (outputs.excel && ask(excelFile));
-        if (exists &&
-            !Io().askYesNo(w.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
+        if (exists && !Io().askYesNo(w.Widget(), "Предупреждение",
+                                     "Файл уже существует. Продолжить ?", YesNoDefault::No))
             continue;
 
         // The series are collected again, the dialog having run an event

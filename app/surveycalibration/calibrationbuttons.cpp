@@ -107,6 +107,10 @@ GridCells GridOfVeronImage(const VeronCalibration& v) {
 
 }  // namespace
 
+std::string ImageWrittenText(const std::filesystem::path& file) {
+    return std::string(kImageWritten) + "\nФайл калибровки: " + file.string();
+}
+
 void CalibrationProgramClick(SurveyWindowParts& w) {
     const ImageFamily family = ImageFamilyOf(w.Family());
     if (family == ImageFamily::None) {
@@ -160,7 +164,8 @@ void CalibrationProgramClick(SurveyWindowParts& w) {
     });
     pause.reset();
     if (result == ImageWriteResult::Written) {
-        Io().message(w.Widget(), "Предупреждение", kImageWritten, MessageKind::Information);
+        Io().message(w.Widget(), "Сообщение", ImageWrittenText(KlbFilePath),
+                     MessageKind::Information);
     } else {
         EmptyGridRows(w.CalibrArray);
         ShowWarning(w.Widget(), kImageNotWritten);

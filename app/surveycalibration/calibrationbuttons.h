@@ -11,12 +11,18 @@
 // tables are rebuilt on the window's thread before the poll thread goes on,
 // so its next snapshot takes them.
 
+#include <filesystem>
+#include <string>
+
 class SurveyWindowParts;
 
 void CalibrationProgramClick(SurveyWindowParts& window);
 void CalibrationReadClick(SurveyWindowParts& window);
 
 inline constexpr const char* kImageWritten = "Калибровка записана в прибор!";
+// A write that read back as sent, told under "Сообщение" with the file the
+// calibration came from on a line of its own.
+std::string ImageWrittenText(const std::filesystem::path& file);
 inline constexpr const char* kImageNotWritten = "Ошибка записи калибровки в прибор!";
 inline constexpr const char* kImageNotRead = "Калибровка не прочитана: прибор не отвечает";
 // An image without a single table: the instrument was never calibrated, or

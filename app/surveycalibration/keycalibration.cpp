@@ -163,8 +163,9 @@ bool ConfirmCalibrationOverwrite(KeyCalibrationContext& context, const fs::path&
     std::vector<fs::path>& agreed = context.agreed;
     if (std::find(agreed.begin(), agreed.end(), file) != agreed.end()) return true;
     std::error_code ec;
-    if (fs::exists(file, ec) && !Io().askYesNo(context.window.Widget(), "Предупреждение",
-                                               "Калибровка уже существует. Продолжить ?"))
+    if (fs::exists(file, ec) &&
+        !Io().askYesNo(context.window.Widget(), "Предупреждение",
+                       "Калибровка уже существует. Продолжить ?", YesNoDefault::No))
         return false;
     agreed.push_back(file);
     return true;

@@ -52,7 +52,7 @@ std::optional<float> AskUpperLimit(QWidget* parent) {
     for (;;) {
         TInputNumber dialog(parent);
         dialog.setWindowTitle("Верхний предел давления");
-        ShowValueHint(dialog);
+        ShowValueHint(dialog, kPressureHint);
         if (dialog.ShowModal() != kModalOk) return std::nullopt;
         const std::optional<float> limit = ParseUserNumber(dialog.NUMBER->text());
         if (limit && *limit > 0) return limit;

@@ -88,8 +88,8 @@ void ExportDepthFiles(CurveView& viewer, bool velt42, bool velt34) {
     const std::string p42 = place.path + "velt42", p34 = place.path + "velt34";
     const bool exists =
         (velt42 && std::filesystem::exists(p42)) || (velt34 && std::filesystem::exists(p34));
-    if (exists &&
-        !Io().askYesNo(viewer.Widget(), "Предупреждение", "Файл уже существует. Продолжить ?"))
+    if (exists && !Io().askYesNo(viewer.Widget(), "Предупреждение",
+                                 "Файл уже существует. Продолжить ?", YesNoDefault::No))
         return;
     DATAFLOAT* depth = viewer.Curve("Глубина");
     if (!depth) return;

@@ -174,7 +174,7 @@ std::optional<double> AskUpperLimit(CurveView& v) {
     for (;;) {
         TInputNumber dialog;
         dialog.setWindowTitle("Верхний предел измерения");
-        ShowValueHint(dialog);
+        ShowValueHint(dialog, kPressureHint);
         if (dialog.ShowModal() != kModalOk) return std::nullopt;
         const std::optional<float> value = ParseUserNumber(dialog.NUMBER->text());
         if (!value)
@@ -371,7 +371,8 @@ void GaugeTestProtocol(CurveView& v) {
                    .reference = [](unsigned k) -> std::optional<double> {
                        char caption[64];
                        std::snprintf(caption, sizeof caption, "Эталонное давление %u", k);
-                       if (std::optional<float> r = AskValue(nullptr, caption)) return *r;
+                       if (std::optional<float> r = AskValue(nullptr, caption, kPressureHint))
+                           return *r;
                        return std::nullopt;
                    }});
     if (test.cancelled) return;

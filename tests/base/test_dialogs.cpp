@@ -32,15 +32,17 @@ struct DialogKind {
     const char* caption;
     const char* okText;
     const char* cancelText;
+    int enterResult;  // of its default button
 };
 
 const DialogKind kDialogs[] = {
     {"input number", [] { return std::make_unique<TInputNumber>(); }, "Введите число", "Применить",
-     "Отменить"},
+     "Отменить", kModalOk},
+    // "Да" loses the memory: Enter answers "Нет".
     {"clear memory", [] { return std::make_unique<TCLEARMEMORYYESNO>(); }, "Очистка памяти", "Да",
-     "Нет"},
+     "Нет", kModalCancel},
     {"device clock", [] { return std::make_unique<TTIMEDEV>(); }, "Время", "Установить",
-     "Пропустить"},
+     "Пропустить", kModalOk},
 };
 
 }  // namespace
@@ -49,13 +51,20 @@ TEST(SmallDialogs, CaptionsButtonsAndModalResults) {
     struct Way {
         const char* what;
         std::function<void(TModalDialog&)> act;
-        int result;
+        int result;  // kEnterResult: the kind's default button
     };
+    constexpr int kEnterResult = -1;
     const Way ways[] = {
         {"ok button",
          [](TModalDialog& d) { QTest::mouseClick(Button(d, "OKBtn"), Qt::LeftButton); }, kModalOk},
         {"enter takes the default button",
-         [](TModalDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, kModalOk},
+         [](TModalDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, kEnterResult},
+        // As a key pressed on the screen: to the widget that has the focus.
+        {"enter on the focused widget",
+         [](TModalDialog& d) {
+             QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Return);
+         },
+         kEnterResult},
         {"cancel button",
          [](TModalDialog& d) { QTest::mouseClick(Button(d, "CancelBtn"), Qt::LeftButton); },
          kModalCancel},
@@ -71,8 +80,9 @@ TEST(SmallDialogs, CaptionsButtonsAndModalResults) {
             ASSERT_NE(Button(*d, "CancelBtn"), nullptr);
             EXPECT_EQ(Button(*d, "OKBtn")->text(), QString(kind.okText));
             EXPECT_EQ(Button(*d, "CancelBtn")->text(), QString(kind.cancelText));
-            EXPECT_EQ(RunModal(*d, way.act), way.result);
-            EXPECT_EQ(d->ModalResult(), way.result);
+            const int result = way.result == kEnterResult ? kind.enterResult : way.result;
+            EXPECT_EQ(RunModal(*d, way.act), result);
+            EXPECT_EQ(d->ModalResult(), result);
             EXPECT_FALSE(d->isVisible());
         }
     }
@@ -113,7 +123,7 @@ TEST(ClearMemoryDialog, RedWarningAcrossTheTop) {
     EXPECT_EQ(d.StaticText1->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(d.StaticText1->frameShadow(), QFrame::Sunken);
     EXPECT_TRUE(d.StaticText1->alignment() & Qt::AlignHCenter);
-    EXPECT_TRUE(d.OKBtn->isDefault());
+    EXPECT_TRUE(d.CancelBtn->isDefault());
 }
 
 TEST(DeviceClockDialog, ComputerRowIsReadOnlyInstrumentRowEditable) {

@@ -1,21 +1,27 @@
 #pragma once
 // Plays the user at the modal dialogs an action opens: each dialog that is
 // shown (progress windows aside) gets the next step of the script once it is
-// on screen. Message boxes and questions go through Io(), answered here too.
-// Below it, the steps for the dialogs that many actions open.
+// on screen. Message boxes and questions go through Io(), answered here too;
+// a script made with RealQuestions leaves the questions to the real boxes,
+// which then take steps like any dialog (EnterOnQuestion). Below it, the
+// steps for the dialogs that many actions open.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +36,7 @@ class DialogScript : public QObject {
 
     explicit DialogScript(std::vector<Step> steps = {}, std::deque<bool> answers = {})
         : steps_(steps.begin(), steps.end()), answers_(std::move(answers)) {
-        qApp->installEventFilter(this);
+        Begin();
         Io().askYesNo = [this](QWidget*, const std::string& caption, const std::string& text) {
             questions.push_back(caption + ": " + text);
             if (answers_.empty()) {
@@ -41,8 +47,21 @@ class DialogScript : public QObject {
             answers_.pop_front();
             return a;
         };
-        Io().message = [this](QWidget*, const std::string&, const std::string& text, MessageKind) {
-            messages.push_back(text);
+    }
+    // The questions asked in the real message boxes, each a step of the
+    // script, and still listed in questions.
+    // Its tag, kRealQuestions; no braces alone make one, so that a script
+    // with answers is never taken for it.
+    struct RealQuestions {
+        explicit constexpr RealQuestions(std::nullptr_t) {}
+    };
+    DialogScript(std::vector<Step> steps, RealQuestions) : steps_(steps.begin(), steps.end()) {
+        Begin();
+        Io().askYesNo = [this, real = Io().askYesNo](QWidget* parent, const std::string& caption,
+                                                     const std::string& text,
+                                                     YesNoDefault byDefault) {
+            questions.push_back(caption + ": " + text);
+            return real(parent, caption, text, byDefault);
         };
     }
     ~DialogScript() override {
@@ -56,6 +75,8 @@ class DialogScript : public QObject {
     std::vector<std::string> shown;
     std::vector<std::string> questions;
     std::vector<std::string> messages;
+    // The caption of each message.
+    std::vector<std::string> messageCaptions;
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -76,9 +97,20 @@ class DialogScript : public QObject {
     }
 
   private:
+    void Begin() {
+        qApp->installEventFilter(this);
+        Io().message = [this](QWidget*, const std::string& caption, const std::string& text,
+                              MessageKind) {
+            messages.push_back(text);
+            messageCaptions.push_back(caption);
+        };
+    }
+
     std::deque<Step> steps_;
     std::deque<bool> answers_;
 };
+
+inline constexpr DialogScript::RealQuestions kRealQuestions{nullptr};
 
 inline QLineEdit* Edit(QDialog& d, const char* name) {
     auto* e = d.findChild<QLineEdit*>(name);
@@ -107,17 +139,69 @@ inline DialogScript::Step Press(const char* button) {
 }
 
 // The number dialog asking for a value: its caption checked and its edit
-// empty with the hint, text typed, "Продолжить".
-inline DialogScript::Step Number(const char* caption, const char* text) {
-    return [caption, text](QDialog& d) {
+// empty with the hint (that one, when given), text typed, "Продолжить".
+inline DialogScript::Step Number(const char* caption, const char* text,
+                                 const char* hint = nullptr) {
+    return [caption, text, hint](QDialog& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), caption);
         QLineEdit* e = Edit(d, "NUMBER");
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->text().toStdString(), "");
-        EXPECT_EQ(e->placeholderText().toStdString(), "введите значение");
+        if (hint)
+            EXPECT_EQ(e->placeholderText().toStdString(), hint);
+        else
+            EXPECT_TRUE(e->placeholderText().startsWith("введите значение"))
+                << e->placeholderText().toStdString();
         e->setText(QString::fromUtf8(text));
         Click(d, "OKBtn");
     };
+}
+
+// The user's Enter on the dialog on screen: the key goes to its focused
+// widget, as a key pressed on the screen does. A dialog that Enter leaves
+// open is a failure, and is closed with its "Нет" (rejected).
+inline void PressEnter(QDialog& d) {
+    QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Return);
+    if (d.isVisible()) {
+        ADD_FAILURE() << "Enter left \"" << d.windowTitle().toStdString() << "\" open";
+        d.reject();
+    }
+}
+
+// Enter on the real question box whose text begins with text; another dialog
+// is a failure and is rejected.
+inline DialogScript::Step EnterOnQuestion(std::string text) {
+    return [text](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        if (!box || !box->text().startsWith(QString::fromStdString(text))) {
+            ADD_FAILURE() << "not the question " << text << ": " << d.windowTitle().toStdString();
+            d.reject();
+            return;
+        }
+        PressEnter(d);
+    };
+}
+
+// How the user answers a question: "Нет" or "Да" (answered by the script),
+// or Enter on the real box.
+enum class UserAnswer { No, Yes, Enter };
+inline const char* AnswerName(UserAnswer a) {
+    return a == UserAnswer::No ? "Нет" : a == UserAnswer::Yes ? "Да" : "Enter";
+}
+// A script whose one question (the text it begins with) is answered so,
+// between the steps before it and those after it.
+inline std::unique_ptr<DialogScript> ScriptWithAnswer(UserAnswer answer,
+                                                      const std::string& question,
+                                                      std::vector<DialogScript::Step> before = {},
+                                                      std::vector<DialogScript::Step> after = {}) {
+    if (answer != UserAnswer::Enter) {
+        before.insert(before.end(), after.begin(), after.end());
+        return std::make_unique<DialogScript>(std::move(before),
+                                              std::deque<bool>{answer == UserAnswer::Yes});
+    }
+    before.push_back(EnterOnQuestion(question));
+    before.insert(before.end(), after.begin(), after.end());
+    return std::make_unique<DialogScript>(std::move(before), kRealQuestions);
 }
 
 // The pressure calibration's step counts: t temperature and p pressure

@@ -16,6 +16,7 @@
 #include "base/klbfile.h"
 #include "base/setupkolibr.h"
 #include "base/userio.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "link/surveyflags.h"
 #include "livetest/adjustpress.h"
@@ -330,6 +331,39 @@ TEST_F(KlbDialogs, BrowsedNameCompletedToAnExistingCalibrationIsAsked) {
                   std::vector<std::string>{"Предупреждение: Файл уже существует. Продолжить ?"});
         EXPECT_EQ(d.PATHOFFILEKLB->text().toStdString(),
                   agreed ? chosen.string() : std::string("/tmp/typed.klb"));
+    }
+}
+
+// Enter on the real question about a calibration already there is "Нет": a
+// save in the base renames nothing and chooses nothing; a browsed name keeps
+// the path typed before.
+TEST_F(KlbDialogs, EnterOnTheQuestionKeepsTheCalibrationThere) {
+    const fs::path folder = Base() / "ЛОФ3-С";
+    const fs::path file = folder / "ЛОФ3-С(7).klb";
+    fs::create_directories(folder);
+    WriteFileBytes(file, "first");
+    ResetIo();
+    {
+        DialogScript user({EnterOnQuestion("Запись уже существует")}, kRealQuestions);
+        TSETUPKOLIBR d;
+        d.OKBtn->click();
+        EXPECT_EQ(user.questions.size(), 1u);
+        EXPECT_FALSE(d.Chosen());
+        EXPECT_EQ(KlbFilePath, "before");
+    }
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"ЛОФ3-С(7).klb"}));
+    EXPECT_EQ(ReadFileBytes(file), "first");
+    {
+        DialogScript user({EnterOnQuestion("Файл уже существует")}, kRealQuestions);
+        Io().saveFile = [&](QWidget*, const std::string&, const fs::path&, const std::string&) {
+            return folder / "ЛОФ3-С(7)";
+        };
+        TSETUPKOLIBR d(KlbFileUse::Save);
+        QTest::mouseClick(d.RadioButtonFile, Qt::LeftButton);
+        d.PATHOFFILEKLB->setText("/tmp/typed.klb");
+        QTest::mouseClick(d.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(user.questions.size(), 1u);
+        EXPECT_EQ(d.PATHOFFILEKLB->text().toStdString(), "/tmp/typed.klb");
     }
 }
 

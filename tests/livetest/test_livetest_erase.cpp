@@ -1,8 +1,9 @@
 // links: orvik_mainwindow
 // "Удалить калибровку из прибора" in every live test that has it (gauges,
 // flowmeter, ТЕВО-42, gamma tools), pressed as a user does against the
-// simulated instrument: asked first; "Нет" leaves the instrument's table and
-// the window's calibration as they were, "Да" erases both.
+// simulated instrument: asked first; "Нет", and Enter on the question, leave
+// the instrument's table and the window's calibration as they were, "Да"
+// erases both.
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,9 @@ TEST(LiveTestErase, AskedFirstInEveryWindow) {
          "Температура&KOLIBR", true},
     };
     for (const auto& w : windows) {
-        for (const bool yes : {false, true}) {
-            SCOPED_TRACE(std::string(w.model) + (yes ? ", Да" : ", Нет"));
+        for (const UserAnswer answer : {UserAnswer::No, UserAnswer::Yes, UserAnswer::Enter}) {
+            SCOPED_TRACE(std::string(w.model) + ", " + AnswerName(answer));
+            const bool yes = answer == UserAnswer::Yes;
             DeleteCalibrationSeries();
             auto tool = devsim::MakeByteMemoryModel(w.profile);
             tool->calibrationTable = table;
@@ -67,9 +69,9 @@ TEST(LiveTestErase, AskedFirstInEveryWindow) {
             }
             ASSERT_EQ(CalibrationPointsOf(w.series).size(), 2u);
             {
-                DialogScript user({Press("Button2")}, {yes});
+                const auto user = ScriptWithAnswer(answer, kEraseTableQuestion, {Press("Button2")});
                 window->findChild<QAbstractButton*>("SAVERTP")->click();
-                EXPECT_EQ(user.questions,
+                EXPECT_EQ(user->questions,
                           (std::vector<std::string>{std::string("Предупреждение: ") +
                                                     kEraseTableQuestion}));
             }

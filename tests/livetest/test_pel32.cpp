@@ -177,6 +177,13 @@ TEST_F(GammaWindow, TheCalibrationWrittenComesBackWithTheWindow) {
     {
         DialogScript user({Fill({{"DEVICENAME", "ПЕЛ-32М"}, {"KLBNAME", "gamma"}}, "OKBtn")});
         window->LOADTAR->click();
+        // Told with the file and its sensors.
+        EXPECT_EQ(user.messageCaptions, std::vector<std::string>{"Сообщение"});
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_TRUE(user.messages[0].starts_with("Загружены калибровки из файла " +
+                                                 (folder / "gamma.klb").string()))
+            << user.messages[0];
+        EXPECT_NE(user.messages[0].find("ГК"), std::string::npos) << user.messages[0];
     }
     ASSERT_EQ(CalibrationPointsOf("ГК&KOLIBR").size(), 2u);
     {

@@ -8,6 +8,7 @@
 #include "base/lasfile.h"
 #include "common/dialog_script.h"
 #include "common/work_folders.h"
+#include "grafon/cp1251.h"
 #include "testdev_support.h"
 
 namespace {
@@ -82,6 +83,40 @@ TEST_F(GaugeWindowSave, SavesTwiceKeepingTheOldFileThenLoads) {
         window->LOADTAR->click();
     }
     EXPECT_TRUE(CalibrationPointsOf("Температура&KOLIBR").empty());
+}
+
+// The load says what it loaded: the file and its sensors, under
+// "Сообщение". A file without a calibration, or one that cannot be read, is
+// a warning.
+TEST_F(GaugeWindowSave, TheLoadSaysWhatItLoaded) {
+    Open("keb4-memory", "КЕБ4");
+    const fs::path folder = dir / "Колибровки" / "КЕБ4";
+    fs::create_directories(folder);
+    testsupport::WriteFileBytes(folder / "full.klb",
+                                grafon::ToCp1251("################КЕБ4################\r\n"
+                                                 "[Температура]\r\n20 1000\r\n60 2000\r\n"
+                                                 "[Давление20.00]\r\n0 100\r\n10 200\r\n"));
+    testsupport::WriteFileBytes(folder / "empty.klb", "");
+    struct Case {
+        const char* name;
+        std::string message;  // after the path
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"full", "Загружены калибровки из файла %: Температура, Давление20.00", "Сообщение"},
+        {"empty", "В файле калибровок % нет ни одной калибровки", "Предупреждение"},
+        {"missing", "Не удалось прочитать файл калибровок %", "Предупреждение"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folder / (std::string(c.name) + ".klb")).string();
+        std::string message = c.message;
+        message.replace(message.find('%'), 1, file);
+        DialogScript user({Fill({{"DEVICENAME", "КЕБ4"}, {"KLBNAME", c.name}}, "OKBtn")});
+        window->LOADTAR->click();
+        EXPECT_EQ(user.messages, std::vector<std::string>{message});
+        EXPECT_EQ(user.messageCaptions, std::vector<std::string>{c.caption});
+    }
 }
 
 TEST_F(GaugeWindowSave, WritesAndErasesTheTableFromTheSaveButton) {

@@ -237,6 +237,12 @@ TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
     {
         DialogScript user({chooseFile});
         window->LOADTAR->click();
+        // Told with the file and its sensors.
+        EXPECT_EQ(user.messageCaptions, std::vector<std::string>{"Сообщение"});
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_TRUE(user.messages[0].starts_with("Загружены калибровки из файла " + klb.string()))
+            << user.messages[0];
+        EXPECT_NE(user.messages[0].find("Вертушка"), std::string::npos) << user.messages[0];
     }
     EXPECT_EQ(CalibrationPointsOf("Вертушка&KOLIBR").size(), 2u);
     EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 2u);

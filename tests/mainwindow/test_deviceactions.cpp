@@ -185,6 +185,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         int clears;
         bool finalNeverComes = false;
         int eraseMs = 0;
+        bool enter = false;  // Enter pressed on the question or dialog instead
     };
     const devsim::Fault noEcho{.kind = devsim::FaultKind::NoReply};
     const devsim::Fault noFinal{.kind = devsim::FaultKind::NoReply, .skip = 1};
@@ -212,6 +213,18 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          {},
          "",
          0},
+        {"infrared reader, Enter on the question",
+         "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+         "infrared-clear",
+         false,
+         {},
+         0,
+         {},
+         "",
+         0,
+         false,
+         0,
+         true},
         // Without its echo the instrument may be erasing already: no second
         // byte, and the memory is not known.
         {"infrared reader without echo gets no second byte", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
@@ -248,6 +261,18 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          false,
          kEraseMs},
         {"defectoscope, Нет", "FEL-NM-AS", "defectoscope-clear", false, {}, 0, {}, "", 0},
+        {"defectoscope, Enter on the dialog",
+         "FEL-NM-AS",
+         "defectoscope-clear",
+         false,
+         {},
+         0,
+         {},
+         "",
+         0,
+         false,
+         0,
+         true},
         {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2},
          kMemoryUnknown, 0, true},
         {"defectoscope whose echo a glitch turned into 0", "ФЕЛ-ОРП1", "defectoscope-clear", true,
@@ -289,14 +314,19 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         std::vector<DialogScript::Step> steps;
         std::deque<bool> answers;
         if (defectoscope)
-            steps.push_back(Press(c.confirm ? "OKBtn" : "CancelBtn"));
+            steps.push_back(c.enter ? DialogScript::Step(PressEnter)
+                                    : Press(c.confirm ? "OKBtn" : "CancelBtn"));
+        else if (c.enter)
+            steps.push_back(EnterOnQuestion("Память будет очищена"));
         else
             answers.push_back(c.confirm);
         {
-            DialogScript user(steps, answers);
+            const auto user = c.enter && !defectoscope
+                                  ? std::make_unique<DialogScript>(steps, kRealQuestions)
+                                  : std::make_unique<DialogScript>(steps, answers);
             RunDeviceAction(ctx, c.model);
             if (defectoscope) {
-                EXPECT_EQ(user.shown, std::vector<std::string>{"Очистка памяти"});
+                EXPECT_EQ(user->shown, std::vector<std::string>{"Очистка памяти"});
             }
         }
         EXPECT_EQ(Settled(port.sim()), c.sent);

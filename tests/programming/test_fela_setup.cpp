@@ -172,8 +172,8 @@ TEST_F(FelaSetup, AWriteSendsTheBytesOneAtATimeAndVerifies) {
 }
 
 // A set-up larger than the memory would stop the recording part-way: the
-// write asks first, and "Нет" sends the instrument nothing. One that fits is
-// written without a question.
+// write asks first, and "Нет" (or Enter on the question) sends the
+// instrument nothing. One that fits is written without a question.
 TEST_F(FelaSetup, ASetUpThatDoesNotFitIsWrittenOnlyWhenTheUserSaysYes) {
     FelaTimings().bytePauseMs = 1;
     auto port = Instrument();
@@ -184,12 +184,14 @@ TEST_F(FelaSetup, ASetUpThatDoesNotFitIsWrittenOnlyWhenTheUserSaysYes) {
         std::deque<bool> answers;
         bool written;
         const char* status;
+        bool enter = false;  // Enter on the real question instead
     };
     // 72 h 1 min at 104 bytes a second and a minute at 1: 26963100 bytes.
     const Case cases[] = {
         {"does not fit, no", "72", {false}, false, "Установка не записана в прибор"},
         {"does not fit, yes", "72", {true}, true, "Прибор запрограммирован"},
         {"fits", "1", {}, true, "Прибор запрограммирован"},
+        {"does not fit, Enter", "72", {}, false, "Установка не записана в прибор", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,12 +199,17 @@ TEST_F(FelaSetup, ASetUpThatDoesNotFitIsWrittenOnlyWhenTheUserSaysYes) {
         port->sim().ClearReceived();
         TSETUPFELA d;
         d.WH1->setEditText(c.work1Hours);
-        DialogScript script({}, c.answers);
+        const auto script =
+            c.enter
+                ? std::make_unique<DialogScript>(
+                      std::vector<DialogScript::Step>{EnterOnQuestion("Установка не помещается")},
+                      kRealQuestions)
+                : std::make_unique<DialogScript>(std::vector<DialogScript::Step>{}, c.answers);
         QTest::mouseClick(d.WRITESETUP, Qt::LeftButton);
-        if (!c.answers.empty()) {
-            ASSERT_EQ(script.questions.size(), 1u);
-            EXPECT_NE(script.questions[0].find("не хватает 9137308 байт"), std::string::npos)
-                << script.questions[0];
+        if (!c.answers.empty() || c.enter) {
+            ASSERT_EQ(script->questions.size(), 1u);
+            EXPECT_NE(script->questions[0].find("не хватает 9137308 байт"), std::string::npos)
+                << script->questions[0];
         }
         EXPECT_EQ(Status(d), c.status);
         if (c.written) {

@@ -295,6 +295,16 @@ TEST_F(ScenarioEditor, ProgramsInSetupIni) {
         EXPECT_EQ(user.questions,
                   std::vector<std::string>{"Предупреждение: Запись уже существует. Продолжить ?"});
     }
+    // Enter on the real question keeps the program saved.
+    const std::string saved = testsupport::ReadFileBytes(SetupIniFolder / "setup.ini");
+    d.Scenario(3, 2).PumpBig->setText("008");
+    {
+        DialogScript user({EnterOnQuestion("Запись уже существует")}, kRealQuestions);
+        d.SaveScenarFileClick();
+        EXPECT_EQ(user.questions.size(), 1u);
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(SetupIniFolder / "setup.ini"), saved);
+    d.Scenario(3, 2).PumpBig->setText("007");
     EXPECT_EQ(d.ListScenar->count(), 2);
     EXPECT_EQ(SetupProgramNames(SetupIniFolder), std::vector<std::string>{"утро"});
 

@@ -108,7 +108,7 @@ TEST_F(SetupPrograms, TheFileIsWindows1251WithCrLfAndFortyParagraphs) {
 }
 
 // Replacing a program asks first, since the scenario editor's programs share
-// the names; "No" keeps the file as it was.
+// the names; "No", or Enter on the question, keeps the file as it was.
 TEST_F(SetupPrograms, SavingOverAProgramAsksAndLeavesOneChapter) {
     Write("################Другой################\r\n[Сценарий1]\r\nx\r\n");
     TSETUPDEVICE d;
@@ -120,6 +120,13 @@ TEST_F(SetupPrograms, SavingOverAProgramAsksAndLeavesOneChapter) {
         Save(d, "П");
         EXPECT_EQ(user.questions,
                   std::vector<std::string>{"Предупреждение: Запись уже существует. Продолжить ?"});
+    }
+    EXPECT_EQ(File(), once);
+    // Enter on the real question is "No" too.
+    {
+        DialogScript user({EnterOnQuestion("Запись уже существует")}, kRealQuestions);
+        Save(d, "П");
+        EXPECT_EQ(user.questions.size(), 1u);
     }
     EXPECT_EQ(File(), once);
     {

@@ -23,6 +23,7 @@
 #include "base/progressform.h"
 #include "base/recordnames.h"
 #include "base/userio.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/datafloat.h"
 #include "link/comport.h"
@@ -243,6 +244,21 @@ TEST_F(RecordDialog, AsksBeforeTheFileActuallyWrittenIsReplaced) {
         }
         EXPECT_EQ(testsupport::ReadFileBytes(data_ / "База" / "А1" / "С1" / "r1.dev"), "x");
     }
+}
+
+// Enter on the real question keeps the record there: the dialog stays open
+// with no path, the file as it was.
+TEST_F(RecordDialog, EnterOnTheReplaceQuestionKeepsTheRecord) {
+    TSAVEDATSETUP d(0);
+    Show(d);
+    ResetIo();
+    DialogScript user({EnterOnQuestion("Запись уже существует")}, kRealQuestions);
+    Place(d, "А1", "С1", "r1");
+    EXPECT_EQ(user.questions,
+              std::vector<std::string>{"Предупреждение: Запись уже существует. Продолжить ?"});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.ResultPath().empty());
+    EXPECT_EQ(testsupport::ReadFileBytes(data_ / "База" / "А1" / "С1" / "r1.dev"), "x");
 }
 
 // An area without a borehole, or no area, would file the record one level

@@ -520,8 +520,8 @@ struct CloseWay {
 class LiveSurveyUnsaved : public LiveSurvey, public ::testing::WithParamInterface<CloseWay> {};
 
 // Closing a survey whose samples are not saved asks first, however it is
-// closed: "Нет" leaves it open and polling, "Да" closes it as before (the
-// thread stopped and joined, the curves deleted).
+// closed: "Нет", or Enter on the question, leaves it open and polling; "Да"
+// closes it as before (the thread stopped and joined, the curves deleted).
 TEST_P(LiveSurveyUnsaved, AsksBeforeTheSamplesGo) {
     SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
     auto w = Start(SurveyFamily::Keb6);
@@ -543,6 +543,16 @@ TEST_P(LiveSurveyUnsaved, AsksBeforeTheSamplesGo) {
     const size_t points = Values(pressure).size();
     ASSERT_TRUE(WaitSamples(w.get(), w->PollSession()->SamplesApplied() + 1, 5000));
     EXPECT_GT(Values(pressure).size(), points) << "the survey goes on after \"Нет\"";
+    // Enter on the real question is "Нет" too.
+    {
+        const auto user = ScriptWithAnswer(UserAnswer::Enter, "Данные опроса не сохранены");
+        GetParam().close(*w);
+        EXPECT_EQ(user->questions.size(), 1u);
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->PollSession()->Running());
+    ASSERT_TRUE(WaitSamples(w.get(), w->PollSession()->SamplesApplied() + 1, 5000))
+        << "the survey goes on after Enter";
     {
         DialogScript user({}, {true});
         GetParam().close(*w);

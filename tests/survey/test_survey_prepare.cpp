@@ -84,6 +84,7 @@ struct ClearCase {
     uint8_t statusAfterClear;
     const char* status;       // the main window's status line afterwards
     const char* setupWindow;  // "" for none
+    bool enter = false;       // Enter on "Очистка памяти" instead of a button
 };
 
 class PrepareToolCases : public PrepareTool, public ::testing::WithParamInterface<ClearCase> {};
@@ -108,7 +109,9 @@ TEST_P(PrepareToolCases, ClearsThroughTheCommandRegister) {
             live.busyReads = 2;  // busy (0x04) for two reads before the command
             live.busyBits = 0x04;
         });
-        DialogScript user({Press(c.yes ? "OKBtn" : "CancelBtn")}, {true});
+        DialogScript user(
+            {c.enter ? DialogScript::Step(PressEnter) : Press(c.yes ? "OKBtn" : "CancelBtn")},
+            {true});
         w->PREPARE_TOOLClick();
         EXPECT_EQ(user.shown, std::vector<std::string>{"Очистка памяти"});
         ASSERT_EQ(user.questions.size(), 1u);
@@ -137,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, PrepareToolCases,
                                            ClearCase{"ЛОФ3-С", "lof3s-live", SurveyFamily::Lof3S,
                                                      false, 0x00, "", "period"},
                                            ClearCase{"ВЕРОН", "veron-live", SurveyFamily::Veron,
-                                                     true, 0x00, "Память очищена", ""}));
+                                                     true, 0x00, "Память очищена", ""},
+                                           ClearCase{"КЕБ7", "keb7-live", SurveyFamily::Keb7, false,
+                                                     0x00, "", "schedule", true}));
 
 // "Нет" to the question about unsaved samples leaves the survey as it was:
 // still shown and polling, nothing sent, no set-up window; the window closes

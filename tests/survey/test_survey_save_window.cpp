@@ -375,17 +375,25 @@ TEST_F(SurveySave, CancelEndsTheSaveAndRefusingTheOverwriteSkipsOneInterval) {
         EXPECT_EQ(script.shown.size(), 1u) << "no dialog after the cancel";
     }
     testsupport::WriteFileBytes(dir_ / "old.las", "old");
-    {
-        DialogScript script({ChooseFile(dir_ / "old"), ChooseFile(dir_ / "new")}, {false});
-        w->SAVEDATA->click();
-        EXPECT_EQ(script.questions,
-                  (std::vector<std::string>{"Предупреждение: Файл уже существует. Продолжить ?"}));
+    // Enter on the real question refuses the overwrite as "Нет" does.
+    for (const UserAnswer answer : {UserAnswer::No, UserAnswer::Enter}) {
+        SCOPED_TRACE(AnswerName(answer));
+        const std::string next = answer == UserAnswer::No ? "new" : "newer";
+        {
+            const auto script =
+                ScriptWithAnswer(answer, "Файл уже существует", {ChooseFile(dir_ / "old")},
+                                 {ChooseFile(dir_ / next)});
+            w->SAVEDATA->click();
+            EXPECT_EQ(
+                script->questions,
+                (std::vector<std::string>{"Предупреждение: Файл уже существует. Продолжить ?"}));
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(dir_ / "old.las"), "old");
+        // The second interval, 5 to 6 minutes at 10 s: 7 rows.
+        const std::string las = testsupport::ReadFileBytes(dir_ / (next + ".las"));
+        EXPECT_NE(las.find("  STOP.S                  60.00"), std::string::npos);
+        EXPECT_EQ(std::count(las.begin(), las.end(), '\n'), 23 + 3 + 7);
     }
-    EXPECT_EQ(testsupport::ReadFileBytes(dir_ / "old.las"), "old");
-    // The second interval, 5 to 6 minutes at 10 s: 7 rows.
-    const std::string las = testsupport::ReadFileBytes(dir_ / "new.las");
-    EXPECT_NE(las.find("  STOP.S                  60.00"), std::string::npos);
-    EXPECT_EQ(std::count(las.begin(), las.end(), '\n'), 23 + 3 + 7);
 }
 
 // Replacing a record file is asked once: in the save dialog of "Обзор"

@@ -141,7 +141,8 @@ TEST_F(CalibrationButtons, WriteThenReadGiveTheSameGridPerFamily) {
         auto w = MakeWindow(f.family, f.model);
         const fs::path file = File(f.family);
         DialogScript script({ChooseFile(file, "PATHOFFILEKLB")});
-        // A calibration written is good news: told with the information icon.
+        // A calibration written is good news: told with the information icon,
+        // under the information caption, with the file it came from.
         std::vector<MessageKind> kinds;
         Io().message = [&, told = Io().message](QWidget* parent, const std::string& caption,
                                                 const std::string& text, MessageKind kind) {
@@ -149,8 +150,9 @@ TEST_F(CalibrationButtons, WriteThenReadGiveTheSameGridPerFamily) {
             told(parent, caption, text, kind);
         };
         w->CALIBRPROG->click();
-        EXPECT_EQ(script.messages, std::vector<std::string>{kImageWritten});
+        EXPECT_EQ(script.messages, std::vector<std::string>{ImageWrittenText(file)});
         EXPECT_EQ(kinds, std::vector<MessageKind>{MessageKind::Information});
+        EXPECT_EQ(script.messageCaptions, std::vector<std::string>{"Сообщение"});
         EXPECT_EQ(SurveyDeviceNumber.load(), devsim::kSimulatedDeviceNumber);
         const ImageCalibration c = Loaded(file, f.family);
         EXPECT_EQ(

@@ -15,6 +15,7 @@
 
 #include "base/dlgklbtabl.h"
 #include "base/globals.h"
+#include "base/numberdialog.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
@@ -340,8 +341,9 @@ struct ReportRun {
 ReportRun Report(TREALTIME_SURVEY_TOOL& w, std::vector<const char*> limits,
                  std::vector<std::pair<QString, QString>> cells) {
     std::vector<DialogScript::Step> steps;
-    // Each time empty, with the grey hint.
-    for (const char* l : limits) steps.push_back(Number("Верхний предел давления", l));
+    // Each time empty, with the grey hint naming the unit.
+    for (const char* l : limits)
+        steps.push_back(Number("Верхний предел давления", l, kPressureHint));
     steps.push_back([cells](QDialog& d) {
         auto& t = static_cast<TDlgKlbTabl&>(d);
         EXPECT_EQ(t.windowTitle(), "Параметры поверки");

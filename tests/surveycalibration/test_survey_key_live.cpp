@@ -31,7 +31,7 @@ void PackIntoInstrument(TREALTIME_SURVEY_TOOL& w, SimulatedPort& port, const fs:
     ASSERT_EQ(CheckImageCalibration(c, family), ImageCheck::Accepted);
     DialogScript script({ChooseFile(file, "PATHOFFILEKLB")});
     w.CALIBRPROG->click();
-    EXPECT_EQ(script.messages, std::vector<std::string>{kImageWritten});
+    EXPECT_EQ(script.messages, std::vector<std::string>{ImageWrittenText(file)});
     EXPECT_EQ(port.sim().WithModel([](devsim::Model& m) { return devsim::CalibrationImageOf(m); }),
               PackCalibrationImage(c, family, devsim::kSimulatedDeviceNumber));
 }
@@ -188,7 +188,7 @@ TEST_F(KeyCalibrationTest, ProgramProposesTheFileKeyKWrote) {
     EXPECT_EQ(device.toStdString(), "ЛОФ3-Т");
     EXPECT_EQ(name.toStdString(), "ЛОФ3-Т(1234)");
     EXPECT_EQ(KlbFilePath, written);
-    EXPECT_EQ(script.messages, std::vector<std::string>{kImageWritten});
+    EXPECT_EQ(script.messages, std::vector<std::string>{ImageWrittenText(written)});
     ImageCalibration c;
     ASSERT_EQ(LoadImageCalibration(written, ImageFamily::Keb, c), KlbLoad::Read);
     EXPECT_EQ(port.sim().WithModel([](devsim::Model& m) { return devsim::CalibrationImageOf(m); }),

@@ -316,7 +316,8 @@ TEST_F(KeyCalibrationTest, VeronKeyPressRunsItsFourProcedures) {
 }
 
 // A file there before the key press is asked about once in it: "Да" holds
-// for the procedures after; "Нет" leaves one out and the next asks again.
+// for the procedures after; "Нет", or Enter on the question, leaves one out
+// and the next asks again.
 TEST_F(KeyCalibrationTest, AKeyPressAsksOnceAboutTheFileItWrites) {
     DeviceModelName = "ВЕРОН";
     auto w = OpenWindow("ВЕРОН", 4);
@@ -341,6 +342,29 @@ TEST_F(KeyCalibrationTest, AKeyPressAsksOnceAboutTheFileItWrites) {
     EXPECT_EQ(Text(file), Chapter("ВЕРОН") +
                               "[Старая]\r\n1 1\r\n[Диэлькометр]\r\n1 0.25\r\n"
                               "[Температура]\r\n30 30000\r\n");
+
+    // Enter on the real question is "Нет" to both procedures.
+    const std::string kept = Text(file);
+    {
+        DialogScript user(
+            {Count("1"), TableStep(nullptr, {{{1, 0}, "3"}}),
+             EnterOnQuestion("Калибровка уже существует"), Count("1"),
+             TableStep(nullptr, {{{1, 0}, "40"}}), EnterOnQuestion("Калибровка уже существует")},
+            kRealQuestions);
+        std::vector<fs::path> edited;
+        Io().editText = [&](QWidget*, const fs::path& f, bool) {
+            edited.push_back(f);
+            return true;
+        };
+        Io().openWithDesktop = [&](const fs::path& f) {
+            edited.push_back(f);
+            return true;
+        };
+        w->FormKeyUp('K');
+        EXPECT_EQ(user.questions.size(), 2u);
+        EXPECT_TRUE(edited.empty());
+    }
+    EXPECT_EQ(Text(file), kept);
 }
 
 // Gamma: a reading below the background is left out and told; a file that

@@ -146,20 +146,23 @@ TEST_F(Export, NoBoxTickedIsToldBeforeAPlace) {
     EXPECT_EQ(testsupport::FolderEntries(DataFolder), std::vector<std::string>{});
 }
 
-// The question is about the files written; No, or a closed dialog, writes
-// nothing anywhere.
+// The question is about the files written; No, Enter on the question, or a
+// closed dialog, writes nothing anywhere.
 TEST_F(Export, AsksAboutTheFilesWrittenAndStopsWhenClosed) {
     v_->VELT42->setChecked(true);
     v_->VELT34->setChecked(true);
     testsupport::WriteFileBytes(P() + "velt42", "old");
-    {
-        DialogScript script({Place()}, {false});
-        v_->Export->click();
-        EXPECT_EQ(script.questions,
-                  std::vector<std::string>{"Предупреждение: Файл уже существует. Продолжить ?"});
+    for (const UserAnswer answer : {UserAnswer::No, UserAnswer::Enter}) {
+        SCOPED_TRACE(AnswerName(answer));
+        {
+            const auto script = ScriptWithAnswer(answer, "Файл уже существует", {Place()});
+            v_->Export->click();
+            EXPECT_EQ(script->questions, std::vector<std::string>{
+                                             "Предупреждение: Файл уже существует. Продолжить ?"});
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(P() + "velt42"), "old");
+        EXPECT_FALSE(fs::exists(P() + "velt34"));
     }
-    EXPECT_EQ(testsupport::ReadFileBytes(P() + "velt42"), "old");
-    EXPECT_FALSE(fs::exists(P() + "velt34"));
     {
         testsupport::ChangeDir here(dir_.path());
         DialogScript script({Press("CancelBtn")});

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "base/excel.h"
+#include "base/numberdialog.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "protocol_support.h"
@@ -198,7 +199,7 @@ TEST_F(ViewerProtocols, PlainListOfOtherModels) {
 // farthest from its reference related to the limit, the largest error over
 // all curves closing each curve; a curve with one mark gets its heading and
 // closing lines only. The file lands in the work folder, every bar of it in
-// one column.
+// one column. The pressures are asked in МПа, as the program shows them.
 TEST_F(ViewerProtocols, GaugeTest) {
     // "TАЦП" at minutes 11 .. 15: 9.7, 9.8, 9.9, 10.0, 10.1; at 21, 22:
     // 10.7, 10.8. "PАЦП" 12.
@@ -208,9 +209,11 @@ TEST_F(ViewerProtocols, GaugeTest) {
     Marks("PАЦП", {30});
     const Seen seen =
         Protocol(Qt::RightButton,
-                 {Number("Верхний предел измерения", "0"), Number("Верхний предел измерения", "x"),
-                  Number("Верхний предел измерения", "60"), Number("Эталонное давление 1", "10"),
-                  Number("Эталонное давление 2", "120,5"), Press("CancelBtn")});
+                 {Number("Верхний предел измерения", "0", kPressureHint),
+                  Number("Верхний предел измерения", "x", kPressureHint),
+                  Number("Верхний предел измерения", "60", kPressureHint),
+                  Number("Эталонное давление 1", "10", kPressureHint),
+                  Number("Эталонное давление 2", "120,5", kPressureHint), Press("CancelBtn")});
     EXPECT_EQ(seen.shown.size(), 6u);
     ASSERT_EQ(seen.messages.size(), 2u);
     EXPECT_NE(seen.messages[0].find("больше нуля"), std::string::npos);
