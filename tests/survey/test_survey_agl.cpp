@@ -169,3 +169,27 @@ TEST(SurveyAgl, CurveNameHoldingAnAmpersandWritesItsOwnFile) {
     EXPECT_EQ(grafon::FromCp1251(testsupport::ReadFileBytes(dir / "agl")), w.indexLine);
     EXPECT_EQ(w.indexLine.substr(0, 6), "agl&1 ");
 }
+
+// A live survey's samples, a second apart at float minutes from its start:
+// the data file holds each of them, the newest too, whether the first
+// reads a hair below its second (17 s), above it (2 s) or on it (15 s).
+TEST(SurveyAgl, SamplesOfALiveSurveyAreWrittenToTheNewest) {
+    constexpr long long kStart = 1700000007;
+    for (int first : {17, 2, 15}) {
+        SCOPED_TRACE(first);
+        const std::string plan = NewPlan("agl-live");
+        DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+        const int n = 40;
+        for (int k = 0; k < n; ++k) Put(p, LiveMinutes(kStart, kStart + first + k), float(100 + k));
+        testsupport::TempDir dir;
+        const AglWrite w = WriteAglCurve(*p, "P", dir.path());
+        ASSERT_EQ(w.error, "");
+        const std::string bytes = testsupport::ReadFileBytes(w.dataFile);
+        ASSERT_EQ(bytes.size(), size_t(n) * 4);
+        for (int k = 0; k < n; ++k) {
+            float v = 0;
+            std::memcpy(&v, bytes.data() + 4 * k, 4);
+            EXPECT_FLOAT_EQ(v, float(100 + k)) << "sample " << k;
+        }
+    }
+}
