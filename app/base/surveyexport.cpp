@@ -216,7 +216,6 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
     // second, so that the rows stand on the samples; an end a hair below it
     // keeps its sample.
     constexpr double kIndexSpare = 1e-3;
-    const float low = float(span.begin), high = float(span.end);
     x.begin = begin * f;
     if (std::fabs(x.begin - std::round(x.begin)) < kIndexSpare) x.begin = std::round(x.begin);
     const long long B = static_cast<long long>(std::trunc(x.begin));
@@ -332,14 +331,11 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
             lasRows += time ? Format("%lld ", fromBegin) : Format("%.2f ", s / 100.0);
         }
         for (DATA* series : values) {
-            const bool own = IsTimeKind(IndexKindOf(*series)) == time;
-            float at = static_cast<float>(IsTimeKind(IndexKindOf(*series)) ? s / 60.0 : s / 100.0);
-            // A row on the first or the newest sample may come out a float
-            // step beyond it, where the curves hold nothing.
-            if (own) at = std::clamp(at, low, high);
+            const double at = IsTimeKind(IndexKindOf(*series)) ? s / 60.0 : s / 100.0;
             const size_t n = ValueCount(*series);
             value.assign(n * 4, 0);
-            if (const void* v = series->GetData(at, 1)) std::memcpy(value.data(), v, n * 4);
+            if (const void* v = series->GetData(static_cast<float>(at), 1))
+                std::memcpy(value.data(), v, n * 4);
             if (out.dev) x.dev.insert(x.dev.end(), value.begin(), value.end());
             for (size_t c = 0; c < n && (row || out.las); ++c) {
                 float f1 = 0;

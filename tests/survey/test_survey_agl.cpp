@@ -7,11 +7,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/aglfile.h"
-#include "common/dialog_script.h"
 #include "base/savagldlg.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "save_support.h"
@@ -171,15 +172,16 @@ TEST(SurveyAgl, CurveNameHoldingAnAmpersandWritesItsOwnFile) {
 }
 
 // A live survey's samples, a second apart at float minutes from its start:
-// the data file holds each of them, the newest too, whether the first
-// reads a hair below its second (17 s), above it (2 s) or on it (15 s).
+// the data file holds each of them, the newest too, whose index the steps
+// from the first may overshoot by a float step (first at 2 s, 28 samples;
+// at 5 s, 25), or not (17 s and 15 s, 40).
 TEST(SurveyAgl, SamplesOfALiveSurveyAreWrittenToTheNewest) {
     constexpr long long kStart = 1700000007;
-    for (int first : {17, 2, 15}) {
-        SCOPED_TRACE(first);
+    for (const auto [first, n] :
+         {std::pair{2, 28}, std::pair{5, 25}, std::pair{17, 40}, std::pair{15, 40}}) {
+        SCOPED_TRACE(std::to_string(first) + " s, " + std::to_string(n) + " samples");
         const std::string plan = NewPlan("agl-live");
         DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
-        const int n = 40;
         for (int k = 0; k < n; ++k) Put(p, LiveMinutes(kStart, kStart + first + k), float(100 + k));
         testsupport::TempDir dir;
         const AglWrite w = WriteAglCurve(*p, "P", dir.path());

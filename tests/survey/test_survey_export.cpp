@@ -179,6 +179,22 @@ TEST(SurveyExport, RowsOfALiveSurveyAreItsSamples) {
     }
 }
 
+// Rows at the step from a first sample off the centimetre (100.004 m) would
+// reach past a newest sample nearer to it (110.002 m): the last row is the
+// one before, so that every row holds values.
+TEST(SurveyExport, NoRowPastTheNewestSample) {
+    const std::string plan = NewPlan("export-depth-end");
+    DATAFLOAT* gk = NewCurve(plan, "ГК", "глубина");
+    for (int i = 0; i < 20; ++i) Put(gk, 100.004f + float(i) * 0.5f, 1.0f);
+    Put(gk, 110.002f, 1.0f);
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, ""), {}, 50, "КЕБ6", {false, true, false});
+    ASSERT_EQ(x.error, "");
+    const std::vector<std::string> rows = LasRows(x.las);
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows.back(), "109.50 1.000000 ");
+}
+
 TEST(SurveyExport, LasHeaderIsTheTemplateAndIndependentReaderAgrees) {
     TimeSurvey t;
     SurveyExport x =

@@ -864,10 +864,14 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
     auto w = Start(GetParam().family);
     SurveyPollSession* session = w->PollSession();
     auto come = [session] { return session->SamplesApplied() + session->SamplesWaiting(); };
-    auto slowly = [&come](DialogScript::Step step) -> DialogScript::Step {
-        return [&come, step](QDialog& d) {
+    // A dialog answered once another sample has come and the window's thread
+    // has looked for samples since.
+    auto slowly = [&come, session](DialogScript::Step step) -> DialogScript::Step {
+        return [&come, session, step](QDialog& d) {
             const size_t before = come();
             EXPECT_TRUE(QTest::qWaitFor([&] { return come() > before; }, 5000));
+            const size_t looks = session->HandOvers();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
             step(d);
         };
     };
