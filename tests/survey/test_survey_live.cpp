@@ -87,6 +87,19 @@ QString Fixed4(float v) {
     return QString::asprintf("%.4f", double(v));
 }
 
+// The frames of a ВЕРОН DAT file: one for each element of the survey at
+// indices x but the first and the last, each ending with its index.
+void ExpectDatFrames(const std::filesystem::path& file, const std::vector<float>& x) {
+    const std::string bytes = testsupport::ReadFileBytes(file);
+    constexpr size_t kFrame = 232;
+    ASSERT_EQ(bytes.size(), (x.size() - 2) * kFrame);
+    for (size_t k = 0; k + 2 < x.size(); ++k) {
+        float frameX;
+        std::memcpy(&frameX, bytes.data() + k * kFrame + kFrame - 4, 4);
+        EXPECT_EQ(frameX, x[k + 1]) << "frame " << k;
+    }
+}
+
 // Waits (processing events) until the window has applied n samples.
 bool WaitSamples(TREALTIME_SURVEY_TOOL* w, size_t n, int boundMs) {
     return QTest::qWaitFor([&] { return w->PollSession()->SamplesApplied() >= n; }, boundMs);
@@ -508,14 +521,7 @@ TEST_F(LiveSurvey, DatExportWritesTheSamplesOfItsStart) {
             << script.messages.front();
     }
     EXPECT_EQ(held, 2) << "checked in the dialog and while the file was written";
-    const std::string bytes = testsupport::ReadFileBytes(dir / "live.dat");
-    constexpr size_t kFrame = 232;
-    ASSERT_EQ(bytes.size(), (x.size() - 2) * kFrame);
-    for (size_t k = 0; k + 2 < x.size(); ++k) {
-        float frameX;
-        std::memcpy(&frameX, bytes.data() + k * kFrame + kFrame - 4, 4);
-        EXPECT_EQ(frameX, x[k + 1]) << "frame " << k;
-    }
+    ExpectDatFrames(dir / "live.dat", x);
     EXPECT_TRUE(WaitSamples(w.get(), applied + 1, 5000)) << "held samples go in afterwards";
     EXPECT_TRUE(w->TIMER_REDRAW_GRAPH_BOX->isActive());
     EXPECT_EQ(w->UnsavedSamples(), w->SamplesTaken() - taken);
@@ -812,31 +818,19 @@ struct SecondSamples {
     }
 };
 
-// The values of a workbook's sheets, row after row, as text.
-std::vector<std::vector<std::string>> WorkbookRows(const std::filesystem::path& file) {
+// The values of a workbook's sheets, row after row: texts, numbers, null
+// for an empty cell.
+QJsonArray WorkbookRows(const std::filesystem::path& file) {
     constexpr const char* kReader = R"(
 import sys, json, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
-def text(v):
-    if v is None:
-        return ""
-    if isinstance(v, float) and v.is_integer():
-        return str(int(v))
-    return str(v)
-print(json.dumps([[text(v) for v in row]
-                  for ws in wb.worksheets for row in ws.iter_rows(values_only=True)],
-                 ensure_ascii=False))
+print(json.dumps([list(row) for ws in wb.worksheets for row in ws.iter_rows(values_only=True)]))
 )";
     QProcess p;
     p.start("/usr/bin/python3", {"-c", kReader, QString::fromStdString(file.string())});
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    std::vector<std::vector<std::string>> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
-        rows.emplace_back();
-        for (const QJsonValue& v : row.toArray()) rows.back().push_back(v.toString().toStdString());
-    }
-    return rows;
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 struct SaveCase {
@@ -967,32 +961,26 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
 
         // The workbook: its header, then the rows.
         if (excel) {
-            const auto book = WorkbookRows(dir / (name + ".xlsx"));
-            ASSERT_EQ(book.size(), size_t(rows) + 1);
-            const size_t bookSecond = column(book[0], "Время отн., сек");
-            const size_t bookP = column(book[0], "P,МПа"), bookU = column(book[0], "U,В");
-            ASSERT_LT(std::max({bookSecond, bookP, bookU}), book[0].size());
+            const QJsonArray book = WorkbookRows(dir / (name + ".xlsx"));
+            ASSERT_EQ(book.size(), rows + 1);
+            std::vector<std::string> head;
+            for (const QJsonValue& v : book[0].toArray())
+                head.push_back(v.toString().toStdString());
+            const size_t bookSecond = column(head, "Время отн., сек");
+            const size_t bookP = column(head, "P,МПа"), bookU = column(head, "U,В");
+            ASSERT_LT(std::max({bookSecond, bookP, bookU}), head.size());
             for (long long k = 0; k < rows; ++k) {
-                const std::vector<std::string>& r = book[size_t(k) + 1];
+                const QJsonArray r = book[qsizetype(k) + 1].toArray();
                 const std::string where = "workbook row " + std::to_string(k);
-                EXPECT_EQ(r.at(bookSecond), std::to_string(k * step)) << where;
-                p.Expect(double(p.First() + k * step), std::stod(r.at(bookP)), where);
-                u.Expect(double(u.First() + k * step), std::stod(r.at(bookU)), where);
+                EXPECT_EQ(r[qsizetype(bookSecond)].toDouble(-1), double(k * step)) << where;
+                p.Expect(double(p.First() + k * step), r[qsizetype(bookP)].toDouble(), where);
+                u.Expect(double(u.First() + k * step), r[qsizetype(bookU)].toDouble(), where);
             }
         }
 
         // DAT: a frame of each sample but the first and the newest.
-        if (dat) {
-            const std::string bytes = testsupport::ReadFileBytes(dir / ("d" + name + ".dat"));
-            constexpr size_t kFrame = 232;
-            ASSERT_EQ(bytes.size(), (x.size() - 2) * kFrame);
-            for (size_t k = 0; k + 2 < x.size(); ++k) {
-                float frameX;
-                std::memcpy(&frameX, bytes.data() + k * kFrame + kFrame - 4, 4);
-                EXPECT_EQ(frameX, x[k + 1]) << "frame " << k;
-            }
-        }
-        // AGL: the pressure of each second from the first sample to the newest.
+        if (dat) ExpectDatFrames(dir / ("d" + name + ".dat"), x);
+        // AGL: the pressure from the first sample to the newest.
         if (agl) {
             const std::string index =
                 grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl"));
