@@ -184,6 +184,9 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     const bool time = p.kind == kAglTimeKind;
     const double b = time ? p.begin / 60.0 : p.begin;
     const double st = time ? p.step / 60.0 : p.step;
+    // A sample meant for the curve's first or last index may come out a
+    // float step past it, where the curve holds nothing.
+    const float lo = *series.MinIndex(), hi = *series.MaxIndex();
     // The samples go to the file a piece at a time, never all in memory.
     const bool written = grafon::SaveWholeFile(w.dataFile, [&](int fd, const fs::path&) {
         std::string piece;
@@ -191,8 +194,8 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
         int shown = -1;
         for (long long c = 0; c <= p.count; ++c) {
             float v = 0;
-            if (const void* d = series.GetData(static_cast<float>(b + double(c) * st), 1))
-                std::memcpy(&v, d, 4);
+            const float at = std::clamp(static_cast<float>(b + double(c) * st), lo, hi);
+            if (const void* d = series.GetData(at, 1)) std::memcpy(&v, d, 4);
             char le[4];
             std::memcpy(le, &v, 4);
             piece.append(le, 4);

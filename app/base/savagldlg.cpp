@@ -5,6 +5,7 @@
 #include "base/aglfile.h"
 #include "base/ui_rencurvagl.h"
 #include "base/ui_savagldlg.h"
+#include "base/userio.h"
 
 TRENCURVAGL::TRENCURVAGL(QWidget* parent)
     : TModalDialog(parent), ui_(std::make_unique<Ui::TRENCURVAGL>()) {
@@ -27,7 +28,13 @@ TSAVAGLDLG::TSAVAGLDLG(bool editAllowed, QWidget* parent)
     LISTSAVAGL = ui_->LISTSAVAGL;
     OKBtn = ui_->OKBtn;
     CancelBtn = ui_->CancelBtn;
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (!NothingCheckedText.empty() && !AnyChecked()) {
+            ShowWarning(this, NothingCheckedText);
+            return;
+        }
+        accept();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(LISTSAVAGL, &QListWidget::itemDoubleClicked, this, [this] { LISTSAVAGLDblClick(); });
 }
@@ -50,6 +57,12 @@ void TSAVAGLDLG::AddLine(const std::string& text) {
 bool TSAVAGLDLG::Checked(int line) const {
     const QListWidgetItem* item = LISTSAVAGL->item(line);
     return item && item->checkState() == Qt::Checked;
+}
+
+bool TSAVAGLDLG::AnyChecked() const {
+    for (int i = 0; i < LISTSAVAGL->count(); ++i)
+        if (Checked(i)) return true;
+    return false;
 }
 
 std::string TSAVAGLDLG::LineText(int line) const {

@@ -56,12 +56,16 @@ class TSAVAGLDLG : public TModalDialog {
     uint8_t EditAllowed = 1;
     // The curve of each line, by line number.
     std::vector<DATA*> ListedCurves;
+    // Said when "Продолжить" is pressed with no line ticked, the list then
+    // staying open; empty (as created): the list closes whatever is ticked.
+    std::string NothingCheckedText;
 
     // Adds an unchecked line with its curve.
     void AddCurve(DATA* curve, const std::string& text);
     // Adds an unchecked line (ListedCurves gets a null entry).
     void AddLine(const std::string& text);
     bool Checked(int line) const;
+    bool AnyChecked() const;
     std::string LineText(int line) const;
 
     void LISTSAVAGLDblClick();
@@ -69,6 +73,10 @@ class TSAVAGLDLG : public TModalDialog {
   private:
     std::unique_ptr<Ui::TSAVAGLDLG> ui_;
 };
+
+// What an AGL export says to a list closed with no curve ticked.
+inline constexpr const char* kNoAglCurveChecked =
+    "Не отмечено ни одной кривой: отметьте кривые, которые нужно записать в AGL";
 
 // The words of a line split at runs of blanks.
 std::vector<std::string> SplitAglLine(const std::string& line);

@@ -137,6 +137,24 @@ LINK* SurveyLabelList(const std::vector<DATA*>& list) {
     return labels;
 }
 
+SurveySpan SurveySampledSpan(const std::vector<DATA*>& list) {
+    SurveySpan span;
+    if (list.empty()) return span;
+    DATA& ref = *list.front();
+    const bool time = IsTimeKind(IndexKindOf(ref));
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (DATA* s : list) {
+        if (IsTimeSeries(*s) || IsTimeKind(IndexKindOf(*s)) != time || s->NumbElements() < 2)
+            continue;
+        low = std::min(low, double(*s->MinIndex()));
+        high = std::max(high, double(*s->MaxIndex()));
+    }
+    span.sampled = low <= high;
+    span.begin = span.sampled ? low : *ref.MinIndex();
+    span.end = span.sampled ? high : *ref.MaxIndex();
+    return span;
+}
+
 std::vector<SurveyInterval> SurveySaveIntervals(LINK* labels) {
     std::vector<SurveyInterval> out;
     const unsigned long records = labels ? labels->NumbElements() : 0;
@@ -179,50 +197,38 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         x.error = "Нет данных для сохранения";
         return x;
     }
-    // The range where the curves hold samples. A live survey's time series
-    // keeps only its first sample and the end of the time axis, which lies
-    // before or past the newest sample as the axis is stretched: rows past
-    // it would hold nothing but gaps, and samples beyond it would be lost.
-    // So the sampled curves give the range where there are any; the time
-    // series alone only when nothing else holds samples.
-    double low = HUGE_VAL, high = -HUGE_VAL;
-    for (DATA* s : list) {
-        if (IsTimeSeries(*s) || IsTimeKind(IndexKindOf(*s)) != time || s->NumbElements() < 2)
-            continue;
-        low = std::min(low, double(*s->MinIndex()));
-        high = std::max(high, double(*s->MaxIndex()));
-    }
-    const bool sampled = low <= high;
-    if (!sampled) {
-        low = *ref.MinIndex();
-        high = *ref.MaxIndex();
-    }
+    const SurveySpan span = SurveySampledSpan(list);
     double begin = interval.begin, end = interval.end;
     if (interval.whole) {
-        begin = sampled ? low : ref.GetIndex(1UL, 1);
-        end = sampled ? high : ref.GetIndex(count - 1, 1);
+        begin = span.sampled ? span.begin : ref.GetIndex(1UL, 1);
+        end = span.sampled ? span.end : ref.GetIndex(count - 1, 1);
     }
-    begin = std::max(begin, low);
-    end = std::min(end, high);
+    begin = std::max(begin, span.begin);
+    end = std::min(end, span.end);
     const double f = time ? 60.0 : 100.0;
     if (!std::isfinite(begin * f) || !std::isfinite(end * f) || end < begin ||
         std::fabs(end * f) > 9e15 || std::fabs(begin * f) > 9e15) {
         x.error = "Интервал не содержит данных";
         return x;
     }
-    const long long B = static_cast<long long>(std::trunc(begin * f));
     // Indices are float minutes or metres: a sample on a whole second or
-    // centimetre may read a hair below it, and would be left out.
+    // centimetre may read a hair off it. Such a begin is taken for the whole
+    // second, so that the rows stand on the samples; an end a hair below it
+    // keeps its sample.
     constexpr double kIndexSpare = 1e-3;
-    const long long E = static_cast<long long>(std::trunc(end * f + kIndexSpare));
-    x.end = double(B + (E - B) / step * step);
     x.begin = begin * f;
+    if (std::fabs(x.begin - std::round(x.begin)) < kIndexSpare) x.begin = std::round(x.begin);
+    const long long B = static_cast<long long>(std::trunc(x.begin));
+    const double last = end * f + kIndexSpare;
+    const long long E = static_cast<long long>(std::trunc(last));
+    x.end = double(B + (E - B) / step * step);
 
     // The rows the loop below writes, counted first so that a range no
-    // spreadsheet can take is refused before anything is sampled.
+    // spreadsheet can take is refused before anything is sampled. None lies
+    // past the end, where the curves hold nothing.
     auto written = [&](double s) {
         const long long t = static_cast<long long>(std::trunc(s));
-        return double(FloorDiv(t, step) * step) <= x.end;
+        return double(FloorDiv(t, step) * step) <= x.end && s <= last;
     };
     size_t rows = 0;
     if (x.end >= x.begin) rows = size_t((x.end - x.begin) / double(step)) + 2;
@@ -351,11 +357,13 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
     }
     if (out.dev) PutU32(x.dev, sizeField, uint32_t(x.dev.size() - sizeField - 4));
     if (out.las) {
+        // Each row begins with its line end, after the header's "~A"; the
+        // last one gets its own too, so that it reads as a whole line.
         const double start = time ? 0.0 : x.begin / 100.0;
         x.las = grafon::ToCp1251(FormatLasHeader(time ? "S" : "M", start, lastIndex,
                                                  time ? double(step) : double(step) / 100.0,
                                                  nullValue, curveLines)) +
-                grafon::ToCp1251(lasRows);
+                grafon::ToCp1251(lasRows) + "\r\n";
     }
     return x;
 }

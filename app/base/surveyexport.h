@@ -48,6 +48,19 @@ struct SurveyInterval {
     float begin = 0;
     float end = 0;
 };
+// Where the curves of the list hold samples, in index units (minutes or
+// metres), of the index kind of the first series. A live survey's time
+// series keeps only its first sample and the end of the time axis, which
+// lies before or past the newest sample as the axis is stretched: so the
+// sampled curves give the range; the first series alone (from its record 1
+// to its last) only when nothing else holds samples.
+struct SurveySpan {
+    bool sampled = false;  // found on the sampled curves
+    double begin = 0;
+    double end = 0;
+};
+SurveySpan SurveySampledSpan(const std::vector<DATA*>& list);
+
 // Pairs (1,2), (3,4), ... of the interval labels of the list (an odd last
 // label is ignored, a pair of which either is not an interval label is
 // skipped); the whole survey when the list has no labels.
@@ -80,7 +93,10 @@ struct SurveyExport {
 
 // Samples every series of the list at step (seconds for time, centimetres
 // for depth) over the interval, the first series giving the index kind and
-// bounding the range. progress gets 0..100.
+// bounding the range. The rows lie where the curves hold samples, never past
+// the newest; a begin a float hair off a whole second or centimetre is
+// taken for it, so that a survey sampled on whole seconds gives rows of its
+// own samples. progress gets 0..100.
 SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInterval& interval,
                                long step, const std::string& deviceModel,
                                const SurveyOutputs& outputs,

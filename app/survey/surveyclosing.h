@@ -1,7 +1,9 @@
 #pragma once
 // Closing a live survey throws its samples away: the window asks first when
-// some of them are not saved. A sample is saved once a save or export that
-// wrote a file has read the survey after the sample came; a window that took
+// some of them are not saved. A sample is saved once a save or export has
+// written the whole survey as it stood after the sample came: every curve
+// that format takes, over every sample. An export of some of the curves, or
+// of marked stretches that leave samples out, saves none. A window that took
 // no live sample (a survey read from memory or a file, an instrument that
 // never answered) has nothing to lose.
 

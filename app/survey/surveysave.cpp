@@ -80,10 +80,11 @@ class SaveRunning {
     QPointer<QToolButton> button_;
 };
 
-// The moment a save reads a live survey at: from the collection of its
-// series until the save has read them, the samples that arrive wait and so
-// does the redraw tick (which moves the time series' newest point), while
-// the progress window keeps the events flowing.
+// The moment a save reads a live survey at: from the click until its last
+// file is written, through its dialogs and the workers that write, the
+// samples that arrive wait and so does the redraw tick (which moves the time
+// series' newest point), while the dialogs and the progress window keep the
+// events flowing.
 class SurveyMoment {
   public:
     explicit SurveyMoment(SurveyWindowParts& w)
@@ -96,7 +97,7 @@ class SurveyMoment {
     }
     SurveyMoment(const SurveyMoment&) = delete;
     SurveyMoment& operator=(const SurveyMoment&) = delete;
-    // A file was written of what the survey held at this moment.
+    // The whole survey as it stood at this moment was written.
     void Saved() const { w_.MarkSavedThrough(taken_); }
 
   private:
@@ -164,33 +165,28 @@ std::string WithExtensionUnlessContained(const std::string& path, const char* ex
     return path.find(ext) == std::string::npos ? path + ext : path;
 }
 
-}  // namespace
-
-void SaveSurveyClick(SurveyWindowParts& w) {
-    if (SaveRunning::Now(w)) return;
-    const bool any = w.SAVE2DAT->isChecked() || w.SAVE2AGL->isChecked() ||
-                     w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() ||
-                     w.SAVETOEXCEL->isChecked();
-    if (!any) {
-        ShowWarning(w.Widget(), kNoFormatChosen);
-        return;
+// Whether the stretches written, each from its first to its last position,
+// leave no gap between from and to.
+bool CoverAll(std::vector<std::pair<double, double>> written, double from, double to) {
+    std::sort(written.begin(), written.end());
+    double reach = from;
+    for (const auto& [first, last] : written) {
+        if (first > reach) return false;
+        reach = std::max(reach, last);
     }
-    const SaveRunning running(w);
-    if (w.SAVE2DAT->isChecked()) ExportSurveyDat(w);
-    if (w.SAVE2AGL->isChecked()) ExportSurveyAgl(w);
-    if (w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() || w.SAVETOEXCEL->isChecked())
-        SaveSurveyFiles(w);
+    return reach >= to;
 }
 
-void ExportSurveyDat(SurveyWindowParts& w) {
-    // The range is taken here and the dialogs write it on a worker while the
-    // events flow: the survey stays as it is until the last of them is done.
-    const SurveyMoment moment(w);
+// The parts of a save, run while the click's moment holds the survey still.
+// Each tells whether what it wrote is the whole survey: every curve it
+// writes, over the whole range it writes of the survey.
+
+bool ExportSurveyDat(SurveyWindowParts& w) {
     DATAFLOAT* s = TimeOrDepthSeries(w.PlotPlanName());
     OBJ* root = GetHeadObj();
     if (!s || !root) {
         ShowWarning(w.Widget(), "В окне нет кривой глубины или времени: файл DAT не записан");
-        return;
+        return false;
     }
     LINK* labels = s->LinkCurrent();
     if (labels) labels->Sorting(nullptr);
@@ -219,11 +215,14 @@ void ExportSurveyDat(SurveyWindowParts& w) {
     const unsigned long records = labels ? labels->NumbElements() : 0;
     std::string name = RecordNameFor(w, w.WindowDeviceNumber());
     std::replace(name.begin(), name.end(), ':', '_');
-    bool wrote = false;
+    // The first element of the whole range, and the one it stops at.
+    const uint32_t wholeFirst = RecordAt(*axis, low) + 1;
+    const uint32_t wholeStop = RecordAt(*axis, high);
+    std::vector<std::pair<double, double>> written;
     for (unsigned long j = 1; j + 1 < records || j == 1; ++j) {
         // The first element written, and the one the export stops at.
-        uint32_t first = RecordAt(*axis, low) + 1;
-        uint32_t stop = RecordAt(*axis, high);
+        uint32_t first = wholeFirst;
+        uint32_t stop = wholeStop;
         if (records >= 3) {
             LABELINTERV* a = IntervalLabel(labels, j);
             LABELINTERV* b = IntervalLabel(labels, j + 1);
@@ -232,26 +231,27 @@ void ExportSurveyDat(SurveyWindowParts& w) {
                 stop = RecordAt(*axis, std::min(b->Second, *axis->MaxIndex()));
             }
         }
-        wrote |= ExportDatThroughDialog(nullptr, {.model = w.SurveyModel(),
-                                                  .recordName = name,
-                                                  .plotPlan = w.PlotPlanName(),
-                                                  .decayPlan = w.DecayPlanName(),
-                                                  .firstElement = first,
-                                                  .stopElement = stop,
-                                                  .indexCurve = axis});
+        if (ExportDatThroughDialog(nullptr, {.model = w.SurveyModel(),
+                                             .recordName = name,
+                                             .plotPlan = w.PlotPlanName(),
+                                             .decayPlan = w.DecayPlanName(),
+                                             .firstElement = first,
+                                             .stopElement = stop,
+                                             .indexCurve = axis}))
+            written.emplace_back(first, stop);
     }
-    if (wrote) moment.Saved();
+    return !written.empty() && CoverAll(written, wholeFirst, wholeStop);
 }
 
-void ExportSurveyAgl(SurveyWindowParts& w) {
+bool ExportSurveyAgl(SurveyWindowParts& w) {
     const std::vector<AglCandidate> candidates = AglCandidates(w.PlotPlanName());
     TSAVAGLDLG dialog(true, nullptr);
+    dialog.NothingCheckedText = kNoAglCurveChecked;
     for (const AglCandidate& c : candidates) dialog.AddLine(c.line);
-    if (dialog.ShowModal() != kModalOk) return;
+    if (dialog.ShowModal() != kModalOk) return false;
 
     // The curves are looked up again: the dialog ran an event loop, in which
-    // a curve may have gone. They are read at that moment.
-    std::optional<SurveyMoment> moment(std::in_place, w);
+    // a curve may have gone.
     const std::vector<AglCandidate> now = AglCandidates(w.PlotPlanName());
     std::vector<std::string> problems;
     // What to write is taken from the dialog here; the files are written on
@@ -287,17 +287,17 @@ void ExportSurveyAgl(SurveyWindowParts& w) {
                 written.push_back(r.dataFile.filename().string());
         }
     });
-    if (!written.empty()) moment->Saved();
-    moment.reset();
     std::string text = AglWrittenText(folder, written);
     for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
     if (!problems.empty())
         ShowWarning(w.Widget(), text);
     else if (!text.empty())
         Io().message(w.Widget(), "Экспорт в AGL", text, MessageKind::Information);
+    // The curves left unticked are not in the files.
+    return !written.empty() && written.size() == candidates.size();
 }
 
-void SaveSurveyFiles(SurveyWindowParts& w) {
+bool SaveSurveyFiles(SurveyWindowParts& w) {
     QTableWidget* values = w.ValueListEditor;
     for (int r = 0; r < values->rowCount(); ++r) {
         const QTableWidgetItem* key = values->item(r, 0);
@@ -314,26 +314,30 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
     const long step = stepText.toLong(&stepOk);
     if (!stepOk) {
         ShowError(w.Widget(), "Шаг должен быть целым числом");
-        return;
+        return false;
     }
     if (step <= 0) {
         ShowError(w.Widget(), "Шаг сохранения должен быть больше нуля");
-        return;
+        return false;
     }
     if (list.empty()) {
         ShowWarning(w.Widget(), "Нет кривых для сохранения");
-        return;
+        return false;
     }
     const std::vector<SurveyInterval> intervals = SurveySaveIntervals(SurveyLabelList(list));
     SurveyOutputs outputs;
     outputs.dev = w.SAVE2DEV->isChecked();
     outputs.las = w.SAVE2LAS->isChecked();
     outputs.excel = w.SAVETOEXCEL->isChecked();
+    // Where the survey holds samples, and the stretches of it written.
+    const SurveySpan span = SurveySampledSpan(list);
+    std::vector<std::pair<double, double>> saved;
+    auto whole = [&] { return !saved.empty() && CoverAll(saved, span.begin, span.end); };
 
     for (const SurveyInterval& interval : intervals) {
         const RecordPlace place = ChooseRecordPlace(
             nullptr, RecordNameFor(w, w.WindowDeviceNumber()), w.SourceArea(), w.SourceBorehole());
-        if (!place.chosen) return;
+        if (!place.chosen) return whole();
         if (place.path.empty()) continue;
         std::string path = place.path;
         const std::string stat = "filestat&";
@@ -355,12 +359,9 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
             continue;
 
         // The series are collected again, the dialog having run an event
-        // loop, and read at that moment.
+        // loop.
         SurveyExport x;
-        uint64_t readAt = 0;
         {
-            const SurveyMoment moment(w);
-            readAt = w.SamplesTaken();
             const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
             SaveProgress progress(w.Widget());
             progress.Run([&](WindowChannel& channel) {
@@ -395,7 +396,9 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
             else
                 problems.push_back("Не удалось записать файл " + excelFile.string());
         }
-        if (!written.empty()) w.MarkSavedThrough(readAt);
+        if (!written.empty())
+            saved.emplace_back(interval.whole ? span.begin : interval.begin,
+                               interval.whole ? span.end : interval.end);
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
@@ -408,4 +411,28 @@ void SaveSurveyFiles(SurveyWindowParts& w) {
     }
     w.Plot().SetMode(kPlanRelayout);
     w.Paint();
+    return whole();
+}
+
+}  // namespace
+
+void SaveSurveyClick(SurveyWindowParts& w) {
+    if (SaveRunning::Now(w)) return;
+    const bool any = w.SAVE2DAT->isChecked() || w.SAVE2AGL->isChecked() ||
+                     w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() ||
+                     w.SAVETOEXCEL->isChecked();
+    if (!any) {
+        ShowWarning(w.Widget(), kNoFormatChosen);
+        return;
+    }
+    const SaveRunning running(w);
+    // Every format of one click is written of the survey at the click,
+    // however long its dialogs stay open.
+    const SurveyMoment moment(w);
+    bool whole = false;
+    if (w.SAVE2DAT->isChecked()) whole |= ExportSurveyDat(w);
+    if (w.SAVE2AGL->isChecked()) whole |= ExportSurveyAgl(w);
+    if (w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() || w.SAVETOEXCEL->isChecked())
+        whole |= SaveSurveyFiles(w);
+    if (whole) moment.Saved();
 }

@@ -141,6 +141,7 @@ void ExportAgl(CurveViewer& v) {
     const ViewerSaveOptions& o = v.Options().save;
     const AglWriteOptions aglOptions{.step = o.aglStep, .nameClock = o.aglNameClock};
     TSAVAGLDLG list(true);
+    list.NothingCheckedText = kNoAglCurveChecked;
     for (const AglCandidate& c : ListedCandidates(v)) list.AddCurve(c.series, c.line);
     if (list.ShowModal() != kModalOk) return;
     struct Job {

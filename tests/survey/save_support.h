@@ -45,6 +45,14 @@ inline void Put(DATA* s, float x, float v) {
     s->SetData(&v, x);
 }
 
+// The index a live survey started at the clock startSeconds gives its
+// sample of the clock t: float minutes from the start, which read a hair
+// off the whole second for most t.
+inline float LiveMinutes(long long startSeconds, long long t) {
+    return float(static_cast<long double>(t) / 60.0L -
+                 static_cast<long double>(startSeconds) / 60.0L);
+}
+
 // An interval label at x on the series.
 inline void Mark(DATA* s, float x) {
     Make_LabX("", s, 0xFF, 1, 1, x, 3, "", nullptr, 0, 0.0f);

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/aglfile.h"
-#include "common/dialog_script.h"
 #include "base/savagldlg.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "save_support.h"
@@ -168,4 +169,29 @@ TEST(SurveyAgl, CurveNameHoldingAnAmpersandWritesItsOwnFile) {
     EXPECT_EQ(testsupport::ReadFileBytes(w.dataFile).size(), 21u * 4);
     EXPECT_EQ(grafon::FromCp1251(testsupport::ReadFileBytes(dir / "agl")), w.indexLine);
     EXPECT_EQ(w.indexLine.substr(0, 6), "agl&1 ");
+}
+
+// A live survey's samples, a second apart at float minutes from its start:
+// the data file holds each of them, the newest too, whose index the steps
+// from the first may overshoot by a float step (first at 2 s, 28 samples;
+// at 5 s, 25), or not (17 s and 15 s, 40).
+TEST(SurveyAgl, SamplesOfALiveSurveyAreWrittenToTheNewest) {
+    constexpr long long kStart = 1700000007;
+    for (const auto [first, n] :
+         {std::pair{2, 28}, std::pair{5, 25}, std::pair{17, 40}, std::pair{15, 40}}) {
+        SCOPED_TRACE(std::to_string(first) + " s, " + std::to_string(n) + " samples");
+        const std::string plan = NewPlan("agl-live");
+        DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+        for (int k = 0; k < n; ++k) Put(p, LiveMinutes(kStart, kStart + first + k), float(100 + k));
+        testsupport::TempDir dir;
+        const AglWrite w = WriteAglCurve(*p, "P", dir.path());
+        ASSERT_EQ(w.error, "");
+        const std::string bytes = testsupport::ReadFileBytes(w.dataFile);
+        ASSERT_EQ(bytes.size(), size_t(n) * 4);
+        for (int k = 0; k < n; ++k) {
+            float v = 0;
+            std::memcpy(&v, bytes.data() + 4 * k, 4);
+            EXPECT_FLOAT_EQ(v, float(100 + k)) << "sample " << k;
+        }
+    }
 }

@@ -55,12 +55,22 @@ struct TimeSurvey {
     }
 };
 
+// A value as the LAS rows and the table cells write it.
+std::string FixedText(float v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f ", double(v));
+    return text;
+}
+
+// The rows after "~A", each begun by its line end; the file's last line
+// end begins none.
 std::vector<std::string> LasRows(const std::string& las) {
     std::vector<std::string> rows;
     const size_t a = las.find("~A");
     std::string body = las.substr(a + 2);
     for (size_t at = 0; (at = body.find("\r\n", at)) != std::string::npos;) {
         at += 2;
+        if (at == body.size()) break;
         const size_t next = body.find("\r\n", at);
         rows.push_back(body.substr(at, next == std::string::npos ? std::string::npos : next - at));
     }
@@ -86,7 +96,7 @@ TEST(SurveyExport, TimeSurveyOf88RowsInAllThreeOutputs) {
     EXPECT_EQ(rows.back().substr(0, 4), "870 ");
     EXPECT_NE(x.las.find("  STOP.S                  870.00        :   STOP\r\n"),
               std::string::npos);
-    EXPECT_EQ(x.las.substr(x.las.size() - 1), " ") << "no line end after the last value";
+    EXPECT_EQ(x.las.substr(x.las.size() - 3), " \r\n") << "a line end after the last value";
     // The sample of row k is taken at 125.4 + 10 (k - 1) s (P,МПа, first
     // in the list, holds twice the second).
     float first = 0, last = 0;
@@ -121,6 +131,68 @@ TEST(SurveyExport, TimeSurveyOf88RowsInAllThreeOutputs) {
     EXPECT_EQ(x.table[0], (std::vector<std::string>{"Время", "Время, сек", "P,МПа", "U,В"}));
     EXPECT_EQ(x.table[2][0], "0000:00:00:10");
     EXPECT_EQ(x.table[2][1], "10");
+}
+
+// A live survey takes a sample a second, at float minutes from its start
+// that read a hair below the whole second (first sample at 17 s), above it
+// (2 s) or on it (15 s); its time series keeps the first sample and the end
+// of the axis, past the newest. At every step the rows are its own samples
+// from the first to the newest, each at its clock time: none past the
+// newest, where no curve holds a value, none between two samples.
+TEST(SurveyExport, RowsOfALiveSurveyAreItsSamples) {
+    constexpr long long kStart = 1700000007;
+    const long double startMinutes = static_cast<long double>(kStart) / 60.0L;
+    const int n = 33;  // samples 0 .. 32 s after the first
+    for (int first : {17, 2, 15}) {
+        for (long step : {1L, 10L}) {
+            SCOPED_TRACE(std::to_string(first) + " s, step " + std::to_string(step));
+            const std::string plan = NewPlan("export-live");
+            DATAFLOAT* time = NewCurve(plan, "Время", "время");
+            DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+            for (DATAFLOAT* c : {time, p}) c->SetStartIndex(startMinutes);
+            auto at = [&](int k) { return LiveMinutes(kStart, kStart + first + k); };
+            for (int k = 0; k < n; ++k) Put(p, at(k), float(100 + k));
+            Put(time, at(0), at(0));
+            Put(time, at(n - 1) + 0.5f, at(n - 1));
+            SurveyExport x =
+                BuildSurveyExport(SurveySaveList(plan, ""), {}, step, "КЕБ6", {true, true, true});
+            ASSERT_EQ(x.error, "");
+            const size_t rows = size_t((n - 1) / step) + 1;
+            ASSERT_EQ(x.rows, rows);
+
+            const std::vector<std::string> las = LasRows(x.las);
+            ASSERT_EQ(las.size(), rows);
+            EXPECT_EQ(x.las.substr(x.las.size() - 2), "\r\n");
+            const size_t devRows = x.dev.size() - rows * 8;
+            ASSERT_EQ(x.table.size(), rows + 1);
+            for (size_t k = 0; k < rows; ++k) {
+                const long long second = static_cast<long long>(k) * step;
+                const float value = float(100 + second);
+                EXPECT_EQ(las[k], std::to_string(second) + " " + FixedText(value)) << "row " << k;
+                EXPECT_EQ(int32_t(U32(x.dev, devRows + 8 * k)), kStart + first + second)
+                    << "row " << k;
+                EXPECT_EQ(F32(x.dev, devRows + 8 * k + 4), value) << "row " << k;
+                EXPECT_EQ(x.table[k + 1][3], std::to_string(second)) << "row " << k;
+                EXPECT_EQ(x.table[k + 1][4], FixedText(value)) << "row " << k;
+            }
+        }
+    }
+}
+
+// Rows at the step from a first sample off the centimetre (100.004 m) would
+// reach past a newest sample nearer to it (110.002 m): the last row is the
+// one before, so that every row holds values.
+TEST(SurveyExport, NoRowPastTheNewestSample) {
+    const std::string plan = NewPlan("export-depth-end");
+    DATAFLOAT* gk = NewCurve(plan, "ГК", "глубина");
+    for (int i = 0; i < 20; ++i) Put(gk, 100.004f + float(i) * 0.5f, 1.0f);
+    Put(gk, 110.002f, 1.0f);
+    SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, ""), {}, 50, "КЕБ6", {false, true, false});
+    ASSERT_EQ(x.error, "");
+    const std::vector<std::string> rows = LasRows(x.las);
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows.back(), "109.50 1.000000 ");
 }
 
 TEST(SurveyExport, LasHeaderIsTheTemplateAndIndependentReaderAgrees) {

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListWidget>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -16,17 +20,23 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/globals.h"
+#include "base/lasfile.h"
 #include "base/pressurecurves.h"
+#include "base/recordfileread.h"
+#include "base/savagldlg.h"
+#include "base/surveyfilerows.h"
 #include "base/userio.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/memory_images.h"
 #include "devsim/models_live.h"
+#include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "link/calibrationread.h"
@@ -75,6 +85,19 @@ QString Row(QTableWidget* list, const QString& key) {
 
 QString Fixed4(float v) {
     return QString::asprintf("%.4f", double(v));
+}
+
+// The frames of a ВЕРОН DAT file: one for each element of the survey at
+// indices x but the first and the last, each ending with its index.
+void ExpectDatFrames(const std::filesystem::path& file, const std::vector<float>& x) {
+    const std::string bytes = testsupport::ReadFileBytes(file);
+    constexpr size_t kFrame = 232;
+    ASSERT_EQ(bytes.size(), (x.size() - 2) * kFrame);
+    for (size_t k = 0; k + 2 < x.size(); ++k) {
+        float frameX;
+        std::memcpy(&frameX, bytes.data() + k * kFrame + kFrame - 4, 4);
+        EXPECT_EQ(frameX, x[k + 1]) << "frame " << k;
+    }
 }
 
 // Waits (processing events) until the window has applied n samples.
@@ -498,14 +521,7 @@ TEST_F(LiveSurvey, DatExportWritesTheSamplesOfItsStart) {
             << script.messages.front();
     }
     EXPECT_EQ(held, 2) << "checked in the dialog and while the file was written";
-    const std::string bytes = testsupport::ReadFileBytes(dir / "live.dat");
-    constexpr size_t kFrame = 232;
-    ASSERT_EQ(bytes.size(), (x.size() - 2) * kFrame);
-    for (size_t k = 0; k + 2 < x.size(); ++k) {
-        float frameX;
-        std::memcpy(&frameX, bytes.data() + k * kFrame + kFrame - 4, 4);
-        EXPECT_EQ(frameX, x[k + 1]) << "frame " << k;
-    }
+    ExpectDatFrames(dir / "live.dat", x);
     EXPECT_TRUE(WaitSamples(w.get(), applied + 1, 5000)) << "held samples go in afterwards";
     EXPECT_TRUE(w->TIMER_REDRAW_GRAPH_BOX->isActive());
     EXPECT_EQ(w->UnsavedSamples(), w->SamplesTaken() - taken);
@@ -780,5 +796,235 @@ TEST(SurveyTables, VeronPressureAcrossTheCurves) {
     EXPECT_FALSE(VeronPressure(tables, 1500, 50)) << "one curve and a code above it";
     EXPECT_FLOAT_EQ(*VeronPressure(tables, 1000, 50), 5);
 }
+
+// The samples of a curve at the moment of a click: its value at each second
+// of its index.
+struct SecondSamples {
+    std::map<long long, float> at;
+    explicit SecondSamples(DATAFLOAT* c) {
+        for (unsigned long i = 1; i < c->NumbElements(); ++i)
+            at[std::llround(double(c->GetIndex(i, 1)) * 60)] =
+                DATAFLOAT::ReadValue(c->GetData(i, 1));
+    }
+    long long First() const { return at.begin()->first; }
+    long long Last() const { return at.rbegin()->first; }
+    // What a file wrote for second s of the index: the sample there, or,
+    // between two samples (an AGL step below a second, a second the poll
+    // skipped on a busy machine), a value between them.
+    void Expect(double s, double got, const std::string& where) const {
+        ASSERT_GE(s, double(First()) - 1e-3) << where;
+        ASSERT_LE(s, double(Last()) + 1e-3) << where;
+        const long long whole = std::llround(s);
+        const auto on = at.find(whole);
+        if (std::fabs(s - double(whole)) < 1e-3 && on != at.end()) {
+            EXPECT_NEAR(got, on->second, 1e-5 * (1 + std::fabs(on->second))) << where;
+            return;
+        }
+        const auto next = at.lower_bound(static_cast<long long>(std::ceil(s)));
+        ASSERT_TRUE(next != at.end() && next != at.begin()) << where;
+        const float a = std::prev(next)->second, b = next->second;
+        EXPECT_GE(got, std::min(a, b) - 1e-5) << where;
+        EXPECT_LE(got, std::max(a, b) + 1e-5) << where;
+    }
+};
+
+// The values of a workbook's sheets, row after row: texts, numbers, null
+// for an empty cell.
+QJsonArray WorkbookRows(const std::filesystem::path& file) {
+    constexpr const char* kReader = R"(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps([list(row) for ws in wb.worksheets for row in ws.iter_rows(values_only=True)]))
+)";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", kReader, QString::fromStdString(file.string())});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+struct SaveCase {
+    const char* model;
+    SurveyFamily family;
+};
+
+class LiveSurveySave : public LiveSurvey, public ::testing::WithParamInterface<SaveCase> {};
+
+// One click saves the survey as it was at the click in every format its
+// window offers, however long the dialogs stay open: each of them is
+// answered only once another sample has come. At "Шаг" 1 the LAS, the
+// survey data file and the workbook hold a row for each second from the
+// first sample to the newest, none past it, at 10 one for every tenth; the
+// DAT file holds the frames of the samples, the AGL file the pressure from
+// the first sample to the newest; every file read back gives the samples of
+// the click.
+TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
+    namespace fs = std::filesystem;
+    SimulatedPort port(devsim::MakeLiveModel(GetParam().model));
+    TempData temp;
+    const fs::path& dir = temp.dir.path();
+    // ВЕРОН's pressure comes through its tables.
+    SurveyCalibrationRead = [](TREALTIME_SURVEY_TOOL& t) { MakeVeronTables(t, 0); };
+    auto w = Start(GetParam().family);
+    SurveyPollSession* session = w->PollSession();
+    auto come = [session] { return session->SamplesApplied() + session->SamplesWaiting(); };
+    // A dialog answered once another sample has come and the window's thread
+    // has looked for samples since.
+    auto slowly = [&come, session](DialogScript::Step step) -> DialogScript::Step {
+        return [&come, session, step](QDialog& d) {
+            const size_t before = come();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return come() > before; }, 5000));
+            const size_t looks = session->HandOvers();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return session->HandOvers() > looks; }, 5000));
+            step(d);
+        };
+    };
+    const bool dat = w->SAVE2DAT->isVisibleTo(w.get());
+    const bool agl = w->SAVE2AGL->isVisibleTo(w.get());
+    const bool las = w->SAVE2LAS->isVisibleTo(w.get());
+    const bool excel = w->SAVETOEXCEL->isVisibleTo(w.get());
+    ASSERT_TRUE(w->SAVE2DEV->isVisibleTo(w.get()));
+    for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT})
+        b->setChecked(b->isVisibleTo(w.get()));
+    for (const long step : {1L, 10L}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_TRUE(WaitSamples(w.get(), step == 1 ? 3 : 12, 30000));
+        w->STEPSAVE->setText(QString::number(step));
+        const std::string name = "s" + std::to_string(step);
+        std::vector<DialogScript::Step> steps;
+        if (dat) steps.push_back(slowly(ChooseFile(dir / ("d" + name))));
+        if (agl)
+            steps.push_back(slowly([](QDialog& d) {
+                auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+                ASSERT_NE(list, nullptr);
+                for (int i = 0; i < list->count(); ++i)
+                    if (SplitAglLine(list->item(i)->text().toStdString()).at(0) == "P,МПа")
+                        list->item(i)->setCheckState(Qt::Checked);
+                Click(d, "OKBtn");
+            }));
+        steps.push_back(slowly(ChooseFile(dir / name)));
+
+        // The samples of the click.
+        const SecondSamples p(Curve(w.get(), "P,МПа"));
+        const SecondSamples u(Curve(w.get(), "U,В"));
+        const std::vector<float> x = Indices(Curve(w.get(), "U,В"));
+        ASSERT_GE(p.at.size(), 3u);
+        ASSERT_EQ(u.at.size(), p.at.size());
+        const long double start = Curve(w.get(), "P,МПа")->GetStartIndex();
+        const uint64_t taken = w->SamplesTaken();
+        {
+            DialogScript script(steps);
+            Io().openWithDesktop = [](const fs::path&) { return true; };
+            w->SAVEDATA->click();
+        }
+        EXPECT_EQ(w->UnsavedSamples(), w->SamplesTaken() - taken);
+        const long long rows = (p.Last() - p.First()) / step + 1;
+        const auto column = [](const std::vector<std::string>& names, const char* n) {
+            return size_t(std::find(names.begin(), names.end(), n) - names.begin());
+        };
+
+        // LAS: the seconds from the first sample, a line end after the last.
+        if (las) {
+            const std::string lasText = testsupport::ReadFileBytes(dir / (name + ".las"));
+            EXPECT_EQ(lasText.substr(lasText.size() - 2), "\r\n");
+            const LasLog log = ReadLasFile(dir / (name + ".las"));
+            ASSERT_EQ(log.error, "");
+            ASSERT_EQ(log.rows.size(), size_t(rows));
+            const size_t lasP = column(log.curves, "P,МПа"), lasU = column(log.curves, "U,В");
+            ASSERT_LT(std::max(lasP, lasU), log.curves.size());
+            for (long long k = 0; k < rows; ++k) {
+                const std::vector<double>& r = log.rows[size_t(k)];
+                const std::string where = "LAS row " + std::to_string(k);
+                EXPECT_EQ(r[0], double(k * step)) << where;
+                p.Expect(double(p.First() + k * step), r[lasP], where);
+                u.Expect(double(u.First() + k * step), r[lasU], where);
+            }
+        }
+
+        // The survey data file: the clock time of each sample.
+        const std::string devBytes = testsupport::ReadFileBytes(dir / (name + ".dev"));
+        const RecordFileParse dev = ParseRecordFile3(
+            std::span(reinterpret_cast<const uint8_t*>(devBytes.data()), devBytes.size()));
+        ASSERT_EQ(dev.status, RecordFileParse::Status::Read) << dev.error;
+        const SurveyFileLayout layout =
+            SurveyFileLayoutOf(dev.content.names, dev.content.deviceType);
+        ASSERT_EQ(dev.content.rows.size(), size_t(rows) * layout.rowBytes);
+        size_t devP = 0, devU = 0;
+        for (size_t c = 0, at = 0; c < layout.channels.size(); at += layout.channels[c++].bytes) {
+            if (dev.content.names[c] == "P,МПа") devP = at;
+            if (dev.content.names[c] == "U,В") devU = at;
+        }
+        ASSERT_TRUE(devP && devU);
+        const long long clock = std::llround(double(start * 60));
+        for (long long k = 0; k < rows; ++k) {
+            const uint8_t* r = dev.content.rows.data() + size_t(k) * layout.rowBytes;
+            const std::string where = "DEV row " + std::to_string(k);
+            int32_t t;
+            float pv, uv;
+            std::memcpy(&t, r, 4);
+            std::memcpy(&pv, r + devP, 4);
+            std::memcpy(&uv, r + devU, 4);
+            EXPECT_EQ(t, clock + p.First() + k * step) << where;
+            p.Expect(double(p.First() + k * step), pv, where);
+            u.Expect(double(u.First() + k * step), uv, where);
+        }
+
+        // The workbook: its header, then the rows.
+        if (excel) {
+            const QJsonArray book = WorkbookRows(dir / (name + ".xlsx"));
+            ASSERT_EQ(book.size(), rows + 1);
+            std::vector<std::string> head;
+            for (const QJsonValue& v : book[0].toArray())
+                head.push_back(v.toString().toStdString());
+            const size_t bookSecond = column(head, "Время отн., сек");
+            const size_t bookP = column(head, "P,МПа"), bookU = column(head, "U,В");
+            ASSERT_LT(std::max({bookSecond, bookP, bookU}), head.size());
+            for (long long k = 0; k < rows; ++k) {
+                const QJsonArray r = book[qsizetype(k) + 1].toArray();
+                const std::string where = "workbook row " + std::to_string(k);
+                EXPECT_EQ(r[qsizetype(bookSecond)].toDouble(-1), double(k * step)) << where;
+                p.Expect(double(p.First() + k * step), r[qsizetype(bookP)].toDouble(), where);
+                u.Expect(double(u.First() + k * step), r[qsizetype(bookU)].toDouble(), where);
+            }
+        }
+
+        // DAT: a frame of each sample but the first and the newest.
+        if (dat) ExpectDatFrames(dir / ("d" + name + ".dat"), x);
+        // AGL: the pressure from the first sample to the newest.
+        if (agl) {
+            const std::string index =
+                grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl"));
+            const std::string line = index.substr(index.rfind("P,МПа "));
+            char file[64] = {};
+            double begin = 0, end = 0, aglStep = 0;
+            int kind = 0, type = 0;
+            ASSERT_EQ(std::sscanf(line.c_str() + std::strlen("P,МПа "), "%lf %lf %63s %d %lf %d",
+                                  &begin, &end, file, &kind, &aglStep, &type),
+                      6)
+                << line;
+            ASSERT_GT(aglStep, 0.0);
+            // Whole steps from the first sample: the last within a step of
+            // the newest.
+            EXPECT_EQ(std::llround(begin), p.First());
+            EXPECT_LE(end, double(p.Last()) + 1e-3);
+            EXPECT_GT(end, double(p.Last()) - aglStep);
+            const std::string samples = testsupport::ReadFileBytes(DataFolder / file);
+            ASSERT_EQ(samples.size(), size_t(std::llround((end - begin) / aglStep) + 1) * 4);
+            for (size_t c = 0; c < samples.size() / 4; ++c) {
+                float v;
+                std::memcpy(&v, samples.data() + 4 * c, 4);
+                p.Expect(begin + double(c) * aglStep, v, "AGL sample " + std::to_string(c));
+            }
+        }
+    }
+    Close(w.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LiveSurveySave,
+                         ::testing::Values(SaveCase{"veron-live", SurveyFamily::Veron},
+                                           SaveCase{"lof3t-live", SurveyFamily::Lof3T}),
+                         [](const auto& info) {
+                             return std::string(info.param.model).substr(0, 4);
+                         });
 
 }  // namespace

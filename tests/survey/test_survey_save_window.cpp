@@ -16,6 +16,7 @@
 
 #include "base/globals.h"
 #include "base/progressform.h"
+#include "base/savagldlg.h"
 #include "base/surveyexport.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -389,10 +390,11 @@ TEST_F(SurveySave, CancelEndsTheSaveAndRefusingTheOverwriteSkipsOneInterval) {
                 (std::vector<std::string>{"Предупреждение: Файл уже существует. Продолжить ?"}));
         }
         EXPECT_EQ(testsupport::ReadFileBytes(dir_ / "old.las"), "old");
-        // The second interval, 5 to 6 minutes at 10 s: 7 rows.
+        // The second interval, 5 to 6 minutes at 10 s: 7 rows, each begun by
+        // a line end, and the line end after the last.
         const std::string las = testsupport::ReadFileBytes(dir_ / (next + ".las"));
         EXPECT_NE(las.find("  STOP.S                  60.00"), std::string::npos);
-        EXPECT_EQ(std::count(las.begin(), las.end(), '\n'), 23 + 3 + 7);
+        EXPECT_EQ(std::count(las.begin(), las.end(), '\n'), 23 + 3 + 7 + 1);
     }
 }
 
@@ -778,4 +780,74 @@ TEST_F(SurveySave, AglOfALiveSurveySaysWhereItWent) {
         std::memcpy(&v, bytes.data() + 4 * k, 4);
         ASSERT_EQ(v, 10.0f + float(k)) << "sample " << k;
     }
+}
+
+// A save counts the samples it read as saved only when it wrote them all:
+// closing after an export of a marked stretch or of some of the curves asks
+// about them, after a save of the whole survey it asks nothing.
+TEST_F(SurveySave, ClosingAfterAPartialExportAsks) {
+    struct Case {
+        const char* name;
+        QCheckBox* TREALTIME_SURVEY_TOOL::*format;
+        std::vector<float> marks;  // minutes, on the time series
+        bool asked;
+    };
+    const Case cases[] = {
+        {"DAT of the whole survey", &TREALTIME_SURVEY_TOOL::SAVE2DAT, {}, false},
+        {"DAT of a marked stretch", &TREALTIME_SURVEY_TOOL::SAVE2DAT, {1, 2}, true},
+        {"AGL of one curve", &TREALTIME_SURVEY_TOOL::SAVE2AGL, {}, true},
+        {"DEV of the whole survey", &TREALTIME_SURVEY_TOOL::SAVE2DEV, {}, false},
+        {"DEV of a marked interval", &TREALTIME_SURVEY_TOOL::SAVE2DEV, {1, 2}, true},
+    };
+    DeviceModelName = "ВЕРОН";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* w = Keep(CreateVeronSurveyWindow("частично " + std::to_string(++n), 0));
+        FeedLive(w, 60);
+        for (float at : c.marks) Mark(Curve(w, "Время"), at);
+        QCheckBox* format = w->*c.format;
+        Check(w, {format});
+        w->STEPSAVE->setText("5");
+        {
+            DialogScript script({format == w->SAVE2AGL
+                                     ? PickCurve("P,МПа")
+                                     : ChooseFileOrClose(dir_ / ("part" + std::to_string(n)))});
+            w->SAVEDATA->click();
+            EXPECT_EQ(script.messages.size(), 1u) << "what was written";
+        }
+        DialogScript user({}, c.asked ? std::deque<bool>{false} : std::deque<bool>{});
+        w->close();
+        EXPECT_EQ(user.questions.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(w->isVisible(), c.asked);
+    }
+}
+
+// "Продолжить" with no curve ticked says so and keeps the list open; the
+// curve ticked then is written.
+TEST_F(SurveySave, AglWithNoCurveTickedSaysSoAndKeepsTheList) {
+    DeviceModelName = "КЕБ6";
+    auto* w = Keep(CreateKeb6SurveyWindow("кеб6-агл-пусто", 0));
+    FeedLive(w, 30);
+    Check(w, {w->SAVE2AGL});
+    bool stayed = false;
+    std::vector<std::string> said, messages;
+    {
+        DialogScript script({[&](QDialog& d) {
+            Click(d, "OKBtn");
+            stayed = d.isVisible();
+            said = script.messages;
+            PickCurve("P,МПа")(d);
+        }});
+        w->SAVEDATA->click();
+        messages = script.messages;
+    }
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(said, std::vector<std::string>{kNoAglCurveChecked});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find(DataFolder.string()), std::string::npos) << messages[1];
+    const AglLine a =
+        ReadAglLine(grafon::FromCp1251(testsupport::ReadFileBytes(DataFolder / "agl")));
+    EXPECT_EQ(std::string(a.name), "P,МПа");
+    EXPECT_TRUE(fs::exists(DataFolder / a.file));
 }

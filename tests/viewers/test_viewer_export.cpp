@@ -315,6 +315,30 @@ TEST(ViewerExport, AglOfTimeAndDepthCurves) {
     }
 }
 
+// "Продолжить" with no curve ticked says so and keeps the list open; the
+// curve ticked then is exported.
+TEST(ViewerExport, AglWithNoCurveTickedSaysSoAndKeepsTheList) {
+    Viewer w("КЕБ", Minutes(61, 10));
+    bool stayed = false;
+    std::vector<std::string> said, messages;
+    {
+        DialogScript script({Press("AGLEX"), [&](QDialog& d) {
+                                 Click(d, "OKBtn");
+                                 stayed = d.isVisible();
+                                 said = script.messages;
+                                 Tick({"P"})(d);
+                             }});
+        w.v->EXPORTDAT->click();
+        messages = script.messages;
+    }
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(said, std::vector<std::string>{kNoAglCurveChecked});
+    ASSERT_EQ(messages.size(), 2u);
+    const std::vector<std::string> index = Lines(ReadFileBytes(w / "agl"));
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(Words(index[0]).at(0), "P");
+}
+
 // Three curves in one minute get three names a minute apart; a line renamed
 // in TRENCURVAGL gives the index line its name, while the type comes from
 // the curve ("P" is a pressure whatever the line says).
