@@ -245,13 +245,14 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         if (!IsTimeSeries(*s)) values.push_back(s);
 
     std::string names = "ВремяДата ";
-    std::string curveLines = time ? "TIME.S:\r\n" : "Depth.M:\r\n";
+    std::string curveLines =
+        time ? LasCurveLine("TIME.S", "Время", 2) : LasCurveLine("Depth.M", "Глубина", 2);
     for (DATA* s : values) {
         std::string piece = NamePiece(*s);
         // A blank would split the name when the file is read back.
         std::replace(piece.begin(), piece.end(), ' ', '_');
         names += piece + " ";
-        if (IsSingle(*s)) curveLines += LasMnemonic(piece) + ".:\r\n";
+        if (IsSingle(*s)) curveLines += LasCurveLine(LasMnemonic(piece) + ".", piece);
     }
 
     const long double startMinutes = ref.GetStartIndex();
@@ -355,7 +356,7 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         x.las = grafon::ToCp1251(FormatLasHeader(time ? "S" : "M", start, lastIndex,
                                                  time ? double(step) : double(step) / 100.0,
                                                  nullValue, curveLines)) +
-                grafon::ToCp1251(lasRows);
+                grafon::ToCp1251(lasRows) + "\r\n";
     }
     return x;
 }
