@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "grafon/cp1251.h"
+
 namespace {
 
 std::string LasFormat(const char* format, ...) {
@@ -13,6 +15,9 @@ std::string LasFormat(const char* format, ...) {
     va_end(a);
     return text;
 }
+
+// The column of the curve lines' colons.
+constexpr size_t kCurveColonColumn = 26;
 
 }  // namespace
 
@@ -48,4 +53,12 @@ std::string FormatLasHeader(const std::string& unit, double start, double stop, 
     line("#------------------     ------------ -------------------------");
     h += "  " + curveLines + "~A";
     return h;
+}
+
+std::string LasCurveLine(std::string_view text, std::string_view description, size_t lead) {
+    const size_t at = lead + grafon::Utf8Length(text);
+    std::string line(text);
+    line.append(at + 1 < kCurveColonColumn ? kCurveColonColumn - at : 1, ' ');
+    line.append(":   ").append(description).append("\r\n");
+    return line;
 }

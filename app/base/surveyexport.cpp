@@ -251,13 +251,14 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         if (!IsTimeSeries(*s)) values.push_back(s);
 
     std::string names = "ВремяДата ";
-    std::string curveLines = time ? "TIME.S:\r\n" : "Depth.M:\r\n";
+    std::string curveLines =
+        time ? LasCurveLine("TIME.S", "Время", 2) : LasCurveLine("Depth.M", "Глубина", 2);
     for (DATA* s : values) {
         std::string piece = NamePiece(*s);
         // A blank would split the name when the file is read back.
         std::replace(piece.begin(), piece.end(), ' ', '_');
         names += piece + " ";
-        if (IsSingle(*s)) curveLines += LasMnemonic(piece) + ".:\r\n";
+        if (IsSingle(*s)) curveLines += LasCurveLine(LasMnemonic(piece) + ".", piece);
     }
 
     const long double startMinutes = ref.GetStartIndex();

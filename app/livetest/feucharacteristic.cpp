@@ -51,9 +51,9 @@ std::string FeuLasText(const FeuPoints& points) {
         if (std::fabs(double(points[i].first - points[i - 1].first) - step) > 1e-3) step = 0.0;
     // LAS 2.0 takes only DEPT, DEPTH, TIME or INDEX for the first curve: the
     // voltage is the index, named Ufeu in its description.
-    std::string text = FormatLasHeader("V", first, last, step, kLasNullValue,
-                                       "INDEX.V                 :   Ufeu U FEU\r\n"
-                                       "  Nfeu.CPS                :   COUNT\r\n");
+    std::string text = FormatLasHeader(
+        "V", first, last, step, kLasNullValue,
+        LasCurveLine("INDEX.V", "Ufeu U FEU", 2) + LasCurveLine("  Nfeu.CPS", "COUNT"));
     char row[96];
     for (const auto& [volts, count] : points) {
         std::snprintf(row, sizeof row, "\r\n%.0f %.0f", double(volts), double(count));

@@ -12,6 +12,7 @@
 
 #include "base/globals.h"
 #include "base/klbfile.h"
+#include "base/lasfile.h"
 #include "base/lasheader.h"
 #include "base/progressform.h"
 #include "base/setupkolibr.h"
@@ -268,8 +269,9 @@ bool WriteLiveTestLas(const fs::path& path, const LiveLasLayout& layout, LiveLas
     const float lastTime = LastTime(data.time);
     const uint32_t rows = lastTime > 0 ? uint32_t(std::lround(double(lastTime) * 60.0)) : 0;
     KeepWrittenPoints(data, lastTime);
-    std::string curves = layout.timeCurveLine + "\r\n";
-    for (const LiveLasColumn& c : data.columns) curves += "   " + c.name + "\r\n";
+    std::string curves = LasCurveLine("TIME." + layout.unit, "Время", 2);
+    for (const LiveLasColumn& c : data.columns)
+        curves += LasCurveLine("   " + LasMnemonic(c.name) + ".", c.name);
     const std::string header = grafon::ToCp1251(FormatLasHeader(layout.unit, 1.0, double(rows), 1.0,
                                                                 kLasNullValue, curves)) +
                                "\r\n";

@@ -9,7 +9,9 @@
 // The LAS file has one row per second of tick time: row k (1 … n, n the
 // largest TIME index × 60, rounded) holds k and each series' value at k/60
 // (interpolated between its points, -9999.99 where it has none), so a live
-// test of n ticks gives exactly n rows and STOP n.00.
+// test of n ticks gives exactly n rows and STOP n.00. Its curves are "TIME"
+// described as "Время" and one per series, named and described by the
+// series' name; CR LF ends every line, the last row's too.
 
 #include <QWidget>
 #include <cstdint>
@@ -84,10 +86,9 @@ struct PressureSteps {
 // "Применить". True when they were taken.
 bool AskPressureSteps(QWidget* parent, PressureSteps& steps);
 
-// Where a window's LAS file goes and how its time column is named.
+// Where a window's LAS file goes and the unit of its time column.
 struct LiveLasLayout {
-    std::string timeCurveLine = "TIME.SEC";  // the first curve line
-    std::string unit = "SEC";                // of STRT, STOP and STEP
+    std::string unit = "SEC";  // of TIME, STRT, STOP and STEP
     bool inBase = true;  // proposed in DataFolder/"База", else in DataFolder
 };
 

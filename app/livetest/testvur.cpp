@@ -112,7 +112,6 @@ DeviceTableOutcome TRTPVUR::EraseCalibrationTable() {
 
 LiveSaveAction TRTPVUR::SAVERTPClick() {
     LiveLasLayout layout;
-    layout.timeCurveLine = "Время";
     layout.inBase = false;
     return RunLiveTestSave(
         this, {[this] { WriteCalibrationTable(); }, [this] { EraseCalibrationTable(); },

@@ -23,6 +23,18 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Names the file an export wrote and how many rows (or frames) it holds.
+void TellFileWritten(TSAVEDATSETUP& dialog, const char* caption, const std::string& file,
+                     const char* counted, size_t count) {
+    Io().message(&dialog, caption,
+                 "Записан файл " + file + " (" + counted + ": " + std::to_string(count) + ")",
+                 MessageKind::Information);
+}
+
+}  // namespace
+
 bool ReadMemoryInDialog(TSAVEDATSETUP& dialog, std::string& path) {
     DialogHost host(dialog);
     return ReadDeviceMemory(host, path, dialog.Options().memoryRead);
@@ -140,6 +152,7 @@ bool ExportLasInDialog(TSAVEDATSETUP& dialog, std::string& path) {
         ShowError(&dialog, r.error);
         return false;
     }
+    TellFileWritten(dialog, "Экспорт данных в файл", file, "строк", plan.rows);
     path = "filenew&" + file;
     return true;
 }
@@ -170,9 +183,7 @@ bool ExportDatInDialog(TSAVEDATSETUP& dialog, std::string& path) {
         ShowError(&dialog, r.error);
         return false;
     }
-    Io().message(&dialog, "Сохранение данных в файл",
-                 "Записан файл " + file + " (кадров: " + std::to_string(r.frames) + ")",
-                 MessageKind::Information);
+    TellFileWritten(dialog, "Сохранение данных в файл", file, "кадров", r.frames);
     path = "filenew&" + file;
     return true;
 }

@@ -66,13 +66,15 @@ int PlanIndexDecimals(const LasExportPlan& p) {
     return p.index.depth ? IndexDecimals(p.step, 2) : IndexDecimals(p.step * 60.0, 0);
 }
 
-// A curve of a loaded LAS file keeps the full stop after its mnemonic ("P."):
-// the line gets its full stop once, so the file loads back to the same name.
-std::string CurveMnemonic(const DATA& s) {
+// A curve's line: its mnemonic and full stop, no unit, and its name as the
+// description. A curve of a loaded LAS file keeps the full stop after its
+// mnemonic ("P."): the line gets its full stop once, so the file loads back
+// to the same name.
+std::string CurveLine(const DATA& s) {
     const std::string& n = s.NameStr();
     std::string name = n.substr(0, n.find('&'));
     if (name.size() > 1 && name.back() == '.') name.pop_back();
-    return LasMnemonic(name);
+    return LasCurveLine("   " + LasMnemonic(name) + ".", name);
 }
 
 }  // namespace
@@ -138,8 +140,9 @@ LasExportPlan PlanLasExport(const LasExportInput& in) {
 }
 
 std::string LasExportHeader(const LasExportPlan& p) {
-    std::string block = p.index.depth ? "DEPT.M\r\n" : "TIME.SEC\r\n";
-    for (DATA* s : p.curves) block += "   " + CurveMnemonic(*s) + ".\r\n";
+    std::string block = p.index.depth ? LasCurveLine("DEPT.M", "Глубина", 2)
+                                      : LasCurveLine("TIME.SEC", "Время", 2);
+    for (DATA* s : p.curves) block += CurveLine(*s);
     // STOP is the index of the last row written, so that STOP − STRT is a
     // whole number of steps, as LAS readers check.
     const double k = p.index.depth ? 1.0 : 60.0;

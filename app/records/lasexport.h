@@ -1,9 +1,11 @@
 #pragma once
 // The LAS 2.0 export of a view's curves (record dialog, "Экспорт данных в
 // файл"): the header template with the index line "DEPT.M" or "TIME.SEC" and
-// one line per ticked curve, then one row per step over the marked stretch
-// or the curves' extent: the index ("%.2f" metres, or whole seconds) and
-// "   %.3f" per curve, "   -9999.99" where a curve has no value.
+// one line per ticked curve, each line described by its curve's name
+// ("   P.  :   P"), then one row per step over the marked stretch or the
+// curves' extent: the index ("%.2f" metres, or whole seconds) and
+// "   %.3f" per curve, "   -9999.99" where a curve has no value; CR LF ends
+// every line, the last row's too.
 //
 // The file is written beside its place and renamed over it: a failed or
 // stopped export leaves an older file of that name as it was.

@@ -130,9 +130,12 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
         d.setWindowTitle("Экспорт данных в файл");
         d.ShowStepControls();
         const ViewerSaveOptions& o = v.Options().save;
+        const DeviceRecord& record = v.Record();
         d.RECORD->setText(QString::fromStdString(
             o.lasRecordName ? o.lasRecordName(v)
-                            : DefaultExportName(v.Record().ModelName, DateStamp)));
+                            : DefaultExportName(record.ModelName, DateStamp,
+                                                RecordNameNumber(record.RecordName,
+                                                                 record.ModelName))));
         d.ShowModal();
     }
 }
@@ -194,10 +197,21 @@ std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index) {
     return out;
 }
 
-std::string DefaultExportName(const std::string& model, const std::string& dateStamp) {
+std::string DefaultExportName(const std::string& model, const std::string& dateStamp,
+                              const std::string& numberText) {
     const Instrument* row = FindInstrument(model);
     const std::string own = row && !row->exportName.empty() ? std::string(row->exportName) : model;
-    return WithoutColons(own + "(" + dateStamp + ")");
+    return WithoutColons(own + numberText + "(" + dateStamp + ")");
+}
+
+std::string RecordNameNumber(std::string_view recordName, std::string_view model) {
+    constexpr std::string_view kNumberSign = "№";
+    if (model.empty() || !recordName.starts_with(model)) return {};
+    const std::string_view rest = recordName.substr(model.size());
+    if (!rest.starts_with(kNumberSign)) return {};
+    size_t end = kNumberSign.size();
+    while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+    return end > kNumberSign.size() ? std::string(rest.substr(0, end)) : std::string();
 }
 
 bool TimeCurveEdited(CurveViewer& v) {

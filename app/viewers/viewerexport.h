@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CurveViewer;
@@ -25,9 +26,17 @@ struct ViewerStretch {
 };
 std::vector<ViewerStretch> ViewerStretches(DATAFLOAT& index);
 
-// "%s(%s)" of the model and the date stamp; "БИХ(%s)" for the depth
-// recorders ПРИВЯЗЧИК, ЗЫВ and БИХ, "BIH(%s)" for BIH; ':' becomes '_'.
-std::string DefaultExportName(const std::string& model, const std::string& dateStamp);
+// "%s%s(%s)" of the model, the number text and the date stamp; the depth
+// recorders ПРИВЯЗЧИК, ЗЫВ and БИХ give "БИХ" for their model, BIH "BIH";
+// ':' becomes '_'. A viewer's LAS export proposes it with the number its
+// record's own name carries (a record "ГОЗ№42(…)" gives "ГОЗ№42(" and the
+// date stamp of now), else with none.
+std::string DefaultExportName(const std::string& model, const std::string& dateStamp,
+                              const std::string& numberText = {});
+
+// "№42" of a record name "ГОЗ№42(…)" of the model ГОЗ: the number sign and
+// the digits right after the model's name; empty when the name carries none.
+std::string RecordNameNumber(std::string_view recordName, std::string_view model);
 
 // Whether the viewer's time curve is gone or its indices are no longer those
 // its ConvertedTimeDigest was taken of (false when none was taken).

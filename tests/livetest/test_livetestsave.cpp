@@ -17,6 +17,7 @@
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "grafon/canvaswidget.h"
+#include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "link/surveyflags.h"
 #include "livetest/liveplot.h"
@@ -121,17 +122,17 @@ TEST_F(LiveTestSave, HeaderBytesAndAGapWrittenAsTheDeclaredNull) {
         "  STEP.SEC                  1.00       :   STEP\r\n"
         "  NULL.                    -9999.99        :   NULL VALUE\r\n";
     EXPECT_EQ(bytes.substr(0, head.size()), head);
-    const std::string tail =
+    const std::string tail = grafon::ToCp1251(
         "#------------------     ------------ -------------------------\r\n"
-        "  TIME.SEC\r\n"
-        "   T\r\n"
-        "   P\r\n"
-        "   TP\r\n"
+        "  TIME.SEC                :   Время\r\n"
+        "   T.                     :   T\r\n"
+        "   P.                     :   P\r\n"
+        "   TP.                    :   TP\r\n"
         "~A\r\n"
         "1     -9999.99   1.000   -9999.99\r\n"
         "2     -9999.99   2.000   -9999.99\r\n"
         "3     30.000   3.000   -9999.99\r\n"
-        "4     40.000   4.000   -9999.99\r\n";
+        "4     40.000   4.000   -9999.99\r\n");
     ASSERT_GE(bytes.size(), tail.size());
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
     EXPECT_EQ(ReadLasFacts(file).at("NULLS"), "6");

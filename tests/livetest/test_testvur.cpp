@@ -34,6 +34,7 @@
 #include "livetest/liveplot.h"
 #include "livetest/testvur.h"
 #include "programming/scheduledialog.h"
+#include "records/lasload.h"
 #include "setupwindows_support.h"
 #include "tablefill_support.h"
 
@@ -364,7 +365,10 @@ TEST_F(FlowmeterWindow, RecordsTenTicksAsLas) {
     EXPECT_TRUE(proposed.filename().string().starts_with("РАСХОДОМЕР№42(")) << proposed;
     const LasLog las = ReadLasFile(dir / "flow.las");
     ASSERT_EQ(las.error, "");
-    EXPECT_EQ(las.curves, (std::vector<std::string>{"Время", "LOC", "VUR"}));
+    EXPECT_EQ(las.curves, (std::vector<std::string>{"TIME", "LOC", "VUR"}));
+    // The program's own loader takes the time curve as "Время".
+    EXPECT_EQ(ReadLasColumns(testsupport::ReadFileBytes(dir / "flow.las")).names,
+              (std::vector<std::string>{"Время", "LOC.", "VUR."}));
     EXPECT_EQ(las.indexUnit, "SEC");
     EXPECT_EQ(las.stop, 10.0);
     ASSERT_EQ(las.rows.size(), 10u);

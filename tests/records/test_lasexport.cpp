@@ -15,6 +15,7 @@
 
 #include "base/lasfile.h"
 #include "common/support.h"
+#include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/label.h"
 #include "grafon/link.h"
@@ -84,7 +85,8 @@ LasExportPlan Plan(const View& v, std::vector<LasListedCurve> curves, const char
 }  // namespace
 
 // A time view marked at 0 and 2 minutes: the file is the golden one byte for
-// byte, and both readers see three rows, SEC, the null values and the curves.
+// byte, and both readers see three rows, SEC, the null values and the curves,
+// the strict one finding nothing to refuse.
 TEST(LasExport, MarkedTimeExportIsTheGoldenFileAndReadsBack) {
     View v("LASGOLDEN");
     DATAFLOAT* time = v.Curve("Время", "время");
@@ -110,8 +112,8 @@ TEST(LasExport, MarkedTimeExportIsTheGoldenFileAndReadsBack) {
     const fs::path file = dir / "golden.las";
     ASSERT_EQ(WriteLasExport(plan, file).error, "");
     const std::string bytes = ReadFileBytes(file);
-    EXPECT_EQ(bytes,
-              ReadFileBytes(fs::path(testsupport::FixturesFolder()) / "las_time_export.las"));
+    EXPECT_EQ(bytes, ReadFileBytes(fs::path(testsupport::FixturesFolder()) /
+                                   "las_time_export_strict.las"));
 
     const LasLog log = ReadLasFile(file);
     ASSERT_EQ(log.error, "");
@@ -129,6 +131,7 @@ TEST(LasExport, MarkedTimeExportIsTheGoldenFileAndReadsBack) {
     EXPECT_EQ(py.at("ROWS"), "3");
     EXPECT_EQ(py.at("BADROWS"), "0");
     EXPECT_EQ(py.at("NULLS"), "2");
+    EXPECT_EQ(py.at("STRICT"), "OK");
 }
 
 // Rows of marked and unmarked stretches: the end is included when reached in
@@ -178,9 +181,12 @@ TEST(LasExport, RowsOfTimeAndDepthStretches) {
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_EQ(rows.front().substr(0, rows.front().find("  ") + 2), c.first);
         EXPECT_EQ(rows.back().substr(0, rows.back().find("  ") + 2), c.last);
-        EXPECT_NE(
-            las.find(c.depth ? "  DEPT.M\r\n   P.\r\n~A\r\n" : "  TIME.SEC\r\n   P.\r\n~A\r\n"),
-            std::string::npos);
+        EXPECT_NE(las.find(grafon::ToCp1251(
+                      c.depth ? "  DEPT.M                  :   Глубина\r\n"
+                                "   P.                     :   P\r\n~A\r\n"
+                              : "  TIME.SEC                :   Время\r\n"
+                                "   P.                     :   P\r\n~A\r\n")),
+                  std::string::npos);
         const LasLog log = ReadLasFile(dir / "a.las");
         EXPECT_EQ(log.error, "");
         EXPECT_EQ(log.rows.size(), c.rows);

@@ -70,7 +70,7 @@ std::vector<std::string> LasRows(const std::string& las) {
     std::string body = las.substr(a + 2);
     for (size_t at = 0; (at = body.find("\r\n", at)) != std::string::npos;) {
         at += 2;
-        if (at == body.size()) break;
+        if (at == body.size()) break;  // the last row's line end
         const size_t next = body.find("\r\n", at);
         rows.push_back(body.substr(at, next == std::string::npos ? std::string::npos : next - at));
     }
@@ -96,7 +96,7 @@ TEST(SurveyExport, TimeSurveyOf88RowsInAllThreeOutputs) {
     EXPECT_EQ(rows.back().substr(0, 4), "870 ");
     EXPECT_NE(x.las.find("  STOP.S                  870.00        :   STOP\r\n"),
               std::string::npos);
-    EXPECT_EQ(x.las.substr(x.las.size() - 3), " \r\n") << "a line end after the last value";
+    EXPECT_EQ(x.las.substr(x.las.size() - 3), " \r\n") << "the last value, then its line end";
     // The sample of row k is taken at 125.4 + 10 (k - 1) s (P,МПа, first
     // in the list, holds twice the second).
     float first = 0, last = 0;
@@ -224,7 +224,10 @@ TEST(SurveyExport, LasHeaderIsTheTemplateAndIndependentReaderAgrees) {
         "~CURVE INFORMATION\r\n"
         "#MNEM.UNIT              API CODES       CURVE DESCRIPTION\r\n"
         "#------------------     ------------ -------------------------\r\n"
-        "  TIME.S:\r\nP,МПа.:\r\nU,В.:\r\n~A";
+        "  TIME.S                  :   Время\r\n"
+        "P,МПа.                    :   P,МПа\r\n"
+        "U,В.                      :   U,В\r\n"
+        "~A";
     EXPECT_EQ(grafon::FromCp1251(x.las.substr(0, x.las.find("~A") + 2)), expected);
 
     testsupport::TempDir dir;
@@ -323,7 +326,9 @@ TEST(SurveyExport, LasNameWithADotIsReadBackWhole) {
     SurveyExport x =
         BuildSurveyExport(SurveySaveList(plan, ""), {}, 10, "КЕБ6", {true, true, false});
     ASSERT_EQ(x.error, "");
-    EXPECT_NE(x.las.find(grafon::ToCp1251("\r\nT_ед·ацп.:\r\nP,ед·ацп.:\r\n")), std::string::npos);
+    EXPECT_NE(x.las.find(grafon::ToCp1251("\r\nT_ед·ацп.                 :   T_ед.ацп\r\n"
+                                          "P,ед·ацп.                 :   P,ед.ацп\r\n")),
+              std::string::npos);
     // The survey data file keeps the names as they are.
     const std::string dev = grafon::FromCp1251(std::string(x.dev.begin(), x.dev.end()));
     EXPECT_NE(dev.find("ВремяДата T_ед.ацп P,ед.ацп "), std::string::npos);

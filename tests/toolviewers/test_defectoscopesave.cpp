@@ -513,7 +513,9 @@ TEST(DefectoscopeSave, LasReadBack) {
                  WriteTo(file)(d);
              }});
         w.v->EXPORTDAT->click();
-        EXPECT_EQ(script.messages, std::vector<std::string>{});
+        // Only the word of the file written.
+        EXPECT_EQ(script.messages,
+                  std::vector<std::string>{"Записан файл " + file.string() + " (строк: 16)"});
     }
     const LasLog las = ReadLasFile(file);
     ASSERT_EQ(las.error, "");

@@ -24,6 +24,7 @@
 #include "base/aglfile.h"
 #include "base/lasfile.h"
 #include "base/recordfile2.h"
+#include "base/recordnames.h"
 #include "common/dialog_script.h"
 #include "base/savagldlg.h"
 #include "common/support.h"
@@ -478,6 +479,57 @@ TEST(ViewerExport, DefaultExportNames) {
     EXPECT_EQ(DefaultExportName("ЗЫВ", "1Янв2020 0_0_0"), "БИХ(1Янв2020 0_0_0)");
     EXPECT_EQ(DefaultExportName("BIH", "1Янв2020 0_0_0"), "BIH(1Янв2020 0_0_0)");
     EXPECT_EQ(DefaultExportName("A:B", "x"), "A_B(x)");
+}
+
+// The number a record's own name carries after its model, as the record
+// dialog proposed that name, and the export name that keeps it.
+TEST(ViewerExport, TheNumberARecordNameCarries) {
+    const std::string stamp = "5Мар2021 8_7_9";
+    const struct {
+        std::string name;
+        const char* model;
+        const char* number;
+    } cases[] = {
+        {ProposedRecordName("ГОЗ", "№42", stamp), "ГОЗ", "№42"},
+        {ProposedRecordName("ЗЫВ", "№3", stamp), "ЗЫВ", "№3"},
+        {"ГОЗ(" + stamp + ")", "ГОЗ", ""},
+        {"ГОЗ№(" + stamp + ")", "ГОЗ", ""},
+        {ProposedRecordName("КЕБ3-150", "№5", stamp), "КЕБ3", ""},
+        {"скважина 12", "ГОЗ", ""},
+        {"", "ГОЗ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecordNameNumber(c.name, c.model), c.number) << c.name;
+    EXPECT_EQ(DefaultExportName("ЗЫВ", stamp, "№3"), "БИХ№3(" + stamp + ")");
+}
+
+// "Экспорт", LAS, proposes the model with the number its record's own name
+// carries (none where it carries none) and names the file written.
+TEST(ViewerExport, LasProposesTheRecordsNumberAndNamesTheFileWritten) {
+    const struct {
+        const char* model;
+        std::string recordName;
+        const char* proposed;
+    } cases[] = {
+        {"ГОЗ", ProposedRecordName("ГОЗ", "№42", "1Янв2020 0_0_0"), "ГОЗ№42("},
+        {"КЕБ4", ProposedRecordName("КЕБ4", "№7", "1Янв2020 0_0_0"), "КЕБ4№7("},
+        {"ГОЗ", "скважина 12", "ГОЗ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recordName);
+        Viewer w(c.model, Minutes(11, 10));
+        ChangeRecord(*w.v, [&](DeviceRecord& r) { r.RecordName = c.recordName; });
+        std::string proposed;
+        DialogScript script({Press("LASEX"), Tick({"T"}), RecordTo(w / "a", [&](TSAVEDATSETUP& d) {
+                                 proposed = d.RECORD->text().toStdString();
+                             })});
+        w.v->EXPORTDAT->click();
+        EXPECT_EQ(proposed.rfind(c.proposed, 0), 0u) << proposed;
+        EXPECT_EQ(proposed.substr(proposed.size() - 1), ")") << proposed;
+        EXPECT_EQ(script.messages, std::vector<std::string>{"Записан файл " +
+                                                            (w / "a.las").string() +
+                                                            " (строк: 601)"});
+        EXPECT_EQ(ReadLasFile(w / "a.las").rows.size(), 601u);
+    }
 }
 
 // The curve list takes any number of curves, each line keeping its own.

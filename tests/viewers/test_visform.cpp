@@ -254,7 +254,8 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
     EXPECT_EQ(log.stop, 600);
     // The loaded curve "P." is written as "P." again, so the file loads back
     // to the same name.
-    EXPECT_NE(testsupport::ReadFileBytes(dir / "out.las").find("\r\n   P.\r\n~A"),
+    EXPECT_NE(testsupport::ReadFileBytes(dir / "out.las")
+                  .find("\r\n   P.                     :   P\r\n~A"),
               std::string::npos);
 
     std::string document;
