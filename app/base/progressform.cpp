@@ -21,6 +21,7 @@ bool OnGuiThread(const QObject* o) {
 TProgressForm::TProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setupUi(this);
+    TextNote->hide();
     channel_->ServeCallsOn(std::this_thread::get_id(), [this] {
         QMetaObject::invokeMethod(this, "ServeWindowThreadCall", Qt::QueuedConnection);
     });
@@ -65,6 +66,9 @@ void TProgressForm::Refresh() {
     ProgressBar->setValue(channel_->Position());
     const std::string text = channel_->Text();
     TextProgBar->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const std::string note = channel_->Note();
+    TextNote->setText(QString::fromUtf8(note.data(), qsizetype(note.size())));
+    TextNote->setVisible(!note.empty());
 }
 
 void RunOnWorker(const std::function<void()>& work) {

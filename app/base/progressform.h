@@ -1,6 +1,7 @@
 #pragma once
 // "Чтение данных": the modeless progress window of long transfers, with a
-// bar, a line of text and "Прервать".
+// bar, a line of text, a note under it when the work gives one (what a long
+// wait means) and "Прервать".
 //
 // Two ways to use it:
 // - work split into steps on the window's thread (a print's pages): show it

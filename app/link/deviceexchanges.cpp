@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "link/comport.h"
@@ -18,6 +19,12 @@ constexpr int kReadSliceMs = 100;
 constexpr uint8_t kErased = 0;
 // Shown in the progress window while a clear that drew no echo waits.
 constexpr const char* kNoEchoWaiting = "Нет эха команды очистки, ожидание ответа о её окончании";
+
+// The clears' writes and echo waits.
+constexpr int kSimpleClearWriteMs = 500;
+constexpr int kSimpleClearEchoMs = 500;
+constexpr int kDefectoscopeClearWriteMs = 100;
+constexpr int kDefectoscopeClearEchoMs = 1000;
 
 // The gauges' clock: 't' answers seven bytes within a second.
 constexpr uint8_t kClockRead = 't';
@@ -65,7 +72,15 @@ DeviceActionTimeouts& ActionTimeouts() {
     return timeouts;
 }
 
-std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress) {
+namespace {
+
+int MsUntil(Clock::time_point end) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+}
+
+// ReadOneByte, telling onSlice the milliseconds left before each slice.
+std::optional<uint8_t> ReadOneByteTelling(int timeoutMs, ProgressChannel* progress,
+                                          const std::function<void(int leftMs)>& onSlice) {
     auto lock = LockPort();
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
@@ -79,6 +94,7 @@ std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress) {
                 progress->SetPosition(
                     int(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count() *
                         100 / timeoutMs));
+            if (onSlice) onSlice(std::max(left, 0));
         }
         uint8_t b = 0;
         const int slice = progress ? std::clamp(left, 0, kReadSliceMs) : std::max(left, 0);
@@ -87,36 +103,98 @@ std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress) {
     }
 }
 
+// What came back within a clear's echo wait.
+enum class EchoReply { Echo, Erased, Nothing };
+
+// Reads until the echo or the end of the echo wait. A 0 is the final answer
+// of an instrument that erased on the first byte unless the echo follows it
+// (a 0 from the line before the echo); any other byte is a stray.
+EchoReply ListenForEcho(uint8_t command, int echoMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(echoMs);
+    bool erased = false;
+    for (;;) {
+        const int left = MsUntil(end);
+        if (left <= 0) break;
+        const std::optional<uint8_t> b = ReadOneByte(left);
+        if (!b) break;
+        if (*b == command) return EchoReply::Echo;
+        if (*b == kErased) erased = true;
+    }
+    return erased ? EchoReply::Erased : EchoReply::Nothing;
+}
+
+// Shown under the progress text while the end of an erase is waited for:
+// how long the wait may still last, and that breaking it off stops only the
+// wait (the instrument goes on with whatever it was doing).
+std::string EraseWaitNote(int leftSeconds) {
+    std::string left;
+    if (leftSeconds >= 60) left = std::to_string(leftSeconds / 60) + " мин";
+    if (leftSeconds % 60 != 0 || leftSeconds == 0)
+        left += (left.empty() ? "" : " ") + std::to_string(leftSeconds % 60) + " с";
+    return "Ожидание ответа об окончании очистки: ещё не более " + left +
+           "\n«Прервать» ничего не теряет: прервётся только ожидание, не очистка";
+}
+
+// The final answer of a clear within finalMs, nothing when none came or the
+// wait was broken off.
+std::optional<uint8_t> WaitForClearEnd(int finalMs, ProgressChannel* progress) {
+    int shown = -1;
+    const auto tell = [&](int leftMs) {
+        const int seconds = (leftMs + 999) / 1000;
+        if (seconds == shown) return;
+        shown = seconds;
+        progress->SetNote(EraseWaitNote(seconds));
+    };
+    const std::optional<uint8_t> b = ReadOneByteTelling(finalMs, progress, tell);
+    if (progress) progress->SetNote({});
+    return b;
+}
+
+ClearOutcome FinalOutcome(uint8_t answer) {
+    return answer == kErased ? ClearOutcome::Cleared : ClearOutcome::Failed;
+}
+
+}  // namespace
+
+std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress) {
+    return ReadOneByteTelling(timeoutMs, progress, nullptr);
+}
+
+ClearTiming SimpleClearTiming() {
+    return {kSimpleClearWriteMs, kSimpleClearEchoMs, ActionTimeouts().simpleClearFinalMs};
+}
+
+ClearTiming DefectoscopeClearTiming(int finalMs) {
+    return {kDefectoscopeClearWriteMs, kDefectoscopeClearEchoMs, finalMs};
+}
+
 ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress) {
     auto lock = LockPort();
     // An answer still on its way from an earlier exchange is not this one's.
     ComPurge();
     WriteByte(command, timing.writeMs);
-    const auto echoEnd = Clock::now() + std::chrono::milliseconds(timing.echoMs);
-    bool echoed = false;
-    for (;;) {
-        const int left = int(
-            std::chrono::duration_cast<std::chrono::milliseconds>(echoEnd - Clock::now()).count());
-        if (left <= 0) break;
-        const std::optional<uint8_t> b = ReadOneByte(left);
-        if (!b) break;
-        if (*b == command) {
-            echoed = true;
-            break;
-        }
-    }
-    if (echoed) {
-        WriteByte(command, timing.writeMs);
-    } else if (progress) {
+    const EchoReply first = ListenForEcho(command, timing.echoMs);
+    if (first == EchoReply::Erased) return ClearOutcome::Cleared;
+    if (first == EchoReply::Nothing) {
         // The wait can last minutes on a line where nothing answers: the
         // user sees why it goes on, and may break it off.
-        progress->SetText(kNoEchoWaiting);
+        const std::string text = progress ? progress->Text() : std::string();
+        if (progress) progress->SetText(kNoEchoWaiting);
+        const std::optional<uint8_t> answer = WaitForClearEnd(timing.finalMs, progress);
+        if (!answer)
+            return progress && progress->BreakRequested() ? ClearOutcome::Broken
+                                                          : ClearOutcome::Unanswered;
+        if (*answer != command) return FinalOutcome(*answer);
+        // The echo came late: the instrument waits for the second byte.
+        if (progress) progress->SetText(text);
     }
-    const std::optional<uint8_t> result = ReadOneByte(timing.finalMs, progress);
-    if (progress && progress->BreakRequested()) return ClearOutcome::Broken;
-    if (!result) return echoed ? ClearOutcome::NoFinal : ClearOutcome::Unanswered;
-    return *result == kErased ? ClearOutcome::Cleared : ClearOutcome::Failed;
+    WriteByte(command, timing.writeMs);
+    const std::optional<uint8_t> result = WaitForClearEnd(timing.finalMs, progress);
+    if (!result)
+        return progress && progress->BreakRequested() ? ClearOutcome::Broken
+                                                      : ClearOutcome::NoFinal;
+    return FinalOutcome(*result);
 }
 
 std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {
@@ -124,8 +202,9 @@ std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {
         case ClearOutcome::Cleared:
             return texts.cleared;
         case ClearOutcome::Failed:
-        case ClearOutcome::NoFinal:
             return texts.failed;
+        case ClearOutcome::NoFinal:
+            return "Нет ответа об окончании очистки: состояние памяти прибора неизвестно";
         case ClearOutcome::Unanswered:
             return "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора "
                    "неизвестно";

@@ -32,7 +32,9 @@ std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress = nu
 enum class ClearOutcome {
     Cleared,  // the final byte was 0
     Failed,   // another final byte
-    NoFinal,  // echoed and asked again, then no final byte within the wait
+    // Echoed and asked again, then no final byte within the wait: the erase
+    // was started and may have ended or not.
+    NoFinal,
     // No echo and no final byte: the instrument may have erased, be erasing
     // still, or not have heard; what its memory holds is not known.
     Unanswered,
@@ -41,13 +43,22 @@ enum class ClearOutcome {
 };
 
 // The two-step memory clear: command, echo, command again, final byte. What
-// is left on the line is purged first, and a stray byte before the echo is
-// passed over. Without an echo the command is not sent again, since an
-// instrument that was already waiting for the second half of a clear (a
-// stray command byte before) has taken this one for it and started the
-// erase, and another would start a second clear; the final answer is then
-// listened for as long as after the second byte. The final wait is read in
-// slices, so that progress breaks it off.
+// is left on the line is purged first. Each byte is taken for what it can
+// only be:
+// - the command byte is the echo, even after the echo wait, as long as the
+//   second byte has not gone out: the instrument waits for that byte, which
+//   completes the clear asked for and starts no other;
+// - a 0 within the echo wait that no echo follows is the final answer of an
+//   instrument that was already waiting for the second half of a clear (a
+//   stray command byte before) and took the first byte for it: it erased,
+//   and nothing more is sent, which would only start another clear; a 0
+//   that the echo follows was the line's;
+// - any other byte before the echo wait ends is a stray, passed over; later
+//   it is the final answer of a failed erase.
+// Without an echo the command is not sent again, since the instrument may be
+// erasing already; its final answer is listened for as long as after the
+// second byte. The final wait is read in slices, so that progress breaks it
+// off, and tells the user how long it may still last.
 struct ClearTiming {
     int writeMs;
     int echoMs;
@@ -56,12 +67,22 @@ struct ClearTiming {
 ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress = nullptr);
 
+// The clear of the simple recorders (the infrared reader, the dielectric
+// meter): every write and the echo within 500 ms; finalMs from the
+// timeouts above.
+ClearTiming SimpleClearTiming();
+// The clear of the defectoscopes and of the instruments the live tests
+// start: a quicker write, a longer echo wait and a far longer erase.
+ClearTiming DefectoscopeClearTiming(int finalMs = ActionTimeouts().defectoscopeClearFinalMs);
+
 // What the user is told of a clear. The instruments' texts for a clear done
 // and a failed one differ by family; the other outcomes read the same.
 struct ClearTexts {
     const char* cleared;
     const char* failed;
 };
+inline constexpr ClearTexts kSimpleClearTexts{"Память стерта", "Ошибка очистки памяти"};
+inline constexpr ClearTexts kDefectoscopeClearTexts{"Память очищена", "Ошибка в очистке памяти"};
 std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts);
 
 // The older gauges' clock as 't' answers it: fields decoded from BCD.

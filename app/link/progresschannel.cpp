@@ -9,14 +9,27 @@ void ProgressChannel::SetPosition(int percent) {
 }
 
 void ProgressChannel::SetText(std::string text) {
-    {
-        std::lock_guard lock(textMutex_);
-        text_ = std::move(text);
-    }
-    version_.fetch_add(1);
+    Store(text_, std::move(text));
 }
 
 std::string ProgressChannel::Text() const {
     std::lock_guard lock(textMutex_);
     return text_;
+}
+
+void ProgressChannel::SetNote(std::string note) {
+    Store(note_, std::move(note));
+}
+
+std::string ProgressChannel::Note() const {
+    std::lock_guard lock(textMutex_);
+    return note_;
+}
+
+void ProgressChannel::Store(std::string& field, std::string value) {
+    {
+        std::lock_guard lock(textMutex_);
+        field = std::move(value);
+    }
+    version_.fetch_add(1);
 }

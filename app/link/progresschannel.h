@@ -18,6 +18,10 @@ class ProgressChannel {
     void SetText(std::string text);
     int Position() const { return position_.load(); }
     std::string Text() const;
+    // A line under the text on what a long wait means to the user; empty
+    // for none.
+    void SetNote(std::string note);
+    std::string Note() const;
 
     // Set once by "Прервать"; never reset.
     void RequestBreak() { stop_.request_stop(); }
@@ -29,9 +33,13 @@ class ProgressChannel {
     uint64_t Version() const { return version_.load(); }
 
   private:
+    // Sets one of the texts below under their lock, and tells the change.
+    void Store(std::string& field, std::string value);
+
     std::atomic<int> position_{0};
     std::atomic<uint64_t> version_{0};
     std::stop_source stop_;
     mutable std::mutex textMutex_;
     std::string text_;
+    std::string note_;
 };

@@ -41,9 +41,10 @@ void ClearMemoryAndShowSchedule(int finalMs) {
                 ClearOutcome outcome = ClearOutcome::Unanswered;
                 RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
                     p.SetText(clearing);
-                    outcome = ClearMemoryExchange(kClearCommand, {100, 1000, finalMs}, &p);
+                    outcome =
+                        ClearMemoryExchange(kClearCommand, DefectoscopeClearTiming(finalMs), &p);
                 });
-                result = ClearOutcomeText(outcome, {"Память очищена", "Ошибка в очистке памяти"});
+                result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
                 PortClose();
             }
             ShowStatusLine(result);

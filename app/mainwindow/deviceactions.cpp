@@ -30,17 +30,6 @@ namespace {
 constexpr uint8_t kInfraredClear = 'E';
 constexpr uint8_t kTwoStepClear = 2;
 
-// The simple recorders: every write and the echo within 500 ms.
-ClearTiming SimpleClearTiming() {
-    return {500, 500, ActionTimeouts().simpleClearFinalMs};
-}
-// The defectoscopes: a quicker write, a longer echo and a far longer erase.
-ClearTiming DefectoscopeClearTiming() {
-    return {100, 1000, ActionTimeouts().defectoscopeClearFinalMs};
-}
-constexpr ClearTexts kSimpleClearTexts{"Память стерта", "Ошибка очистки памяти"};
-constexpr ClearTexts kDefectoscopeClearTexts{"Память очищена", "Ошибка в очистке памяти"};
-
 constexpr const char* kNoLink = "Нет связи с прибором";
 constexpr const char* kClockNotSet = "Нет связи с прибором: время прибора не установлено";
 constexpr const char* kClockNotChecked = "Нет связи с прибором: время прибора не проверено";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "devsim/models_actions.h"
 #include "link/comport.h"
@@ -115,6 +116,60 @@ TEST(DevsimActions, StrayBytesClearOnlyAsTheInstrumentWould) {
         const Bytes held = model->memory;
         SimulatedPort port(std::move(model), kLineFormat8N1, 1);
         EXPECT_EQ(Exchange(c.request, c.answer.size() + 1), c.answer);
+        const Bytes now = port.sim().WithModel([](devsim::Model& m) { return m.memory; });
+        EXPECT_EQ(now != held, c.erased);
+    }
+}
+
+// The clear's echo as a test sets it, seen on the line: the answers to the
+// first command byte and to the same byte again, and the memory after them.
+TEST(DevsimActions, ClearEchoesAsSet) {
+    using Echo = devsim::ActionModel::ClearEcho;
+    constexpr int kLateMs = 300;
+    struct Case {
+        const char* what;
+        Echo echo;
+        bool lineZero;
+        bool endLost;
+        bool armed;  // by a 2 before, echoed
+        Bytes first;
+        Bytes second;  // none when the first erased
+        bool erased;
+    };
+    const Case cases[] = {
+        {"at once", Echo::Prompt, false, false, false, {2}, {0}, true},
+        {"never, armed all the same", Echo::None, false, false, false, {}, {0}, true},
+        {"late", Echo::Late, false, false, false, {2}, {0}, true},
+        {"after a 0x00", Echo::Prompt, true, false, false, {0, 2}, {0}, true},
+        {"deaf", Echo::Deaf, false, false, false, {}, {}, false},
+        {"the end lost", Echo::Prompt, false, true, false, {2}, {}, true},
+        {"armed, the final answer after a 0x00", Echo::Prompt, true, false, true, {0, 0}, {}, true},
+        {"armed and deaf", Echo::Deaf, false, false, true, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = devsim::MakeActionModel("defectoscope-clear");
+        model->clearMs = 0;
+        const Bytes held = model->memory;
+        SimulatedPort port(std::move(model), kLineFormat8N1, 1);
+        if (c.armed) {
+            ASSERT_EQ(Exchange({2}, 2), Bytes{2});
+        }
+        port.sim().WithModel([&](devsim::Model& m) {
+            auto& s = static_cast<devsim::ActionModel&>(m);
+            s.clearEcho = c.echo;
+            s.clearEchoLateMs = kLateMs;
+            s.clearLineZero = c.lineZero;
+            s.clearEndLost = c.endLost;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Exchange({2}, c.first.size() + 1), c.first);
+        if (c.echo == Echo::Late) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLateMs));
+        }
+        if (!c.armed) {
+            EXPECT_EQ(Exchange({2}, c.second.size() + 1), c.second);
+        }
         const Bytes now = port.sim().WithModel([](devsim::Model& m) { return m.memory; });
         EXPECT_EQ(now != held, c.erased);
     }

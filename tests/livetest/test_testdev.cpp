@@ -5,6 +5,7 @@
 // the number programming, the lost link, and the start of the instrument.
 
 #include <QStatusBar>
+#include <algorithm>
 
 #include "base/devicetable.h"
 #include "base/statusline.h"
@@ -396,33 +397,59 @@ TEST_F(GaugeWindowTest, OptionsAndTheModelsControls) {
 }
 
 TEST_F(GaugeWindowTest, StartingTheInstrumentClearsItAndOpensTheSchedule) {
-    ProgramSetupWindowsInstalled setups;
-    TTESTDEV::ClearFinalMs = 5000;
-    Open("donk5-memory", "ДОНК-5");
-    // An erase that outlasts the echo wait (1000 ms): its end is listened for.
-    port->sim().WithModel(
-        [](devsim::Model& m) { static_cast<devsim::ByteMemoryModel&>(m).clearMs = 2500; });
-    std::vector<std::string> status;
-    SetStatusWriter([&](const std::string& text) { status.push_back(text); });
-    uint32_t memory = 0, record = 0;
-    {
-        DialogScript user({Press("OKBtn"), [&](QDialog& d) {
-                               memory = DeviceMemorySize;
-                               record = DeviceRecordSize;
-                               d.reject();
-                           }});
-        window->SpeedButton1->click();
-        EXPECT_EQ(user.shown, (std::vector<std::string>{"Очистка памяти", "Настройка прибора"}));
+    const struct {
+        const char* what;
+        int eraseMs;
+        // Left waiting for the second half of a clear by an earlier stray 2:
+        // the first 2 of this one erases, and a fast erase answers 0 in
+        // place of the echo.
+        bool armed;
+    } cases[] = {
+        // An erase that outlasts the echo wait (1000 ms): its end is listened for.
+        {"long erase", 2500, false},
+        {"armed, fast erase", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramSetupWindowsInstalled setups;
+        TTESTDEV::ClearFinalMs = 5000;
+        Open("donk5-memory", "ДОНК-5");
+        port->sim().WithModel([&](devsim::Model& m) {
+            static_cast<devsim::ByteMemoryModel&>(m).clearMs = c.eraseMs;
+            if (c.armed) m.commands.at(2).handler(m, {});
+        });
+        port->sim().ClearReceived();
+        std::vector<std::string> status;
+        SetStatusWriter([&](const std::string& text) { status.push_back(text); });
+        uint32_t memory = 0, record = 0;
+        {
+            DialogScript user({Press("OKBtn"), [&](QDialog& d) {
+                                   memory = DeviceMemorySize;
+                                   record = DeviceRecordSize;
+                                   d.reject();
+                               }});
+            window->SpeedButton1->click();
+            EXPECT_EQ(user.shown,
+                      (std::vector<std::string>{"Очистка памяти", "Настройка прибора"}));
+        }
+        SetStatusWriter({});
+        // The clear's bytes, before the schedule dialog's own.
+        const Bytes sent = port->sim().Received();
+        EXPECT_EQ(
+            std::find_if(sent.begin(), sent.end(), [](uint8_t b) { return b != 2; }) - sent.begin(),
+            c.armed ? 1 : 2);
+        EXPECT_TRUE(Gauge(*port).cleared);
+        EXPECT_FALSE(Gauge(*port).clearArmed);
+        EXPECT_EQ(memory, kLiveTestMemorySize);
+        EXPECT_EQ(record, 10u);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(window->Session()->Running());
+        ASSERT_GE(status.size(), 2u);
+        EXPECT_EQ(status[0], "Очистка памяти... ");
+        EXPECT_EQ(status[1], "Память очищена");
+        window.reset();
+        port.reset();
     }
-    SetStatusWriter({});
-    EXPECT_TRUE(Gauge(*port).cleared);
-    EXPECT_EQ(memory, kLiveTestMemorySize);
-    EXPECT_EQ(record, 10u);
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->Session()->Running());
-    ASSERT_GE(status.size(), 2u);
-    EXPECT_EQ(status[0], "Очистка памяти... ");
-    EXPECT_EQ(status[1], "Память очищена");
 }
 
 }  // namespace

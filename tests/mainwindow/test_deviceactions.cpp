@@ -2,6 +2,7 @@
 // bytes each procedure sends, and what the user is told.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -171,6 +172,8 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
 constexpr int kEraseMs = 2500;
 constexpr const char* kMemoryUnknown =
     "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора неизвестно";
+constexpr const char* kEndUnknown =
+    "Нет ответа об окончании очистки: состояние памяти прибора неизвестно";
 
 TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
     struct Case {
@@ -229,8 +232,10 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         // byte, and the memory is not known.
         {"infrared reader without echo gets no second byte", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear", true, noEcho, 0, Text("E"), kMemoryUnknown, 0, true},
+        // The erase was started and may have ended or not: neither done nor
+        // failed.
         {"infrared reader silent at the end", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", true,
-         noFinal, 0, Text("EE"), "Ошибка очистки памяти", 1, true},
+         noFinal, 0, Text("EE"), kEndUnknown, 1, true},
         {"infrared reader reports a failed erase",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
@@ -275,12 +280,15 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          true},
         {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2},
          kMemoryUnknown, 0, true},
+        // A 0 in place of the echo is the final answer of an instrument that
+        // took the command for the second half of a clear it was waiting
+        // for; a glitch that turned the echo into 0 reads the same.
         {"defectoscope whose echo a glitch turned into 0", "ФЕЛ-ОРП1", "defectoscope-clear", true,
-         zeroForEcho, 0, Bytes{2}, kMemoryUnknown, 0, true},
+         zeroForEcho, 0, Bytes{2}, "Память очищена", 0, true},
         {"defectoscope with a stray byte before its echo", "ФЕЛ-ОРП1", "defectoscope-clear", true,
          strayThenEcho, 0, Bytes{2, 2}, "Память очищена", 1},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
-         Bytes{2, 2}, "Ошибка в очистке памяти", 1, true},
+         Bytes{2, 2}, kEndUnknown, 1, true},
         {"defectoscope reports a failed erase",
          "ФЕЛ-НМ-АС",
          "defectoscope-clear",
@@ -387,6 +395,71 @@ TEST_F(DeviceActions, LongEraseWaitCanBeBrokenOff) {
     }
 }
 
+// While it waits for the end of an erase, the progress window tells under its
+// text how long the wait may still last and that breaking it off loses
+// nothing.
+TEST_F(DeviceActions, EraseWaitTellsHowLongItMayLastAndThatBreakingItLosesNothing) {
+    const struct {
+        const char* what;
+        const char* model;
+        const char* simulated;
+        bool echo;
+        int waitSeconds;  // the family's own final wait
+        const char* text;
+    } cases[] = {
+        {"defectoscope", "ФЕЛ-ОРП", "defectoscope-clear", true, 300, "Очистка памяти... "},
+        {"simple recorder without echo", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", false, 120,
+         "Нет эха команды очистки, ожидание ответа о её окончании"},
+    };
+    const QRegularExpression note(
+        "^Ожидание ответа об окончании очистки: ещё не более (?:(\\d+) мин)? ?(?:(\\d+) с)?\n"
+        "«Прервать» ничего не теряет: прервётся только ожидание, не очистка$");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        status.clear();
+        ActionTimeouts() = DeviceActionTimeouts{};
+        SimulatedPort port(devsim::MakeActionModel(c.simulated));
+        port.sim().WithModel([&](devsim::Model& m) {
+            auto& s = static_cast<ActionModel&>(m);
+            s.clearMs = 1000 * c.waitSeconds;
+            if (!c.echo) s.clearEcho = ActionModel::ClearEcho::None;
+        });
+        std::string text, told;
+        bool broken = false;
+        QTimer watcher;
+        watcher.setInterval(20);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<TProgressForm*>(w); p && p->isVisible()) {
+                    // Read once the note shows, or once the wait is under way
+                    // (the bar moves on), by when it should have shown.
+                    if (broken || (!p->TextNote->isVisible() && p->ProgressBar->value() < 1))
+                        continue;
+                    text = p->TextProgBar->text().toStdString();
+                    if (p->TextNote->isVisible()) told = p->TextNote->text().toStdString();
+                    broken = true;
+                    p->ButtonBreak->click();
+                }
+        });
+        watcher.start();
+        {
+            DialogScript user(c.echo ? std::vector<DialogScript::Step>{Press("OKBtn")}
+                                     : std::vector<DialogScript::Step>{},
+                              c.echo ? std::deque<bool>{} : std::deque<bool>{true});
+            RunDeviceAction(ctx, c.model);
+        }
+        watcher.stop();
+        EXPECT_EQ(text, c.text);
+        const QRegularExpressionMatch m = note.match(QString::fromStdString(told));
+        ASSERT_TRUE(m.hasMatch()) << told;
+        const int left = 60 * m.captured(1).toInt() + m.captured(2).toInt();
+        EXPECT_LE(left, c.waitSeconds);
+        EXPECT_GT(left, c.waitSeconds - 60);
+        EXPECT_EQ(LastStatus(),
+                  "Ожидание очистки памяти прервано: состояние памяти прибора неизвестно");
+    }
+}
+
 TEST_F(DeviceActions, DefectoscopeSetUpWindowsFollowWhateverTheAnswer) {
     struct Case {
         const char* model;
@@ -473,9 +546,9 @@ TEST_F(DeviceActions, DefectoscopeClearedAfterASearchIsToldCleared) {
 
 // An instrument that an earlier stray command byte left waiting for the
 // second half of its clear erases on the first byte of this one, and answers
-// only when the erase is over, long after the echo wait: the final answer is
-// listened for, that is a clear done, and nothing more is sent that would
-// start another.
+// when the erase is over: within the echo wait, in place of the echo, or long
+// after it. The final answer is listened for, that is a clear done, and
+// nothing more is sent that would start another.
 TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
     const struct {
         const char* model;
@@ -483,16 +556,20 @@ TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
         uint8_t command;
         bool defectoscope;  // confirmed in "Очистка памяти", or else in a question
         const char* status;
+        int eraseMs;
     } cases[] = {
-        {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена"},
-        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, "Память стерта"},
+        {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", kEraseMs},
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, "Память стерта", kEraseMs},
+        {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", 50},
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, "Память стерта", 50},
+        {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.model);
+        SCOPED_TRACE(std::string(c.model) + ", erase " + std::to_string(c.eraseMs) + " ms");
         status.clear();
         SimulatedPort port(devsim::MakeActionModel(c.simulated), kLineFormat8N1, 1);
         port.sim().WithModel(
-            [](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = kEraseMs; });
+            [&](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = c.eraseMs; });
         ASSERT_EQ(ComWrite(&c.command, 1, 100), 1);
         uint8_t echo = 0;
         ASSERT_EQ(ComRead(&echo, 1, 5000), 1);
