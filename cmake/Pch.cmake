@@ -34,9 +34,19 @@ set(ORVIK_PCH_tests ${ORVIK_PCH_widgets} <QtTest/QTest> <gtest/gtest.h>)
 # -Warray-bounds, -Wstringop-overflow and -Wstringop-overread off around
 # char_traits' copy, where GCC reports out-of-bounds copies in std::string
 # moves that cannot happen; with the standard library precompiled, those
-# false reports come back in files that join strings. The fault is shown on
-# a header of four lines when the build is configured, and only a compiler
-# that shows it gets those three warnings turned off.
+# false reports come back in some files that join strings. The fault is shown
+# on a header of four lines when the build is configured. A compiler that
+# shows it gets those three warnings turned off only in the files below,
+# where it reports the false copies, so that an out-of-bounds index anywhere
+# else in the project is still warned of (tests/cmake/test_bounds_warnings.cmake
+# checks both). A file that newly shows the fault joins the list.
+#
+# The sanitizer builds compile no file the normal build does not, and are
+# there for what the sanitizers find when the tests run: their -O1 and
+# instrumentation move GCC's object-size reports to other files, so they turn
+# the three warnings off in every file.
+set(ORVIK_PCH_QUIET_FILES
+    app/surveycalibration/calibrationbuttons.cpp)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT DEFINED ORVIK_PCH_DROPS_PRAGMAS)
   set(_dir ${CMAKE_BINARY_DIR}/CMakeFiles/orvik_pch_pragmas)
   file(WRITE ${_dir}/quiet.h "#pragma GCC diagnostic push
@@ -57,9 +67,28 @@ inline int At(const int* a, int i) { return a[i]; }
     set(ORVIK_PCH_DROPS_PRAGMAS OFF CACHE INTERNAL "The compiler drops diagnostic pragmas of a PCH")
   endif()
 endif()
-if(ORVIK_PCH_DROPS_PRAGMAS)
-  add_compile_options(-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+set(ORVIK_PCH_QUIET_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+if(ORVIK_PCH_DROPS_PRAGMAS AND ORVIK_SANITIZE)
+  add_compile_options(${ORVIK_PCH_QUIET_OPTIONS})
 endif()
+
+# Turns the three warnings off in the files of ORVIK_PCH_QUIET_FILES, once
+# every folder that builds them has been added.
+function(orvik_quiet_pch_files)
+  if(NOT ORVIK_PCH_DROPS_PRAGMAS OR ORVIK_SANITIZE)
+    return()
+  endif()
+  foreach(file ${ORVIK_PCH_QUIET_FILES})
+    get_filename_component(folder ${PROJECT_SOURCE_DIR}/${file} DIRECTORY)
+    # The folder whose CMakeLists.txt names the file: the nearest above it
+    # that has one.
+    while(NOT EXISTS ${folder}/CMakeLists.txt)
+      get_filename_component(folder ${folder} DIRECTORY)
+    endwhile()
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/${file} DIRECTORY ${folder}
+                 APPEND PROPERTY COMPILE_OPTIONS ${ORVIK_PCH_QUIET_OPTIONS})
+  endforeach()
+endfunction()
 
 function(orvik_precompile target family)
   get_property(owner GLOBAL PROPERTY ORVIK_PCH_OWNER_${family})

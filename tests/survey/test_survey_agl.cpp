@@ -177,7 +177,7 @@ TEST(SurveyAgl, CurveNameHoldingAnAmpersandWritesItsOwnFile) {
 // at 5 s, 25), or not (17 s and 15 s, 40).
 TEST(SurveyAgl, SamplesOfALiveSurveyAreWrittenToTheNewest) {
     constexpr long long kStart = 1700000007;
-    for (const auto [first, n] :
+    for (const auto& [first, n] :
          {std::pair{2, 28}, std::pair{5, 25}, std::pair{17, 40}, std::pair{15, 40}}) {
         SCOPED_TRACE(std::to_string(first) + " s, " + std::to_string(n) + " samples");
         const std::string plan = NewPlan("agl-live");
