@@ -26,7 +26,10 @@ fi
 if labelled thread; then
   orvik_configure build-tsan -DORVIK_SANITIZE=thread -DORVIK_BUILD_BENCH=OFF
   cmake --build build-tsan -j "$ORVIK_JOBS" --target orvik_tests
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ORVIK_ROOT/tests/tsan.supp" \
+  # Some tests read the files they wrote with Python, started from a test
+  # whose threads still run: the child only execs the reader, which
+  # ThreadSanitizer cannot tell, and would end it unless told.
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$ORVIK_ROOT/tests/tsan.supp" \
     ctest --test-dir build-tsan -j "$ORVIK_JOBS" -L thread --output-on-failure
 fi
 echo "All tests passed."
