@@ -21,9 +21,11 @@
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "link/modbus.h"
+#include "link/progresschannel.h"
 #include "link/simulated_port.h"
 #include "mainwindow/deviceactions.h"
 #include "mainwindow/zultmain.h"
+#include "records/bytememoryread.h"
 #include "records/devicesearch.h"
 #include "records/search_fixture.h"
 
@@ -542,6 +544,40 @@ TEST_F(DeviceActions, DefectoscopeClearedAfterASearchIsToldCleared) {
             EXPECT_EQ(toldBeforeWindow, std::vector<std::string>{"Память очищена"});
         }
     }
+}
+
+// The simulated infrared reader, found by "Поиск прибора", answers the clear
+// that "Прибор" then starts as the simple recorders do: 'E', its echo, 'E'
+// again, and 0 when its memory is erased.
+TEST_F(DeviceActions, SimulatedInfraredReaderAnswersTheClearOfItsButton) {
+    devsim::RegisterByteMemoryModels();
+    testsupport::Restore<SearchTimings> timings(DeviceSearchTimings, kTestTimings);
+    testsupport::Restore<int> modbusMs(ModbusReplyTimeoutMs, kTestModbusReplyMs);
+    SimulatedPort port(devsim::MakeModel("ir-reader-memory"), kLineFormat8N1, 1);
+    auto reader = [&](auto&& f) {
+        return port.sim().WithModel(
+            [&](devsim::Model& m) { return f(static_cast<devsim::ByteMemoryModel&>(m)); });
+    };
+    ASSERT_FALSE(reader([](devsim::ByteMemoryModel& m) { return m.memory.empty(); }));
+    PortClose();
+    DeviceSearchOutcome out = SearchDevice({port.sim().SlavePath()}, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
+    TakeOverIdentity(*out.found, out.port);
+    ASSERT_FALSE(reader([](devsim::ByteMemoryModel& m) { return m.cleared; }));
+    port.sim().ClearReceived();
+    {
+        DialogScript user({}, {true});
+        RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
+    }
+    EXPECT_EQ(Settled(port.sim()), Text("EE"));
+    EXPECT_EQ(LastStatus(), "Память стерта");
+    EXPECT_TRUE(reader([](devsim::ByteMemoryModel& m) { return m.cleared && m.memory.empty(); }));
+    // A read after it says the memory is empty.
+    std::vector<uint8_t> memory(65536);
+    ProgressChannel progress;
+    EXPECT_EQ(ByteReadMessage(ReadReaderMemory(memory, 1, progress)),
+              "Память прибора пуста: прибор сообщил длину 0");
 }
 
 // An instrument that an earlier stray command byte left waiting for the
