@@ -262,8 +262,9 @@ TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
         "Калибровку \"Давление5.00\" нельзя записать в прибор: в таблице прибора не хватает 50 "
         "байт";
     EXPECT_EQ(window->WriteCalibrationTable().status, refusal);
-    EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(), refusal);
-    EXPECT_EQ(told, std::vector<std::string>{});
+    // Told whole in a message box; the status bar says "Ошибка".
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
+    EXPECT_EQ(told, std::vector<std::string>{refusal});
     EXPECT_EQ(port->sim().Received(), Bytes{});
     EXPECT_EQ(Gauge(*port).calibrationTable, (std::array<uint8_t, 256>{}));
     ResetIo();
@@ -290,10 +291,12 @@ TEST_F(GaugeWindowTest, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
         {"a pressure point", "40.00", "ADDP", "Давление40.00&KOLIBR", 8,
          "Калибровку \"Давление40.00\" нельзя записать в прибор: в таблице прибора не хватает 1 "
          "байта"},
+        // The series that grew is named, not the table the instrument
+        // holds after it.
         {"a point of the pressure sensor's temperature", "30", "ADDTP",
          "ТемператураДавления&KOLIBR", 4,
-         "Калибровку \"Давление40.00\" нельзя записать в прибор: в таблице прибора не хватает 2 "
-         "байт"},
+         "Калибровку \"ТемператураДавления\" нельзя записать в прибор: в таблице прибора не "
+         "хватает 2 байт"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,9 +322,9 @@ TEST_F(GaugeWindowTest, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
         {
             DialogScript user({Press("Button1")});
             EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
-            EXPECT_EQ(user.messages, std::vector<std::string>{});
+            EXPECT_EQ(user.messages, std::vector<std::string>{c.refusal});
         }
-        EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(), c.refusal);
+        EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
         EXPECT_EQ(port->sim().Received(), Bytes{});
         EXPECT_EQ(window->Session()->Exclusive([] { return ReadDeviceCalibrationTable(); }),
                   std::optional(table));
@@ -330,6 +333,43 @@ TEST_F(GaugeWindowTest, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
         window.reset();
         port.reset();
     }
+}
+
+// The instrument's table two bytes short of full, its pressure table at 50
+// degrees before three longer ones: a point captured at 50 degrees grows that
+// table past the room, and the refusal names it, not the table after it.
+TEST_F(GaugeWindowTest, TheRefusalNamesTheSeriesThatGrew) {
+    using tablefill::Evenly;
+    using tablefill::Pressure;
+    const std::array<uint8_t, 256> table = tablefill::TableOf(
+        {Evenly("ТемператураДавления&KOLIBR", 3, 500, 10), Evenly("Температура&KOLIBR", 15, 1000, 5),
+         Pressure(50, 7), Pressure(100, 15), Pressure(150, 15), Pressure(200, 15)},
+        GaugeTableOrder());
+    Open("keb3-memory", "КЕБ3", [&](devsim::ByteMemoryModel& g) {
+        g.calibrationTable = table;
+        g.pressureCode.codes = {50700};
+        g.pressureTemperature.codes = {800};
+    });
+    window->STARTSTOP->click();
+    Tick();
+    window->STARTSTOP->click();
+    for (auto [field, typed] : {std::pair{window->PHVALTP, "50.00"}, {window->PHVALP, "70"}}) {
+        field->clear();
+        QTest::keyClicks(field, typed);
+    }
+    window->ADDP->click();
+    ASSERT_EQ(CalibrationPointsOf("Давление50.00&KOLIBR").size(), 8u);
+    port->sim().ClearReceived();
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+        EXPECT_EQ(user.messages,
+                  std::vector<std::string>{"Калибровку \"Давление50.00\" нельзя записать в "
+                                           "прибор: в таблице прибора не хватает 1 байта"});
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
+    EXPECT_EQ(port->sim().Received(), Bytes{});
+    EXPECT_EQ(Gauge(*port).calibrationTable, table);
 }
 
 // The outcome of "Записать калибровку в прибор" stays in the status bar
