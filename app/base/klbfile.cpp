@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/calibration_series.h"
+#include "base/klbread.h"
 #include "base/recordnames.h"
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
@@ -138,36 +139,18 @@ namespace {
 
 struct KlbParagraph {
     std::string sensor;
-    std::vector<std::pair<float, float>> points;  // value, code, as the lines give them
+    CalibrationPoints points;  // in the order of the lines
 };
 
 // Every paragraph of every chapter, in file order; nothing when the file
 // cannot be read.
 std::optional<std::vector<KlbParagraph>> ReadKlbFile(const std::filesystem::path& path) {
-    std::string bytes;
-    if (ReadWholeFile(path, bytes) != FileRead::Read) return std::nullopt;
-    const StoreOwner<> klb = OwnStore("klb");
-    klb->WriteNSymbol(bytes.data(), bytes.size());
     std::vector<KlbParagraph> out;
-    std::string chapter;
-    std::string paragraph;
-    while (klb->SearchChapter(nullptr, &chapter)) {
-        while (klb->SearchParagraph(nullptr, &paragraph)) {
-            KlbParagraph& p = out.emplace_back(KlbParagraph{paragraph, {}});
-            const char* text = klb->ReadParagraph();
-            std::string_view rest(text ? text : "");
-            while (!rest.empty()) {
-                const size_t end = rest.find('\n');
-                const std::string line(rest.substr(0, end));
-                rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-                float value = 0;
-                float code = 0;
-                if (std::sscanf(line.c_str(), "%f %f", &value, &code) != 2) continue;
-                if (!std::isfinite(value) || !std::isfinite(code)) continue;
-                p.points.emplace_back(value, code);
-            }
-        }
-    }
+    const KlbReadStatus status = ReadKlbParagraphs(
+        path, [&](const std::string&, const std::string& paragraph, std::string_view body) {
+            out.push_back({paragraph, KlbBodyPoints(body)});
+        });
+    if (status != KlbReadStatus::Read) return std::nullopt;
     return out;
 }
 
@@ -188,7 +171,7 @@ void MakeKlbSeries(const std::vector<KlbParagraph>& paragraphs, size_t& count,
                 if (p.sensor.find("ед") != std::string::npos) KlbRawTemperatureFlag = 1;
             }
         }
-        for (auto [value, code] : p.points) series->SetData(&value, code);
+        for (const CalibrationPoint& point : p.points) series->SetData(&point.Value, point.Code);
         if (rules.sorted) series->Sorting(nullptr);
     }
 }

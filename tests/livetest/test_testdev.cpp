@@ -372,6 +372,45 @@ TEST_F(GaugeWindowTest, TheRefusalNamesTheSeriesThatGrew) {
     EXPECT_EQ(Gauge(*port).calibrationTable, table);
 }
 
+// The table did not come when the window opened: the write reads it first
+// and gives back what the instrument holds, the temperature captured here
+// in the place of the instrument's.
+TEST_F(GaugeWindowTest, AWriteReadsATableNotKnownFirst) {
+    testsupport::Restore<DeviceTableTimeouts> timeouts{TableTimeouts()};
+    TableTimeouts().tableReadMs = 300;
+    port = std::make_unique<SimulatedPort>(devsim::MakeByteMemoryModel("keb3-memory"),
+                                           kLineFormat8N1);
+    port->sim().AddFault({devsim::FaultKind::NoReply, 17});
+    PortClose();
+    DeviceModelName = "КЕБ3";
+    window = std::make_unique<TTESTDEV>();
+    window->show();
+    window->TIMEPRT->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Session()->Running(); }, 10000));
+    ASSERT_TRUE(CalibrationPointsOf("Температура&KOLIBR").empty());
+    for (auto [code, value] : {std::pair{"1100", "10"}, {"1200", "20"}}) {
+        window->MIDVALT->setText(code);
+        window->PHVALT->setText(value);
+        window->ADDT->click();
+    }
+    port->sim().ClearReceived();
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+    // The table asked for (17) before the write (16).
+    const Bytes sent = port->sim().Received();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), (Bytes{17, 16}));
+    // 2 << 4 | 1, (1100, 100 tenths), (1200, 200), where the 10 bytes of the
+    // instrument's temperature stood.
+    const std::array<uint8_t, 256> held = devsim::DefaultCalibrationTable();
+    std::array<uint8_t, 256> want{0x21, 0x4C, 0x04, 100, 0, 0xB0, 0x04, 200, 0};
+    std::copy(held.begin() + 10, held.end(), want.begin() + 9);
+    EXPECT_EQ(Gauge(*port).calibrationTable, want);
+}
+
 // The outcome of "Записать калибровку в прибор" stays in the status bar
 // while the poll goes on, until the user acts in the window again; a link
 // that is lost meanwhile is told at once.

@@ -78,6 +78,15 @@ class FlowmeterWindow : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() > before; }, 30000));
     }
     std::string Text(const QLabel* label) const { return label->text().toStdString(); }
+    // The calibration file dialog answered with a path typed as "Файл".
+    static DialogScript::Step ChooseFile(const fs::path& klb) {
+        return [klb](QDialog& d) {
+            auto& files = static_cast<TSETUPKOLIBR&>(d);
+            files.RadioButtonFile->click();
+            files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
+            files.OKBtn->click();
+        };
+    }
     // The points of a series, oldest record first.
     static std::vector<std::pair<float, float>> Points(DATAFLOAT* s) {
         std::vector<std::pair<float, float>> out;
@@ -230,12 +239,7 @@ TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
     const fs::path klb = dir / "flow.klb";
     ASSERT_TRUE(SaveCalibrationsToKlb(klb));
     DeleteCalibrationSeries();
-    const auto chooseFile = [&](QDialog& d) {
-        auto& files = static_cast<TSETUPKOLIBR&>(d);
-        files.RadioButtonFile->click();
-        files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
-        files.OKBtn->click();
-    };
+    const DialogScript::Step chooseFile = ChooseFile(klb);
     {
         DialogScript user({chooseFile});
         window->LOADTAR->click();
@@ -278,12 +282,7 @@ TEST_F(FlowmeterWindow, ALoadedTemperatureReplacesOnlyTheInstrumentsTemperature)
         klb, grafon::ToCp1251("################c################\r\n[Температура]\r\n"
                               "0.000 1000\r\n50.000 2000\r\n"));
     {
-        DialogScript user({[&](QDialog& d) {
-            auto& files = static_cast<TSETUPKOLIBR&>(d);
-            files.RadioButtonFile->click();
-            files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
-            files.OKBtn->click();
-        }});
+        DialogScript user({ChooseFile(klb)});
         window->LOADTAR->click();
     }
     {
@@ -315,12 +314,7 @@ TEST_F(FlowmeterWindow, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
     ASSERT_TRUE(SaveCalibrationsToKlb(klb));
     DeleteCalibrationSeries();
     {
-        DialogScript user({[&](QDialog& d) {
-            auto& files = static_cast<TSETUPKOLIBR&>(d);
-            files.RadioButtonFile->click();
-            files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
-            files.OKBtn->click();
-        }});
+        DialogScript user({ChooseFile(klb)});
         window->LOADTAR->click();
     }
     ASSERT_EQ(CalibrationPointsOf("Давление40.00&KOLIBR").size(), 8u);
