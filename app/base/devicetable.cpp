@@ -550,9 +550,9 @@ DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
                     unchanged[j] = kept[i] = true;
             // Replaced only by a series that is written in its place.
             if (!kept[i])
-                kept[i] = std::none_of(series.begin(), series.end(), [&](const DeviceTableSource& s) {
-                    return s.name == name && writes(s);
-                });
+                kept[i] = std::none_of(
+                    series.begin(), series.end(),
+                    [&](const DeviceTableSource& s) { return s.name == name && writes(s); });
             if (!kept[i]) replaced.emplace(name, i);
         } else {
             kept[i] = true;
@@ -562,8 +562,7 @@ DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
     }
 
     DeviceTableBuild out;
-    const bool writesMarker =
-        std::find(order.begin(), order.end(), kTableRawKeys) != order.end();
+    const bool writesMarker = std::find(order.begin(), order.end(), kTableRawKeys) != order.end();
     std::vector<DeviceTableSource> changed;
     std::vector<DeviceTableSource> changedRaw;
     for (size_t j = 0; j < series.size(); ++j) {

@@ -160,7 +160,8 @@ void MakeKlbSeries(const std::vector<KlbParagraph>& paragraphs, size_t& count,
                    const KlbLoadRules& rules) {
     for (const KlbParagraph& p : paragraphs) {
         const std::string name = p.sensor + std::string(kKolibrSuffix);
-        DATAFLOAT* series = new_DATAFLOAT(name, rules.pressureTables ? kSeriesCapacity : 0, nullptr);
+        DATAFLOAT* series =
+            new_DATAFLOAT(name, rules.pressureTables ? kSeriesCapacity : 0, nullptr);
         if (rules.pressureTables && p.sensor.find("Давление") != std::string::npos) {
             if (const std::optional<float> key = PressureTableKey(p.sensor)) {
                 if (count < PressureTableList.size())
@@ -228,7 +229,8 @@ std::optional<KlbMerge> MergeCalibrationsFromKlb(const std::filesystem::path& pa
     if (rules.pressureTables) {
         KlbRawTemperatureFlag = 0;
         for (size_t i = 0; i < count; ++i)
-            if (PressureTableList[i].Name.find("ед") != std::string::npos) KlbRawTemperatureFlag = 1;
+            if (PressureTableList[i].Name.find("ед") != std::string::npos)
+                KlbRawTemperatureFlag = 1;
         if (count > 0) SortPressureTables(count);
     }
     merge.pressureTables = count;

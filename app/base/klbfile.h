@@ -34,10 +34,10 @@ std::string KlbDateStamp(std::time_t when);
 // replaced whole, so a failed save leaves the old file as it was. False when
 // the file could not be read or written.
 bool SaveCalibrationsToKlb(const std::filesystem::path& path);
+bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string& chapterName);
 // Whether any calibration series holds a point, so that a save has some to
 // write.
 bool CalibrationPointsInMemory();
-bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string& chapterName);
 
 // Deletes every calibration series, then makes one new series per paragraph
 // of every chapter ("<paragraph>&KOLIBR", points from the lines that hold two

@@ -140,7 +140,8 @@ std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& ru
         ShowWarning(window, "Не удалось прочитать файл калибровок " + file->string());
         return std::nullopt;
     }
-    if (auto* live = dynamic_cast<LiveTestWindow*>(window)) live->CalibrationsReplaced(loaded->sensors);
+    if (auto* live = dynamic_cast<LiveTestWindow*>(window))
+        live->CalibrationsReplaced(loaded->sensors);
     std::string sensors;
     for (const std::string& sensor : loaded->sensors)
         sensors += (sensors.empty() ? "" : ", ") + sensor;

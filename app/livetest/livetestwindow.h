@@ -73,8 +73,8 @@ class LiveTestWindow : public QDialog {
     size_t UnsavedPoints() const;
     // Every series was saved to a file.
     void CalibrationsSaved();
-    // The series of those sensors were replaced by a file's, or all of them
-    // were erased (none given): their captured points are gone.
+    // The series of those sensors were replaced by a file's, or every
+    // series was erased: their captured points are gone.
     void CalibrationsReplaced(const std::vector<std::string>& sensors);
     void CalibrationsErased();
     // True when the window may end its test: no unsaved point, or the user

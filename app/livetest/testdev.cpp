@@ -132,8 +132,9 @@ void TTESTDEV::Apply(const GaugePollEvent& e) {
 }
 
 DeviceTableOutcome TTESTDEV::WriteCalibrationTable() {
-    const DeviceTableOutcome out = session_->Exclusive(
-        [this] { return WriteDeviceCalibrationSeriesKeeping(instrumentTable_, GaugeTableOrder()); });
+    const DeviceTableOutcome out = session_->Exclusive([this] {
+        return WriteDeviceCalibrationSeriesKeeping(instrumentTable_, GaugeTableOrder());
+    });
     ShowTableWrite(out, GaugeTableOrder());
     return out;
 }

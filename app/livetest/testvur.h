@@ -44,8 +44,8 @@ class TRTPVUR : public LiveTestWindow, public Ui::TRTPVUR {
 
     // The table of the temperature and pressure calibrations (pressure keys
     // in tenths of a degree) built over the one the instrument holds
-    // (BuildDeviceTableKeeping) and written while the poll thread waits; the erase
-    // also forgets every calibration series and empties PHVUR.
+    // (BuildDeviceTableKeeping) and written while the poll thread waits;
+    // the erase also forgets every calibration series and empties PHVUR.
     DeviceTableOutcome WriteCalibrationTable();
     DeviceTableOutcome EraseCalibrationTable();
 
@@ -59,7 +59,9 @@ class TRTPVUR : public LiveTestWindow, public Ui::TRTPVUR {
     std::unique_ptr<Session> session_;
     LiveAccumulation accumulation_;
     LiveMean mean_;  // of the spinner counts that came
-    HeldDeviceTable instrumentTable_;  // as read at the opening or last written
+    // The table the instrument holds: read at the opening, then as last
+    // written or erased here.
+    HeldDeviceTable instrumentTable_;
 };
 
 // The device action's entry: makes the window, shows it modally and destroys it.

@@ -339,7 +339,8 @@ TEST_F(Calibration, MergeReplacesOnlyTheFilesSensors) {
         MakeSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});
         MakeSeries("Давление   12345ед&KOLIBR", {{0, 0.0f}, {1000, 11.0f}});
         MakeSeries("ГК&KOLIBR", {{100, 1.0f}, {200, 2.0f}});
-        PressureTableList = {{20.0f, "Давление20.00&KOLIBR"}, {12345.0f, "Давление   12345ед&KOLIBR"}};
+        PressureTableList = {{20.0f, "Давление20.00&KOLIBR"},
+                             {12345.0f, "Давление   12345ед&KOLIBR"}};
         KlbRawTemperatureFlag = 1;
     };
     const auto list = [](size_t count) {
@@ -352,7 +353,8 @@ TEST_F(Calibration, MergeReplacesOnlyTheFilesSensors) {
     // The raw-keyed table and the gamma replaced, a new one in degrees.
     const fs::path file = dir / "part.klb";
     WriteFileBytes(file, kHashes + "c" + kHashes + "\r\n[" + kDavlenie + "   12345" + kEd +
-                             "]\r\n5.000 7\r\n[" + kDavlenie + "40.00]\r\n0.000 0\r\n12.000 1000\r\n" +
+                             "]\r\n5.000 7\r\n[" + kDavlenie +
+                             "40.00]\r\n0.000 0\r\n12.000 1000\r\n" +
                              "[\xC3\xCA]\r\n3.000 300\r\n");  // ГК
     before();
     const std::optional<KlbMerge> merged = MergeCalibrationsFromKlb(file, 2);
@@ -389,9 +391,9 @@ TEST_F(Calibration, MergeReplacesOnlyTheFilesSensors) {
         EXPECT_FALSE(fs::exists(dir / "none.klb"));
         EXPECT_EQ(CountCalibrationSeries(), 4u);
         EXPECT_EQ(PointsOf("ГК&KOLIBR"), (Points{{100, 1.0f}, {200, 2.0f}}));
-        EXPECT_EQ(list(2), (std::vector<std::pair<float, std::string>>{
-                               {20.0f, "Давление20.00&KOLIBR"},
-                               {12345.0f, "Давление   12345ед&KOLIBR"}}));
+        EXPECT_EQ(list(2),
+                  (std::vector<std::pair<float, std::string>>{
+                      {20.0f, "Давление20.00&KOLIBR"}, {12345.0f, "Давление   12345ед&KOLIBR"}}));
         EXPECT_EQ(KlbRawTemperatureFlag, 1);
     }
 }

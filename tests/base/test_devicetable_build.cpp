@@ -406,7 +406,8 @@ TEST(DeviceTableBuild, GivesBackEveryRecordTheWindowDoesNotReplace) {
         {"the temperature grown",
          plain,
          {grown},
-         DeviceTable({TableCountedPoints(1, {{1000, 0}, {2000, 400}, {3000, 800}}), gamma, tenths})},
+         DeviceTable(
+             {TableCountedPoints(1, {{1000, 0}, {2000, 400}, {3000, 800}}), gamma, tenths})},
         {"the gamma changed, which the gauge does not write",
          plain,
          {Series("ГК&KOLIBR", {{100, 1}, {300, 3}})},
@@ -424,8 +425,7 @@ TEST(DeviceTableBuild, GivesBackEveryRecordTheWindowDoesNotReplace) {
         {"a new table in tenths, before the marker",
          marked,
          {newPressure},
-         DeviceTable(
-             {temperature, TableCountedPressure(300, 0, 10, {1, 2}), TableRawKeys(), raw})},
+         DeviceTable({temperature, TableCountedPressure(300, 0, 10, {1, 2}), TableRawKeys(), raw})},
         {"a new table keyed by a raw code, behind the marker",
          marked,
          {newRaw},

@@ -311,8 +311,8 @@ TEST_F(GammaWindow, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
             DialogScript user({Press("Button1")});
             EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
             // The refusal in a message box, whole.
-            EXPECT_EQ(user.messages, c.refusal ? std::vector<std::string>{c.refusal}
-                                               : std::vector<std::string>{});
+            EXPECT_EQ(user.messages,
+                      c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
         }
         const std::optional<std::array<uint8_t, 256>> back =
             window->PollSession()->Exclusive([] { return ReadDeviceCalibrationTable(); });
@@ -346,9 +346,9 @@ TEST_F(GammaWindow, AGammaFileLoadedAndWrittenKeepsTheOtherCalibrations) {
     testsupport::Restore<std::filesystem::path> klbPath{KlbFilePath};
     const DeviceTableSource temperature = tablefill::Evenly("Температура&KOLIBR", 15, 1000, 5);
     const DeviceTableSource dielectric = tablefill::Evenly("Диэлькометр&KOLIBR", 31, 100, 1);
-    const DeviceTableBuild held = BuildDeviceTable(
-        {temperature, dielectric, tablefill::Evenly("ГК&KOLIBR", 2, 100, 1)}, GammaTableOrder(),
-        false);
+    const DeviceTableBuild held =
+        BuildDeviceTable({temperature, dielectric, tablefill::Evenly("ГК&KOLIBR", 2, 100, 1)},
+                         GammaTableOrder(), false);
     ASSERT_TRUE(held.ok()) << held.error;
     const std::filesystem::path folder = dir / "Колибровки" / "ПЕЛ-32М";
     std::filesystem::create_directories(folder);
@@ -382,11 +382,12 @@ TEST_F(GammaWindow, AGammaFileLoadedAndWrittenKeepsTheOtherCalibrations) {
         {
             DialogScript user({Press("Button1")});
             EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
-            EXPECT_EQ(user.messages, c.refusal ? std::vector<std::string>{c.refusal}
-                                               : std::vector<std::string>{});
+            EXPECT_EQ(user.messages,
+                      c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
         }
-        const std::array<uint8_t, 256> table = port->sim().WithModel(
-            [](devsim::Model& m) { return static_cast<devsim::ByteMemoryModel&>(m).calibrationTable; });
+        const std::array<uint8_t, 256> table = port->sim().WithModel([](devsim::Model& m) {
+            return static_cast<devsim::ByteMemoryModel&>(m).calibrationTable;
+        });
         if (c.refusal) {
             EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
             EXPECT_EQ(port->sim().Received(), Bytes{});

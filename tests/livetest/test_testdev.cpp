@@ -341,10 +341,11 @@ TEST_F(GaugeWindowTest, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
 TEST_F(GaugeWindowTest, TheRefusalNamesTheSeriesThatGrew) {
     using tablefill::Evenly;
     using tablefill::Pressure;
-    const std::array<uint8_t, 256> table = tablefill::TableOf(
-        {Evenly("ТемператураДавления&KOLIBR", 3, 500, 10), Evenly("Температура&KOLIBR", 15, 1000, 5),
-         Pressure(50, 7), Pressure(100, 15), Pressure(150, 15), Pressure(200, 15)},
-        GaugeTableOrder());
+    const std::array<uint8_t, 256> table =
+        tablefill::TableOf({Evenly("ТемператураДавления&KOLIBR", 3, 500, 10),
+                            Evenly("Температура&KOLIBR", 15, 1000, 5), Pressure(50, 7),
+                            Pressure(100, 15), Pressure(150, 15), Pressure(200, 15)},
+                           GaugeTableOrder());
     Open("keb3-memory", "КЕБ3", [&](devsim::ByteMemoryModel& g) {
         g.calibrationTable = table;
         g.pressureCode.codes = {50700};
@@ -378,8 +379,8 @@ TEST_F(GaugeWindowTest, TheRefusalNamesTheSeriesThatGrew) {
 TEST_F(GaugeWindowTest, AWriteReadsATableNotKnownFirst) {
     testsupport::Restore<DeviceTableTimeouts> timeouts{TableTimeouts()};
     TableTimeouts().tableReadMs = 300;
-    port = std::make_unique<SimulatedPort>(devsim::MakeByteMemoryModel("keb3-memory"),
-                                           kLineFormat8N1);
+    port =
+        std::make_unique<SimulatedPort>(devsim::MakeByteMemoryModel("keb3-memory"), kLineFormat8N1);
     port->sim().AddFault({devsim::FaultKind::NoReply, 17});
     PortClose();
     DeviceModelName = "КЕБ3";

@@ -323,11 +323,11 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
     using devsim::TablePoints;
     // The records of the series as the tool holds them go back as they
     // came, in their places; the gamma's, changed, is built in its place.
-    EXPECT_EQ(Tool().calibrationTable,
-              devsim::DeviceTable({TablePoints(0x01, {{1000, 0}, {2000, 1000}}),
-                                   TablePoints(6, {{500, 123}, {600, 150}}),
-                                   TablePoints(5, {{0, 0}, {2, 100}}),
-                                   TablePoints(4, {{0, 0}, {60000, 6000}})}));
+    EXPECT_EQ(
+        Tool().calibrationTable,
+        devsim::DeviceTable(
+            {TablePoints(0x01, {{1000, 0}, {2000, 1000}}), TablePoints(6, {{500, 123}, {600, 150}}),
+             TablePoints(5, {{0, 0}, {2, 100}}), TablePoints(4, {{0, 0}, {60000, 6000}})}));
 
     // A dielectric calibration at ratios, or gamma counts above 65535, cannot
     // be stored as they are: refused by name, nothing sent.

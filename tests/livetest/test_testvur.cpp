@@ -389,8 +389,7 @@ TEST_F(FlowmeterWindow, NothingToSaveWritesNoFile) {
         EXPECT_EQ(user.messages, std::vector<std::string>{kNothingToSaveText});
         EXPECT_EQ(user.shown, std::vector<std::string>{"Калибровки - Данные"});
     }
-    EXPECT_EQ(testsupport::FolderEntries(folder),
-              std::vector<std::string>{"РАСХОДОМЕР(42).klb"});
+    EXPECT_EQ(testsupport::FolderEntries(folder), std::vector<std::string>{"РАСХОДОМЕР(42).klb"});
     EXPECT_EQ(testsupport::ReadFileBytes(folder / "РАСХОДОМЕР(42).klb"), old);
     EXPECT_FALSE(window->SBTESTDEV->currentMessage().startsWith("Калибровки записаны"));
 }
