@@ -230,7 +230,9 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         const long long t = static_cast<long long>(std::trunc(s));
         return double(FloorDiv(t, step) * step) <= x.end && s <= last;
     };
-    size_t rows = 0;
+    // A begin off the whole second (or centimetre) lies above the grid's end
+    // when the samples span less than a step: its own row is still written.
+    size_t rows = 2;
     if (x.end >= x.begin) rows = size_t((x.end - x.begin) / double(step)) + 2;
     while (rows > 0 && !written(x.begin + double(rows - 1) * double(step))) --rows;
     if (rows == 0) {

@@ -359,9 +359,8 @@ TEST_F(SurveySave, NoFormatTickedIsSaid) {
     Check(w, {});
     DialogScript script;  // no dialog may open
     w->SAVEDATA->click();
-    EXPECT_EQ(
-        script.messages,
-        std::vector<std::string>{"Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT"});
+    EXPECT_EQ(script.messages,
+              std::vector<std::string>{"Не выбран формат файла: отметьте DEV, EXCEL или LAS"});
     EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
 }
 
@@ -461,8 +460,9 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
         w->SAVEDATA->click();
         EXPECT_EQ(script.shown, (std::vector<std::string>{"Сохранение данных в файл"}));
     }
-    // Without labels: the whole plan.
-    EXPECT_EQ(ranges.back(), std::make_pair(uint32_t(2), uint32_t(101)));
+    // Without labels: the whole plan, its first element up to the one past
+    // its last.
+    EXPECT_EQ(ranges.back(), std::make_pair(uint32_t(1), uint32_t(102)));
     for (float at : {10.0f, 20.0f, 30.0f}) Mark(time, at);
     {
         DialogScript script({record, record});
@@ -683,8 +683,8 @@ TEST_F(SurveySave, DatExportOfASurveyFromAFileKeepsItsModel) {
     }
     EXPECT_TRUE(record.startsWith(QString::fromUtf8("ВЕРОН"))) << record.toStdString();
     const std::string b = testsupport::ReadFileBytes(dir_ / "d.dat");
-    ASSERT_EQ(b.size(), 11 * 232u);  // elements 2 to 12
-    for (size_t f = 0; f < 11; ++f) {
+    ASSERT_EQ(b.size(), 13 * 232u);  // elements 1 to 13
+    for (size_t f = 0; f < 13; ++f) {
         float x, p;
         std::memcpy(&x, b.data() + f * 232 + 228, 4);
         std::memcpy(&p, b.data() + f * 232, 4);
