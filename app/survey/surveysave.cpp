@@ -308,8 +308,14 @@ void ExportSurveyDat(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
             LABELINTERV* a = IntervalLabel(labels, j);
             LABELINTERV* b = IntervalLabel(labels, j + 1);
             if (a && b) {
-                first = RecordAt(*axis, a->First);
-                stop = RecordAt(*axis, std::min(b->Second, *axis->MaxIndex()));
+                // From the element at the first mark (the first sample when
+                // the mark lies before it) up to the element at the second,
+                // where the next pair starts; a second mark at or past the
+                // newest sample takes that sample in.
+                const float lo = *axis->MinIndex(), hi = *axis->MaxIndex();
+                const uint32_t pastNewest = RecordAt(*axis, hi) + 1;
+                first = a->First > hi ? pastNewest : RecordAt(*axis, std::max(a->First, lo));
+                stop = b->Second >= hi ? pastNewest : RecordAt(*axis, b->Second);
                 whole = false;
             }
         }

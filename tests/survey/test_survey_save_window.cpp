@@ -510,6 +510,47 @@ TEST_F(SurveySave, DatExportWritesTheFramesOfEachLabelPair) {
     }
 }
 
+// A pair of marks that reaches past the samples holds the samples between
+// them: a first mark before the first sample starts at it, a second mark past
+// the newest takes the newest in.
+TEST_F(SurveySave, DatExportOfMarksBeyondTheSamplesHoldsTheSamplesBetween) {
+    DeviceModelName = "ВЕРОН";
+    struct Case {
+        float from, to;             // the marks, minutes
+        float first, last;          // the minutes of the first and last frame
+    };
+    const Case cases[] = {{90, 200, 90, 100}, {-5, 10, 0, 9}, {-5, 200, 0, 100}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        auto* w = Keep(CreateVeronSurveyWindow("дат-метки", 0));
+        DATAFLOAT* time = Curve(w, "Время");
+        DATAFLOAT* pressure = Curve(w, "P,МПа");
+        for (int i = 0; i <= 100; ++i) {
+            Put(time, float(i), float(i));
+            Put(pressure, float(i), 0.5f * float(i));
+        }
+        for (float at : {c.from, c.to}) Mark(time, at);
+        Check(w, {w->SAVE2DAT});
+        const std::string name = "m" + std::to_string(++n);
+        {
+            DialogScript script({ChooseFileOrClose(dir_ / name)});
+            w->SAVEDATA->click();
+            ExpectToldWhere(script.messages, {dir_ / (name + ".dat")});
+        }
+        const std::string b = testsupport::ReadFileBytes(dir_ / (name + ".dat"));
+        const size_t frames = size_t(c.last - c.first) + 1;
+        ASSERT_EQ(b.size(), frames * 232u);
+        for (size_t f = 0; f < frames; ++f) {
+            float x, p;
+            std::memcpy(&x, b.data() + f * 232 + 228, 4);
+            std::memcpy(&p, b.data() + f * 232, 4);
+            EXPECT_EQ(x, c.first + float(f)) << "frame " << f;
+            EXPECT_EQ(p, 0.5f * x) << "frame " << f;
+        }
+    }
+}
+
 TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
     DeviceModelName = "КЕБ6";
     auto* w = Keep(CreateKeb6SurveyWindow("агл", 0));
