@@ -221,9 +221,7 @@ TEST(SurveyExport, ASurveyShorterThanAStepKeepsItsFirstSample) {
         DATAFLOAT* time = NewCurve(plan, "Время", "время");
         DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
         for (DATAFLOAT* s : {time, p}) s->SetStartIndex(static_cast<long double>(kStart) / 60.0L);
-        auto at = [](double s) {
-            return float(static_cast<long double>(s) / 60.0L);
-        };
+        auto at = [](double s) { return float(static_cast<long double>(s) / 60.0L); };
         for (size_t k = 0; k < c.seconds.size(); ++k) Put(p, at(c.seconds[k]), float(100 + k));
         Put(time, at(c.seconds.front()), at(c.seconds.front()));
         Put(time, at(c.seconds.back()), at(c.seconds.back()));
@@ -231,8 +229,8 @@ TEST(SurveyExport, ASurveyShorterThanAStepKeepsItsFirstSample) {
             const double off = double(at(c.seconds[0])) * 60 - c.seconds[0];
             ASSERT_GT(std::fabs(off), 1e-3) << "the sample lies off its second";
         }
-        const SurveyExport x = BuildSurveyExport(SurveySaveList(plan, ""), {}, c.step, "КЕБ6",
-                                                 {true, true, true});
+        const SurveyExport x =
+            BuildSurveyExport(SurveySaveList(plan, ""), {}, c.step, "КЕБ6", {true, true, true});
         ASSERT_EQ(x.error, "");
         ASSERT_EQ(x.rows, c.rows);
 

@@ -29,8 +29,8 @@
 #include "base/globals.h"
 #include "base/lasfile.h"
 #include "base/pressurecurves.h"
-#include "base/recordnames.h"
 #include "base/recordfileread.h"
+#include "base/recordnames.h"
 #include "base/savagldlg.h"
 #include "base/surveyfilerows.h"
 #include "base/userio.h"
@@ -163,6 +163,15 @@ class LiveSurvey : public ::testing::Test {
         testsupport::Restore<std::filesystem::path> data{DataFolder, dir / "Данные"};
         TempData() { std::filesystem::create_directories(DataFolder / "База"); }
     };
+    // A survey with two samples in, its save set to the survey data file
+    // at a step of a second.
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> StartToSaveDev(SurveyFamily family) {
+        auto w = Start(family);
+        EXPECT_TRUE(WaitSamples(w.get(), 2, 5000));
+        SaveOnly(*w, w->SAVE2DEV);
+        w->STEPSAVE->setText("1");
+        return w;
+    }
     // Ticks the one format a save writes.
     static void SaveOnly(TREALTIME_SURVEY_TOOL& w, QCheckBox* format) {
         for (QCheckBox* b : {w.SAVE2DEV, w.SAVE2LAS, w.SAVETOEXCEL, w.SAVE2AGL, w.SAVE2DAT})
@@ -454,10 +463,7 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
     TempData temp;
     const testsupport::TempDir& dir = temp.dir;
     testsupport::Restore delay(RecordDialogStartDelayMs, 0);
-    auto w = Start(SurveyFamily::Keb6);
-    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
-    SaveOnly(*w, w->SAVE2DEV);
-    w->STEPSAVE->setText("1");
+    auto w = StartToSaveDev(SurveyFamily::Keb6);
 
     SurveyPollSession* session = w->PollSession();
     size_t appliedAtSave = 0;
@@ -939,8 +945,8 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
         ASSERT_EQ(proposed.size(), dat ? 2u : 1u);
         bool ofTheClick = false;
         for (std::time_t t = clicked; t <= firstOpened; ++t)
-            ofTheClick |= proposed[0] == ProposedRecordName(w->SurveyModel(),
-                                                           w->WindowDeviceNumber(), t);
+            ofTheClick |=
+                proposed[0] == ProposedRecordName(w->SurveyModel(), w->WindowDeviceNumber(), t);
         EXPECT_TRUE(ofTheClick) << proposed[0];
         for (const std::string& n : proposed) EXPECT_EQ(n, proposed[0]);
         const long long rows = (p.Last() - p.First()) / step + 1;
@@ -1059,10 +1065,7 @@ TEST_P(LiveSurveyUnsaved, SamplesThatWaitedThroughASaveAreAskedAbout) {
     SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
     TempData temp;
     testsupport::Restore delay(RecordDialogStartDelayMs, 0);
-    auto w = Start(SurveyFamily::Keb6);
-    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
-    SaveOnly(*w, w->SAVE2DEV);
-    w->STEPSAVE->setText("1");
+    auto w = StartToSaveDev(SurveyFamily::Keb6);
     SurveyPollSession* session = w->PollSession();
     {
         DialogScript script({[&](QDialog& d) {
@@ -1081,8 +1084,7 @@ TEST_P(LiveSurveyUnsaved, SamplesThatWaitedThroughASaveAreAskedAbout) {
         ASSERT_EQ(user.questions.size(), 1u);
         EXPECT_EQ(user.questions[0],
                   "Предупреждение: Данные опроса не сохранены (несохранённых измерений: " +
-                      std::to_string(w->UnsavedSamples()) +
-                      "). Закрыть окно без сохранения ?");
+                      std::to_string(w->UnsavedSamples()) + "). Закрыть окно без сохранения ?");
     }
     EXPECT_TRUE(w->isVisible());
     EXPECT_GE(w->UnsavedSamples(), waiting) << "the waiting samples are in the survey";
@@ -1101,7 +1103,7 @@ TEST_F(LiveSurvey, AClickSavesTheSurveyOnlyWithEverySeriesInItsFiles) {
     struct Case {
         const char* name;
         const char* options;
-        std::vector<QCheckBox* W::*> formats;
+        std::vector<QCheckBox * W::*> formats;
         const char* inNoFile;  // what the question names; null: the survey is saved
     };
     const Case cases[] = {
@@ -1132,8 +1134,7 @@ TEST_F(LiveSurvey, AClickSavesTheSurveyOnlyWithEverySeriesInItsFiles) {
             steps.push_back([](QDialog& d) {
                 auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
                 ASSERT_NE(list, nullptr);
-                for (int i = 0; i < list->count(); ++i)
-                    list->item(i)->setCheckState(Qt::Checked);
+                for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
                 Click(d, "OKBtn");
             });
         if (w->SAVE2LAS->isChecked() || w->SAVE2DEV->isChecked())

@@ -516,8 +516,8 @@ TEST_F(SurveySave, DatExportWritesTheFramesOfEachLabelPair) {
 TEST_F(SurveySave, DatExportOfMarksBeyondTheSamplesHoldsTheSamplesBetween) {
     DeviceModelName = "ВЕРОН";
     struct Case {
-        float from, to;             // the marks, minutes
-        float first, last;          // the minutes of the first and last frame
+        float from, to;     // the marks, minutes
+        float first, last;  // the minutes of the first and last frame
     };
     const Case cases[] = {{90, 200, 90, 100}, {-5, 10, 0, 9}, {-5, 200, 0, 100}};
     int n = 0;
