@@ -197,10 +197,11 @@ TEST(SurveyExport, NoRowPastTheNewestSample) {
 
 // A live survey whose samples span less than a step, or that holds one
 // sample, saves the row of its first sample, also when its float minutes lie
-// more than the float hair off the whole second (a survey hours long, a
-// sample off the second): the LAS the independent reader takes, the survey
-// data file and the table hold that sample. Samples a step apart keep their
-// rows.
+// more than a millisecond off the whole second (hours into a survey, where a
+// float step of the minutes spans milliseconds; a sample off the second):
+// the LAS the independent reader takes, the survey data file, with the
+// sample's clock second, and the table hold that sample. Samples a step
+// apart keep their rows.
 TEST(SurveyExport, ASurveyShorterThanAStepKeepsItsFirstSample) {
     constexpr long long kStart = 1700000007;
     struct Case {
@@ -208,12 +209,13 @@ TEST(SurveyExport, ASurveyShorterThanAStepKeepsItsFirstSample) {
         std::vector<double> seconds;  // after the start
         long step;
         size_t rows;
+        long long clock;  // the first row's clock second, after the start
     };
     const Case cases[] = {
-        {"one sample 1.7 ms below its second", {36007}, 1, 1},
-        {"one sample 2.9 ms above its second", {86403}, 10, 1},
-        {"two samples within a step, half a second off", {125.5, 130.5}, 10, 1},
-        {"three samples a step apart, half a second off", {125.5, 135.5, 145.5}, 10, 3},
+        {"one sample 1.7 ms below its second", {36007}, 1, 1, 36007},
+        {"one sample 2.9 ms above its second", {86403}, 10, 1, 86403},
+        {"two samples within a step, half a second off", {125.5, 130.5}, 10, 1, 125},
+        {"three samples a step apart, half a second off", {125.5, 135.5, 145.5}, 10, 3, 125},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +244,9 @@ TEST(SurveyExport, ASurveyShorterThanAStepKeepsItsFirstSample) {
         EXPECT_EQ(facts["FIRST"], "0 100.000000");
         const size_t devRows = x.dev.size() - c.rows * 8;
         for (size_t k = 0; k < c.rows; ++k) {
+            EXPECT_EQ(int32_t(U32(x.dev, devRows + 8 * k)),
+                      kStart + c.clock + static_cast<long long>(k) * c.step)
+                << "row " << k;
             EXPECT_EQ(F32(x.dev, devRows + 8 * k + 4), float(100 + k)) << "row " << k;
             EXPECT_EQ(x.table[k + 1].back(), FixedText(float(100 + k))) << "row " << k;
         }
