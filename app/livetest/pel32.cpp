@@ -36,7 +36,7 @@ LivePlotSpec GammaPlotSpec() {
     constexpr uint32_t kLarge = 5242880;
     LivePlotSpec spec;
     spec.plan = "RTPTEST";
-    spec.series.push_back({"GK", 0x0000FF, 32100, "~ ", "ГК, ед.АЦП", 3, kLarge, 14});
+    spec.series.push_back({"GK", 0x0000FF, 32100, "~ ", "ГК, имп", 3, kLarge, 14});
     spec.series.back().countsFromZero = true;
     spec.series.push_back({"TIME", 0x00FF00, 0, "Время", "~", 2, kLarge, 14});
     return spec;

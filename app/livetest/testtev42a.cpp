@@ -47,7 +47,7 @@ LivePlotSpec MultiSensorPlotSpec() {
         {"LOC", 0x00FFF0, "Локатор, ед.АЦП"},
         {"D1", 0xF0FF00, "Диэлькометр оп., ед.АЦП"},
         {"D2", 0xF0FFF0, "Диэлькометр изм., ед.АЦП"},
-        {"GK", 0xF0FF00, "ГК, ед.АЦП"},
+        {"GK", 0xF0FF00, "ГК, имп"},
         {"REZ", 0xF0FFF0, "Резистивиметр, ед.АЦП"},
     };
     for (const auto& c : curves)

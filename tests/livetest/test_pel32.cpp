@@ -459,6 +459,8 @@ TEST_F(GammaWindow, FirstScaleHoldsTheCountsFromZero) {
         for (size_t i = 0; i <= counts.size(); ++i) Tick();
         const LEGENDFLT* legend = window->Plot()->Series("GK")->LegendFlt();
         ASSERT_NE(legend, nullptr);
+        // Pulses counted, not the codes of an ADC.
+        EXPECT_EQ(window->Plot()->Series("GK")->LegParam().TITLEO, "ГК, имп");
         const auto [lo, hi] = std::minmax_element(counts.begin(), counts.end());
         EXPECT_GE(legend->LowerValue, 0.0f);
         EXPECT_LE(legend->LowerValue, float(*lo));

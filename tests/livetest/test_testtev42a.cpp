@@ -133,6 +133,8 @@ TEST_F(MultiSensorWindow, OnePollDecodesEveryChannel) {
     ASSERT_EQ(loc->NumbElements(), 2u);
     EXPECT_EQ(DATAFLOAT::ReadValue(loc->GetData(1ul, 1)), -2.0f);
     EXPECT_EQ(DATAFLOAT::ReadValue(window->Plot()->Series("GK")->GetData(1ul, 1)), 70000.0f);
+    // Pulses counted, not the codes of an ADC.
+    EXPECT_EQ(window->Plot()->Series("GK")->LegParam().TITLEO, "ГК, имп");
 }
 
 TEST_F(MultiSensorWindow, TheTickIsTheTimeInSeconds) {
