@@ -10,6 +10,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/calibration_series.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
@@ -136,7 +137,7 @@ std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& ru
     }
     std::string sensors;
     for (const std::string& sensor : CalibrationSensors())
-        sensors += (sensors.empty() ? "" : ", ") + sensor;
+        sensors += (sensors.empty() ? "" : ", ") + CalibrationSensorTitle(sensor);
     if (sensors.empty())
         ShowWarning(window, "В файле калибровок " + file->string() + " нет ни одной калибровки");
     else
