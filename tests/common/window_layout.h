@@ -83,19 +83,18 @@ inline void ExpectBeside(const QWidget* label, const QWidget* field, int gap) {
 }
 
 // A dialog that gains nothing from growing keeps its size when it is told
-// to grow or to be maximized, and that size is what its layout asks for.
+// to grow: its least and its largest size are the size its layout asks for
+// (which a window manager also takes as "not to be maximized").
 inline void ExpectKeepsItsSize(QDialog& d) {
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     QApplication::processEvents();
     const QSize own = d.size();
     EXPECT_EQ(own, d.sizeHint());
+    EXPECT_EQ(d.minimumSize(), own);
+    EXPECT_EQ(d.maximumSize(), own);
     Grow(d);
     EXPECT_EQ(d.size(), own);
-    d.showMaximized();
-    QApplication::processEvents();
-    EXPECT_EQ(d.size(), own);
-    d.setWindowState(Qt::WindowNoState);
 }
 
 }  // namespace layout

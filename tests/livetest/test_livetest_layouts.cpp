@@ -147,6 +147,10 @@ TEST_F(MultiSensorLayout, TheStatusLineIsAtTheBottomAndCaptionsStayByTheirFields
                                 {window->RowText3, window->MIDVALTP},
                                 {window->RowText6, window->MIDVALMES}},
                                window->PHVALT);
+        // The calibration table takes the width the panel does not need.
+        if (grown) {
+            EXPECT_GT(window->MEMOKLB->width(), window->Panel1->width());
+        }
     }
 }
 
