@@ -10,6 +10,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/calibration_series.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
@@ -144,7 +145,7 @@ std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& ru
         live->CalibrationsReplaced(loaded->sensors);
     std::string sensors;
     for (const std::string& sensor : loaded->sensors)
-        sensors += (sensors.empty() ? "" : ", ") + sensor;
+        sensors += (sensors.empty() ? "" : ", ") + CalibrationSensorTitle(sensor);
     if (sensors.empty())
         ShowWarning(window, "В файле калибровок " + file->string() + " нет ни одной калибровки");
     else

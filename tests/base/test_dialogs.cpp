@@ -10,6 +10,8 @@
 #include "base/inputnumber.h"
 #include "base/progressform.h"
 #include "base/timedev.h"
+#include "common/support.h"
+#include "common/window_layout.h"
 
 namespace {
 
@@ -175,6 +177,22 @@ TEST(DeviceClockDialog, ComputerRowIsReadOnlyInstrumentRowEditable) {
     EXPECT_EQ(d.LabelDevice->text(), QString("Прибор"));
     EXPECT_EQ(d.LabelComputer->text(), QString("Компьютер"));
     EXPECT_LT(d.DH->geometry().top(), d.CH->geometry().top());
+}
+
+// The clock window gains nothing from growing: told to grow or maximized
+// it keeps its own size, each head just over its field and each row's
+// caption by its first field.
+TEST(DeviceClockDialog, KeepsItsSizeWithHeadsByTheirFields) {
+    TTIMEDEV d;
+    layout::ExpectKeepsItsSize(d);
+    testsupport::PictureOnFailure picture(d.grab(), "device_clock.png");
+    constexpr int kGap = 24;
+    QLineEdit* device[] = {d.DH, d.DM, d.DS, d.DD, d.DMO, d.DY};
+    for (int i = 0; i < 6; ++i)
+        layout::ExpectBeside(d.findChild<QLabel*>(QString("LabelColumn%1").arg(i + 1)), device[i],
+                             kGap);
+    layout::ExpectBeside(d.LabelDevice, d.DH, kGap);
+    layout::ExpectBeside(d.LabelComputer, d.CH, kGap);
 }
 
 TEST(ProgressWindow, BreakIsStickyAndNeverClosesTheWindow) {

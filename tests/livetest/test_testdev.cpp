@@ -119,7 +119,8 @@ TEST_F(GaugeWindowTest, CapturesPoints) {
     EXPECT_EQ(t[0].Code, 101);
     EXPECT_EQ(t[0].Value, 20.5f);
     window->FormPaint();
-    EXPECT_TRUE(window->MEMOKLB->toPlainText().contains("000020.50 000000101|"));
+    EXPECT_TRUE(window->MEMOKLB->toPlainText().contains("  20.500  101|"))
+        << window->MEMOKLB->toPlainText().toStdString();
     {
         // A mean or a reference that is not a number captures nothing.
         DialogScript user;

@@ -3,6 +3,7 @@
 // instrument, with every failure told as one.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "base/globals.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
+#include "common/window_layout.h"
 #include "devsim/models_bytememory.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
@@ -89,6 +91,46 @@ Bytes Block(uint32_t d1, uint32_t w1, uint8_t s1, uint32_t d2, uint32_t w2, uint
     put24(w2);
     b.push_back(s2);
     return b;
+}
+
+// The set-up gains nothing from growing: it keeps its own size, with its
+// status line at the bottom. Each interval's number, boxes, switches and
+// vectors stand on one line, every head over its field, and the vectors'
+// panels keep a margin from the window's edge.
+TEST_F(FelaSetup, KeepsItsSizeWithEachIntervalOnOneLine) {
+    TSETUPFELA d;
+    d.UpdateScheduleAndFreeMemory();
+    layout::ExpectKeepsItsSize(d);
+    testsupport::PictureOnFailure picture(d.grab(), "fela_setup.png");
+    const auto box = [&d](const QWidget* w) { return QRect(w->mapTo(&d, QPoint()), w->size()); };
+    const auto head = [&d](const char* name) { return d.findChild<QLabel*>(name); };
+    const struct {
+        const char* number;
+        std::vector<QWidget*> fields;
+    } rows[] = {{"Label5", {d.H1, d.M1, d.WH1, d.WM1, d.TP1, d.K1_1, d.K2_1, d.SB1}},
+                {"Label6", {d.H2, d.M2, d.WH2, d.WM2, d.TP2, d.K1_2, d.K2_2, d.SB2}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.number);
+        const int middle = box(head(row.number)).center().y();
+        for (QWidget* field : row.fields)
+            EXPECT_NEAR(box(field).center().y(), middle, 2) << field->objectName().toStdString();
+    }
+    constexpr int kGap = 24;
+    const std::pair<const char*, QWidget*> heads[] = {
+        {"GroupDelayHourHead", d.H1}, {"GroupDelayMinHead", d.M1}, {"GroupWorkHourHead", d.WH1},
+        {"GroupWorkMinHead", d.WM1},  {"Label10", d.TP1},          {"Label11", d.K1_1},
+        {"Label12", d.K2_1},          {"Label13", d.SB1}};
+    for (const auto& [name, field] : heads) layout::ExpectBeside(head(name), field, kGap);
+    // The boxes lie inside their group's frame, under its title.
+    for (const auto& [group, fields] :
+         {std::pair<const char*, std::vector<QWidget*>>{"GroupDelay", {d.H1, d.M2}},
+          {"GroupWork", {d.WH1, d.WM2}}}) {
+        const QRect frame = box(d.findChild<QWidget*>(group));
+        for (QWidget* f : fields) EXPECT_TRUE(frame.contains(box(f))) << group;
+        EXPECT_GT(box(fields.front()).top() - frame.top(), d.fontMetrics().height()) << group;
+    }
+    EXPECT_LE(box(d.SB1).right(), d.width() - 1 - d.layout()->contentsMargins().right());
+    EXPECT_GE(box(d.SETUPDEVSB).top(), box(d.SB2).bottom());
 }
 
 TEST_F(FelaSetup, ANewFormAndItsMemory) {
