@@ -5,10 +5,14 @@
 // older instruments, the depth instruments' wake-up and the Modbus
 // identification of the newer ones. No Modbus frame goes to a port where a
 // single-byte instrument proved itself by an answer a stray byte cannot give
-// (the depth instruments' wake-up answered, 0x01 answered with two bytes or
-// twice, a whole identification text to 'V'), since it takes their bytes for
+// (the depth instruments' wake-up answered, two answers to 0x01 of the same
+// count, a whole identification text to 'V'), since it takes their bytes for
 // commands (a memory clear, a depth setting, a table write); a stray byte to
-// any probe proves nothing and the frames follow.
+// any probe proves nothing and the frames follow. A reply's length (seven
+// bytes to the clock's 't', the counters' ladder) names a model only after
+// 'V' is asked once more, since instruments that tell their names to 'V'
+// give those lengths too; such a port, and any other left with an
+// instrument on it that no answer named, is told of.
 // After them a port where no tool answered is sent 'V' once more, on the
 // assumption that any byte drops a two-step command the frames may have begun
 // in an instrument that said nothing; its answer is read as the first 'V''s.
@@ -70,12 +74,14 @@ struct DeviceSearchOutcome {
     std::string port;                   // where it was found
     bool interrupted = false;           // stopped before the end
     std::vector<std::string> problems;  // ports lost in the middle of their probes
-    std::vector<std::string> notes;     // what the user is told of a port besides (an echo)
+    // What the user is told of a port besides: a line that echoes, an
+    // instrument that answered and was left unnamed.
+    std::vector<std::string> notes;
 };
 
 // The probes on the open port, in order, ending at the first hit. Leaves the
 // port open or closed; the caller closes it. notes receives what the user is
-// to be told of the port (a line that echoes).
+// to be told of the port (a line that echoes, an instrument left unnamed).
 std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
                                             std::vector<std::string>* problems,
                                             std::vector<std::string>* notes = nullptr);
