@@ -136,9 +136,9 @@ const Instrument* NamedBy(const Heard& heard) {
     return named;
 }
 
-// An answer to 'V' of two bytes or more besides a leading echo: more than a
-// stray byte on the line gives, so the instrument answers 'V'.
-bool SpeaksToV(const Heard& heard) {
+// An answer of two bytes or more besides a leading echo: more than one
+// stray byte on the line gives, so the instrument answers the command.
+bool Speaks(const Heard& heard) {
     return heard.WithoutEcho().size() >= 2;
 }
 
@@ -202,7 +202,8 @@ class Prober {
             return Identity(SearchStep::Stream69);
         if (Stopped()) return std::nullopt;
 
-        if (Passes(Ask(0x18, t.writeMs, 7, t.shortReadMs), Length(2))) {
+        first18_ = Ask(0x18, t.writeMs, 7, t.shortReadMs);
+        if (Passes(first18_, Length(2))) {
             if (Stopped()) return std::nullopt;
             if (Passes(Ask(0x16, t.writeMs, 17, t.shortReadMs), Length(9)))
                 return Identity(SearchStep::Reply16);
@@ -212,8 +213,8 @@ class Prober {
         if (Stopped()) return std::nullopt;
 
         // ТЕВО-42 answers 't' with its clock's seven bytes too.
-        if (Passes(Ask('t', t.writeMs, 10, t.readMs), Length(7)))
-            return NamedByLength(SearchStep::ClockT, "семь байт на «t»");
+        firstT_ = Ask('t', t.writeMs, 10, t.readMs);
+        if (Passes(firstT_, Length(7))) return NamedByLength(SearchStep::ClockT);
         if (!Reopen() || Stopped()) return std::nullopt;
 
         const size_t c = CounterAnswer();
@@ -229,9 +230,7 @@ class Prober {
             }
             if (Stopped()) return std::nullopt;
             if (!Passes(Ask(0x06, t.writeMs, 4, t.readMs), Length(2))) return ModbusProbes();
-            // So do the ДОНК gauges and ТЕВО-42, which tell their names to 'V'.
-            return NamedByLength(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1,
-                                 "ответы на 0x01, 0x07 и 0x06");
+            return NamedByLength(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
         }
 
         if (!Reopen()) return std::nullopt;
@@ -258,6 +257,18 @@ class Prober {
             const uint8_t one = 0x01;
             ComWrite(&one, 1, t.writeMs);
             return Identity(SearchStep::WakeUp);
+        }
+        // A depth recorder that heard a wake-up whose answer was lost is
+        // awake, and would take 'U' for its memory clear and a Modbus frame's
+        // 'Q' for a depth setting: asked its name, it tells it and sleeps.
+        const Heard name = AskName();
+        if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
+        if (const Instrument* model = NamedBy(name)) return Identity(*model);
+        if (const auto said = Taken(name, LikeAName)) {
+            proved_ = true;
+            Unnamed("на запрос имени он ответил «" + Shown(*said) +
+                    "», а так не называет себя ни один прибор");
+            return ModbusProbes();
         }
         if (!Reopen()) return std::nullopt;
         if (Passes(Ask('U', t.writeMs, 8, t.readMs), Length(7)))
@@ -340,25 +351,49 @@ class Prober {
         return 0;
     }
 
-    // A reply's length names the model of step only when no instrument that
-    // tells its name to 'V' gives it too: the ДОНК gauges and ТЕВО-42 answer
-    // the counters' ladder, and ТЕВО-42 the clock's 't', as the models named
-    // so do. 'V' is asked once more: a whole identification names its
-    // instrument; an instrument that has answered 'V' with more than a stray
-    // byte, but with no name, is named by nobody, and one silent to 'V' both
-    // times by the length. what: the replies, for the user.
-    std::optional<DeviceIdentity> NamedByLength(SearchStep step, const char* what) {
+    // A reply's length names the model of step only where no instrument
+    // that answers another probe gives it too: ТЕВО-42 answers the clock's
+    // 't' as ЛОФ-И2 does; the ДОНК gauges and ТЕВО-42 answer the counters'
+    // ladder as ЛОФ-И does, and so does ЛОФ-И2, and КЕБ3-150 as КЕБ3 does.
+    // The probes that tell them apart are asked once more, so that one lost
+    // or spoilt answer cannot decide: 'V' (a whole identification names its
+    // instrument), and for the ladder 0x18 with 0x16 (КЕБ3-150) and 't'
+    // (ЛОФ-И2). An instrument that has answered one of them with more than a
+    // stray byte, to either asking, and named nothing by it, is named by
+    // nobody.
+    std::optional<DeviceIdentity> NamedByLength(SearchStep step) {
         const SearchTimings& t = DeviceSearchTimings;
         proved_ = true;
+        const bool ladder = step == SearchStep::Counter1 || step == SearchStep::Counter2;
+        const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
+        if (const Instrument* model = NamedBy(v)) return Identity(*model);
         if (Stopped()) return std::nullopt;
-        const Heard again = Ask('V', t.identWriteMs, 30, t.identReadMs);
-        if (const Instrument* model = NamedBy(again)) return Identity(*model);
+        const char* what = ladder ? "ответы на 0x01, 0x07 и 0x06" : "семь байт на «t»";
+        auto unnamed = [&](const char* probe, const Heard& a, const Heard& b) {
+            const Heard& spoke = Speaks(a) ? a : b;
+            Unnamed(std::string(what) + " дают разные приборы, а на " + probe + " он ответил «" +
+                    Shown(spoke.WithoutEcho()) + "», что не называет ни одного");
+            return std::nullopt;
+        };
+        if (Speaks(v) || Speaks(firstV_)) return unnamed("«V»", v, firstV_);
+        if (!ladder) return Identity(step);
+
+        const Heard r18 = Ask(0x18, t.writeMs, 7, t.shortReadMs);
         if (Stopped()) return std::nullopt;
-        const Heard& spoke = SpeaksToV(again) ? again : firstV_;
-        if (!SpeaksToV(spoke)) return Identity(step);
-        Unnamed(std::string(what) + " дают разные приборы, а на «V» он ответил «" +
-                Shown(spoke.WithoutEcho()) + "», что не называет ни одного");
-        return std::nullopt;
+        if (Passes(r18, Length(2))) {
+            const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
+            if (Passes(r16, Length(9))) return Identity(SearchStep::Reply16);
+            if (Stopped()) return std::nullopt;
+            return unnamed("0x18 и 0x16", r16, r18);
+        }
+        if (Speaks(r18) || Speaks(first18_)) return unnamed("0x18", r18, first18_);
+
+        const Heard clock = Ask('t', t.writeMs, 10, t.readMs);
+        if (Stopped()) return std::nullopt;
+        if (Passes(clock, Length(7)) && step == SearchStep::Counter1)
+            return Identity(SearchStep::ClockT);
+        if (Speaks(clock) || Speaks(firstT_)) return unnamed("«t»", clock, firstT_);
+        return Identity(step);
     }
 
     // Why the port is left with an instrument that answered but was not
@@ -428,6 +463,10 @@ class Prober {
         // the line) goes on to the frames, since a Modbus tool may be behind it.
         if (Stopped()) return std::nullopt;
         if (proved_) {
+            // Its name may have been the answer the line lost: asked once more.
+            const SearchTimings& t = DeviceSearchTimings;
+            const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
+            if (const Instrument* model = NamedBy(v)) return Identity(*model);
             Unnamed("он отвечает на однобайтовые команды, но ни один ответ не назвал его тип");
             return std::nullopt;
         }
@@ -471,7 +510,10 @@ class Prober {
 
     std::stop_token stop_;
     std::vector<std::string>* problems_;
-    Heard firstV_;            // the first 'V''s reply
+    // The first replies to 'V', 0x18 and 't'.
+    Heard firstV_;
+    Heard first18_;
+    Heard firstT_;
     std::string unnamedWhy_;  // see Unnamed
     PortDeviceMark device_;   // what the port led to when the probes began
     bool lost_ = false;

@@ -8,18 +8,21 @@
 // (the depth instruments' wake-up answered, two answers to 0x01 of the same
 // count, a whole identification text to 'V'), since it takes their bytes for
 // commands (a memory clear, a depth setting, a table write); a stray byte to
-// any probe proves nothing and the frames follow. A reply's length (seven
-// bytes to the clock's 't', the counters' ladder) names a model only after
-// 'V' is asked once more, since instruments that tell their names to 'V'
-// give those lengths too; such a port, and any other left with an
-// instrument on it that no answer named, is told of.
-// After them a port where no tool answered is sent 'V' once more, on the
-// assumption that any byte drops a two-step command the frames may have begun
-// in an instrument that said nothing; its answer is read as the first 'V''s.
-// A line that returns each command ahead of its answer (an adapter that
-// echoes) has the echo taken off before an answer is counted, and the user is
-// told of it. A depth recorder is named only by its name, asked after it
-// woke, and its wake-up answer is waited for long enough to come late.
+// any probe proves nothing and the frames follow. A reply's length (seven bytes to the clock's 't',
+// the counters' ladder) names a model only after the probes that tell it from the instruments
+// giving the same length ('V'; for the ladder 0x18 and 't' too) are asked
+// once more; a port left with an instrument on it that no answer named is
+// told of, after 'V' asked once more has named nobody.
+// After the frames a port where no tool answered is sent 'V' once more, on
+// the assumption that any byte drops a two-step command the frames may have
+// begun in an instrument that said nothing; its answer is read as the first
+// 'V''s. A line that returns each command ahead of its answer (an adapter
+// that echoes) has the echo taken off before an answer is counted, and the
+// user is told of it. A depth recorder is named only by its name, asked
+// after it woke (and, before 'U' and the frames, after a wake-up that seemed
+// unanswered, since it may be awake all the same), and its wake-up answer is
+// waited for long enough to come late. The depth linker is the instrument
+// that answers only the second wake-up and tells no name.
 //
 // The probing (SearchDevice) needs no window and runs on a worker thread; it
 // uses the port settings and the port, which nobody else touches meanwhile.

@@ -622,7 +622,46 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiltCase{"a stray byte to the first V and the second V echoed",
                    "lof-i-memory",
                    {FirstV(FaultKind::Replace, {0x00}), LaterV(FaultKind::Echo, 0)},
-                   "ЛОФ-И"}));
+                   "ЛОФ-И"},
+        SpoiltCase{"the first V unanswered", "goz-memory", {FirstV(FaultKind::NoReply)}, "ГОЗ"},
+        SpoiltCase{"the first V and the clock's t unanswered",
+                   "tevo42-memory",
+                   {FirstV(FaultKind::NoReply), {.kind = FaultKind::NoReply, .code = uint8_t('t')}},
+                   "ТЕВО-42"}));
+
+// The counters' ladder answered alike by instruments that the probes before
+// it tell apart: КЕБ3-150 as КЕБ3 (0x18 and 0x16), ЛОФ-И2 as ЛОФ-И (the
+// clock's 't'). One of those answers lost or spoilt is asked again.
+INSTANTIATE_TEST_SUITE_P(
+    ProbesBeforeTheLadder, SpoiltAnswers,
+    ::testing::Values(
+        SpoiltCase{"0x18 unanswered",
+                   "keb3-150-memory",
+                   {{.kind = FaultKind::NoReply, .code = 0x18}},
+                   "КЕБ3-150"},
+        SpoiltCase{
+            "0x16 answered twice",
+            "keb3-150-memory",
+            {{.kind = FaultKind::Replace, .code = 0x16, .bytes = Text("KEB3-150 KEB3-150 ")}},
+            "КЕБ3-150"},
+        SpoiltCase{"the clock's t unanswered",
+                   "lof-i2-memory",
+                   {{.kind = FaultKind::NoReply, .code = uint8_t('t')}},
+                   "ЛОФ-И2"},
+        SpoiltCase{"the clock's t cut short",
+                   "lof-i2-memory",
+                   {{.kind = FaultKind::ShortReply, .code = uint8_t('t'), .keepBytes = 6}},
+                   "ЛОФ-И2"},
+        SpoiltCase{"the clock's t cut short and unanswered when asked again",
+                   "lof-i2-memory",
+                   {{.kind = FaultKind::ShortReply, .code = uint8_t('t'), .keepBytes = 6},
+                    {.kind = FaultKind::NoReply, .code = uint8_t('t')}},
+                   nullptr},
+        SpoiltCase{"0x18 cut short and unanswered when asked again",
+                   "keb3-150-memory",
+                   {{.kind = FaultKind::Replace, .code = 0x18, .bytes = {0x31, 0x35, 0x00}},
+                    {.kind = FaultKind::NoReply, .code = 0x18}},
+                   nullptr}));
 
 // The 'V' after the second wake-up, the second on the line of an instrument
 // that answers none of the probes before it.
@@ -700,6 +739,8 @@ TEST_F(SearchTest, SilentInstrumentIsNotLeftHalfwayThroughAClear) {
 
 // The 'V' sent after the Modbus probes of a port where nothing answered is
 // read as the first one is: an instrument that missed the first names itself.
+// One that misses only the first names itself already to the 'V' asked
+// after the wake-ups, before any frame.
 TEST_F(SearchTest, LastVIsReadAgainstTheIdentifications) {
     devsim::Simulator& sim = Add("id-goz");
     sim.AddFault({.kind = devsim::FaultKind::NoReply, .code = uint8_t('V')});
@@ -707,8 +748,38 @@ TEST_F(SearchTest, LastVIsReadAgainstTheIdentifications) {
     ASSERT_TRUE(out.found);
     EXPECT_EQ(out.found->model, "ГОЗ");
     const std::vector<uint8_t> heard = sim.Received();
+    EXPECT_FALSE(HeardAModbusFrame(heard));
+    EXPECT_EQ(heard.back(), 'V');
+}
+
+TEST_F(SearchTest, LastVAfterTheFramesNamesAnInstrumentThatMissedTwo) {
+    devsim::Simulator& sim = Add("id-goz");
+    sim.AddFault({.kind = devsim::FaultKind::NoReply, .code = uint8_t('V'), .times = 2});
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ГОЗ");
+    const std::vector<uint8_t> heard = sim.Received();
     EXPECT_TRUE(HeardAModbusFrame(heard));
     EXPECT_EQ(heard.back(), 'V');
+}
+
+// A depth recorder that heard both wake-ups but whose answers the line lost
+// is awake, and takes 'U' for its memory clear: asked its name first, it
+// tells it and sleeps, and keeps its memory.
+TEST_F(SearchTest, DepthRecorderWhoseWakeUpAnswersWereLostKeepsItsMemory) {
+    devsim::RegisterActionModels();
+    devsim::Simulator& sim = Add("depth-recorder");
+    sim.AddFault({.kind = devsim::FaultKind::NoReply, .code = uint8_t('t'), .skip = 1, .times = 2});
+    const std::vector<uint8_t> held = sim.WithModel([](devsim::Model& m) { return m.memory; });
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "БИХ");
+    sim.WithModel([&](devsim::Model& m) {
+        const auto& r = static_cast<devsim::ActionModel&>(m);
+        EXPECT_EQ(r.clearsDone, 0);
+        EXPECT_EQ(r.memory, held);
+    });
+    EXPECT_FALSE(HeardAModbusFrame(sim.Received()));
 }
 
 // What the search sends must never make an instrument clear its memory,
