@@ -42,24 +42,25 @@ struct LiveSaveHooks {
 inline constexpr const char* kEraseTableQuestion =
     "Калибровка будет удалена из прибора и из окна. Продолжить ?";
 
+inline constexpr const char* kNothingToSaveText =
+    "Калибровки не записаны: в окне нет ни одной точки калибровки";
+
 // The save button: the choice dialog, then what was chosen. Escape, and
-// "Закрыть" in the calibration file dialog, do nothing; a ".klb" file that
-// cannot be written is reported, one written is named in the status bar of
-// the live-test window parent. The erase is asked about first (Yes/No,
-// kEraseTableQuestion); "Нет" leaves the instrument and the window as they
-// were.
+// "Закрыть" in the calibration file dialog, do nothing; with no calibration
+// point in the window no file is chosen or written (kNothingToSaveText); a
+// ".klb" file that cannot be written is reported, one written is named in
+// the status bar of the live-test window parent. The erase is asked about
+// first (Yes/No, kEraseTableQuestion); "Нет" leaves the instrument and the
+// window as they were.
 LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks);
 
 // The load button's file: the calibration file dialog for an open; nothing
 // when it was closed without a choice.
 std::optional<std::filesystem::path> ChooseKlbToLoad(QWidget* parent);
 
-// The table buttons of the live-test windows, written once for all.
+// The table buttons of the live-test windows, written once for all (a
+// write's outcome: LiveTestWindow::ShowTableWrite).
 //
-// After a write: the outcome in the window's status bar until the user acts
-// again (LiveTestWindow::ShowOutcome); a table refused before it was sent
-// shows why there.
-void ShowTableWrite(LiveTestWindow& window, const DeviceTableOutcome& out);
 // After an erase: the outcome as above; a verified erase empties the
 // calibrated fields. True when the erase was verified (the window then
 // forgets its pressure tables).
@@ -70,11 +71,15 @@ bool ShowTableErase(LiveTestWindow& window, const DeviceTableOutcome& out,
 LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> writeTable,
                                   std::function<void()> eraseTable);
 // The load button of every live-test window: the chosen ".klb" file's series
-// replace the calibration series, read by the window's rules. The sensors
-// loaded are named with the file under "Сообщение"; a file that cannot be
-// read, or holds no calibration, is reported. The pressure tables the
-// conversions may take now; nothing when no file was chosen.
-std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules = {});
+// replace the calibration series of their sensors, read by the window's
+// rules (MergeCalibrationsFromKlb; the window's first pressureTables entries
+// of PressureTableList are those in force). The sensors loaded are named
+// with the file under "Сообщение"; a file that cannot be read (the window
+// left as it was), or holds no calibration, is reported. The pressure
+// tables the conversions may take now; nothing when no file was chosen or
+// read.
+std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules = {},
+                                         size_t pressureTables = 0);
 
 // The start pressure and step of the pressure rows, as the user typed them
 // into "Колибровка давления".

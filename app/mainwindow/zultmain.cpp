@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "base/globals.h"
 #include "base/instruments.h"
@@ -19,6 +22,13 @@
 #include "survey/readfromfile.h"
 
 TZULTMAIN* ZULTMAIN = nullptr;
+
+namespace {
+
+// What the type box shows while no type is chosen.
+constexpr const char* kChooseType = "Выберите тип прибора";
+
+}  // namespace
 
 TZULTMAIN::TZULTMAIN(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
@@ -55,10 +65,20 @@ TZULTMAIN::~TZULTMAIN() {
 }
 
 void TZULTMAIN::FormCreate() {
-    for (std::string_view name : TypeBoxItems())
+    // In the order of the alphabet, where a type is found at a glance (the
+    // names' UTF-8 bytes sort as their letters do).
+    std::vector<std::string_view> types = TypeBoxItems();
+    std::sort(types.begin(), types.end());
+    for (std::string_view name : types)
         TYPEDEV->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    TYPEDEV->setPlaceholderText(QString::fromUtf8(kChooseType));
+    ShowCurrentType();
     // Until a search has found nothing, the type comes from the search.
     TYPEDEV->hide();
+}
+
+void TZULTMAIN::ShowCurrentType() {
+    TYPEDEV->setCurrentIndex(TYPEDEV->findText(QString::fromStdString(DeviceModelName)));
 }
 
 bool TZULTMAIN::event(QEvent* e) {
@@ -102,6 +122,7 @@ void TZULTMAIN::TUNECOMBTNClick() {
     if (HasOption("/modbus")) {
         SetStatus("Прибор не найден");
         RunPortDialog(*this);
+        ShowCurrentType();
         TYPEDEV->show();
         return;
     }
@@ -132,10 +153,14 @@ void TZULTMAIN::TUNECOMBTNClick() {
         problems.push_back("Порт потерян во время поиска: " + p);
     problems.insert(problems.end(), outcome.notes.begin(), outcome.notes.end());
 
+    // The status bar says what the search ended with before any warning of
+    // it is shown, not the port it was probing last.
     if (outcome.found) {
         SetStatus(TakeOverIdentity(*outcome.found, outcome.port));
         TYPEDEV->setCurrentText(QString::fromStdString(DeviceModelName));
         if (std::string p = SavePortSettings(); !p.empty()) problems.push_back(p);
+    } else {
+        SetStatus("Прибор не найден");
     }
     if (!problems.empty()) {
         std::string text;
@@ -143,8 +168,8 @@ void TZULTMAIN::TUNECOMBTNClick() {
         ShowWarning(this, text);
     }
     if (outcome.found) return;
-    SetStatus("Прибор не найден");
     RunPortDialog(*this);
+    ShowCurrentType();
     TYPEDEV->show();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/clearmemoryyesno.h"
 #include "base/globals.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -190,7 +191,9 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         int clears;
         bool finalNeverComes = false;
         int eraseMs = 0;
-        bool enter = false;  // Enter pressed on the question or dialog instead
+        // Enter pressed on the question or dialog instead; for "Да" (confirm)
+        // after Tab has moved the focus to it.
+        bool enter = false;
     };
     const devsim::Fault noEcho{.kind = devsim::FaultKind::NoReply};
     const devsim::Fault noFinal{.kind = devsim::FaultKind::NoReply, .skip = 1};
@@ -216,7 +219,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          {},
          0,
          {},
-         "",
+         kMemoryNotCleared,
          0},
         {"infrared reader, Enter on the question",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
@@ -225,7 +228,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          {},
          0,
          {},
-         "",
+         kMemoryNotCleared,
          0,
          false,
          0,
@@ -267,7 +270,15 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          1,
          false,
          kEraseMs},
-        {"defectoscope, Нет", "FEL-NM-AS", "defectoscope-clear", false, {}, 0, {}, "", 0},
+        {"defectoscope, Нет",
+         "FEL-NM-AS",
+         "defectoscope-clear",
+         false,
+         {},
+         0,
+         {},
+         kMemoryNotCleared,
+         0},
         {"defectoscope, Enter on the dialog",
          "FEL-NM-AS",
          "defectoscope-clear",
@@ -275,10 +286,22 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          {},
          0,
          {},
-         "",
+         kMemoryNotCleared,
          0,
          false,
          0,
+         true},
+        {"defectoscope, Tab to Да and Enter",
+         "ФЕЛ-ОРП",
+         "defectoscope-clear",
+         true,
+         {},
+         0,
+         Bytes{2, 2},
+         "Память очищена",
+         1,
+         false,
+         kEraseMs,
          true},
         {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2},
          kMemoryUnknown, 0, true},
@@ -326,8 +349,9 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         std::vector<DialogScript::Step> steps;
         std::deque<bool> answers;
         if (defectoscope)
-            steps.push_back(c.enter ? DialogScript::Step(PressEnter)
-                                    : Press(c.confirm ? "OKBtn" : "CancelBtn"));
+            steps.push_back(!c.enter    ? Press(c.confirm ? "OKBtn" : "CancelBtn")
+                            : c.confirm ? DialogScript::Step(PressTabThenEnter)
+                                        : DialogScript::Step(PressEnter));
         else if (c.enter)
             steps.push_back(EnterOnQuestion("Память будет очищена"));
         else
