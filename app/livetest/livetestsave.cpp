@@ -38,13 +38,15 @@ constexpr size_t kPieceBytes = 1 << 16;
 
 // The value of a column at x as the library's series gives it: the last
 // point at or before x, interpolated towards the next one; nothing before
-// the first point. next is where the previous (smaller) x was found.
+// the first point or after the last, where no reading was taken. next is
+// where the previous (smaller) x was found.
 std::optional<float> ValueAt(const LiveLasColumn& c, float x, size_t& next) {
     const LiveLasPoint* p = c.points.get();
     while (next < c.count && p[next].minutes <= x) ++next;
     if (next == 0) return std::nullopt;
     const auto [xa, va] = p[next - 1];
-    if (next == c.count || x == xa) return va;
+    if (x == xa) return va;
+    if (next == c.count) return std::nullopt;
     const auto [xb, vb] = p[next];
     if (xb == xa) return va;
     return float(va + (double(x) - xa) * (double(vb) - va) / (double(xb) - xa));
@@ -341,5 +343,8 @@ bool RecordLiveTestLas(QWidget* parent, const LivePlot& plot, const LiveLasLayou
         });
     });
     if (!written && !stopped) ShowError(parent, "Не удалось записать файл " + file.string());
+    if (written)
+        if (auto* window = dynamic_cast<LiveTestWindow*>(parent))
+            window->ShowOutcome("Данные записаны в файл " + file.string());
     return written;
 }

@@ -8,7 +8,8 @@
 //
 // The LAS file has one row per second of tick time: row k (1 … n, n the
 // largest TIME index × 60, rounded) holds k and each series' value at k/60
-// (interpolated between its points, -9999.99 where it has none), so a live
+// (interpolated between its points, -9999.99 before its first point and
+// after its last, where no reading was taken), so a live
 // test of n ticks gives exactly n rows and STOP n.00. Its curves are "TIME"
 // described as "Время" and one per series, named and described by the
 // series' name; CR LF ends every line, the last row's too.
@@ -140,6 +141,7 @@ bool WriteLiveTestLas(const std::filesystem::path& path, const LiveLasLayout& la
 
 // The LAS recording of a window: the save dialog with the proposed name
 // "<model>№<number>(<date stamp>)", ".las" added when the name lacks it, the
-// file written under the progress window. False when nothing was written
-// (cancelled, stopped or failed; a failure is reported).
+// file written under the progress window and named in the status bar of the
+// live-test window parent. False when nothing was written (cancelled,
+// stopped or failed; a failure is reported).
 bool RecordLiveTestLas(QWidget* parent, const LivePlot& plot, const LiveLasLayout& layout);

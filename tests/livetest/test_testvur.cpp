@@ -415,9 +415,10 @@ TEST_F(FlowmeterWindow, RecordsTenTicksAsLas) {
     const LasLog las = ReadLasFile(dir / "flow.las");
     ASSERT_EQ(las.error, "");
     EXPECT_EQ(las.curves, (std::vector<std::string>{"TIME", "LOC", "VUR"}));
-    // The program's own loader takes the time curve as "Время".
+    // The program's own loader takes the time curve as "Время" and the
+    // others by their names, as the independent reader does.
     EXPECT_EQ(ReadLasColumns(testsupport::ReadFileBytes(dir / "flow.las")).names,
-              (std::vector<std::string>{"Время", "LOC.", "VUR."}));
+              (std::vector<std::string>{"Время", "LOC", "VUR"}));
     EXPECT_EQ(las.indexUnit, "SEC");
     EXPECT_EQ(las.stop, 10.0);
     ASSERT_EQ(las.rows.size(), 10u);

@@ -303,6 +303,8 @@ TEST_F(ScenarioEditor, ProgramsInSetupIni) {
         d.SaveScenarFileClick();
         EXPECT_EQ(user.questions.size(), 1u);
     }
+    // The status no longer tells the save before: this one was refused.
+    EXPECT_EQ(Status(d), "Сценарий \"утро\" не сохранён");
     EXPECT_EQ(testsupport::ReadFileBytes(SetupIniFolder / "setup.ini"), saved);
     d.Scenario(3, 2).PumpBig->setText("007");
     EXPECT_EQ(d.ListScenar->count(), 2);
