@@ -128,6 +128,7 @@ std::string ProvedBeforeFrames(const devsim::Simulator& sim, const std::vector<A
     for (const devsim::AppliedLineFault& f : sim.AppliedLineFaults()) {
         if (f.exchange >= sent.size()) continue;
         touched[f.exchange] = true;
+        if (f.kind != devsim::LineFaultKind::Late) continue;
         // A late answer lands in the probes after it, as far as it is late.
         const auto until = times[f.exchange] + std::chrono::milliseconds(LateMs(f) + 200);
         for (size_t k = f.exchange; k < sent.size() && times[k] <= until; ++k) touched[k] = true;
@@ -253,8 +254,8 @@ TEST_P(EveryModel, InvariantsHoldOverSeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Simulated, EveryModel, ::testing::ValuesIn(Models()));
 
-// Seeds on which the search named another instrument before these tests
-// (one fault each, at the exchange given).
+// Seeds on which the search once broke an invariant (one fault each): all
+// but the last named another instrument before these tests.
 class SeedThatFailed : public SearchUnderLineFaults,
                        public ::testing::WithParamInterface<FaultCase> {};
 
@@ -283,6 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lof-i2-memory", "ЛОФ-И2", 5}, FaultCase{"lof-i2-memory", "ЛОФ-И2", 38},
         // The answer to 0x18 a byte short, or that to 0x16 sent twice: taken
         // for КЕБ3 by the counters' ladder.
-        FaultCase{"keb3-150-memory", "КЕБ3-150", 19}, FaultCase{"keb3-150-memory", "КЕБ3-150", 9}));
+        FaultCase{"keb3-150-memory", "КЕБ3-150", 19}, FaultCase{"keb3-150-memory", "КЕБ3-150", 9},
+        // The first 'V' unheard: the identification, asked again before 'U',
+        // was cut to the length of the depth recorder's name, and the frames
+        // followed.
+        FaultCase{"id-fel-nm-ad", "ФЕЛ-НМ-АД", 236}));
 
 }  // namespace
