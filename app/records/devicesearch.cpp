@@ -320,10 +320,11 @@ class Prober {
         });
     }
 
-    // The depth recorder's name, asked after its wake-up.
+    // The depth recorder's name, asked after its wake-up; as many bytes as
+    // to the first 'V', since another instrument may tell its own name.
     Heard AskName() {
         const SearchTimings& t = DeviceSearchTimings;
-        return AskPatiently('V', t.writeMs, 10, t.wakeAnswerMs, t.wakeAnswerMs);
+        return AskPatiently('V', t.writeMs, 30, t.wakeAnswerMs, t.wakeAnswerMs);
     }
 
     bool Echoing() const { return !echoBroken_ && echoed_ >= 1; }

@@ -624,6 +624,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {FirstV(FaultKind::Replace, {0x00}), LaterV(FaultKind::Echo, 0)},
                    "ЛОФ-И"},
         SpoiltCase{"the first V unanswered", "goz-memory", {FirstV(FaultKind::NoReply)}, "ГОЗ"},
+        // Its identification, longer than the depth recorder's name, is read
+        // whole from the 'V' asked before 'U', and no frame follows.
+        SpoiltCase{
+            "the first V unanswered", "id-fel-nm-ad", {FirstV(FaultKind::NoReply)}, "ФЕЛ-НМ-АД"},
         SpoiltCase{"the first V and the clock's t unanswered",
                    "tevo42-memory",
                    {FirstV(FaultKind::NoReply), {.kind = FaultKind::NoReply, .code = uint8_t('t')}},

@@ -12,7 +12,7 @@
 //   - changes no memory, table, schedule or register of the instrument.
 // Each run has at most one fault (the line may spoil any exchange, and the
 // search asks again where one answer cannot tell two instruments apart).
-// ./test.sh runs a few seeds per model and the fixed rows below; for more:
+// ./test.sh runs two seeds per model and the fixed rows below; for more:
 //   ORVIK_SEARCH_FAULT_SEEDS=N       seeds per model (first: ..._FIRST, 1 unless set)
 //   ORVIK_SEARCH_FAULTS_PER_RUN=K    faults a run may have (1 unless set)
 // A failure names the model and the seed and lists the faults made; the
@@ -114,26 +114,30 @@ int LateMs(const devsim::AppliedLineFault& f) {
     return std::atoi(f.what.c_str() + begin + 1);
 }
 
-// Whether a single-byte instrument proved itself before the first Modbus
-// frame (see the head of the file): exchange k of its line is the k-th byte
-// it was sent, answered (if at all) before the next byte arrived.
-std::string ProvedBeforeFrames(const devsim::Simulator& sim, const std::vector<Answer>& answers) {
+// Where the first Modbus frame begins among the bytes the instrument was
+// sent (their count when none was).
+size_t FirstFrame(const std::vector<uint8_t>& sent) {
+    const std::vector<uint8_t> frame{0x01, 0x03, 0x10, 0x15};
+    return size_t(std::search(sent.begin(), sent.end(), frame.begin(), frame.end()) - sent.begin());
+}
+
+// How a single-byte instrument proved itself among the first `upTo` bytes it
+// was sent (see the head of the file; empty: it did not): exchange k of its
+// line is the k-th byte, answered (if at all) before the next one arrived.
+std::string Proof(const devsim::Simulator& sim, const std::vector<Answer>& answers, size_t upTo) {
     const std::vector<uint8_t> sent = sim.Received();
     const std::vector<Clock::time_point> times = sim.ReceivedTimes();
-    const std::vector<uint8_t> frame{0x01, 0x03, 0x10, 0x15};
-    const size_t framed =
-        size_t(std::search(sent.begin(), sent.end(), frame.begin(), frame.end()) - sent.begin());
-    if (framed >= sent.size()) return {};
     std::vector<bool> touched(sent.size(), false);
     for (const devsim::AppliedLineFault& f : sim.AppliedLineFaults()) {
         if (f.exchange >= sent.size()) continue;
         touched[f.exchange] = true;
+        if (f.kind != devsim::LineFaultKind::Late) continue;
         // A late answer lands in the probes after it, as far as it is late.
         const auto until = times[f.exchange] + std::chrono::milliseconds(LateMs(f) + 200);
         for (size_t k = f.exchange; k < sent.size() && times[k] <= until; ++k) touched[k] = true;
     }
     int counts = 0;
-    for (size_t k = 0; k < framed; ++k) {
+    for (size_t k = 0; k < std::min(upTo, sent.size()); ++k) {
         if (touched[k]) continue;
         const Clock::time_point end =
             k + 1 < times.size() ? times[k + 1] : Clock::time_point::max();
@@ -213,8 +217,20 @@ class SearchUnderLineFaults : public SearchTest {
             failed += "named " + out.found->model + ", not " + c.instrument + "\n";
         const std::vector<Answer> answered =
             sim.WithModel([&](devsim::Model&) { return *answers; });
-        const std::string proved = modbus ? std::string() : ProvedBeforeFrames(sim, answered);
-        if (!proved.empty()) failed += "Modbus frames after it proved itself by " + proved + "\n";
+        if (!modbus) {
+            const std::vector<uint8_t> sent = sim.Received();
+            const size_t framed = FirstFrame(sent);
+            if (framed < sent.size())
+                if (const std::string proof = Proof(sim, answered, framed); !proof.empty())
+                    failed += "Modbus frames after it proved itself by " + proof + "\n";
+            const std::string told = "На порте " + sim.SlavePath() + " отвечает прибор, но";
+            const bool toldOf = std::ranges::any_of(
+                out.notes, [&](const std::string& n) { return n.starts_with(told); });
+            if (!out.found && !toldOf)
+                if (const std::string proof = Proof(sim, answered, sent.size()); !proof.empty())
+                    failed += "left unnamed, and the user not told, after it proved itself by " +
+                              proof + "\n";
+        }
         if (sim.WithModel([](devsim::Model& m) { return Kept(m); }) != kept &&
             !WriteTheLineMade(sim, *devsim::MakeModel(c.model)))
             failed += "its memory, a table or a register changed\n";
@@ -253,8 +269,8 @@ TEST_P(EveryModel, InvariantsHoldOverSeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Simulated, EveryModel, ::testing::ValuesIn(Models()));
 
-// Seeds on which the search named another instrument before these tests
-// (one fault each, at the exchange given).
+// Seeds on which the search once broke an invariant (one fault each): all
+// but the last named another instrument before these tests.
 class SeedThatFailed : public SearchUnderLineFaults,
                        public ::testing::WithParamInterface<FaultCase> {};
 
@@ -283,6 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lof-i2-memory", "ЛОФ-И2", 5}, FaultCase{"lof-i2-memory", "ЛОФ-И2", 38},
         // The answer to 0x18 a byte short, or that to 0x16 sent twice: taken
         // for КЕБ3 by the counters' ladder.
-        FaultCase{"keb3-150-memory", "КЕБ3-150", 19}, FaultCase{"keb3-150-memory", "КЕБ3-150", 9}));
+        FaultCase{"keb3-150-memory", "КЕБ3-150", 19}, FaultCase{"keb3-150-memory", "КЕБ3-150", 9},
+        // The first 'V' unheard: the identification, asked again before 'U',
+        // was cut to the length of the depth recorder's name, and the frames
+        // followed.
+        FaultCase{"id-fel-nm-ad", "ФЕЛ-НМ-АД", 236}));
 
 }  // namespace
