@@ -163,10 +163,14 @@ void TZULTMAIN::TUNECOMBTNClick() {
         problems.push_back("Порт потерян во время поиска: " + p);
     problems.insert(problems.end(), outcome.notes.begin(), outcome.notes.end());
 
+    // The status bar says what the search ended with before any warning of
+    // it is shown, not the port it was probing last.
     if (outcome.found) {
         SetStatus(TakeOverIdentity(*outcome.found, outcome.port));
         TYPEDEV->setCurrentText(QString::fromStdString(DeviceModelName));
         if (std::string p = SavePortSettings(); !p.empty()) problems.push_back(p);
+    } else {
+        SetStatus("Прибор не найден");
     }
     if (!problems.empty()) {
         std::string text;
@@ -174,7 +178,6 @@ void TZULTMAIN::TUNECOMBTNClick() {
         ShowWarning(this, text);
     }
     if (outcome.found) return;
-    SetStatus("Прибор не найден");
     RunPortDialog(*this);
     ShowCurrentType();
     TYPEDEV->show();

@@ -129,7 +129,7 @@ void TSETUPFELA::FormCreate() {
     }
     // The free-memory panel is as wide as its widest figure, so that no
     // figure is ever cut: ten digits hold whatever the boxes can give.
-    NUMB->setText("Не хватает 0000000000");
+    NUMB->setText("Не хватает 0000000000 байт");
     NUMB->setMinimumWidth(NUMB->sizeHint().width());
     NUMB->clear();
     LISTSETUP->lineEdit()->setMaxLength(100);

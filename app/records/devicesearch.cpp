@@ -136,6 +136,48 @@ const Instrument* NamedBy(const Heard& heard) {
     return named;
 }
 
+// An answer of two bytes or more besides a leading echo: more than one
+// stray byte on the line gives, so the instrument answers the command.
+bool Speaks(const Heard& heard) {
+    return heard.WithoutEcho().size() >= 2;
+}
+
+// What the depth linker cannot have said to the 'V' after its wake-up: a
+// name, whole or spoilt. A whole identification text at any length, or four
+// of the six letters of the depth recorder's "DEPTH2" in their order (its
+// name with a byte or two lost, spoilt or added by the line).
+bool LikeAName(Bytes reply) {
+    if (CarriesIdentification(reply)) return true;
+    constexpr std::string_view kName = "DEPTH2";
+    // How many of the name's letters the reply holds in their order.
+    std::vector<size_t> row(kName.size() + 1, 0);
+    for (uint8_t byte : reply) {
+        size_t diagonal = 0;
+        for (size_t j = 1; j <= kName.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = byte == uint8_t(kName[j - 1]) ? diagonal + 1 : std::max(row[j], row[j - 1]);
+            diagonal = above;
+        }
+    }
+    return row.back() >= 4;
+}
+
+// A reply as the user is shown it: its printable characters, and the other
+// bytes in hexadecimal.
+std::string Shown(Bytes reply) {
+    std::string text;
+    char hex[8];
+    for (uint8_t byte : reply) {
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += char(byte);
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(byte));
+            text += hex;
+        }
+    }
+    return text;
+}
+
 // One probe sequence on the open port. Every step's wait is bounded, and the
 // stop request is looked at between steps, so a stop takes effect within one
 // step's time-out.
@@ -148,9 +190,9 @@ class Prober {
         const SearchTimings& t = DeviceSearchTimings;
         device_ = PortDeviceMark::OfOpenPort();
         ComSetup(PortDcbText, 1);
-        const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
-        if (const Instrument* model = NamedBy(v)) return Identity(*model);
-        if (Passes(v, CarriesIdentification)) proved_ = true;
+        firstV_ = Ask('V', t.identWriteMs, 30, t.identReadMs);
+        if (const Instrument* model = NamedBy(firstV_)) return Identity(*model);
+        if (Passes(firstV_, CarriesIdentification)) proved_ = true;
         if (Stopped()) return std::nullopt;
 
         if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(24)))
@@ -160,7 +202,8 @@ class Prober {
             return Identity(SearchStep::Stream69);
         if (Stopped()) return std::nullopt;
 
-        if (Passes(Ask(0x18, t.writeMs, 7, t.shortReadMs), Length(2))) {
+        first18_ = Ask(0x18, t.writeMs, 7, t.shortReadMs);
+        if (Passes(first18_, Length(2))) {
             if (Stopped()) return std::nullopt;
             if (Passes(Ask(0x16, t.writeMs, 17, t.shortReadMs), Length(9)))
                 return Identity(SearchStep::Reply16);
@@ -169,8 +212,9 @@ class Prober {
         }
         if (Stopped()) return std::nullopt;
 
-        if (Passes(Ask('t', t.writeMs, 10, t.readMs), Length(7)))
-            return Identity(SearchStep::ClockT);
+        // ТЕВО-42 answers 't' with its clock's seven bytes too.
+        firstT_ = Ask('t', t.writeMs, 10, t.readMs);
+        if (Passes(firstT_, Length(7))) return NamedByLength(SearchStep::ClockT);
         if (!Reopen() || Stopped()) return std::nullopt;
 
         const size_t c = CounterAnswer();
@@ -186,28 +230,45 @@ class Prober {
             }
             if (Stopped()) return std::nullopt;
             if (!Passes(Ask(0x06, t.writeMs, 4, t.readMs), Length(2))) return ModbusProbes();
-            return Identity(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
+            return NamedByLength(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
         }
 
         if (!Reopen()) return std::nullopt;
         if (WakeUp()) {
             proved_ = true;
             if (Passes(AskName(), NamesDepthRecorder)) return Identity(SearchStep::Depth2);
+            Unnamed("он ответил на пробуждение, но не назвал себя");
             return ModbusProbes();
         }
         if (!Reopen()) return std::nullopt;
         if (WakeUp()) {
             // Woken only now. A depth recorder whose answer to the first
             // wake-up was lost is woken too, and tells its name; the depth
-            // linker tells none.
+            // linker tells none, and what it or the line returns to the 'V'
+            // (its echo, a stray byte) names nobody.
             proved_ = true;
             const Heard name = AskName();
             if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
-            // Anything else than the name or silence names neither.
-            if (!Passes(name, Length(0))) return std::nullopt;
+            if (const auto said = Taken(name, LikeAName)) {
+                Unnamed("после пробуждения он назвал себя «" + Shown(*said) +
+                        "», а так не называет себя ни один прибор");
+                return std::nullopt;
+            }
             const uint8_t one = 0x01;
             ComWrite(&one, 1, t.writeMs);
             return Identity(SearchStep::WakeUp);
+        }
+        // A depth recorder that heard a wake-up whose answer was lost is
+        // awake, and would take 'U' for its memory clear and a Modbus frame's
+        // 'Q' for a depth setting: asked its name, it tells it and sleeps.
+        const Heard name = AskName();
+        if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
+        if (const Instrument* model = NamedBy(name)) return Identity(*model);
+        if (const auto said = Taken(name, LikeAName)) {
+            proved_ = true;
+            Unnamed("на запрос имени он ответил «" + Shown(*said) +
+                    "», а так не называет себя ни один прибор");
+            return ModbusProbes();
         }
         if (!Reopen()) return std::nullopt;
         if (Passes(Ask('U', t.writeMs, 8, t.readMs), Length(7)))
@@ -218,6 +279,10 @@ class Prober {
     // Every command the port was sent came back ahead of its answer, over
     // more than one probe: an adapter that echoes.
     bool LineEchoes() const { return !echoBroken_ && echoed_ >= 2; }
+
+    // Why the port was left with an instrument on it that was not named
+    // (empty: nothing answered that proved one).
+    const std::string& UnnamedWhy() const { return unnamedWhy_; }
 
   private:
     bool Stopped() const { return lost_ || stop_.stop_requested(); }
@@ -264,9 +329,12 @@ class Prober {
     bool Echoing() const { return !echoBroken_ && echoed_ >= 1; }
 
     // The counters' answer to 0x01 as its count of bytes (1 or 2; 0: none).
-    // A single byte may be a stray on the line, which must not keep the
-    // Modbus frames from a tool behind it: it counts only when 0x01 asked
-    // again is answered as well, and the later answer gives the count.
+    // One answer proves nothing: a stray byte, two bytes of junk or a count
+    // the line sends twice look like a count, and a lost answer like none.
+    // 0x01 is asked again, and a third time when the two answers differ; the
+    // count two answers agree on is taken. Three different counts hold two
+    // of a counter's length, more than one stray gives: an instrument that
+    // answers single bytes is there, though its count is unknown.
     size_t CounterAnswer() {
         const SearchTimings& t = DeviceSearchTimings;
         auto count = [&] {
@@ -274,8 +342,64 @@ class Prober {
             return answer ? answer->size() : 0;
         };
         const size_t first = count();
-        if (first != 1 || Stopped()) return first;
-        return count();
+        if (Stopped()) return 0;
+        const size_t second = count();
+        if (second == first || Stopped()) return second;
+        const size_t third = count();
+        if (third == first || third == second) return third;
+        proved_ = true;
+        return 0;
+    }
+
+    // A reply's length names the model of step only where no instrument
+    // that answers another probe gives it too: ТЕВО-42 answers the clock's
+    // 't' as ЛОФ-И2 does; the ДОНК gauges and ТЕВО-42 answer the counters'
+    // ladder as ЛОФ-И does, and so does ЛОФ-И2, and КЕБ3-150 as КЕБ3 does.
+    // The probes that tell them apart are asked once more, so that one lost
+    // or spoilt answer cannot decide: 'V' (a whole identification names its
+    // instrument), and for the ladder 0x18 with 0x16 (КЕБ3-150) and 't'
+    // (ЛОФ-И2). An instrument that has answered one of them with more than a
+    // stray byte, to either asking, and named nothing by it, is named by
+    // nobody.
+    std::optional<DeviceIdentity> NamedByLength(SearchStep step) {
+        const SearchTimings& t = DeviceSearchTimings;
+        proved_ = true;
+        const bool ladder = step == SearchStep::Counter1 || step == SearchStep::Counter2;
+        const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
+        if (const Instrument* model = NamedBy(v)) return Identity(*model);
+        if (Stopped()) return std::nullopt;
+        const char* what = ladder ? "ответы на 0x01, 0x07 и 0x06" : "семь байт на «t»";
+        auto unnamed = [&](const char* probe, const Heard& a, const Heard& b) {
+            const Heard& spoke = Speaks(a) ? a : b;
+            Unnamed(std::string(what) + " дают разные приборы, а на " + probe + " он ответил «" +
+                    Shown(spoke.WithoutEcho()) + "», что не называет ни одного");
+            return std::nullopt;
+        };
+        if (Speaks(v) || Speaks(firstV_)) return unnamed("«V»", v, firstV_);
+        if (!ladder) return Identity(step);
+
+        const Heard r18 = Ask(0x18, t.writeMs, 7, t.shortReadMs);
+        if (Stopped()) return std::nullopt;
+        if (Passes(r18, Length(2))) {
+            const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
+            if (Passes(r16, Length(9))) return Identity(SearchStep::Reply16);
+            if (Stopped()) return std::nullopt;
+            return unnamed("0x18 и 0x16", r16, r18);
+        }
+        if (Speaks(r18) || Speaks(first18_)) return unnamed("0x18", r18, first18_);
+
+        const Heard clock = Ask('t', t.writeMs, 10, t.readMs);
+        if (Stopped()) return std::nullopt;
+        if (Passes(clock, Length(7)) && step == SearchStep::Counter1)
+            return Identity(SearchStep::ClockT);
+        if (Speaks(clock) || Speaks(firstT_)) return unnamed("«t»", clock, firstT_);
+        return Identity(step);
+    }
+
+    // Why the port is left with an instrument that answered but was not
+    // named; the first reason found is the one told.
+    void Unnamed(std::string why) {
+        if (unnamedWhy_.empty()) unnamedWhy_ = std::move(why);
     }
 
     // Opens the port again. A port that cannot be (unplugged in the middle
@@ -337,8 +461,15 @@ class Prober {
         // 01 03 10 15 00 10 ends in 51 02. Such a port gets no Modbus frame.
         // A byte or two that proves nothing (an adapter's echo, a glitch on
         // the line) goes on to the frames, since a Modbus tool may be behind it.
-        if (proved_) return std::nullopt;
         if (Stopped()) return std::nullopt;
+        if (proved_) {
+            // Its name may have been the answer the line lost: asked once more.
+            const SearchTimings& t = DeviceSearchTimings;
+            const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
+            if (const Instrument* model = NamedBy(v)) return Identity(*model);
+            Unnamed("он отвечает на однобайтовые команды, но ни один ответ не назвал его тип");
+            return std::nullopt;
+        }
         PortClose();
         if (!OpenAgain()) return std::nullopt;
         std::vector<uint8_t> data;
@@ -379,11 +510,17 @@ class Prober {
 
     std::stop_token stop_;
     std::vector<std::string>* problems_;
-    PortDeviceMark device_;  // what the port led to when the probes began
+    // The first replies to 'V', 0x18 and 't'.
+    Heard firstV_;
+    Heard first18_;
+    Heard firstT_;
+    std::string unnamedWhy_;  // see Unnamed
+    PortDeviceMark device_;   // what the port led to when the probes began
     bool lost_ = false;
     // A single-byte instrument proved itself by an answer no stray byte
-    // gives: the depth instruments' wake-up answered, the counters' ladder
-    // answered 0x01 with two bytes or twice, or 'V' drew a whole
+    // gives: the depth instruments' wake-up answered, two answers to 0x01
+    // of a counter's length (the same count, or three different ones), a
+    // reply of a length the table names a model by, or 'V' drew a whole
     // identification text.
     bool proved_ = false;
     // How many replies in a row, from the first, began with their command,
@@ -411,10 +548,13 @@ std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
                                             std::vector<std::string>* problems,
                                             std::vector<std::string>* notes) {
     auto lock = LockPort();
-    Prober prober(std::move(stop), problems);
+    Prober prober(stop, problems);
     std::optional<DeviceIdentity> found = prober.Run();
     if (notes && prober.LineEchoes())
         notes->push_back("Порт " + PortName + " возвращает всё, что ему послано (эхо линии)");
+    if (notes && !found && !prober.UnnamedWhy().empty() && !stop.stop_requested())
+        notes->push_back("На порте " + PortName +
+                         " отвечает прибор, но поиск не опознал его: " + prober.UnnamedWhy());
     return found;
 }
 

@@ -5,17 +5,24 @@
 // older instruments, the depth instruments' wake-up and the Modbus
 // identification of the newer ones. No Modbus frame goes to a port where a
 // single-byte instrument proved itself by an answer a stray byte cannot give
-// (the depth instruments' wake-up answered, 0x01 answered with two bytes or
-// twice, a whole identification text to 'V'), since it takes their bytes for
+// (the depth instruments' wake-up answered, two answers to 0x01 of the same
+// count, a whole identification text to 'V'), since it takes their bytes for
 // commands (a memory clear, a depth setting, a table write); a stray byte to
-// any probe proves nothing and the frames follow.
-// After them a port where no tool answered is sent 'V' once more, on the
-// assumption that any byte drops a two-step command the frames may have begun
-// in an instrument that said nothing; its answer is read as the first 'V''s.
-// A line that returns each command ahead of its answer (an adapter that
-// echoes) has the echo taken off before an answer is counted, and the user is
-// told of it. A depth recorder is named only by its name, asked after it
-// woke, and its wake-up answer is waited for long enough to come late.
+// any probe proves nothing and the frames follow. A reply's length (seven bytes to the clock's 't',
+// the counters' ladder) names a model only after the probes that tell it from the instruments
+// giving the same length ('V'; for the ladder 0x18 and 't' too) are asked
+// once more; a port left with an instrument on it that no answer named is
+// told of, after 'V' asked once more has named nobody.
+// After the frames a port where no tool answered is sent 'V' once more, on
+// the assumption that any byte drops a two-step command the frames may have
+// begun in an instrument that said nothing; its answer is read as the first
+// 'V''s. A line that returns each command ahead of its answer (an adapter
+// that echoes) has the echo taken off before an answer is counted, and the
+// user is told of it. A depth recorder is named only by its name, asked
+// after it woke (and, before 'U' and the frames, after a wake-up that seemed
+// unanswered, since it may be awake all the same), and its wake-up answer is
+// waited for long enough to come late. The depth linker is the instrument
+// that answers only the second wake-up and tells no name.
 //
 // The probing (SearchDevice) needs no window and runs on a worker thread; it
 // uses the port settings and the port, which nobody else touches meanwhile.
@@ -70,12 +77,14 @@ struct DeviceSearchOutcome {
     std::string port;                   // where it was found
     bool interrupted = false;           // stopped before the end
     std::vector<std::string> problems;  // ports lost in the middle of their probes
-    std::vector<std::string> notes;     // what the user is told of a port besides (an echo)
+    // What the user is told of a port besides: a line that echoes, an
+    // instrument that answered and was left unnamed.
+    std::vector<std::string> notes;
 };
 
 // The probes on the open port, in order, ending at the first hit. Leaves the
 // port open or closed; the caller closes it. notes receives what the user is
-// to be told of the port (a line that echoes).
+// to be told of the port (a line that echoes, an instrument left unnamed).
 std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
                                             std::vector<std::string>* problems,
                                             std::vector<std::string>* notes = nullptr);

@@ -128,6 +128,30 @@ TEST(ClearMemoryDialog, RedWarningAcrossTheTop) {
     EXPECT_TRUE(d.CancelBtn->isDefault());
 }
 
+// The focus starts on "Нет"; Tab moves it to "Да", and Enter then presses
+// "Да", as in the message boxes; Tab once more brings it back to "Нет".
+TEST(ClearMemoryDialog, EnterPressesTheFocusedButton) {
+    const struct {
+        int tabs;
+        const char* focused;
+        int result;
+    } cases[] = {
+        {0, "CancelBtn", kModalCancel}, {1, "OKBtn", kModalOk}, {2, "CancelBtn", kModalCancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tabs);
+        TCLEARMEMORYYESNO d;
+        QString focused;
+        const int result = RunModal(d, [&](TModalDialog& dlg) {
+            for (int i = 0; i < c.tabs; ++i)
+                QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_Tab);
+            focused = dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString();
+            QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_Return);
+        });
+        EXPECT_EQ(focused.toStdString(), c.focused);
+        EXPECT_EQ(result, c.result);
+    }
+}
+
 TEST(DeviceClockDialog, ComputerRowIsReadOnlyInstrumentRowEditable) {
     TTIMEDEV d;
     d.show();

@@ -2,9 +2,13 @@
 // the program's port layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "link/comport.h"
@@ -23,6 +27,11 @@ Bytes Exchange(const Bytes& request, size_t answerLength, int timeoutMs = 5000) 
     Bytes answer(answerLength);
     answer.resize(size_t(ComRead(answer.data(), answer.size(), timeoutMs)));
     return answer;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 Bytes Frame(Bytes head) {
@@ -210,6 +219,82 @@ TEST(DevsimPacing, AnswersTakeTheirTimeOnTheLine) {
         EXPECT_GE(double(ms), wireMs - 1);
         EXPECT_LT(double(ms), wireMs + 1000);  // slack for a busy machine
     }
+}
+
+// The seeded line: each kind of fault does to an exchange what it says and is
+// told in the list of faults made; a seed replays the same faults on the same
+// conversation, and the bound on faults in all holds.
+TEST(DevsimLine, SeededFaultsDoWhatTheySayAndReplay) {
+    using devsim::LineFaultKind;
+    const Bytes clock{1, 2, 3, 4, 5, 6, 7};
+    struct Case {
+        LineFaultKind kind;
+        // Whether what came back in answer to 't' is what the fault makes.
+        bool (*fits)(const Bytes& got, const Bytes& clock);
+    };
+    const Case cases[] = {
+        {LineFaultKind::LoseRequest, [](const Bytes& g, const Bytes&) { return g.empty(); }},
+        {LineFaultKind::SpoilRequest, [](const Bytes& g, const Bytes&) { return g.empty(); }},
+        {LineFaultKind::LoseByte,
+         [](const Bytes& g, const Bytes& c) {
+             return g.size() == 6 && std::includes(c.begin(), c.end(), g.begin(), g.end());
+         }},
+        {LineFaultKind::Stray,
+         [](const Bytes& g, const Bytes& c) {
+             return g.size() == 8 &&
+                    (Bytes(g.begin() + 1, g.end()) == c || Bytes(g.begin(), g.end() - 1) == c);
+         }},
+        {LineFaultKind::SpoilByte,
+         [](const Bytes& g, const Bytes& c) {
+             return g.size() == 7 && std::inner_product(g.begin(), g.end(), c.begin(), 0,
+                                                        std::plus<>(), std::not_equal_to<>()) == 1;
+         }},
+        {LineFaultKind::Echo, [](const Bytes& g, const Bytes& c) { return g == Bytes{'t'} + c; }},
+        {LineFaultKind::Late, [](const Bytes& g, const Bytes& c) { return g == c; }},
+        {LineFaultKind::Twice, [](const Bytes& g, const Bytes& c) { return g == c + c; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(devsim::LineFaultName(c.kind));
+        for (uint64_t seed : {1u, 2u, 3u}) {
+            SimulatedPort port(CommandModel(), kLineFormat8N1, 1);
+            devsim::Simulator& sim = port.sim();
+            sim.SetLineFaults(seed, {.probability = 1,
+                                     .perExchange = 1,
+                                     .kinds = {c.kind},
+                                     .lateMinMs = 100,
+                                     .lateMaxMs = 200});
+            EXPECT_EQ(sim.LineFaultSeed(), seed);
+            Bytes got;
+            const long long ms = ElapsedMs([&] { got = Exchange({'t'}, 16); });
+            EXPECT_TRUE(c.fits(got, clock)) << testing::PrintToString(got);
+            if (c.kind == LineFaultKind::Late) {
+                EXPECT_GE(ms, 100);
+            }
+            const std::vector<devsim::AppliedLineFault> made = sim.AppliedLineFaults();
+            ASSERT_EQ(made.size(), 1u) << sim.LineFaultReport();
+            EXPECT_EQ(made[0].kind, c.kind);
+            EXPECT_EQ(made[0].exchange, 0u);
+            EXPECT_EQ(made[0].request, Bytes{'t'});
+            EXPECT_NE(sim.LineFaultReport().find("seed " + std::to_string(seed)),
+                      std::string::npos);
+        }
+    }
+
+    // A conversation under a seed, twice: the same faults, the same answers.
+    const auto converse = [](uint64_t seed, int maxFaults) {
+        SimulatedPort port(CommandModel(), kLineFormat8N1, 1);
+        port.sim().SetLineFaults(
+            seed, {.probability = 0.5, .maxFaults = maxFaults, .lateMinMs = 0, .lateMaxMs = 20});
+        Bytes answers;
+        for (int i = 0; i < 12; ++i) answers = answers + Exchange({'t'}, 20) + Bytes{0xEE};
+        std::string report = port.sim().LineFaultReport();
+        return std::make_tuple(answers, report, port.sim().AppliedLineFaults().size());
+    };
+    const auto [answers, report, made] = converse(7, -1);
+    EXPECT_GT(made, 2u) << report;
+    EXPECT_EQ(converse(7, -1), std::make_tuple(answers, report, made));
+    EXPECT_NE(std::get<1>(converse(8, -1)), report);
+    EXPECT_EQ(std::get<2>(converse(7, 2)), 2u);
 }
 
 }  // namespace

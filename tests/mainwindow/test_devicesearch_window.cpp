@@ -56,7 +56,10 @@ class SearchWindow : public SearchTest {
         window_ = std::make_unique<TZULTMAIN>();
         window_->show();
         Io().message = [this](QWidget*, const std::string& caption, const std::string& text,
-                              MessageKind) { messages_.push_back(caption + ": " + text); };
+                              MessageKind) {
+            messages_.push_back(caption + ": " + text);
+            statusAtMessages_.push_back(Status());
+        };
     }
     void TearDown() override {
         window_.reset();
@@ -90,6 +93,8 @@ class SearchWindow : public SearchTest {
     ChangeDir cd_{dir_.path()};
     std::unique_ptr<TZULTMAIN> window_;
     std::vector<std::string> messages_;
+    // What the status bar said while each message was on screen.
+    std::vector<std::string> statusAtMessages_;
     bool dialogShown_ = false;
     std::vector<std::string> dialogPorts_;
 };
@@ -296,6 +301,52 @@ TEST_F(SearchWindow, LineThatEchoesIsToldOf) {
     EXPECT_EQ(Status(), "Прибор не найден");
     EXPECT_EQ(messages_, std::vector<std::string>{"Предупреждение: Порт " + sim.SlavePath() +
                                                   " возвращает всё, что ему послано (эхо линии)"});
+}
+
+// While the warning of a search is on screen, the status bar says what the
+// search ended with, not the port it probed last: found or not.
+TEST_F(SearchWindow, StatusTellsTheEndWhileTheWarningIsShown) {
+    const struct {
+        const char* profile;
+        const char* status;
+        bool found;
+    } cases[] = {{"id-veron", "Прибор не найден", false}, {"id-keb3", "КЕБ3 найден", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        devsim::Simulator& sim = Add(c.profile);
+        sim.SetEcho(true);
+        messages_.clear();
+        statusAtMessages_.clear();
+        // Only a search that found nothing ends in the port dialog.
+        if (!c.found) AnswerPortDialog(false);
+        Press();
+        EXPECT_EQ(messages_,
+                  std::vector<std::string>{"Предупреждение: Порт " + sim.SlavePath() +
+                                           " возвращает всё, что ему послано (эхо линии)"});
+        EXPECT_EQ(statusAtMessages_, std::vector<std::string>{c.status});
+        EXPECT_EQ(Status(), c.status);
+        Stop(sim);
+    }
+}
+
+// A port left with an instrument on it that no answer named: a depth linker
+// whose answer to 'V' after its wake-up is a name no instrument has.
+TEST_F(SearchWindow, PortLeftWithAnUnnamedInstrumentIsToldOf) {
+    devsim::Simulator& sim = Add("id-privyazchik");
+    sim.AddFault({.kind = devsim::FaultKind::Replace,
+                  .code = uint8_t('V'),
+                  .skip = 1,
+                  .bytes = {'D', 'E', 'P', 'T', 'H', '2', 'a', 0x01},
+                  .line = true});
+    AnswerPortDialog(false);
+    Press();
+    EXPECT_TRUE(dialogShown_);
+    EXPECT_EQ(messages_, std::vector<std::string>{
+                             "Предупреждение: На порте " + sim.SlavePath() +
+                             " отвечает прибор, но поиск не опознал его: после пробуждения он "
+                             "назвал себя «DEPTH2a\\x01», а так не называет себя ни один прибор"});
+    EXPECT_EQ(statusAtMessages_, std::vector<std::string>{"Прибор не найден"});
+    EXPECT_EQ(Status(), "Прибор не найден");
 }
 
 // The instrument's port disappears in the middle of its probes: the search

@@ -141,7 +141,7 @@ TEST_F(FelaSetup, ANewFormAndItsMemory) {
     EXPECT_EQ(Shown(d), "0:0 0:1 0:0 0:1 111000");
     d.UpdateScheduleAndFreeMemory();
     // A minute of 104 bytes a second and a minute of 1.
-    EXPECT_EQ(Memory(d), "Свободно 17819492 / 60 / 60");
+    EXPECT_EQ(Memory(d), "Свободно 17819492 байт / 60 / 60");
     EXPECT_FALSE(d.SAVESETUP->isEnabled());
     EXPECT_FALSE(d.LOADSETUP->isEnabled());
     EXPECT_TRUE(d.SAVESETUP->isVisibleTo(&d));
@@ -160,17 +160,18 @@ TEST_F(FelaSetup, ReadBlocksAndTheirMemory) {
     };
     const Case cases[] = {
         {"90 s of work shows as one minute", Block(3600 + 120, 90, 0x01, 0, 0, 0),
-         "1:2 0:1 0:0 0:0 100000", "Свободно 17825312 / 60 / 0", 60},
+         "1:2 0:1 0:0 0:0 100000", "Свободно 17825312 байт / 60 / 0", 60},
         {"all off, one hour each", Block(0, 3600, 0, 0, 3600, 0), "0:0 1:0 0:0 1:0 000000",
-         "Свободно 17818592 / 3600 / 3600", 3600},
+         "Свободно 17818592 байт / 3600 / 3600", 3600},
         {"all on, 72 hours each", Block(0, 72 * 3600, 0x07, 0, 72 * 3600, 0x07),
-         "0:0 72:0 0:0 72:0 111111", "Не хватает 36087808 / 259200 / 259200", 72 * 3600},
+         "0:0 72:0 0:0 72:0 111111", "Не хватает 36087808 байт / 259200 / 259200", 72 * 3600},
         // 109 h 35 min at 104 bytes a second and 237 h 30 min (the 51 s
         // dropped) at 97: 123963000 bytes of the 17825792.
         {"bytes 1 to 14", Block(0x030201, 0x060504, 0x07, 0x0A0908, 0x0D0C0B, 0x0E),
-         "54:45 109:35 182:41 237:30 111011", "Не хватает 106137208 / 394500 / 855000", 394500},
+         "54:45 109:35 182:41 237:30 111011", "Не хватает 106137208 байт / 394500 / 855000",
+         394500},
         {"bit 1 is K1", Block(0, 0, 0x02, 0, 0, 0x04), "0:0 0:0 0:0 0:0 010001",
-         "Свободно 17825792 / 0 / 0", 0},
+         "Свободно 17825792 байт / 0 / 0", 0},
     };
     auto port = Instrument();
     for (const Case& c : cases) {
@@ -274,7 +275,7 @@ TEST_F(FelaSetup, TheWholeFigureAndTheArrowsMeaning) {
     TSETUPFELA d;
     d.show();
     QTest::mouseClick(d.READSETUP, Qt::LeftButton);
-    ASSERT_EQ(d.NUMB->text().toStdString(), "Не хватает 106137208");
+    ASSERT_EQ(d.NUMB->text().toStdString(), "Не хватает 106137208 байт");
     QApplication::processEvents();
     EXPECT_GE(d.NUMB->width(), d.NUMB->sizeHint().width()) << "the figure is cut";
     EXPECT_TRUE(d.rect().contains(d.NUMB->geometry()));

@@ -155,12 +155,13 @@ TEST_F(SearchTest, SilentRememberedPortThenTheOthersEachOnce) {
     EXPECT_EQ(out.found->model, "ГОЗ");
     EXPECT_EQ(said, (std::vector<std::string>{"Поиск прибора на порте " + silent.SlavePath(),
                                               "Поиск прибора на порте " + found.SlavePath()}));
-    // The silent port heard the whole ladder, the wake-ups and Modbus once.
+    // The silent port heard the whole ladder (0x01 twice, since one answer
+    // proves no count), the wake-ups and Modbus once.
     const std::vector<uint8_t> heard = silent.Received();
-    ASSERT_GE(heard.size(), 13u);
-    EXPECT_EQ(
-        std::vector<uint8_t>(heard.begin(), heard.begin() + 13),
-        (std::vector<uint8_t>{'V', '5', '5', 0x18, 't', 0x01, 'd', 'e', 'p', 't', 'd', 'e', 'p'}));
+    ASSERT_GE(heard.size(), 14u);
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin(), heard.begin() + 14),
+              (std::vector<uint8_t>{'V', '5', '5', 0x18, 't', 0x01, 0x01, 'd', 'e', 'p', 't', 'd',
+                                    'e', 'p'}));
     EXPECT_EQ(std::count(heard.begin(), heard.end(), 'U'), 1);
 }
 
@@ -263,6 +264,15 @@ class StrayBytes : public SearchTest, public ::testing::WithParamInterface<Stray
 bool HeardAModbusFrame(const std::vector<uint8_t>& heard) {
     const std::vector<uint8_t> request{0x01, 0x03, 0x10, 0x15};
     return std::search(heard.begin(), heard.end(), request.begin(), request.end()) != heard.end();
+}
+
+// The note of a port left with an instrument on it that no answer named.
+std::string UnnamedNote(const std::string& port) {
+    return "На порте " + port + " отвечает прибор, но поиск не опознал его: ";
+}
+
+bool IsUnnamedNote(const std::vector<std::string>& notes, const std::string& port) {
+    return notes.size() == 1 && notes[0].starts_with(UnnamedNote(port));
 }
 
 TEST_P(StrayBytes, ModbusToolFoundAndProvedInstrumentNeverFramed) {
@@ -386,13 +396,14 @@ struct LadderInstrument {
 
 const LadderInstrument kLadderInstruments[] = {
     {"a Modbus tool", "id-veron", "ВЕРОН", true},
-    // The counters' ladder: 0x01 (two bytes), 0x07, 0x06. A stray byte for
-    // its 0x01 is asked again; a lost 0x07 or 0x06 leaves a proved counter.
+    // The counters' ladder: 0x01 (two bytes), 0x07, 0x06. Its 0x01 is asked
+    // again, so a stray byte or a lost answer to the first costs nothing; a
+    // lost 0x07 or 0x06 leaves a proved counter.
     {"a single-byte gauge",
      "keb3-memory",
      "КЕБ3",
      false,
-     {{0x01, 0, false, true}, {0x07, 0, true, false}, {0x06, 0, true, false}}},
+     {{0x07, 0, true, false}, {0x06, 0, true, false}}},
     // Woken at once; its name lost leaves a proved recorder. A lost answer
     // to the first wake-up is made up by the second, after which it still
     // tells its name.
@@ -479,13 +490,207 @@ TEST_P(LadderAnswers, NamedOnlyByItsAnswerAndProvedInstrumentNeverFramed) {
     } else {
         EXPECT_FALSE(out.found) << out.found->model;
     }
-    EXPECT_EQ(out.notes, told);
+    // A port left with a proved instrument on it that nothing named is told
+    // of too.
+    if (!found && !framed) {
+        EXPECT_TRUE(IsUnnamedNote(out.notes, sim.SlavePath()))
+            << (out.notes.empty() ? std::string("nothing said") : out.notes[0]);
+    } else {
+        EXPECT_EQ(out.notes, told);
+    }
     EXPECT_TRUE(out.problems.empty());
     EXPECT_EQ(HeardAModbusFrame(sim.Received()), framed);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProbeAndAnswer, LadderAnswers,
                          ::testing::ValuesIn(EveryLadderCase()));
+
+class SimulatedModels : public SearchTest {
+  protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        devsim::RegisterByteMemoryModels();
+        devsim::RegisterActionModels();
+    }
+};
+
+// What the line returns to one probe in place of the answer, and what the
+// search then finds: a model (not found: none) and whether a Modbus frame
+// went out.
+struct SpoiltCase {
+    const char* what;
+    const char* profile;
+    std::vector<devsim::Fault> faults;
+    const char* model;  // nullptr: nothing found, and the user told why
+    bool framed = false;
+};
+
+void PrintTo(const SpoiltCase& c, std::ostream* os) {
+    *os << c.profile << ", " << c.what;
+}
+
+class SpoiltAnswers : public SimulatedModels, public ::testing::WithParamInterface<SpoiltCase> {};
+
+TEST_P(SpoiltAnswers, NamedOnlyByAnAnswerThatNamesIt) {
+    const SpoiltCase& c = GetParam();
+    devsim::Simulator& sim = Add(c.profile);
+    for (const devsim::Fault& f : c.faults) sim.AddFault(f);
+    const DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    if (c.model) {
+        ASSERT_TRUE(out.found);
+        EXPECT_EQ(out.found->model, c.model);
+        EXPECT_TRUE(out.notes.empty()) << out.notes[0];
+    } else {
+        EXPECT_FALSE(out.found) << out.found->model;
+        EXPECT_TRUE(IsUnnamedNote(out.notes, sim.SlavePath()))
+            << (out.notes.empty() ? std::string("nothing said") : out.notes[0]);
+    }
+    EXPECT_TRUE(out.problems.empty());
+    EXPECT_EQ(HeardAModbusFrame(sim.Received()), c.framed);
+}
+
+using devsim::Fault;
+using devsim::FaultKind;
+
+std::vector<uint8_t> Text(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+// Two bytes in place of the answer to the first 0x01, from the line or a
+// one-byte count sent twice: they look like a two-byte count.
+Fault JunkTo01() {
+    return {.kind = FaultKind::Replace, .code = 0x01, .bytes = {0x00, 0x00}, .line = true};
+}
+// The instrument's first 'V' unanswered, or answered otherwise.
+Fault FirstV(FaultKind kind, std::vector<uint8_t> bytes = {}, size_t keep = 0) {
+    return {.kind = kind, .code = uint8_t('V'), .keepBytes = keep, .bytes = bytes, .line = true};
+}
+// A 'V' after the first: skip counts the ones let through before it that no
+// fault listed before this one spoils.
+Fault LaterV(FaultKind kind, int skip, std::vector<uint8_t> bytes = {}, size_t keep = 0) {
+    Fault f = FirstV(kind, std::move(bytes), keep);
+    f.skip = skip;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CountersLadder, SpoiltAnswers,
+    ::testing::Values(
+        SpoiltCase{"two bytes of junk to the first 0x01", "id-veron", {JunkTo01()}, "ВЕРОН", true},
+        SpoiltCase{"two bytes of junk to the first 0x01", "id-keb7", {JunkTo01()}, "КЕБ7", true},
+        SpoiltCase{"two bytes of junk to the first 0x01", "depth-recorder", {JunkTo01()}, "БИХ"},
+        SpoiltCase{"two bytes of junk to the first 0x01", "id-bih", {JunkTo01()}, "БИХ"},
+        SpoiltCase{
+            "two bytes of junk to the first 0x01", "id-privyazchik", {JunkTo01()}, "ПРИВЯЗЧИК"},
+        SpoiltCase{"two bytes of junk to the first 0x01", "lof-i-memory", {JunkTo01()}, "ЛОФ-И"},
+        SpoiltCase{"two bytes of junk to the first 0x01", "id-lof-i", {JunkTo01()}, "ЛОФ-И"},
+        SpoiltCase{"two bytes of junk to the first 0x01", "keb3-memory", {JunkTo01()}, "КЕБ3"},
+        SpoiltCase{"the first 0x01 unanswered",
+                   "lof-i-memory",
+                   {{.kind = FaultKind::NoReply, .code = 0x01}},
+                   "ЛОФ-И"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MissedIdentification, SpoiltAnswers,
+    ::testing::Values(
+        SpoiltCase{
+            "the first V unanswered", "donk3-memory", {FirstV(FaultKind::NoReply)}, "ДОНК-3"},
+        SpoiltCase{
+            "the first V unanswered", "donk5-memory", {FirstV(FaultKind::NoReply)}, "ДОНК-5"},
+        SpoiltCase{
+            "the first V unanswered", "donk52-memory", {FirstV(FaultKind::NoReply)}, "ДОНК-5.2"},
+        SpoiltCase{
+            "the first V unanswered", "tevo42-memory", {FirstV(FaultKind::NoReply)}, "ТЕВО-42"},
+        SpoiltCase{"the first V answered twice",
+                   "tevo42-memory",
+                   {FirstV(FaultKind::Replace, Text("TEVO42V100TEVO42V100"))},
+                   "ТЕВО-42"},
+        SpoiltCase{"the first V cut short, the second unanswered",
+                   "tevo42-memory",
+                   {FirstV(FaultKind::ShortReply, {}, 5), LaterV(FaultKind::NoReply, 0)},
+                   nullptr},
+        SpoiltCase{"the first V cut short, the second unanswered",
+                   "donk5-memory",
+                   {FirstV(FaultKind::ShortReply, {}, 5), LaterV(FaultKind::NoReply, 0)},
+                   nullptr},
+        // Those named by a length alone still are, through a stray byte to
+        // the second 'V'.
+        SpoiltCase{"a stray byte to the second V",
+                   "lof-i2-memory",
+                   {LaterV(FaultKind::Replace, 1, {0xFF})},
+                   "ЛОФ-И2"},
+        SpoiltCase{"a stray byte to the first V and the second V echoed",
+                   "lof-i-memory",
+                   {FirstV(FaultKind::Replace, {0x00}), LaterV(FaultKind::Echo, 0)},
+                   "ЛОФ-И"},
+        SpoiltCase{"the first V unanswered", "goz-memory", {FirstV(FaultKind::NoReply)}, "ГОЗ"},
+        SpoiltCase{"the first V and the clock's t unanswered",
+                   "tevo42-memory",
+                   {FirstV(FaultKind::NoReply), {.kind = FaultKind::NoReply, .code = uint8_t('t')}},
+                   "ТЕВО-42"}));
+
+// The counters' ladder answered alike by instruments that the probes before
+// it tell apart: КЕБ3-150 as КЕБ3 (0x18 and 0x16), ЛОФ-И2 as ЛОФ-И (the
+// clock's 't'). One of those answers lost or spoilt is asked again.
+INSTANTIATE_TEST_SUITE_P(
+    ProbesBeforeTheLadder, SpoiltAnswers,
+    ::testing::Values(
+        SpoiltCase{"0x18 unanswered",
+                   "keb3-150-memory",
+                   {{.kind = FaultKind::NoReply, .code = 0x18}},
+                   "КЕБ3-150"},
+        SpoiltCase{
+            "0x16 answered twice",
+            "keb3-150-memory",
+            {{.kind = FaultKind::Replace, .code = 0x16, .bytes = Text("KEB3-150 KEB3-150 ")}},
+            "КЕБ3-150"},
+        SpoiltCase{"the clock's t unanswered",
+                   "lof-i2-memory",
+                   {{.kind = FaultKind::NoReply, .code = uint8_t('t')}},
+                   "ЛОФ-И2"},
+        SpoiltCase{"the clock's t cut short",
+                   "lof-i2-memory",
+                   {{.kind = FaultKind::ShortReply, .code = uint8_t('t'), .keepBytes = 6}},
+                   "ЛОФ-И2"},
+        SpoiltCase{"the clock's t cut short and unanswered when asked again",
+                   "lof-i2-memory",
+                   {{.kind = FaultKind::ShortReply, .code = uint8_t('t'), .keepBytes = 6},
+                    {.kind = FaultKind::NoReply, .code = uint8_t('t')}},
+                   nullptr},
+        SpoiltCase{"0x18 cut short and unanswered when asked again",
+                   "keb3-150-memory",
+                   {{.kind = FaultKind::Replace, .code = 0x18, .bytes = {0x31, 0x35, 0x00}},
+                    {.kind = FaultKind::NoReply, .code = 0x18}},
+                   nullptr}));
+
+// The 'V' after the second wake-up, the second on the line of an instrument
+// that answers none of the probes before it.
+INSTANTIATE_TEST_SUITE_P(
+    SecondWakeUp, SpoiltAnswers,
+    ::testing::Values(
+        SpoiltCase{"the V echoed", "id-privyazchik", {LaterV(FaultKind::Echo, 1)}, "ПРИВЯЗЧИК"},
+        SpoiltCase{"a stray byte to the V",
+                   "id-privyazchik",
+                   {LaterV(FaultKind::Replace, 1, {0x00})},
+                   "ПРИВЯЗЧИК"},
+        SpoiltCase{"the V answered by a name of another length",
+                   "id-privyazchik",
+                   {LaterV(FaultKind::Replace, 1, Text("DEPTH2ab"))},
+                   nullptr},
+        SpoiltCase{"the V answered by another instrument's name",
+                   "id-privyazchik",
+                   {LaterV(FaultKind::Replace, 1, Text("GOZV10"))},
+                   nullptr},
+        SpoiltCase{"the first wake-up unanswered and a byte of the name spoilt",
+                   "depth-recorder",
+                   {{.kind = FaultKind::NoReply, .code = uint8_t('t'), .skip = 1},
+                    LaterV(FaultKind::Replace, 1, Text("DEPTX2a"))},
+                   nullptr},
+        SpoiltCase{"the first wake-up unanswered and the name cut short",
+                   "depth-recorder",
+                   {{.kind = FaultKind::NoReply, .code = uint8_t('t'), .skip = 1},
+                    LaterV(FaultKind::ShortReply, 1, {}, 5)},
+                   nullptr}));
 
 // A new user's first search on a busy machine, the simulator slowed to a
 // crawl: the depth recorder's answer to its first wake-up and its name come
@@ -534,6 +739,8 @@ TEST_F(SearchTest, SilentInstrumentIsNotLeftHalfwayThroughAClear) {
 
 // The 'V' sent after the Modbus probes of a port where nothing answered is
 // read as the first one is: an instrument that missed the first names itself.
+// One that misses only the first names itself already to the 'V' asked
+// after the wake-ups, before any frame.
 TEST_F(SearchTest, LastVIsReadAgainstTheIdentifications) {
     devsim::Simulator& sim = Add("id-goz");
     sim.AddFault({.kind = devsim::FaultKind::NoReply, .code = uint8_t('V')});
@@ -541,8 +748,38 @@ TEST_F(SearchTest, LastVIsReadAgainstTheIdentifications) {
     ASSERT_TRUE(out.found);
     EXPECT_EQ(out.found->model, "ГОЗ");
     const std::vector<uint8_t> heard = sim.Received();
+    EXPECT_FALSE(HeardAModbusFrame(heard));
+    EXPECT_EQ(heard.back(), 'V');
+}
+
+TEST_F(SearchTest, LastVAfterTheFramesNamesAnInstrumentThatMissedTwo) {
+    devsim::Simulator& sim = Add("id-goz");
+    sim.AddFault({.kind = devsim::FaultKind::NoReply, .code = uint8_t('V'), .times = 2});
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ГОЗ");
+    const std::vector<uint8_t> heard = sim.Received();
     EXPECT_TRUE(HeardAModbusFrame(heard));
     EXPECT_EQ(heard.back(), 'V');
+}
+
+// A depth recorder that heard both wake-ups but whose answers the line lost
+// is awake, and takes 'U' for its memory clear: asked its name first, it
+// tells it and sleeps, and keeps its memory.
+TEST_F(SearchTest, DepthRecorderWhoseWakeUpAnswersWereLostKeepsItsMemory) {
+    devsim::RegisterActionModels();
+    devsim::Simulator& sim = Add("depth-recorder");
+    sim.AddFault({.kind = devsim::FaultKind::NoReply, .code = uint8_t('t'), .skip = 1, .times = 2});
+    const std::vector<uint8_t> held = sim.WithModel([](devsim::Model& m) { return m.memory; });
+    DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "БИХ");
+    sim.WithModel([&](devsim::Model& m) {
+        const auto& r = static_cast<devsim::ActionModel&>(m);
+        EXPECT_EQ(r.clearsDone, 0);
+        EXPECT_EQ(r.memory, held);
+    });
+    EXPECT_FALSE(HeardAModbusFrame(sim.Received()));
 }
 
 // What the search sends must never make an instrument clear its memory,

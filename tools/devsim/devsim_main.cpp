@@ -1,6 +1,10 @@
-// devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]: serves a
+// devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]
+//        [--line-faults SEED|random [--fault-rate P]]: serves a
 // simulated instrument on a pseudo-terminal and prints the port path to give
-// the program; runs until interrupted. With --orvik-folder, orvik started in
+// the program; runs until interrupted. With --line-faults the line spoils
+// exchanges by chance (linefaults.h), P of them (0.2 unless given); the seed
+// is printed at the start and every fault made at the end, so that a run
+// can be replayed. With --orvik-folder, orvik started in
 // DIR remembers that port (its work folder's orvik.ini, written by the
 // program's own settings code), so that "Поиск прибора" tries it first.
 // devsim --list prints the model names; devsim --guide every model with what
@@ -11,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "base/globals.h"
@@ -25,6 +31,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]\n"
+                 "                     [--line-faults SEED|random [--fault-rate P]]\n"
                  "       devsim --list | --guide | --samples DIR\n");
     return 2;
 }
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
     devsim::RegisterEveryModel();
     std::string model, orvikFolder;
     int baud = 0, bits = 11;
+    std::optional<uint64_t> faultSeed;
+    devsim::LineFaultMix mix;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--list") {
@@ -94,6 +103,18 @@ int main(int argc, char** argv) {
             model = argv[++i];
         } else if (arg == "--pace" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%d:%d", &baud, &bits) < 1 || baud <= 0) return Usage();
+        } else if (arg == "--line-faults" && i + 1 < argc) {
+            const std::string seed = argv[++i];
+            unsigned long long value = 0;
+            if (seed == "random")
+                value = (uint64_t(std::random_device{}()) << 32) | std::random_device{}();
+            else if (std::sscanf(seed.c_str(), "%llu", &value) != 1)
+                return Usage();
+            faultSeed = value;
+        } else if (arg == "--fault-rate" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%lf", &mix.probability) != 1 || mix.probability < 0 ||
+                mix.probability > 1)
+                return Usage();
         } else if (arg == "--orvik-folder" && i + 1 < argc) {
             orvikFolder = argv[++i];
         } else {
@@ -117,6 +138,11 @@ int main(int argc, char** argv) {
 
     devsim::Simulator sim(std::move(instrument));
     if (baud > 0) sim.SetPacing(baud, bits);
+    if (faultSeed) {
+        sim.SetLineFaults(*faultSeed, mix);
+        std::fprintf(stderr, "devsim: line faults of seed %llu\n",
+                     static_cast<unsigned long long>(*faultSeed));
+    }
     if (!sim.Start()) {
         std::fprintf(stderr, "devsim: %s\n", sim.Error().c_str());
         return 1;
@@ -127,5 +153,6 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stop, &signal);
     sim.Stop();
+    if (faultSeed) std::fprintf(stderr, "devsim: %s\n", sim.LineFaultReport().c_str());
     return 0;
 }

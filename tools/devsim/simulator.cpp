@@ -109,6 +109,54 @@ void Simulator::SetEcho(bool on) {
     echo_ = on;
 }
 
+void Simulator::SetLineFaults(uint64_t seed, LineFaultMix mix) {
+    std::lock_guard lock(mutex_);
+    lineFaults_.emplace(seed, std::move(mix));
+}
+
+void Simulator::StopLineFaults() {
+    std::lock_guard lock(mutex_);
+    lineFaults_.reset();
+}
+
+std::optional<uint64_t> Simulator::LineFaultSeed() const {
+    std::lock_guard lock(mutex_);
+    if (!lineFaults_) return std::nullopt;
+    return lineFaults_->Seed();
+}
+
+std::vector<AppliedLineFault> Simulator::AppliedLineFaults() const {
+    std::lock_guard lock(mutex_);
+    return lineFaults_ ? lineFaults_->Applied() : std::vector<AppliedLineFault>{};
+}
+
+std::string Simulator::LineFaultReport() const {
+    std::lock_guard lock(mutex_);
+    return lineFaults_ ? lineFaults_->Report() : std::string("no line faults");
+}
+
+template <class Take>
+void Simulator::LineExchange(std::vector<uint8_t> request, Clock::time_point now, Take&& take) {
+    if (!lineFaults_) {
+        take(std::move(request));
+        return;
+    }
+    std::vector<uint8_t> heard = lineFaults_->Begin(std::move(request));
+    if (!heard.empty()) take(std::move(heard));
+    // Unanswered (or not heard): the line may still send something.
+    if (lineFaults_ && !lineFaults_->Answered()) {
+        LineFaults::Delivery d = lineFaults_->Answer(Reply{});
+        if (!d.ahead.empty()) QueueLineBytes(std::move(d.ahead), now);
+    }
+}
+
+void Simulator::QueueLineBytes(std::vector<uint8_t> bytes, Clock::time_point due) {
+    Chunk chunk{due, std::move(bytes)};
+    auto at = std::upper_bound(output_.begin(), output_.end(), chunk.due,
+                               [](Clock::time_point t, const Chunk& c) { return t < c.due; });
+    output_.insert(at, std::move(chunk));
+}
+
 void Simulator::AddFault(Fault fault) {
     std::lock_guard lock(mutex_);
     faults_.push_back(std::move(fault));
@@ -356,7 +404,9 @@ void Simulator::OnBytes(const uint8_t* data, size_t n, Clock::time_point now) {
     // Sent at a rate the instrument does not listen at: garbage on its side.
     if (model_->lineBaud > 0 && SlaveLineRate(slave_) != model_->lineBaud) {
         for (size_t i = 0; i < n; ++i)
-            Send(Reply{}, data[i], std::nullopt, 1, now, now, nullptr, std::nullopt, true);
+            LineExchange({data[i]}, now, [&](std::vector<uint8_t> b) {
+                Send(Reply{}, b[0], std::nullopt, 1, now, now, nullptr, std::nullopt, true);
+            });
         return;
     }
     if (model_->modbus) {
@@ -368,13 +418,15 @@ void Simulator::OnBytes(const uint8_t* data, size_t n, Clock::time_point now) {
         return;
     }
     for (size_t i = 0; i < n; ++i) {
-        if ((pendingCommand_ || asciiFrame_) && now >= lastByte_ + kArgumentGap) {
-            pendingCommand_.reset();
-            arguments_.clear();
-            asciiFrame_.reset();
-        }
-        lastByte_ = now;
-        if (!OnFrameChar(data[i], now)) OnCommandByte(data[i], now);
+        LineExchange({data[i]}, now, [&](std::vector<uint8_t> b) {
+            if ((pendingCommand_ || asciiFrame_) && now >= lastByte_ + kArgumentGap) {
+                pendingCommand_.reset();
+                arguments_.clear();
+                asciiFrame_.reset();
+            }
+            lastByte_ = now;
+            if (!OnFrameChar(b[0], now)) OnCommandByte(b[0], now);
+        });
     }
 }
 
@@ -386,15 +438,19 @@ void Simulator::ParseModbus(Clock::time_point now, bool gapPassed) {
         if (need == 0 || frame_.size() < need) break;
         std::vector<uint8_t> frame(frame_.begin(), frame_.begin() + ptrdiff_t(need));
         frame_.erase(frame_.begin(), frame_.begin() + ptrdiff_t(need));
-        OnModbusFrame(frame, now);
+        LineExchange(std::move(frame), now,
+                     [&](std::vector<uint8_t> heard) { OnModbusFrame(heard, now); });
         frameStart_ = now;
     }
     if (!gapPassed || frame_.empty()) return;
     // Silence ended the frame: a function we cannot size is answered by its
     // CRC and address; a known one that is still short is noise.
     bool known = frame_.size() >= 2 && (frame_[1] == kReadHolding || frame_[1] == kWriteMultiple);
-    if (!known) OnModbusFrame(frame_, now);
-    frame_.clear();
+    std::vector<uint8_t> rest;
+    rest.swap(frame_);
+    if (!known)
+        LineExchange(std::move(rest), now,
+                     [&](std::vector<uint8_t> heard) { OnModbusFrame(heard, now); });
 }
 
 void Simulator::OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point now) {
@@ -585,6 +641,12 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
                 break;
         }
         break;
+    }
+    // The line carries what the instrument sends, and may spoil it.
+    if (lineFaults_ && !lineFaults_->Answered()) {
+        LineFaults::Delivery d = lineFaults_->Answer(std::move(reply));
+        reply = std::move(d.reply);
+        if (!d.ahead.empty()) QueueLineBytes(std::move(d.ahead), now);
     }
     if (reply.bytes.empty()) return;
     ++repliesSent_;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "devsim/linefaults.h"
 #include "devsim/model.h"
 
 namespace devsim {
@@ -79,6 +80,18 @@ class Simulator {
     // A line that returns every byte it is sent at once, ahead of any
     // answer, as some adapters do.
     void SetEcho(bool on);
+
+    // A line that spoils exchanges by chance from now on (see linefaults.h),
+    // drawn from seed; exchanges are counted from here. Stop ends it and
+    // forgets what it did.
+    void SetLineFaults(uint64_t seed, LineFaultMix mix = {});
+    void StopLineFaults();
+    // The seed in force, none when the line is sound.
+    std::optional<uint64_t> LineFaultSeed() const;
+    // The faults the line made, and the same as text with the seed (for the
+    // message of a test that fails, or of the program on its way out).
+    std::vector<AppliedLineFault> AppliedLineFaults() const;
+    std::string LineFaultReport() const;
 
     void AddFault(Fault fault);
     void ClearFaults();
@@ -154,6 +167,13 @@ class Simulator {
     void OnBytes(const uint8_t* data, size_t n, Clock::time_point now);
     void ParseModbus(Clock::time_point now, bool gapPassed);
     void OnModbusFrame(std::span<const uint8_t> frame, Clock::time_point now);
+    // A frame or a byte as an exchange of the line: what the line lets the
+    // instrument hear of it goes to take, and what the line makes by itself
+    // goes out even when the instrument does not answer.
+    template <class Take>
+    void LineExchange(std::vector<uint8_t> request, Clock::time_point now, Take&& take);
+    // Bytes the line makes, sent at due ahead of answers due later.
+    void QueueLineBytes(std::vector<uint8_t> bytes, Clock::time_point due);
     void OnCommandByte(uint8_t byte, Clock::time_point now);
     // A character of a colon frame; false when the byte starts none.
     bool OnFrameChar(uint8_t byte, Clock::time_point now);
@@ -189,6 +209,7 @@ class Simulator {
     int pacingBits_ = 10;
     bool echo_ = false;
     std::vector<Fault> faults_;
+    std::optional<LineFaults> lineFaults_;
     std::vector<uint8_t> received_;
     std::vector<Clock::time_point> receivedTimes_;
     size_t repliesSent_ = 0;
