@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
@@ -72,6 +74,14 @@ void TZULTMAIN::FormCreate() {
     for (std::string_view name : types)
         TYPEDEV->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
     TYPEDEV->setPlaceholderText(QString::fromUtf8(kChooseType));
+    // The prompt shows whole: the box is at least as wide as it needs.
+    QStyleOptionComboBox option;
+    option.initFrom(TYPEDEV);
+    const QSize prompt(TYPEDEV->fontMetrics().horizontalAdvance(TYPEDEV->placeholderText()),
+                       TYPEDEV->fontMetrics().height());
+    TYPEDEV->setMinimumWidth(std::max(
+        TYPEDEV->minimumWidth(),
+        TYPEDEV->style()->sizeFromContents(QStyle::CT_ComboBox, &option, prompt, TYPEDEV).width()));
     ShowCurrentType();
     // Until a search has found nothing, the type comes from the search.
     TYPEDEV->hide();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -53,6 +55,16 @@ TEST(MainWindow, CaptionButtonsAndTypeList) {
     // shows its prompt, not the first type.
     EXPECT_EQ(w.TYPEDEV->currentIndex(), -1);
     EXPECT_EQ(w.TYPEDEV->placeholderText(), QString("Выберите тип прибора"));
+    {
+        w.show();
+        QApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(w.TYPEDEV);
+        const QRect field = w.TYPEDEV->style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, w.TYPEDEV);
+        EXPECT_GE(field.width(),
+                  w.TYPEDEV->fontMetrics().horizontalAdvance(w.TYPEDEV->placeholderText()));
+    }
     EXPECT_NE(GetHeadObj()->SearchObj("PARENT", "OBJ", 0), nullptr);
 }
 
