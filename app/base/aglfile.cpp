@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <system_error>
 
 #include "base/recordnames.h"
@@ -24,15 +25,31 @@ constexpr int kNameTries = 1000;
 // Samples written to the data file at a time.
 constexpr size_t kPieceSamples = 65536;
 
+// The curve's mnemonic: its short name (up to the '&' of its plan) cut at
+// the unit separator. "P,МПа&plan" is the curve P with its unit, as
+// "P&plan" is P without one; the names are looked up either way.
+std::string Mnemonic(const std::string& name) {
+    const std::string piece = name.substr(0, name.find('&'));
+    return piece.substr(0, piece.find(','));
+}
+
+bool OneOf(const std::string& m, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return m == n; });
+}
+
 }  // namespace
 
 const char* AglTypeWord(const std::string& n) {
+    // The temperatures of the survey families are written "T", "Tp" (of the
+    // pressure gauge) and, for КЕБ, with the Cyrillic "Т".
+    const std::string m = Mnemonic(n);
     if (Contains(n, "TPADC") || Contains(n, "TPАЦП") || Contains(n, "Температура") ||
-        Contains(n, "T&") || Contains(n, "TP&"))
+        Contains(n, "T&") || Contains(n, "TP&") ||
+        OneOf(m, {"T", "TP", "Tp", "\u0422", "\u0422p"}))
         return "температура";
-    if (Contains(n, "Давление") || Contains(n, "P&")) return "давление";
-    if (Contains(n, "Локатор&")) return "локатор";
-    if (Contains(n, "ГК&")) return "гк";
+    if (Contains(n, "Давление") || Contains(n, "P&") || m == "P") return "давление";
+    if (Contains(n, "Локатор&") || m == "Локатор") return "локатор";
+    if (Contains(n, "ГК&") || m == "ГК") return "гк";
     return "другое";
 }
 
@@ -134,13 +151,18 @@ AglPlan PlanAglCurve(DATA& s, AglStepRule rule) {
 std::string AglDataFileName(const std::string& curveName, std::time_t when) {
     std::tm tm{};
     localtime_r(&when, &tm);
-    std::string prefix = grafon::Utf8Left(curveName, 5);
-    // The name stays inside the folder it is written to.
-    std::replace(prefix.begin(), prefix.end(), '/', '_');
-    std::replace(prefix.begin(), prefix.end(), '\\', '_');
+    // The index names the file in Windows-1251, and the set is read on
+    // Windows: a character Windows-1251 lacks (it would come back as '?'),
+    // one a Windows file name cannot hold, or one that would lead out of the
+    // folder becomes '_', so that the name the index gives is the file's.
+    std::string prefix = grafon::ToCp1251(grafon::Utf8Left(curveName, 5));
+    for (char& ch : prefix) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x98 || std::strchr("<>:\"/\\|?*", ch)) ch = '_';
+    }
     char digits[32];
     std::snprintf(digits, sizeof digits, "%03d%02d%02d", tm.tm_yday, tm.tm_hour, tm.tm_min);
-    return prefix + digits;
+    return grafon::FromCp1251(prefix) + digits;
 }
 
 uint16_t NextAglNameOffset(uint16_t& clock) {
@@ -220,8 +242,11 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
         return w;
     }
 
+    // An index a hair below zero (float minutes of a survey's first sample
+    // from its start) reads 0.00, not "-0.00".
+    const auto shown = [](double v) { return std::fabs(v) < 0.005 ? 0.0 : v; };
     char numbers[2][128];
-    std::snprintf(numbers[0], sizeof numbers[0], " %0.2f %0.2f ", p.begin, p.end);
+    std::snprintf(numbers[0], sizeof numbers[0], " %0.2f %0.2f ", shown(p.begin), shown(p.end));
     std::snprintf(numbers[1], sizeof numbers[1], " %d %.2f %d\r\n", p.kind, p.step,
                   AglCurveType(series.NameStr()));
     w.indexLine = curveName + numbers[0] + name + numbers[1];

@@ -21,7 +21,8 @@ inline constexpr double kAglDepthStep = 0.1;
 inline constexpr long long kAglMaxSamples = 10'000'000;
 
 // "температура", "давление", "локатор", "гк" or "другое" by the curve's
-// name, and the matching curve type code 2, 3, 5, 6 or 0.
+// name (its mnemonic with or without a unit: "P,МПа" is a pressure as "P"
+// is), and the matching curve type code 2, 3, 5, 6 or 0.
 const char* AglTypeWord(const std::string& name);
 int AglCurveType(const std::string& name);
 
@@ -69,7 +70,9 @@ struct AglPlan {
 AglPlan PlanAglCurve(DATA& series, AglStepRule rule = AglStepRule::Rounded);
 
 // The first five characters of the curve name and "%03d%02d%02d" of the day
-// of the year (from 0), hour and minute of the local time `when`.
+// of the year (from 0), hour and minute of the local time `when`; a
+// character that Windows-1251 lacks or a Windows file name cannot hold is
+// written '_'.
 std::string AglDataFileName(const std::string& curveName, std::time_t when);
 
 // The program-wide name counter: seconds added to the clock of each new

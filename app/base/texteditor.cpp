@@ -83,7 +83,8 @@ void TTextEditor::SaveBtnClick() {
 }
 
 void TTextEditor::done(int r) {
-    if (Modified() && Io().askYesNo(this, "Редактор", "Сохранить изменения в файле?") &&
+    if (Modified() &&
+        Io().askYesNo(this, "Редактор", "Сохранить изменения в файле?", YesNoDefault::Yes) &&
         !SaveFile())
         return;  // stay open so the text is not lost
     QDialog::done(r);

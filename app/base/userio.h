@@ -20,8 +20,8 @@ enum class MessageKind { Information, Warning, Error };
 
 // The button of a Yes/No question that Enter presses. "Нет" where "Да" loses
 // data (a survey closed unsaved, a calibration deleted, a memory cleared, a
-// file or record replaced), so that a stray Enter keeps it; elsewhere the
-// box's own choice, "Да".
+// file or record replaced), so that a stray Enter keeps it; elsewhere "Да".
+// Every question names its default, so that none takes "Да" by omission.
 enum class YesNoDefault { Yes, No };
 
 // A Yes/No question as Io() holds it; true for Yes. The real one gives the
@@ -48,7 +48,7 @@ class YesNoQuestion {
           }) {}
 
     bool operator()(QWidget* parent, const std::string& caption, const std::string& text,
-                    YesNoDefault byDefault = YesNoDefault::Yes) const {
+                    YesNoDefault byDefault) const {
         return ask_(parent, caption, text, byDefault);
     }
 

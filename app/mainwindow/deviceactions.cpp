@@ -276,7 +276,7 @@ void SetUpDepthRecorder(const DeviceActionContext& ctx) {
         return;
     }
     DepthClearOutcome outcome = DepthClearOutcome::NoAnswer;
-    if (Io().askYesNo(ctx.parent, "Сообщение", "Установить глубину ?")) {
+    if (Io().askYesNo(ctx.parent, "Сообщение", "Установить глубину ?", YesNoDefault::Yes)) {
         const std::optional<uint8_t> step = ReadQuantisationStep();
         auto dialog = std::make_unique<TSETDEPTH>(nullptr);
         if (step) {

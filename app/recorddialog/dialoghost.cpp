@@ -151,7 +151,7 @@ void DialogHost::Fail(const std::string& text) {
 }
 
 bool DialogHost::Ask(const std::string& question) {
-    return Io().askYesNo(&dialog_, "Предупреждение", question);
+    return Io().askYesNo(&dialog_, "Предупреждение", question, YesNoDefault::Yes);
 }
 
 std::optional<float> DialogHost::AskNumber(const std::string& caption,

@@ -368,7 +368,8 @@ void TSAVEDATSETUP::OKBtnClick() {
         // and files it there; No goes back to the dialog to fill it in.
         if (!RecordModeOf(mode_).readsPlace && (area.empty() || borehole.empty()) &&
             !Io().askYesNo(this, "Предупреждение",
-                           area.empty() ? kNoAreaQuestion : kNoBoreholeQuestion)) {
+                           area.empty() ? kNoAreaQuestion : kNoBoreholeQuestion,
+                           YesNoDefault::Yes)) {
             (area.empty() ? AREA : BOREHOLE)->setFocus();
             return;
         }

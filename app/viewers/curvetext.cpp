@@ -239,7 +239,7 @@ void CurveTextRoundTrip(CurveView& v, DATAFLOAT* curve) {
     // The editor tells the user itself when it cannot open the file.
     const bool edited = Io().editText(v.Widget(), file, true);
     if (edited && table.index &&
-        Io().askYesNo(v.Widget(), "Предупреждение", "Применить исправления ?")) {
+        Io().askYesNo(v.Widget(), "Предупреждение", "Применить исправления ?", YesNoDefault::Yes)) {
         ViewerEditState& e = v.Edit();
         if (!ReadFile(file, e.ReadBackText)) {
             ShowError(v.Widget(), "Не удалось прочитать файл " + file.string());

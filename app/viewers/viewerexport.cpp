@@ -242,7 +242,8 @@ void SaveViewerCurves(CurveViewer& v) {
     if (o.refuseEditedTime && TimeCurveEdited(v)) {
         if (Io().askYesNo(&v, "Сохранение",
                           "Вид изменён: вырезку из исходной записи по нему сделать нельзя. "
-                          "Экспортировать данные вида?")) {
+                          "Экспортировать данные вида?",
+                          YesNoDefault::Yes)) {
             if (o.exportCommand)
                 o.exportCommand(v);
             else

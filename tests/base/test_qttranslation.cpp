@@ -62,14 +62,15 @@ TEST_F(QtRussian, TheMemoryClearQuestionOffersDaAndNet) {
         text = box.text();
         box.button(QMessageBox::No)->click();
     });
-    const bool yes = Io().askYesNo(nullptr, "Предупреждение",
-                                   "Память будет очищена, данные потеряны. Продолжить ?");
+    const bool yes =
+        Io().askYesNo(nullptr, "Предупреждение",
+                      "Память будет очищена, данные потеряны. Продолжить ?", YesNoDefault::No);
     EXPECT_FALSE(yes);
     EXPECT_EQ(texts, QStringList({"Да", "Нет"})) << texts.join('|').toStdString();
     EXPECT_EQ(text, QString("Память будет очищена, данные потеряны. Продолжить ?"));
 
     WhenShown<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
-    EXPECT_TRUE(Io().askYesNo(nullptr, "Предупреждение", "Продолжить ?"));
+    EXPECT_TRUE(Io().askYesNo(nullptr, "Предупреждение", "Продолжить ?", YesNoDefault::Yes));
 }
 
 // Qt's own file dialog (not the desktop's): its labels and buttons.

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/userio.h"
@@ -51,3 +52,9 @@ TEST(Question, EnterKeepsDataWhereYesLosesIt) {
 }
 
 }  // namespace
+
+// Every question names the button Enter presses: none can be asked without.
+static_assert(
+    !std::is_invocable_v<const YesNoQuestion&, QWidget*, const std::string&, const std::string&>);
+static_assert(std::is_invocable_r_v<bool, const YesNoQuestion&, QWidget*, const std::string&,
+                                    const std::string&, YesNoDefault>);

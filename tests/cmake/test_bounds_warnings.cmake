@@ -62,6 +62,20 @@ list(FIND args "-o" out)
 math(EXPR out "${out} + 1")
 list(REMOVE_AT args ${out})
 list(INSERT args ${out} ${work}/past.o)
+# GCC looks for an index past an array's end only when it optimises (-O2 and
+# above, or -Os): a build configured without (Debug, -Og, -O1) has the probe
+# compiled at -O2, the last -O of a command being the one that counts.
+set(level -O0)
+foreach(arg ${args})
+  if(arg MATCHES "^-O")
+    set(level "${arg}")
+  endif()
+endforeach()
+if(NOT level MATCHES "^-O([2-9]|s|fast)$")
+  message(STATUS "the build compiles at ${level}, where GCC looks for no index past an "
+                 "array's end: the probe is compiled at -O2")
+  list(APPEND args -O2)
+endif()
 execute_process(COMMAND ${args} WORKING_DIRECTORY ${probe_dir}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0)

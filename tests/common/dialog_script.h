@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/dlgklbtabl.h"
+#include "base/numberdialog.h"
 #include "base/progressform.h"
 #include "base/userio.h"
 
@@ -138,8 +139,18 @@ inline DialogScript::Step Press(const char* button) {
     return Fill({}, button);
 }
 
+// The hint of the program's number input of that caption, by what it asks
+// for: a pressure (the gauge test's range, a reference or limit pressure)
+// is typed in МПа, which its hint says; any other value gets the plain hint.
+inline const char* NumberHint(const QString& caption) {
+    const bool pressure = caption.contains(QString::fromUtf8("давлени"), Qt::CaseInsensitive) ||
+                          caption.startsWith(QString::fromUtf8("Верхний предел измерения"));
+    return pressure ? kPressureHint : kValueHint;
+}
+
 // The number dialog asking for a value: its caption checked and its edit
-// empty with the hint (that one, when given), text typed, "Продолжить".
+// empty with the hint (that one when given, else the one its caption's value
+// should show), text typed, "Продолжить".
 inline DialogScript::Step Number(const char* caption, const char* text,
                                  const char* hint = nullptr) {
     return [caption, text, hint](QDialog& d) {
@@ -147,11 +158,9 @@ inline DialogScript::Step Number(const char* caption, const char* text,
         QLineEdit* e = Edit(d, "NUMBER");
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->text().toStdString(), "");
-        if (hint)
-            EXPECT_EQ(e->placeholderText().toStdString(), hint);
-        else
-            EXPECT_TRUE(e->placeholderText().startsWith("введите значение"))
-                << e->placeholderText().toStdString();
+        EXPECT_EQ(e->placeholderText().toStdString(),
+                  hint ? hint : NumberHint(QString::fromUtf8(caption)))
+            << caption;
         e->setText(QString::fromUtf8(text));
         Click(d, "OKBtn");
     };

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -126,6 +127,28 @@ std::map<std::string, std::string> ReadLasFacts(const std::filesystem::path& fil
         facts[l.substr(0, space)] = space == std::string::npos ? "" : l.substr(space + 1);
     }
     return facts;
+}
+
+std::vector<AglCurve> ReadAglSet(const std::filesystem::path& folder) {
+    QProcess reader;
+    reader.start("/usr/bin/python3", {QString(FixturesFolder()) + "/read_agl.py",
+                                      QString::fromStdString(folder.string())});
+    EXPECT_TRUE(reader.waitForFinished(-1));
+    EXPECT_EQ(reader.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    std::vector<AglCurve> curves;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) continue;
+        std::istringstream words(line.toStdString());
+        AglCurve c;
+        size_t count = 0;
+        words >> c.name >> c.begin >> c.end >> c.file >> c.kind >> c.step >> c.type >> count;
+        for (std::string v; c.samples.size() < count && words >> v;)
+            c.samples.push_back(std::strtof(v.c_str(), nullptr));
+        EXPECT_EQ(c.samples.size(), count) << line.toStdString();
+        curves.push_back(std::move(c));
+    }
+    return curves;
 }
 
 const char* FixturesFolder() {

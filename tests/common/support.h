@@ -110,6 +110,17 @@ private:
 // reader that fails is a test failure.
 std::map<std::string, std::string> ReadLasFacts(const std::filesystem::path& file);
 
+// One curve of an AGL set as a reader on Windows takes it
+// (fixtures/read_agl.py: the index decoded from Windows-1251, each data file
+// opened by the decoded name). A reader that fails is a test failure.
+struct AglCurve {
+    std::string name, begin, end, file;  // as the index line writes them
+    int kind = 0, type = 0;
+    std::string step;
+    std::vector<float> samples;
+};
+std::vector<AglCurve> ReadAglSet(const std::filesystem::path& folder);
+
 // The folder of the tests' small input files, tests/fixtures.
 const char* FixturesFolder();
 

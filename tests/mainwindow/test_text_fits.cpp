@@ -150,7 +150,7 @@ TEST(TextFits, MessageBoxShowsItsCaptionWhole) {
                 box->done(QMessageBox::No);
             }
         });
-        Io().askYesNo(nullptr, "Предупреждение", text);
+        Io().askYesNo(nullptr, "Предупреждение", text, YesNoDefault::Yes);
         testsupport::PictureOnFailure picture(shot, "textfit_message.png");
         EXPECT_EQ(title, "Предупреждение");
         QFont bold = QApplication::font();

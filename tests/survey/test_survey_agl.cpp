@@ -71,10 +71,21 @@ TEST(SurveyAgl, NamesTypesAndListLines) {
     EXPECT_EQ(AglDataFileName("ГК,мкР/ч", when), "ГК,мк0330705");
     EXPECT_EQ(AglDataFileName("a/b\\c", when), "a_b_c0330705");
     EXPECT_EQ(AglDataFileName("T", when), "T0330705");
+    // The index gives the name in Windows-1251 and the set is read on Windows:
+    // what that code page lacks, or a Windows name cannot hold, is '_'.
+    EXPECT_EQ(AglDataFileName("Q,м³/ч", when), "Q,м__ч0330705");
+    EXPECT_EQ(AglDataFileName(":PP1", when), "_PP10330705");
+    EXPECT_EQ(AglDataFileName("a*b?\"", when), "a_b__0330705");
+    EXPECT_EQ(AglDataFileName("Т,°С", when), "Т,°С0330705");
 
+    // A curve is typed by its mnemonic with or without its unit: the
+    // survey's "P,МПа" is a pressure as "P" is.
     const std::vector<std::pair<std::string, int>> types = {
-        {"TPАЦП&p", 2}, {"Температура&p", 2}, {"T&p", 2},  {"TP&p", 2},    {"Давление&p", 3},
-        {"P&p", 3},     {"Локатор&p", 5},     {"ГК&p", 6}, {"P,МПа&p", 0}, {"U,В&p", 0}};
+        {"TPАЦП&p", 2},    {"Температура&p", 2}, {"T&p", 2},          {"TP&p", 2},
+        {"Давление&p", 3}, {"P&p", 3},           {"Локатор&p", 5},    {"ГК&p", 6},
+        {"P,МПа&p", 3},    {"U,В&p", 0},         {"T,C&p", 2},        {"Tp,C&p", 2},
+        {"Т,С&p", 2},      {"Тp,С&p", 2},        {"P,ед.ацп&p", 3},   {"ГК,мкР/ч&p", 6},
+        {"Диэлькометр&p", 0}, {"ЛМ&p", 0},       {"Nизм&p", 0},       {"I,A&p", 0}};
     for (const auto& [name, type] : types) EXPECT_EQ(AglCurveType(name), type) << name;
 
     // Widths count characters: three fields of 20 and two blanks.
@@ -194,4 +205,20 @@ TEST(SurveyAgl, SamplesOfALiveSurveyAreWrittenToTheNewest) {
             EXPECT_FLOAT_EQ(v, float(100 + k)) << "sample " << k;
         }
     }
+}
+
+// A curve whose name holds what Windows-1251 lacks and what a Windows file
+// name cannot hold: the file is found by the name its index line gives.
+TEST(SurveyAgl, NameOutsideTheCodePageReadsBackByItsIndexLine) {
+    const std::string plan = NewPlan("agl-name");
+    DATAFLOAT* d = NewCurve(plan, "Q,м³:ч", "глубина");
+    for (int i = 0; i <= 20; ++i) Put(d, float(i) * 0.1f, float(i));
+    testsupport::TempDir dir;
+    const AglWrite w = WriteAglCurve(*d, "Q,м³:ч", dir.path());
+    ASSERT_EQ(w.error, "");
+    const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(dir.path());
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].file, w.dataFile.filename().string());
+    ASSERT_EQ(set[0].samples.size(), 21u);
+    for (int i = 0; i <= 20; ++i) EXPECT_EQ(set[0].samples[size_t(i)], float(i)) << i;
 }

@@ -576,7 +576,7 @@ TEST_F(SurveySave, AglStepOfOneSecondAndEachSaveItsOwnFile) {
         EXPECT_EQ(a.end, 600.0);
         EXPECT_EQ(a.kind, 44);
         EXPECT_EQ(a.step, 1.0);
-        EXPECT_EQ(a.type, 0);  // "P,МПа" is none of the pressure names of the index
+        EXPECT_EQ(a.type, 3);  // "P,МПа" is the pressure P with its unit
         EXPECT_EQ(std::string(a.file).substr(0, std::string("P,МПа").size()), "P,МПа");
         files.push_back(a.file);
         EXPECT_EQ(fs::file_size(DataFolder / a.file), 601u * 4);

@@ -294,7 +294,7 @@ TEST(ViewerExport, AglOfTimeAndDepthCurves) {
         }
         DialogScript script({Press("AGLEX"), Tick({"P"})});
         w.v->EXPORTDAT->click();
-        const std::vector<std::string> index = Lines(ReadFileBytes(w / "agl"));
+        const std::vector<std::string> index = Lines(grafon::FromCp1251(ReadFileBytes(w / "agl")));
         ASSERT_EQ(index.size(), 1u);
         std::vector<std::string> fields = Words(index[0]);
         ASSERT_EQ(fields.size(), 7u);
@@ -336,7 +336,7 @@ TEST(ViewerExport, AglWithNoCurveTickedSaysSoAndKeepsTheList) {
     EXPECT_TRUE(stayed);
     EXPECT_EQ(said, std::vector<std::string>{kNoAglCurveChecked});
     ASSERT_EQ(messages.size(), 2u);
-    const std::vector<std::string> index = Lines(ReadFileBytes(w / "agl"));
+    const std::vector<std::string> index = Lines(grafon::FromCp1251(ReadFileBytes(w / "agl")));
     ASSERT_EQ(index.size(), 1u);
     EXPECT_EQ(Words(index[0]).at(0), "P");
 }
