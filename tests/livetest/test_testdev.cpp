@@ -514,11 +514,13 @@ TEST_F(GaugeWindowTest, StartingTheInstrumentClearsItAndOpensTheSchedule) {
                       (std::vector<std::string>{"Очистка памяти", "Настройка прибора"}));
         }
         SetStatusWriter({});
-        // The clear's bytes, before the schedule dialog's own.
+        // The clear's bytes, before the schedule dialog's own. A 0 in the
+        // echo's place cannot tell an armed instrument's erase from a spoilt
+        // echo, so the clear is asked again: its echo and its second byte.
         const Bytes sent = port->sim().Received();
         EXPECT_EQ(
             std::find_if(sent.begin(), sent.end(), [](uint8_t b) { return b != 2; }) - sent.begin(),
-            c.armed ? 1 : 2);
+            c.armed ? 3 : 2);
         EXPECT_TRUE(Gauge(*port).cleared);
         EXPECT_FALSE(Gauge(*port).clearArmed);
         EXPECT_EQ(memory, kLiveTestMemorySize);
