@@ -14,7 +14,6 @@
 #include "grafon/filereplace.h"
 #include "grafon/obj.h"
 #include "grafon/planshet.h"
-#include "grafon/scenarios.h"
 
 namespace fs = std::filesystem;
 
@@ -250,12 +249,16 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     std::snprintf(numbers[1], sizeof numbers[1], " %d %.2f %d\r\n", p.kind, p.step,
                   AglCurveType(series.NameStr()));
     w.indexLine = curveName + numbers[0] + name + numbers[1];
-    bool indexFailed = true;
-    {
-        const StoreOwner<DOCUMENT> index = OwnDocument("filestat&" + (folder / "agl").string());
-        const bool indexFile = index->HasFile() && !index->ReadOnly();
-        if (indexFile) index->AddSymbols(w.indexLine.c_str());
-        indexFailed = !indexFile || index->IoFailed();
+    // The index line, in Windows-1251, goes at the end of the folder's index
+    // (made when missing, never cut) through the file's own calls, not a text
+    // store: a curve is written on a worker, and a store is an object of the
+    // program's tree, which the window's thread reads as it draws.
+    const std::string line = grafon::ToCp1251(w.indexLine);
+    std::FILE* index = std::fopen((folder / "agl").c_str(), "abe");
+    bool indexFailed = !index;
+    if (index) {
+        indexFailed = std::fwrite(line.data(), 1, line.size(), index) != line.size();
+        indexFailed = std::fclose(index) != 0 || indexFailed;
     }
     if (indexFailed) w.error = "Не удалось дописать файл " + (folder / "agl").string();
     return w;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "grafon/data.h"
 #include "grafon/datafloatdim.h"
@@ -69,12 +70,13 @@ float Extreme(DATA* view, bool max) {
     return cell;
 }
 
-// Hook thunks: the library wants pointers, so each answer goes into the
-// view's own cell.
+// Hook thunks: the library wants pointers, so each answer goes into a cell
+// of the view's, one set of cells a thread: the window draws a view while a
+// save reads it on a worker, and neither may overwrite the other's answer
+// before it is read.
 uint32_t* Cell(DATA* view, uint32_t ColumnBlock::*member) {
-    static thread_local uint32_t spare;  // only for a view whose block is gone
-    ColumnBlock* b = BlockOf(view);
-    return b ? &(b->*member) : &spare;
+    thread_local std::unordered_map<const DATA*, ColumnBlock> cells;
+    return &(cells[view].*member);
 }
 
 void* HookMinValue(DATA* v) {

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "grafon/link.h"
 #include "grafon/memory.h"
@@ -20,17 +21,12 @@ bool DATA::isAddFunc = true;
 
 namespace {
 
-// Marks a hook as running for the lifetime of the scope.
-class GuardScope {
-  public:
-    explicit GuardScope(unsigned char& guard) : guard_(guard) { guard_ = 1; }
-    ~GuardScope() { guard_ = 0; }
-    GuardScope(const GuardScope&) = delete;
-    GuardScope& operator=(const GuardScope&) = delete;
-
-  private:
-    unsigned char& guard_;
+// The hooks running on this thread, innermost last.
+struct RunningHook {
+    const SeriesHooks* hooks;
+    SeriesHooks::Slot slot;
 };
+thread_local std::vector<RunningHook> tRunningHooks;
 
 float ReadFloat(const void* p) {
     float f;
@@ -116,6 +112,19 @@ FloatExtremeRecords ScanFloatRecords(const unsigned char* buf, unsigned long cou
 }
 
 }  // namespace
+
+bool SeriesHooks::Running(Slot slot) const {
+    return std::any_of(tRunningHooks.begin(), tRunningHooks.end(),
+                       [&](const RunningHook& r) { return r.hooks == this && r.slot == slot; });
+}
+
+SeriesHooks::RunScope::RunScope(const SeriesHooks& hooks, Slot slot) {
+    tRunningHooks.push_back({&hooks, slot});
+}
+
+SeriesHooks::RunScope::~RunScope() {
+    tRunningHooks.pop_back();
+}
 
 float DATA::NoValue() {
     return std::bit_cast<float>(kNoValueBits);
@@ -245,32 +254,32 @@ const char* DATA::TypeData(const char* text) {
 // ---------------------------------------------------------------- hooks and lookups
 
 unsigned long DATA::NumbElements() {
-    if (Hooks.NumbElements && !Hooks.Guard[SeriesHooks::kNumbElements]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kNumbElements]);
+    if (Hooks.NumbElements && !Hooks.Running(SeriesHooks::kNumbElements)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kNumbElements);
         return Hooks.NumbElements(this);
     }
     return count_;
 }
 
 void* DATA::MaxValue() {
-    if (Hooks.MaxValue && !Hooks.Guard[SeriesHooks::kMaxValue]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kMaxValue]);
+    if (Hooks.MaxValue && !Hooks.Running(SeriesHooks::kMaxValue)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kMaxValue);
         return Hooks.MaxValue(this);
     }
     return GetData(maxValueRec_, 1);
 }
 
 void* DATA::MinValue() {
-    if (Hooks.MinValue && !Hooks.Guard[SeriesHooks::kMinValue]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kMinValue]);
+    if (Hooks.MinValue && !Hooks.Running(SeriesHooks::kMinValue)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kMinValue);
         return Hooks.MinValue(this);
     }
     return GetData(minValueRec_, 1);
 }
 
 float* DATA::MaxIndex() {
-    if (Hooks.MaxIndex && !Hooks.Guard[SeriesHooks::kMaxIndex]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kMaxIndex]);
+    if (Hooks.MaxIndex && !Hooks.Running(SeriesHooks::kMaxIndex)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kMaxIndex);
         return Hooks.MaxIndex(this);
     }
     if (maxIndexRec_ < count_) return reinterpret_cast<float*>(Record(maxIndexRec_));
@@ -279,8 +288,8 @@ float* DATA::MaxIndex() {
 }
 
 float* DATA::MinIndex() {
-    if (Hooks.MinIndex && !Hooks.Guard[SeriesHooks::kMinIndex]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kMinIndex]);
+    if (Hooks.MinIndex && !Hooks.Running(SeriesHooks::kMinIndex)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kMinIndex);
         return Hooks.MinIndex(this);
     }
     if (minIndexRec_ < count_) return reinterpret_cast<float*>(Record(minIndexRec_));
@@ -316,24 +325,24 @@ void DATA::NullValue(const void* v) {
 }
 
 void* DATA::GetData(unsigned long i, int mode) {
-    if (mode != 0 && Hooks.GetData && !Hooks.Guard[SeriesHooks::kGetData]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kGetData]);
+    if (mode != 0 && Hooks.GetData && !Hooks.Running(SeriesHooks::kGetData)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kGetData);
         return Hooks.GetData(this, i);
     }
     return i < count_ ? Record(i) + 4 : NullValue();
 }
 
 float DATA::GetIndex(unsigned long i, int mode) {
-    if (mode != 0 && Hooks.GetIndex && !Hooks.Guard[SeriesHooks::kGetIndex]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kGetIndex]);
+    if (mode != 0 && Hooks.GetIndex && !Hooks.Running(SeriesHooks::kGetIndex)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kGetIndex);
         return Hooks.GetIndex(this, i);
     }
     return IndexAt(i);
 }
 
 void* DATA::GetData(float x, int mode) {
-    if (mode != 0 && Hooks.GetDataAt && !Hooks.Guard[SeriesHooks::kGetDataAt]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kGetDataAt]);
+    if (mode != 0 && Hooks.GetDataAt && !Hooks.Running(SeriesHooks::kGetDataAt)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kGetDataAt);
         return Hooks.GetDataAt(this, x);
     }
     if (count_ == 0) return NullValue();
@@ -356,8 +365,8 @@ void* DATA::GetData(float x, int mode) {
 }
 
 unsigned long DATA::GetIndex(float x, int mode) {
-    if (mode == 1 && Hooks.GetIndexOf && !Hooks.Guard[SeriesHooks::kGetIndexOf]) {
-        GuardScope g(Hooks.Guard[SeriesHooks::kGetIndexOf]);
+    if (mode == 1 && Hooks.GetIndexOf && !Hooks.Running(SeriesHooks::kGetIndexOf)) {
+        SeriesHooks::RunScope g(Hooks, SeriesHooks::kGetIndexOf);
         return Hooks.GetIndexOf(this, x);
     }
     return StoredIndexOf(x, mode);

@@ -25,10 +25,11 @@ class PLANSHET;
 struct POSITIONPHYS;
 
 // The part of a series through which an owner supplies its contents. A
-// hook replaces its built-in operation while it is set, its guard byte is
-// clear and the call's mode allows it; the guard is set while the hook runs,
-// so a hook calling the same operation on the same series gets the stored
-// records.
+// hook replaces its built-in operation while it is set, it is not running
+// already and the call's mode allows it: a hook calling the same operation
+// on the same series gets the stored records. What runs is kept per thread,
+// so a series the window draws while a worker reads it goes through its
+// hooks on both.
 struct SeriesHooks {
     enum Slot {
         kNumbElements,
@@ -41,7 +42,16 @@ struct SeriesHooks {
         kGetIndexOf,
         kGetIndex,
     };
-    unsigned char Guard[9] = {};
+    // Whether this thread runs the hook of that slot of this series now.
+    bool Running(Slot slot) const;
+    // Marks the hook of a slot as running on this thread for its lifetime.
+    class RunScope {
+      public:
+        RunScope(const SeriesHooks& hooks, Slot slot);
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+    };
     // Free for the owner. The third, when set, is a mem_alloc block that the
     // series frees with itself.
     uintptr_t Owner[3] = {};

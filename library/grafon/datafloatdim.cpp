@@ -101,12 +101,8 @@ DATAFLOATDIM::~DATAFLOATDIM() {
 
 // The stored count, even while an owner's hook answers NumbElements.
 unsigned long DATAFLOATDIM::Count() {
-    unsigned char& guard = Hooks.Guard[SeriesHooks::kNumbElements];
-    const unsigned char saved = guard;
-    guard = 1;
-    const unsigned long n = NumbElements();
-    guard = saved;
-    return n;
+    SeriesHooks::RunScope stored(Hooks, SeriesHooks::kNumbElements);
+    return NumbElements();
 }
 
 // Floats of a row that the channels and packs address; never more than the

@@ -584,7 +584,7 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
     } else if (const POSITIONPHYS* kept = KeptPoints()) {
         records = kept + first;
     } else if (Hooks.ReadPoints && Hooks.GetIndex && Hooks.GetData &&
-               !Hooks.Guard[SeriesHooks::kGetIndex] && !Hooks.Guard[SeriesHooks::kGetData]) {
+               !Hooks.Running(SeriesHooks::kGetIndex) && !Hooks.Running(SeriesHooks::kGetData)) {
         copied.resize(n);  // within the capacity kept: no new pages
         Hooks.ReadPoints(this, first, n, copied.data());
         records = copied.data();

@@ -282,7 +282,8 @@ TEST(Data, HooksReplaceOperationsWhileTheirGuardIsClear) {
     s.Add(0.5f, 5);
     s.Add(0.75f, 7);
     EXPECT_EQ(s.Indices(), (std::vector<float>{0.5f, 0.75f, 1}));
-    EXPECT_EQ(std::count(std::begin(s.Hooks.Guard), std::end(s.Hooks.Guard), 0), 9);
+    for (int slot = SeriesHooks::kNumbElements; slot <= SeriesHooks::kGetIndex; ++slot)
+        EXPECT_FALSE(s.Hooks.Running(SeriesHooks::Slot(slot))) << slot;
 }
 
 }  // namespace

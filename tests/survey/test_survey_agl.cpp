@@ -222,3 +222,14 @@ TEST(SurveyAgl, NameOutsideTheCodePageReadsBackByItsIndexLine) {
     ASSERT_EQ(set[0].samples.size(), 21u);
     for (int i = 0; i <= 20; ++i) EXPECT_NEAR(set[0].samples[size_t(i)], float(i), 1e-4) << i;
 }
+
+// An index that cannot be added to is told, by its path.
+TEST(SurveyAgl, IndexThatCannotBeWrittenIsTold) {
+    const std::string plan = NewPlan("agl-index");
+    DATAFLOAT* d = NewCurve(plan, "P", "глубина");
+    for (int i = 0; i <= 5; ++i) Put(d, float(i) * 0.1f, float(i));
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "agl");
+    const AglWrite w = WriteAglCurve(*d, "P", dir.path());
+    EXPECT_EQ(w.error, "Не удалось дописать файл " + (dir.path() / "agl").string());
+}
