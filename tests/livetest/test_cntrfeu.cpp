@@ -23,6 +23,14 @@ namespace {
 using feuwindow::Bytes;
 using feuwindow::FeuWindowTest;
 
+// A board that counts as many pulses a second as the photomultiplier has
+// volts while it is on.
+void CountTheVolts(devsim::FeuBoard& b) {
+    b.counts = [](double volts, bool on, uint32_t) {
+        return on ? uint32_t(std::lround(volts)) : 0u;
+    };
+}
+
 TEST_F(FeuWindowTest, OpensWithTheBoardsWorkingVoltageAndNoCharacteristic) {
     Board([](devsim::FeuBoard& b) { b.coefficient = 0.5f; });
     Open();
@@ -81,11 +89,7 @@ TEST_F(FeuWindowTest, SavesOnlyACharacteristicTaken) {
 
     told.clear();
     SweepWaits().stepMs = 0;
-    Board([](devsim::FeuBoard& b) {
-        b.counts = [](double volts, bool on, uint32_t) {
-            return on ? uint32_t(std::lround(volts)) : 0u;
-        };
-    });
+    Board(CountTheVolts);
     Sweep("1000", "1300", "100", "2");
     ASSERT_TRUE(ended.wait(10000));
     window->SAVEFEUClick();
@@ -126,11 +130,7 @@ TEST_F(FeuWindowTest, SweepsFromTheWindowWithItsWritesDisabled) {
 
     // A whole sweep: four points, listed and plotted.
     SweepWaits().stepMs = 0;
-    Board([](devsim::FeuBoard& b) {
-        b.counts = [](double volts, bool on, uint32_t) {
-            return on ? uint32_t(std::lround(volts)) : 0u;
-        };
-    });
+    Board(CountTheVolts);
     Sweep("1000", "1300", "100", "2");
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(window->TableText(),
@@ -145,11 +145,7 @@ TEST_F(FeuWindowTest, SweepsFromTheWindowWithItsWritesDisabled) {
 // and show what they showed point by point.
 TEST_F(FeuWindowTest, QueuedPointsAreShownWithOneRepaint) {
     Open();
-    Board([](devsim::FeuBoard& b) {
-        b.counts = [](double volts, bool on, uint32_t) {
-            return on ? uint32_t(std::lround(volts)) : 0u;
-        };
-    });
+    Board(CountTheVolts);
     QSignalSpy texts(window->MEMOFEU, &QPlainTextEdit::textChanged);
     window->FormPaint();
     const qsizetype perRepaint = texts.count();
