@@ -305,9 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
         // was cut to the length of the depth recorder's name, and the frames
         // followed.
         FaultCase{"id-fel-nm-ad", "ФЕЛ-НМ-АД", 236},
-        // Two faults: the identification a byte short, a byte of a frame
-        // lost. The 'V' asked before 'U' was read behind what was left of the
-        // setup sent to the wake-up's 't', and the frames followed.
+        // The first 'V' unheard: the 'V' asked before 'U' was read behind
+        // what was left of the setup sent to the wake-up's 't', and the
+        // frames followed.
+        FaultCase{"fel-nm-as-memory", "ФЕЛ-НМ-АС", 149},
+        // The same with two faults: the identification a byte short, a byte
+        // of a frame lost.
         FaultCase{"fel-nm-as-memory", "ФЕЛ-НМ-АС", 37, 2},
         FaultCase{"fel-nm-ad-memory", "ФЕЛ-НМ-АД", 37, 2}));
 
