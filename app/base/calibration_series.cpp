@@ -92,6 +92,36 @@ std::optional<float> PressureTableKey(std::string_view name) {
     return key;
 }
 
+std::string CalibrationSensorTitle(std::string_view sensor) {
+    sensor = sensor.substr(0, sensor.find('&'));
+    constexpr std::string_view kPressure = "Давление";
+    if (sensor == "ТемператураДавления") return "Температура датчика давления";
+    if (!sensor.starts_with(kPressure)) return std::string(sensor);
+    std::string_view key = sensor.substr(kPressure.size());
+    const auto trim = [](std::string_view& t) {
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    };
+    trim(key);
+    std::string title(kPressure);
+    if (key.empty()) return title;
+    constexpr std::string_view kRawUnit = "ед";
+    if (key.ends_with(kRawUnit)) {
+        std::string_view code = key.substr(0, key.size() - kRawUnit.size());
+        trim(code);
+        title.append(" при коде температуры ").append(code);
+        return title;
+    }
+    // A key typed by hand that is not a number is shown without a unit.
+    const std::string text(key);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    const bool number = end != text.c_str() && *end == '\0' && std::isfinite(value);
+    title.append(" при ").append(text);
+    if (number) title.append(" °C");
+    return title;
+}
+
 PressureTables PressureTablesSnapshot(size_t count) {
     count = std::min(count, PressureTableList.size());
     PressureTables tables;

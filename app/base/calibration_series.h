@@ -68,6 +68,15 @@ void SortPressureTables(size_t count);
 // no number is readable there or the number is not finite.
 std::optional<float> PressureTableKey(std::string_view name);
 
+// The sensor of a calibration series (its name up to the first '&', or the
+// paragraph of a ".klb" file) in the words an engineer reads, for messages
+// and tables; the stored name stays as it is in files and in the object
+// tree. "ТемператураДавления" is "Температура датчика давления", a pressure
+// table "Давление0.00" is "Давление при 0.00 °C" and one keyed by the raw
+// temperature code ("Давление   12345ед") "Давление при коде температуры
+// 12345"; every other name is shown as it is.
+std::string CalibrationSensorTitle(std::string_view sensor);
+
 struct PressureTable {
     float Key = 0;
     CalibrationPoints Points;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "base/globals.h"
 #include "base/recordnames.h"
@@ -183,7 +184,17 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
         break;  // a kind the table does not hold ends it
     }
     out.end = p;
+    out.readable = out.records.size();
     return out;
+}
+
+DeviceTableContent ParseHeldTable(std::span<const uint8_t, 256> table, uint32_t readerKinds) {
+    const uint32_t naming = readerKinds & kTableRawKeysInUnits;
+    DeviceTableContent held = ParseDeviceTable(table, kKolibrSuffix, kTableAllKinds | naming);
+    // Both parses read the same records up to where the window's stops.
+    held.readable =
+        std::min(held.records.size(), ParseDeviceTable(table, kKolibrSuffix, readerKinds).readable);
+    return held;
 }
 
 size_t MakeDeviceTableSeries(const DeviceTableContent& content, size_t pressureCount) {
@@ -311,19 +322,22 @@ class TableWriter {
     // room: the bytes this writer may fill.
     explicit TableWriter(size_t room = 256) : room_(std::min<size_t>(room, 256)) {}
     size_t Left() const { return room_ - at_; }
-    // A record starts here.
-    void Begin(bool pressure) { starts_.push_back({at_, pressure}); }
+    // What a record is, for where it goes among the records kept.
+    enum class Kind { Points, Pressure, RawPressure, Marker };
+    // A record of the series named (none for a marker) starts here.
+    void Begin(Kind kind, const std::string& name = {}) { starts_.push_back({at_, kind, name}); }
     struct Record {
         std::span<const uint8_t> bytes;
-        bool pressure;
+        Kind kind;
+        std::string name;
     };
     std::vector<Record> Records() const {
         std::vector<Record> out;
         for (size_t i = 0; i < starts_.size(); ++i) {
-            const size_t end = i + 1 < starts_.size() ? starts_[i + 1].first : at_;
+            const size_t end = i + 1 < starts_.size() ? starts_[i + 1].at : at_;
             out.push_back(
-                {std::span<const uint8_t>(table_).subspan(starts_[i].first, end - starts_[i].first),
-                 starts_[i].second});
+                {std::span<const uint8_t>(table_).subspan(starts_[i].at, end - starts_[i].at),
+                 starts_[i].kind, starts_[i].name});
         }
         return out;
     }
@@ -344,7 +358,7 @@ class TableWriter {
     // counted.
     void Overflow(const std::string& name, size_t length) {
         missing_ += missing_ == 0 ? length - Left() : length;
-        overflow_.push_back(name);
+        if (overflow_.empty() || overflow_.back() != name) overflow_.push_back(name);
     }
     // Why the table cannot be written whole; empty when it can.
     std::string RoomError() const {
@@ -355,7 +369,12 @@ class TableWriter {
     std::array<uint8_t, 256> table_{};
     size_t room_;
     size_t at_ = 0;
-    std::vector<std::pair<size_t, bool>> starts_;  // offset, a pressure record
+    struct Start {
+        size_t at;
+        Kind kind;
+        std::string name;
+    };
+    std::vector<Start> starts_;
     std::vector<std::string> overflow_;
     size_t missing_ = 0;
 };
@@ -381,7 +400,7 @@ std::string WritePoints(TableWriter& w, const DeviceTableSource& s, const BuiltK
         w.Overflow(s.name, length);
         return {};
     }
-    w.Begin(false);
+    w.Begin(TableWriter::Kind::Points, s.name);
     if (k.lengthForm) {
         w.Byte(k.kind);
         w.Byte(unsigned(length));
@@ -422,7 +441,7 @@ std::string WritePressure(TableWriter& w, const DeviceTableSource& s, bool rawKe
     }
     const unsigned st = unsigned(start);
     const unsigned sp = unsigned(step);
-    w.Begin(true);
+    w.Begin(rawKeys ? TableWriter::Kind::RawPressure : TableWriter::Kind::Pressure, s.name);
     w.Byte(unsigned(n << 4 | 2));
     w.U16(unsigned(long(stored)) & 0xFFFF);
     w.Byte((st & 0x0F) << 4 | sp >> 8);
@@ -437,8 +456,8 @@ bool IsPressureSeries(const DeviceTableSource& s) {
 }
 
 // Writes the series into w in the kinds and order given; an error when a
-// series cannot be written as the instruments' reader would read it, or when
-// the records do not all fit.
+// series cannot be written as the instruments' reader would read it. What
+// did not fit, w tells (RoomError).
 std::string BuildInto(TableWriter& w, const std::vector<DeviceTableSource>& series,
                       const DeviceTableOrder& order, bool rawKeys) {
     bool markerWritten = false;
@@ -446,7 +465,7 @@ std::string BuildInto(TableWriter& w, const std::vector<DeviceTableSource>& seri
         std::string error;
         if (flag == kTableRawKeys) {
             if (rawKeys && w.Left() > 0) {
-                w.Begin(false);
+                w.Begin(TableWriter::Kind::Marker);
                 w.Byte(7);
                 markerWritten = true;
             }
@@ -468,7 +487,7 @@ std::string BuildInto(TableWriter& w, const std::vector<DeviceTableSource>& seri
         }
         if (!error.empty()) return error;
     }
-    return w.RoomError();
+    return {};
 }
 
 bool SamePoints(CalibrationPoints a, CalibrationPoints b) {
@@ -491,76 +510,129 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
     DeviceTableBuild out;
     TableWriter w;
     out.error = BuildInto(w, series, order, rawKeys);
+    if (out.ok()) out.error = w.RoomError();
     if (!out.ok()) return out;
     out.table = w.Table();
     return out;
 }
 
+bool TableOrderWrites(const DeviceTableOrder& order, const std::string& name) {
+    const auto writes = [&](DeviceTableKinds flag) {
+        return std::find(order.begin(), order.end(), flag) != order.end();
+    };
+    if (Contains(name, "KOLIBR") && Contains(name, "Давление")) return writes(kTablePressure);
+    for (const BuiltKind& k : kBuiltKinds)
+        if (Contains(name, k.sensor + std::string(kKolibrSuffix))) return writes(k.flag);
+    return false;
+}
+
 DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
                                          const std::vector<DeviceTableSource>& series,
                                          const DeviceTableOrder& order) {
-    // The records that go back as they came: those of the series still
-    // there unchanged (each series answers one record), and those that made
-    // none.
     const auto isMarker = [](const DeviceTableRecord& r) { return r.bytes == Bytes{7}; };
+    // The window's series that take the place of the records of their name.
+    const auto writes = [&](const DeviceTableSource& s) {
+        return !s.points.empty() && TableOrderWrites(order, s.name);
+    };
     std::vector<bool> unchanged(series.size(), false);
     std::vector<bool> kept(read.records.size(), false);
+    // The first record of each name a series replaces: its record goes there.
+    std::map<std::string, size_t> replaced;
     size_t keptBytes = 0;
-    bool markerKept = false;
+    std::optional<size_t> firstMarker;
     for (size_t i = 0; i < read.records.size(); ++i) {
         const DeviceTableRecord& r = read.records[i];
         if (r.series) {
-            const DeviceTableSeries& s = read.series.at(*r.series);
+            const std::string& name = read.series.at(*r.series).name;
+            const CalibrationPoints& points = read.series.at(*r.series).points;
             for (size_t j = 0; j < series.size() && !kept[i]; ++j)
-                if (!unchanged[j] && series[j].name == s.name &&
-                    SamePoints(series[j].points, s.points))
+                if (!unchanged[j] && series[j].name == name && SamePoints(series[j].points, points))
                     unchanged[j] = kept[i] = true;
+            // Replaced only by a series that is written in its place.
+            if (!kept[i])
+                kept[i] = std::none_of(
+                    series.begin(), series.end(),
+                    [&](const DeviceTableSource& s) { return s.name == name && writes(s); });
+            if (!kept[i]) replaced.emplace(name, i);
         } else {
             kept[i] = true;
-            markerKept = markerKept || isMarker(r);
+            if (isMarker(r) && !firstMarker) firstMarker = i;
         }
         if (kept[i]) keptBytes += r.bytes.size();
     }
 
     DeviceTableBuild out;
-    const bool writesPressure =
-        std::find(order.begin(), order.end(), kTablePressure) != order.end();
+    const bool writesMarker = std::find(order.begin(), order.end(), kTableRawKeys) != order.end();
     std::vector<DeviceTableSource> changed;
+    std::vector<DeviceTableSource> changedRaw;
     for (size_t j = 0; j < series.size(); ++j) {
-        if (unchanged[j]) continue;
-        // The order writes keys in tenths of a degree, and a place after a
-        // kept marker would read them as codes.
-        if (writesPressure && IsPressureSeries(series[j]) && Contains(series[j].name, "ед")) {
+        if (unchanged[j] || !writes(series[j])) continue;
+        if (!IsPressureSeries(series[j]) || !Contains(series[j].name, "ед")) {
+            changed.push_back(series[j]);
+            continue;
+        }
+        // A key that is a raw code is read so only behind a marker.
+        if (!writesMarker) {
             out.error = Refusal(series[j].name,
                                 "её ключ — код температуры, а эта таблица записывает ключи "
                                 "давления в градусах");
             return out;
         }
-        changed.push_back(series[j]);
+        changedRaw.push_back(series[j]);
     }
     TableWriter built(256 - std::min<size_t>(keptBytes, 256));
     out.error = BuildInto(built, changed, order, false);
     if (!out.ok()) return out;
-    const std::vector<TableWriter::Record> records = built.Records();
+    for (const DeviceTableSource& s : changedRaw) {
+        if (!firstMarker) {
+            // The new marker goes after every kept record, so that none of
+            // them is read anew behind it.
+            firstMarker = read.records.size();
+            if (built.Fits(1)) {
+                built.Begin(TableWriter::Kind::Marker);
+                built.Byte(7);
+            } else {
+                built.Overflow(s.name, 1);
+            }
+        }
+        out.error = WritePressure(built, s, true);
+        if (!out.ok()) return out;
+    }
+    out.error = built.RoomError();
+    if (!out.ok()) return out;
 
-    // The built pressure tables go before the first kept marker, so that
-    // their keys are read in degrees; the rest after the kept records.
+    // Where the built records go among the kept ones: before record i of
+    // the read table (read.records.size(): after them all). A record in the
+    // place of the one it replaces (of the same name, so read with the same
+    // keys); a new pressure table in tenths before the first kept marker, so
+    // that its key is read in degrees; the other new ones where the window's
+    // reader still takes them; new tables keyed by raw codes behind the
+    // marker.
+    const size_t others = std::min(read.readable, read.records.size());
+    const size_t tenths = firstMarker ? std::min(*firstMarker, others) : others;
+    const auto placeOf = [&](const TableWriter::Record& r) {
+        if (const auto it = replaced.find(r.name); !r.name.empty() && it != replaced.end())
+            return it->second;
+        switch (r.kind) {
+            case TableWriter::Kind::Pressure:
+                return tenths;
+            case TableWriter::Kind::RawPressure:
+            case TableWriter::Kind::Marker:
+                return *firstMarker + (*firstMarker < read.records.size() ? 1 : 0);
+            default:
+                return others;
+        }
+    };
+    const std::vector<TableWriter::Record> records = built.Records();
     Bytes bytes;
     const auto add = [&](std::span<const uint8_t> r) {
         bytes.insert(bytes.end(), r.begin(), r.end());
     };
-    bool pressurePlaced = !markerKept;
-    for (size_t i = 0; i < read.records.size(); ++i) {
-        if (!kept[i]) continue;
-        if (!pressurePlaced && isMarker(read.records[i])) {
-            for (const TableWriter::Record& r : records)
-                if (r.pressure) add(r.bytes);
-            pressurePlaced = true;
-        }
-        add(read.records[i].bytes);
+    for (size_t i = 0; i <= read.records.size(); ++i) {
+        for (const TableWriter::Record& r : records)
+            if (placeOf(r) == i) add(r.bytes);
+        if (i < read.records.size() && kept[i]) add(read.records[i].bytes);
     }
-    for (const TableWriter::Record& r : records)
-        if (!r.pressure || !markerKept) add(r.bytes);
     std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), 256), out.table.begin());
     return out;
 }
@@ -653,16 +725,23 @@ DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> tab
 DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order,
                                                 TableWriteStyle style) {
     const DeviceTableBuild built = BuildDeviceCalibrationTable(order);
-    if (!built.ok()) return {false, built.error, {}};
+    if (!built.ok()) return {false, built.error, {}, true};
     return WriteDeviceCalibrationTable(built.table, style);
 }
 
-DeviceTableOutcome WriteDeviceCalibrationSeriesKeeping(const DeviceTableContent& read,
+DeviceTableOutcome WriteDeviceCalibrationSeriesKeeping(HeldDeviceTable& held,
                                                        const DeviceTableOrder& order,
                                                        TableWriteStyle style) {
-    const DeviceTableBuild built = BuildDeviceTableKeeping(read, CalibrationTableSources(), order);
-    if (!built.ok()) return {false, built.error, {}};
-    return WriteDeviceCalibrationTable(built.table, style);
+    if (!held.content) {
+        held.Set(ReadDeviceCalibrationTable());
+        if (!held.content) return {false, kTableErrorText, {}};
+    }
+    const DeviceTableBuild built =
+        BuildDeviceTableKeeping(*held.content, CalibrationTableSources(), order);
+    if (!built.ok()) return {false, built.error, {}, true};
+    DeviceTableOutcome out = WriteDeviceCalibrationTable(built.table, style);
+    held.Set(out.held);
+    return out;
 }
 
 DeviceTableOutcome EraseDeviceCalibrationTable(TableWriteStyle style) {

@@ -78,6 +78,9 @@ struct DeviceTableContent {
     std::vector<DeviceTableRecord> records;  // every record before end, in table order
     bool rawKeys = false;  // a kind-7 record came before (some of) the pressure tables
     size_t end = 0;        // where the parse stopped
+    // The records, from the first, that the window this content is kept for
+    // reads itself (ParseHeldTable); a parse's own content reads them all.
+    size_t readable = 0;
 };
 
 // Reads the table. The parse ends at a 0 byte, at an unknown kind, at a
@@ -92,6 +95,12 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> table, std::st
 // pressureCount on and sets KlbRawTemperatureFlag when the keys are raw codes.
 // Returns the new count of pressure tables (the list is not sorted here).
 size_t MakeDeviceTableSeries(const DeviceTableContent& content, size_t pressureCount);
+
+// The table an instrument holds as a window that writes over it keeps it:
+// every record (all kinds, raw keys named as readerKinds names them), and
+// readable, the records the window's own reader (readerKinds) takes before it
+// stops.
+DeviceTableContent ParseHeldTable(std::span<const uint8_t, 256> table, uint32_t readerKinds);
 
 // What a live-test window does with the table it read: KlbRawTemperatureFlag
 // cleared, the "&KOLIBR" series of the kinds made (nothing with "/noklbdev"
@@ -137,19 +146,24 @@ DeviceTableBuild BuildDeviceTable(const std::vector<DeviceTableSource>& series,
 DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order = GaugeTableOrder());
 
 // The table a window gives back to an instrument whose table it read (read,
-// as ParseDeviceTable gave it), so that what the window did not change goes
-// back exactly as it came. A record whose series is still there unchanged (a
-// series of its name with the same points, each series answering one
-// record) is written again byte for byte, in the order read; so is every
-// record that made no series, the raw-key marker among them. The other
-// series, new or changed since the read, are built as BuildDeviceTable
-// builds them in the order given, without a raw-key marker, into the room
-// the kept records leave: the pressure tables among them, keyed in tenths
-// of a degree, before the first kept marker (so that they are read so), the
-// others after the kept records. A changed pressure series keyed by a raw
-// code ("ед" in its name) has no such place and is refused by name; so are
-// changed series whose records the room left does not hold, with the bytes
-// missing.
+// as ParseHeldTable gave it), so that what the window did not change goes
+// back exactly as it came. The window's series that the order writes (a
+// kind of the order, at least one point) replace the records of their names;
+// every other record is written again byte for byte, in the order read: the
+// records whose series the window holds unchanged (a series of its name with
+// the same points, each series answering one record), those of sensors the
+// window does not hold or does not write, and those that made no series (the
+// raw-key marker among them). The window's series new or changed since the
+// read are built as BuildDeviceTable builds them in the order given into the
+// room the kept records leave. A record that replaces one goes in its place;
+// a new pressure table keyed in tenths of a degree before the first kept
+// marker (so that it is read so), the other new records after the last
+// record the window's reader takes. A new pressure series keyed by a raw
+// code ("ед" in its name) goes behind the kept marker (or a new one after
+// every kept record) when the order writes the marker; a changed or new one
+// is refused by name when the order does not. When the room does not hold the records
+// built, the series whose records lie past it are named with the bytes
+// missing: the series changed, never one kept.
 DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
                                          const std::vector<DeviceTableSource>& series,
                                          const DeviceTableOrder& order);
@@ -186,9 +200,11 @@ inline constexpr const char* kTableErrorText = "Ошибка";
 
 struct DeviceTableOutcome {
     bool verified = false;  // acknowledged and read back equal
-    std::string status;     // the status bar's text
+    std::string status;     // the status bar's text, or why the table was refused
     // The table the instrument holds now, when verified.
     std::optional<std::array<uint8_t, 256>> held;
+    // The table was refused before a byte was sent; status says why.
+    bool refused = false;
 };
 // How 16 and the table go on the wire: in one write, or one byte per write
 // (ТЕВО-42 takes them so).
@@ -201,11 +217,28 @@ DeviceTableOutcome WriteDeviceCalibrationTable(std::span<const uint8_t, 256> tab
 // builder refuses is not sent, and its message is the status.
 DeviceTableOutcome WriteDeviceCalibrationSeries(const DeviceTableOrder& order = GaugeTableOrder(),
                                                 TableWriteStyle style = TableWriteStyle::Whole);
-// The same over the table the instrument was read to hold
-// (BuildDeviceTableKeeping).
+// What a live-test window knows of the table its instrument holds: read
+// when the window opened, then what a verified write or erase left there;
+// not known when it did not come or a write or erase failed (the instrument
+// may have taken the table or not).
+struct HeldDeviceTable {
+    uint32_t readerKinds = kTableAllKinds | kTableRawKeysInUnits;  // the window's reader
+    std::optional<DeviceTableContent> content;
+    void Set(const std::optional<std::array<uint8_t, 256>>& table) {
+        content.reset();
+        if (table) content = ParseHeldTable(*table, readerKinds);
+    }
+};
+// Builds the table over the one the instrument holds (BuildDeviceTableKeeping)
+// and writes it; held follows the outcome. A table not known is read first
+// (17), and the write fails with "Ошибка" when it does not come. A table the
+// builder refuses is not sent (refused, the builder's message the status).
 DeviceTableOutcome WriteDeviceCalibrationSeriesKeeping(
-    const DeviceTableContent& read, const DeviceTableOrder& order,
+    HeldDeviceTable& held, const DeviceTableOrder& order,
     TableWriteStyle style = TableWriteStyle::Whole);
+// Whether a table built in the order writes the series of that name (its
+// kind is in the order).
+bool TableOrderWrites(const DeviceTableOrder& order, const std::string& name);
 // The same with 256 zeros. Only a verified erase deletes the calibration
 // series (whose points the instrument no longer holds either); a failed one
 // keeps them, unsaved points included.

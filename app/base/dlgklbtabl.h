@@ -1,8 +1,9 @@
 #pragma once
 // "Данные калибровки": the editable table KlbTabl (no fixed rows or columns,
 // cells addressed as (column, row)) with "Продолжить" (1) and "Отменить" (2).
-// The caller sizes and fills the table, may change the caption, shows the
-// dialog and reads the cells back after "Продолжить".
+// The caller sizes and fills the table, may change the caption and give the
+// cells the engineer types a hint, shows the dialog and reads the cells back
+// after "Продолжить".
 
 #include <QString>
 
@@ -23,4 +24,9 @@ class TDlgKlbTabl : public TModalDialog, public Ui::TDlgKlbTabl {
     // write does nothing.
     QString Cell(int column, int row) const;
     void SetCell(int column, int row, const QString& text);
+    // What the cell takes ("давление, МПа"): shown in grey while the cell is
+    // empty, and in its editor until a text is typed; never a text of the
+    // cell. A column is at least as wide as the hints of its empty cells.
+    void SetCellHint(int column, int row, const QString& hint);
+    QString CellHint(int column, int row) const;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/calibration_series.h"
+#include "base/klbread.h"
 #include "base/recordnames.h"
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
@@ -65,6 +66,16 @@ std::string KlbDateStamp(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     return FormatDateStamp(local);
+}
+
+bool CalibrationPointsInMemory() {
+    if (OBJ* root = GetHeadObj())
+        for (OBJ* object = root->FirstChild(); object; object = object->NextSibling())
+            if (IsCalibrationSeries(object))
+                if (DATA* data = dynamic_cast<DATA*>(object);
+                    data && !CalibrationPointsOf(*data).empty())
+                    return true;
+    return false;
 }
 
 bool SaveCalibrationsToKlb(const std::filesystem::path& path) {
@@ -124,51 +135,104 @@ bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count) {
     return LoadCalibrationsFromKlb(path, count, KlbLoadRules{});
 }
 
+namespace {
+
+struct KlbParagraph {
+    std::string sensor;
+    CalibrationPoints points;  // in the order of the lines
+};
+
+// Every paragraph of every chapter, in file order; nothing when the file
+// cannot be read.
+std::optional<std::vector<KlbParagraph>> ReadKlbFile(const std::filesystem::path& path) {
+    std::vector<KlbParagraph> out;
+    const KlbReadStatus status = ReadKlbParagraphs(
+        path, [&](const std::string&, const std::string& paragraph, std::string_view body) {
+            out.push_back({paragraph, KlbBodyPoints(body)});
+        });
+    if (status != KlbReadStatus::Read) return std::nullopt;
+    return out;
+}
+
+// Makes the series of the paragraphs; each pressure table whose name gives a
+// key enters PressureTableList at count, which grows.
+void MakeKlbSeries(const std::vector<KlbParagraph>& paragraphs, size_t& count,
+                   const KlbLoadRules& rules) {
+    for (const KlbParagraph& p : paragraphs) {
+        const std::string name = p.sensor + std::string(kKolibrSuffix);
+        DATAFLOAT* series =
+            new_DATAFLOAT(name, rules.pressureTables ? kSeriesCapacity : 0, nullptr);
+        if (rules.pressureTables && p.sensor.find("Давление") != std::string::npos) {
+            if (const std::optional<float> key = PressureTableKey(p.sensor)) {
+                if (count < PressureTableList.size())
+                    PressureTableList[count] = {*key, name};
+                else
+                    PressureTableList.push_back({*key, name});
+                ++count;
+                if (p.sensor.find("ед") != std::string::npos) KlbRawTemperatureFlag = 1;
+            }
+        }
+        for (const CalibrationPoint& point : p.points) series->SetData(&point.Value, point.Code);
+        if (rules.sorted) series->Sorting(nullptr);
+    }
+}
+
+// Deletes the calibration series of exactly that name.
+void DeleteCalibrationSeriesNamed(const std::string& name) {
+    for (;;) {
+        OBJ* root = GetHeadObj();
+        OBJ* victim = nullptr;
+        for (OBJ* object = root ? root->FirstChild() : nullptr; object && !victim;
+             object = object->NextSibling())
+            if (IsCalibrationSeries(object) && object->NameStr() == name) victim = object;
+        if (!victim) return;
+        delete_OBJ(victim);
+    }
+}
+
+}  // namespace
+
 bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count,
                              const KlbLoadRules& rules) {
     DeleteCalibrationSeries();
     if (rules.pressureTables) KlbRawTemperatureFlag = 0;
     count = 0;
-
-    std::string bytes;
-    if (ReadWholeFile(path, bytes) != FileRead::Read) return false;
-    const StoreOwner<> klb = OwnStore("klb");
-    klb->WriteNSymbol(bytes.data(), bytes.size());
-
-    std::string chapter;
-    std::string paragraph;
-    while (klb->SearchChapter(nullptr, &chapter)) {
-        while (klb->SearchParagraph(nullptr, &paragraph)) {
-            const std::string name = paragraph + std::string(kKolibrSuffix);
-            DATAFLOAT* series =
-                new_DATAFLOAT(name, rules.pressureTables ? kSeriesCapacity : 0, nullptr);
-            if (rules.pressureTables && paragraph.find("Давление") != std::string::npos) {
-                if (const std::optional<float> key = PressureTableKey(paragraph)) {
-                    if (count < PressureTableList.size())
-                        PressureTableList[count] = {*key, name};
-                    else
-                        PressureTableList.push_back({*key, name});
-                    ++count;
-                    if (paragraph.find("ед") != std::string::npos) KlbRawTemperatureFlag = 1;
-                }
-            }
-            if (const char* text = klb->ReadParagraph()) {
-                std::string_view rest(text);
-                while (!rest.empty()) {
-                    const size_t end = rest.find('\n');
-                    const std::string line(rest.substr(0, end));
-                    rest =
-                        end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-                    float value = 0;
-                    float code = 0;
-                    if (std::sscanf(line.c_str(), "%f %f", &value, &code) != 2) continue;
-                    if (!std::isfinite(value) || !std::isfinite(code)) continue;
-                    series->SetData(&value, code);
-                }
-            }
-            if (rules.sorted) series->Sorting(nullptr);
-        }
-    }
+    const std::optional<std::vector<KlbParagraph>> paragraphs = ReadKlbFile(path);
+    if (!paragraphs) return false;
+    MakeKlbSeries(*paragraphs, count, rules);
     if (count > 0) SortPressureTables(count);
     return true;
+}
+
+std::optional<KlbMerge> MergeCalibrationsFromKlb(const std::filesystem::path& path,
+                                                 size_t pressureCount, const KlbLoadRules& rules) {
+    const std::optional<std::vector<KlbParagraph>> paragraphs = ReadKlbFile(path);
+    if (!paragraphs) return std::nullopt;
+    KlbMerge merge;
+    std::set<std::string> names;
+    for (const KlbParagraph& p : *paragraphs)
+        if (names.insert(p.sensor + std::string(kKolibrSuffix)).second)
+            merge.sensors.push_back(p.sensor);
+    for (const std::string& name : names) DeleteCalibrationSeriesNamed(name);
+
+    size_t count = 0;
+    if (rules.pressureTables) {
+        // The tables in force whose series stay keep their places.
+        const size_t before = std::min(pressureCount, PressureTableList.size());
+        for (size_t i = 0; i < before; ++i) {
+            const PressureTableEntry entry = PressureTableList[i];
+            if (names.count(entry.Name) || !FindNamed(entry.Name)) continue;
+            PressureTableList[count++] = entry;
+        }
+    }
+    MakeKlbSeries(*paragraphs, count, rules);
+    if (rules.pressureTables) {
+        KlbRawTemperatureFlag = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (PressureTableList[i].Name.find("ед") != std::string::npos)
+                KlbRawTemperatureFlag = 1;
+        if (count > 0) SortPressureTables(count);
+    }
+    merge.pressureTables = count;
+    return merge;
 }

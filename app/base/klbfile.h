@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The calibration file last chosen in the calibration file dialog; the save
 // and load flows of the live-test windows hand it to the routines below.
@@ -33,6 +35,9 @@ std::string KlbDateStamp(std::time_t when);
 // the file could not be read or written.
 bool SaveCalibrationsToKlb(const std::filesystem::path& path);
 bool SaveCalibrationsToKlb(const std::filesystem::path& path, const std::string& chapterName);
+// Whether any calibration series holds a point, so that a save has some to
+// write.
+bool CalibrationPointsInMemory();
 
 // Deletes every calibration series, then makes one new series per paragraph
 // of every chapter ("<paragraph>&KOLIBR", points from the lines that hold two
@@ -51,3 +56,21 @@ struct KlbLoadRules {
 };
 bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count,
                              const KlbLoadRules& rules);
+
+// What the load of a live-test window took from a file.
+struct KlbMerge {
+    size_t pressureTables = 0;         // PressureTableList entries now in force
+    std::vector<std::string> sensors;  // the file's paragraphs, in file order, each once
+};
+// The load of a live-test window. The file is read whole first: one that
+// cannot be read changes nothing (nothing is returned). Then the calibration
+// series of the names the file holds give way to the file's (one series per
+// paragraph of every chapter, by the rules as above); the others stay, so a
+// file of one sensor takes no other calibration from the window. With
+// rules.pressureTables, PressureTableList keeps those of its first
+// pressureCount entries whose series stay and takes the file's after them,
+// sorted by key, and KlbRawTemperatureFlag tells whether a table in force is
+// keyed by raw codes ("ед").
+std::optional<KlbMerge> MergeCalibrationsFromKlb(const std::filesystem::path& path,
+                                                 size_t pressureCount,
+                                                 const KlbLoadRules& rules = {});

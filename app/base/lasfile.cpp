@@ -20,7 +20,7 @@ std::string Trim(std::string_view s) {
 // "MNEM.UNIT  VALUE : DESCRIPTION": mnemonic, unit (up to the first blank
 // after the dot) and value.
 struct HeaderLine {
-    std::string mnemonic, unit, value;
+    std::string mnemonic, unit, value, description;
 };
 bool SplitHeader(const std::string& line, HeaderLine& h) {
     const size_t dot = line.find('.');
@@ -33,6 +33,7 @@ bool SplitHeader(const std::string& line, HeaderLine& h) {
     const size_t blank = rest.find(' ');
     h.unit = rest.substr(0, blank);
     h.value = blank == std::string::npos ? std::string() : Trim(rest.substr(blank));
+    h.description = colon < line.size() ? Trim(std::string_view(line).substr(colon + 1)) : "";
     return true;
 }
 
@@ -56,17 +57,28 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 }
 
 constexpr std::string_view kMiddleDot = "\u00B7";
+constexpr std::string_view kBrokenBar = "\u00A6";
 
 }  // namespace
 
 std::string LasMnemonic(std::string_view name) {
-    std::string out = ReplaceAll(name, ".", kMiddleDot);
+    std::string out = ReplaceAll(LasDescription(name), ".", kMiddleDot);
     std::replace(out.begin(), out.end(), ' ', '_');
     return out;
 }
 
+std::string LasDescription(std::string_view name) {
+    return ReplaceAll(name, ":", kBrokenBar);
+}
+
 std::string NameOfLasMnemonic(std::string_view mnemonic) {
-    return ReplaceAll(mnemonic, kMiddleDot, ".");
+    return ReplaceAll(ReplaceAll(mnemonic, kMiddleDot, "."), kBrokenBar, ":");
+}
+
+std::string LasCurveName(std::string_view mnemonic, std::string_view description) {
+    const std::string exact = ReplaceAll(description, kBrokenBar, ":");
+    if (!exact.empty() && LasMnemonic(exact) == mnemonic) return exact;
+    return NameOfLasMnemonic(mnemonic);
 }
 
 LasLog ParseLas(std::string_view bytes) {
@@ -115,7 +127,7 @@ LasLog ParseLas(std::string_view bytes) {
             case 'C':
                 // The live tests' curve lines are the bare name, without a dot.
                 if (SplitHeader(trimmed, h))
-                    log.curves.push_back(NameOfLasMnemonic(h.mnemonic));
+                    log.curves.push_back(LasCurveName(h.mnemonic, h.description));
                 else
                     log.curves.push_back(NameOfLasMnemonic(trimmed));
                 break;

@@ -22,10 +22,20 @@ struct LasLog {
 
 // A LAS mnemonic ends at its first '.', so a name's own dots ("P,ед.ацп")
 // are written as middle dots '·' (Windows-1251 0xB7), which every LAS reader
-// keeps inside the mnemonic, and read back as dots. Blanks, which would end
-// the mnemonic too, are written as '_' and read back as they are.
+// keeps inside the mnemonic, and read back as dots. A reader splits a header
+// line at its last colon, so a name's colons (":PP1") are written as broken
+// bars '¦' (0xA6), in the mnemonic and in the description alike, and read
+// back as colons. Blanks, which would end the mnemonic too, are written as
+// '_'; the description keeps them.
 std::string LasMnemonic(std::string_view name);
+std::string LasDescription(std::string_view name);
 std::string NameOfLasMnemonic(std::string_view mnemonic);
+
+// The name of a curve line's curve: its mnemonic (the text before the unit's
+// full stop) read back, or the description when that is the exact name the
+// mnemonic was made of (a name with blanks), as the program writes its
+// curve lines.
+std::string LasCurveName(std::string_view mnemonic, std::string_view description);
 
 // text: the file's bytes (Windows-1251). The data section "~A" is the last:
 // a section after it is an error.

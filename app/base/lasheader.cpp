@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/lasfile.h"
 #include "grafon/cp1251.h"
 
 namespace {
@@ -59,6 +60,7 @@ std::string LasCurveLine(std::string_view text, std::string_view description, si
     const size_t at = lead + grafon::Utf8Length(text);
     std::string line(text);
     line.append(at + 1 < kCurveColonColumn ? kCurveColonColumn - at : 1, ' ');
-    line.append(":   ").append(description).append("\r\n");
+    // A colon of the description would be taken for the line's delimiter.
+    line.append(":   ").append(LasDescription(description)).append("\r\n");
     return line;
 }

@@ -21,5 +21,6 @@ std::string FormatLasHeader(const std::string& unit, double start, double stop, 
 // (the unit may be empty), led by the blanks of its line; a blank and the
 // colon follow, the colons of the lines one under another. lead: the blanks
 // the line follows on its own line, 2 for the first curve line, which
-// follows the template's two.
+// follows the template's two. The description's colons are written as the
+// mnemonics' are (LasDescription).
 std::string LasCurveLine(std::string_view text, std::string_view description, size_t lead = 0);

@@ -1,5 +1,6 @@
 #include "base/numberdialog.h"
 
+#include <QLabel>
 #include <cmath>
 
 #include "base/inputnumber.h"
@@ -40,10 +41,18 @@ void ShowValueHint(TInputNumber& dialog, const char* hint) {
     dialog.NUMBER->setPlaceholderText(QString::fromUtf8(hint));
 }
 
-std::optional<float> AskValue(QWidget* parent, const std::string& caption, const char* hint) {
+void ShowDialogNote(TInputNumber& dialog, const std::string& note) {
+    auto* label = new QLabel(QString::fromStdString(note), &dialog);
+    label->setObjectName("NOTE");
+    dialog.verticalLayout->insertWidget(0, label);
+}
+
+std::optional<float> AskValue(QWidget* parent, const std::string& caption, const char* hint,
+                              const std::string& note) {
     TInputNumber dialog(parent);
     dialog.setWindowTitle(QString::fromStdString(caption));
     ShowValueHint(dialog, hint);
+    if (!note.empty()) ShowDialogNote(dialog, note);
     return NumberOf(dialog, parent);
 }
 

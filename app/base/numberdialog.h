@@ -27,11 +27,14 @@ inline constexpr const char* kValueHint = "введите значение";
 inline constexpr const char* kPressureHint = "введите значение в МПа";
 
 // The dialog with an empty edit that shows the hint; the number on
-// "Применить", as AskNumber.
+// "Применить", as AskNumber. A note, when given, stands above the edit.
 std::optional<float> AskValue(QWidget* parent, const std::string& caption,
-                              const char* hint = kValueHint);
+                              const char* hint = kValueHint, const std::string& note = {});
 // Puts the dialog's edit in that state.
 void ShowValueHint(TInputNumber& dialog, const char* hint = kValueHint);
+// Puts a line above the dialog's edit (the label "NOTE"): what the value is
+// asked for, where one caption serves several things.
+void ShowDialogNote(TInputNumber& dialog, const std::string& note);
 
 // The same dialog for a text: what the edit holds on "Применить".
 std::optional<std::string> AskText(QWidget* parent, const std::string& caption,

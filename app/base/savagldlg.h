@@ -78,5 +78,9 @@ class TSAVAGLDLG : public TModalDialog {
 inline constexpr const char* kNoAglCurveChecked =
     "Не отмечено ни одной кривой: отметьте кривые, которые нужно записать в AGL";
 
+// What a LAS export says to the same.
+inline constexpr const char* kNoLasCurveChecked =
+    "Не отмечено ни одной кривой: отметьте кривые, которые нужно записать в LAS";
+
 // The words of a line split at runs of blanks.
 std::vector<std::string> SplitAglLine(const std::string& line);

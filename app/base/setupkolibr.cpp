@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kKlbFolder = "Колибровки";
+constexpr const char* kKlbFolderShown = "Калибровки";
 
 bool HasKlbExtension(const std::string& text) {
     return text.find(".klb") != std::string::npos || text.find(".KLB") != std::string::npos;
@@ -73,7 +74,10 @@ void FillKlbTree(const fs::path& folder, QTreeWidget* tree, QTreeWidgetItem* par
                 node = new QTreeWidgetItem(parent, QStringList{text});
                 node->setData(0, kKlbTagRole, parent->data(0, kKlbTagRole).toInt() + 1);
             } else {
-                node = new QTreeWidgetItem(tree, QStringList{text});
+                // The calibration base keeps its folder's old spelling on
+                // disk; the user reads the word as it is spelt.
+                node = new QTreeWidgetItem(
+                    tree, QStringList{name == kKlbFolder ? QString(kKlbFolderShown) : text});
                 node->setData(0, kKlbTagRole, 1);
             }
             FillKlbTree(e.path(), tree, node);

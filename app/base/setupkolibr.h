@@ -29,7 +29,7 @@ inline constexpr int kKlbTagRole = Qt::UserRole;
 
 // Adds the folders and ".klb" files of folder beneath parent (or at the top
 // level, where the first folder becomes the root of all that follows;
-// "Колибровки" is taken first), recursively. "База" and "Database" are left
+// "Колибровки" is taken first, and shown as "Калибровки"), recursively. "База" and "Database" are left
 // out. A folder that cannot be listed adds nothing.
 void FillKlbTree(const std::filesystem::path& folder, QTreeWidget* tree, QTreeWidgetItem* parent);
 

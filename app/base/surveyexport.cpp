@@ -212,14 +212,16 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         return x;
     }
     // Indices are float minutes or metres: a sample on a whole second or
-    // centimetre may read a hair off it. Such a begin is taken for the whole
-    // second, so that the rows stand on the samples; an end a hair below it
-    // keeps its sample.
-    constexpr double kIndexSpare = 1e-3;
+    // centimetre may read a hair off it, a float step of its index at most
+    // (milliseconds, hours into a survey). Such a begin is taken for the
+    // whole second, so that the rows stand on the samples and carry their
+    // clock time; an end a hair below it keeps its sample.
+    const float widest = float(std::max(std::fabs(begin), std::fabs(end)));
+    const double spare = std::max(1e-3, f * double(std::nextafter(widest, HUGE_VALF) - widest));
     x.begin = begin * f;
-    if (std::fabs(x.begin - std::round(x.begin)) < kIndexSpare) x.begin = std::round(x.begin);
+    if (std::fabs(x.begin - std::round(x.begin)) < spare) x.begin = std::round(x.begin);
     const long long B = static_cast<long long>(std::trunc(x.begin));
-    const double last = end * f + kIndexSpare;
+    const double last = end * f + spare;
     const long long E = static_cast<long long>(std::trunc(last));
     x.end = double(B + (E - B) / step * step);
 
@@ -230,7 +232,9 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         const long long t = static_cast<long long>(std::trunc(s));
         return double(FloorDiv(t, step) * step) <= x.end && s <= last;
     };
-    size_t rows = 0;
+    // A begin off the whole second (or centimetre) lies above the grid's end
+    // when the samples span less than a step: its own row is still written.
+    size_t rows = 2;
     if (x.end >= x.begin) rows = size_t((x.end - x.begin) / double(step)) + 2;
     while (rows > 0 && !written(x.begin + double(rows - 1) * double(step))) --rows;
     if (rows == 0) {

@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
+#include <iterator>
 
 #include "base/edittextfile.h"
 #include "base/printjob.h"
@@ -31,6 +32,19 @@ std::filesystem::path P(const QString& s) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// A file's size as a Russian file list shows it: whole bytes below a
+// kilobyte, else two decimals of the largest unit of 1024 that leaves at
+// least 1 ("1,21 КБ"). Qt's own units are the IEC ones ("KiB") or spell the
+// kilobyte "кБ" and the bytes "байты".
+QString FileSizeText(qint64 bytes) {
+    static const char* const kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    if (bytes < 1024) return QLocale().toString(bytes) + QString::fromUtf8(" байт");
+    double size = double(bytes);
+    size_t unit = 0;
+    for (size /= 1024; size >= 1024 && unit + 1 < std::size(kUnits); ++unit) size /= 1024;
+    return QLocale().toString(size, 'f', 2) + ' ' + QString::fromUtf8(kUnits[unit]);
+}
+
 // The file list of Qt's own file dialog formats sizes and dates in the
 // system's locale (English month names under "C"); this shows them in the
 // program's, as the rest of the dialog reads.
@@ -44,7 +58,7 @@ class FileListInProgramLocale : public QIdentityProxyModel {
             if (index.column() == 3)
                 return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
             if (index.column() == 1 && !files->isDir(source))
-                return QLocale().formattedDataSize(files->size(source));
+                return FileSizeText(files->size(source));
         }
         return QIdentityProxyModel::data(index, role);
     }

@@ -78,49 +78,31 @@ int MsUntil(Clock::time_point end) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
 }
 
-// ReadOneByte, telling onSlice the milliseconds left before each slice.
-std::optional<uint8_t> ReadOneByteTelling(int timeoutMs, ProgressChannel* progress,
-                                          const std::function<void(int leftMs)>& onSlice) {
-    auto lock = LockPort();
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const auto now = Clock::now();
-        const int left =
-            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-        if (progress) {
-            if (progress->BreakRequested()) return std::nullopt;
-            if (timeoutMs > 0)
-                progress->SetPosition(
-                    int(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count() *
-                        100 / timeoutMs));
-            if (onSlice) onSlice(std::max(left, 0));
-        }
-        uint8_t b = 0;
-        const int slice = progress ? std::clamp(left, 0, kReadSliceMs) : std::max(left, 0);
-        if (ComRead(&b, 1, slice) == 1) return b;
-        if (left <= slice) return std::nullopt;
-    }
-}
+// How a wait for a byte ends when the line can bring nothing more: a read
+// that comes back before its time with nothing found a hung-up port, or a far
+// end that tells it is silent.
+enum class WhenSilent { Ends, WaitsOut };
 
-// What came back within a clear's echo wait.
-enum class EchoReply { Echo, Erased, Nothing };
-
-// Reads until the echo or the end of the echo wait. A 0 is the final answer
-// of an instrument that erased on the first byte unless the echo follows it
-// (a 0 from the line before the echo); any other byte is a stray.
-EchoReply ListenForEcho(uint8_t command, int echoMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(echoMs);
-    bool erased = false;
+// One byte before end, read in slices when a break can be asked, so that it
+// ends the wait soon. Nothing when none came by then, when a break was asked,
+// or (silent Ends) when the line can bring nothing more. onSlice is told the
+// milliseconds left before each slice.
+std::optional<uint8_t> ReadByteBefore(Clock::time_point end, ProgressChannel* progress,
+                                      WhenSilent silent = WhenSilent::Ends,
+                                      const std::function<void(int leftMs)>& onSlice = nullptr) {
     for (;;) {
+        if (progress && progress->BreakRequested()) return std::nullopt;
         const int left = MsUntil(end);
-        if (left <= 0) break;
-        const std::optional<uint8_t> b = ReadOneByte(left);
-        if (!b) break;
-        if (*b == command) return EchoReply::Echo;
-        if (*b == kErased) erased = true;
+        if (left <= 0) return std::nullopt;
+        if (onSlice) onSlice(left);
+        const int slice = progress ? std::min(left, kReadSliceMs) : left;
+        const auto sliceStart = Clock::now();
+        uint8_t b = 0;
+        if (ComRead(&b, 1, slice) == 1) return b;
+        if (silent == WhenSilent::Ends &&
+            Clock::now() < sliceStart + std::chrono::milliseconds(slice))
+            return std::nullopt;
     }
-    return erased ? EchoReply::Erased : EchoReply::Nothing;
 }
 
 // Shown under the progress text while the end of an erase is waited for:
@@ -135,18 +117,25 @@ std::string EraseWaitNote(int leftSeconds) {
            "\n«Прервать» ничего не теряет: прервётся только ожидание, не очистка";
 }
 
-// The final answer of a clear within finalMs, nothing when none came or the
-// wait was broken off.
-std::optional<uint8_t> WaitForClearEnd(int finalMs, ProgressChannel* progress) {
+// A byte of a clear that may be its final answer, before end: nothing when
+// none came, or the wait was broken off. An erase can take minutes, so the
+// wait runs its whole time unless broken off, and the progress window tells
+// how long it may still last.
+std::optional<uint8_t> WaitForClearEnd(Clock::time_point end, ProgressChannel* progress) {
+    if (!progress) return ReadByteBefore(end, nullptr, WhenSilent::WaitsOut);
+    const auto start = Clock::now();
+    const auto whole = std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count());
     int shown = -1;
     const auto tell = [&](int leftMs) {
+        progress->SetPosition(int((whole - leftMs) * 100 / whole));
         const int seconds = (leftMs + 999) / 1000;
         if (seconds == shown) return;
         shown = seconds;
         progress->SetNote(EraseWaitNote(seconds));
     };
-    const std::optional<uint8_t> b = ReadOneByteTelling(finalMs, progress, tell);
-    if (progress) progress->SetNote({});
+    const std::optional<uint8_t> b = ReadByteBefore(end, progress, WhenSilent::WaitsOut, tell);
+    progress->SetNote({});
     return b;
 }
 
@@ -157,7 +146,25 @@ ClearOutcome FinalOutcome(uint8_t answer) {
 }  // namespace
 
 std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress) {
-    return ReadOneByteTelling(timeoutMs, progress, nullptr);
+    auto lock = LockPort();
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto now = Clock::now();
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+        if (progress) {
+            if (progress->BreakRequested()) return std::nullopt;
+            if (timeoutMs > 0)
+                progress->SetPosition(
+                    int(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count() *
+                        100 / timeoutMs));
+        }
+        uint8_t b = 0;
+        const int slice = progress ? std::clamp(left, 0, kReadSliceMs) : std::max(left, 0);
+        if (ComRead(&b, 1, slice) == 1) return b;
+        if (left <= slice) return std::nullopt;
+    }
 }
 
 ClearTiming SimpleClearTiming() {
@@ -171,30 +178,73 @@ ClearTiming DefectoscopeClearTiming(int finalMs) {
 ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress) {
     auto lock = LockPort();
+    const auto broken = [&] { return progress && progress->BreakRequested(); };
+    const auto after = [](int ms) { return Clock::now() + std::chrono::milliseconds(ms); };
     // An answer still on its way from an earlier exchange is not this one's.
     ComPurge();
     WriteByte(command, timing.writeMs);
-    const EchoReply first = ListenForEcho(command, timing.echoMs);
-    if (first == EchoReply::Erased) return ClearOutcome::Cleared;
-    if (first == EchoReply::Nothing) {
-        // The wait can last minutes on a line where nothing answers: the
-        // user sees why it goes on, and may break it off.
+    // The echo, or whatever comes in its place within the echo wait: a byte
+    // before the echo is the line's.
+    auto echoEnd = after(timing.echoMs);
+    bool echoed = false, other = false;
+    while (const std::optional<uint8_t> b = ReadByteBefore(echoEnd, progress)) {
+        echoed = *b == command;
+        if (echoed) break;
+        other = true;
+    }
+    if (broken()) return ClearOutcome::Broken;
+    if (!echoed && !other) {
+        // Nothing: the instrument may be erasing already (it was waiting for
+        // the second half), so the command is not sent again before it says
+        // something. The wait can last minutes on a line where nothing
+        // answers: the user sees why it goes on, and may break it off.
         const std::string text = progress ? progress->Text() : std::string();
         if (progress) progress->SetText(kNoEchoWaiting);
-        const std::optional<uint8_t> answer = WaitForClearEnd(timing.finalMs, progress);
-        if (!answer)
-            return progress && progress->BreakRequested() ? ClearOutcome::Broken
-                                                          : ClearOutcome::Unanswered;
-        if (*answer != command) return FinalOutcome(*answer);
-        // The echo came late: the instrument waits for the second byte.
+        const std::optional<uint8_t> b = WaitForClearEnd(after(timing.finalMs), progress);
+        if (!b) return broken() ? ClearOutcome::Broken : ClearOutcome::Unanswered;
         if (progress) progress->SetText(text);
+        echoed = *b == command;  // the echo, late
     }
+    if (!echoed) {
+        // A byte in the echo's place and no echo. One byte cannot tell the
+        // final answer of an instrument that was waiting for the second half
+        // (it erased, or failed to, and is idle now) from a spoilt or stray
+        // one while it waits for the second byte; the command once more does:
+        // the idle one echoes it and goes on as in any clear, the waiting one
+        // takes it as the second half and answers when its erase is over.
+        ComPurge();
+        WriteByte(command, timing.writeMs);
+        echoEnd = after(timing.echoMs);
+        const std::optional<uint8_t> b = WaitForClearEnd(after(timing.finalMs), progress);
+        if (!b) return broken() ? ClearOutcome::Broken : ClearOutcome::Unanswered;
+        if (*b != command) {
+            // Unless the echo follows within the echo wait: then the byte
+            // ended an erase that was still going when the command went
+            // again, and the instrument, idle by then, echoed the command.
+            bool echoFollows = false;
+            while (const std::optional<uint8_t> e = ReadByteBefore(echoEnd, progress))
+                if ((echoFollows = *e == command)) break;
+            if (broken()) return ClearOutcome::Broken;
+            if (!echoFollows) return FinalOutcome(*b);
+        }
+    }
+    // What follows the echo within its wait is the line's, or the answer of
+    // an instrument that erased on the first byte behind a line that echoed
+    // it: dropped with the rest, so that the final answer is only what comes
+    // after the second byte.
+    while (ReadByteBefore(echoEnd, progress)) {
+    }
+    if (broken()) return ClearOutcome::Broken;
+    ComPurge();
     WriteByte(command, timing.writeMs);
-    const std::optional<uint8_t> result = WaitForClearEnd(timing.finalMs, progress);
-    if (!result)
-        return progress && progress->BreakRequested() ? ClearOutcome::Broken
-                                                      : ClearOutcome::NoFinal;
-    return FinalOutcome(*result);
+    // The command coming back now is an echo of the second byte (the line's),
+    // not an answer.
+    const auto finalEnd = after(timing.finalMs);
+    for (;;) {
+        const std::optional<uint8_t> b = WaitForClearEnd(finalEnd, progress);
+        if (!b) return broken() ? ClearOutcome::Broken : ClearOutcome::NoFinal;
+        if (*b != command) return FinalOutcome(*b);
+    }
 }
 
 std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {

@@ -30,35 +30,42 @@ DeviceActionTimeouts& ActionTimeouts();
 std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress = nullptr);
 
 enum class ClearOutcome {
-    Cleared,  // the final byte was 0
-    Failed,   // another final byte
-    // Echoed and asked again, then no final byte within the wait: the erase
-    // was started and may have ended or not.
+    // The final answer was 0: it came after the second byte, or after the
+    // command sent once more to an instrument that then took it for the
+    // second half.
+    Cleared,
+    Failed,  // the final answer (as above) was another byte
+    // Echoed and asked again, then no final answer within the wait: the
+    // erase was started and may have ended or not.
     NoFinal,
-    // No echo and no final byte: the instrument may have erased, be erasing
-    // still, or not have heard; what its memory holds is not known.
+    // No echo and no final answer: the instrument may have erased, be
+    // erasing still, or not have heard; what its memory holds is not known.
     Unanswered,
-    // The wait for the final byte was broken off: not known either.
+    // A wait was broken off: not known either.
     Broken,
 };
 
-// The two-step memory clear: command, echo, command again, final byte. What
-// is left on the line is purged first. Each byte is taken for what it can
-// only be:
-// - the command byte is the echo, even after the echo wait, as long as the
-//   second byte has not gone out: the instrument waits for that byte, which
-//   completes the clear asked for and starts no other;
-// - a 0 within the echo wait that no echo follows is the final answer of an
-//   instrument that was already waiting for the second half of a clear (a
-//   stray command byte before) and took the first byte for it: it erased,
-//   and nothing more is sent, which would only start another clear; a 0
-//   that the echo follows was the line's;
-// - any other byte before the echo wait ends is a stray, passed over; later
-//   it is the final answer of a failed erase.
-// Without an echo the command is not sent again, since the instrument may be
-// erasing already; its final answer is listened for as long as after the
-// second byte. The final wait is read in slices, so that progress breaks it
-// off, and tells the user how long it may still last.
+// The two-step memory clear: command, echo, command again, final answer.
+// What is left on the line is purged first. An outcome is told only from
+// bytes no other outcome could have made:
+// - the final answer is only what comes after the second byte went out: what
+//   came before it (the echo wait is listened out) is purged before it is
+//   written, and the command coming back after it is an echo, passed over;
+// - the command byte is the echo, within the echo wait or after it, as long
+//   as the second byte has not gone out: the instrument waits for that byte;
+// - any other byte in the echo's place, with no echo behind it within the
+//   echo wait, may be the final answer of an instrument that was already
+//   waiting for the second half of a clear (a stray command byte before), or
+//   a spoilt echo or a stray while the instrument waits for the second byte.
+//   The command is sent once more and what comes tells: the echo (the
+//   instrument was idle, and the clear goes on), or the final answer of the
+//   instrument that took it as the second half, unless the echo follows
+//   within the echo wait (then that byte ended an erase still going when
+//   the command went again).
+// Without any answer the command is not sent again, since the instrument may
+// be erasing already; whatever it says is listened for as long as a final
+// answer after the second byte. Every wait can be broken off through
+// progress; the final waits tell the user how long they may still last.
 struct ClearTiming {
     int writeMs;
     int echoMs;

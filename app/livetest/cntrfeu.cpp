@@ -151,6 +151,7 @@ void TCNTRFEU::STSTPFEUClick() {
     STSTPFEU->setText(kStop);
     SetWritesEnabled(false);
     plot_->StartSweep(float(params->u1), float(params->u2));
+    swept_ = true;
     FormPaint();
     TIMEPRT->start();
 }
@@ -201,6 +202,12 @@ void TCNTRFEU::SAVEUCOMPClick() {
 
 void TCNTRFEU::SAVEFEUClick() {
     if (!plot_) return;
+    // Before a sweep the plot holds only the point (0, 0) it starts with: no
+    // reading at all.
+    if (!swept_ || plot_->Points().empty()) {
+        ShowWarning(this, kNothingToSave);
+        return;
+    }
     const std::filesystem::path folder = DataFolder / "База";
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -3,7 +3,8 @@
 // over a range, averages the gamma count at each step and plots and lists
 // the count against the voltage; reads and writes the working voltage and
 // the comparator threshold, opens the DAC coefficient dialog ("Кцап") and
-// saves the characteristic as LAS.
+// saves the characteristic as LAS (once a sweep has taken one: before, it
+// says there is nothing to save).
 //
 // The sweep runs on the window's own thread (feusweep.h); what it tells is
 // taken by a timer of this thread. While a sweep runs, the controls that
@@ -33,6 +34,9 @@ class TCNTRFEU : public QDialog, public Ui::TCNTRFEU {
 
     static constexpr float kStartCoefficient = 0.48828125f;
     static constexpr int kSweepPaintMs = 1000;
+    // "Сохранить" with no characteristic taken.
+    static constexpr const char* kNothingToSave =
+        "Характеристика не снята: сохранять нечего. Снимите её кнопкой \"Старт\"";
     // How long "Ошибка в параметрах" stays; settable in tests.
     static inline int ParamErrorMs = 3000;
 
@@ -77,6 +81,7 @@ class TCNTRFEU : public QDialog, public Ui::TCNTRFEU {
     std::unique_ptr<FeuSweeper> sweeper_;
     float dacCoefficient_ = kStartCoefficient;
     bool sweeping_ = false;
+    bool swept_ = false;    // a sweep has started: the plot holds its points
     bool closing_ = false;  // closed mid-sweep: close when it has ended
     int closeResult_ = 0;
     bool tornDown_ = false;

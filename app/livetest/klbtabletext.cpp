@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/calibration_series.h"
@@ -11,8 +14,6 @@
 #include "grafon/obj.h"
 
 namespace {
-
-constexpr size_t kCellWidth = 19;  // characters before the cell's '|'
 
 std::vector<DATA*> CalibrationSeriesOldestFirst() {
     std::vector<DATA*> out;
@@ -31,6 +32,17 @@ std::string SensorOf(const DATA& series) {
     return name.substr(0, name.find('&'));
 }
 
+// The heads over a column's two numbers.
+constexpr const char* kValueHead = "величина";
+constexpr const char* kCodeHead = "код";
+constexpr size_t kNumberGap = 2;  // blanks between a value and its code
+
+// text with blanks before it up to width characters.
+std::string RightAligned(const std::string& text, size_t width) {
+    const size_t length = grafon::Utf8Length(text);
+    return length < width ? std::string(width - length, ' ') + text : text;
+}
+
 }  // namespace
 
 std::vector<std::string> CalibrationSensors() {
@@ -46,31 +58,45 @@ std::string FormatKlbTable() {
     unsigned long rows = 0;
     std::vector<std::string> heads;
     for (DATA* s : series) {
-        heads.push_back(SensorOf(*s));
+        heads.push_back(CalibrationSensorTitle(SensorOf(*s)));
         rows = std::max(rows, s->NumbElements());
         s->Sorting(nullptr);
     }
     // Element 0 of a series is its null element: rows are 1 .. count - 1.
-    std::vector<std::vector<std::string>> cells(series.size());
-    // A column is as wide as its widest cell, at least 19 characters, and a
-    // head keeps a blank before the '|' so that two heads never run together.
-    std::vector<size_t> widths(series.size(), kCellWidth);
+    // Each point is its value and its code, each as wide as the widest of
+    // its column, so that the numbers stand right-aligned under their heads.
+    struct Column {
+        std::vector<std::optional<std::pair<std::string, std::string>>> points;
+        size_t valueWidth = grafon::Utf8Length(kValueHead);
+        size_t codeWidth = grafon::Utf8Length(kCodeHead);
+        size_t width = 0;
+    };
+    std::vector<Column> columns(series.size());
     for (size_t c = 0; c < series.size(); ++c) {
-        widths[c] = std::max(widths[c], grafon::Utf8Length(heads[c]) + 1);
+        Column& column = columns[c];
         DATA* s = series[c];
         for (unsigned long r = 1; r < rows; ++r) {
             const void* cell = r < s->NumbElements() ? s->GetData(r, 1) : nullptr;
             if (!cell) {
-                cells[c].emplace_back();
+                column.points.emplace_back();
                 continue;
             }
-            char buffer[128];
-            std::snprintf(buffer, sizeof buffer, "%09.2f %09.0f",
-                          double(DATAFLOAT::ReadValue(cell)), double(s->GetIndex(r, 1)));
-            cells[c].emplace_back(buffer);
-            widths[c] = std::max(widths[c], cells[c].back().size());
+            char value[64], code[64];
+            std::snprintf(value, sizeof value, "%.3f", double(DATAFLOAT::ReadValue(cell)));
+            std::snprintf(code, sizeof code, "%.0f", double(s->GetIndex(r, 1)));
+            column.valueWidth = std::max(column.valueWidth, std::strlen(value));
+            column.codeWidth = std::max(column.codeWidth, std::strlen(code));
+            column.points.emplace_back(std::pair<std::string, std::string>(value, code));
         }
+        // A head keeps a blank before the '|', so that two heads never run
+        // together.
+        column.width = std::max(grafon::Utf8Length(heads[c]) + 1,
+                                column.valueWidth + kNumberGap + column.codeWidth);
     }
+    const auto pair = [](const Column& column, const std::string& value, const std::string& code) {
+        return RightAligned(value, column.valueWidth) + std::string(kNumberGap, ' ') +
+               RightAligned(code, column.codeWidth);
+    };
     // Padded in characters, as the single-byte text was.
     const auto put = [](std::string& text, const std::string& cell, size_t width) {
         text += cell;
@@ -79,10 +105,18 @@ std::string FormatKlbTable() {
         text += '|';
     };
     std::string text;
-    for (size_t c = 0; c < series.size(); ++c) put(text, heads[c], widths[c]);
+    for (size_t c = 0; c < series.size(); ++c) put(text, heads[c], columns[c].width);
+    text += "\r\n";
+    if (series.empty()) return text;
+    for (size_t c = 0; c < series.size(); ++c)
+        put(text, pair(columns[c], kValueHead, kCodeHead), columns[c].width);
     text += "\r\n";
     for (unsigned long r = 1; r < rows; ++r) {
-        for (size_t c = 0; c < series.size(); ++c) put(text, cells[c][r - 1], widths[c]);
+        for (size_t c = 0; c < series.size(); ++c) {
+            const auto& point = columns[c].points[r - 1];
+            put(text, point ? pair(columns[c], point->first, point->second) : std::string(),
+                columns[c].width);
+        }
         text += "\r\n";
     }
     return text;

@@ -1,9 +1,10 @@
 #pragma once
 // The text table of every calibration series in memory, as the live-test
-// windows show it: a column per series (oldest first) headed by the sensor's
-// name, a row per point of value and code, lines ending CR LF. Columns are 19
-// characters wide, wider where a head (with a blank after it) or a point
-// needs more.
+// windows show it: a column per series (oldest first) headed by the sensor
+// in the engineer's words (CalibrationSensorTitle), a second head line
+// "величина" and "код" over the numbers, then a row per point of its value
+// (three decimals) and its code, each right-aligned; lines end CR LF. A
+// column is as wide as its head with a blank after it, or its numbers.
 
 #include <QFont>
 #include <string>
@@ -14,7 +15,8 @@
 std::string FormatKlbTable();
 
 // The sensors of the calibration series in memory, oldest first, each once:
-// the series' names up to their first '&'. The user-interface thread only.
+// the series' names up to their first '&' (as stored; shown through
+// CalibrationSensorTitle). The user-interface thread only.
 std::vector<std::string> CalibrationSensors();
 
 // The font of the memos that show such a table (and the counting

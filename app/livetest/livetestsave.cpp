@@ -10,6 +10,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/calibration_series.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
@@ -37,13 +38,15 @@ constexpr size_t kPieceBytes = 1 << 16;
 
 // The value of a column at x as the library's series gives it: the last
 // point at or before x, interpolated towards the next one; nothing before
-// the first point. next is where the previous (smaller) x was found.
+// the first point or after the last, where no reading was taken. next is
+// where the previous (smaller) x was found.
 std::optional<float> ValueAt(const LiveLasColumn& c, float x, size_t& next) {
     const LiveLasPoint* p = c.points.get();
     while (next < c.count && p[next].minutes <= x) ++next;
     if (next == 0) return std::nullopt;
     const auto [xa, va] = p[next - 1];
-    if (next == c.count || x == xa) return va;
+    if (x == xa) return va;
+    if (next == c.count) return std::nullopt;
     const auto [xb, vb] = p[next];
     if (xb == xa) return va;
     return float(va + (double(x) - xa) * (double(vb) - va) / (double(xb) - xa));
@@ -62,6 +65,12 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
         byFrame = dialog.ClosedByFrame();
     }
     if (result == kModalOk) {
+        // A file of no point would hold nothing but its chapter's head; an
+        // old file of the name chosen would go to its backup for it.
+        if (!CalibrationPointsInMemory()) {
+            ShowWarning(parent, kNothingToSaveText);
+            return LiveSaveAction::Nothing;
+        }
         bool chosen = false;
         {
             TSETUPKOLIBR files(KlbFileUse::Save, parent);
@@ -73,8 +82,10 @@ LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks) {
         if (!chosen) return LiveSaveAction::Nothing;
         if (!SaveCalibrationsToKlb(KlbFilePath))
             ShowError(parent, "Не удалось записать файл калибровок " + KlbFilePath.string());
-        else if (auto* window = dynamic_cast<LiveTestWindow*>(parent))
+        else if (auto* window = dynamic_cast<LiveTestWindow*>(parent)) {
+            window->CalibrationsSaved();
             window->ShowOutcome("Калибровки записаны в файл " + KlbSavePath(KlbFilePath).string());
+        }
         return LiveSaveAction::SavedKlb;
     }
     // Escape leaves the dialog without an answer.
@@ -106,14 +117,11 @@ std::optional<fs::path> ChooseKlbToLoad(QWidget* parent) {
     return KlbFilePath;
 }
 
-void ShowTableWrite(LiveTestWindow& window, const DeviceTableOutcome& out) {
-    window.ShowOutcome(out.status);
-}
-
 bool ShowTableErase(LiveTestWindow& window, const DeviceTableOutcome& out,
                     std::initializer_list<QLabel*> calibrated) {
     window.ShowOutcome(out.status);
     if (!out.verified) return false;
+    window.CalibrationsErased();
     for (QLabel* field : calibrated) field->clear();
     return true;
 }
@@ -126,24 +134,27 @@ LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> 
                                      }});
 }
 
-std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules) {
+std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules,
+                                         size_t pressureTables) {
     const std::optional<fs::path> file = ChooseKlbToLoad(window);
     if (!file) return std::nullopt;
-    size_t count = 0;
-    if (!LoadCalibrationsFromKlb(*file, count, rules)) {
+    const std::optional<KlbMerge> loaded = MergeCalibrationsFromKlb(*file, pressureTables, rules);
+    if (!loaded) {
         ShowWarning(window, "Не удалось прочитать файл калибровок " + file->string());
-        return count;
+        return std::nullopt;
     }
+    if (auto* live = dynamic_cast<LiveTestWindow*>(window))
+        live->CalibrationsReplaced(loaded->sensors);
     std::string sensors;
-    for (const std::string& sensor : CalibrationSensors())
-        sensors += (sensors.empty() ? "" : ", ") + sensor;
+    for (const std::string& sensor : loaded->sensors)
+        sensors += (sensors.empty() ? "" : ", ") + CalibrationSensorTitle(sensor);
     if (sensors.empty())
         ShowWarning(window, "В файле калибровок " + file->string() + " нет ни одной калибровки");
     else
         Io().message(window, "Сообщение",
                      "Загружены калибровки из файла " + file->string() + ": " + sensors,
                      MessageKind::Information);
-    return count;
+    return loaded->pressureTables;
 }
 
 bool AskPressureSteps(QWidget* parent, PressureSteps& steps) {
@@ -332,5 +343,8 @@ bool RecordLiveTestLas(QWidget* parent, const LivePlot& plot, const LiveLasLayou
         });
     });
     if (!written && !stopped) ShowError(parent, "Не удалось записать файл " + file.string());
+    if (written)
+        if (auto* window = dynamic_cast<LiveTestWindow*>(parent))
+            window->ShowOutcome("Данные записаны в файл " + file.string());
     return written;
 }

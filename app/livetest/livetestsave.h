@@ -8,7 +8,8 @@
 //
 // The LAS file has one row per second of tick time: row k (1 … n, n the
 // largest TIME index × 60, rounded) holds k and each series' value at k/60
-// (interpolated between its points, -9999.99 where it has none), so a live
+// (interpolated between its points, -9999.99 before its first point and
+// after its last, where no reading was taken), so a live
 // test of n ticks gives exactly n rows and STOP n.00. Its curves are "TIME"
 // described as "Время" and one per series, named and described by the
 // series' name; CR LF ends every line, the last row's too.
@@ -42,24 +43,25 @@ struct LiveSaveHooks {
 inline constexpr const char* kEraseTableQuestion =
     "Калибровка будет удалена из прибора и из окна. Продолжить ?";
 
+inline constexpr const char* kNothingToSaveText =
+    "Калибровки не записаны: в окне нет ни одной точки калибровки";
+
 // The save button: the choice dialog, then what was chosen. Escape, and
-// "Закрыть" in the calibration file dialog, do nothing; a ".klb" file that
-// cannot be written is reported, one written is named in the status bar of
-// the live-test window parent. The erase is asked about first (Yes/No,
-// kEraseTableQuestion); "Нет" leaves the instrument and the window as they
-// were.
+// "Закрыть" in the calibration file dialog, do nothing; with no calibration
+// point in the window no file is chosen or written (kNothingToSaveText); a
+// ".klb" file that cannot be written is reported, one written is named in
+// the status bar of the live-test window parent. The erase is asked about
+// first (Yes/No, kEraseTableQuestion); "Нет" leaves the instrument and the
+// window as they were.
 LiveSaveAction RunLiveTestSave(QWidget* parent, const LiveSaveHooks& hooks);
 
 // The load button's file: the calibration file dialog for an open; nothing
 // when it was closed without a choice.
 std::optional<std::filesystem::path> ChooseKlbToLoad(QWidget* parent);
 
-// The table buttons of the live-test windows, written once for all.
+// The table buttons of the live-test windows, written once for all (a
+// write's outcome: LiveTestWindow::ShowTableWrite).
 //
-// After a write: the outcome in the window's status bar until the user acts
-// again (LiveTestWindow::ShowOutcome); a table refused before it was sent
-// shows why there.
-void ShowTableWrite(LiveTestWindow& window, const DeviceTableOutcome& out);
 // After an erase: the outcome as above; a verified erase empties the
 // calibrated fields. True when the erase was verified (the window then
 // forgets its pressure tables).
@@ -70,11 +72,15 @@ bool ShowTableErase(LiveTestWindow& window, const DeviceTableOutcome& out,
 LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> writeTable,
                                   std::function<void()> eraseTable);
 // The load button of every live-test window: the chosen ".klb" file's series
-// replace the calibration series, read by the window's rules. The sensors
-// loaded are named with the file under "Сообщение"; a file that cannot be
-// read, or holds no calibration, is reported. The pressure tables the
-// conversions may take now; nothing when no file was chosen.
-std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules = {});
+// replace the calibration series of their sensors, read by the window's
+// rules (MergeCalibrationsFromKlb; the window's first pressureTables entries
+// of PressureTableList are those in force). The sensors loaded are named
+// with the file under "Сообщение"; a file that cannot be read (the window
+// left as it was), or holds no calibration, is reported. The pressure
+// tables the conversions may take now; nothing when no file was chosen or
+// read.
+std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules = {},
+                                         size_t pressureTables = 0);
 
 // The start pressure and step of the pressure rows, as the user typed them
 // into "Колибровка давления".
@@ -135,6 +141,7 @@ bool WriteLiveTestLas(const std::filesystem::path& path, const LiveLasLayout& la
 
 // The LAS recording of a window: the save dialog with the proposed name
 // "<model>№<number>(<date stamp>)", ".las" added when the name lacks it, the
-// file written under the progress window. False when nothing was written
-// (cancelled, stopped or failed; a failure is reported).
+// file written under the progress window and named in the status bar of the
+// live-test window parent. False when nothing was written (cancelled,
+// stopped or failed; a failure is reported).
 bool RecordLiveTestLas(QWidget* parent, const LivePlot& plot, const LiveLasLayout& layout);

@@ -1,7 +1,9 @@
 #include "livetest/livetestwindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <iterator>
 
 #include "base/calibration_series.h"
 #include "base/devicetable.h"
@@ -70,13 +72,60 @@ void LiveTestWindow::showEvent(QShowEvent* event) {
 }
 
 void LiveTestWindow::closeEvent(QCloseEvent* event) {
+    if (!AgreeToClose()) {
+        event->ignore();
+        return;
+    }
     FormDeactivate();
     QDialog::closeEvent(event);
 }
 
+// Esc and "Запуск прибора" end it without a close event.
 void LiveTestWindow::done(int result) {
+    if (!AgreeToClose()) return;
     FormDeactivate();
     QDialog::done(result);
+}
+
+size_t LiveTestWindow::UnsavedPoints() const {
+    size_t n = 0;
+    for (const auto& [name, points] : unsaved_) n += points;
+    return n;
+}
+
+void LiveTestWindow::CalibrationsSaved() {
+    unsaved_.clear();
+}
+
+void LiveTestWindow::CalibrationsReplaced(const std::vector<std::string>& sensors) {
+    for (const std::string& sensor : sensors) unsaved_.erase(sensor + std::string(kKolibrSuffix));
+}
+
+void LiveTestWindow::CalibrationsErased() {
+    unsaved_.clear();
+}
+
+bool LiveTestWindow::AgreeToClose() {
+    // A test already ended has nothing left to lose.
+    if (tornDown_ || UnsavedPoints() == 0) return true;
+    const std::string question =
+        "Точки калибровки не сохранены ни в файл, ни в прибор (несохранённых точек: " +
+        std::to_string(UnsavedPoints()) + "). Закрыть окно без сохранения ?";
+    if (!Io().askYesNo(this, "Предупреждение", question, YesNoDefault::No)) return false;
+    unsaved_.clear();
+    return true;
+}
+
+void LiveTestWindow::ShowTableWrite(const DeviceTableOutcome& out, const DeviceTableOrder& order) {
+    if (out.refused) {
+        ShowOutcome(kTableErrorText);
+        ShowWarning(this, out.status);
+        return;
+    }
+    ShowOutcome(out.status);
+    if (!out.verified) return;
+    for (auto it = unsaved_.begin(); it != unsaved_.end();)
+        it = TableOrderWrites(order, it->first) ? unsaved_.erase(it) : std::next(it);
 }
 
 void LiveTestWindow::FormActivate() {
@@ -98,6 +147,7 @@ void LiveTestWindow::FormDeactivate() {
     PollEnded();
     PortClose();
     DeleteCalibrationSeries();
+    unsaved_.clear();
     ReleaseLiveTest();
     plot_.reset();
 }
@@ -168,5 +218,6 @@ bool LiveTestWindow::CapturePoint(const std::string& name, std::optional<double>
     const float f = float(*v);
     series->SetData(&f, float(*code));
     if (sorted) series->Sorting(nullptr);
+    ++unsaved_[name];
     return true;
 }

@@ -7,6 +7,11 @@
 // once: the timers stop, the thread is joined, the port is closed, the
 // calibration series and the plot are deleted. A window hides and shows
 // itself around its own dialogs without ending the test.
+//
+// The points the "+" buttons capture live only in the window until they are
+// saved to a ".klb" file or written into the instrument: closing the window
+// (its close box, Esc, "Запуск прибора") asks first while any is neither,
+// with "Нет" on Enter.
 
 #include <QDialog>
 #include <QStatusBar>
@@ -14,10 +19,13 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/devicetable.h"
 #include "livetest/livepollsession.h"
 
 class LivePlot;
@@ -53,6 +61,25 @@ class LiveTestWindow : public QDialog {
     // poll's status of each tick does not replace it, a change of the link's
     // state does.
     void ShowOutcome(const std::string& text);
+
+    // The table buttons' outcome. A table refused before it was sent says
+    // "Ошибка" in the status bar and why in a message box, where a long
+    // reason is read whole; a verified write saves the captured points of
+    // the series the order writes.
+    void ShowTableWrite(const DeviceTableOutcome& out, const DeviceTableOrder& order);
+
+    // Captured points neither saved to a file nor written into the
+    // instrument.
+    size_t UnsavedPoints() const;
+    // Every series was saved to a file.
+    void CalibrationsSaved();
+    // The series of those sensors were replaced by a file's, or every
+    // series was erased: their captured points are gone.
+    void CalibrationsReplaced(const std::vector<std::string>& sensors);
+    void CalibrationsErased();
+    // True when the window may end its test: no unsaved point, or the user
+    // answered "Да" to losing them.
+    bool AgreeToClose();
 
   protected:
     explicit LiveTestWindow(QWidget* parent);
@@ -108,4 +135,5 @@ class LiveTestWindow : public QDialog {
     bool tornDown_ = false;
     std::string pollStatus_;  // the poll's last status
     bool outcomeHeld_ = false;
+    std::map<std::string, size_t> unsaved_;  // captured points per series name
 };

@@ -36,7 +36,7 @@ LivePlotSpec GammaPlotSpec() {
     constexpr uint32_t kLarge = 5242880;
     LivePlotSpec spec;
     spec.plan = "RTPTEST";
-    spec.series.push_back({"GK", 0x0000FF, 32100, "~ ", "ГК, ед.АЦП", 3, kLarge, 14});
+    spec.series.push_back({"GK", 0x0000FF, 32100, "~ ", "ГК, имп", 3, kLarge, 14});
     spec.series.back().countsFromZero = true;
     spec.series.push_back({"TIME", 0x00FF00, 0, "Время", "~", 2, kLarge, 14});
     return spec;
@@ -60,8 +60,9 @@ TPEL32::TPEL32(QWidget* parent) : LiveTestWindow(parent) {
     setWindowTitle(QString::fromStdString(DeviceModelName));
     const LiveTestOpening opening = ReadLiveTestOpening(DeviceModelName.c_str());
     DeleteCalibrationSeries();
-    if (opening.table)
-        ParseDeviceCalibrationTable(*opening.table, kGammaTableKinds, &instrumentTable_);
+    if (opening.table) ParseDeviceCalibrationTable(*opening.table, kGammaTableKinds);
+    instrumentTable_.readerKinds = kGammaTableKinds;
+    instrumentTable_.Set(opening.table);
 
     session_ = std::make_unique<Session>(
         [](std::optional<uint8_t>, std::stop_token stop) { return PollGamma(stop); });
@@ -132,15 +133,14 @@ DeviceTableOutcome TPEL32::WriteCalibrationTable() {
     const DeviceTableOutcome out = session_->Exclusive([this] {
         return WriteDeviceCalibrationSeriesKeeping(instrumentTable_, GammaTableOrder());
     });
-    if (out.held) instrumentTable_ = ParseDeviceTable(*out.held, kKolibrSuffix, kGammaTableKinds);
-    ShowTableWrite(*this, out);
+    ShowTableWrite(out, GammaTableOrder());
     return out;
 }
 
 DeviceTableOutcome TPEL32::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
-    if (out.held) instrumentTable_ = ParseDeviceTable(*out.held, kKolibrSuffix, kGammaTableKinds);
+    instrumentTable_.Set(out.held);
     ShowTableErase(*this, out, {PHGK});
     return out;
 }
@@ -159,6 +159,7 @@ void TPEL32::LOADTARClick() {
 }
 
 void TPEL32::SpeedButton1Click() {
+    if (!AgreeToClose()) return;
     hide();
     starting_ = true;
     FormDeactivate();

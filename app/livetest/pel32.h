@@ -8,9 +8,10 @@
 // calibrated and plots it; "+" captures a calibration point.
 //
 // A table written from here gives back byte for byte, in its place, every
-// record whose series the window left as it was, whatever its form (pressure
-// tables keyed by raw codes behind their marker included), and builds only
-// the series changed since (BuildDeviceTableKeeping).
+// record whose series the window left as it was or does not hold, whatever
+// its form (pressure tables keyed by raw codes behind their marker
+// included), and builds only the series changed since
+// (BuildDeviceTableKeeping).
 //
 // On ПЕЛ-32М with "/pel32m-feu" two more buttons drive the photomultiplier
 // board: FEUONOFF switches the photomultiplier on and off, FEU opens the
@@ -99,8 +100,8 @@ class TPEL32 : public LiveTestWindow, public Ui::TPEL32 {
     void DropCounting();
 
     // The table the instrument holds, as read at the opening or as last
-    // written or erased here; empty when it did not come.
-    DeviceTableContent instrumentTable_;
+    // written or erased here.
+    HeldDeviceTable instrumentTable_;
     std::unique_ptr<Session> session_;
     LiveAccumulation accumulation_;
     LiveMean mean_;  // of the counts that came

@@ -1,7 +1,6 @@
 #include "livetest/startinstrument.h"
 
 #include <QTimer>
-#include <memory>
 #include <string>
 
 #include "base/clearmemoryyesno.h"
@@ -30,11 +29,9 @@ bool OpenLiveTestCommandPort() {
 
 void ClearMemoryAndShowSchedule(int finalMs) {
     if (!DeviceModelName.empty()) {
-        auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
-        const bool yes = dialog->ShowModal() == kModalOk;
-        dialog.reset();
-        if (yes) {
-            std::string result = "Нет связи с прибором";
+        std::string result = kMemoryNotCleared;
+        if (AskClearMemory()) {
+            result = "Нет связи с прибором";
             if (OpenLiveTestCommandPort()) {
                 const char* clearing = "Очистка памяти... ";
                 ShowStatusLine(clearing);
@@ -47,9 +44,9 @@ void ClearMemoryAndShowSchedule(int finalMs) {
                 result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
                 PortClose();
             }
-            ShowStatusLine(result);
-            QTimer::singleShot(kStatusShownMs, [] { ShowStatusLine(std::string(30, ' ')); });
         }
+        ShowStatusLine(result);
+        QTimer::singleShot(kStatusShownMs, [] { ShowStatusLine(std::string(30, ' ')); });
     }
     SetupWindows().schedule();
 }

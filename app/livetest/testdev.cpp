@@ -51,6 +51,8 @@ TTESTDEV::TTESTDEV(QWidget* parent) : LiveTestWindow(parent) {
     if (!opening.table && !opening.number) SBTESTDEV->showMessage("Нет связи с прибором");
     DeleteCalibrationSeries();
     if (opening.table) pressureTables_ = ParseDeviceCalibrationTable(*opening.table);
+    instrumentTable_.readerKinds = kGaugeTableKinds;
+    instrumentTable_.Set(opening.table);
 
     session_ = std::make_unique<GaugePollSession>(profile_);
     SetUpLiveTest(kTickMs,
@@ -130,15 +132,17 @@ void TTESTDEV::Apply(const GaugePollEvent& e) {
 }
 
 DeviceTableOutcome TTESTDEV::WriteCalibrationTable() {
-    const DeviceTableOutcome out =
-        session_->Exclusive([] { return WriteDeviceCalibrationSeries(); });
-    ShowTableWrite(*this, out);
+    const DeviceTableOutcome out = session_->Exclusive([this] {
+        return WriteDeviceCalibrationSeriesKeeping(instrumentTable_, GaugeTableOrder());
+    });
+    ShowTableWrite(out, GaugeTableOrder());
     return out;
 }
 
 DeviceTableOutcome TTESTDEV::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
+    instrumentTable_.Set(out.held);
     if (ShowTableErase(*this, out, {PHT, PHTP, PHP})) pressureTables_ = 0;
     return out;
 }
@@ -150,7 +154,8 @@ LiveSaveAction TTESTDEV::SAVERTPClick() {
 
 void TTESTDEV::LOADTARClick() {
     // The conversions of the next readings take the loaded tables.
-    if (const std::optional<size_t> count = LoadTableWindowKlb(this)) pressureTables_ = *count;
+    if (const std::optional<size_t> count = LoadTableWindowKlb(this, {}, pressureTables_))
+        pressureTables_ = *count;
 }
 
 void TTESTDEV::STARTSTOPClick() {
@@ -198,6 +203,7 @@ void TTESTDEV::ProgrammingNumberDeviceClick() {
 }
 
 void TTESTDEV::SpeedButton1Click() {
+    if (!AgreeToClose()) return;
     hide();
     FormDeactivate();
     ClearMemoryAndShowSchedule(ClearFinalMs);

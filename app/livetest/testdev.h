@@ -54,11 +54,11 @@ class TTESTDEV : public LiveTestWindow, public Ui::TTESTDEV {
     LiveSaveAction SAVERTPClick();
     void LOADTARClick();
 
-    // The calibration table built from the series written into the
+    // The calibration table built from the series over the one the
+    // instrument holds (BuildDeviceTableKeeping) written into the
     // instrument, or erased there, while the poll thread waits between two
-    // polls; the outcome stays in the status bar for 3 seconds. A verified
-    // erase also forgets the pressure tables and empties the calibrated
-    // values.
+    // polls; the outcome stays in the status bar. A verified erase also
+    // forgets the pressure tables and empties the calibrated values.
     DeviceTableOutcome WriteCalibrationTable();
     DeviceTableOutcome EraseCalibrationTable();
 
@@ -79,6 +79,9 @@ class TTESTDEV : public LiveTestWindow, public Ui::TTESTDEV {
     LiveMean meanT_, meanP_, meanTP_;
     size_t pressureTables_ = 0;
     PressureSteps pressureSteps_;
+    // The table the instrument holds: read at the opening, then as last
+    // written or erased here.
+    HeldDeviceTable instrumentTable_;
 };
 
 void ApplyGaugeControls(QWidget& window, const GaugeControls& controls);

@@ -47,7 +47,7 @@ LivePlotSpec MultiSensorPlotSpec() {
         {"LOC", 0x00FFF0, "Локатор, ед.АЦП"},
         {"D1", 0xF0FF00, "Диэлькометр оп., ед.АЦП"},
         {"D2", 0xF0FFF0, "Диэлькометр изм., ед.АЦП"},
-        {"GK", 0xF0FF00, "ГК, ед.АЦП"},
+        {"GK", 0xF0FF00, "ГК, имп"},
         {"REZ", 0xF0FFF0, "Резистивиметр, ед.АЦП"},
     };
     for (const auto& c : curves)
@@ -85,6 +85,8 @@ TRTPTEV42A::TRTPTEV42A(QWidget* parent) : LiveTestWindow(parent) {
     DeleteCalibrationSeries();
     KlbRawTemperatureFlag = 0;
     if (opening.table) pressureTables_ = ParseDeviceCalibrationTable(*opening.table, kTableKinds);
+    instrumentTable_.readerKinds = kTableKinds;
+    instrumentTable_.Set(opening.table);
 
     session_ = std::make_unique<Session>(
         [](std::optional<uint8_t>, std::stop_token stop) { return PollMultiSensor(stop); });
@@ -245,22 +247,19 @@ void TRTPTEV42A::Panel1ContextPopup() {
 }
 
 DeviceTableOutcome TRTPTEV42A::WriteCalibrationTable() {
-    // Built here, where the series live; sent while the poll thread waits.
-    const DeviceTableBuild built = BuildDeviceCalibrationTable(MultiSensorTableOrder());
-    if (!built.ok()) {
-        ShowOutcome(kTableErrorText);
-        ShowWarning(this, built.error);
-        return {false, built.error, {}};
-    }
-    const DeviceTableOutcome out = session_->Exclusive(
-        [&] { return WriteDeviceCalibrationTable(built.table, TableWriteStyle::BytePerWrite); });
-    ShowTableWrite(*this, out);
+    // Built where the series live, the poll thread waiting.
+    const DeviceTableOutcome out = session_->Exclusive([this] {
+        return WriteDeviceCalibrationSeriesKeeping(instrumentTable_, MultiSensorTableOrder(),
+                                                   TableWriteStyle::BytePerWrite);
+    });
+    ShowTableWrite(out, MultiSensorTableOrder());
     return out;
 }
 
 DeviceTableOutcome TRTPTEV42A::EraseCalibrationTable() {
     const DeviceTableOutcome out = session_->Exclusive(
         [] { return EraseDeviceCalibrationTable(TableWriteStyle::BytePerWrite); });
+    instrumentTable_.Set(out.held);
     if (ShowTableErase(*this, out, {PHT, PHTP, PHP, PHGK, PHREZ, PHMES})) pressureTables_ = 0;
     return out;
 }
@@ -271,10 +270,12 @@ LiveSaveAction TRTPTEV42A::SAVERTPClick() {
 }
 
 void TRTPTEV42A::LOADTARClick() {
-    if (const std::optional<size_t> count = LoadTableWindowKlb(this)) pressureTables_ = *count;
+    if (const std::optional<size_t> count = LoadTableWindowKlb(this, {}, pressureTables_))
+        pressureTables_ = *count;
 }
 
 void TRTPTEV42A::SpeedButton1Click() {
+    if (!AgreeToClose()) return;
     hide();
     FormDeactivate();
     ClearMemoryAndShowSchedule(ClearFinalMs);

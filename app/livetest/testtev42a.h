@@ -56,9 +56,10 @@ class TRTPTEV42A : public LiveTestWindow, public Ui::TRTPTEV42A {
     void LOADTARClick();
     void SpeedButton1Click();
 
-    // The table (7, 3, 1, the pressures, 5, 4, 6) written byte by byte, or
-    // erased, while the poll thread waits; a refused series is named to the
-    // user and nothing is sent.
+    // The table (7, 3, 1, the pressures, 5, 4, 6) built over the one the
+    // instrument holds (BuildDeviceTableKeeping) and written byte by byte,
+    // or erased, while the poll thread waits; a refused series is named to
+    // the user and nothing is sent.
     DeviceTableOutcome WriteCalibrationTable();
     DeviceTableOutcome EraseCalibrationTable();
 
@@ -75,6 +76,9 @@ class TRTPTEV42A : public LiveTestWindow, public Ui::TRTPTEV42A {
     LiveMean meanGK_, meanREZ_, meanDOP_, meanMES_, meanT_, meanTP_, meanP_;
     size_t pressureTables_ = 0;
     PressureSteps pressureSteps_;
+    // The table the instrument holds: read at the opening, then as last
+    // written or erased here.
+    HeldDeviceTable instrumentTable_;
 };
 
 // The order of the table this window writes: 7, 3, 1, the pressures, 5, 4, 6.

@@ -44,8 +44,9 @@ const DeviceTableOrder& FlowmeterTableOrder() {
 
 TRTPVUR::TRTPVUR(QWidget* parent) : LiveTestWindow(parent) {
     setupUi(this);
-    // The table is read as the instrument expects, and not used here.
-    ReadLiveTestOpening("Проверка и калибровка расходомера");
+    // The table makes no series here; a write gives it back but for the
+    // records of the series loaded since.
+    instrumentTable_.Set(ReadLiveTestOpening("Проверка и калибровка расходомера").table);
     DeleteCalibrationSeries();
 
     session_ = std::make_unique<Session>(
@@ -97,15 +98,17 @@ void TRTPVUR::ADDPClick() {
 }
 
 DeviceTableOutcome TRTPVUR::WriteCalibrationTable() {
-    const DeviceTableOutcome out =
-        session_->Exclusive([] { return WriteDeviceCalibrationSeries(FlowmeterTableOrder()); });
-    ShowTableWrite(*this, out);
+    const DeviceTableOutcome out = session_->Exclusive([this] {
+        return WriteDeviceCalibrationSeriesKeeping(instrumentTable_, FlowmeterTableOrder());
+    });
+    ShowTableWrite(out, FlowmeterTableOrder());
     return out;
 }
 
 DeviceTableOutcome TRTPVUR::EraseCalibrationTable() {
     const DeviceTableOutcome out =
         session_->Exclusive([] { return EraseDeviceCalibrationTable(); });
+    instrumentTable_.Set(out.held);
     ShowTableErase(*this, out, {PHVUR});
     return out;
 }
@@ -125,6 +128,7 @@ void TRTPVUR::LOADTARClick() {
 }
 
 void TRTPVUR::SpeedButton1Click() {
+    if (!AgreeToClose()) return;
     hide();
     FormDeactivate();
     ClearMemoryAndShowSchedule(ClearFinalMs);

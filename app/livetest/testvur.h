@@ -7,7 +7,8 @@
 // "Стоп"; "+" appends (mean, typed value) to "Вертушка&KOLIBR" in the order
 // of the presses. The save button writes the temperature and pressure
 // calibrations a loaded ".klb" brought in (the spinner's has no place in the
-// instrument's table).
+// instrument's table) over the instrument's own, whose other records it
+// gives back as they were.
 //
 // A reply that did not come is no reading: "XXXX", no point, no share in
 // the mean.
@@ -42,8 +43,9 @@ class TRTPVUR : public LiveTestWindow, public Ui::TRTPVUR {
     void SpeedButton1Click();
 
     // The table of the temperature and pressure calibrations (pressure keys
-    // in tenths of a degree) written while the poll thread waits; the erase
-    // also forgets every calibration series and empties PHVUR.
+    // in tenths of a degree) built over the one the instrument holds
+    // (BuildDeviceTableKeeping) and written while the poll thread waits;
+    // the erase also forgets every calibration series and empties PHVUR.
     DeviceTableOutcome WriteCalibrationTable();
     DeviceTableOutcome EraseCalibrationTable();
 
@@ -57,6 +59,9 @@ class TRTPVUR : public LiveTestWindow, public Ui::TRTPVUR {
     std::unique_ptr<Session> session_;
     LiveAccumulation accumulation_;
     LiveMean mean_;  // of the spinner counts that came
+    // The table the instrument holds: read at the opening, then as last
+    // written or erased here.
+    HeldDeviceTable instrumentTable_;
 };
 
 // The device action's entry: makes the window, shows it modally and destroys it.

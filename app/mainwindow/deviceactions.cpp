@@ -54,8 +54,11 @@ bool OpenCommandPort(const char* lineFormat, uint8_t handshake) {
 }
 
 bool ConfirmMemoryClear(const DeviceActionContext& ctx) {
-    return Io().askYesNo(ctx.parent, "Предупреждение",
-                         "Память будет очищена, данные потеряны. Продолжить ?", YesNoDefault::No);
+    if (Io().askYesNo(ctx.parent, "Предупреждение",
+                      "Память будет очищена, данные потеряны. Продолжить ?", YesNoDefault::No))
+        return true;
+    ctx.status(kMemoryNotCleared);
+    return false;
 }
 
 // Runs an exchange on a worker under the progress window.
@@ -151,10 +154,10 @@ void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
 }
 
 std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
-    auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
-    const bool yes = dialog->ShowModal() == kModalOk;
-    dialog.reset();
-    if (!yes) return std::nullopt;
+    if (!AskClearMemory()) {
+        ctx.status(kMemoryNotCleared);
+        return std::nullopt;
+    }
 
     std::string result = kNoLink;
     if (OpenCommandPort(kLineFormat8N1, 1)) {
@@ -172,11 +175,11 @@ std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
 
 void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx) {
     const std::optional<std::string> result = ClearDefectoscope(ctx);
-    if (!result) return;
     // The window that opens next covers the status bar: the outcome is
     // told where the user is looking before it opens.
-    if (*result == kDefectoscopeClearTexts.cleared)
-        Io().message(ctx.parent, "Сообщение", *result, MessageKind::Information);
+    if (!result || *result == kDefectoscopeClearTexts.cleared)
+        Io().message(ctx.parent, "Сообщение", result.value_or(kMemoryNotCleared),
+                     MessageKind::Information);
     else
         ShowWarning(ctx.parent, *result);
 }

@@ -39,11 +39,13 @@ GaugeControls GaugeLiveTestControls(std::string_view model);
 // Memory clear of the simple recorders with a command byte, after "Предупреждение".
 void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command);
 // Memory clear of the defectoscopes after "Очистка памяти": the outcome, also
-// shown in the status bar; nothing when the user did not answer "Да".
+// shown in the status bar; nothing when the user did not answer "Да" (the
+// status bar then says kMemoryNotCleared, as after "Нет" to the question of
+// the simple recorders).
 std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx);
 // The same for the types whose set-up window opens next (ФЕЛ-А, ФЕЛ-НМ-АД),
-// with the outcome also in a message box, since that window covers the
-// status bar.
+// with the outcome, a declined clear's too, also in a message box, since
+// that window covers the status bar.
 void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx);
 // How a set of the older gauges' clock is judged.
 enum class GaugeClockCheck {

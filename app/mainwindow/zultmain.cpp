@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "base/globals.h"
 #include "base/instruments.h"
@@ -19,6 +24,13 @@
 #include "survey/readfromfile.h"
 
 TZULTMAIN* ZULTMAIN = nullptr;
+
+namespace {
+
+// What the type box shows while no type is chosen.
+constexpr const char* kChooseType = "Выберите тип прибора";
+
+}  // namespace
 
 TZULTMAIN::TZULTMAIN(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
@@ -55,10 +67,28 @@ TZULTMAIN::~TZULTMAIN() {
 }
 
 void TZULTMAIN::FormCreate() {
-    for (std::string_view name : TypeBoxItems())
+    // In the order of the alphabet, where a type is found at a glance (the
+    // names' UTF-8 bytes sort as their letters do).
+    std::vector<std::string_view> types = TypeBoxItems();
+    std::sort(types.begin(), types.end());
+    for (std::string_view name : types)
         TYPEDEV->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    TYPEDEV->setPlaceholderText(QString::fromUtf8(kChooseType));
+    // The prompt shows whole: the box is at least as wide as it needs.
+    QStyleOptionComboBox option;
+    option.initFrom(TYPEDEV);
+    const QSize prompt(TYPEDEV->fontMetrics().horizontalAdvance(TYPEDEV->placeholderText()),
+                       TYPEDEV->fontMetrics().height());
+    TYPEDEV->setMinimumWidth(std::max(
+        TYPEDEV->minimumWidth(),
+        TYPEDEV->style()->sizeFromContents(QStyle::CT_ComboBox, &option, prompt, TYPEDEV).width()));
+    ShowCurrentType();
     // Until a search has found nothing, the type comes from the search.
     TYPEDEV->hide();
+}
+
+void TZULTMAIN::ShowCurrentType() {
+    TYPEDEV->setCurrentIndex(TYPEDEV->findText(QString::fromStdString(DeviceModelName)));
 }
 
 bool TZULTMAIN::event(QEvent* e) {
@@ -102,6 +132,7 @@ void TZULTMAIN::TUNECOMBTNClick() {
     if (HasOption("/modbus")) {
         SetStatus("Прибор не найден");
         RunPortDialog(*this);
+        ShowCurrentType();
         TYPEDEV->show();
         return;
     }
@@ -148,6 +179,7 @@ void TZULTMAIN::TUNECOMBTNClick() {
     }
     if (outcome.found) return;
     RunPortDialog(*this);
+    ShowCurrentType();
     TYPEDEV->show();
 }
 

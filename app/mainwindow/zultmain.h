@@ -4,7 +4,7 @@
 // The type box is hidden while a search runs and after one that found the
 // instrument; a search that found none shows it, and it stays (through live
 // tests and other windows) so that one model after another can be tried
-// without searching again.
+// without searching again. It lists the types in alphabetical order.
 
 #include <QMainWindow>
 #include <string>
@@ -37,6 +37,9 @@ protected:
   private:
     // Whether a device type is set; tells the user when none is.
     bool DeviceTypeKnown();
+    // The type box on the current type, or on none (its prompt) while no type
+    // is known, so that nothing reads as chosen that was not.
+    void ShowCurrentType();
 };
 
 // The main window while it exists; process-wide as the lookup of the

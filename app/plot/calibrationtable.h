@@ -33,6 +33,9 @@ struct ProtocolCurve {
     std::vector<float> values;  // by element number (element 0 the null element)
     std::vector<MarkPair> pairs;
     size_t marks = 0;  // its marks, an odd last one included
+    // Drawn on the plot (not hidden, not the time or depth axis): a curve
+    // the user sees and picks.
+    bool shown = true;
 };
 
 // The table mean: elements first .. secondEnd, both included, summed as

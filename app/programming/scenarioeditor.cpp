@@ -125,8 +125,11 @@ void TdlgwndScenar::SaveScenarFileClick() {
     // Programs share their names with the schedule dialog's.
     if (SetupProgramExists(SetupIniFolder, name) &&
         !Io().askYesNo(this, "Предупреждение", "Запись уже существует. Продолжить ?",
-                       YesNoDefault::No))
+                       YesNoDefault::No)) {
+        // The status may still tell an earlier save of the same name.
+        SBdlgwndScenar->showMessage(Q(NotSavedProgramText(name)));
         return;
+    }
     if (const auto damage = SetupIniDamage(SetupIniFolder)) {
         SBdlgwndScenar->showMessage("Ошибка записи программы");
         ShowWarning(this, *damage);

@@ -118,7 +118,7 @@ ScenarioEstimate EstimateScenarioMemory(const ScenarioForm& form) {
 std::string ScenarioFreeMemoryText(const ScenarioEstimate& e) {
     if (e.freeBytes < 0) return "Ошибка";
     char text[96];
-    std::snprintf(text, sizeof text, "Свободная память %lld из %lld",
+    std::snprintf(text, sizeof text, "Свободная память %lld из %lld байт",
                   static_cast<long long>(e.freeBytes),
                   static_cast<long long>(kScenarioMemoryBytes));
     return text;

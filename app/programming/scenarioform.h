@@ -65,7 +65,7 @@ struct ScenarioEstimate {
     int64_t freeBytes = kScenarioMemoryBytes;
 };
 ScenarioEstimate EstimateScenarioMemory(const ScenarioForm& form);
-// "Свободная память %d из %d", or "Ошибка" when the program does not fit.
+// "Свободная память %d из %d байт", or "Ошибка" when the program does not fit.
 std::string ScenarioFreeMemoryText(const ScenarioEstimate& estimate);
 
 // The values the write sends: a ticked coil with its mode, pump, points 1..51

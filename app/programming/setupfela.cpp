@@ -1,7 +1,10 @@
 #include "programming/setupfela.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <algorithm>
 #include <cstdio>
 
 #include "base/globals.h"
@@ -43,6 +46,28 @@ void PutText(QComboBox* box, int value) {
     box->lineEdit()->end(false);
 }
 
+// Room inside a group box that lies under the grid's rows 1 to 3 and the
+// columns between left and right (both kept empty): its title above the
+// first row and, on every side, the inner margin a layout of its own would
+// give.
+void FrameColumns(QGridLayout& grid, QGroupBox& box, int left, int right) {
+    box.ensurePolished();
+    const QMargins frame = box.contentsMargins();
+    const QStyle* style = box.style();
+    const int hs = grid.horizontalSpacing(), vs = grid.verticalSpacing();
+    const auto room = [](int needed, int spacing) { return std::max(0, needed - spacing); };
+    grid.setColumnMinimumWidth(
+        left, room(frame.left() + style->pixelMetric(QStyle::PM_LayoutLeftMargin), hs));
+    grid.setColumnMinimumWidth(
+        right, room(frame.right() + style->pixelMetric(QStyle::PM_LayoutRightMargin), hs));
+    grid.setRowMinimumHeight(
+        0, std::max(grid.rowMinimumHeight(0),
+                    room(frame.top() + style->pixelMetric(QStyle::PM_LayoutTopMargin), vs)));
+    grid.setRowMinimumHeight(
+        4, std::max(grid.rowMinimumHeight(4),
+                    room(frame.bottom() + style->pixelMetric(QStyle::PM_LayoutBottomMargin), vs)));
+}
+
 }  // namespace
 
 TSETUPFELA::TSETUPFELA(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSETUPFELA) {
@@ -70,6 +95,12 @@ TSETUPFELA::TSETUPFELA(QWidget* parent) : TModalDialog(parent), ui_(new Ui::TSET
     LOADSETUP = ui_->LOADSETUP;
     LISTSETUP = ui_->LISTSETUP;
     SETUPDEVSB = ui_->SETUPDEVSB;
+    // One grid holds every row, so that a row's number, boxes, switches and
+    // vectors stand on one line; the group boxes "Задержка" and "Работа"
+    // lie under their columns as frames, their titles in the grid's first
+    // row and their inner margins in the empty rows and columns around.
+    FrameColumns(*ui_->Rows, *ui_->GroupDelay, 1, 4);
+    FrameColumns(*ui_->Rows, *ui_->GroupWork, 5, 8);
     WRITESETUP->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     READSETUP->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     connect(WRITESETUP, &QToolButton::clicked, this, &TSETUPFELA::WRITESETUPClick);
@@ -98,7 +129,7 @@ void TSETUPFELA::FormCreate() {
     }
     // The free-memory panel is as wide as its widest figure, so that no
     // figure is ever cut: ten digits hold whatever the boxes can give.
-    NUMB->setText("Не хватает 0000000000");
+    NUMB->setText("Не хватает 0000000000 байт");
     NUMB->setMinimumWidth(NUMB->sizeHint().width());
     NUMB->clear();
     LISTSETUP->lineEdit()->setMaxLength(100);

@@ -38,7 +38,7 @@ class TSETUPFELA : public TModalDialog {
     QCheckBox *TP1 = nullptr, *K1_1 = nullptr, *K2_1 = nullptr;
     QCheckBox *TP2 = nullptr, *K1_2 = nullptr, *K2_2 = nullptr;
     QLabel *SB1 = nullptr, *SB2 = nullptr;  // working seconds ("Векторов")
-    QLabel* NUMB = nullptr;                 // "Свободно %u"
+    QLabel* NUMB = nullptr;                 // "Свободно %u байт"
     QToolButton* WRITESETUP = nullptr;
     QToolButton* READSETUP = nullptr;
     QPushButton* SAVESETUP = nullptr;

@@ -31,8 +31,8 @@ FelaMemoryTexts FelaMemoryTextsOf(uint32_t memorySize, const FelaIntervals& inte
     const int64_t free = FelaFreeBytes(memorySize, intervals);
     // The working times are still shown when they do not fit: the user sees
     // what the instrument holds and how far it is over.
-    t.free = free >= 0 ? "Свободно " + std::to_string(free)
-                       : "Не хватает " + std::to_string(-free);
+    t.free = free >= 0 ? "Свободно " + std::to_string(free) + " байт"
+                       : "Не хватает " + std::to_string(-free) + " байт";
     return t;
 }
 

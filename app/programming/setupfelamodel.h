@@ -31,8 +31,8 @@ int32_t FelaBytesPerSecond(bool tp, bool k1, bool k2);
 int64_t FelaFreeBytes(uint32_t memorySize, const FelaIntervals& intervals);
 
 // What the set-up window's panels show of the intervals and a memory: the
-// free memory ("Свободно %u", or how much is missing), and each interval's
-// working seconds ("Векторов": one vector a second).
+// free memory in bytes ("Свободно %u байт", or "Не хватает %u байт"), and
+// each interval's working seconds ("Векторов": one vector a second).
 struct FelaMemoryTexts {
     std::string free;
     std::array<std::string, 2> vectors;

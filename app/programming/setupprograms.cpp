@@ -78,6 +78,11 @@ std::string SavedProgramText(const std::string& name) {
                         : "Сценарий \"" + name + "\" сохранён";
 }
 
+std::string NotSavedProgramText(const std::string& name) {
+    return name.empty() ? "Сценарий с пустым именем не сохранён"
+                        : "Сценарий \"" + name + "\" не сохранён";
+}
+
 std::optional<std::string> SetupIniDamage(const std::filesystem::path& folder) {
     StoreOwner<> store = OpenSetupIni(folder);
     if (!store->HasFile()) return std::nullopt;

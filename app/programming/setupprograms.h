@@ -35,6 +35,8 @@ std::optional<std::string> SetupProgramNameProblem(const std::string& name);
 // program too, though its line in the list shows nothing, so the text says
 // that the program stands there as an empty line.
 std::string SavedProgramText(const std::string& name);
+// The status after the user kept the program of that name as it was.
+std::string NotSavedProgramText(const std::string& name);
 // Why no program can be saved into the file: it holds a zero byte, after
 // which no reader of the file finds a chapter (the list and the loads see
 // the programs before it). Nothing when programs can be saved.

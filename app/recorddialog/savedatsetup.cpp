@@ -7,9 +7,11 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/globals.h"
 #include "base/instruments.h"
@@ -144,6 +146,19 @@ StartUpAnswer TalkAtStartUp(const TSAVEDATSETUP::StartUpExchange& e, uint8_t han
         PortClose();
     }
     return a;
+}
+
+// The folders from folder up to root (root not included) that do not
+// exist, the deepest first.
+std::vector<fs::path> MissingFolders(const fs::path& root, fs::path folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (; !folder.empty() && folder != root && folder != folder.parent_path();
+         folder = folder.parent_path()) {
+        if (fs::exists(folder, ec)) break;
+        out.push_back(folder);
+    }
+    return out;
 }
 
 }  // namespace
@@ -333,6 +348,8 @@ void TSAVEDATSETUP::OKBtnClick() {
     agreed_.clear();
     std::string area = Text(AREA), borehole = Text(BOREHOLE), record = Text(RECORD);
     std::string path;
+    // The folders this press makes for a record new to the tree.
+    std::optional<std::vector<fs::path>> placed;
 
     if (RadioButtonBase->isChecked()) {
         if (record.empty()) {
@@ -360,6 +377,7 @@ void TSAVEDATSETUP::OKBtnClick() {
         path = RecordPlacePath(DataFolder, area, borehole, record).string();
         if (!ConfirmOverwrite(path, match.record != nullptr)) return;
         if (!match.record) {
+            placed = MissingFolders(DataFolder, RecordPlacePath(DataFolder, area, borehole, ""));
             fs::path failed = PlaceNewRecord(tree_, match, DataFolder, area, borehole, record);
             if (!failed.empty()) {
                 ShowError(this, "Не удалось создать папку " + failed.string());
@@ -381,9 +399,21 @@ void TSAVEDATSETUP::OKBtnClick() {
     }
 
     const RecordMode& entry = RecordModeOf(mode_);
-    if (entry.body && !entry.body(*this, path)) return;
+    if (entry.body && !entry.body(*this, path)) {
+        if (placed) DropUnwrittenPlace(*placed);
+        return;
+    }
     resultPath_ = path;
     accept();
+}
+
+void TSAVEDATSETUP::DropUnwrittenPlace(const std::vector<fs::path>& made) {
+    // Only a folder left empty goes: whatever the body did write stays.
+    std::error_code ec;
+    for (const fs::path& folder : made) fs::remove(folder, ec);
+    tree_.Clear();
+    FillRecordTree(DataFolder, tree_, nullptr);
+    ShowTree();
 }
 
 void TSAVEDATSETUP::CancelBtnClick() {
@@ -466,7 +496,8 @@ size_t TSAVEDATSETUP::PointsAtStep(unsigned step) const {
     return size_t(std::trunc(range / step));
 }
 
-void TSAVEDATSETUP::ShowStepControls() {
+void TSAVEDATSETUP::ShowStepControls(const char* unit) {
+    LSTEP->setText(QString::fromUtf8("Шаг, ") + QString::fromUtf8(unit));
     STEP->setText("1");
     POINT->setText(QString::number(qulonglong(PointsAtStep(1))));
     for (QWidget* w :

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +54,10 @@ inline constexpr int kNumberReadMs = 1000;
 // no borehole.
 inline constexpr const char* kNoBoreholeQuestion = "Не указана скважина. Продолжить ?";
 inline constexpr const char* kNoAreaQuestion = "Не указана площадь. Продолжить ?";
+// The units of an export's step: the seconds of a time index, the
+// centimetres of a depth index.
+inline constexpr const char* kStepSeconds = "с";
+inline constexpr const char* kStepCentimetres = "см";
 
 // What the calling window hands the dialog for its mode.
 struct RecordDialogOptions {
@@ -125,8 +130,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     const std::vector<std::string>& AgreedFiles() const { return agreed_; }
 
     // Shows the step controls of an export over the caller's range: the step
-    // "1" and the number of points written at it.
-    void ShowStepControls();
+    // "1" in unit, which the step's label names ("Шаг, с"), and the number of
+    // points written at it.
+    void ShowStepControls(const char* unit);
 
     // The handlers, callable by tests and by code that drives the dialog.
     void OKBtnClick();
@@ -172,6 +178,10 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     // proposed record name shows whole in the font they have.
     void FitPlaceFields();
 
+    // A body that failed wrote no record at the place "Продолжить" added to
+    // the tree: the folders made for it (made, the deepest first) go again
+    // where nothing was written into them, and the tree shows the disk.
+    void DropUnwrittenPlace(const std::vector<std::filesystem::path>& made);
     // The place chosen into the record in hand, when the dialog works on it.
     void TakePlace(const std::string& area, const std::string& borehole, const std::string& record);
     // The proposal's model: the record's, or the instrument's.

@@ -6,6 +6,7 @@
 
 #include "base/instruments.h"
 #include "base/recordfile2.h"
+#include "records/defectoscoperecords.h"
 
 namespace {
 
@@ -41,8 +42,9 @@ uint8_t Bcd(int v) {
 
 // The data from p.dataFrom to the end of the stretch's last record (end) and
 // up to `trailing` bytes after it; a stretch past the dump keeps the whole
-// records it holds.
-ExcerptPlan Fit(ExcerptPlan p, uint64_t end, uint64_t records, uint64_t s, uint64_t trailing,
+// records it holds, and says so when they are fewer than the records the
+// stretch covers (asked).
+ExcerptPlan Fit(ExcerptPlan p, uint64_t end, uint64_t asked, uint64_t s, uint64_t trailing,
                 uint64_t length) {
     if (p.head > length || p.dataFrom + s > length || end < p.dataFrom + s) {
         p.error = "Интервал вырезки лежит за концом записи";
@@ -50,8 +52,9 @@ ExcerptPlan Fit(ExcerptPlan p, uint64_t end, uint64_t records, uint64_t s, uint6
     }
     if (end > length) {
         const uint64_t held = (length - p.dataFrom) / s;
-        p.notice = "Вырезка обрезана по концу записи: " + std::to_string(held) + " записей из " +
-                   std::to_string(records);
+        if (held < asked)
+            p.notice = "Вырезка обрезана по концу записи: " + std::to_string(held) +
+                       " записей из " + std::to_string(asked);
         p.dataBytes = held * s;
     } else {
         p.dataBytes = end - p.dataFrom + std::min(trailing, length - end);
@@ -103,7 +106,14 @@ ExcerptPlan PlanExcerpt(const ExcerptInput& in, uint64_t length) {
             p.error = "Интервал вырезки пуст";
             return p;
         }
-        return Fit(p, p.dataFrom + records * s, records, s, 0, length);
+        // The stretch is e - b elements of the time curve, and the records
+        // written are counted as many; a frame of the two-probe models holds
+        // two elements, so the stretch covers half as many frames, and only
+        // fewer frames than that in the dump cut it short.
+        const Instrument* model = FindInstrument(in.model);
+        const uint64_t halves = model ? DefectoscopeShapeOf(model->defectoscope).halves : 0;
+        const uint64_t frames = halves > 1 ? (records + halves - 1) / halves : records;
+        return Fit(p, p.dataFrom + records * s, frames, s, 0, length);
     }
     // Element k of the time curve is the record at head + (k - 1) * s, or
     // where the conversion found it when separators lie between records;

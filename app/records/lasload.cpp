@@ -32,6 +32,13 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+std::string Trimmed(std::string_view text) {
+    size_t from = 0, to = text.size();
+    while (from < to && IsBlank(text[from])) ++from;
+    while (to > from && IsBlank(text[to - 1])) --to;
+    return std::string(text.substr(from, to - from));
+}
+
 bool HoldsAny(std::string_view text, std::initializer_list<std::string_view> parts) {
     for (std::string_view p : parts)
         if (Contains(text, p)) return true;
@@ -120,9 +127,19 @@ LasColumns ReadLasColumns(std::string_view file) {
                 c.kind = LasIndexKind::Depth;
             }
         }
-        if (const size_t dot = token.find(".:"); dot != std::string::npos) token.resize(dot);
-        // The program writes a name's own full stops as middle dots.
-        c.names.push_back(NameOfLasMnemonic(token));
+        if (c.names.empty() && c.kind != LasIndexKind::None) {
+            c.names.push_back(token);
+            continue;
+        }
+        // The name is the mnemonic, without the full stop that begins the
+        // unit (older files close it with ".:" or leave it out), or the
+        // description where that is the exact name the program wrote.
+        const std::string_view mnemonic = std::string_view(token).substr(0, token.find('.'));
+        const size_t colon = text.rfind(':');
+        const std::string description = colon == std::string_view::npos
+                                            ? std::string()
+                                            : Trimmed(grafon::FromCp1251(text.substr(colon + 1)));
+        c.names.push_back(mnemonic.empty() ? token : LasCurveName(mnemonic, description));
     }
     return c;
 }

@@ -24,7 +24,8 @@ struct LasColumns {
     // From the "NULL" line of the "~W" section.
     std::optional<float> nullValue;
     // The curve names (UTF-8) in column order: the first renamed "Время" or
-    // "Глубина" by its kind, a token holding ".:" cut before that dot.
+    // "Глубина" by its kind, the others their mnemonics without the unit
+    // (LasCurveName: the description where it is the exact name).
     std::vector<std::string> names;
     // Where the rows begin; npos when there is no "~C" or "~A" section.
     size_t dataStart = std::string_view::npos;

@@ -3,13 +3,18 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "base/globals.h"
 #include "base/instruments.h"
+#include "base/recordnames.h"
 #include "base/userio.h"
 #include "base/windowthread.h"
 #include "grafon/data.h"
@@ -18,14 +23,37 @@
 #include "grafon/obj.h"
 #include "records/dielectricdump.h"
 #include "records/memoryreadout.h"
+#include "records/recordhandover.h"
 #include "records/verondump.h"
 #include "survey/plancommand.h"
 #include "survey/presets.h"
 #include "survey/realtime_survey_tool.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 using Preset = TREALTIME_SURVEY_TOOL* (*)(const std::string&, long double);
+
+// Titles the window of a read-out's run as the viewers of the other records
+// are titled: "Прибор %s №%d" of its model and number, then " от " and the
+// time the record was written (read from the instrument) when its file is
+// there, then suffix (the run's " (%u)"). The record path is left to the
+// plan names, which only need to differ.
+void TitleByRecord(TREALTIME_SURVEY_TOOL* w, const std::string& record, const std::string& suffix) {
+    std::string title = TitleText("Прибор %s №%d", w->SurveyModel(), w->WindowDeviceNumber());
+    std::error_code ec;
+    const auto written = fs::last_write_time(WithRecordExtension(record), ec);
+    if (!ec) {
+        const std::time_t t =
+            std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+        std::tm local{};
+        char text[32];
+        if (localtime_r(&t, &local) && std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local))
+            title += std::string(" от ") + text;
+    }
+    w->setWindowTitle(QString::fromStdString(title + suffix));
+}
 
 // Whether the samples' times strictly increase (no NaN among them).
 template <typename Sample>
@@ -211,6 +239,7 @@ void Convert(QWidget* parent, DumpFamily family, Preset preset, std::span<const 
                 w->setAttribute(Qt::WA_DeleteOnClose);
                 SetSurveyRow(w, "Номер прибора", std::to_string(run.deviceNumber));
                 w->SetWindowDeviceNumber(run.deviceNumber);
+                TitleByRecord(w, caption, title);
                 if (run.hasRunTime) SetSurveyRow(w, "Время наработки прибора", run.runTimeText);
                 SetUpViewerWindow(w, keb);
                 for (DATA* s : PlanSeriesOf(w->PlotPlanName(), DATAFLOAT::kClassName, 2))
@@ -373,6 +402,7 @@ void ConvertVeronDump(QWidget* parent, std::span<const uint8_t> dump, const std:
                 w->setAttribute(Qt::WA_DeleteOnClose);
                 SetSurveyRow(w, "Номер прибора", std::to_string(parsed.deviceNumber));
                 w->SetWindowDeviceNumber(parsed.deviceNumber);
+                TitleByRecord(w, caption, number);
                 SetUpViewerWindow(w, true);
                 // The column view of the plot goes before the coil series it
                 // shows.
@@ -420,6 +450,7 @@ void ConvertDielectricDump(QWidget* parent, std::span<const uint8_t> dump,
     w->setAttribute(Qt::WA_DeleteOnClose);
     SetSurveyRow(w, "Номер прибора", std::to_string(deviceNumber));
     w->SetWindowDeviceNumber(deviceNumber);
+    TitleByRecord(w, caption, "");
     w->TIMER_REDRAW_GRAPH_BOX->stop();
     for (QWidget* c : {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRREAD),
                        static_cast<QWidget*>(w->CalibrArray), static_cast<QWidget*>(w->AUTOSCRL)}) {

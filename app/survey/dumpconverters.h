@@ -16,9 +16,15 @@
 
 class QWidget;
 
+// caption is the record's path (with or without ".dev"). Each window is
+// titled as the viewers of the other records are: "Прибор %s №%d" of its
+// model and the instrument's number, " от " and the time the record file was
+// written when it is there ("Прибор КЕБ6 №41 от 17.12.2026 11:14"), and
+// for the walked tools " (%u)" of the run's number.
+//
 // The dump of a tool is only read; one modeless survey window is opened per
-// run, captioned "%s (%u)" of the caption base and the run's number. The
-// device number argument is not used: the numbers come from the headers.
+// run. The device number argument is not used: the numbers come from the
+// headers.
 // The walk runs behind the progress window of parent (none: a window of its
 // own); the windows are built after it.
 void ConvertLof3SDump(QWidget* parent, std::span<const uint8_t> dump, const std::string& caption,
@@ -32,12 +38,12 @@ void ConvertKeb7Dump(QWidget* parent, std::span<const uint8_t> dump, const std::
 
 // The dump and the 1024-byte image (empty or short: the missing bytes are
 // absent tables; bytes past 1024 are not looked at) are only read. One modeless survey window is
-// opened per run, captioned "%s (%u)" of the caption base and the run's number, each with its
-// calibration tables under its calibration prefix. The device number argument
+// opened per run, each with its calibration tables under its calibration prefix. The device number argument
 // is not used: the number comes from the dump.
 void ConvertVeronDump(QWidget* parent, std::span<const uint8_t> dump, const std::string& caption,
                       uint16_t deviceNumber, std::span<const uint8_t> image);
-// Opens one modeless survey window captioned caption and fills it. When the
+// Opens one modeless survey window, titled by the meter and the record, and
+// fills it. When the
 // meter has no calibration file, or it cannot be read, the user is told so
 // (parent's message) and the readings are the plain ratios. The dump is only
 // read.

@@ -1,6 +1,5 @@
 #include "survey/preparetool.h"
 
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -78,8 +77,9 @@ void PrepareToolForRun(SurveyWindowParts& w) {
     // Nobody touches the command register before the poll thread has gone.
     if (SurveyPollSession* session = w.PollSession()) session->Stop();
 
-    auto dialog = std::make_unique<TCLEARMEMORYYESNO>(nullptr);
-    if (dialog->ShowModal() == kModalOk) {
+    if (!AskClearMemory()) {
+        ShowStatusLine(kMemoryNotCleared);
+    } else {
         // A port the survey left open is used as it is.
         PortOpenLazily(kLineFormat8E1, 0);
         ShowStatusLine(kClearing);
@@ -95,7 +95,6 @@ void PrepareToolForRun(SurveyWindowParts& w) {
             if (outcome == ToolClearOutcome::NotReady) ShowWarning(nullptr, kNotReady);
         }
     }
-    dialog.reset();
 
     const Instrument* model = FindInstrument(DeviceModelName);
     const ScheduleKind schedule = model ? model->schedule : ScheduleKind::None;

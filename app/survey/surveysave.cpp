@@ -25,6 +25,7 @@
 #include "grafon/link.h"
 #include "grafon/obj.h"
 #include "recorddialog/recorddialogs.h"
+#include "records/datexport.h"
 #include "records/recordglobals.h"
 #include "survey/surveysession.h"
 #include "survey/surveywindowparts.h"
@@ -33,8 +34,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNoFormatChosen =
-    "Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT";
+// "Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT", naming
+// only the formats this window offers.
+std::string NoFormatChosenText(SurveyWindowParts& w) {
+    const std::pair<QCheckBox*, const char*> boxes[] = {{w.SAVE2DEV, "DEV"},
+                                                        {w.SAVETOEXCEL, "EXCEL"},
+                                                        {w.SAVE2LAS, "LAS"},
+                                                        {w.SAVE2AGL, "AGL"},
+                                                        {w.SAVE2DAT, "DAT"}};
+    std::vector<std::string> offered;
+    for (const auto& [box, name] : boxes)
+        if (box && box->isVisibleTo(w.Widget()) && box->isEnabled()) offered.push_back(name);
+    std::string text = "Не выбран формат файла: отметьте ";
+    for (size_t i = 0; i < offered.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == offered.size() ? " или " : ", ") + offered[i];
+    return text;
+}
 
 // The "Запись файла" window of a save, which cannot be stopped; what the save
 // writes is written on a worker meanwhile.
@@ -88,7 +103,10 @@ class SaveRunning {
 class SurveyMoment {
   public:
     explicit SurveyMoment(SurveyWindowParts& w)
-        : w_(w), ticking_(w.TIMER_REDRAW_GRAPH_BOX->isActive()), taken_(w.SamplesTaken()) {
+        : w_(w),
+          ticking_(w.TIMER_REDRAW_GRAPH_BOX->isActive()),
+          taken_(w.SamplesTaken()),
+          at_(std::time(nullptr)) {
         if (SurveyPollSession* s = w.PollSession()) hold_.emplace(*s);
         w.TIMER_REDRAW_GRAPH_BOX->stop();
     }
@@ -99,16 +117,19 @@ class SurveyMoment {
     SurveyMoment& operator=(const SurveyMoment&) = delete;
     // The whole survey as it stood at this moment was written.
     void Saved() const { w_.MarkSavedThrough(taken_); }
+    // The clock at the click: every record name of the click is made of it.
+    std::time_t At() const { return at_; }
 
   private:
     SurveyWindowParts& w_;
     bool ticking_;
     uint64_t taken_;
+    std::time_t at_;
     std::optional<SurveyPollSession::Hold> hold_;
 };
 
-std::string RecordNameFor(const SurveyWindowParts& w, uint16_t number) {
-    return ProposedRecordName(w.SurveyModel(), number, std::time(nullptr));
+std::string RecordNameFor(const SurveyWindowParts& w, uint16_t number, std::time_t at) {
+    return ProposedRecordName(w.SurveyModel(), number, at);
 }
 
 DATAFLOAT* TimeOrDepthSeries(const std::string& plan) {
@@ -177,16 +198,75 @@ bool CoverAll(std::vector<std::pair<double, double>> written, double from, doubl
     return reach >= to;
 }
 
-// The parts of a save, run while the click's moment holds the survey still.
-// Each tells whether what it wrote is the whole survey: every curve it
-// writes, over the whole range it writes of the survey.
+// Whether a series is the survey's own axis (its time or depth series), whose
+// points are the rows of every file rather than samples of their own.
+bool IsAxisSeries(const DATA& s) {
+    const std::string& n = s.NameStr();
+    return n.find("Время") != std::string::npos || n.find("Глубина&") != std::string::npos;
+}
 
-bool ExportSurveyDat(SurveyWindowParts& w) {
+// What the files of one click hold of the survey. The survey counts as saved
+// only when, together, they hold every series of the save list that has
+// samples, each over all of them: a LAS takes no multi-channel series, the
+// AGL curves are chosen one by one, the DAT frames take the channels of their
+// layout. The series are those of the click's moment; they are compared by
+// identity only, never read again.
+class ClickFiles {
+  public:
+    explicit ClickFiles(const std::vector<DATA*>& list) {
+        for (DATA* s : list) {
+            if (IsView(*s) || IsAxisSeries(*s) || s->NumbElements() < 2) continue;
+            series_.push_back({s, NamePiece(*s), *s->MinIndex(), *s->MaxIndex(), {}});
+        }
+    }
+    // A file holds s from first to last (its index units).
+    void Wrote(const DATA* s, double first, double last) {
+        any_ = true;
+        for (Series& x : series_)
+            if (x.series == s) x.written.emplace_back(first, last);
+    }
+    // A file holds every sample of s.
+    void WroteWhole(const DATA* s) {
+        any_ = true;
+        for (Series& x : series_)
+            if (x.series == s) x.written.emplace_back(x.first, x.last);
+    }
+    // Some file was written.
+    bool Any() const { return any_; }
+    // Every series is held over all its samples.
+    bool All() const {
+        return any_ && std::all_of(series_.begin(), series_.end(), [](const Series& x) {
+                   return CoverAll(x.written, x.first, x.last);
+               });
+    }
+    // The names of the series no file holds any of.
+    std::vector<std::string> InNoFile() const {
+        std::vector<std::string> out;
+        for (const Series& x : series_)
+            if (x.written.empty()) out.push_back(x.name);
+        return out;
+    }
+
+  private:
+    struct Series {
+        const DATA* series;
+        std::string name;
+        double first, last;
+        std::vector<std::pair<double, double>> written;
+    };
+    std::vector<Series> series_;
+    bool any_ = false;
+};
+
+// The parts of a save, run while the click's moment holds the survey still.
+// Each tells files what it wrote.
+
+void ExportSurveyDat(SurveyWindowParts& w, const SurveyMoment& moment, ClickFiles& files) {
     DATAFLOAT* s = TimeOrDepthSeries(w.PlotPlanName());
     OBJ* root = GetHeadObj();
     if (!s || !root) {
         ShowWarning(w.Widget(), "В окне нет кривой глубины или времени: файл DAT не записан");
-        return false;
+        return;
     }
     LINK* labels = s->LinkCurrent();
     if (labels) labels->Sorting(nullptr);
@@ -213,42 +293,65 @@ bool ExportSurveyDat(SurveyWindowParts& w) {
     low = std::max(low, *axis->MinIndex());
     high = std::min(high, *axis->MaxIndex());
     const unsigned long records = labels ? labels->NumbElements() : 0;
-    std::string name = RecordNameFor(w, w.WindowDeviceNumber());
+    std::string name = RecordNameFor(w, w.WindowDeviceNumber(), moment.At());
     std::replace(name.begin(), name.end(), ':', '_');
-    // The first element of the whole range, and the one it stops at.
-    const uint32_t wholeFirst = RecordAt(*axis, low) + 1;
-    const uint32_t wholeStop = RecordAt(*axis, high);
-    std::vector<std::pair<double, double>> written;
+    // The whole survey: from the element of its first sample up to the one
+    // after its newest (the writer stops before the element it is given).
+    const uint32_t wholeFirst = RecordAt(*axis, low);
+    const uint32_t wholeStop = RecordAt(*axis, high) + 1;
     for (unsigned long j = 1; j + 1 < records || j == 1; ++j) {
         // The first element written, and the one the export stops at.
         uint32_t first = wholeFirst;
         uint32_t stop = wholeStop;
+        bool whole = true;
         if (records >= 3) {
             LABELINTERV* a = IntervalLabel(labels, j);
             LABELINTERV* b = IntervalLabel(labels, j + 1);
             if (a && b) {
-                first = RecordAt(*axis, a->First);
-                stop = RecordAt(*axis, std::min(b->Second, *axis->MaxIndex()));
+                // From the element at the first mark (the first sample when
+                // the mark lies before it) up to the element at the second,
+                // where the next pair starts; a second mark at or past the
+                // newest sample takes that sample in.
+                const float lo = *axis->MinIndex(), hi = *axis->MaxIndex();
+                const uint32_t pastNewest = RecordAt(*axis, hi) + 1;
+                first = a->First > hi ? pastNewest : RecordAt(*axis, std::max(a->First, lo));
+                stop = b->Second >= hi ? pastNewest : RecordAt(*axis, b->Second);
+                whole = false;
             }
         }
-        if (ExportDatThroughDialog(nullptr, {.model = w.SurveyModel(),
-                                             .recordName = name,
-                                             .plotPlan = w.PlotPlanName(),
-                                             .decayPlan = w.DecayPlanName(),
-                                             .firstElement = first,
-                                             .stopElement = stop,
-                                             .indexCurve = axis}))
-            written.emplace_back(first, stop);
+        const DatExportInput input{.model = w.SurveyModel(),
+                                   .ownerPrefix = w.PlotPlanName(),
+                                   .curveFilter = w.DecayPlanName(),
+                                   .first = first,
+                                   .stop = stop,
+                                   .index = axis};
+        if (!ExportDatThroughDialog(nullptr, {.model = input.model,
+                                              .recordName = name,
+                                              .plotPlan = input.ownerPrefix,
+                                              .decayPlan = input.curveFilter,
+                                              .firstElement = first,
+                                              .stopElement = stop,
+                                              .indexCurve = axis}))
+            continue;
+        // The curves its frames took, found as the dialog found them.
+        const DatExportPlan plan = PlanDatExport(input);
+        for (const DATA* c : plan.veron) {
+            if (!c) continue;
+            if (whole)
+                files.WroteWhole(c);
+            else
+                files.Wrote(c, axis->GetIndex(static_cast<unsigned long>(plan.first), 1),
+                            axis->GetIndex(static_cast<unsigned long>(plan.stop - 1), 1));
+        }
     }
-    return !written.empty() && CoverAll(written, wholeFirst, wholeStop);
 }
 
-bool ExportSurveyAgl(SurveyWindowParts& w) {
+void ExportSurveyAgl(SurveyWindowParts& w, ClickFiles& files) {
     const std::vector<AglCandidate> candidates = AglCandidates(w.PlotPlanName());
     TSAVAGLDLG dialog(true, nullptr);
     dialog.NothingCheckedText = kNoAglCurveChecked;
     for (const AglCandidate& c : candidates) dialog.AddLine(c.line);
-    if (dialog.ShowModal() != kModalOk) return false;
+    if (dialog.ShowModal() != kModalOk) return;
 
     // The curves are looked up again: the dialog ran an event loop, in which
     // a curve may have gone.
@@ -271,6 +374,7 @@ bool ExportSurveyAgl(SurveyWindowParts& w) {
         chosen.push_back({series, words[0]});
     }
     std::vector<std::string> written;
+    std::vector<const DATA*> whole;
     const fs::path folder = DataFolder;
     SaveProgress progress(w.Widget());
     progress.Run([&](WindowChannel& channel) {
@@ -283,21 +387,23 @@ bool ExportSurveyAgl(SurveyWindowParts& w) {
                 },
                 [&channel](int pct) { channel.SetPosition(pct); });
             if (!r.error.empty()) problems.push_back(r.error);
-            if (r.error.empty() && !r.dataFile.empty())
+            if (r.error.empty() && !r.dataFile.empty()) {
                 written.push_back(r.dataFile.filename().string());
+                whole.push_back(c.series);
+            }
         }
     });
+    // Each data file holds its curve from its first index to its last.
+    for (const DATA* s : whole) files.WroteWhole(s);
     std::string text = AglWrittenText(folder, written);
     for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
     if (!problems.empty())
         ShowWarning(w.Widget(), text);
     else if (!text.empty())
         Io().message(w.Widget(), "Экспорт в AGL", text, MessageKind::Information);
-    // The curves left unticked are not in the files.
-    return !written.empty() && written.size() == candidates.size();
 }
 
-bool SaveSurveyFiles(SurveyWindowParts& w) {
+void SaveSurveyFiles(SurveyWindowParts& w, const SurveyMoment& moment, ClickFiles& files) {
     QTableWidget* values = w.ValueListEditor;
     for (int r = 0; r < values->rowCount(); ++r) {
         const QTableWidgetItem* key = values->item(r, 0);
@@ -314,30 +420,27 @@ bool SaveSurveyFiles(SurveyWindowParts& w) {
     const long step = stepText.toLong(&stepOk);
     if (!stepOk) {
         ShowError(w.Widget(), "Шаг должен быть целым числом");
-        return false;
+        return;
     }
     if (step <= 0) {
         ShowError(w.Widget(), "Шаг сохранения должен быть больше нуля");
-        return false;
+        return;
     }
     if (list.empty()) {
         ShowWarning(w.Widget(), "Нет кривых для сохранения");
-        return false;
+        return;
     }
     const std::vector<SurveyInterval> intervals = SurveySaveIntervals(SurveyLabelList(list));
     SurveyOutputs outputs;
     outputs.dev = w.SAVE2DEV->isChecked();
     outputs.las = w.SAVE2LAS->isChecked();
     outputs.excel = w.SAVETOEXCEL->isChecked();
-    // Where the survey holds samples, and the stretches of it written.
-    const SurveySpan span = SurveySampledSpan(list);
-    std::vector<std::pair<double, double>> saved;
-    auto whole = [&] { return !saved.empty() && CoverAll(saved, span.begin, span.end); };
 
     for (const SurveyInterval& interval : intervals) {
-        const RecordPlace place = ChooseRecordPlace(
-            nullptr, RecordNameFor(w, w.WindowDeviceNumber()), w.SourceArea(), w.SourceBorehole());
-        if (!place.chosen) return whole();
+        const RecordPlace place =
+            ChooseRecordPlace(nullptr, RecordNameFor(w, w.WindowDeviceNumber(), moment.At()),
+                              w.SourceArea(), w.SourceBorehole());
+        if (!place.chosen) return;
         if (place.path.empty()) continue;
         std::string path = place.path;
         const std::string stat = "filestat&";
@@ -360,9 +463,9 @@ bool SaveSurveyFiles(SurveyWindowParts& w) {
 
         // The series are collected again, the dialog having run an event
         // loop.
+        const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
         SurveyExport x;
         {
-            const std::vector<DATA*> now = SurveySaveList(w.PlotPlanName(), w.DecayPlanName());
             SaveProgress progress(w.Widget());
             progress.Run([&](WindowChannel& channel) {
                 x = BuildSurveyExport(now, interval, step, w.SurveyModel(), outputs,
@@ -375,30 +478,44 @@ bool SaveSurveyFiles(SurveyWindowParts& w) {
         }
         std::vector<std::string> problems;
         std::string written;
+        // The series a file holds: every one of the list (but the time
+        // series, which gives the rows), or the single-channel ones only.
+        auto held = [&](bool singleOnly) {
+            for (const DATA* s : now) {
+                if (singleOnly && std::strcmp(s->TypeObj(), DATAFLOAT::kClassName) != 0) continue;
+                if (interval.whole)
+                    files.WroteWhole(s);
+                else
+                    files.Wrote(s, interval.begin, interval.end);
+            }
+        };
         auto wrote = [&written](const fs::path& file) { written += "\n" + file.string(); };
         if (!x.tableError.empty()) problems.push_back(x.tableError);
         if (outputs.dev) {
             RecordWriteResult r = WriteRecordFile(devFile, x.dev);
-            if (!r.ok)
+            if (!r.ok) {
                 problems.push_back(r.error);
-            else
+            } else {
                 wrote(devFile);
+                held(false);
+            }
         }
         if (outputs.las) {
-            if (grafon::SaveWholeFile(lasFile, x.las))
+            if (grafon::SaveWholeFile(lasFile, x.las)) {
                 wrote(lasFile);
-            else
+                held(true);
+            } else {
                 problems.push_back("Не удалось записать файл " + lasFile.string());
+            }
         }
         if (outputs.excel && !x.table.empty()) {
-            if (WriteSurveyWorkbook(x.table, excelFile))
+            if (WriteSurveyWorkbook(x.table, excelFile)) {
                 wrote(excelFile);
-            else
+                held(false);
+            } else {
                 problems.push_back("Не удалось записать файл " + excelFile.string());
+            }
         }
-        if (!written.empty())
-            saved.emplace_back(interval.whole ? span.begin : interval.begin,
-                               interval.whole ? span.end : interval.end);
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
@@ -411,7 +528,6 @@ bool SaveSurveyFiles(SurveyWindowParts& w) {
     }
     w.Plot().SetMode(kPlanRelayout);
     w.Paint();
-    return whole();
 }
 
 }  // namespace
@@ -422,17 +538,22 @@ void SaveSurveyClick(SurveyWindowParts& w) {
                      w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() ||
                      w.SAVETOEXCEL->isChecked();
     if (!any) {
-        ShowWarning(w.Widget(), kNoFormatChosen);
+        ShowWarning(w.Widget(), NoFormatChosenText(w));
         return;
     }
     const SaveRunning running(w);
     // Every format of one click is written of the survey at the click,
-    // however long its dialogs stay open.
+    // however long its dialogs stay open, and named by its moment.
     const SurveyMoment moment(w);
-    bool whole = false;
-    if (w.SAVE2DAT->isChecked()) whole |= ExportSurveyDat(w);
-    if (w.SAVE2AGL->isChecked()) whole |= ExportSurveyAgl(w);
+    ClickFiles files(SurveySaveList(w.PlotPlanName(), w.DecayPlanName()));
+    if (w.SAVE2DAT->isChecked()) ExportSurveyDat(w, moment, files);
+    if (w.SAVE2AGL->isChecked()) ExportSurveyAgl(w, files);
     if (w.SAVE2DEV->isChecked() || w.SAVE2LAS->isChecked() || w.SAVETOEXCEL->isChecked())
-        whole |= SaveSurveyFiles(w);
-    if (whole) moment.Saved();
+        SaveSurveyFiles(w, moment, files);
+    if (files.All()) {
+        moment.Saved();
+        w.SetCurvesInNoFile({});
+    } else if (files.Any()) {
+        w.SetCurvesInNoFile(files.InNoFile());
+    }
 }

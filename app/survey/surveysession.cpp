@@ -213,17 +213,24 @@ size_t SurveyPollSession::SamplesWaiting() const {
     return shared_->samples.size();
 }
 
-void SurveyPollSession::HandOver() {
-    ++handOvers_;
+void SurveyPollSession::TakeQueued() {
     std::vector<SurveySample> samples;
-    bool wanted = false;
     {
         std::lock_guard lock(shared_->mutex);
         if (holds_ == 0) samples.swap(shared_->samples);
-        wanted = shared_->tablesWanted;
     }
     ApplySurveySamples(*window_, samples);
     applied_ += samples.size();
+}
+
+void SurveyPollSession::HandOver() {
+    ++handOvers_;
+    TakeQueued();
+    bool wanted = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        wanted = shared_->tablesWanted;
+    }
     if (wanted) {
         std::shared_ptr<const SurveyTables> tables = TakeSurveyTables(*window_);
         {

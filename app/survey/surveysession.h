@@ -48,6 +48,9 @@ class SurveyPollSession : public QObject {
     size_t SamplesApplied() const { return applied_; }
     // Samples the thread queued that the window's thread has not taken yet.
     size_t SamplesWaiting() const;
+    // Applies the queued samples now, unless a hold keeps them queued: a
+    // close asks about them before they are dropped.
+    void TakeQueued();
     // Times the window's thread has looked for what the thread queued.
     size_t HandOvers() const { return handOvers_; }
     // Cycles the thread has begun, and the times it woke up and stayed off

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/instruments.h"
@@ -138,6 +139,11 @@ class SurveyWindowParts {
         samplesSaved_ = std::clamp(taken, samplesSaved_, samplesTaken_);
     }
 
+    // The names of the curves the latest save that wrote files put in none
+    // of them, for the question on closing; empty once a save held all.
+    const std::vector<std::string>& CurvesInNoFile() const { return curvesInNoFile_; }
+    void SetCurvesInNoFile(std::vector<std::string> names) { curvesInNoFile_ = std::move(names); }
+
     // The series of the plans that live samples go to, found at the first
     // sample, oldest first; each reads as null once its series is deleted.
     std::optional<std::vector<ObjRef>>& LiveSeries() { return liveSeries_; }
@@ -163,4 +169,5 @@ class SurveyWindowParts {
     std::optional<std::vector<ObjRef>> liveSeries_;
     uint64_t samplesTaken_ = 0;
     uint64_t samplesSaved_ = 0;
+    std::vector<std::string> curvesInNoFile_;
 };

@@ -35,15 +35,17 @@ std::optional<int> AskMeasurementCount(QWidget* parent, const std::string& capti
     }
 }
 
-bool EditCalibrationTable(QWidget* parent, KlbGrid& grid) {
+bool EditCalibrationTable(QWidget* parent, KlbGrid& grid, const CellHints& hints) {
     TDlgKlbTabl table(parent);
     table.SetColCount(grid.Columns());
     table.SetRowCount(grid.Rows());
     for (int r = 0; r < grid.Rows(); ++r)
         for (int c = 0; c < grid.Columns(); ++c)
             if (!grid.At(c, r).empty()) table.SetCell(c, r, QString::fromStdString(grid.At(c, r)));
-    // A column as wide as its widest text, the heads of column 0 among
-    // them, and never narrower than the grid's default column.
+    for (const auto& [at, hint] : hints)
+        table.SetCellHint(at.first, at.second, QString::fromStdString(hint));
+    // A column as wide as its widest text or hint, the heads of column 0
+    // among them, and never narrower than the grid's default column.
     table.ensurePolished();
     QHeaderView* columns = table.KlbTabl->horizontalHeader();
     for (int c = 0; c < grid.Columns(); ++c) {

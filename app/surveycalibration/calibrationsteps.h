@@ -4,9 +4,11 @@
 // of numbers as they go into the table and into the calibration file.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plot/calibrationtable.h"
@@ -27,9 +29,14 @@ std::vector<PairMeans> MeansOfSeries(const std::string& plan, std::string_view t
 // nothing when the dialog is closed other than with "Применить".
 std::optional<int> AskMeasurementCount(QWidget* parent, const std::string& caption);
 
-// Shows grid in the table dialog "Данные калибровки"; on "Продолжить" grid
-// takes the texts as the engineer left them and the result is true.
-bool EditCalibrationTable(QWidget* parent, KlbGrid& grid);
+// What the cells the engineer types take, by (column, row): the hints the
+// table shows in them while they are empty.
+using CellHints = std::map<std::pair<int, int>, std::string>;
+
+// Shows grid in the table dialog "Данные калибровки", its empty cells with
+// their hints; on "Продолжить" grid takes the texts as the engineer left them
+// and the result is true.
+bool EditCalibrationTable(QWidget* parent, KlbGrid& grid, const CellHints& hints = {});
 
 // A mean as general text: the float widened to double, up to 15 significant
 // digits, '.' as the decimal point (1000.1f gives "1000.09997558594").

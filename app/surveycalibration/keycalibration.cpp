@@ -16,6 +16,7 @@
 #include "grafon/datafloat.h"
 #include "grafon/filereplace.h"
 #include "grafon/scenarios.h"
+#include "survey/presets.h"
 #include "survey/surveywindowparts.h"
 #include "surveycalibration/labelpairs.h"
 
@@ -112,8 +113,12 @@ std::string NoKeyProcedureMessage(SurveyFamily family, const std::string& plan) 
     const std::vector<DATAFLOAT*> series = PlanSeries(plan);
     std::string absent, unlabelled;
     size_t absentCount = 0, unlabelledCount = 0;
-    auto add = [](std::string& list, size_t& count, const char* text) {
-        list += (count++ ? ", " : "") + std::string(text);
+    // A curve is named by its legend in the window, in quotes, since those
+    // hold commas of their own.
+    auto add = [family](std::string& list, size_t& count, const char* text) {
+        std::string title = SurveyCurveTitle(family, text);
+        title.erase(0, title.find_first_not_of(' '));
+        list += (count++ ? ", \"" : "\"") + title + "\"";
     };
     for (size_t i = 0; i < texts; ++i) {
         bool present = false, labelled = false;

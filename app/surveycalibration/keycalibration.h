@@ -63,7 +63,9 @@ std::vector<KeyProcedure> KeyProcedures(
 // What the key K tells when it runs no procedure: a model without a
 // calibration by labels, the group's series missing from the plan (they are
 // made with "/all"), or the series without a label (for the pressure, the
-// one of "Tp,ед.ацп" and "P,ед.ацп" that lacks it).
+// one of "Tp,ед.ацп" and "P,ед.ацп" that lacks it). Each curve is named in
+// quotes by its legend in the family's window ("Температура датчика давления,
+// ед.ацп"), not by its inner name.
 std::string NoKeyProcedureMessage(SurveyFamily family, const std::string& plan);
 
 // "<KlbBaseFolder>/Колибровки/<model>/<model>(<number>)".

@@ -245,13 +245,15 @@ void RunPointCalibration(KeyCalibrationContext& context, PointKind kind) {
     QWidget* parent = w.Widget();
     const std::string& model = context.model;
 
+    // Asked before anything is typed: "Нет" then loses no typing.
+    const fs::path file = CalibrationFileOf(context.basePath);
+    if (!ConfirmCalibrationOverwrite(context, file)) return;
+
     const std::optional<int> n = AskMeasurementCount(parent, f.countCaption);
     if (!n) return;
     KlbGrid table = PointTable(kind, *n, MeansOfSeries(w.PlotPlanName(), f.series));
     if (!EditCalibrationTable(parent, table)) return;
 
-    const fs::path file = CalibrationFileOf(context.basePath);
-    if (!ConfirmCalibrationOverwrite(context, file)) return;
     std::string fault;
     const std::optional<PointLines> lines = PointParagraphLines(kind, table, &fault);
     if (!lines) {

@@ -40,7 +40,7 @@ void SortByCode(CodePoints& points) {
 KlbGrid PressureTable(int nt, int np, const std::vector<PairMeans>& temperatureCodes,
                       const std::vector<PairMeans>& pressureCodes) {
     KlbGrid table(nt + 1, np + 3);
-    table.Set(0, 0, "P\\T");
+    table.Set(0, 0, kPressureTableCorner);
     table.Set(0, TpRow(np), "Tp");
     for (const PairMeans& series : temperatureCodes)
         for (size_t k = 0; k < series.size() && k < size_t(nt); ++k)
@@ -52,6 +52,13 @@ KlbGrid PressureTable(int nt, int np, const std::vector<PairMeans>& temperatureC
         FillPressureCodes(table, np, means);
     }
     return table;
+}
+
+CellHints PressureTableHints(int nt, int np) {
+    CellHints hints;
+    for (int r = 1; r <= np; ++r) hints[{0, r}] = kReferencePressureHint;
+    for (int c = 1; c <= nt; ++c) hints[{c, 0}] = kReferenceTemperatureHint;
+    return hints;
 }
 
 std::optional<std::vector<KlbParagraphText>> PressureParagraphs(PressureGroup group,
@@ -114,15 +121,17 @@ void SurveyPressureCalibration(KeyCalibrationContext& context) {
     const std::string& model = context.model;
     const PressureGroup group = SurveyInstrument(w.Family()).calibration.pressure;
 
+    // Asked before anything is typed: "Нет" then loses no typing.
+    const fs::path file = CalibrationFileOf(context.basePath);
+    if (!ConfirmCalibrationOverwrite(context, file)) return;
+
     TPARAMWNDKLB params(parent);
     int nt = 0, np = 0;
     if (!AskStepCounts(parent, params, nt, np)) return;
     KlbGrid table = PressureTable(nt, np, MeansOfSeries(w.PlotPlanName(), "Tp,ед.ацп"),
                                   MeansOfSeries(w.PlotPlanName(), "P,ед.ацп"));
-    if (!EditCalibrationTable(parent, table)) return;
+    if (!EditCalibrationTable(parent, table, PressureTableHints(nt, np))) return;
 
-    const fs::path file = CalibrationFileOf(context.basePath);
-    if (!ConfirmCalibrationOverwrite(context, file)) return;
     std::string fault;
     const std::optional<std::vector<KlbParagraphText>> paragraphs =
         PressureParagraphs(group, table, nt, np, &fault);

@@ -4,8 +4,9 @@
 // pressures and down again; every pressure step of "P,ед.ацп" and every
 // temperature stage of "Tp,ед.ацп" is marked with a pair of labels.
 //
-// The table, cells (column, row): (0, 0) "P\T"; row 0 the temperatures and
-// column 0 the pressures, typed by the engineer; (c, r), r = 1 .. NP, the
+// The table, cells (column, row): (0, 0) kPressureTableCorner; row 0 the
+// temperatures in °C and column 0 the pressures in МПа, typed by the
+// engineer into cells whose hints say so; (c, r), r = 1 .. NP, the
 // pressure codes of temperature c; row NP + 1 empty; (0, NP + 2) "Tp" and
 // the temperature codes. Written as one paragraph "Давление<Tp>ед" of
 // (pressure, code) lines per temperature and "ТемператураДавления" of
@@ -31,6 +32,12 @@
 #include "surveycalibration/calibrationsteps.h"
 #include "surveycalibration/keycalibration.h"
 
+// The corner of the table and the hints of its empty reference cells: what
+// column 0 and row 0 take, with their units.
+inline constexpr const char* kPressureTableCorner = "Давление, МПа \\ Температура, °C";
+inline constexpr const char* kReferencePressureHint = "давление, МПа";
+inline constexpr const char* kReferenceTemperatureHint = "температура, °C";
+
 // The table of NT temperatures and NP pressures with the means of the
 // "Tp,ед.ацп" series (each series fills row NP + 2 from column 1, the last
 // one standing) and of the "P,ед.ацп" series (each grouped into columns by
@@ -38,6 +45,10 @@
 KlbGrid PressureTable(int temperatureSteps, int pressureSteps,
                       const std::vector<PairMeans>& temperatureCodes,
                       const std::vector<PairMeans>& pressureCodes);
+
+// The hints of the reference pressures (column 0, rows 1 .. NP) and the
+// reference temperatures (row 0, columns 1 .. NT).
+CellHints PressureTableHints(int temperatureSteps, int pressureSteps);
 
 // The paragraphs of the accepted table for the group; nothing, and *fault
 // told, when a text to be written is not a number.

@@ -159,7 +159,7 @@ void TDATVIS_DEFORP::MakeCurves(bool all) {
     }
     r.TYPEDRAW = 7;
     make("TP", 0xFF00FF, " Температура датчика давления, °С", "~");
-    make("P", 0xFF0000, " Давление", "~");
+    make("P", 0xFF0000, " Давление, МПа", "~");
     make("T", 0x0000FF, " Температура,°С", "~");
 
     make_datafloatdim m;

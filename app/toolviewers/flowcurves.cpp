@@ -12,10 +12,10 @@ constexpr FlowCurveSpec kFlowmeter[] = {
 };
 
 constexpr FlowCurveSpec kNoise[] = {
-    {"F2000", 0x0000FF, 7, kHidden, "~ ", " 2000, Гц"},
-    {"F1000", 0x00FF00, 7, kHidden, "~ ", " 1000, Гц"},
-    {"F600", 0xFF0000, 7, kHidden, "~ ", " 600, Гц"},
-    {"F200", 0xFF00FF, 7, kHidden, "~ ", " 200, Гц"},
+    {"F2000", 0x0000FF, 7, kHidden, "~ ", " 2000 Гц, ед.АЦП"},
+    {"F1000", 0x00FF00, 7, kHidden, "~ ", " 1000 Гц, ед.АЦП"},
+    {"F600", 0xFF0000, 7, kHidden, "~ ", " 600 Гц, ед.АЦП"},
+    {"F200", 0xFF00FF, 7, kHidden, "~ ", " 200 Гц, ед.АЦП"},
     {"Время", 0x0000FF, 2, 0.0f, "Время", "~"},
     {"Локатор", 0x000000, 7, kHidden, "~ ", "Локатор"},
     {"U", 0x00FFFF, 1, kHidden, "~ ", "~Батарея"},

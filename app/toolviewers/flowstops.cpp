@@ -210,6 +210,13 @@ void TDATADEVVISVUR::POWERClick() {
 }
 
 void TDATADEVVISVUR::BitBtn1Click() {
+    // The stops are read off the depth curve: without one the marks the
+    // user set stay, and the user learns where the depth comes from.
+    DATAFLOAT* depth = Curve("Глубина");
+    if (Curve("Время") && (!depth || depth->NumbElements() < 2)) {
+        ShowWarning(this, kStopsNeedDepth);
+        return;
+    }
     const std::optional<std::string> text = AskText(this, "Длительность стоянки, мин", "");
     if (text && !QString::fromStdString(*text).trimmed().isEmpty()) {
         const std::optional<float> minutes = ParseUserNumber(QString::fromStdString(*text));
@@ -222,6 +229,7 @@ void TDATADEVVISVUR::BitBtn1Click() {
 }
 
 void TDATADEVVISVUR::SREDNEEINClick() {
-    AverageMarkedPairs(*this);
+    const bool averaged = AverageMarkedPairs(*this);
     FullRedraw();
+    if (!averaged && Curve("Время")) ShowWarning(this, kAveragingNeedsPairs);
 }

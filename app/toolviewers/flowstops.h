@@ -25,6 +25,16 @@ void ToggleBatteryCurve(CurveView& viewer);
 // the run's elements), in that order.
 std::vector<float> StopMarkPositions(DATAFLOAT& depth, float minutes);
 
+// What "Интервалы" says when the view has no depth curve to find stops on
+// (the marks are kept), and "Осреднение" when the time curve has no pair of
+// marks to average between.
+inline constexpr const char* kStopsNeedDepth =
+    "Стоянки ищутся по кривой глубины, а её в окне нет: загрузите глубину кнопкой "
+    "\"Добавить глубину\". Отметки оставлены как были.";
+inline constexpr const char* kAveragingNeedsPairs =
+    "Осреднять не между чем: нужна хотя бы одна пара отметок. Поставьте правой кнопкой мыши "
+    "по две отметки вокруг каждого участка или найдите стоянки кнопкой \"Интервалы\".";
+
 // "Интервалы" with the typed length: every mark of the time curve removed,
 // then the marks of the stops of the depth curve added to it. False (nothing
 // changed) without a time curve.

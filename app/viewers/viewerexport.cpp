@@ -47,7 +47,7 @@ void SaveWindowText(CurveViewer& v) {
         options.pressureCurve = v.Curve("P");
     TSAVEDATSETUP d(kRecordModeTextExport, nullptr, &v.Record(), std::move(options));
     d.setWindowTitle("Сохранение данных в файл");
-    d.ShowStepControls();
+    d.ShowStepControls(kStepSeconds);
     d.RECORD->setText(QString::fromStdString(WithoutColons(model + "(" + DateStamp + ")")));
     d.ShowModal();
 }
@@ -114,11 +114,14 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
     if (wholeRange && index.curve->NumbElements() >= 2)
         stretches = {{*index.curve->MinIndex(), *index.curve->MaxIndex(), false}};
     for (const ViewerStretch& s : stretches) {
-        // The list stays alive until the record dialog has closed.
+        // The list stays alive until the record dialog has closed. It takes
+        // no "Продолжить" with nothing ticked, and "Отменить" ends the
+        // export: this stretch and those after it.
         TSAVAGLDLG list(false);
+        list.NothingCheckedText = kNoLasCurveChecked;
         for (const AglCandidate& c : ListedCandidates(v))
             list.AddCurve(c.series, AglField(NamePiece(*c.series)));
-        list.ShowModal();
+        if (list.ShowModal() != kModalOk) return;
 
         const double k = index.depth ? 100.0 : 60.0;
         RecordDialogOptions options{.rangeBegin = float(double(s.begin) * k),
@@ -128,7 +131,7 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
             options.lasCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
         TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record(), std::move(options));
         d.setWindowTitle("Экспорт данных в файл");
-        d.ShowStepControls();
+        d.ShowStepControls(index.depth ? kStepCentimetres : kStepSeconds);
         const ViewerSaveOptions& o = v.Options().save;
         const DeviceRecord& record = v.Record();
         d.RECORD->setText(QString::fromStdString(

@@ -169,12 +169,19 @@ void PlainList(CurveView& v, const std::string& base, bool ctrl,
                                     file.string());
 }
 
-// The upper limit, asked again while it is not a number above 0.
-std::optional<double> AskUpperLimit(CurveView& v) {
+// The curve a question of the gauge test is about: the test asks the same
+// questions for every marked curve.
+std::string CurveNote(const std::string& curve) {
+    return "Кривая " + curve;
+}
+
+// The upper limit of the curve, asked again while it is not a number above 0.
+std::optional<double> AskUpperLimit(CurveView& v, const std::string& curve) {
     for (;;) {
         TInputNumber dialog;
         dialog.setWindowTitle("Верхний предел измерения");
         ShowValueHint(dialog, kPressureHint);
+        ShowDialogNote(dialog, CurveNote(curve));
         if (dialog.ShowModal() != kModalOk) return std::nullopt;
         const std::optional<float> value = ParseUserNumber(dialog.NUMBER->text());
         if (!value)
@@ -227,8 +234,10 @@ GaugeTestText GaugeTest(const std::vector<ProtocolCurve>& curves, const GaugeTes
     float upper = 0;
     std::optional<float> worst;
     for (const ProtocolCurve& c : curves) {
-        if (c.marks == 0) continue;
-        const std::optional<double> limit = q.upperLimit ? q.upperLimit() : std::nullopt;
+        // A hidden curve, or the axis that takes the marks of clicks beside
+        // every curve, is no reading of the gauge.
+        if (c.marks == 0 || !c.shown) continue;
+        const std::optional<double> limit = q.upperLimit ? q.upperLimit(c.name) : std::nullopt;
         if (limit && *limit > 0) {
             upper = float(*limit);
         } else if (upper <= 0) {
@@ -245,7 +254,7 @@ GaugeTestText GaugeTest(const std::vector<ProtocolCurve>& curves, const GaugeTes
             const auto [lo, hi] = std::minmax_element(c.values.begin() + long(pair.first) + 1,
                                                       c.values.begin() + long(pair.second) + 1);
             const std::optional<double> ref =
-                q.reference ? q.reference(unsigned(k + 1)) : std::nullopt;
+                q.reference ? q.reference(c.name, unsigned(k + 1)) : std::nullopt;
             if (!ref) {
                 out.ended = true;
                 break;
@@ -287,6 +296,8 @@ std::vector<ProtocolCurve> ProtocolCurves(CurveView& v) {
         ProtocolCurve c;
         const std::string& name = curve->NameStr();
         c.name = name.substr(0, name.find('&'));
+        const DrawBlockFlt* block = curve->Block();
+        c.shown = block && block->TYPEDRAW >= DATAFLOAT::kPagingCurve;
         const unsigned long n = curve->NumbElements();
         c.values.resize(n);
         for (unsigned long e = 0; e < n; ++e)
@@ -336,7 +347,15 @@ std::optional<std::string> CalibrationRefusal(const std::string& model,
 }
 
 std::optional<std::string> GaugeTestRefusal(const std::vector<ProtocolCurve>& curves) {
-    if (std::ranges::any_of(curves, HasPair)) return std::nullopt;
+    const auto shownPair = [](const ProtocolCurve& c) { return c.shown && HasPair(c); };
+    if (std::ranges::any_of(curves, shownPair)) return std::nullopt;
+    std::string hidden;
+    for (const ProtocolCurve& c : curves)
+        if (!c.shown && HasPair(c)) hidden += (hidden.empty() ? "" : ", ") + c.name;
+    if (!hidden.empty())
+        return "Протокол поверки манометра не составлен: пары отметок стоят только на кривых, "
+               "которых нет на графике (" +
+               hidden + "). Поставьте отметки правой кнопкой мыши на видимой кривой давления.";
     std::string why =
         "Протокол поверки манометра не составлен: ни на одной кривой нет пары отметок. ";
     // Room for the whole text at once.
@@ -365,16 +384,16 @@ void GaugeTestProtocol(CurveView& v) {
         return;
     }
     const fs::path file = GaugeTestFile(v, CurrentDateStamp());
-    const GaugeTestText test =
-        GaugeTest(curves,
-                  {.upperLimit = [&v] { return AskUpperLimit(v); },
-                   .reference = [](unsigned k) -> std::optional<double> {
-                       char caption[64];
-                       std::snprintf(caption, sizeof caption, "Эталонное давление %u", k);
-                       if (std::optional<float> r = AskValue(nullptr, caption, kPressureHint))
-                           return *r;
-                       return std::nullopt;
-                   }});
+    const GaugeTestText test = GaugeTest(
+        curves, {.upperLimit = [&v](const std::string& curve) { return AskUpperLimit(v, curve); },
+                 .reference = [](const std::string& curve, unsigned k) -> std::optional<double> {
+                     char caption[64];
+                     std::snprintf(caption, sizeof caption, "Эталонное давление %u", k);
+                     if (std::optional<float> r =
+                             AskValue(nullptr, caption, kPressureHint, CurveNote(curve)))
+                         return *r;
+                     return std::nullopt;
+                 }});
     if (test.cancelled) return;
     if (!test.pointWritten) {
         // Ended before its first point: the user knows, and there is nothing to keep.

@@ -43,12 +43,14 @@ std::string PlainListText(const std::string& model, int number,
                           const std::vector<ProtocolCurve>& curves, const PlainListOptions& options,
                           bool* wrote);
 
-// The questions of the gauge test. Each gives nothing when the user cancels.
+// The questions of the gauge test, each about the curve named (the
+// dialogs name it above their edit). Each gives
+// nothing when the user cancels.
 struct GaugeTestQuestions {
     // The upper limit of measurement of the next curve: above 0.
-    std::function<std::optional<double>()> upperLimit;
-    // The reference pressure of pair k (from 1).
-    std::function<std::optional<double>(unsigned k)> reference;
+    std::function<std::optional<double>(const std::string& curve)> upperLimit;
+    // The reference pressure of pair k (from 1) of the curve.
+    std::function<std::optional<double>(const std::string& curve, unsigned k)> reference;
 };
 
 // The heading line of a curve's block in the gauge test: two columns
@@ -65,7 +67,8 @@ struct GaugeTestText {
     bool ended = false;
 };
 
-// For every curve with a mark: its upper limit (a cancelled one keeps the
+// For every shown curve with a mark (hidden curves and the axis curves are
+// no gauge readings): its upper limit (a cancelled one keeps the
 // previous curve's), the heading line, per pair the farther of the pair's
 // smallest and largest value from its reference (the larger on a tie) and
 // its error relative to the upper limit, and the closing line with the
@@ -108,7 +111,8 @@ struct CalibrationProtocolOptions {
 // with a pair. Nothing when it can be made.
 std::optional<std::string> CalibrationRefusal(const std::string& model,
                                               const std::vector<ProtocolCurve>& curves);
-// Why the gauge test cannot be made: no curve carries a pair of marks.
+// Why the gauge test cannot be made: no shown curve carries a pair of marks
+// (those that are not shown and carry one are named).
 std::optional<std::string> GaugeTestRefusal(const std::vector<ProtocolCurve>& curves);
 
 // Shift + left press on an empty place; ctrl: Ctrl was held as well.

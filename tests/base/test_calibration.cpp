@@ -329,6 +329,75 @@ TEST_F(Calibration, LoadingAMissingFileCreatesNothing) {
     EXPECT_EQ(CountCalibrationSeries(), 0u);
 }
 
+// The live-test windows' load: the file's sensors replace the series of
+// their names, the others stay with their pressure tables in force; a file
+// that cannot be read changes nothing, the raw-key flag included.
+TEST_F(Calibration, MergeReplacesOnlyTheFilesSensors) {
+    const auto before = [] {
+        DeleteCalibrationSeries();
+        MakeSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
+        MakeSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});
+        MakeSeries("Давление   12345ед&KOLIBR", {{0, 0.0f}, {1000, 11.0f}});
+        MakeSeries("ГК&KOLIBR", {{100, 1.0f}, {200, 2.0f}});
+        PressureTableList = {{20.0f, "Давление20.00&KOLIBR"},
+                             {12345.0f, "Давление   12345ед&KOLIBR"}};
+        KlbRawTemperatureFlag = 1;
+    };
+    const auto list = [](size_t count) {
+        std::vector<std::pair<float, std::string>> out;
+        for (size_t i = 0; i < count; ++i)
+            out.emplace_back(PressureTableList[i].Key, PressureTableList[i].Name);
+        return out;
+    };
+
+    // The raw-keyed table and the gamma replaced, a new one in degrees.
+    const fs::path file = dir / "part.klb";
+    WriteFileBytes(file, kHashes + "c" + kHashes + "\r\n[" + kDavlenie + "   12345" + kEd +
+                             "]\r\n5.000 7\r\n[" + kDavlenie +
+                             "40.00]\r\n0.000 0\r\n12.000 1000\r\n" +
+                             "[\xC3\xCA]\r\n3.000 300\r\n");  // ГК
+    before();
+    const std::optional<KlbMerge> merged = MergeCalibrationsFromKlb(file, 2);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->sensors,
+              (std::vector<std::string>{"Давление   12345ед", "Давление40.00", "ГК"}));
+    EXPECT_EQ(PointsOf("Температура&KOLIBR"), (Points{{1000, 20.0f}, {2000, 40.0f}}));
+    EXPECT_EQ(PointsOf("Давление20.00&KOLIBR"), (Points{{0, 0.0f}, {1000, 10.0f}}));
+    EXPECT_EQ(PointsOf("Давление   12345ед&KOLIBR"), (Points{{7, 5.0f}}));
+    EXPECT_EQ(PointsOf("ГК&KOLIBR"), (Points{{300, 3.0f}}));
+    EXPECT_EQ(CountCalibrationSeries(), 5u);
+    ASSERT_EQ(merged->pressureTables, 3u);
+    EXPECT_EQ(list(3), (std::vector<std::pair<float, std::string>>{
+                           {20.0f, "Давление20.00&KOLIBR"},
+                           {40.0f, "Давление40.00&KOLIBR"},
+                           {12345.0f, "Давление   12345ед&KOLIBR"}}));
+    EXPECT_EQ(KlbRawTemperatureFlag, 1);
+    EXPECT_EQ(ConvertPressure2D(1000.0f, 30.0f, 2), 11.0f);
+
+    // A file of tables in degrees only, over a window that holds none keyed
+    // by codes, clears the flag.
+    before();
+    DeleteFloatSeriesNamed("ед&KOLIBR");
+    WriteFileBytes(file, kHashes + "c" + kHashes + "\r\n[" + kDavlenie + "40.00]\r\n1.000 1\r\n");
+    ASSERT_TRUE(MergeCalibrationsFromKlb(file, 2));
+    EXPECT_EQ(KlbRawTemperatureFlag, 0);
+
+    // Files that cannot be read: a missing one and a folder.
+    fs::create_directories(dir / "folder.klb");
+    for (const fs::path& bad : {dir / "none.klb", dir / "folder.klb"}) {
+        SCOPED_TRACE(bad.string());
+        before();
+        EXPECT_FALSE(MergeCalibrationsFromKlb(bad, 2));
+        EXPECT_FALSE(fs::exists(dir / "none.klb"));
+        EXPECT_EQ(CountCalibrationSeries(), 4u);
+        EXPECT_EQ(PointsOf("ГК&KOLIBR"), (Points{{100, 1.0f}, {200, 2.0f}}));
+        EXPECT_EQ(list(2),
+                  (std::vector<std::pair<float, std::string>>{
+                      {20.0f, "Давление20.00&KOLIBR"}, {12345.0f, "Давление   12345ед&KOLIBR"}}));
+        EXPECT_EQ(KlbRawTemperatureFlag, 1);
+    }
+}
+
 TEST_F(Calibration, SaveAndLoadRoundTrip) {
     MakeSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
     MakeSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});

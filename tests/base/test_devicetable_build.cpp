@@ -256,9 +256,11 @@ TEST(DeviceTableBuild, RefusesWhatTheTableHasNoRoomFor) {
         {"a gamma point added",
          {held[0], held[1], held[2], held[3], held[4], gamma(8)},
          refusal("Калибровку \"ГК\"", "2 байт")},
+        // A series the window no longer holds leaves its record in the
+        // instrument, and its bytes with it.
         {"a gamma point added, a pressure table gone",
          {held[0], held[1], held[2], held[3], gamma(8)},
-         ""},
+         refusal("Калибровку \"ГК\"", "2 байт")},
         {"a pressure table added",
          {held[0], held[1], held[2], held[3], held[4], held[5], pressure(40, 2)},
          refusal("Калибровку \"Давление40.00\"", "10 байт")},
@@ -343,10 +345,9 @@ TEST(DeviceTableBuild, KeepsWhatWasReadUnchanged) {
          DeviceTable({temperature, pressureTemperature, tenths, TableRawKeys(), raw, rawLarge,
                       dielectric, TablePoints(4, {{100, 10}, {200, 20}, {300, 30}})}),
          nullptr},
+        // The instrument keeps a calibration the window does not hold.
         {"the dielectric gone", [&](auto& s) { s.erase(s.begin() + long(named("Диэлькометр"))); },
-         DeviceTable(
-             {temperature, pressureTemperature, tenths, TableRawKeys(), raw, rawLarge, gamma}),
-         nullptr},
+         table, nullptr},
         {"a pressure table in degrees added",
          [&](auto& s) {
              s.push_back(Series("Давление30.00&KOLIBR", {{1, 0}, {2, 10}}));
@@ -372,6 +373,69 @@ TEST(DeviceTableBuild, KeepsWhatWasReadUnchanged) {
             EXPECT_NE(b.error.find(c.refused), std::string::npos) << b.error;
             continue;
         }
+        ASSERT_TRUE(b.ok()) << b.error;
+        EXPECT_EQ(b.table, c.want);
+    }
+}
+
+// A table as a window holds it, written back over itself by the gauge's
+// order and reader: a window's series replaces only the records of its name,
+// in their place; what the window does not hold, or does not write (the
+// gamma past the gauge reader's end), goes back byte for byte; a new record
+// goes where the window's reader still reads it, a new pressure table in
+// tenths before the marker and one keyed by a raw code behind it (or behind
+// a new marker after every record kept).
+TEST(DeviceTableBuild, GivesBackEveryRecordTheWindowDoesNotReplace) {
+    const Bytes temperature = TablePoints(1, {{1000, 0}, {2000, 400}});
+    const Bytes gamma = TablePoints(4, {{100, 10}, {200, 20}});
+    const Bytes tenths = TableCountedPressure(200, 0, 10, {5000, 6000});
+    const Bytes raw = TableCountedPressure(3000, 0, 10, {7000, 8000});
+    const std::array<uint8_t, 256> plain = DeviceTable({temperature, gamma, tenths});
+    const std::array<uint8_t, 256> marked = DeviceTable({temperature, TableRawKeys(), raw});
+    const DeviceTableSource grown =
+        Series("Температура&KOLIBR", {{1000, 0}, {2000, 40}, {3000, 80}});
+    const DeviceTableSource newPressure = Series("Давление30.00&KOLIBR", {{1, 0}, {2, 10}});
+    const DeviceTableSource newRaw = Series("Давление    4000ед&KOLIBR", {{3, 0}, {4, 10}});
+    const struct {
+        const char* what;
+        std::array<uint8_t, 256> held;
+        std::vector<DeviceTableSource> series;  // the window's
+        std::array<uint8_t, 256> want;
+    } cases[] = {
+        {"nothing held", plain, {}, plain},
+        {"the temperature grown",
+         plain,
+         {grown},
+         DeviceTable(
+             {TableCountedPoints(1, {{1000, 0}, {2000, 400}, {3000, 800}}), gamma, tenths})},
+        {"the gamma changed, which the gauge does not write",
+         plain,
+         {Series("ГК&KOLIBR", {{100, 1}, {300, 3}})},
+         plain},
+        {"a new pressure-sensor temperature, read before the gamma",
+         plain,
+         {Series("ТемператураДавления&KOLIBR", {{500, 10}, {600, 20}})},
+         DeviceTable(
+             {temperature, TableCountedPoints(3, {{500, 100}, {600, 200}}), gamma, tenths})},
+        {"a new table keyed by a raw code, behind a new marker",
+         plain,
+         {newRaw},
+         DeviceTable({temperature, gamma, tenths, TableRawKeys(),
+                      TableCountedPressure(4000, 0, 10, {3, 4})})},
+        {"a new table in tenths, before the marker",
+         marked,
+         {newPressure},
+         DeviceTable({temperature, TableCountedPressure(300, 0, 10, {1, 2}), TableRawKeys(), raw})},
+        {"a new table keyed by a raw code, behind the marker",
+         marked,
+         {newRaw},
+         DeviceTable(
+             {temperature, TableRawKeys(), TableCountedPressure(4000, 0, 10, {3, 4}), raw})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DeviceTableContent read = ParseHeldTable(c.held, kGaugeTableKinds);
+        const DeviceTableBuild b = BuildDeviceTableKeeping(read, c.series, GaugeTableOrder());
         ASSERT_TRUE(b.ok()) << b.error;
         EXPECT_EQ(b.table, c.want);
     }

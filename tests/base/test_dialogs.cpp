@@ -10,6 +10,8 @@
 #include "base/inputnumber.h"
 #include "base/progressform.h"
 #include "base/timedev.h"
+#include "common/support.h"
+#include "common/window_layout.h"
 
 namespace {
 
@@ -126,6 +128,30 @@ TEST(ClearMemoryDialog, RedWarningAcrossTheTop) {
     EXPECT_TRUE(d.CancelBtn->isDefault());
 }
 
+// The focus starts on "Нет"; Tab moves it to "Да", and Enter then presses
+// "Да", as in the message boxes; Tab once more brings it back to "Нет".
+TEST(ClearMemoryDialog, EnterPressesTheFocusedButton) {
+    const struct {
+        int tabs;
+        const char* focused;
+        int result;
+    } cases[] = {
+        {0, "CancelBtn", kModalCancel}, {1, "OKBtn", kModalOk}, {2, "CancelBtn", kModalCancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tabs);
+        TCLEARMEMORYYESNO d;
+        QString focused;
+        const int result = RunModal(d, [&](TModalDialog& dlg) {
+            for (int i = 0; i < c.tabs; ++i)
+                QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_Tab);
+            focused = dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString();
+            QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_Return);
+        });
+        EXPECT_EQ(focused.toStdString(), c.focused);
+        EXPECT_EQ(result, c.result);
+    }
+}
+
 TEST(DeviceClockDialog, ComputerRowIsReadOnlyInstrumentRowEditable) {
     TTIMEDEV d;
     d.show();
@@ -151,6 +177,22 @@ TEST(DeviceClockDialog, ComputerRowIsReadOnlyInstrumentRowEditable) {
     EXPECT_EQ(d.LabelDevice->text(), QString("Прибор"));
     EXPECT_EQ(d.LabelComputer->text(), QString("Компьютер"));
     EXPECT_LT(d.DH->geometry().top(), d.CH->geometry().top());
+}
+
+// The clock window gains nothing from growing: told to grow or maximized
+// it keeps its own size, each head just over its field and each row's
+// caption by its first field.
+TEST(DeviceClockDialog, KeepsItsSizeWithHeadsByTheirFields) {
+    TTIMEDEV d;
+    layout::ExpectKeepsItsSize(d);
+    testsupport::PictureOnFailure picture(d.grab(), "device_clock.png");
+    constexpr int kGap = 24;
+    QLineEdit* device[] = {d.DH, d.DM, d.DS, d.DD, d.DMO, d.DY};
+    for (int i = 0; i < 6; ++i)
+        layout::ExpectBeside(d.findChild<QLabel*>(QString("LabelColumn%1").arg(i + 1)), device[i],
+                             kGap);
+    layout::ExpectBeside(d.LabelDevice, d.DH, kGap);
+    layout::ExpectBeside(d.LabelComputer, d.CH, kGap);
 }
 
 TEST(ProgressWindow, BreakIsStickyAndNeverClosesTheWindow) {

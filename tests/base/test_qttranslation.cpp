@@ -127,6 +127,39 @@ TEST_F(QtRussian, TheFileListSpeaksRussian) {
                           QLocale::ShortFormat));
 }
 
+// The dialog's sizes read in Russian units: bytes below a kilobyte, then
+// two decimals of КБ, МБ (Qt's own would read "KiB", "кБ" or "байты").
+TEST_F(QtRussian, TheFileListGivesSizesInRussianUnits) {
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir.path() / "a.dev", std::string(100, 'x'));
+    testsupport::WriteFileBytes(dir.path() / "b.dev", std::string(1240, 'x'));
+    testsupport::WriteFileBytes(dir.path() / "c.dev", std::string(1500000, 'x'));
+    QStringList sizes;
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, [&d, &sizes, poll] {
+            for (QTreeView* view : d.findChildren<QTreeView*>()) {
+                QAbstractItemModel* m = view->model();
+                const QModelIndex root = view->rootIndex();
+                if (!m || m->rowCount(root) < 3 || m->columnCount(root) < 2) continue;
+                QStringList row;
+                for (int r = 0; r < 3; ++r)
+                    row << m->index(r, 1, root).data(Qt::DisplayRole).toString();
+                if (row.contains(QString())) continue;
+                sizes = row;
+                poll->stop();
+                d.reject();
+                return;
+            }
+        });
+        poll->start(5);
+    });
+    EXPECT_TRUE(Io().openFile(nullptr, "Чтение из файла", dir.path(), "").empty());
+    sizes.sort();
+    EXPECT_EQ(sizes, QStringList({"1,21 КБ", "1,43 МБ", "100 байт"}))
+        << sizes.join('|').toStdString();
+}
+
 // The file dialog opens with whole names and dates: each column of its list
 // is as wide as the texts it shows, and a long record name leaves the size,
 // kind and date in sight beside it.

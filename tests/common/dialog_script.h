@@ -168,6 +168,13 @@ inline void PressEnter(QDialog& d) {
     }
 }
 
+// The user's Tab, then Enter: the focus moves on to the next control (from
+// the default "Нет" to "Да"), which Enter then presses.
+inline void PressTabThenEnter(QDialog& d) {
+    QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Tab);
+    PressEnter(d);
+}
+
 // Enter on the real question box whose text begins with text; another dialog
 // is a failure and is rejected.
 inline DialogScript::Step EnterOnQuestion(std::string text) {

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <numeric>
-#include <tuple>
-#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "link/comport.h"
@@ -241,16 +241,15 @@ TEST(DevsimLine, SeededFaultsDoWhatTheySayAndReplay) {
          }},
         {LineFaultKind::Stray,
          [](const Bytes& g, const Bytes& c) {
-             return g.size() == 8 && (Bytes(g.begin() + 1, g.end()) == c ||
-                                      Bytes(g.begin(), g.end() - 1) == c);
+             return g.size() == 8 &&
+                    (Bytes(g.begin() + 1, g.end()) == c || Bytes(g.begin(), g.end() - 1) == c);
          }},
         {LineFaultKind::SpoilByte,
          [](const Bytes& g, const Bytes& c) {
              return g.size() == 7 && std::inner_product(g.begin(), g.end(), c.begin(), 0,
                                                         std::plus<>(), std::not_equal_to<>()) == 1;
          }},
-        {LineFaultKind::Echo,
-         [](const Bytes& g, const Bytes& c) { return g == Bytes{'t'} + c; }},
+        {LineFaultKind::Echo, [](const Bytes& g, const Bytes& c) { return g == Bytes{'t'} + c; }},
         {LineFaultKind::Late, [](const Bytes& g, const Bytes& c) { return g == c; }},
         {LineFaultKind::Twice, [](const Bytes& g, const Bytes& c) { return g == c + c; }},
     };
@@ -259,8 +258,11 @@ TEST(DevsimLine, SeededFaultsDoWhatTheySayAndReplay) {
         for (uint64_t seed : {1u, 2u, 3u}) {
             SimulatedPort port(CommandModel(), kLineFormat8N1, 1);
             devsim::Simulator& sim = port.sim();
-            sim.SetLineFaults(seed, {.probability = 1, .perExchange = 1, .kinds = {c.kind},
-                                     .lateMinMs = 100, .lateMaxMs = 200});
+            sim.SetLineFaults(seed, {.probability = 1,
+                                     .perExchange = 1,
+                                     .kinds = {c.kind},
+                                     .lateMinMs = 100,
+                                     .lateMaxMs = 200});
             EXPECT_EQ(sim.LineFaultSeed(), seed);
             Bytes got;
             const long long ms = ElapsedMs([&] { got = Exchange({'t'}, 16); });

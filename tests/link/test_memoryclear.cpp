@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,22 +54,28 @@ enum class State { Plain, Armed };
 enum class Told { Cleared, NoEchoNoEnd, NoEnd };
 struct Outcome {
     Told told;
-    bool secondByte;  // the command went out twice
-    bool erased;      // the instrument's memory
-    bool leftArmed;   // still waiting for the second half
+    int sent;        // how many times the command went out
+    bool erased;     // the instrument's memory
+    bool leftArmed;  // still waiting for the second half
 };
 
 Outcome Expected(State state, const Line& line) {
     if (line.echo == Echo::Deaf)  // nothing heard, nothing answered
-        return {Told::NoEchoNoEnd, false, false, state == State::Armed};
-    // An instrument that waits for the second half erases on the first byte
-    // and answers 0 in place of the echo, whatever the line does to echoes.
-    if (state == State::Armed)
-        return {line.endLost ? Told::NoEchoNoEnd : Told::Cleared, false, true, false};
+        return {Told::NoEchoNoEnd, 1, false, state == State::Armed};
+    if (state == State::Armed) {
+        // An instrument that waits for the second half erases on the first
+        // byte and answers 0 in place of the echo, whatever the line does to
+        // echoes; unless that answer is lost, the command once more finds it
+        // idle: it echoes (or arms without an echo, and what it holds is not
+        // known), and erases again on the second byte.
+        if (line.endLost) return {Told::NoEchoNoEnd, 1, true, false};
+        if (line.echo == Echo::None) return {Told::NoEchoNoEnd, 2, true, true};
+        return {Told::Cleared, 3, true, false};
+    }
     // Without an echo it waits for the second byte, which never goes out.
-    if (line.echo == Echo::None) return {Told::NoEchoNoEnd, false, false, true};
+    if (line.echo == Echo::None) return {Told::NoEchoNoEnd, 1, false, true};
     // A late echo and one after a 0 from the line are echoes.
-    return {line.endLost ? Told::NoEnd : Told::Cleared, true, true, false};
+    return {line.endLost ? Told::NoEnd : Told::Cleared, 2, true, false};
 }
 
 TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
@@ -114,18 +121,19 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                         s.clearEndLost = line.endLost;
                     });
                     // A final answer that comes has all the slack; one that
-                    // never comes costs the whole wait.
+                    // never comes costs the whole wait, which then only
+                    // needs to outlast the erase that an armed instrument
+                    // answered before the command went once more.
                     const bool answerComes = want.told == Told::Cleared;
-                    f.finalMs = answerComes ? 10000 : 300;
+                    const bool answerBefore = state == State::Armed && want.sent > 1;
+                    f.finalMs = answerComes ? 10000 : answerBefore ? eraseMs + 300 : 300;
                     ProgressChannel progress;
                     const ClearOutcome outcome =
                         ClearMemoryExchange(f.command, f.timing(), &progress);
 
                     const char* told[] = {f.texts.cleared, kNoEchoNoEnd, kNoEnd};
                     EXPECT_EQ(ClearOutcomeText(outcome, f.texts), told[int(want.told)]);
-                    const Bytes sent =
-                        want.secondByte ? Bytes{f.command, f.command} : Bytes{f.command};
-                    EXPECT_EQ(sim.Received(), sent);
+                    EXPECT_EQ(sim.Received(), Bytes(size_t(want.sent), f.command));
                     const Bytes after = sim.WithModel([](devsim::Model& m) { return m.memory; });
                     EXPECT_EQ(after, want.erased ? Bytes(memory.size(), 0xFF) : memory);
                     EXPECT_EQ(sim.WithModel([](devsim::Model& m) {
@@ -136,6 +144,167 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                 }
             }
         }
+    }
+}
+
+// The routes by which a line or an instrument makes one outcome look like
+// another, each told only what the instrument did: a spoilt echo, a glitch
+// ahead of a late echo, a line that echoes every byte, a 0x00 right behind
+// the echo, and an instrument that was waiting for the second half and whose
+// erase fails. The families' own waits, the final one too: an outcome that
+// the bytes show is told without waiting it out.
+TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
+    testsupport::Restore<DeviceActionTimeouts> timeouts(ActionTimeouts());
+    struct Case {
+        const char* what;
+        bool defectoscope;  // or else the infrared reader
+        bool armed;         // by a stray command byte before, echoed
+        bool echoingLine;
+        std::optional<devsim::Fault> fault;  // on the answer to the first byte
+        int zeroThenEchoLateMs;              // a 0x00 glitch, then the echo this late (0: neither)
+        uint8_t result;                      // of the erase
+        int eraseMs;
+        const char* told;  // "" for the family's cleared text, "failed" for its failure
+        int sent;          // command bytes the instrument got
+        bool erased;
+        bool leftArmed;
+    };
+    using devsim::Fault;
+    using devsim::FaultKind;
+    // The defectoscope's 2 with bit 1 flipped is 0.
+    const Fault zeroForEcho{.kind = FaultKind::FlipBit, .code = 2, .bitIndex = 1};
+    const Fault zeroBehindEcho{.kind = FaultKind::Replace, .code = 2, .bytes = {2, 0}};
+    const Case cases[] = {
+        {"echo spoilt into 0x00", true, false, false, zeroForEcho, 0, 0, 50, "", 2, true, false},
+        // The command once more is the waiting instrument's second half.
+        {"a 0x00 glitch, then the echo later than the echo wait and the next",
+         false,
+         false,
+         false,
+         {},
+         1300,
+         0,
+         50,
+         "",
+         2,
+         true,
+         false},
+        // The echo comes as if to the command sent once more, which then
+        // seems to have found the instrument idle.
+        {"a 0x00 glitch, then the echo later than the echo wait",
+         false,
+         false,
+         false,
+         {},
+         800,
+         0,
+         50,
+         kNoEnd,
+         3,
+         true,
+         true},
+        {"a line that echoes every byte", true, false, true, {}, 0, 0, 50, "", 2, true, false},
+        {"a line that echoes every byte, the erase failing",
+         false,
+         false,
+         true,
+         {},
+         0,
+         7,
+         50,
+         "failed",
+         2,
+         false,
+         false},
+        // The instrument erased on the first byte, and took the second for a
+        // new clear's first: what its memory holds is not told.
+        {"a line that echoes every byte, armed before",
+         true,
+         true,
+         true,
+         {},
+         0,
+         0,
+         50,
+         kNoEnd,
+         2,
+         true,
+         true},
+        {"a 0x00 right behind the echo", true, false, false, zeroBehindEcho, 0, 0, 300, "", 2, true,
+         false},
+        {"a 0x00 right behind the echo, the erase failing", true, false, false, zeroBehindEcho, 0,
+         1, 300, "failed", 2, false, false},
+        {"armed before, the erase failing within the echo wait",
+         false,
+         true,
+         false,
+         {},
+         0,
+         7,
+         50,
+         "failed",
+         3,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A final answer that never comes costs the whole wait: there it is
+        // short, and elsewhere the families' own.
+        ActionTimeouts() = DeviceActionTimeouts{};
+        if (c.told == kNoEnd) {
+            ActionTimeouts().simpleClearFinalMs = 300;
+            ActionTimeouts().defectoscopeClearFinalMs = 300;
+        }
+        const uint8_t command = c.defectoscope ? 2 : 'E';
+        const ClearTiming timing = c.defectoscope ? DefectoscopeClearTiming() : SimpleClearTiming();
+        const ClearTexts texts = c.defectoscope ? kDefectoscopeClearTexts : kSimpleClearTexts;
+        SimulatedPort port(
+            devsim::MakeActionModel(c.defectoscope ? "defectoscope-clear" : "infrared-clear"),
+            kLineFormat8N1, 1);
+        devsim::Simulator& sim = port.sim();
+        auto model = [&](auto&& f) {
+            return sim.WithModel([&](devsim::Model& m) { return f(static_cast<ActionModel&>(m)); });
+        };
+        model([&](ActionModel& s) {
+            s.clearMs = c.eraseMs;
+            s.clearResult = c.result;
+            return 0;
+        });
+        if (c.armed) {
+            ASSERT_EQ(ComWrite(&command, 1, 100), 1);
+            uint8_t echo = 0;
+            ASSERT_EQ(ComRead(&echo, 1, 5000), 1);
+            ASSERT_EQ(echo, command);
+            sim.ClearReceived();
+        }
+        const Bytes memory = model([](ActionModel& s) { return s.memory; });
+        sim.SetEcho(c.echoingLine);
+        if (c.fault) sim.AddFault(*c.fault);
+        model([&](ActionModel& s) {
+            if (c.zeroThenEchoLateMs) {
+                s.clearLineZero = true;
+                s.clearEcho = Echo::Late;
+                s.clearEchoLateMs = c.zeroThenEchoLateMs;
+            }
+            return 0;
+        });
+        ProgressChannel progress;
+        ClearOutcome outcome{};
+        const long long ms =
+            ElapsedMs([&] { outcome = ClearMemoryExchange(command, timing, &progress); });
+        const std::string told = *c.told == 0                      ? texts.cleared
+                                 : std::string(c.told) == "failed" ? texts.failed
+                                                                   : c.told;
+        EXPECT_EQ(ClearOutcomeText(outcome, texts), told);
+        EXPECT_EQ(sim.Received(), Bytes(size_t(c.sent), command));
+        EXPECT_EQ(model([](ActionModel& s) { return s.memory; }) != memory, c.erased);
+        EXPECT_EQ(model([](ActionModel& s) { return s.clearArmed; }), c.leftArmed);
+        // Told after the erase it tells of, and never after a whole final
+        // wait of the family's.
+        EXPECT_GE(ms, c.eraseMs);
+        EXPECT_LT(ms, BoundMs(10000));
+        EXPECT_EQ(progress.Note(), "");
     }
 }
 

@@ -30,7 +30,8 @@ TEST_F(FeuWindowTest, OpensWithTheBoardsWorkingVoltageAndNoCharacteristic) {
     EXPECT_EQ(window->DacCoefficient(), 0.5f);
     EXPECT_EQ(window->TableText(), "Uфэу=0(В) Счёт=0(имп/сек)\r\n");
     EXPECT_EQ(window->MEMOFEU->toPlainText().toStdString(), "Uфэу=0(В) Счёт=0(имп/сек)\n");
-    // Its LAS then has one row.
+    // The point (0, 0) the plot starts with is no reading: nothing to save,
+    // no file asked for or written.
     testsupport::TempDir dir;
     testsupport::Restore<std::filesystem::path> data(DataFolder, dir.path());
     std::filesystem::path proposed;
@@ -46,14 +47,58 @@ TEST_F(FeuWindowTest, OpensWithTheBoardsWorkingVoltageAndNoCharacteristic) {
     };
     window->SAVEFEUClick();
     ResetIo();
-    EXPECT_EQ(told, std::vector<std::string>{"Характеристика записана в файл " +
-                                             (dir / "feu.las").string()});
+    EXPECT_EQ(told, std::vector<std::string>{TCNTRFEU::kNothingToSave});
+    EXPECT_EQ(proposed, std::filesystem::path());
+    EXPECT_FALSE(std::filesystem::exists(dir / "feu.las"));
+}
+
+// "Сохранить" says there is nothing to save until a sweep has taken a
+// point (a sweep stopped before its first point took none); the points of a
+// whole sweep are written, one row each, and read back by a LAS reader.
+TEST_F(FeuWindowTest, SavesOnlyACharacteristicTaken) {
+    Open();
+    testsupport::TempDir dir;
+    testsupport::Restore<std::filesystem::path> data(DataFolder, dir.path());
+    std::filesystem::path proposed;
+    Io().saveFile = [&](QWidget*, const std::string&, const std::filesystem::path& start,
+                        const std::string&) {
+        proposed = start;
+        return dir / "feu";
+    };
+    std::vector<std::string> told;
+    Io().message = [&told](QWidget*, const std::string&, const std::string& text, MessageKind) {
+        told.push_back(text);
+    };
+    QSignalSpy ended(window.get(), &TCNTRFEU::SweepEnded);
+    SweepWaits().stepMs = 60000;  // held in the first step's pause until stopped
+    Sweep("1000", "1300", "100", "2");
+    ASSERT_TRUE(FirstStepSet());
+    QTest::mouseClick(window->STSTPFEU, Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(10000));
+    window->SAVEFEUClick();
+    EXPECT_EQ(told, std::vector<std::string>{TCNTRFEU::kNothingToSave});
+    EXPECT_EQ(proposed, std::filesystem::path());
+
+    told.clear();
+    SweepWaits().stepMs = 0;
+    Board([](devsim::FeuBoard& b) {
+        b.counts = [](double volts, bool on, uint32_t) {
+            return on ? uint32_t(std::lround(volts)) : 0u;
+        };
+    });
+    Sweep("1000", "1300", "100", "2");
+    ASSERT_TRUE(ended.wait(10000));
+    window->SAVEFEUClick();
+    ResetIo();
+    const std::filesystem::path file = dir / "feu.las";
+    EXPECT_EQ(told, std::vector<std::string>{"Характеристика записана в файл " + file.string()});
     EXPECT_EQ(proposed.parent_path(), dir / "База");
     EXPECT_EQ(proposed.filename().string().rfind("ПЕЛ-32М(ФЭУ)№", 0), 0u) << proposed;
-    std::ifstream in(dir / "feu.las", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().substr(text.str().size() - 9), "~A\r\n0 0\r\n");
+    auto facts = testsupport::ReadLasFacts(file);
+    EXPECT_EQ(facts["STRICT"], "OK");
+    EXPECT_EQ(facts["ROWS"], "4");
+    EXPECT_EQ(facts["FIRST"], "1000 1000");
+    EXPECT_EQ(facts["LAST"], "1300 1300");
 }
 
 TEST_F(FeuWindowTest, SweepsFromTheWindowWithItsWritesDisabled) {

@@ -207,7 +207,8 @@ TEST_F(KlbDialogs, TreeOfTheBaseAndItsClicks) {
                    std::to_string(node->child(i)->data(0, kKlbTagRole).toInt()) + " ";
         return out;
     };
-    EXPECT_EQ(root->text(0), "Колибровки");
+    // The folder "Колибровки" on disk, shown as the word is spelt.
+    EXPECT_EQ(root->text(0), "Калибровки");
     EXPECT_EQ(root->data(0, kKlbTagRole).toInt(), 1);
     EXPECT_EQ(describe(root), "root.klb:0 КЕБ4:2 ЛОФ3-С:2 Прочее:2 ");
     QTreeWidgetItem* lof = root->child(2);

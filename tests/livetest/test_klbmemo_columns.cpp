@@ -1,6 +1,6 @@
 // The calibration table of the gauge window as the user sees it: the
-// columns of the memo stand under their heads, "ТемператураДавления" apart
-// from "Давление0.00".
+// columns of the memo stand under their heads, "Температура датчика
+// давления" apart from "Давление при 0.00 °C".
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>
@@ -25,7 +25,8 @@ TEST_F(GaugeWindowTest, CalibrationTableColumnsStandUnderTheirHeads) {
     const QString text = window->MEMOKLB->toPlainText();
     const QStringList lines = text.split(QRegularExpression("[\r\n\u2029]"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2) << text.toStdString();
-    EXPECT_TRUE(lines[0].contains(QRegularExpression("^ТемператураДавления +\\|Давление0\\.00 +\\|")))
+    EXPECT_TRUE(lines[0].contains(
+        QRegularExpression("^Температура датчика давления +\\|Давление при 0\\.00 °C +\\|")))
         << text.toStdString();
     // Every '|' of the point line stands where the head line's does, in the
     // font the memo lays its text out in.

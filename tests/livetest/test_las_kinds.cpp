@@ -71,6 +71,23 @@ fs::path ViewExport(const fs::path& dir, bool depth) {
     return file;
 }
 
+// A view's export by time of curves whose names a LAS line cannot hold as
+// they are: a colon (the line's delimiter) and a blank (which ends a
+// mnemonic).
+fs::path OddNamesExport(const fs::path& dir) {
+    Curves view("LASKINDSODD");
+    const std::vector<float> at{0, 1, 2};
+    view.Add("Время", "время", at, [](float x) { return x; });
+    DATAFLOAT* colon = view.Add(":PP1", "время", at, [](float x) { return 5 + x; });
+    DATAFLOAT* blank = view.Add("P 1", "время", at, [](float x) { return 7 + x; });
+    const LasExportPlan plan =
+        PlanLasExport({view.prefix, {{colon, true}, {blank, true}}, "60", 0, 0});
+    EXPECT_EQ(plan.error, "");
+    const fs::path file = dir / "view-odd.las";
+    EXPECT_EQ(WriteLasExport(plan, file).error, "");
+    return file;
+}
+
 fs::path SurveyExportFile(const fs::path& dir, bool depth) {
     Curves plan(depth ? "LASKINDSSURVEYDEPTH" : "LASKINDSSURVEYTIME");
     const char* kind = depth ? "глубина" : "время";
@@ -146,19 +163,22 @@ TEST(LasKinds, EveryFileTheProgramWritesPassesTheStrictCheckAndLoadsBack) {
         size_t rows;
     } cases[] = {
         {"a view's export by time", [&] { return ViewExport(dir.path(), false); }, true,
-         "TIME.SEC|T.|P,ед·ацп.", LasIndexKind::Time, {"Время", "T.", "P,ед.ацп."}, 3},
+         "TIME.SEC|T.|P,ед·ацп.", LasIndexKind::Time, {"Время", "T", "P,ед.ацп"}, 3},
         {"a view's export by depth", [&] { return ViewExport(dir.path(), true); }, true,
-         "DEPT.M|T.|P,ед·ацп.", LasIndexKind::Depth, {"Глубина", "T.", "P,ед.ацп."}, 3},
+         "DEPT.M|T.|P,ед·ацп.", LasIndexKind::Depth, {"Глубина", "T", "P,ед.ацп"}, 3},
         {"the survey's by time", [&] { return SurveyExportFile(dir.path(), false); }, true,
-         "TIME.S|P,МПа.", LasIndexKind::Time, {"Время", "P,МПа."}, 3},
+         "TIME.S|P,МПа.", LasIndexKind::Time, {"Время", "P,МПа"}, 3},
         {"the survey's by depth", [&] { return SurveyExportFile(dir.path(), true); }, true,
-         "Depth.M|Глубина.|ГК.", LasIndexKind::Depth, {"Глубина", "Глубина.", "ГК."}, 3},
+         "Depth.M|Глубина.|ГК.", LasIndexKind::Depth, {"Глубина", "Глубина", "ГК"}, 3},
         {"a live test's recording", [&] { return LiveTestRecording(dir.path()); }, true,
-         "TIME.SEC|T.|P.|TP.", LasIndexKind::Time, {"Время", "T.", "P.", "TP."}, 3},
+         "TIME.SEC|T.|P.|TP.", LasIndexKind::Time, {"Время", "T", "P", "TP"}, 3},
+        {"a view's export of names with a colon and a blank",
+         [&] { return OddNamesExport(dir.path()); }, true, "TIME.SEC|¦PP1.|P_1.",
+         LasIndexKind::Time, {"Время", ":PP1", "P 1"}, 3},
         {"the counting characteristic", [&] { return Characteristic(dir.path()); }, true,
-         "INDEX.V|Nfeu.CPS", LasIndexKind::None, {"INDEX.V", "Nfeu.CPS"}, 3},
+         "INDEX.V|Nfeu.CPS", LasIndexKind::None, {"INDEX", "Nfeu"}, 3},
         {"a view's export of the older layout", [] { return Fixture("las_time_export.las"); },
-         false, "TIME.|T.|ГК.|P.", LasIndexKind::Time, {"Время", "T.", "ГК.", "P."}, 3},
+         false, "TIME.|T.|ГК.|P.", LasIndexKind::Time, {"Время", "T", "ГК", "P"}, 3},
         {"a live test's recording of the older layout",
          [] { return Fixture("las_live_test_older.las"); }, false, "Время.|LOC.|VUR.",
          LasIndexKind::Time, {"Время", "LOC", "VUR"}, 3},
@@ -202,4 +222,19 @@ TEST(LasKinds, EveryFileTheProgramWritesPassesTheStrictCheckAndLoadsBack) {
                             float(k == 0 ? first[0] / perMinute : first[k]));
         }
     }
+}
+
+// The curve line the export wrote before for a name holding a colon: a LAS
+// reader splits it at its last colon, so the strict check refuses it.
+TEST(LasKinds, TheStrictCheckRefusesAColonInACurveName) {
+    testsupport::TempDir dir;
+    std::string bytes = ReadFileBytes(OddNamesExport(dir.path()));
+    // Every broken bar (Windows-1251 0xA6) back to the colon it stands for.
+    for (char& c : bytes)
+        if (c == '\xA6') c = ':';
+    ASSERT_NE(bytes.find("   :PP1.                  :   :PP1\r\n"), std::string::npos);
+    const fs::path old = dir.path() / "old.las";
+    testsupport::WriteFileBytes(old, bytes);
+    const std::string strict = testsupport::ReadLasFacts(old)["STRICT"];
+    EXPECT_NE(strict.find("~C mnemonic holds a colon: :PP1."), std::string::npos) << strict;
 }

@@ -103,6 +103,8 @@ TEST(LiveTestThreads, LoadAndWriteWhilePolling) {
     Live<TRTPTEV42A> live("tevo42-live", "ТЕВО-42");
     const std::filesystem::path klb = dir / "tevo.klb";
     ASSERT_TRUE(SaveCalibrationsToKlb(klb));  // the table's series read at opening
+    const std::array<uint8_t, 256> held = live.port->sim().WithModel(
+        [](devsim::Model& m) { return static_cast<devsim::ByteMemoryModel&>(m).calibrationTable; });
     live.window->TIMEPRT->setInterval(1);
     live.window->TIMEPRT->start();
     for (int round = 0; round < 4; ++round) {
@@ -121,9 +123,9 @@ TEST(LiveTestThreads, LoadAndWriteWhilePolling) {
         EXPECT_EQ(live.window->WriteCalibrationTable().status, kTableSavedText);
     }
     live.window->TIMEPRT->stop();
-    const DeviceTableBuild built = BuildDeviceCalibrationTable(MultiSensorTableOrder());
-    ASSERT_TRUE(built.ok()) << built.error;
-    EXPECT_EQ(WholeWrites(live.port->sim().Received(), built.table), 4u);
+    // The series loaded are those the instrument holds: its table goes back
+    // as it was, whole, each time.
+    EXPECT_EQ(WholeWrites(live.port->sim().Received(), held), 4u);
 }
 
 }  // namespace

@@ -138,6 +138,36 @@ TEST_F(LiveTestSave, HeaderBytesAndAGapWrittenAsTheDeclaredNull) {
     EXPECT_EQ(ReadLasFacts(file).at("NULLS"), "6");
 }
 
+// A channel that stopped answering before the test ended, and one that came
+// once: after their last point no reading was taken, so those rows hold the
+// null value, not the last reading repeated. Both readers take the rows.
+TEST_F(LiveTestSave, ASeriesIsNullAfterItsLastPoint) {
+    MakePlot();
+    // T for 30 s, P for the first 20 s, TP at 5 s only.
+    for (uint32_t t = 1; t <= 30; ++t) {
+        const float x = float(t) / 60.0f;
+        plot->Append("T", x, float(100 + t));
+        if (t <= 20) plot->Append("P", x, float(1020 + t));
+        if (t == 5) plot->Append("TP", x, 50);
+        plot->Append("TIME", x, x);
+    }
+    const fs::path file = dir / "stopped.las";
+    ASSERT_TRUE(WriteLiveTestLas(file, LiveLasLayout{}, SnapshotLivePlot(*plot)));
+    const LasLog las = ReadLasFile(file);
+    ASSERT_EQ(las.error, "");
+    ASSERT_EQ(las.rows.size(), 30u);
+    for (size_t k = 0; k < las.rows.size(); ++k) {
+        const double t = double(k + 1);
+        EXPECT_EQ(las.rows[k], (std::vector<double>{t, 100 + t, t <= 20 ? 1020 + t : -9999.99,
+                                                    t == 5 ? 50 : -9999.99}))
+            << "second " << t;
+    }
+    const auto facts = ReadLasFacts(file);
+    EXPECT_EQ(facts.at("STRICT"), "OK");
+    EXPECT_EQ(facts.at("NULLS"), "39");
+    EXPECT_EQ(facts.at("LAST"), "30 130.000 -9999.99 -9999.99");
+}
+
 TEST_F(LiveTestSave, ValuesBetweenPointsAreInterpolated) {
     MakePlot();
     // A poll that took three ticks: points at ticks 1 and 4 only.

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "base/calibration_series.h"
@@ -26,6 +27,7 @@
 #include "common/work_folders.h"
 #include "devsim/models_bytememory.h"
 #include "devsim/record_images.h"
+#include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/legendflt.h"
 #include "link/simulated_port.h"
@@ -308,13 +310,15 @@ TEST_F(GammaWindow, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
         {
             DialogScript user({Press("Button1")});
             EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
-            EXPECT_EQ(user.messages, std::vector<std::string>{});
+            // The refusal in a message box, whole.
+            EXPECT_EQ(user.messages,
+                      c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
         }
         const std::optional<std::array<uint8_t, 256>> back =
             window->PollSession()->Exclusive([] { return ReadDeviceCalibrationTable(); });
         ASSERT_TRUE(back);
         if (c.refusal) {
-            EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(), c.refusal);
+            EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
             EXPECT_EQ(port->sim().Received(), Bytes{17});  // the read back alone
             EXPECT_EQ(*back, held.table);
         } else {
@@ -326,6 +330,78 @@ TEST_F(GammaWindow, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
         }
         EXPECT_EQ(CalibrationPointsOf("ГК&KOLIBR").size(), 8u);
         EXPECT_EQ(CalibrationPointsOf("Давление20.00&KOLIBR").size(), 15u);
+        window.reset();
+        port.reset();
+    }
+}
+
+// The instrument holds a temperature of 15 points, a dielectric of 31 and a
+// gamma calibration; the user loads a file holding the gamma alone and
+// writes. The load replaces the gamma only; the write gives back the
+// temperature and dielectric records byte for byte with the file's gamma
+// after them while the table holds them (253 bytes), and refuses a gamma one
+// point longer (257 bytes) before a byte goes, in a message box.
+TEST_F(GammaWindow, AGammaFileLoadedAndWrittenKeepsTheOtherCalibrations) {
+    testsupport::Restore<std::filesystem::path> klbBase{KlbBaseFolder, dir.path()};
+    testsupport::Restore<std::filesystem::path> klbPath{KlbFilePath};
+    const DeviceTableSource temperature = tablefill::Evenly("Температура&KOLIBR", 15, 1000, 5);
+    const DeviceTableSource dielectric = tablefill::Evenly("Диэлькометр&KOLIBR", 31, 100, 1);
+    const DeviceTableBuild held =
+        BuildDeviceTable({temperature, dielectric, tablefill::Evenly("ГК&KOLIBR", 2, 100, 1)},
+                         GammaTableOrder(), false);
+    ASSERT_TRUE(held.ok()) << held.error;
+    const std::filesystem::path folder = dir / "Колибровки" / "ПЕЛ-32М";
+    std::filesystem::create_directories(folder);
+    const struct {
+        int points;  // of the file's gamma
+        const char* refusal;
+    } cases[] = {
+        {16, nullptr},
+        {17, "Калибровку \"ГК\" нельзя записать в прибор: в таблице прибора не хватает 1 байта"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        const DeviceTableSource gamma = tablefill::Evenly("ГК&KOLIBR", c.points, 100, 2);
+        std::string klb = "################c################\r\n[ГК]\r\n";
+        for (const CalibrationPoint& p : gamma.points) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%.3f %.0f\r\n", double(p.Value), double(p.Code));
+            klb += line;
+        }
+        testsupport::WriteFileBytes(folder / "gamma.klb", grafon::ToCp1251(klb));
+        Open([&](devsim::ByteMemoryModel& m) { m.calibrationTable = held.table; });
+        {
+            DialogScript user({Fill({{"DEVICENAME", "ПЕЛ-32М"}, {"KLBNAME", "gamma"}}, "OKBtn")});
+            window->LOADTAR->click();
+        }
+        EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 15u);
+        EXPECT_EQ(CalibrationPointsOf("Диэлькометр&KOLIBR").size(), 31u);
+        EXPECT_EQ(CalibrationPointsOf("ГК&KOLIBR").size(), size_t(c.points));
+
+        port->sim().ClearReceived();
+        {
+            DialogScript user({Press("Button1")});
+            EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+            EXPECT_EQ(user.messages,
+                      c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
+        }
+        const std::array<uint8_t, 256> table = port->sim().WithModel([](devsim::Model& m) {
+            return static_cast<devsim::ByteMemoryModel&>(m).calibrationTable;
+        });
+        if (c.refusal) {
+            EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
+            EXPECT_EQ(port->sim().Received(), Bytes{});
+            EXPECT_EQ(table, held.table);
+        } else {
+            EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+            const DeviceTableBuild want =
+                BuildDeviceTable({temperature, dielectric, gamma}, GammaTableOrder(), false);
+            ASSERT_TRUE(want.ok()) << want.error;
+            EXPECT_EQ(table, want.table);
+            // The two records the instrument held, byte for byte.
+            EXPECT_TRUE(std::equal(table.begin(), table.begin() + 61 + 126, held.table.begin()));
+            EXPECT_EQ(ParseDeviceTable(table, kKolibrSuffix).end, 253u);
+        }
         window.reset();
         port.reset();
     }
@@ -383,6 +459,8 @@ TEST_F(GammaWindow, FirstScaleHoldsTheCountsFromZero) {
         for (size_t i = 0; i <= counts.size(); ++i) Tick();
         const LEGENDFLT* legend = window->Plot()->Series("GK")->LegendFlt();
         ASSERT_NE(legend, nullptr);
+        // Pulses counted, not the codes of an ADC.
+        EXPECT_EQ(window->Plot()->Series("GK")->LegParam().TITLEO, "ГК, имп");
         const auto [lo, hi] = std::minmax_element(counts.begin(), counts.end());
         EXPECT_GE(legend->LowerValue, 0.0f);
         EXPECT_LE(legend->LowerValue, float(*lo));

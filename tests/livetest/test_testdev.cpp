@@ -119,7 +119,8 @@ TEST_F(GaugeWindowTest, CapturesPoints) {
     EXPECT_EQ(t[0].Code, 101);
     EXPECT_EQ(t[0].Value, 20.5f);
     window->FormPaint();
-    EXPECT_TRUE(window->MEMOKLB->toPlainText().contains("000020.50 000000101|"));
+    EXPECT_TRUE(window->MEMOKLB->toPlainText().contains("  20.500  101|"))
+        << window->MEMOKLB->toPlainText().toStdString();
     {
         // A mean or a reference that is not a number captures nothing.
         DialogScript user;
@@ -262,8 +263,9 @@ TEST_F(GaugeWindowTest, WritesAndErasesTheInstrumentsTable) {
         "Калибровку \"Давление5.00\" нельзя записать в прибор: в таблице прибора не хватает 50 "
         "байт";
     EXPECT_EQ(window->WriteCalibrationTable().status, refusal);
-    EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(), refusal);
-    EXPECT_EQ(told, std::vector<std::string>{});
+    // Told whole in a message box; the status bar says "Ошибка".
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
+    EXPECT_EQ(told, std::vector<std::string>{refusal});
     EXPECT_EQ(port->sim().Received(), Bytes{});
     EXPECT_EQ(Gauge(*port).calibrationTable, (std::array<uint8_t, 256>{}));
     ResetIo();
@@ -290,10 +292,12 @@ TEST_F(GaugeWindowTest, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
         {"a pressure point", "40.00", "ADDP", "Давление40.00&KOLIBR", 8,
          "Калибровку \"Давление40.00\" нельзя записать в прибор: в таблице прибора не хватает 1 "
          "байта"},
+        // The series that grew is named, not the table the instrument
+        // holds after it.
         {"a point of the pressure sensor's temperature", "30", "ADDTP",
          "ТемператураДавления&KOLIBR", 4,
-         "Калибровку \"Давление40.00\" нельзя записать в прибор: в таблице прибора не хватает 2 "
-         "байт"},
+         "Калибровку \"ТемператураДавления\" нельзя записать в прибор: в таблице прибора не "
+         "хватает 2 байт"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,9 +323,9 @@ TEST_F(GaugeWindowTest, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
         {
             DialogScript user({Press("Button1")});
             EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
-            EXPECT_EQ(user.messages, std::vector<std::string>{});
+            EXPECT_EQ(user.messages, std::vector<std::string>{c.refusal});
         }
-        EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(), c.refusal);
+        EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
         EXPECT_EQ(port->sim().Received(), Bytes{});
         EXPECT_EQ(window->Session()->Exclusive([] { return ReadDeviceCalibrationTable(); }),
                   std::optional(table));
@@ -330,6 +334,83 @@ TEST_F(GaugeWindowTest, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
         window.reset();
         port.reset();
     }
+}
+
+// The instrument's table two bytes short of full, its pressure table at 50
+// degrees before three longer ones: a point captured at 50 degrees grows that
+// table past the room, and the refusal names it, not the table after it.
+TEST_F(GaugeWindowTest, TheRefusalNamesTheSeriesThatGrew) {
+    using tablefill::Evenly;
+    using tablefill::Pressure;
+    const std::array<uint8_t, 256> table =
+        tablefill::TableOf({Evenly("ТемператураДавления&KOLIBR", 3, 500, 10),
+                            Evenly("Температура&KOLIBR", 15, 1000, 5), Pressure(50, 7),
+                            Pressure(100, 15), Pressure(150, 15), Pressure(200, 15)},
+                           GaugeTableOrder());
+    Open("keb3-memory", "КЕБ3", [&](devsim::ByteMemoryModel& g) {
+        g.calibrationTable = table;
+        g.pressureCode.codes = {50700};
+        g.pressureTemperature.codes = {800};
+    });
+    window->STARTSTOP->click();
+    Tick();
+    window->STARTSTOP->click();
+    for (auto [field, typed] : {std::pair{window->PHVALTP, "50.00"}, {window->PHVALP, "70"}}) {
+        field->clear();
+        QTest::keyClicks(field, typed);
+    }
+    window->ADDP->click();
+    ASSERT_EQ(CalibrationPointsOf("Давление50.00&KOLIBR").size(), 8u);
+    port->sim().ClearReceived();
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+        EXPECT_EQ(user.messages,
+                  std::vector<std::string>{"Калибровку \"Давление50.00\" нельзя записать в "
+                                           "прибор: в таблице прибора не хватает 1 байта"});
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
+    EXPECT_EQ(port->sim().Received(), Bytes{});
+    EXPECT_EQ(Gauge(*port).calibrationTable, table);
+}
+
+// The table did not come when the window opened: the write reads it first
+// and gives back what the instrument holds, the temperature captured here
+// in the place of the instrument's.
+TEST_F(GaugeWindowTest, AWriteReadsATableNotKnownFirst) {
+    testsupport::Restore<DeviceTableTimeouts> timeouts{TableTimeouts()};
+    TableTimeouts().tableReadMs = 300;
+    port =
+        std::make_unique<SimulatedPort>(devsim::MakeByteMemoryModel("keb3-memory"), kLineFormat8N1);
+    port->sim().AddFault({devsim::FaultKind::NoReply, 17});
+    PortClose();
+    DeviceModelName = "КЕБ3";
+    window = std::make_unique<TTESTDEV>();
+    window->show();
+    window->TIMEPRT->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Session()->Running(); }, 10000));
+    ASSERT_TRUE(CalibrationPointsOf("Температура&KOLIBR").empty());
+    for (auto [code, value] : {std::pair{"1100", "10"}, {"1200", "20"}}) {
+        window->MIDVALT->setText(code);
+        window->PHVALT->setText(value);
+        window->ADDT->click();
+    }
+    port->sim().ClearReceived();
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+    // The table asked for (17) before the write (16).
+    const Bytes sent = port->sim().Received();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), (Bytes{17, 16}));
+    // 2 << 4 | 1, (1100, 100 tenths), (1200, 200), where the 10 bytes of the
+    // instrument's temperature stood.
+    const std::array<uint8_t, 256> held = devsim::DefaultCalibrationTable();
+    std::array<uint8_t, 256> want{0x21, 0x4C, 0x04, 100, 0, 0xB0, 0x04, 200, 0};
+    std::copy(held.begin() + 10, held.end(), want.begin() + 9);
+    EXPECT_EQ(Gauge(*port).calibrationTable, want);
 }
 
 // The outcome of "Записать калибровку в прибор" stays in the status bar

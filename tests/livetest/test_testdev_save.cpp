@@ -3,6 +3,9 @@
 // table written into and erased from the instrument, and the LAS file of the
 // ticks served.
 
+#include <QTest>
+#include <functional>
+
 #include "base/devicetable.h"
 #include "base/klbfile.h"
 #include "base/lasfile.h"
@@ -103,7 +106,8 @@ TEST_F(GaugeWindowSave, TheLoadSaysWhatItLoaded) {
         const char* caption;
     };
     const Case cases[] = {
-        {"full", "Загружены калибровки из файла %: Температура, Давление20.00", "Сообщение"},
+        {"full", "Загружены калибровки из файла %: Температура, Давление при 20.00 °C",
+         "Сообщение"},
         {"empty", "В файле калибровок % нет ни одной калибровки", "Предупреждение"},
         {"missing", "Не удалось прочитать файл калибровок %", "Предупреждение"},
     };
@@ -116,6 +120,93 @@ TEST_F(GaugeWindowSave, TheLoadSaysWhatItLoaded) {
         window->LOADTAR->click();
         EXPECT_EQ(user.messages, std::vector<std::string>{message});
         EXPECT_EQ(user.messageCaptions, std::vector<std::string>{c.caption});
+    }
+}
+
+// A file that cannot be read leaves the window as it was: its series, the
+// pressure tables in force and the values they convert.
+TEST_F(GaugeWindowSave, AFileThatCannotBeReadChangesNothing) {
+    Open("keb4-memory", "КЕБ4");
+    Tick();
+    const QString pressure = window->PHP->text();
+    const QString temperature = window->PHT->text();
+    ASSERT_FALSE(pressure.isEmpty());
+    ASSERT_EQ(window->PressureTableCount(), 2u);
+    const fs::path folder = dir / "Колибровки" / "КЕБ4";
+    fs::create_directories(folder / "folder.klb");
+    for (const char* name : {"missing", "folder"}) {
+        SCOPED_TRACE(name);
+        {
+            DialogScript user({Fill({{"DEVICENAME", "КЕБ4"}, {"KLBNAME", name}}, "OKBtn")});
+            window->LOADTAR->click();
+            ASSERT_EQ(user.messages.size(), 1u);
+            EXPECT_TRUE(user.messages[0].starts_with("Не удалось прочитать файл калибровок"));
+        }
+        EXPECT_EQ(window->PressureTableCount(), 2u);
+        EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 2u);
+        EXPECT_EQ(CalibrationPointsOf("ТемператураДавления&KOLIBR").size(), 2u);
+        EXPECT_EQ(CalibrationPointsOf("Давление0.00&KOLIBR").size(), 3u);
+        EXPECT_EQ(CalibrationPointsOf("Давление100.00&KOLIBR").size(), 3u);
+        Tick();
+        EXPECT_EQ(window->PHP->text(), pressure);
+        EXPECT_EQ(window->PHT->text(), temperature);
+    }
+}
+
+// ГОЗ: a temperature point captured at 40 and neither saved nor written.
+// Esc, the close box and "Запуск прибора" ask first; Enter is "Нет" and the
+// window goes on with its point; "Да" closes it. Once the point is saved to
+// a file or written into the instrument, Esc closes without a question.
+TEST_F(GaugeWindowSave, ClosingAsksWhileCapturedPointsAreUnsaved) {
+    const std::string question =
+        "Предупреждение: Точки калибровки не сохранены ни в файл, ни в прибор (несохранённых "
+        "точек: 1). Закрыть окно без сохранения ?";
+    const auto capture = [&] {
+        window->MIDVALT->setText("1500");
+        window->PHVALT->setText("40");
+        window->ADDT->click();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> closes = {
+        {"Esc", [&] { QTest::keyClick(window.get(), Qt::Key_Escape); }},
+        {"close box", [&] { window->close(); }},
+        {"Запуск прибора", [&] { window->SpeedButton1->click(); }},
+    };
+    Open("goz-memory", "ГОЗ");
+    capture();
+    for (const auto& [how, close] : closes) {
+        SCOPED_TRACE(how);
+        DialogScript user({EnterOnQuestion("Точки калибровки не сохранены")}, kRealQuestions);
+        close();
+        EXPECT_EQ(user.questions, std::vector<std::string>{question});
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->Session()->Running());
+        EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), 3u);
+    }
+    {
+        DialogScript user({}, {true});
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_EQ(user.questions, std::vector<std::string>{question});
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Session()->Running());
+    EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+
+    const auto chooseFile = Fill({{"DEVICENAME", "ГОЗ"}, {"KLBNAME", "goz"}}, "OKBtn");
+    const std::vector<std::pair<const char*, std::vector<DialogScript::Step>>> saves = {
+        {"saved to a file", {Press("Button0"), chooseFile}},
+        {"written into the instrument", {Press("Button1")}},
+    };
+    for (const auto& [how, steps] : saves) {
+        SCOPED_TRACE(how);
+        Open("goz-memory", "ГОЗ");
+        capture();
+        {
+            DialogScript user(steps);
+            window->SAVERTP->click();
+        }
+        DialogScript user;  // no question
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
     }
 }
 
@@ -134,9 +225,13 @@ TEST_F(GaugeWindowSave, WritesAndErasesTheTableFromTheSaveButton) {
     }
     EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
     const std::array<uint8_t, 256> table = Gauge(*port).calibrationTable;
-    // One counted temperature record: 3 << 4 | 1, then code and tenths.
-    EXPECT_EQ((Bytes(table.begin(), table.begin() + 14)),
-              (Bytes{0x31, 0x4C, 0x04, 100, 0, 0xB0, 0x04, 200, 0, 0x14, 0x05, 0x2C, 0x01, 0}));
+    // One counted temperature record: 3 << 4 | 1, then code and tenths, in
+    // the place of the instrument's (10 bytes); the rest of the instrument's
+    // table after it as it was.
+    const std::array<uint8_t, 256> held = devsim::DefaultCalibrationTable();
+    Bytes want{0x31, 0x4C, 0x04, 100, 0, 0xB0, 0x04, 200, 0, 0x14, 0x05, 0x2C, 0x01};
+    want.insert(want.end(), held.begin() + 10, held.end() - 3);
+    EXPECT_EQ(Bytes(table.begin(), table.end()), want);
     {
         DialogScript user({Press("Button2")}, {true});
         EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::ErasedTable);

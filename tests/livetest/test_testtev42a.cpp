@@ -133,6 +133,8 @@ TEST_F(MultiSensorWindow, OnePollDecodesEveryChannel) {
     ASSERT_EQ(loc->NumbElements(), 2u);
     EXPECT_EQ(DATAFLOAT::ReadValue(loc->GetData(1ul, 1)), -2.0f);
     EXPECT_EQ(DATAFLOAT::ReadValue(window->Plot()->Series("GK")->GetData(1ul, 1)), 70000.0f);
+    // Pulses counted, not the codes of an ADC.
+    EXPECT_EQ(window->Plot()->Series("GK")->LegParam().TITLEO, "ГК, имп");
 }
 
 TEST_F(MultiSensorWindow, TheTickIsTheTimeInSeconds) {
@@ -321,11 +323,13 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
     }
     EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
     using devsim::TablePoints;
-    EXPECT_EQ(Tool().calibrationTable,
-              devsim::DeviceTable({devsim::TableCountedPoints(1, {{1000, 0}, {2000, 1000}}),
-                                   TablePoints(5, {{0, 0}, {2, 100}}),
-                                   TablePoints(4, {{0, 0}, {60000, 6000}}),
-                                   TablePoints(6, {{500, 123}, {600, 150}})}));
+    // The records of the series as the tool holds them go back as they
+    // came, in their places; the gamma's, changed, is built in its place.
+    EXPECT_EQ(
+        Tool().calibrationTable,
+        devsim::DeviceTable(
+            {TablePoints(0x01, {{1000, 0}, {2000, 1000}}), TablePoints(6, {{500, 123}, {600, 150}}),
+             TablePoints(5, {{0, 0}, {2, 100}}), TablePoints(4, {{0, 0}, {60000, 6000}})}));
 
     // A dielectric calibration at ratios, or gamma counts above 65535, cannot
     // be stored as they are: refused by name, nothing sent.
@@ -351,9 +355,9 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
         EXPECT_EQ(std::count(sent.begin(), sent.end(), 16), 0);
     }
 
-    // A gamma series that no longer fits: the table refused, naming it and
-    // the resistivity after it with the bytes missing, nothing sent; the
-    // instrument keeps the table it has.
+    // A gamma series that no longer fits: the table refused, naming it (the
+    // resistivity the tool holds as it is stays out of it) with the bytes
+    // missing, nothing sent; the instrument keeps the table it has.
     DeleteCalibrationSeries();
     std::vector<std::pair<float, float>> fifteen, thirty;
     for (int k = 0; k < 15; ++k) fifteen.push_back({float(1000 + k), float(k)});
@@ -372,9 +376,8 @@ TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {
         DialogScript user({Press("Button1")});
         window->SAVERTP->click();
         EXPECT_EQ(user.messages,
-                  (std::vector<std::string>{
-                      "Калибровки \"ГК\", \"Резистивиметр\" нельзя записать в прибор: в таблице "
-                      "прибора не хватает 39 байт"}));
+                  (std::vector<std::string>{"Калибровку \"ГК\" нельзя записать в прибор: в "
+                                            "таблице прибора не хватает 49 байт"}));
     }
     EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
     EXPECT_EQ(port->sim().Received(), Bytes{});

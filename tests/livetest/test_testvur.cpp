@@ -26,6 +26,7 @@
 #include "common/work_folders.h"
 #include "devsim/models_bytememory.h"
 #include "grafon/canvaswidget.h"
+#include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/planshetwindows98hnd.h"
 #include "link/simulated_port.h"
@@ -77,6 +78,15 @@ class FlowmeterWindow : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->TicksApplied() > before; }, 30000));
     }
     std::string Text(const QLabel* label) const { return label->text().toStdString(); }
+    // The calibration file dialog answered with a path typed as "Файл".
+    static DialogScript::Step ChooseFile(const fs::path& klb) {
+        return [klb](QDialog& d) {
+            auto& files = static_cast<TSETUPKOLIBR&>(d);
+            files.RadioButtonFile->click();
+            files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
+            files.OKBtn->click();
+        };
+    }
     // The points of a series, oldest record first.
     static std::vector<std::pair<float, float>> Points(DATAFLOAT* s) {
         std::vector<std::pair<float, float>> out;
@@ -229,12 +239,7 @@ TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
     const fs::path klb = dir / "flow.klb";
     ASSERT_TRUE(SaveCalibrationsToKlb(klb));
     DeleteCalibrationSeries();
-    const auto chooseFile = [&](QDialog& d) {
-        auto& files = static_cast<TSETUPKOLIBR&>(d);
-        files.RadioButtonFile->click();
-        files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
-        files.OKBtn->click();
-    };
+    const DialogScript::Step chooseFile = ChooseFile(klb);
     {
         DialogScript user({chooseFile});
         window->LOADTAR->click();
@@ -252,8 +257,9 @@ TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
         EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
     }
     EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
-    std::array<uint8_t, 256> want{0x21, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0xE8, 0x03};
-    EXPECT_EQ(Meter().calibrationTable, want);
+    // The file's temperature is the one the instrument holds, and the
+    // spinner has no record: the instrument's table goes back as it was.
+    EXPECT_EQ(Meter().calibrationTable, devsim::DefaultCalibrationTable());
     // The erase empties the calibrated field and forgets the series.
     window->PHVUR->setText("1.5");
     {
@@ -263,6 +269,33 @@ TEST_F(FlowmeterWindow, LoadsAKlbAndWritesOnlyTheTemperature) {
     EXPECT_EQ(Meter().calibrationTable, (std::array<uint8_t, 256>{}));
     EXPECT_TRUE(window->PHVUR->text().isEmpty());
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+}
+
+// The instrument's table as the gauges' (temperature, pressure-sensor
+// temperature, two pressure tables), which this window does not read: a file
+// whose temperature differs replaces the instrument's temperature record in
+// its place, and the other records go back byte for byte.
+TEST_F(FlowmeterWindow, ALoadedTemperatureReplacesOnlyTheInstrumentsTemperature) {
+    Open();
+    const fs::path klb = dir / "t.klb";
+    testsupport::WriteFileBytes(
+        klb, grafon::ToCp1251("################c################\r\n[Температура]\r\n"
+                              "0.000 1000\r\n50.000 2000\r\n"));
+    {
+        DialogScript user({ChooseFile(klb)});
+        window->LOADTAR->click();
+    }
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+    }
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+    // 2 << 4 | 1, then (1000, 0) and (2000, 500 tenths), where the
+    // instrument's 10 bytes stood.
+    const std::array<uint8_t, 256> held = devsim::DefaultCalibrationTable();
+    std::array<uint8_t, 256> want{0x21, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0xF4, 0x01};
+    std::copy(held.begin() + 10, held.end(), want.begin() + 9);
+    EXPECT_EQ(Meter().calibrationTable, want);
 }
 
 // The instrument's table two bytes short of full, as a gauge window wrote
@@ -281,12 +314,7 @@ TEST_F(FlowmeterWindow, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
     ASSERT_TRUE(SaveCalibrationsToKlb(klb));
     DeleteCalibrationSeries();
     {
-        DialogScript user({[&](QDialog& d) {
-            auto& files = static_cast<TSETUPKOLIBR&>(d);
-            files.RadioButtonFile->click();
-            files.PATHOFFILEKLB->setText(QString::fromStdString(klb.string()));
-            files.OKBtn->click();
-        }});
+        DialogScript user({ChooseFile(klb)});
         window->LOADTAR->click();
     }
     ASSERT_EQ(CalibrationPointsOf("Давление40.00&KOLIBR").size(), 8u);
@@ -295,11 +323,11 @@ TEST_F(FlowmeterWindow, AWriteThatDoesNotFitIsRefusedBeforeAByteGoes) {
     {
         DialogScript user({Press("Button1")});
         EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
-        EXPECT_EQ(user.messages, std::vector<std::string>{});
+        EXPECT_EQ(user.messages,
+                  std::vector<std::string>{"Калибровку \"Давление40.00\" нельзя записать в "
+                                           "прибор: в таблице прибора не хватает 1 байта"});
     }
-    EXPECT_EQ(window->SBTESTDEV->currentMessage().toStdString(),
-              "Калибровку \"Давление40.00\" нельзя записать в прибор: в таблице прибора не "
-              "хватает 1 байта");
+    EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableErrorText);
     EXPECT_EQ(port->sim().Received(), Bytes{});
     EXPECT_EQ(window->PollSession()->Exclusive([] { return ReadDeviceCalibrationTable(); }),
               std::optional(table));
@@ -345,6 +373,27 @@ TEST_F(FlowmeterWindow, SavesTheCalibrationToANewFileChosenWithBrowse) {
               "Калибровки записаны в файл " + written.string());
 }
 
+// "Сохранить калибровку на диск" with no point captured or loaded: told
+// that there is nothing to save, before any file is chosen, and no file is
+// written or moved aside; a calibration file of the name stays as it was.
+TEST_F(FlowmeterWindow, NothingToSaveWritesNoFile) {
+    Open();
+    const fs::path folder = dir / "Колибровки" / "РАСХОДОМЕР";
+    fs::create_directories(folder);
+    const std::string old = "################old################\r\n[x]\r\n1.000 2\r\n";
+    testsupport::WriteFileBytes(folder / "РАСХОДОМЕР(42).klb", old);
+    new_DATAFLOAT("Вертушка&KOLIBR", 0, nullptr);  // a series without a point
+    {
+        DialogScript user({Press("Button0")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::Nothing);
+        EXPECT_EQ(user.messages, std::vector<std::string>{kNothingToSaveText});
+        EXPECT_EQ(user.shown, std::vector<std::string>{"Калибровки - Данные"});
+    }
+    EXPECT_EQ(testsupport::FolderEntries(folder), std::vector<std::string>{"РАСХОДОМЕР(42).klb"});
+    EXPECT_EQ(testsupport::ReadFileBytes(folder / "РАСХОДОМЕР(42).klb"), old);
+    EXPECT_FALSE(window->SBTESTDEV->currentMessage().startsWith("Калибровки записаны"));
+}
+
 TEST_F(FlowmeterWindow, RecordsTenTicksAsLas) {
     Open([](devsim::ByteMemoryModel& m) {
         m.spinner.codes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -366,9 +415,10 @@ TEST_F(FlowmeterWindow, RecordsTenTicksAsLas) {
     const LasLog las = ReadLasFile(dir / "flow.las");
     ASSERT_EQ(las.error, "");
     EXPECT_EQ(las.curves, (std::vector<std::string>{"TIME", "LOC", "VUR"}));
-    // The program's own loader takes the time curve as "Время".
+    // The program's own loader takes the time curve as "Время" and the
+    // others by their names, as the independent reader does.
     EXPECT_EQ(ReadLasColumns(testsupport::ReadFileBytes(dir / "flow.las")).names,
-              (std::vector<std::string>{"Время", "LOC.", "VUR."}));
+              (std::vector<std::string>{"Время", "LOC", "VUR"}));
     EXPECT_EQ(las.indexUnit, "SEC");
     EXPECT_EQ(las.stop, 10.0);
     ASSERT_EQ(las.rows.size(), 10u);

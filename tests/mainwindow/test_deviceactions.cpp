@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/clearmemoryyesno.h"
 #include "base/globals.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -21,9 +22,11 @@
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "link/modbus.h"
+#include "link/progresschannel.h"
 #include "link/simulated_port.h"
 #include "mainwindow/deviceactions.h"
 #include "mainwindow/zultmain.h"
+#include "records/bytememoryread.h"
 #include "records/devicesearch.h"
 #include "records/search_fixture.h"
 
@@ -188,7 +191,9 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         int clears;
         bool finalNeverComes = false;
         int eraseMs = 0;
-        bool enter = false;  // Enter pressed on the question or dialog instead
+        // Enter pressed on the question or dialog instead; for "Да" (confirm)
+        // after Tab has moved the focus to it.
+        bool enter = false;
     };
     const devsim::Fault noEcho{.kind = devsim::FaultKind::NoReply};
     const devsim::Fault noFinal{.kind = devsim::FaultKind::NoReply, .skip = 1};
@@ -214,7 +219,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          {},
          0,
          {},
-         "",
+         kMemoryNotCleared,
          0},
         {"infrared reader, Enter on the question",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
@@ -223,7 +228,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          {},
          0,
          {},
-         "",
+         kMemoryNotCleared,
          0,
          false,
          0,
@@ -265,7 +270,15 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          1,
          false,
          kEraseMs},
-        {"defectoscope, Нет", "FEL-NM-AS", "defectoscope-clear", false, {}, 0, {}, "", 0},
+        {"defectoscope, Нет",
+         "FEL-NM-AS",
+         "defectoscope-clear",
+         false,
+         {},
+         0,
+         {},
+         kMemoryNotCleared,
+         0},
         {"defectoscope, Enter on the dialog",
          "FEL-NM-AS",
          "defectoscope-clear",
@@ -273,18 +286,32 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          {},
          0,
          {},
-         "",
+         kMemoryNotCleared,
          0,
          false,
          0,
          true},
+        {"defectoscope, Tab to Да and Enter",
+         "ФЕЛ-ОРП",
+         "defectoscope-clear",
+         true,
+         {},
+         0,
+         Bytes{2, 2},
+         "Память очищена",
+         1,
+         false,
+         kEraseMs,
+         true},
         {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2},
          kMemoryUnknown, 0, true},
-        // A 0 in place of the echo is the final answer of an instrument that
-        // took the command for the second half of a clear it was waiting
-        // for; a glitch that turned the echo into 0 reads the same.
+        // A 0 in place of the echo may be the final answer of an instrument
+        // that took the command for the second half of a clear it was
+        // waiting for; a glitch that turned the echo into 0 reads the same.
+        // The command once more tells: this one still waits, takes it as the
+        // second half and erases.
         {"defectoscope whose echo a glitch turned into 0", "ФЕЛ-ОРП1", "defectoscope-clear", true,
-         zeroForEcho, 0, Bytes{2}, "Память очищена", 0, true},
+         zeroForEcho, 0, Bytes{2, 2}, "Память очищена", 1, true},
         {"defectoscope with a stray byte before its echo", "ФЕЛ-ОРП1", "defectoscope-clear", true,
          strayThenEcho, 0, Bytes{2, 2}, "Память очищена", 1},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
@@ -322,8 +349,9 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         std::vector<DialogScript::Step> steps;
         std::deque<bool> answers;
         if (defectoscope)
-            steps.push_back(c.enter ? DialogScript::Step(PressEnter)
-                                    : Press(c.confirm ? "OKBtn" : "CancelBtn"));
+            steps.push_back(!c.enter    ? Press(c.confirm ? "OKBtn" : "CancelBtn")
+                            : c.confirm ? DialogScript::Step(PressTabThenEnter)
+                                        : DialogScript::Step(PressEnter));
         else if (c.enter)
             steps.push_back(EnterOnQuestion("Память будет очищена"));
         else
@@ -544,11 +572,47 @@ TEST_F(DeviceActions, DefectoscopeClearedAfterASearchIsToldCleared) {
     }
 }
 
+// The simulated infrared reader, found by "Поиск прибора", answers the clear
+// that "Прибор" then starts as the simple recorders do: 'E', its echo, 'E'
+// again, and 0 when its memory is erased.
+TEST_F(DeviceActions, SimulatedInfraredReaderAnswersTheClearOfItsButton) {
+    devsim::RegisterByteMemoryModels();
+    testsupport::Restore<SearchTimings> timings(DeviceSearchTimings, kTestTimings);
+    testsupport::Restore<int> modbusMs(ModbusReplyTimeoutMs, kTestModbusReplyMs);
+    SimulatedPort port(devsim::MakeModel("ir-reader-memory"), kLineFormat8N1, 1);
+    auto reader = [&](auto&& f) {
+        return port.sim().WithModel(
+            [&](devsim::Model& m) { return f(static_cast<devsim::ByteMemoryModel&>(m)); });
+    };
+    ASSERT_FALSE(reader([](devsim::ByteMemoryModel& m) { return m.memory.empty(); }));
+    PortClose();
+    DeviceSearchOutcome out = SearchDevice({port.sim().SlavePath()}, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
+    TakeOverIdentity(*out.found, out.port);
+    ASSERT_FALSE(reader([](devsim::ByteMemoryModel& m) { return m.cleared; }));
+    port.sim().ClearReceived();
+    {
+        DialogScript user({}, {true});
+        RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
+    }
+    EXPECT_EQ(Settled(port.sim()), Text("EE"));
+    EXPECT_EQ(LastStatus(), "Память стерта");
+    EXPECT_TRUE(reader([](devsim::ByteMemoryModel& m) { return m.cleared && m.memory.empty(); }));
+    // A read after it says the memory is empty.
+    std::vector<uint8_t> memory(65536);
+    ProgressChannel progress;
+    EXPECT_EQ(ByteReadMessage(ReadReaderMemory(memory, 1, progress)),
+              "Память прибора пуста: прибор сообщил длину 0");
+}
+
 // An instrument that an earlier stray command byte left waiting for the
 // second half of its clear erases on the first byte of this one, and answers
 // when the erase is over: within the echo wait, in place of the echo, or long
-// after it. The final answer is listened for, that is a clear done, and
-// nothing more is sent that would start another.
+// after it. That answer reads as a spoilt echo would, so the command goes
+// once more: the instrument, idle again, echoes it and erases again on the
+// second byte, which loses nothing more, and is told cleared by the answer to
+// that.
 TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
     const struct {
         const char* model;
@@ -579,9 +643,9 @@ TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
                               c.defectoscope ? std::deque<bool>{} : std::deque<bool>{true});
             RunDeviceAction(ctx, c.model);
         }
-        EXPECT_EQ(Settled(port.sim()), (Bytes{c.command, c.command}));
+        EXPECT_EQ(Settled(port.sim()), Bytes(4, c.command));
         EXPECT_EQ(LastStatus(), c.status);
-        EXPECT_EQ(ClearsDone(port.sim()), 1);
+        EXPECT_EQ(ClearsDone(port.sim()), 2);
         EXPECT_FALSE(port.sim().WithModel(
             [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearArmed; }));
     }

@@ -169,9 +169,31 @@ TEST_F(SearchWindow, NothingAnswersEndsInThePortDialogAndTheTypeBox) {
     QApplication::processEvents();
     EXPECT_TRUE(window_->TYPEDEV->isVisible());
     EXPECT_EQ(DeviceModelName, "ГОЗ");
+    // The list shows the type the actions will take.
+    EXPECT_EQ(window_->TYPEDEV->currentText(), QString("ГОЗ"));
     EXPECT_TRUE(PortName.empty());
     EXPECT_EQ(ReadFileBytes(Ini()), "");  // made empty on reading, never written
     EXPECT_TRUE(messages_.empty());
+}
+
+// With no type known, the list that a search which found nothing shows
+// stands on no type (its prompt), and "Чтение из прибора" reads nothing as
+// any type: it asks for one.
+TEST_F(SearchWindow, NothingFoundAndNoTypeKnownAsksTheUserForOne) {
+    AddSilent();
+    DeviceModelName.clear();
+    AnswerPortDialog(false);
+    Press();
+    ASSERT_TRUE(dialogShown_);
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+    EXPECT_EQ(window_->TYPEDEV->currentIndex(), -1);
+    EXPECT_EQ(window_->TYPEDEV->currentText(), QString());
+    window_->READDATADEVClick();
+    EXPECT_EQ(DeviceModelName, "");
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{"Предупреждение: Тип прибора не известен: нажмите "
+                                       "\"Поиск прибора\" или выберите тип в списке"});
 }
 
 // After a search that found nothing the type list stays: through the

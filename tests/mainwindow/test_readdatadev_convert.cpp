@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "../survey/survey_support.h"
@@ -49,6 +51,14 @@ class ReadAndConvertTest : public ::testing::Test {
     }
     std::string RecordPath(const char* name) {
         return (DataFolder / "База" / "Куст" / "С1" / name).string();
+    }
+    // The title of a read-out's window: the instrument, its number and the
+    // time its record file was written, as the file system tells it.
+    static std::string Title(const char* model, int number, const std::string& record) {
+        const QFileInfo file(QString::fromStdString(record + ".dev"));
+        EXPECT_TRUE(file.exists()) << record;
+        return "Прибор " + std::string(model) + " №" + std::to_string(number) + " от " +
+               file.lastModified().toString("dd.MM.yyyy hh:mm").toStdString();
     }
     static std::vector<TREALTIME_SURVEY_TOOL*> Windows(const std::string& base) {
         return surveytest::SurveyWindows(base);
@@ -102,11 +112,13 @@ TEST_F(ReadAndConvertTest, VeronMemoryAndCalibrationBecomeItsSurveyWindows) {
     window_->READDATADEVClick();
     EXPECT_TRUE(script.messages.empty());
     ASSERT_EQ(script.shown.size(), 3u);
-    EXPECT_EQ(script.shown[2], RecordPath("в1") + " (2)");
+    // Titled by the instrument, its number and the time of the read-out, as
+    // the other records' viewers are, not by the record's path.
+    EXPECT_EQ(script.shown[2], Title("ВЕРОН", 55, RecordPath("в1")) + " (2)");
 
     const auto windows = Windows(RecordPath("в1"));
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0]->windowTitle().toStdString(), RecordPath("в1") + " (1)");
+    EXPECT_EQ(windows[0]->windowTitle().toStdString(), Title("ВЕРОН", 55, RecordPath("в1")) + " (1)");
     EXPECT_EQ(windows[0]->WindowDeviceNumber(), 55);
     const P pressure = Curve(windows[0], "P,МПа");
     ASSERT_EQ(pressure.size(), 3u);
@@ -168,7 +180,7 @@ TEST_F(ReadAndConvertTest, DielectricStreamIsReadThroughTheMetersCalibration) {
     window_->READDATADEVClick();
     EXPECT_TRUE(script.messages.empty());
     ASSERT_EQ(script.shown.size(), 2u);
-    EXPECT_EQ(script.shown[1], RecordPath("д1"));
+    EXPECT_EQ(script.shown[1], Title("ДИЭЛЬКОМЕТР", 9, RecordPath("д1")));
 
     const auto windows = Windows(RecordPath("д1"));
     ASSERT_EQ(windows.size(), 1u);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -36,19 +38,33 @@ TEST(MainWindow, CaptionButtonsAndTypeList) {
     EXPECT_EQ(w.ReadFromFile->text(), QString("Чтение из файла"));
     EXPECT_TRUE(w.TUNECOMBTN->font().bold());
 
-    // What the user picks from, in this order, each model once.
+    // What the user picks from, in the order of the alphabet, each model once.
     const std::vector<std::string> types = {
-        "КЕБ",       "КЕБ3",        "КЕБ4",       "КЕБ6",      "КЕБ3-150",
-        "ЛОФ",       "ЛОФ-И",       "ЛОФ-И2",     "ЛОФ3-С",    "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
-        "ПРИВЯЗЧИК", "БИХ",         "РАСХОДОМЕР", "ТЕВО-42",   "ФЕЛ-А",
-        "ФЕЛ-ОРП",   "ФЕЛ-ОРП1",    "ФЕЛ-НМ-АС",  "ФЕЛ-НМ-АД", "ГК",
-        "ПЕЛ-32",    "ПЕЛ-32М",     "ДОНК-3",     "ДОНК-5",    "ДОНК-5.2",
-        "ГОЗ",       "ДИЭЛЬКОМЕТР", "ВЕРОН",      "ЛОФ3-Т",    "КЕБ7",
+        "БИХ",      "ВЕРОН",    "ГК",        "ГОЗ",       "ДИЭЛЬКОМЕТР",
+        "ДОНК-3",   "ДОНК-5",   "ДОНК-5.2",  "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "КЕБ",
+        "КЕБ3",     "КЕБ3-150", "КЕБ4",      "КЕБ6",      "КЕБ7",
+        "ЛОФ",      "ЛОФ-И",    "ЛОФ-И2",    "ЛОФ3-С",    "ЛОФ3-Т",
+        "ПЕЛ-32",   "ПЕЛ-32М",  "ПРИВЯЗЧИК", "РАСХОДОМЕР", "ТЕВО-42",
+        "ФЕЛ-А",    "ФЕЛ-НМ-АД", "ФЕЛ-НМ-АС", "ФЕЛ-ОРП",  "ФЕЛ-ОРП1",
     };
     std::vector<std::string> shown;
     for (int i = 0; i < w.TYPEDEV->count(); ++i)
         shown.push_back(w.TYPEDEV->itemText(i).toStdString());
     EXPECT_EQ(shown, types);
+    // No type is chosen until the user or the search chooses one: the box
+    // shows its prompt, not the first type.
+    EXPECT_EQ(w.TYPEDEV->currentIndex(), -1);
+    EXPECT_EQ(w.TYPEDEV->placeholderText(), QString("Выберите тип прибора"));
+    {
+        w.show();
+        QApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(w.TYPEDEV);
+        const QRect field = w.TYPEDEV->style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, w.TYPEDEV);
+        EXPECT_GE(field.width(),
+                  w.TYPEDEV->fontMetrics().horizontalAdvance(w.TYPEDEV->placeholderText()));
+    }
     EXPECT_NE(GetHeadObj()->SearchObj("PARENT", "OBJ", 0), nullptr);
 }
 

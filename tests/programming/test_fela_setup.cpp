@@ -3,6 +3,7 @@
 // instrument, with every failure told as one.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "base/globals.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
+#include "common/window_layout.h"
 #include "devsim/models_bytememory.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
@@ -91,6 +93,46 @@ Bytes Block(uint32_t d1, uint32_t w1, uint8_t s1, uint32_t d2, uint32_t w2, uint
     return b;
 }
 
+// The set-up gains nothing from growing: it keeps its own size, with its
+// status line at the bottom. Each interval's number, boxes, switches and
+// vectors stand on one line, every head over its field, and the vectors'
+// panels keep a margin from the window's edge.
+TEST_F(FelaSetup, KeepsItsSizeWithEachIntervalOnOneLine) {
+    TSETUPFELA d;
+    d.UpdateScheduleAndFreeMemory();
+    layout::ExpectKeepsItsSize(d);
+    testsupport::PictureOnFailure picture(d.grab(), "fela_setup.png");
+    const auto box = [&d](const QWidget* w) { return QRect(w->mapTo(&d, QPoint()), w->size()); };
+    const auto head = [&d](const char* name) { return d.findChild<QLabel*>(name); };
+    const struct {
+        const char* number;
+        std::vector<QWidget*> fields;
+    } rows[] = {{"Label5", {d.H1, d.M1, d.WH1, d.WM1, d.TP1, d.K1_1, d.K2_1, d.SB1}},
+                {"Label6", {d.H2, d.M2, d.WH2, d.WM2, d.TP2, d.K1_2, d.K2_2, d.SB2}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.number);
+        const int middle = box(head(row.number)).center().y();
+        for (QWidget* field : row.fields)
+            EXPECT_NEAR(box(field).center().y(), middle, 2) << field->objectName().toStdString();
+    }
+    constexpr int kGap = 24;
+    const std::pair<const char*, QWidget*> heads[] = {
+        {"GroupDelayHourHead", d.H1}, {"GroupDelayMinHead", d.M1}, {"GroupWorkHourHead", d.WH1},
+        {"GroupWorkMinHead", d.WM1},  {"Label10", d.TP1},          {"Label11", d.K1_1},
+        {"Label12", d.K2_1},          {"Label13", d.SB1}};
+    for (const auto& [name, field] : heads) layout::ExpectBeside(head(name), field, kGap);
+    // The boxes lie inside their group's frame, under its title.
+    for (const auto& [group, fields] :
+         {std::pair<const char*, std::vector<QWidget*>>{"GroupDelay", {d.H1, d.M2}},
+          {"GroupWork", {d.WH1, d.WM2}}}) {
+        const QRect frame = box(d.findChild<QWidget*>(group));
+        for (QWidget* f : fields) EXPECT_TRUE(frame.contains(box(f))) << group;
+        EXPECT_GT(box(fields.front()).top() - frame.top(), d.fontMetrics().height()) << group;
+    }
+    EXPECT_LE(box(d.SB1).right(), d.width() - 1 - d.layout()->contentsMargins().right());
+    EXPECT_GE(box(d.SETUPDEVSB).top(), box(d.SB2).bottom());
+}
+
 TEST_F(FelaSetup, ANewFormAndItsMemory) {
     TSETUPFELA d;
     EXPECT_EQ(d.windowTitle().toStdString(), "Настройка прибора");
@@ -99,7 +141,7 @@ TEST_F(FelaSetup, ANewFormAndItsMemory) {
     EXPECT_EQ(Shown(d), "0:0 0:1 0:0 0:1 111000");
     d.UpdateScheduleAndFreeMemory();
     // A minute of 104 bytes a second and a minute of 1.
-    EXPECT_EQ(Memory(d), "Свободно 17819492 / 60 / 60");
+    EXPECT_EQ(Memory(d), "Свободно 17819492 байт / 60 / 60");
     EXPECT_FALSE(d.SAVESETUP->isEnabled());
     EXPECT_FALSE(d.LOADSETUP->isEnabled());
     EXPECT_TRUE(d.SAVESETUP->isVisibleTo(&d));
@@ -118,17 +160,18 @@ TEST_F(FelaSetup, ReadBlocksAndTheirMemory) {
     };
     const Case cases[] = {
         {"90 s of work shows as one minute", Block(3600 + 120, 90, 0x01, 0, 0, 0),
-         "1:2 0:1 0:0 0:0 100000", "Свободно 17825312 / 60 / 0", 60},
+         "1:2 0:1 0:0 0:0 100000", "Свободно 17825312 байт / 60 / 0", 60},
         {"all off, one hour each", Block(0, 3600, 0, 0, 3600, 0), "0:0 1:0 0:0 1:0 000000",
-         "Свободно 17818592 / 3600 / 3600", 3600},
+         "Свободно 17818592 байт / 3600 / 3600", 3600},
         {"all on, 72 hours each", Block(0, 72 * 3600, 0x07, 0, 72 * 3600, 0x07),
-         "0:0 72:0 0:0 72:0 111111", "Не хватает 36087808 / 259200 / 259200", 72 * 3600},
+         "0:0 72:0 0:0 72:0 111111", "Не хватает 36087808 байт / 259200 / 259200", 72 * 3600},
         // 109 h 35 min at 104 bytes a second and 237 h 30 min (the 51 s
         // dropped) at 97: 123963000 bytes of the 17825792.
         {"bytes 1 to 14", Block(0x030201, 0x060504, 0x07, 0x0A0908, 0x0D0C0B, 0x0E),
-         "54:45 109:35 182:41 237:30 111011", "Не хватает 106137208 / 394500 / 855000", 394500},
+         "54:45 109:35 182:41 237:30 111011", "Не хватает 106137208 байт / 394500 / 855000",
+         394500},
         {"bit 1 is K1", Block(0, 0, 0x02, 0, 0, 0x04), "0:0 0:0 0:0 0:0 010001",
-         "Свободно 17825792 / 0 / 0", 0},
+         "Свободно 17825792 байт / 0 / 0", 0},
     };
     auto port = Instrument();
     for (const Case& c : cases) {
@@ -232,7 +275,7 @@ TEST_F(FelaSetup, TheWholeFigureAndTheArrowsMeaning) {
     TSETUPFELA d;
     d.show();
     QTest::mouseClick(d.READSETUP, Qt::LeftButton);
-    ASSERT_EQ(d.NUMB->text().toStdString(), "Не хватает 106137208");
+    ASSERT_EQ(d.NUMB->text().toStdString(), "Не хватает 106137208 байт");
     QApplication::processEvents();
     EXPECT_GE(d.NUMB->width(), d.NUMB->sizeHint().width()) << "the figure is cut";
     EXPECT_TRUE(d.rect().contains(d.NUMB->geometry()));

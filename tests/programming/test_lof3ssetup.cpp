@@ -3,6 +3,7 @@
 // with read-back, and periods the tool cannot hold refused.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/globals.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
+#include "common/window_layout.h"
 #include "devsim/models_live.h"
 #include "link/comport.h"
 #include "link/modbus.h"
@@ -52,6 +54,16 @@ TEST_F(PollingPeriod, LongestRecordingTimeOfAPeriod) {
         EXPECT_EQ(d.MaxTimeReg->text().toStdString(), text) << period;
     }
     EXPECT_TRUE(d.MaxTimeReg->isReadOnly());
+}
+
+// The window gains nothing from growing: it keeps its own size, each
+// caption by its field.
+TEST_F(PollingPeriod, KeepsItsSizeWithCaptionsByTheirFields) {
+    TLOF3SSetup d;
+    layout::ExpectKeepsItsSize(d);
+    testsupport::PictureOnFailure picture(d.grab(), "polling_period.png");
+    layout::ExpectBeside(d.findChild<QLabel*>("LabelPer"), d.PerValue, 24);
+    layout::ExpectBeside(d.findChild<QLabel*>("LabelMaxTime"), d.MaxTimeReg, 24);
 }
 
 TEST_F(PollingPeriod, ReadsTheLowByteOfTheFirstPeriodRegister) {

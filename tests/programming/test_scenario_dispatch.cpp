@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clearmemoryyesno.h"
 #include "base/globals.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -80,7 +81,7 @@ TEST_F(DefectoscopeSetupAction, FelAOpensItsSetUpReadFromTheInstrument) {
         EXPECT_TRUE(Cleared(*port));
         EXPECT_EQ(read, "Установка прибора прочитана");
         // 3600 s of T,P and K1: 72 bytes a second.
-        EXPECT_EQ(shown, "1:0 Свободно 17566592");
+        EXPECT_EQ(shown, "1:0 Свободно 17566592 байт");
         EXPECT_EQ(DeviceMemorySize, 17825792u);
         // Cleared (2, 2), then read twice.
         EXPECT_EQ(port->sim().Received(), (Bytes{2, 2, 't', 't'}));
@@ -108,6 +109,8 @@ TEST_F(DefectoscopeSetupAction, FelNmAdOpensTheScenarioEditorReadFromTheInstrume
             RunDeviceAction(ctx, model);
             EXPECT_EQ(user.shown,
                       (std::vector<std::string>{"Очистка памяти", "Сценарий работы прибора"}));
+            // Told before the editor covers the status bar.
+            EXPECT_EQ(user.messages, std::vector<std::string>{kMemoryNotCleared});
         }
         EXPECT_FALSE(Cleared(*port));
         EXPECT_EQ(read, "Установка прибора прочитана");

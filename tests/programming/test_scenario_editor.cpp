@@ -62,7 +62,7 @@ class ScenarioEditor : public ::testing::Test {
 TEST_F(ScenarioEditor, ANewFormAsDescribed) {
     TdlgwndScenar d;
     EXPECT_EQ(d.windowTitle().toStdString(), "Сценарий работы прибора");
-    EXPECT_EQ(Free(d), "Свободная память 35651584 из 35651584");
+    EXPECT_EQ(Free(d), "Свободная память 35651584 из 35651584 байт");
     ASSERT_EQ(d.Tasks->count(), 4);
     EXPECT_EQ(d.Tasks->tabText(3).toStdString(), "Задание 4");
     EXPECT_EQ(d.task[1]->Scenarios->tabPosition(), QTabWidget::West);
@@ -85,17 +85,17 @@ TEST_F(ScenarioEditor, ANewFormAsDescribed) {
 TEST_F(ScenarioEditor, TheEstimateFollowsEveryEdit) {
     TdlgwndScenar d;
     d.Button1Click();
-    EXPECT_EQ(Free(d), "Свободная память 18693500 из 35651584");
+    EXPECT_EQ(Free(d), "Свободная память 18693500 из 35651584 байт");
     ScenarioPage& s = d.Scenario(1, 1);
     s.MeasBig->setText("");
     QTest::keyClicks(s.MeasBig, "1300");  // a second more per cycle
-    EXPECT_EQ(Free(d), "Свободная память 27860086 из 35651584");
+    EXPECT_EQ(Free(d), "Свободная память 27860086 из 35651584 байт");
     QTest::keyClicks(s.PumpSmall, "x#[");  // digits only
     EXPECT_EQ(s.PumpSmall->text().toStdString(), "100");
     s.Big->click();
     EXPECT_FALSE(s.GroupBig->isEnabled());
     d.task[0]->HReg->setEditText("0");
-    EXPECT_EQ(Free(d), "Свободная память 35651584 из 35651584");
+    EXPECT_EQ(Free(d), "Свободная память 35651584 из 35651584 байт");
     EXPECT_EQ(d.Estimate().cycleCount[0], 0);
     EXPECT_EQ(d.Estimate().cycleTimeUs[0], 150000 + 200000);
 }
@@ -180,7 +180,7 @@ TEST_F(ScenarioEditor, TheDefaultsAreWrittenInOneGoAndReadBack) {
                off.PointBigS->currentText() + " " + off.PointBigE->currentText())
                   .toStdString(),
               "0 0 0 0");
-    EXPECT_EQ(Free(again), "Свободная память 18694072 из 35651584");
+    EXPECT_EQ(Free(again), "Свободная память 18694072 из 35651584 байт");
     EXPECT_EQ(PortHandle.State(), PortState::Closed);
 }
 
@@ -303,6 +303,8 @@ TEST_F(ScenarioEditor, ProgramsInSetupIni) {
         d.SaveScenarFileClick();
         EXPECT_EQ(user.questions.size(), 1u);
     }
+    // The status no longer tells the save before: this one was refused.
+    EXPECT_EQ(Status(d), "Сценарий \"утро\" не сохранён");
     EXPECT_EQ(testsupport::ReadFileBytes(SetupIniFolder / "setup.ini"), saved);
     d.Scenario(3, 2).PumpBig->setText("007");
     EXPECT_EQ(d.ListScenar->count(), 2);
@@ -315,7 +317,7 @@ TEST_F(ScenarioEditor, ProgramsInSetupIni) {
     ScenarioForm expected = d.Form();
     expected.tasks[2].scenarios[1].big.pump = "7";
     EXPECT_EQ(other.Form(), expected);
-    EXPECT_EQ(Free(other), "Свободная память 18693500 из 35651584");
+    EXPECT_EQ(Free(other), "Свободная память 18693500 из 35651584 байт");
 
     DialogScript user;
     d.ListScenar->setEditText("a[b");

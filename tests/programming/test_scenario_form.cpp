@@ -43,14 +43,15 @@ TEST(ScenarioEstimate, WhatEachProgramLeavesFree) {
         for (ScenarioTexts& s : t.scenarios) s.tp = s.big.on = s.small.on = true;
     }
     const Case cases[] = {
-        {"new form", ScenarioForm{}, 0, 0, 0, "Свободная память 35651584 из 35651584"},
-        {"defaults", defaults, 850000, 286, 59294, "Свободная память 18693500 из 35651584"},
-        {"T,P alone", TPAlone("14"), 150000, 7, 336000, "Свободная память 33299584 из 35651584"},
+        {"new form", ScenarioForm{}, 0, 0, 0, "Свободная память 35651584 из 35651584 байт"},
+        {"defaults", defaults, 850000, 286, 59294, "Свободная память 18693500 из 35651584 байт"},
+        {"T,P alone", TPAlone("14"), 150000, 7, 336000,
+         "Свободная память 33299584 из 35651584 байт"},
         {"unticked coils", untickedValues, 150000, 7, 336000,
-         "Свободная память 33299584 из 35651584"},
-        {"nothing ticked", nothingTicked, 0, 0, 0, "Свободная память 35651584 из 35651584"},
+         "Свободная память 33299584 из 35651584 байт"},
+        {"nothing ticked", nothingTicked, 0, 0, 0, "Свободная память 35651584 из 35651584 байт"},
         {"short point range", shortRange, 850000, 286, 59294,
-         "Свободная память 18693500 из 35651584"},
+         "Свободная память 18693500 из 35651584 байт"},
         {"beyond memory", beyond, 4 * 850000, 4 * 286, 4235294, "Ошибка"},
     };
     for (const Case& c : cases) {
@@ -102,7 +103,7 @@ TEST(ScenarioImage, DefaultsAsBytesAndBackAsTheyWereRegistered) {
         }
     EXPECT_EQ(back, expected);
     EXPECT_EQ(ScenarioFreeMemoryText(EstimateScenarioMemory(back)),
-              "Свободная память 18694072 из 35651584");
+              "Свободная память 18694072 из 35651584 байт");
 }
 
 TEST(ScenarioImage, CoilsAsTheWriteSendsThem) {

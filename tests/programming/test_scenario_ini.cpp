@@ -50,7 +50,7 @@ TEST_F(ScenarioIni, TheDefaultProgramIsStoredAndComesBack) {
     ASSERT_TRUE(LoadScenarioProgram(folder(), "ФЕЛ утро", loaded));
     EXPECT_EQ(loaded, defaults);
     EXPECT_EQ(ScenarioFreeMemoryText(EstimateScenarioMemory(loaded)),
-              "Свободная память 18693500 из 35651584");
+              "Свободная память 18693500 из 35651584 байт");
 }
 
 TEST_F(ScenarioIni, EmptyFieldsAreStoredAsZeroAndLoadBack) {

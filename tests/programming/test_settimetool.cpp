@@ -2,12 +2,14 @@
 // writes, and how it leaves the port.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 
 #include "common/support.h"
+#include "common/window_layout.h"
 #include "devsim/models_actions.h"
 #include "devsim/models_live.h"
 #include "link/comport.h"
@@ -64,6 +66,19 @@ TEST_F(ToolClockDialog, ShowsTheToolClockDecodedFromBcd) {
     EXPECT_EQ(Fields(d), (std::vector<QString>{"23", "59", "59", "31", "12", "2099"}));
     EXPECT_EQ(d.StatusText->text(), QString("Время прибора прочитано"));
     EXPECT_EQ(d.SyncCompTime->text(), QString("Синхронизировать с часами компьютера"));
+}
+
+// The ЛОФ3 clock window gains nothing from growing: it keeps its own size,
+// each head just over its field.
+TEST_F(ToolClockDialog, KeepsItsSizeWithHeadsByTheirFields) {
+    SimulatedPort port(devsim::MakeActionModel("tool-clock"));
+    TSetTimeTool d;
+    layout::ExpectKeepsItsSize(d);
+    testsupport::PictureOnFailure picture(d.grab(), "tool_clock.png");
+    const std::pair<const char*, QLineEdit*> heads[] = {
+        {"HourToolLabel", d.HourTool}, {"MinToolLabel", d.MinTool},     {"SecToolLabel", d.SecTool},
+        {"DayToolLabel", d.DayTool},   {"MonthToolLabel", d.MonthTool}, {"YearToolLabel", d.YearTool}};
+    for (const auto& [head, field] : heads) layout::ExpectBeside(d.findChild<QLabel*>(head), field, 24);
 }
 
 TEST_F(ToolClockDialog, ManualTimeIsWrittenInBcdAndReadBack) {

@@ -105,7 +105,8 @@ class LasLoad : public ::testing::Test {
 };
 
 // The export's own files: the time fixture (seconds to minutes, gaps where
-// the null value stands, names keeping their dot) and a depth file.
+// the null value stands, names without the unit's full stop) and a depth
+// file.
 TEST_F(LasLoad, ExportedFilesLoadBackIntoTheirViewer) {
     Load(fs::path(testsupport::FixturesFolder()) / "las_time_export.las");
     std::vector<TVISFORM*> windows = CurveWindows();
@@ -113,10 +114,10 @@ TEST_F(LasLoad, ExportedFilesLoadBackIntoTheirViewer) {
     TVISFORM* v = windows[0];
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(PointsOf(v->Curve("Время")), (Points{{0, 0}, {1, 1}, {2, 2}}));
-    EXPECT_EQ(PointsOf(v->Curve("T.")), (Points{{0, 20.5f}, {1, 20.75f}, {2, 21.0f}}));
-    EXPECT_EQ(PointsOf(v->Curve("ГК.")), (Points{{0, 7.125f}, {1, 8.125f}}));
-    EXPECT_EQ(PointsOf(v->Curve("P.")), (Points{{0, 1.5f}, {1, 2.25f}}));
-    EXPECT_STREQ(v->Curve("T.")->TypeIndex(), "время");
+    EXPECT_EQ(PointsOf(v->Curve("T")), (Points{{0, 20.5f}, {1, 20.75f}, {2, 21.0f}}));
+    EXPECT_EQ(PointsOf(v->Curve("ГК")), (Points{{0, 7.125f}, {1, 8.125f}}));
+    EXPECT_EQ(PointsOf(v->Curve("P")), (Points{{0, 1.5f}, {1, 2.25f}}));
+    EXPECT_STREQ(v->Curve("T")->TypeIndex(), "время");
     v->close();
 
     const fs::path depth =
@@ -127,10 +128,10 @@ TEST_F(LasLoad, ExportedFilesLoadBackIntoTheirViewer) {
     ASSERT_EQ(windows.size(), 1u);
     v = windows[0];
     EXPECT_EQ(PointsOf(v->Curve("Глубина")), (Points{{100, 100}, {100.5f, 100.5f}}));
-    EXPECT_EQ(PointsOf(v->Curve("P.")), (Points{{100, 1.5f}, {100.5f, -2.0f}}));
-    EXPECT_STREQ(v->Curve("P.")->TypeIndex(), "глубина");
+    EXPECT_EQ(PointsOf(v->Curve("P")), (Points{{100, 1.5f}, {100.5f, -2.0f}}));
+    EXPECT_STREQ(v->Curve("P")->TypeIndex(), "глубина");
     // An all-null curve stays empty and leaves the common scale alone.
-    EXPECT_TRUE(PointsOf(v->Curve("ПУСТАЯ.")).empty());
+    EXPECT_TRUE(PointsOf(v->Curve("ПУСТАЯ")).empty());
     const float withEmpty = v->AbscissaScale();
     v->close();
     // The same depths with the third curve holding values (and so the same
@@ -151,7 +152,7 @@ TEST_F(LasLoad, ExportedFilesLoadBackIntoTheirViewer) {
                                "101.00     -9999.99\r\n101.50     8\r\n102.00     -9999.99\r\n")));
     windows = CurveWindows();
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(PointsOf(windows[0]->Curve("P,ед.ацп.")),
+    EXPECT_EQ(PointsOf(windows[0]->Curve("P,ед.ацп")),
               (Points{{100, 7}, {100.5f, DATA::NoValue()}, {101.5f, 8}}));
 }
 
@@ -171,27 +172,35 @@ TEST_F(LasLoad, ReaderCases) {
         {"a parameter section's lines become curves",
          Las("  TIME.SEC\r\n~Parameter\r\n  BHT.DEGC\r\n# note\r\n  P.:ед\r\n", "60 1 2\r\n"),
          LasIndexKind::Time,
-         {"Время", "BHT.DEGC", "P"},
+         {"Время", "BHT", "P"},
          {{{1, 1}}, {{1, 1}}, {{1, 2}}}},
         {"LF line ends keep the next row's minus sign",
          Las("  Time\n  X.\n", "-60 -1.5\n-120 -2.5\n", "\n"),
          LasIndexKind::Time,
-         {"Время", "X."},
+         {"Время", "X"},
          {{{-1, -1}, {-2, -2}}, {{-1, -1.5f}, {-2, -2.5f}}}},
         {"the time column is compared with the null value after the division",
          Las("  TIME.SEC\r\n  X.\r\n", "-9999.99 -9999.99\r\n"),
          LasIndexKind::Time,
-         {"Время", "X."},
+         {"Время", "X"},
          {{{-9999.99f / 60, -9999.99f / 60}}, {}}},
         {"a row the file does not hold whole adds nothing",
          Las("  Глубина\r\n  X.\r\n", "1 2\r\n3"),
          LasIndexKind::Depth,
-         {"Глубина", "X."},
+         {"Глубина", "X"},
          {{{1, 1}}, {{1, 2}}}},
+        {"the description names a curve whose mnemonic stands for its name, the mnemonic "
+         "the others",
+         Las("  TIME.SEC                :   Время\r\n   P_1.                   :   P 1\r\n"
+             "   GR.API                 :   Gamma Ray\r\n",
+             "60 1 2\r\n"),
+         LasIndexKind::Time,
+         {"Время", "P 1", "GR"},
+         {{{1, 1}}, {{1, 1}}, {{1, 2}}}},
         {"no index kind",
          Las("  X.\r\n  Y.\r\n", "+1 2e1\r\n"),
          LasIndexKind::None,
-         {"X.", "Y."},
+         {"X", "Y"},
          {{{1, 1}}, {{1, 20}}}},
         {"no curve section",
          grafon::ToCp1251("~W\r\n NULL. -1\r\n~A\r\n1 2\r\n"),
@@ -235,7 +244,7 @@ TEST_F(LasLoad, EveryCurveFitsThePlotItIsShownIn) {
     const QImage& shown = v->VISBOX->Canvas()->Image();
     for (int c = 0; c < 6; ++c) {
         SCOPED_TRACE(c);
-        DATAFLOAT* curve = v->Curve("C" + std::to_string(c) + ".");
+        DATAFLOAT* curve = v->Curve("C" + std::to_string(c));
         ASSERT_NE(curve, nullptr);
         const POSITIONPOINT last =
             s->ConvertAO2Abs(curve->Phys2PointA(100, s, 0), curve->Phys2PointO(100, s, 0));

@@ -774,7 +774,7 @@ TEST_F(RecordDialog, LasExportWritesThePointsItSays) {
     options.lasCurves = {{&p, true}};
     options.ownerPrefix = prefix;
     TSAVEDATSETUP d(kRecordModeLasExport, nullptr, nullptr, options);
-    d.ShowStepControls();
+    d.ShowStepControls(kStepSeconds);
     Show(d);
     EXPECT_TRUE(d.POINT->isVisible());
     EXPECT_EQ(d.STEP->text(), "1");
@@ -788,6 +788,67 @@ TEST_F(RecordDialog, LasExportWritesThePointsItSays) {
     const LasLog log = ReadLasFile(data_ / "points.las");
     ASSERT_EQ(log.error, "");
     EXPECT_EQ(QString::number(log.rows.size()), d.POINT->text());
+}
+
+}  // namespace
+
+namespace {
+
+// An export that writes nothing leaves the database as it found it: no
+// folder made for its record stays on disk or in the tree; one that writes
+// its file keeps the folders it made.
+TEST_F(RecordDialog, AnExportThatWritesNothingLeavesNoFolder) {
+    const std::string prefix = "LASPLACE";
+    DATAFLOAT time("Время&" + prefix, 1 << 12, nullptr), p("P&" + prefix, 1 << 12, nullptr);
+    for (int i = 0; i <= 10; ++i) {
+        const float minute = float(i);
+        time.SetData(&minute, minute);
+        p.SetData(&minute, minute);
+    }
+    const struct {
+        const char* what;
+        const char* area;
+        const char* borehole;
+        bool ticked;  // with nothing ticked the export refuses to write
+    } cases[] = {
+        {"new area and borehole", "Новая", "С7", false},
+        {"new borehole of an area", "А1", "С9", false},
+        {"new record of a borehole", "А1", "С1", false},
+        {"new area and borehole, written", "Новая", "С7", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const std::set<std::string> before = Listing(data_);
+        RecordDialogOptions options;
+        options.rangeEnd = 600;
+        options.lasCurves = {{&p, c.ticked}};
+        options.ownerPrefix = prefix;
+        TSAVEDATSETUP d(kRecordModeLasExport, nullptr, nullptr, options);
+        d.ShowStepControls(kStepSeconds);
+        Show(d);
+        Place(d, c.area, c.borehole, "Р5");
+        const fs::path folder = data_ / "База" / c.area / c.borehole;
+        d.TREEBASE->expandAll();
+        const int nodes =
+            int(d.TREEBASE->findItems("Р5", Qt::MatchStartsWith | Qt::MatchRecursive).size());
+        if (c.ticked) {
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_TRUE(fs::is_regular_file(folder / "Р5.las"));
+            fs::remove_all(data_ / "База" / c.area);
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "Не выбрано ни одной кривой для экспорта");
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays for another try";
+        EXPECT_EQ(Listing(data_), before);
+        EXPECT_EQ(nodes, 0) << "the tree shows no record that was not written";
+        EXPECT_EQ(d.TREEBASE->findItems(c.area, Qt::MatchExactly | Qt::MatchRecursive).size(),
+                  std::string(c.area) == "А1" ? 1 : 0);
+        EXPECT_EQ(d.TREEBASE->findItems(c.borehole, Qt::MatchExactly | Qt::MatchRecursive).size(),
+                  std::string(c.borehole) == "С1" ? 1 : 0);
+        d.reject();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
 #include <string>
@@ -128,6 +129,42 @@ TEST(Excerpt, StretchesPastTheDumpAndModelsWithoutExcerpts) {
     in.model = "ВЕРОН";
     in.rangeBegin = 1;
     EXPECT_EQ(PlanExcerpt(in, 22 * 10).error, "Для прибора ВЕРОН вырезка не предусмотрена");
+}
+
+// A defectoscope's stretch counts elements of the time curve, two to a
+// frame of ФЕЛ-А: the whole view of a run reaches past the dump in frames
+// but holds every frame there is, and is not told as cut; a stretch that
+// does cover more frames than the dump holds is told so, in frames.
+TEST(Excerpt, ADefectoscopeStretchIsToldCutOnlyWhenFramesAreMissing) {
+    struct Case {
+        const char* model;
+        uint32_t size;
+        double b, e;
+        const char* notice;
+    };
+    // 24 head bytes and 405 frames: the walk converts 400 (four lead
+    // frames, the last one left), 800 elements of ФЕЛ-А.
+    const Case cases[] = {
+        {"ФЕЛ-А", 152, 1, 800, ""},
+        {"ФЕЛ-НМ-АС", 152, 1, 800, ""},
+        {"ФЕЛ-А", 152, 1, 900, "Вырезка обрезана по концу записи: 404 записей из 450"},
+        {"ФЕЛ-ОРП", 170, 1, 400, ""},
+        {"ФЕЛ-ОРП", 170, 1, 500, "Вырезка обрезана по концу записи: 404 записей из 499"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.e));
+        ExcerptInput in;
+        in.model = c.model;
+        in.recordSize = c.size;
+        in.rangeBegin = c.b;
+        in.rangeEnd = c.e;
+        const uint64_t length = 24 + 405 * uint64_t(c.size);
+        const ExcerptPlan p = PlanExcerpt(in, length);
+        EXPECT_EQ(p.error, "");
+        EXPECT_EQ(p.notice, c.notice);
+        EXPECT_EQ(p.dataFrom, 24 + c.size);
+        EXPECT_EQ(p.dataBytes, std::min<uint64_t>(uint64_t(c.e - c.b), 404) * c.size);
+    }
 }
 
 // The start, to the second, in BCD at 345..351 (local time).

@@ -52,19 +52,22 @@ inline int CountColour(const QImage& image, unsigned rgb) {
     return n;
 }
 
-// The open survey windows whose title starts with prefix, in title order.
+// The open survey windows whose plot plan's name starts with prefix, in the
+// order of those names. A window's plans are named after what it was made
+// for (the record's path, the live survey's caption), whatever its title
+// says; the runs of a record are numbered in order.
 inline std::vector<TREALTIME_SURVEY_TOOL*> SurveyWindows(const std::string& prefix) {
     std::vector<TREALTIME_SURVEY_TOOL*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w))
-            if (s->windowTitle().startsWith(QString::fromStdString(prefix))) out.push_back(s);
+            if (s->PlotPlanName().starts_with(prefix)) out.push_back(s);
     std::sort(out.begin(), out.end(),
-              [](auto* a, auto* b) { return a->windowTitle() < b->windowTitle(); });
+              [](auto* a, auto* b) { return a->PlotPlanName() < b->PlotPlanName(); });
     return out;
 }
 
-// Closes the survey windows whose title starts with prefix, as the user
-// does. A window the program opened without waiting for it belongs to the
+// Closes the survey windows whose plot plan's name starts with prefix, as
+// the user does. A window the program opened without waiting for it belongs to the
 // user: closing deletes it, which this checks.
 inline void CloseSurveyWindows(const std::string& prefix) {
     std::vector<QPointer<TREALTIME_SURVEY_TOOL>> closed;

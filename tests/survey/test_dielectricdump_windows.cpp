@@ -48,11 +48,10 @@ struct DielectricWindow : ::testing::Test {
     }
 };
 
-TREALTIME_SURVEY_TOOL* WindowTitled(const std::string& title) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w))
-            if (s->windowTitle().toStdString() == title) return s;
-    return nullptr;
+// The window opened for the record at path (its plans are named after it).
+TREALTIME_SURVEY_TOOL* WindowOf(const std::string& path) {
+    const std::vector<TREALTIME_SURVEY_TOOL*> windows = surveytest::SurveyWindows(path + "(");
+    return windows.size() == 1 ? windows.front() : nullptr;
 }
 
 }  // namespace
@@ -74,8 +73,10 @@ TEST_F(DielectricWindow, ReadOutOpensTheWindowWithReadingsThroughTheMetersFile) 
     }
     EXPECT_TRUE(warnings.empty());
 
-    TREALTIME_SURVEY_TOOL* w = WindowTitled("/tmp/meter record");
+    TREALTIME_SURVEY_TOOL* w = WindowOf("/tmp/meter record");
     ASSERT_NE(w, nullptr);
+    // Titled by the meter and its number; a record with no file has no time.
+    EXPECT_EQ(w->windowTitle().toStdString(), "Прибор ДИЭЛЬКОМЕТР №12");
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->WindowDeviceNumber(), 12);
     EXPECT_TRUE(w->CALIBRPROG->isVisibleTo(w));
@@ -98,7 +99,7 @@ TEST_F(DielectricWindow, WithoutACalibrationFileTheUserIsToldAndNothingIsCreated
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(klb.string()), std::string::npos);
     EXPECT_FALSE(fs::exists(klb));
-    TREALTIME_SURVEY_TOOL* w = WindowTitled("/tmp/meter 5");
+    TREALTIME_SURVEY_TOOL* w = WindowOf("/tmp/meter 5");
     ASSERT_NE(w, nullptr);
     ASSERT_NE(PlanCurve(w->PlotPlanName(), "Показания_прибора"), nullptr);
     EXPECT_EQ(CurvePoints(PlanCurve(w->PlotPlanName(), "Показания_прибора")),
@@ -107,7 +108,7 @@ TEST_F(DielectricWindow, WithoutACalibrationFileTheUserIsToldAndNothingIsCreated
     // A dump with no record: every series is deleted, the window still shows.
     warnings.clear();
     ConvertDielectricDump(nullptr, Dump({{3, 2}}), "/tmp/meter empty", 5);
-    TREALTIME_SURVEY_TOOL* empty = WindowTitled("/tmp/meter empty");
+    TREALTIME_SURVEY_TOOL* empty = WindowOf("/tmp/meter empty");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());
     EXPECT_TRUE(Root()->SearchAll(empty->PlotPlanName().c_str(), DATAFLOAT::kClassName, 2).empty());

@@ -67,8 +67,10 @@ TEST(DumpConverterWindows, OneWindowPerRunWithFilledCurvesAndNoEmptyOnes) {
 
     const auto windows = SurveyWindows(base);
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0]->windowTitle().toStdString(), base + " (1)");
-    EXPECT_EQ(windows[1]->windowTitle().toStdString(), base + " (2)");
+    // Each run's window is titled by the instrument and its number, as the
+    // other records' viewers are (the record here has no file: no time).
+    EXPECT_EQ(windows[0]->windowTitle().toStdString(), "Прибор КЕБ6 №41 (1)");
+    EXPECT_EQ(windows[1]->windowTitle().toStdString(), "Прибор КЕБ6 №42 (2)");
     EXPECT_EQ(windows[0]->WindowDeviceNumber(), 41);
     EXPECT_EQ(windows[1]->WindowDeviceNumber(), 42);
     EXPECT_EQ(Row(windows[0], "Номер прибора"), "41");

@@ -195,6 +195,64 @@ TEST(SurveyExport, NoRowPastTheNewestSample) {
     EXPECT_EQ(rows.back(), "109.50 1.000000 ");
 }
 
+// A live survey whose samples span less than a step, or that holds one
+// sample, saves the row of its first sample, also when its float minutes lie
+// more than a millisecond off the whole second (hours into a survey, where a
+// float step of the minutes spans milliseconds; a sample off the second):
+// the LAS the independent reader takes, the survey data file, with the
+// sample's clock second, and the table hold that sample. Samples a step
+// apart keep their rows.
+TEST(SurveyExport, ASurveyShorterThanAStepKeepsItsFirstSample) {
+    constexpr long long kStart = 1700000007;
+    struct Case {
+        const char* name;
+        std::vector<double> seconds;  // after the start
+        long step;
+        size_t rows;
+        long long clock;  // the first row's clock second, after the start
+    };
+    const Case cases[] = {
+        {"one sample 1.7 ms below its second", {36007}, 1, 1, 36007},
+        {"one sample 2.9 ms above its second", {86403}, 10, 1, 86403},
+        {"two samples within a step, half a second off", {125.5, 130.5}, 10, 1, 125},
+        {"three samples a step apart, half a second off", {125.5, 135.5, 145.5}, 10, 3, 125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plan = NewPlan("export-short");
+        DATAFLOAT* time = NewCurve(plan, "Время", "время");
+        DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+        for (DATAFLOAT* s : {time, p}) s->SetStartIndex(static_cast<long double>(kStart) / 60.0L);
+        auto at = [](double s) { return float(static_cast<long double>(s) / 60.0L); };
+        for (size_t k = 0; k < c.seconds.size(); ++k) Put(p, at(c.seconds[k]), float(100 + k));
+        Put(time, at(c.seconds.front()), at(c.seconds.front()));
+        Put(time, at(c.seconds.back()), at(c.seconds.back()));
+        if (c.seconds.size() == 1) {
+            const double off = double(at(c.seconds[0])) * 60 - c.seconds[0];
+            ASSERT_GT(std::fabs(off), 1e-3) << "the sample lies off its second";
+        }
+        const SurveyExport x =
+            BuildSurveyExport(SurveySaveList(plan, ""), {}, c.step, "КЕБ6", {true, true, true});
+        ASSERT_EQ(x.error, "");
+        ASSERT_EQ(x.rows, c.rows);
+
+        testsupport::TempDir dir;
+        testsupport::WriteFileBytes(dir / "short.las", x.las);
+        auto facts = testsupport::ReadLasFacts(dir / "short.las");
+        EXPECT_EQ(facts["STRICT"], "OK");
+        EXPECT_EQ(facts["ROWS"], std::to_string(c.rows));
+        EXPECT_EQ(facts["FIRST"], "0 100.000000");
+        const size_t devRows = x.dev.size() - c.rows * 8;
+        for (size_t k = 0; k < c.rows; ++k) {
+            EXPECT_EQ(int32_t(U32(x.dev, devRows + 8 * k)),
+                      kStart + c.clock + static_cast<long long>(k) * c.step)
+                << "row " << k;
+            EXPECT_EQ(F32(x.dev, devRows + 8 * k + 4), float(100 + k)) << "row " << k;
+            EXPECT_EQ(x.table[k + 1].back(), FixedText(float(100 + k))) << "row " << k;
+        }
+    }
+}
+
 TEST(SurveyExport, LasHeaderIsTheTemplateAndIndependentReaderAgrees) {
     TimeSurvey t;
     SurveyExport x =

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "common/support.h"
+#include "common/window_layout.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/datafloatvis.h"
@@ -91,6 +93,52 @@ TEST(SurveyLegendTexts, PlotAndDecayLegendsShowWholeOnBothScreens) {
             SCOPED_TRACE("decay");
             ExpectTextsClear(decayTexts, w->SPAD_GRAPH_BOX->rect());
         }
+    }
+}
+
+// The ВЕРОН pass window at its least size: the plot's legends show every
+// title (ЛМ, Диэлькометр, ГК among them) whole and clear of the range
+// values, with the time labels beneath, and the decay panel its own.
+TEST(SurveyLegendTexts, AtItsLeastSizeTheVeronWindowShowsEveryLegend) {
+    Root();
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(CreateVeronSurveyWindow("Наименьшее", 29000000.0L));
+    layout::ShowAtLeastSize(*w);
+    Fill(w.get());
+    w->Paint();
+    PLANSHETWINDOWS98HND* plot = Surface(w->PlotPlanName());
+    PLANSHETWINDOWS98HND* decay = Surface(w->DecayPlanName());
+    ASSERT_TRUE(plot && decay);
+    PrintedTexts plotTexts, decayTexts;
+    plot->RecordTexts(&plotTexts);
+    decay->RecordTexts(&decayTexts);
+    w->Paint();
+    plot->RecordTexts(nullptr);
+    decay->RecordTexts(nullptr);
+    plotTexts = layout::FinalTexts(plotTexts);
+    decayTexts = layout::FinalTexts(decayTexts);
+    testsupport::PictureOnFailure picture(w->grab(), "veron_least_size.png");
+
+    int titles = 0;
+    for (DATAFLOAT* c : PlanCurves(w->PlotPlanName())) {
+        const std::string title = c->LegParam().TITLEO.value_or("");
+        if (title.empty() || title.starts_with("~")) continue;
+        ++titles;
+        EXPECT_TRUE(layout::Printed(plotTexts, title)) << title;
+    }
+    EXPECT_GE(titles, 6);
+    EXPECT_TRUE(layout::Printed(decayTexts, " Локатор муфт"));
+    const QRegularExpression time("^ *\\d+:\\d\\d:\\d\\d:\\d\\d *$");
+    int timeLabels = 0;
+    for (const auto& t : plotTexts)
+        timeLabels += !t.ink.isEmpty() && time.match(QString::fromStdString(t.text)).hasMatch();
+    EXPECT_GE(timeLabels, 2);
+    {
+        SCOPED_TRACE("plot");
+        ExpectTextsClear(plotTexts, w->GRAPH_BOX->rect());
+    }
+    {
+        SCOPED_TRACE("decay");
+        ExpectTextsClear(decayTexts, w->SPAD_GRAPH_BOX->rect());
     }
 }
 

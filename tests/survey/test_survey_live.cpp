@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +30,7 @@
 #include "base/lasfile.h"
 #include "base/pressurecurves.h"
 #include "base/recordfileread.h"
+#include "base/recordnames.h"
 #include "base/savagldlg.h"
 #include "base/surveyfilerows.h"
 #include "base/userio.h"
@@ -88,15 +90,16 @@ QString Fixed4(float v) {
 }
 
 // The frames of a ВЕРОН DAT file: one for each element of the survey at
-// indices x but the first and the last, each ending with its index.
+// indices x, from the first sample to the newest, each ending with its
+// index.
 void ExpectDatFrames(const std::filesystem::path& file, const std::vector<float>& x) {
     const std::string bytes = testsupport::ReadFileBytes(file);
     constexpr size_t kFrame = 232;
-    ASSERT_EQ(bytes.size(), (x.size() - 2) * kFrame);
-    for (size_t k = 0; k + 2 < x.size(); ++k) {
+    ASSERT_EQ(bytes.size(), x.size() * kFrame);
+    for (size_t k = 0; k < x.size(); ++k) {
         float frameX;
         std::memcpy(&frameX, bytes.data() + k * kFrame + kFrame - 4, 4);
-        EXPECT_EQ(frameX, x[k + 1]) << "frame " << k;
+        EXPECT_EQ(frameX, x[k]) << "frame " << k;
     }
 }
 
@@ -160,6 +163,15 @@ class LiveSurvey : public ::testing::Test {
         testsupport::Restore<std::filesystem::path> data{DataFolder, dir / "Данные"};
         TempData() { std::filesystem::create_directories(DataFolder / "База"); }
     };
+    // A survey with two samples in, its save set to the survey data file
+    // at a step of a second.
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> StartToSaveDev(SurveyFamily family) {
+        auto w = Start(family);
+        EXPECT_TRUE(WaitSamples(w.get(), 2, 5000));
+        SaveOnly(*w, w->SAVE2DEV);
+        w->STEPSAVE->setText("1");
+        return w;
+    }
     // Ticks the one format a save writes.
     static void SaveOnly(TREALTIME_SURVEY_TOOL& w, QCheckBox* format) {
         for (QCheckBox* b : {w.SAVE2DEV, w.SAVE2LAS, w.SAVETOEXCEL, w.SAVE2AGL, w.SAVE2DAT})
@@ -451,10 +463,7 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
     TempData temp;
     const testsupport::TempDir& dir = temp.dir;
     testsupport::Restore delay(RecordDialogStartDelayMs, 0);
-    auto w = Start(SurveyFamily::Keb6);
-    ASSERT_TRUE(WaitSamples(w.get(), 2, 5000));
-    SaveOnly(*w, w->SAVE2DEV);
-    w->STEPSAVE->setText("1");
+    auto w = StartToSaveDev(SurveyFamily::Keb6);
 
     SurveyPollSession* session = w->PollSession();
     size_t appliedAtSave = 0;
@@ -483,8 +492,8 @@ TEST_F(LiveSurvey, SaveReadsTheSeriesAtOneMoment) {
 // ВЕРОН's DAT export holds the survey still from the click until its file is
 // written, through the record dialog and the worker that writes: the samples
 // that come meanwhile wait, and the file holds the frames of the samples
-// taken when the export began (its range starts one element in and stops
-// at the last). Only the samples that came after it are left unsaved.
+// taken when the export began, from the first to the newest. Only the
+// samples that came after it are left unsaved.
 TEST_F(LiveSurvey, DatExportWritesTheSamplesOfItsStart) {
     SimulatedPort port(devsim::MakeLiveModel("veron-live"));
     TempData temp;
@@ -516,7 +525,7 @@ TEST_F(LiveSurvey, DatExportWritesTheSamplesOfItsStart) {
         w->SAVEDATA->click();
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_NE(script.messages.front().find((dir / "live.dat").string() +
-                                               " (кадров: " + std::to_string(x.size() - 2) + ")"),
+                                               " (кадров: " + std::to_string(x.size()) + ")"),
                   std::string::npos)
             << script.messages.front();
     }
@@ -879,6 +888,17 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
             step(d);
         };
     };
+    // The record name each record dialog proposes, and the clock when the
+    // first of them opened.
+    std::vector<std::string> proposed;
+    std::time_t firstOpened = 0;
+    auto named = [&](DialogScript::Step step) -> DialogScript::Step {
+        return [&, step](QDialog& d) {
+            if (proposed.empty()) firstOpened = std::time(nullptr);
+            proposed.push_back(static_cast<TSAVEDATSETUP&>(d).RECORD->text().toStdString());
+            step(d);
+        };
+    };
     const bool dat = w->SAVE2DAT->isVisibleTo(w.get());
     const bool agl = w->SAVE2AGL->isVisibleTo(w.get());
     const bool las = w->SAVE2LAS->isVisibleTo(w.get());
@@ -892,7 +912,7 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
         w->STEPSAVE->setText(QString::number(step));
         const std::string name = "s" + std::to_string(step);
         std::vector<DialogScript::Step> steps;
-        if (dat) steps.push_back(slowly(ChooseFile(dir / ("d" + name))));
+        if (dat) steps.push_back(named(slowly(ChooseFile(dir / ("d" + name)))));
         if (agl)
             steps.push_back(slowly([](QDialog& d) {
                 auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
@@ -902,7 +922,7 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
                         list->item(i)->setCheckState(Qt::Checked);
                 Click(d, "OKBtn");
             }));
-        steps.push_back(slowly(ChooseFile(dir / name)));
+        steps.push_back(named(slowly(ChooseFile(dir / name))));
 
         // The samples of the click.
         const SecondSamples p(Curve(w.get(), "P,МПа"));
@@ -912,12 +932,23 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
         ASSERT_EQ(u.at.size(), p.at.size());
         const long double start = Curve(w.get(), "P,МПа")->GetStartIndex();
         const uint64_t taken = w->SamplesTaken();
+        proposed.clear();
+        const std::time_t clicked = std::time(nullptr);
         {
             DialogScript script(steps);
             Io().openWithDesktop = [](const fs::path&) { return true; };
             w->SAVEDATA->click();
         }
         EXPECT_EQ(w->UnsavedSamples(), w->SamplesTaken() - taken);
+        // Every record dialog of the click proposes the name of its moment,
+        // though each opened only after samples had come.
+        ASSERT_EQ(proposed.size(), dat ? 2u : 1u);
+        bool ofTheClick = false;
+        for (std::time_t t = clicked; t <= firstOpened; ++t)
+            ofTheClick |=
+                proposed[0] == ProposedRecordName(w->SurveyModel(), w->WindowDeviceNumber(), t);
+        EXPECT_TRUE(ofTheClick) << proposed[0];
+        for (const std::string& n : proposed) EXPECT_EQ(n, proposed[0]);
         const long long rows = (p.Last() - p.First()) / step + 1;
         const auto column = [](const std::vector<std::string>& names, const char* n) {
             return size_t(std::find(names.begin(), names.end(), n) - names.begin());
@@ -988,7 +1019,7 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
             }
         }
 
-        // DAT: a frame of each sample but the first and the newest.
+        // DAT: a frame of each sample.
         if (dat) ExpectDatFrames(dir / ("d" + name + ".dat"), x);
         // AGL: the pressure from the first sample to the newest.
         if (agl) {
@@ -1026,5 +1057,138 @@ INSTANTIATE_TEST_SUITE_P(Families, LiveSurveySave,
                          [](const auto& info) {
                              return std::string(info.param.model).substr(0, 4);
                          });
+
+// Samples that come while a save's dialog is open wait until the save is
+// done; a close that comes before the window has taken them in asks about
+// them, however the window is closed: "Нет" keeps the survey, with them.
+TEST_P(LiveSurveyUnsaved, SamplesThatWaitedThroughASaveAreAskedAbout) {
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    TempData temp;
+    testsupport::Restore delay(RecordDialogStartDelayMs, 0);
+    auto w = StartToSaveDev(SurveyFamily::Keb6);
+    SurveyPollSession* session = w->PollSession();
+    {
+        DialogScript script({[&](QDialog& d) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return session->SamplesWaiting() > 0; }, 5000));
+            ChooseFile(temp.dir / "waited")(d);
+        }});
+        w->SAVEDATA->click();
+        ASSERT_EQ(script.messages.size(), 1u);
+    }
+    EXPECT_EQ(w->UnsavedSamples(), 0u) << "the save wrote every sample it read";
+    const size_t waiting = session->SamplesWaiting();
+    ASSERT_GT(waiting, 0u) << "the samples of the dialog are still queued";
+    {
+        DialogScript user({}, {false});
+        GetParam().close(*w);
+        ASSERT_EQ(user.questions.size(), 1u);
+        EXPECT_EQ(user.questions[0],
+                  "Предупреждение: Данные опроса не сохранены (несохранённых измерений: " +
+                      std::to_string(w->UnsavedSamples()) + "). Закрыть окно без сохранения ?");
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_GE(w->UnsavedSamples(), waiting) << "the waiting samples are in the survey";
+    Close(w.get());
+    EXPECT_EQ(closeQuestions.size(), 1u);
+}
+
+// A click saves a ВЕРОН survey only when its files together hold every
+// series that has samples, each over all of them: a LAS takes no coil rows
+// and the AGL list offers no coil, so either, or both, leave the survey
+// unsaved, and the question on closing names what is in no file; the survey
+// data file, or a LAS with the DAT frames, save it. The DAT frames take no
+// counters (with "/all").
+TEST_F(LiveSurvey, AClickSavesTheSurveyOnlyWithEverySeriesInItsFiles) {
+    using W = TREALTIME_SURVEY_TOOL;
+    struct Case {
+        const char* name;
+        const char* options;
+        std::vector<QCheckBox * W::*> formats;
+        const char* inNoFile;  // what the question names; null: the survey is saved
+    };
+    const Case cases[] = {
+        {"LAS", "", {&W::SAVE2LAS}, "ЛМкатушка"},
+        {"AGL of every curve", "", {&W::SAVE2AGL}, "ЛМкатушка"},
+        {"LAS and AGL of every curve", "", {&W::SAVE2LAS, &W::SAVE2AGL}, "ЛМкатушка"},
+        {"DEV", "", {&W::SAVE2DEV}, nullptr},
+        {"LAS and DAT", "", {&W::SAVE2LAS, &W::SAVE2DAT}, nullptr},
+        // In the order of the survey data file's columns.
+        {"DAT with the counters", "/all", {&W::SAVE2DAT}, "Nоп, Nизм"},
+    };
+    SurveyCalibrationRead = [](TREALTIME_SURVEY_TOOL& t) { MakeVeronTables(t, 0); };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Restore options(CommandLineOptions, c.options);
+        SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+        TempData temp;
+        auto w = Start(SurveyFamily::Veron);
+        ASSERT_TRUE(WaitSamples(w.get(), 2, 8000));
+        SaveOnly(*w, nullptr);
+        for (QCheckBox* W::*f : c.formats) ((*w).*f)->setChecked(true);
+        w->STEPSAVE->setText("1");
+        const std::string name = "part" + std::to_string(++n);
+        std::vector<DialogScript::Step> steps;
+        if (w->SAVE2DAT->isChecked()) steps.push_back(ChooseFile(temp.dir / ("d" + name)));
+        if (w->SAVE2AGL->isChecked())
+            steps.push_back([](QDialog& d) {
+                auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+                ASSERT_NE(list, nullptr);
+                for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+                Click(d, "OKBtn");
+            });
+        if (w->SAVE2LAS->isChecked() || w->SAVE2DEV->isChecked())
+            steps.push_back(ChooseFile(temp.dir / name));
+        // No sample comes meanwhile, and those queued before are in.
+        SurveyPauseScope pause;
+        ASSERT_TRUE(pause.Acknowledged());
+        ASSERT_TRUE(QueuedSamplesIn(w->PollSession()));
+        {
+            DialogScript script(steps);
+            w->SAVEDATA->click();
+            EXPECT_EQ(script.messages.size(), c.formats.size()) << "each format says what it wrote";
+        }
+        const uint64_t taken = w->SamplesTaken();
+        EXPECT_EQ(w->UnsavedSamples(), c.inNoFile ? taken : 0u);
+        Close(w.get());
+        if (!c.inNoFile) {
+            EXPECT_TRUE(closeQuestions.empty());
+            continue;
+        }
+        EXPECT_EQ(closeQuestions,
+                  std::vector<std::string>{"Данные опроса не сохранены (несохранённых измерений: " +
+                                           std::to_string(taken) +
+                                           "; ни в одном файле нет кривых: " + c.inNoFile +
+                                           "). Закрыть окно без сохранения ?"});
+    }
+}
+
+// With no format ticked the save says so, naming the formats its window
+// offers, and opens no dialog.
+TEST_F(LiveSurvey, NoFormatTickedNamesTheFormatsOfTheWindow) {
+    struct Case {
+        const char* model;
+        SurveyFamily family;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"veron-live", SurveyFamily::Veron,
+         "Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT"},
+        {"keb7-live", SurveyFamily::Keb7, "Не выбран формат файла: отметьте DEV, EXCEL или AGL"},
+        {"lof3t-live", SurveyFamily::Lof3T, "Не выбран формат файла: отметьте DEV или EXCEL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        SimulatedPort port(devsim::MakeLiveModel(c.model));
+        auto w = Start(c.family);
+        SaveOnly(*w, nullptr);
+        {
+            DialogScript script;  // no dialog may open
+            w->SAVEDATA->click();
+            EXPECT_EQ(script.messages, std::vector<std::string>{c.said});
+        }
+        Close(w.get());
+    }
+}
 
 }  // namespace

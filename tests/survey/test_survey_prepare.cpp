@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/clearmemoryyesno.h"
 #include "base/globals.h"
-#include "common/dialog_script.h"
 #include "base/toolsetupwindows.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "common/work_folders.h"
 #include "devsim/models_live.h"
@@ -138,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, PrepareToolCases,
                                            ClearCase{"ЛОФ3-Т", "lof3t-live", SurveyFamily::Lof3T,
                                                      true, 0x08, "Ошибка очистки памяти", "period"},
                                            ClearCase{"ЛОФ3-С", "lof3s-live", SurveyFamily::Lof3S,
-                                                     false, 0x00, "", "period"},
+                                                     false, 0x00, kMemoryNotCleared, "period"},
                                            ClearCase{"ВЕРОН", "veron-live", SurveyFamily::Veron,
                                                      true, 0x00, "Память очищена", ""},
                                            ClearCase{"КЕБ7", "keb7-live", SurveyFamily::Keb7, false,
-                                                     0x00, "", "schedule", true}));
+                                                     0x00, kMemoryNotCleared, "schedule", true}));
 
 // "Нет" to the question about unsaved samples leaves the survey as it was:
 // still shown and polling, nothing sent, no set-up window; the window closes

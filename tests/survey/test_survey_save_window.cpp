@@ -359,9 +359,8 @@ TEST_F(SurveySave, NoFormatTickedIsSaid) {
     Check(w, {});
     DialogScript script;  // no dialog may open
     w->SAVEDATA->click();
-    EXPECT_EQ(
-        script.messages,
-        std::vector<std::string>{"Не выбран формат файла: отметьте DEV, EXCEL, LAS, AGL или DAT"});
+    EXPECT_EQ(script.messages,
+              std::vector<std::string>{"Не выбран формат файла: отметьте DEV, EXCEL или LAS"});
     EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
 }
 
@@ -461,8 +460,9 @@ TEST_F(SurveySave, DatExportShowsOneRecordDialogPerConsecutiveLabelPair) {
         w->SAVEDATA->click();
         EXPECT_EQ(script.shown, (std::vector<std::string>{"Сохранение данных в файл"}));
     }
-    // Without labels: the whole plan.
-    EXPECT_EQ(ranges.back(), std::make_pair(uint32_t(2), uint32_t(101)));
+    // Without labels: the whole plan, its first element up to the one past
+    // its last.
+    EXPECT_EQ(ranges.back(), std::make_pair(uint32_t(1), uint32_t(102)));
     for (float at : {10.0f, 20.0f, 30.0f}) Mark(time, at);
     {
         DialogScript script({record, record});
@@ -507,6 +507,47 @@ TEST_F(SurveySave, DatExportWritesTheFramesOfEachLabelPair) {
         EXPECT_EQ(p, 0.5f * first);
         std::memcpy(&x, b.data() + 9 * 232 + 228, 4);
         EXPECT_EQ(x, first + 9);
+    }
+}
+
+// A pair of marks that reaches past the samples holds the samples between
+// them: a first mark before the first sample starts at it, a second mark past
+// the newest takes the newest in.
+TEST_F(SurveySave, DatExportOfMarksBeyondTheSamplesHoldsTheSamplesBetween) {
+    DeviceModelName = "ВЕРОН";
+    struct Case {
+        float from, to;     // the marks, minutes
+        float first, last;  // the minutes of the first and last frame
+    };
+    const Case cases[] = {{90, 200, 90, 100}, {-5, 10, 0, 9}, {-5, 200, 0, 100}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        auto* w = Keep(CreateVeronSurveyWindow("дат-метки", 0));
+        DATAFLOAT* time = Curve(w, "Время");
+        DATAFLOAT* pressure = Curve(w, "P,МПа");
+        for (int i = 0; i <= 100; ++i) {
+            Put(time, float(i), float(i));
+            Put(pressure, float(i), 0.5f * float(i));
+        }
+        for (float at : {c.from, c.to}) Mark(time, at);
+        Check(w, {w->SAVE2DAT});
+        const std::string name = "m" + std::to_string(++n);
+        {
+            DialogScript script({ChooseFileOrClose(dir_ / name)});
+            w->SAVEDATA->click();
+            ExpectToldWhere(script.messages, {dir_ / (name + ".dat")});
+        }
+        const std::string b = testsupport::ReadFileBytes(dir_ / (name + ".dat"));
+        const size_t frames = size_t(c.last - c.first) + 1;
+        ASSERT_EQ(b.size(), frames * 232u);
+        for (size_t f = 0; f < frames; ++f) {
+            float x, p;
+            std::memcpy(&x, b.data() + f * 232 + 228, 4);
+            std::memcpy(&p, b.data() + f * 232, 4);
+            EXPECT_EQ(x, c.first + float(f)) << "frame " << f;
+            EXPECT_EQ(p, 0.5f * x) << "frame " << f;
+        }
     }
 }
 
@@ -683,8 +724,8 @@ TEST_F(SurveySave, DatExportOfASurveyFromAFileKeepsItsModel) {
     }
     EXPECT_TRUE(record.startsWith(QString::fromUtf8("ВЕРОН"))) << record.toStdString();
     const std::string b = testsupport::ReadFileBytes(dir_ / "d.dat");
-    ASSERT_EQ(b.size(), 11 * 232u);  // elements 2 to 12
-    for (size_t f = 0; f < 11; ++f) {
+    ASSERT_EQ(b.size(), 13 * 232u);  // elements 1 to 13
+    for (size_t f = 0; f < 13; ++f) {
         float x, p;
         std::memcpy(&x, b.data() + f * 232 + 228, 4);
         std::memcpy(&p, b.data() + f * 232, 4);

@@ -83,8 +83,8 @@ TEST(VeronDumpWindows, OneWindowPerRunWithTablesCurvesAndCoilRows) {
 
     const auto windows = SurveyWindows(base);
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0]->windowTitle().toStdString(), base + " (1)");
-    EXPECT_EQ(windows[1]->windowTitle().toStdString(), base + " (2)");
+    EXPECT_EQ(windows[0]->windowTitle().toStdString(), "Прибор ВЕРОН №4321 (1)");
+    EXPECT_EQ(windows[1]->windowTitle().toStdString(), "Прибор ВЕРОН №4321 (2)");
     for (auto* w : windows) {
         EXPECT_EQ(w->WindowDeviceNumber(), 4321);  // the first header's, for every window
         EXPECT_TRUE(w->isVisible());

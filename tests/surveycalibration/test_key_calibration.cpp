@@ -214,7 +214,8 @@ TEST_F(KeyEntries, LabelTestOverThePlansSeries) {
 
 // With no procedure to run, the key K says what is missing: a calibration
 // by labels for the model, the raw series in the plot (made with "/all"),
-// or the labels on them.
+// or the labels on them; the curves named as their legends in the window
+// read.
 TEST_F(KeyEntries, KeyKWithoutAProcedureSaysWhatIsMissing) {
     struct Case {
         const char* what;
@@ -231,26 +232,31 @@ TEST_F(KeyEntries, KeyKWithoutAProcedureSaysWhatIsMissing) {
          "ЛОФ3-Т",
          "",
          {},
-         "Нет кривых Tp,ед.ацп, T,ед.ацп, P,ед.ацп: калибровать нечего (эти кривые строятся "
-         "с ключом /all)"},
+         "Нет кривых \"Температура датчика давления, ед.ацп\", \"Температура, ед.ацп\", "
+         "\"Давление, ед.ацп\": калибровать нечего (эти кривые строятся с ключом /all)"},
         {"ЛОФ3-Т without labels",
          "ЛОФ3-Т",
          "ЛОФ3-Т",
          "/all",
          {},
-         "Нет меток на кривых Tp,ед.ацп, T,ед.ацп, P,ед.ацп" + pairs},
+         "Нет меток на кривых \"Температура датчика давления, ед.ацп\", \"Температура, "
+         "ед.ацп\", \"Давление, ед.ацп\"" +
+             pairs},
         {"КЕБ6: pressure without Tp",
          "КЕБ6",
          "КЕБ6",
          "/all",
          {"P,ед.ацп"},
-         "Нет меток на кривых Tp,ед.ацп, T,ед.ацп" + pairs},
+         "Нет меток на кривых \"Температура датчика давления, ед.ацп\", \"Температура, "
+         "ед.ацп\"" +
+             pairs},
         {"ВЕРОН: Tp alone",
          "ВЕРОН",
          "ВЕРОН",
          "/all",
          {"Tp,ед.ацп"},
-         "Нет меток на кривых T,ед.ацп, P,ед.ацп, Диэлькометр,ед, ГК,ед" + pairs},
+         "Нет меток на кривых \"T,ед.ацп\", \"Р,ед.ацп\", \"Диэлькометр,ед\", \"ГК,ед\"" +
+             pairs},
     };
     std::vector<std::string> ran;
     for (KeyProcedure p : {KeyProcedure::Pressure, KeyProcedure::Temperature,

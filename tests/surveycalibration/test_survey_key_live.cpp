@@ -89,7 +89,11 @@ TEST_F(KeyCalibrationTest, LiveKeb6SurveyCalibratedAndPacked) {
         PressK(*w, {StepCounts("1", "2"),
                     TableStep(&shown, {{{0, 1}, "10"}, {{0, 2}, "0"}, {{1, 0}, "20"}}),
                     Fill({{"NUMBER", "1"}}, "OKBtn"), TableStep(&temperatures, {{{1, 0}, "25"}})});
-    EXPECT_EQ(shown, (TableTexts{{"P\\T", ""}, {"", down}, {"", top}, {"", ""}, {"Tp", key}}));
+    EXPECT_EQ(shown, (TableTexts{{"Давление, МПа \\ Температура, °C", ""},
+                                 {"", down},
+                                 {"", top},
+                                 {"", ""},
+                                 {"Tp", key}}));
     EXPECT_EQ(temperatures[1][1], Truncated(float(value(*t, 1) + value(*t, 2)) / 2));
     EXPECT_TRUE(run.questions.empty()) << "the press asks nothing about the file it made";
     EXPECT_TRUE(run.messages.empty());

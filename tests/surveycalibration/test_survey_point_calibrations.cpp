@@ -337,7 +337,9 @@ TEST_F(KeyCalibrationTest, AKeyPressAsksOnceAboutTheFileItWrites) {
                               "[Старая]\r\n1 1\r\n[Диэлькометр]\r\n1 0.25\r\n"
                               "[Температура]\r\n20 30000\r\n");
 
-    run = PressK(*w, steps("2", "30"), {false, true});
+    // "Нет" to the dielectric, asked before its count: only the
+    // temperature's dialogs follow.
+    run = PressK(*w, {Count("1"), TableStep(nullptr, {{{1, 0}, "30"}})}, {false, true});
     EXPECT_EQ(run.questions.size(), 2u);
     EXPECT_EQ(Text(file), Chapter("ВЕРОН") +
                               "[Старая]\r\n1 1\r\n[Диэлькометр]\r\n1 0.25\r\n"
@@ -346,11 +348,10 @@ TEST_F(KeyCalibrationTest, AKeyPressAsksOnceAboutTheFileItWrites) {
     // Enter on the real question is "Нет" to both procedures.
     const std::string kept = Text(file);
     {
-        DialogScript user(
-            {Count("1"), TableStep(nullptr, {{{1, 0}, "3"}}),
-             EnterOnQuestion("Калибровка уже существует"), Count("1"),
-             TableStep(nullptr, {{{1, 0}, "40"}}), EnterOnQuestion("Калибровка уже существует")},
-            kRealQuestions);
+        // Each question comes before its procedure's dialogs: none follows.
+        DialogScript user({EnterOnQuestion("Калибровка уже существует"),
+                           EnterOnQuestion("Калибровка уже существует")},
+                          kRealQuestions);
         std::vector<fs::path> edited;
         Io().editText = [&](QWidget*, const fs::path& f, bool) {
             edited.push_back(f);

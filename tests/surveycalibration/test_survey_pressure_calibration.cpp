@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTest>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/workbook.h"
@@ -85,7 +92,7 @@ TEST(SurveyPressureTable, GroupingOfTheMeans) {
     for (const Case& c : cases) {
         const KlbGrid g = PressureTable(c.nt, c.np, {}, {Means(c.means)});
         EXPECT_EQ(Columns(g, c.nt, c.np), c.columns) << c.what;
-        EXPECT_EQ(g.At(0, 0), "P\\T");
+        EXPECT_EQ(g.At(0, 0), "Давление, МПа \\ Температура, °C");
         EXPECT_EQ(g.At(0, c.np + 2), "Tp");
         EXPECT_EQ(g.Rows(), c.np + 3);
         EXPECT_EQ(g.Columns(), c.nt + 1);
@@ -151,7 +158,7 @@ TEST_F(KeyCalibrationTest, PressureFilesOfTheThreeGroups) {
                                   c.old.empty() ? std::deque<bool>{} : std::deque<bool>{true});
         EXPECT_EQ(run.shown,
                   (std::vector<std::string>{"Параметры калибровки давления", "Данные калибровки"}));
-        EXPECT_EQ(shown, (TableTexts{{"P\\T", "", ""},
+        EXPECT_EQ(shown, (TableTexts{{"Давление, МПа \\ Температура, °C", "", ""},
                                      {"", "1005", "1105"},
                                      {"", "2005", "2105"},
                                      {"", "3000", "3100"},
@@ -193,9 +200,15 @@ TEST_F(KeyCalibrationTest, PressureRefusalsAndIncompleteColumns) {
     EXPECT_EQ(Text(file), old);
     EXPECT_TRUE(run.edited.empty());
 
-    run = PressK(*w, {Press("CancelBtn")});
-    run = PressK(*w, {StepCounts("2", "3"), TableStep(nullptr, {}, "CancelBtn")});
-    run = PressK(*w, {StepCounts("2", "3"), TableStep(nullptr, References())}, {false});
+    // The file there, "Калибровка уже существует" comes before the step
+    // dialog: "Да" leads to it, "Нет" ends the press before anything is
+    // typed.
+    run = PressK(*w, {Press("CancelBtn")}, {true});
+    run = PressK(*w, {StepCounts("2", "3"), TableStep(nullptr, {}, "CancelBtn")}, {true});
+    run = PressK(*w, {}, {false});
+    EXPECT_EQ(run.questions,
+              std::vector<std::string>{"Предупреждение: Калибровка уже существует. Продолжить ?"});
+    EXPECT_TRUE(run.shown.empty()) << run.shown.front();
     EXPECT_EQ(Text(file), old);
 
     // NT 3 with the third column empty, a pressure typed with a comma.
@@ -207,6 +220,132 @@ TEST_F(KeyCalibrationTest, PressureRefusalsAndIncompleteColumns) {
                               "[Давление8760ед]\r\n0.000 1105\r\n10.500 2105\r\n20.000 3100\r\n"
                               "[Давление9120ед]\r\n0.000 1005\r\n10.500 2005\r\n20.000 3000\r\n"
                               "[ТемператураДавления]\r\n80.000 8760\r\n20.000 9120\r\n");
+}
+
+// The table says what its reference cells take: the corner names the
+// pressures down column 0 and the temperatures across row 0 with their
+// units, each empty reference cell shows its hint in grey (and its editor
+// as a placeholder), wide enough to be read; a hint is never a text of the
+// cell, so nothing of it reaches the file.
+TEST_F(KeyCalibrationTest, PressureTableSaysWhatItTakes) {
+    DeviceModelName = "ЛОФ3-С";
+    auto w = OpenWindow("ЛОФ3-С", 7);
+    Signal(*w, "P,ед.ацп", kTwoTemperatures);
+    Signal(*w, "Tp,ед.ацп", {9120, 8760});
+    std::map<std::pair<int, int>, std::string> hints;
+    std::string corner, placeholder;
+    bool hintDrawn = false, blankDrawn = true, hintsWhole = true;
+    auto look = [&](QDialog& d) {
+        auto* t = dynamic_cast<TDlgKlbTabl*>(&d);
+        if (!t) {
+            ADD_FAILURE() << "not the table: " << d.windowTitle().toStdString();
+            d.reject();
+            return;
+        }
+        corner = t->Cell(0, 0).toStdString();
+        for (int r = 0; r < t->RowCount(); ++r)
+            for (int c = 0; c < t->ColCount(); ++c) {
+                if (t->CellHint(c, r).isEmpty()) continue;
+                hints[{c, r}] = t->CellHint(c, r).toStdString();
+                EXPECT_EQ(t->Cell(c, r), "") << c << "," << r;
+            }
+        // What the grid draws: grey text in the empty cell (0, 1), nothing
+        // in the empty cell of row NP + 1.
+        QTableWidget* grid = t->KlbTabl;
+        const QFontMetrics metrics(grid->font());
+        hintsWhole = grid->columnWidth(0) >= metrics.horizontalAdvance(kReferencePressureHint) &&
+                     grid->columnWidth(1) >= metrics.horizontalAdvance(kReferenceTemperatureHint);
+        const QImage shot = grid->viewport()->grab().toImage();
+        auto inked = [&](int c, int r) {
+            const QRect cell = grid->visualRect(grid->model()->index(r, c)).adjusted(1, 1, -1, -1);
+            const QRgb ground = shot.pixel(cell.topLeft());
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (shot.pixel(x, y) != ground) return true;
+            return false;
+        };
+        hintDrawn = inked(0, 1) && inked(1, 0);
+        blankDrawn = inked(1, 4);
+        // The editor the engineer types into.
+        grid->setCurrentCell(1, 0);
+        grid->editItem(grid->item(1, 0));
+        if (auto* editor = grid->viewport()->findChild<QLineEdit*>()) {
+            placeholder = editor->placeholderText().toStdString();
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        EXPECT_TRUE(d.isVisible());
+        TableStep(nullptr, References())(d);
+    };
+    const KeyRun run = PressK(*w, {StepCounts("2", "3"), look});
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+    EXPECT_EQ(corner, "Давление, МПа \\ Температура, °C");
+    EXPECT_EQ(hints, (std::map<std::pair<int, int>, std::string>{{{0, 1}, "давление, МПа"},
+                                                                 {{0, 2}, "давление, МПа"},
+                                                                 {{0, 3}, "давление, МПа"},
+                                                                 {{1, 0}, "температура, °C"},
+                                                                 {{2, 0}, "температура, °C"}}));
+    EXPECT_TRUE(hintDrawn) << "an empty reference cell shows no hint";
+    EXPECT_FALSE(blankDrawn) << "a cell without a hint shows something";
+    EXPECT_TRUE(hintsWhole) << "a hint is cut";
+    EXPECT_EQ(placeholder, "давление, МПа");
+    const std::string file = Text(File("ЛОФ3-С", 7));
+    EXPECT_EQ(file.find("МПа"), std::string::npos) << file;
+    EXPECT_NE(file.find("[ТемператураДавления]\r\n20 9120\r\n80 8760\r\n"), std::string::npos)
+        << file;
+}
+
+// On a second K "Калибровка уже существует. Продолжить ?" comes before the
+// step dialog: Enter on it ("Нет") ends the press with nothing to type and
+// the file as it was; "Да" leads to the dialogs and the file is written.
+TEST_F(KeyCalibrationTest, SecondKAsksBeforeTheTyping) {
+    DeviceModelName = "ЛОФ3-С";
+    auto w = OpenWindow("ЛОФ3-С", 8);
+    Signal(*w, "P,ед.ацп", kTwoTemperatures);
+    Signal(*w, "Tp,ед.ацп", {9120, 8760});
+    const fs::path file = File("ЛОФ3-С", 8);
+    const KeyRun first = PressK(*w, {StepCounts("2", "3"), TableStep(nullptr, References())});
+    EXPECT_TRUE(first.questions.empty());
+    const std::string written = Text(file);
+    ASSERT_NE(written.find("[Давление9120ед]"), std::string::npos);
+
+    auto yes = [](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        if (!box || !box->text().startsWith("Калибровка уже существует")) {
+            ADD_FAILURE() << "not the question: " << d.windowTitle().toStdString();
+            d.reject();
+            return;
+        }
+        box->button(QMessageBox::Yes)->click();
+    };
+    TableEntries other = References();
+    other[{0, 1}] = "1";
+    const struct {
+        const char* what;
+        std::vector<DialogScript::Step> steps;
+        std::vector<std::string> dialogs;  // after the question
+        bool changed;
+    } cases[] = {
+        {"Enter: Нет", {EnterOnQuestion("Калибровка уже существует")}, {}, false},
+        {"Да",
+         {yes, StepCounts("2", "3"), TableStep(nullptr, other)},
+         {"Параметры калибровки давления", "Данные калибровки"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> shown;
+        {
+            DialogScript user(c.steps, kRealQuestions);
+            Io().editText = [](QWidget*, const fs::path&, bool) { return true; };
+            w->FormKeyUp('K');
+            shown = user.shown;
+            EXPECT_EQ(user.questions.size(), 1u);
+        }
+        ASSERT_EQ(shown.size(), c.dialogs.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), c.dialogs);
+        EXPECT_EQ(Text(file) != written, c.changed);
+    }
+    EXPECT_NE(Text(file).find("1 1005"), std::string::npos);
 }
 
 // The ВЕРОН and ЛОФ3-С groups write the texts with '.' for a decimal ','

@@ -219,13 +219,12 @@ TEST(DefectoscopeSave, EditedDepthAndBareViews) {
         DATAFLOAT* time = w.v->Curve("Время");
         const float y = 200;
         time->SetData(&y, 200.0f);
-        DialogScript script(
-            {Press("LASEX"), [](QDialog& d) { d.reject(); }, [](QDialog& d) { d.reject(); }},
-            {true});
+        // The curve list closed ends the export: no record dialog follows.
+        DialogScript script({Press("LASEX"), [](QDialog& d) { d.reject(); }}, {true});
         w.v->SAVEDAT->click();
-        ASSERT_EQ(script.shown.size(), 3u);
+        ASSERT_EQ(script.shown.size(), 2u);
         EXPECT_EQ(script.shown[0], "Экспортировать . . . ");
-        EXPECT_EQ(script.shown[2], "Экспорт данных в файл");
+        EXPECT_EQ(script.shown[1], "Сохраняемые кривые");
         ASSERT_EQ(script.questions.size(), 1u);
         EXPECT_NE(script.questions[0].find("Вид изменён"), std::string::npos);
     }
@@ -283,8 +282,7 @@ TEST(DefectoscopeSave, ExportChoice) {
 
     DefWindow w;
     {
-        DialogScript script(
-            {Press("LASEX"), [](QDialog& d) { d.reject(); }, [](QDialog& d) { d.reject(); }});
+        DialogScript script({Press("LASEX"), [](QDialog& d) { d.reject(); }});
         w.v->EXPORTDAT->click();
     }
     DialogScript script({[](QDialog& d) { d.reject(); }});
@@ -302,11 +300,15 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
     make_datafloat depthNamed = NewCurveRecord("Depth", w.v->ViewPrefix(), "время");
     ASSERT_NE(Make_DataFloatVis(&depthNamed), nullptr);
     std::vector<std::string> listed;
-    auto list = [&listed](QDialog& d) {
+    bool tick = false;
+    auto list = [&listed, &tick](QDialog& d) {
         auto* l = d.findChild<QListWidget*>("LISTSAVAGL");
         for (int i = 0; l && i < l->count(); ++i)
             listed.push_back(l->item(i)->text().toStdString());
-        d.reject();
+        if (tick)
+            Tick({{"T", ""}})(d);
+        else
+            d.reject();
     };
     auto record = [](QDialog& d) {
         auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
@@ -323,6 +325,16 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
         EXPECT_EQ(DeviceModelName, "ФЕЛ-А");
         d.reject();
     };
+    // The list closed by its frame ends the export; ticked and continued,
+    // the record dialog follows.
+    {
+        DialogScript script({Press("LASEX"), list});
+        w.v->EXPORTDAT->click();
+        EXPECT_EQ(script.shown,
+                  (std::vector<std::string>{"Экспортировать . . . ", "Сохраняемые кривые"}));
+    }
+    listed.clear();
+    tick = true;
     DialogScript script({Press("LASEX"), list, record});
     w.v->EXPORTDAT->click();
     std::vector<std::string> names;

@@ -161,11 +161,17 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
         w.Mark(10);
         w.Mark(25);
         std::vector<std::string> listed;
-        auto list = [&listed](QDialog& d) {
+        bool tick = false;
+        auto list = [&listed, &tick](QDialog& d) {
             auto* l = d.findChild<QListWidget*>("LISTSAVAGL");
             for (int i = 0; l && i < l->count(); ++i)
                 listed.push_back(l->item(i)->text().toStdString());
-            d.reject();
+            if (!tick || !l || l->count() == 0) {
+                d.reject();
+                return;
+            }
+            l->item(0)->setCheckState(Qt::Checked);
+            Click(d, "OKBtn");
         };
         auto record = [noise](QDialog& d) {
             auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
@@ -181,6 +187,15 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
             EXPECT_EQ(name.find(':'), std::string::npos) << name;
             d.reject();
         };
+        // The list closed by its frame ends the export; a curve ticked and
+        // continued, the record dialog follows.
+        {
+            DialogScript script({Press("LASEX"), list});
+            w.v->EXPORTDAT->click();
+            EXPECT_EQ(script.shown.size(), 2u);
+        }
+        listed.clear();
+        tick = true;
         DialogScript script({Press("LASEX"), list, record});
         w.v->EXPORTDAT->click();
         const std::vector<std::string> expected =

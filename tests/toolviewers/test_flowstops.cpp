@@ -130,6 +130,35 @@ TEST_F(FlowStops, StopsRefused) {
     EXPECT_EQ(v->Curve("Вертушка")->NumbElements(), 12u);
 }
 
+// "Интервалы" reads the stops off the depth curve: without one (or with one
+// that holds no point) it asks nothing, keeps the marks the user set and
+// says where the depth comes from. "Осреднение" without a pair of marks
+// changes nothing and says what it needs.
+TEST_F(FlowStops, WhatIntervalsAndAveragingNeedIsSaid) {
+    FillAll(0, 10);
+    ASSERT_EQ(v->Curve("Глубина"), nullptr);
+    for (bool emptyDepth : {false, true}) {
+        SCOPED_TRACE(emptyDepth);
+        if (emptyDepth) AddDepthCurve(*v, {});
+        SetMarks({3, 9});
+        DialogScript script;
+        v->BitBtn1->click();
+        EXPECT_EQ(script.shown, std::vector<std::string>{});
+        EXPECT_EQ(script.messages, std::vector<std::string>{kStopsNeedDepth});
+        EXPECT_EQ(Marks(time), (std::vector<float>{3, 9}));
+    }
+    const Points spinner = PointsOf(v->Curve("Вертушка"));
+    for (const std::vector<float>& marks : {std::vector<float>{}, std::vector<float>{9}}) {
+        SCOPED_TRACE(marks.size());
+        SetMarks(marks);
+        DialogScript script;
+        v->SREDNEEIN->click();
+        EXPECT_EQ(script.messages, std::vector<std::string>{kAveragingNeedsPairs});
+        EXPECT_EQ(Marks(time), marks);
+        EXPECT_EQ(PointsOf(v->Curve("Вертушка")), spinner);
+    }
+}
+
 // One point per curve per pair, at the pair's middle, the mean of the
 // elements after the first mark's up to the second's; the marks go.
 TEST_F(FlowStops, Averaging) {

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@
 #include "base/lasfile.h"
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
-#include "common/dialog_script.h"
 #include "base/savagldlg.h"
+#include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "grafon/label.h"
@@ -338,6 +339,83 @@ TEST(ViewerExport, AglWithNoCurveTickedSaysSoAndKeepsTheList) {
     const std::vector<std::string> index = Lines(ReadFileBytes(w / "agl"));
     ASSERT_EQ(index.size(), 1u);
     EXPECT_EQ(Words(index[0]).at(0), "P");
+}
+
+// LAS: "Продолжить" with no curve ticked says so at once and keeps the list;
+// the curve ticked then is exported.
+TEST(ViewerExport, LasWithNoCurveTickedSaysSoAndKeepsTheList) {
+    Viewer w("КЕБ", Minutes(61, 10));
+    bool stayed = false;
+    std::vector<std::string> said, shown;
+    {
+        DialogScript script({Press("LASEX"),
+                             [&](QDialog& d) {
+                                 Click(d, "OKBtn");
+                                 stayed = d.isVisible();
+                                 said = script.messages;
+                                 Tick({"P"})(d);
+                             },
+                             RecordTo(w / "a")});
+        w.v->EXPORTDAT->click();
+        shown = script.shown;
+    }
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(said, std::vector<std::string>{kNoLasCurveChecked});
+    EXPECT_EQ(shown, (std::vector<std::string>{kChoiceCaption, "Сохраняемые кривые",
+                                               "Экспорт данных в файл"}));
+    EXPECT_EQ(ReadLasFile(w / "a.las").curves, (std::vector<std::string>{"TIME", "P"}));
+}
+
+// "Отменить" in the LAS curve list, or its frame, ends the export: no record
+// dialog, no stretch after it, no file and no folder.
+TEST(ViewerExport, LasListCancelledEndsTheExport) {
+    const struct {
+        const char* what;
+        DialogScript::Step close;
+    } ways[] = {
+        {"Отменить", Press("CancelBtn")},
+        {"frame", [](QDialog& d) { d.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Viewer w("КЕБ", Minutes(11, 10));
+        w.Mark(1);
+        w.Mark(3);
+        w.Mark(5);
+        DialogScript script({Press("LASEX"), way.close});
+        w.v->EXPORTDAT->click();
+        EXPECT_EQ(script.shown, (std::vector<std::string>{kChoiceCaption, "Сохраняемые кривые"}));
+        EXPECT_EQ(testsupport::FolderEntries(w.dir.path()), std::vector<std::string>{});
+    }
+}
+
+// The record dialog of a LAS export names the unit of its step: seconds of
+// a time index, centimetres of a depth index; the label shows it whole.
+TEST(ViewerExport, LasStepNamesItsUnit) {
+    for (const bool depth : {false, true}) {
+        SCOPED_TRACE(depth ? "depth" : "time");
+        Viewer w("КЕБ", Minutes(11, 10));
+        std::optional<DATAFLOAT> depthCurve;
+        if (depth) {
+            depthCurve.emplace("Глубина&" + w.v->ViewPrefix(), 1 << 10, nullptr);
+            depthCurve->TypeIndex("глубина");
+            for (float m : {1000.0f, 1001.0f}) depthCurve->SetData(&m, m);
+        }
+        std::string label;
+        bool whole = false;
+        DialogScript script({Press("LASEX"), Tick({"P"}), [&](QDialog& d) {
+                                 auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
+                                 ASSERT_NE(s, nullptr);
+                                 label = s->LSTEP->text().toStdString();
+                                 whole = s->LSTEP->width() >= s->LSTEP->sizeHint().width() &&
+                                         s->LSTEP->geometry().right() < s->STEP->x() &&
+                                         s->POINT->geometry().right() < s->LSTEP->x();
+                                 d.reject();
+                             }});
+        w.v->EXPORTDAT->click();
+        EXPECT_EQ(label, depth ? "Шаг, см" : "Шаг, с");
+        EXPECT_TRUE(whole) << "the label is cut or overlaps its neighbours";
+    }
 }
 
 // Three curves in one minute get three names a minute apart; a line renamed

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <cstdlib>
 #include <filesystem>
 
@@ -231,6 +232,46 @@ TEST_F(ViewerProtocols, GaugeTest) {
     EXPECT_EQ(edited, files);
 }
 
+// A step for a number dialog of the gauge test that first checks the curve
+// it names above its edit.
+DialogScript::Step About(const std::string& curve, DialogScript::Step step) {
+    return [curve, step](QDialog& d) {
+        auto* note = d.findChild<QLabel*>("NOTE");
+        EXPECT_EQ(note ? note->text().toStdString() : "no note", "Кривая " + curve);
+        EXPECT_TRUE(note && note->isVisible());
+        step(d);
+    };
+}
+
+// The gauge test asks about the curves on view alone, each dialog naming its
+// curve: the temperature hidden by "Т" and the time curve, which takes the
+// marks of right clicks beside every curve, are no readings of the gauge,
+// whatever marks they carry. With pairs on such curves alone the test is
+// refused, naming them.
+TEST_F(ViewerProtocols, GaugeTestAsksOnlyAboutShownCurvesNamingThem) {
+    Open("КЕБ3", {{"P", [](int) { return 12.0f; }}, {"T", [](int m) { return 20.0f + m; }}});
+    ASSERT_EQ(v->Curve("T")->Block()->TYPEDRAW, 1);
+    Marks("T", {30, 40});
+    Marks("Время", {50, 60});
+    Marks("P", {10, 15});
+    const Seen seen = Protocol(Qt::RightButton,
+                               {About("P", Number("Верхний предел измерения", "15", kPressureHint)),
+                                About("P", Number("Эталонное давление 1", "12", kPressureHint))});
+    EXPECT_EQ(seen.messages, std::vector<std::string>{});
+    const std::vector<fs::path> files = FilesOf(dir.path(), ".tst");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(testsupport::ReadFileBytes(files[0]),
+              Dos(std::string(kGaugeHeading) + GaugeLine("12.000", "0.000") +
+                  "Максимальная относительная погрешность измерения 0.000%\n"));
+
+    DeleteMarks(*v->Curve("P"));
+    const Seen refused = Protocol(Qt::RightButton);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_NE(refused.messages[0].find("которых нет на графике (Время, T)"), std::string::npos)
+        << refused.messages[0];
+    EXPECT_EQ(refused.shown, std::vector<std::string>{});
+}
+
 // "Отменить" at the first upper limit, or at a reference, ends the test:
 // before the first point nothing is written and nothing more is asked;
 // after a point the file holds it, its block closed, and the next curve is
@@ -299,6 +340,10 @@ TEST(ProtocolRefusals, SayWhy) {
         for (size_t k = 1; k < marks; k += 2) c.pairs.push_back({1, 2, 2});
         return c;
     };
+    const auto hidden = [](ProtocolCurve c) {
+        c.shown = false;
+        return c;
+    };
     const struct {
         const char* model;
         std::vector<ProtocolCurve> curves;
@@ -312,6 +357,10 @@ TEST(ProtocolRefusals, SayWhy) {
         {"КЕБ", {curve("PАЦП", 1), curve("Время", 2)}, "на кривых кодов АЦП", ""},
         {"КЕБ", {curve("TPАЦП", 4)}, "", ""},
         {"ФЕЛ-А", {}, "нет кривых кодов АЦП", "нет пары отметок"},
+        {"КЕБ",
+         {curve("P", 1), hidden(curve("Время", 2)), hidden(curve("T", 2))},
+         "нет кривых кодов АЦП",
+         "которых нет на графике (Время, T)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model + std::to_string(&c - cases));

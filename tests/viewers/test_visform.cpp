@@ -135,8 +135,8 @@ TEST(ConvertedViewer, CaptionsPrefixesAndOwnership) {
     QPointer<TVISFORM> longPath = Loaded("/b/a.las", las);
     ASSERT_EQ(shortPath->ViewPrefix(), "/a.las (7)");
     CloseViewer(shortPath);
-    ASSERT_NE(longPath->Curve("P."), nullptr);
-    EXPECT_EQ(PointsOf(longPath->Curve("P.")).value.size(), 4u);
+    ASSERT_NE(longPath->Curve("P"), nullptr);
+    EXPECT_EQ(PointsOf(longPath->Curve("P")).value.size(), 4u);
     CloseViewer(longPath);
 
     const std::string deep = "/" + std::string(300, 'x') + "/файл.las";
@@ -209,7 +209,7 @@ TEST(ConvertedViewer, ReadOutOverDepthShowsTheTimeColumn) {
     Mouse(v, QEvent::MouseMove, QPoint(p.x, p.y), Qt::NoButton);
     const std::string text = v->SBVIS->currentMessage().toStdString();
     EXPECT_EQ(text.rfind("Время=19.", 0), 0u) << text;
-    EXPECT_NE(text.find(" P.=5.000 гл=109."), std::string::npos) << text;
+    EXPECT_NE(text.find(" P=5.000 гл=109."), std::string::npos) << text;
     CloseViewer(v);
 }
 
@@ -252,8 +252,8 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
     EXPECT_EQ(log.error, "");
     EXPECT_EQ(log.start, 0);
     EXPECT_EQ(log.stop, 600);
-    // The loaded curve "P." is written as "P." again, so the file loads back
-    // to the same name.
+    // The loaded curve "P" is written as "P." (its mnemonic and the unit's
+    // full stop) described "P", so the file loads back to the same name.
     EXPECT_NE(testsupport::ReadFileBytes(dir / "out.las")
                   .find("\r\n   P.                     :   P\r\n~A"),
               std::string::npos);
@@ -271,7 +271,7 @@ TEST(ConvertedViewer, CutPrintAndSaveOverTheWholeRange) {
 
     v->Edit().HighlightedCurve = nullptr;
     Key(v, Qt::Key_C, "c");
-    const std::vector<float> left = PointsOf(v->Curve("P.")).index;
+    const std::vector<float> left = PointsOf(v->Curve("P")).index;
     EXPECT_EQ(left.size(), 4u);
     CloseViewer(v);
 }
@@ -309,8 +309,8 @@ TEST(ConvertedViewer, AltTextRoundTripByElements) {
         {true,
          "1",
          "2",
-         "P..txt",
-         lines({"P.", Pad("ИНДЕКС", 20) + Pad("ЗНАЧЕНИЕ", 20), row("0.00000", "10.00000"),
+         "P.txt",
+         lines({"P", Pad("ИНДЕКС", 20) + Pad("ЗНАЧЕНИЕ", 20), row("0.00000", "10.00000"),
                 row("1.00000", "11.00000"), row("2.00000", "12.00000"), row("3.00000", "13.00000"),
                 row("4.00000", "14.00000")}),
          {{"\r\n1.00000 ", "\r\n-1.5 "}},
@@ -321,7 +321,7 @@ TEST(ConvertedViewer, AltTextRoundTripByElements) {
          "начало",
          "",
          "AllCurves.txt",
-         lines({Pad("Время", 30) + Pad("P.", 30) + Pad("Q.", 30),
+         lines({Pad("Время", 30) + Pad("P", 30) + Pad("Q", 30),
                 cell("0.000", "0.00000") + cell("0.000", "10.00000") + cell("0.000", "100.00000"),
                 cell("1.000", "1.00000") + cell("1.000", "11.00000") + cell("1.000", "97.00000"),
                 cell("2.000", "2.00000") + cell("2.000", "12.00000") + cell("2.000", "94.00000"),
@@ -335,8 +335,8 @@ TEST(ConvertedViewer, AltTextRoundTripByElements) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         QPointer<TVISFORM> v = Loaded("/data/trip.las", las);
-        DATAFLOAT* p = v->Curve("P.");
-        DATAFLOAT* q = v->Curve("Q.");
+        DATAFLOAT* p = v->Curve("P");
+        DATAFLOAT* q = v->Curve("Q");
         ASSERT_TRUE(p && q);
         const Points time = PointsOf(v->Curve("Время"));
         ASSERT_EQ(PointsOf(q).index.size(), 3u);
@@ -367,7 +367,7 @@ TEST(ConvertedViewer, AltTextRoundTripByElements) {
         EXPECT_EQ(PointsOf(p), c.p);
         EXPECT_EQ(PointsOf(q), c.q);
         EXPECT_EQ(PointsOf(v->Curve("Время")), time);
-        for (const char* name : {"Время", "P.", "Q."}) {
+        for (const char* name : {"Время", "P", "Q"}) {
             SCOPED_TRACE(name);
             DATAFLOAT* curve = v->Curve(name);
             EXPECT_EQ(curve->Block()->BEGGRENA, c.lo);
@@ -405,8 +405,8 @@ TEST(ConvertedViewer, SmoothingInsideTheMarks) {
         QPointer<TVISFORM> v =
             Loaded("/data/smooth.las", Las(std::string(f.head) + "  P.\r\n  Q.\r\n", rows));
         DATAFLOAT* axis = v->Curve(f.axis);
-        DATAFLOAT* p = v->Curve("P.");
-        DATAFLOAT* q = v->Curve("Q.");
+        DATAFLOAT* p = v->Curve("P");
+        DATAFLOAT* q = v->Curve("Q");
         ASSERT_TRUE(axis && p && q);
         const Points pBefore = PointsOf(p), qBefore = PointsOf(q);
 

@@ -62,7 +62,8 @@ constexpr const char* kFelNmAd =
     "the memory is empty), then the scenario editor";
 constexpr const char* kReader =
     "\"Чтение из прибора\", a place, \"Продолжить\": the ЛОФ-И and ЛОФ-И2 recordings it "
-    "holds, each in a dialog of its own (a place, \"Продолжить\": \"Данные\")";
+    "holds, each in a dialog of its own (a place, \"Продолжить\": \"Данные\"); \"Прибор\": the "
+    "memory clear (a read after it says the memory is empty)";
 constexpr const char* kDepthRecorder =
     "\"Прибор\": the set-up (its step and depth), which clears its memory (a read after it "
     "says the memory is empty); \"Чтение из прибора\": the depth in \"Глубина\"";

@@ -117,6 +117,10 @@ LineFaults::Delivery LineFaults::Answer(Reply reply) {
         return d;
     }
     answered_ = true;
+    if (reply.outcome && mix_.spareOutcomes) {
+        d.reply = std::move(reply);
+        return d;
+    }
     std::vector<uint8_t>& b = reply.bytes;
     const std::vector<uint8_t> was = b;
     for (LineFaultKind kind : planned_) {
@@ -152,8 +156,8 @@ LineFaults::Delivery LineFaults::Answer(Reply reply) {
                     b[at] = 0;
                 else
                     b[at] ^= uint8_t(1u << Below(8));
-                Log(kind, Hex(old) + " at " + std::to_string(at) + " of " + Hex(was) +
-                              " became " + Hex(b[at]));
+                Log(kind, Hex(old) + " at " + std::to_string(at) + " of " + Hex(was) + " became " +
+                              Hex(b[at]));
                 break;
             }
             case LineFaultKind::Echo:

@@ -36,13 +36,16 @@ struct LineFaultMix {
     int perExchange = 2;
     // Faults in all (-1: no bound).
     int maxFaults = -1;
-    std::vector<LineFaultKind> kinds{
-        LineFaultKind::LoseRequest, LineFaultKind::SpoilRequest, LineFaultKind::LoseByte,
-        LineFaultKind::Stray,       LineFaultKind::SpoilByte,    LineFaultKind::Echo,
-        LineFaultKind::Late,        LineFaultKind::Twice};
+    std::vector<LineFaultKind> kinds{LineFaultKind::LoseRequest, LineFaultKind::SpoilRequest,
+                                     LineFaultKind::LoseByte,    LineFaultKind::Stray,
+                                     LineFaultKind::SpoilByte,   LineFaultKind::Echo,
+                                     LineFaultKind::Late,        LineFaultKind::Twice};
     // How late a late answer comes: between lateMinMs and lateMaxMs.
     int lateMinMs = 50;
     int lateMaxMs = 1500;
+    // Answers marked as the outcome of a long action (Reply::outcome) cross
+    // the line whole, with nothing added.
+    bool spareOutcomes = false;
 };
 
 // A fault the line made, for the message of a test that fails.

@@ -48,6 +48,11 @@ struct Reply {
     // after the first pauseAfter bytes it pauses pauseMs (0: no pause).
     size_t pauseAfter = 0;
     int pauseMs = 0;
+    // The bare outcome byte of a long action (the end of an erase): no
+    // reading can tell it from one the line spoilt, so a test of what the
+    // program makes of the bytes before it may have the line spare it
+    // (LineFaultMix::spareOutcomes).
+    bool outcome = false;
 };
 
 // One command of the single-byte protocol: the bytes that follow the command

@@ -12,53 +12,9 @@ ActionModel& State(Model& m) {
     return static_cast<ActionModel&>(m);
 }
 
-// The answer to a clear byte, after the 0x00 the line makes first when it
-// is to make one: that goes out at once, the answer as it would have.
-Reply ClearAnswer(ActionModel& s, Reply r) {
-    if (!s.clearLineZero) return r;
-    s.clearLineZero = false;
-    r.bytes.insert(r.bytes.begin(), 0);
-    r.pauseAfter = 1;
-    r.pauseMs = r.delayMs;
-    r.delayMs = 0;
-    return r;
-}
-
-// The byte after the first one of a clear: the command again erases.
-Reply ClearSecondHalf(uint8_t code, Model& model, uint8_t byte) {
-    ActionModel& s = State(model);
-    if (s.clearEcho == ActionModel::ClearEcho::Deaf) {
-        // Not heard: still waiting for it.
-        s.nextByte = [code](Model& m, uint8_t b) { return ClearSecondHalf(code, m, b); };
-        return Reply{};
-    }
-    s.clearArmed = false;
-    if (byte != code) return Reply{};
-    if (s.clearResult == 0) {
-        s.memory.assign(s.memory.size(), 0xFF);
-        ++s.clearsDone;
-    }
-    if (s.clearEndLost) return Reply{};
-    return ClearAnswer(s, Reply{{s.clearResult}, s.clearMs});
-}
-
-// The two-step clear: the command byte is echoed, the same byte again as the
-// very next one starts the erase, and one byte tells how it ended; any other
-// next byte drops the clear. That last is what the instruments are assumed to
-// do, not known of them; the device search's last 'V' rests on it.
+// An erase of the action models fills their memory with 0xFF.
 void AddClearCommand(ActionModel& m, uint8_t code) {
-    using Echo = ActionModel::ClearEcho;
-    m.commands[code] = Command{
-        0, [code](Model& model, std::span<const uint8_t>) {
-            ActionModel& s = State(model);
-            if (s.clearEcho == Echo::Deaf) return Reply{};
-            s.clearArmed = true;
-            s.nextByte = [code](Model& next, uint8_t byte) {
-                return ClearSecondHalf(code, next, byte);
-            };
-            if (s.clearEcho == Echo::None) return Reply{};
-            return ClearAnswer(s, Reply{{code}, s.clearEcho == Echo::Late ? s.clearEchoLateMs : 0});
-        }};
+    AddTwoStepClear(m, code, [](Model& model) { model.memory.assign(model.memory.size(), 0xFF); });
 }
 
 std::unique_ptr<Model> ClearModel(const char* name, uint8_t code) {

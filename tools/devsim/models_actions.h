@@ -22,37 +22,17 @@
 #include <optional>
 #include <vector>
 
+#include "devsim/memoryclear.h"
 #include "devsim/model.h"
 
 namespace devsim {
 
 // The state the action models keep, readable by tests through WithModel.
-class ActionModel : public Model {
+// The memory clear is the two-step one (memoryclear.h); an erase fills the
+// memory with 0xFF.
+class ActionModel : public Model, public TwoStepClear {
   public:
     using Model::Model;
-
-    // Memory clear: the armed state after the first command byte was echoed;
-    // the very next byte erases when it is the command again, and drops the
-    // clear otherwise.
-    bool clearArmed = false;
-    // How long the erase takes before the final answer.
-    int clearMs = 50;
-    // The final answer of a clear (0 done; anything else a failed erase).
-    uint8_t clearResult = 0;
-    int clearsDone = 0;
-    // The echo of the clear's first byte: it goes out at once, never (the
-    // instrument arms all the same), or clearEchoLateMs late; or the
-    // instrument hears no clear at all (it neither arms nor erases, nor
-    // answers).
-    enum class ClearEcho { Prompt, None, Late, Deaf };
-    ClearEcho clearEcho = ClearEcho::Prompt;
-    int clearEchoLateMs = 0;
-    // A 0x00 the line makes as the next clear byte arrives, before its answer
-    // (the echo, or the final answer of an armed instrument); once.
-    bool clearLineZero = false;
-    // The final answer of a clear never goes out (the erase is done all the
-    // same).
-    bool clearEndLost = false;
 
     // Clock of the single-byte gauges: second, minute, hour, weekday, day,
     // month, year − 2000, each packed BCD, as 't' answers it.

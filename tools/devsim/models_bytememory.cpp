@@ -39,7 +39,7 @@ constexpr uint8_t kVoltage = 1;
 constexpr uint8_t kLocator = 12;
 constexpr uint8_t kClock = 't';
 constexpr uint8_t kClockWrite = 'T';
-constexpr uint8_t kClear = 2;
+constexpr uint8_t kInfraredClear = 'E';
 constexpr uint8_t kSpinner = 25;
 constexpr uint8_t kTevoClock = 116;
 constexpr uint8_t kGamma = 26;
@@ -86,6 +86,7 @@ void HoldTevoSurvey(ByteMemoryModel& m) {
 
 ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
     : Model(profile.name), profile_(profile) {
+    clearMs = 0;
     calibrationTable = DefaultCalibrationTable();
     if (profile.identification)
         AddCommand(kIdentification, 0,
@@ -228,20 +229,10 @@ ByteMemoryModel::ByteMemoryModel(const ByteMemoryProfile& profile)
     }
     if (profile.liveTest || profile.memoryClear || profile.flowLive || profile.tevoLive ||
         profile.gammaLive) {
-        AddCommand(kClear, 0, [](ByteMemoryModel& m, std::span<const uint8_t>) {
-            m.clearArmed = true;
-            m.nextByte = [](Model& model, uint8_t byte) {
-                ByteMemoryModel& s = State(model);
-                s.clearArmed = false;
-                // Only the command byte again erases; anything else drops the clear.
-                if (byte != kClear) return Reply{};
-                if (s.clearResult == 0) {
-                    s.cleared = true;
-                    s.memory.clear();
-                }
-                return Reply{{s.clearResult}, s.clearMs};
-            };
-            return Reply{{kClear}, 0};
+        AddTwoStepClear(*this, profile.clearCommand, [](Model& model) {
+            ByteMemoryModel& s = State(model);
+            s.cleared = true;
+            s.memory.clear();
         });
     }
     AddCommand(profile.streamCommand, 0,
@@ -388,6 +379,8 @@ ByteMemoryProfile ReaderMemoryProfile() {
             .searchCommand = 'U',
             .searchReplyBytes = 7,
             .calibration = false,
+            .memoryClear = true,
+            .clearCommand = kInfraredClear,
             .number = false,
             .streamCommand = 'r'};
 }

@@ -69,8 +69,8 @@
 // value held.
 //
 // The infrared reader ("ir-reader-memory") answers 'r', as 4 above, with the
-// copies of tool memories it holds (reader_images.h), and 'U' with the 7
-// bytes the search knows it by.
+// copies of tool memories it holds (reader_images.h), 'U' with the 7 bytes
+// the search knows it by, and 'E' as its two-step memory clear.
 //
 // The gamma profiles' live test and board: models_gamma.h.
 //
@@ -94,6 +94,7 @@
 #include <string>
 #include <vector>
 
+#include "devsim/memoryclear.h"
 #include "devsim/model.h"
 #include "devsim/models_gamma.h"
 
@@ -115,7 +116,8 @@ struct ByteMemoryProfile {
     bool periods = false;         // answers 11
     size_t countBytes = 0;        // answers 9 with this many bytes (0: silent)
     bool setup = false;           // answers 't' and 'T' with the 14-byte setup
-    bool memoryClear = false;     // answers 2 without the live test
+    bool memoryClear = false;     // answers its clear without the live test
+    uint8_t clearCommand = 2;     // the infrared reader's is 'E'
     bool flowmeter = false;       // 24, 22, 23, 21
     bool scheduleImage = false;   // 's', 'S'
     bool number = true;           // answers 19 (or 110)
@@ -149,7 +151,9 @@ struct ByteChannel {
     }
 };
 
-class ByteMemoryModel : public Model {
+// The memory clear is the two-step one (memoryclear.h), with no erase time
+// unless a test gives one; an erase empties the memory.
+class ByteMemoryModel : public Model, public TwoStepClear {
   public:
     ByteMemoryModel(const ByteMemoryProfile& profile);
 
@@ -207,12 +211,7 @@ class ByteMemoryModel : public Model {
     ByteChannel resistivity{{500}, 1};
     ByteChannel referenceCount{{5000}, 1};
     ByteChannel measuredCount{{4000}, 1};
-    // The memory clear: armed after the first 2 (the very next byte erases
-    // when it is 2 again and drops the clear otherwise), its erase time and
-    // final byte. An erase empties the memory.
-    bool clearArmed = false;
-    int clearMs = 0;
-    uint8_t clearResult = 0;
+    // Whether a clear has erased the memory.
     bool cleared = false;
     // The photomultiplier board of the gamma profiles.
     FeuBoard board;

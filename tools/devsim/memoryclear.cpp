@@ -1,0 +1,70 @@
+#include "devsim/memoryclear.h"
+
+#include <memory>
+#include <utility>
+
+namespace devsim {
+
+namespace {
+
+using Erase = std::shared_ptr<const std::function<void(Model&)>>;
+
+TwoStepClear& State(Model& m) {
+    return dynamic_cast<TwoStepClear&>(m);
+}
+
+// The answer to a clear byte, after the 0x00 the line makes first when it
+// is to make one: that goes out at once, the answer as it would have.
+Reply ClearAnswer(TwoStepClear& s, Reply r) {
+    if (!s.clearLineZero) return r;
+    s.clearLineZero = false;
+    r.bytes.insert(r.bytes.begin(), 0);
+    r.pauseAfter = 1;
+    r.pauseMs = r.delayMs;
+    r.delayMs = 0;
+    return r;
+}
+
+// The byte after the first one of a clear: the command again erases.
+Reply SecondHalf(uint8_t code, const Erase& erase, Model& model, uint8_t byte) {
+    TwoStepClear& s = State(model);
+    if (s.clearEcho == TwoStepClear::ClearEcho::Deaf) {
+        // Not heard: still waiting for it.
+        model.nextByte = [code, erase](Model& m, uint8_t b) {
+            return SecondHalf(code, erase, m, b);
+        };
+        return Reply{};
+    }
+    s.clearArmed = false;
+    if (byte != code) return Reply{};
+    if (s.clearResult == 0) {
+        (*erase)(model);
+        ++s.clearsDone;
+    }
+    if (s.clearEndLost) return Reply{};
+    Reply end{{s.clearResult}, s.clearMs};
+    end.outcome = true;
+    return ClearAnswer(s, std::move(end));
+}
+
+}  // namespace
+
+void AddTwoStepClear(Model& model, uint8_t command, std::function<void(Model&)> erase) {
+    using Echo = TwoStepClear::ClearEcho;
+    State(model).clearCommand = command;
+    auto shared = std::make_shared<const std::function<void(Model&)>>(std::move(erase));
+    model.commands[command] =
+        Command{0, [command, shared](Model& m, std::span<const uint8_t>) {
+                    TwoStepClear& s = State(m);
+                    if (s.clearEcho == Echo::Deaf) return Reply{};
+                    s.clearArmed = true;
+                    m.nextByte = [command, shared](Model& next, uint8_t byte) {
+                        return SecondHalf(command, shared, next, byte);
+                    };
+                    if (s.clearEcho == Echo::None) return Reply{};
+                    return ClearAnswer(
+                        s, Reply{{command}, s.clearEcho == Echo::Late ? s.clearEchoLateMs : 0});
+                }};
+}
+
+}  // namespace devsim

@@ -1,0 +1,49 @@
+#pragma once
+// The two-step memory clear of the simple recorders, the defectoscopes and
+// the gauges: the command byte is echoed and arms the clear; the same byte
+// again as the very next one erases, and one byte tells how the erase ended
+// (0 done); any other next byte drops the clear. That last is what the
+// instruments are assumed to do, not known of them; the device search's last
+// 'V' rests on it. An instrument that has erased is idle again: the command
+// then starts a new clear.
+
+#include <cstdint>
+#include <functional>
+
+#include "devsim/model.h"
+
+namespace devsim {
+
+// The clear's state, a base of the models that keep one, readable by tests
+// through WithModel.
+struct TwoStepClear {
+    uint8_t clearCommand = 2;
+    // Armed: the first byte was taken, the next one decides.
+    bool clearArmed = false;
+    // How long the erase takes before the final answer.
+    int clearMs = 50;
+    // The final answer of a clear (0 done; anything else a failed erase,
+    // which leaves the memory as it was).
+    uint8_t clearResult = 0;
+    int clearsDone = 0;
+    // The echo of the clear's first byte: it goes out at once, never (the
+    // instrument arms all the same), or clearEchoLateMs late; or the
+    // instrument hears no clear at all (it neither arms nor erases, nor
+    // answers).
+    enum class ClearEcho { Prompt, None, Late, Deaf };
+    ClearEcho clearEcho = ClearEcho::Prompt;
+    int clearEchoLateMs = 0;
+    // A 0x00 the line makes as the next clear byte arrives, before its answer
+    // (the echo, or the final answer of an armed instrument); once.
+    bool clearLineZero = false;
+    // The final answer of a clear never goes out (the erase is done all the
+    // same).
+    bool clearEndLost = false;
+};
+
+// Gives model (which is a TwoStepClear as well) the clear with command; erase
+// is what a successful erase does to the model's memory. The final answer
+// goes out marked as the outcome of the erase (Reply::outcome).
+void AddTwoStepClear(Model& model, uint8_t command, std::function<void(Model&)> erase);
+
+}  // namespace devsim
