@@ -293,6 +293,10 @@ class Prober {
     Heard Exchange(uint8_t command, int writeMs, size_t want, Read read) {
         Heard heard{command, {}, Echoing()};
         if (Stopped()) return heard;
+        // The answer is what comes after the command: what an earlier answer
+        // left unread (longer than its probe reads, as the defectoscopes'
+        // setup is to the wake-up's 't') is dropped first.
+        ComPurge();
         ComWrite(&command, 1, writeMs);
         heard.bytes.assign(want + (heard.lineEchoes ? 1 : 0), 0);
         heard.bytes.resize(size_t(std::max(read(heard.bytes.data(), heard.bytes.size()), 0)));

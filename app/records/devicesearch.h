@@ -8,7 +8,9 @@
 // (the depth instruments' wake-up answered, two answers to 0x01 of the same
 // count, a whole identification text to 'V'), since it takes their bytes for
 // commands (a memory clear, a depth setting, a table write); a stray byte to
-// any probe proves nothing and the frames follow. A reply's length (seven bytes to the clock's 't',
+// any probe proves nothing and the frames follow. Each probe's answer is
+// what comes after its command (what an earlier answer left unread is
+// dropped). A reply's length (seven bytes to the clock's 't',
 // the counters' ladder) names a model only after the probes that tell it from the instruments
 // giving the same length ('V'; for the ladder 0x18 and 't' too) are asked
 // once more; a port left with an instrument on it that no answer named is

@@ -628,6 +628,12 @@ INSTANTIATE_TEST_SUITE_P(
         // whole from the 'V' asked before 'U', and no frame follows.
         SpoiltCase{
             "the first V unanswered", "id-fel-nm-ad", {FirstV(FaultKind::NoReply)}, "ФЕЛ-НМ-АД"},
+        // Its answer to the wake-up's 't' (its setup) is longer than the
+        // wake-up reads: what is left is not read as the answer to that 'V'.
+        SpoiltCase{"the first V cut short",
+                   "fel-nm-as-memory",
+                   {FirstV(FaultKind::ShortReply, {}, 5)},
+                   "ФЕЛ-НМ-АС"},
         SpoiltCase{"the first V and the clock's t unanswered",
                    "tevo42-memory",
                    {FirstV(FaultKind::NoReply), {.kind = FaultKind::NoReply, .code = uint8_t('t')}},

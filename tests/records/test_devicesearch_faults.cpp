@@ -178,6 +178,7 @@ struct FaultCase {
     const char* model;
     const char* instrument;  // the type it plays (empty: none)
     uint64_t seed;
+    int faults = 0;  // how many a run may meet (0: ORVIK_SEARCH_FAULTS_PER_RUN, 1 unless set)
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -208,7 +209,7 @@ class SearchUnderLineFaults : public SearchTest {
         constexpr double kChance[] = {0.03, 0.06, 0.15};
         devsim::LineFaultMix mix;
         mix.probability = kChance[c.seed % 3];
-        mix.maxFaults = int(EnvNumber("ORVIK_SEARCH_FAULTS_PER_RUN", 1));
+        mix.maxFaults = c.faults ? c.faults : int(EnvNumber("ORVIK_SEARCH_FAULTS_PER_RUN", 1));
         sim.SetLineFaults(c.seed, mix);
 
         const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
@@ -269,8 +270,8 @@ TEST_P(EveryModel, InvariantsHoldOverSeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Simulated, EveryModel, ::testing::ValuesIn(Models()));
 
-// Seeds on which the search once broke an invariant (one fault each): all
-// but the last named another instrument before these tests.
+// Seeds on which the search once broke an invariant: those of one fault up
+// to ФЕЛ-НМ-АД named another instrument before these tests.
 class SeedThatFailed : public SearchUnderLineFaults,
                        public ::testing::WithParamInterface<FaultCase> {};
 
@@ -303,6 +304,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The first 'V' unheard: the identification, asked again before 'U',
         // was cut to the length of the depth recorder's name, and the frames
         // followed.
-        FaultCase{"id-fel-nm-ad", "ФЕЛ-НМ-АД", 236}));
+        FaultCase{"id-fel-nm-ad", "ФЕЛ-НМ-АД", 236},
+        // The first 'V' unheard: the 'V' asked before 'U' was read behind
+        // what was left of the setup sent to the wake-up's 't', and the
+        // frames followed.
+        FaultCase{"fel-nm-as-memory", "ФЕЛ-НМ-АС", 149},
+        // The same with two faults: the identification a byte short, a byte
+        // of a frame lost.
+        FaultCase{"fel-nm-as-memory", "ФЕЛ-НМ-АС", 37, 2},
+        FaultCase{"fel-nm-ad-memory", "ФЕЛ-НМ-АД", 37, 2}));
 
 }  // namespace
