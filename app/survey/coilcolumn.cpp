@@ -11,7 +11,8 @@
 namespace {
 
 // The view's own block: the four words a column view carries (the channel in
-// the third) and one cell per pointer-returning hook.
+// the third) and one cell per pointer-returning hook. The hooks answer into
+// a copy of the block each thread keeps for the view (Cell), not the view's.
 struct ColumnBlock {
     int32_t word0 = -1, word1 = -1;
     int32_t channel = 0;
