@@ -58,25 +58,29 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 constexpr std::string_view kMiddleDot = "\u00B7";
 constexpr std::string_view kBrokenBar = "\u00A6";
+constexpr std::string_view kNotSign = "\u00AC";
+constexpr std::string_view kNumberSign = "\u2116";
 
 }  // namespace
 
 std::string LasMnemonic(std::string_view name) {
     std::string out = ReplaceAll(LasDescription(name), ".", kMiddleDot);
     std::replace(out.begin(), out.end(), ' ', '_');
+    if (out.starts_with('#')) out.replace(0, 1, kNumberSign);
     return out;
 }
 
 std::string LasDescription(std::string_view name) {
-    return ReplaceAll(name, ":", kBrokenBar);
+    return ReplaceAll(ReplaceAll(name, ":", kBrokenBar), "~", kNotSign);
 }
 
 std::string NameOfLasMnemonic(std::string_view mnemonic) {
-    return ReplaceAll(ReplaceAll(mnemonic, kMiddleDot, "."), kBrokenBar, ":");
+    return ReplaceAll(ReplaceAll(ReplaceAll(mnemonic, kMiddleDot, "."), kBrokenBar, ":"),
+                      kNotSign, "~");
 }
 
 std::string LasCurveName(std::string_view mnemonic, std::string_view description) {
-    const std::string exact = ReplaceAll(description, kBrokenBar, ":");
+    const std::string exact = ReplaceAll(ReplaceAll(description, kBrokenBar, ":"), kNotSign, "~");
     if (!exact.empty() && LasMnemonic(exact) == mnemonic) return exact;
     return NameOfLasMnemonic(mnemonic);
 }

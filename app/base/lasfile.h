@@ -26,7 +26,13 @@ struct LasLog {
 // line at its last colon, so a name's colons (":PP1") are written as broken
 // bars '¦' (0xA6), in the mnemonic and in the description alike, and read
 // back as colons. Blanks, which would end the mnemonic too, are written as
-// '_'; the description keeps them.
+// '_'; the description keeps them. A '~' begins a section and a line whose
+// first character is '#' is a comment, so a name's tildes are written as
+// not signs '¬' (0xAC), in the mnemonic and in the description alike (a
+// loader looking for "~A" anywhere would take a curve line for the data
+// section), and read back as tildes; a mnemonic's leading '#' is written
+// as the number sign '№' (0xB9), and the description keeps the '#', which
+// is what the name is read back from.
 std::string LasMnemonic(std::string_view name);
 std::string LasDescription(std::string_view name);
 std::string NameOfLasMnemonic(std::string_view mnemonic);

@@ -102,7 +102,16 @@ bool SaveExcerptInDialog(TSAVEDATSETUP& dialog, std::string& path) {
         ShowError(&dialog, save.failure);
         return false;
     }
-    if (!save.notice.empty()) ShowWarning(&dialog, save.notice);
+    // The file written is named, as the exports name theirs; a stretch cut
+    // at the record's end says so in the same words.
+    std::string told = "Записан файл " + save.file;
+    if (save.records > 0)
+        told += std::string(" (") + (save.frames ? "кадров" : "записей") + ": " +
+                std::to_string(save.records) + ")";
+    if (!save.notice.empty())
+        ShowWarning(&dialog, save.notice + "\n" + told);
+    else
+        Io().message(&dialog, "Сохранение вырезки", told, MessageKind::Information);
     path = "filenew&" + save.file;
     return true;
 }

@@ -158,6 +158,18 @@ DatModel DatModelOf(std::span<const uint8_t> b) {
     return DatModel::FelOrp;
 }
 
+bool IsVeronSurveyDat(std::span<const uint8_t> b) {
+    constexpr size_t kFrame = 232, kReadings = 30 * 4, kZeroFrom = 39 * 4, kZeroTo = 57 * 4;
+    if (b.empty() || b.size() % kFrame != 0) return false;
+    bool reading = false;
+    for (size_t at = 0; at < b.size(); at += kFrame) {
+        const uint8_t* f = b.data() + at;
+        if (std::any_of(f + kZeroFrom, f + kZeroTo, [](uint8_t x) { return x != 0; })) return false;
+        for (size_t k = kReadings; k < kZeroFrom && !reading; k += 4) reading = FloatAt(f + k) != 0;
+    }
+    return reading;
+}
+
 DatFile ReadDatFile(std::span<const uint8_t> b, const std::function<void(int)>& progress) {
     DatFile f;
     f.model = DatModelOf(b);
@@ -203,6 +215,12 @@ DatFile ReadDatFile(std::span<const uint8_t> b, const std::function<void(int)>& 
 }
 
 std::string LoadDatFile(const DeviceRecord& record, WindowChannel& channel) {
+    if (IsVeronSurveyDat(record.Dump()))
+        return "Файл " + record.RecordTitle +
+               " не загружен: это данные опроса ВЕРОН, записанные окном опроса в DAT, а не "
+               "запись дефектоскопа, и окно дефектоскопа показало бы их неверно (минуты как "
+               "метры, коды АЦП как каналы зондов). Опрос открывается из своего файла данных "
+               "или LAS, записанных той же кнопкой.";
     const DatFile f = ReadDatFile(record.Dump(), [&](int pct) { channel.SetPosition(pct); });
     if (f.frames == 0)
         return "Файл " + record.RecordTitle + " не загружен: в нём нет ни одного полного кадра";

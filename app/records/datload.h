@@ -11,6 +11,9 @@
 // channels 26 and 27 equal) loads as that other model; the writer's channel
 // exchanges stay as written.
 //
+// A ВЕРОН survey's DAT (IsVeronSurveyDat) is no defectoscope run: it is
+// refused with a word rather than shown as probe channels along depth.
+//
 // Each whole frame adds one point at its depth to every curve of its layout;
 // a frame of negative depth adds none (but in the scenario layout). When
 // every depth is the same, the elements take their numbers as index.
@@ -46,6 +49,15 @@ struct DatFile {
 
 // The model of a file's bytes.
 DatModel DatModelOf(std::span<const uint8_t> bytes);
+
+// Whether the bytes are, beyond doubt, a ВЕРОН survey's DAT as the survey
+// window writes it (datexport.h): 232-byte frames like the ОРП models', but
+// with floats 39..56 (bytes 156..227), where the ОРП frames hold the small
+// probe's channels 9..26, zero in every frame, and some ADC code or reading
+// of floats 30..38 not zero. A file that could as well be an ОРП view
+// without probe data is not told apart: it loads as the layout reading
+// gives it.
+bool IsVeronSurveyDat(std::span<const uint8_t> bytes);
 // The file read into arrays; progress, when given, gets a percentage now and
 // then.
 DatFile ReadDatFile(std::span<const uint8_t> bytes, const std::function<void(int)>& progress = {});

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr size_t kHeaderBytes = 24;
-constexpr size_t kLeadFrames = 4;
+constexpr size_t kLeadFrames = kDefectoscopeLeadFrames;
 constexpr size_t kSeparatorRun = 7;
 constexpr size_t kSeparatorStep = 24;
 constexpr uint8_t kSeparatorByte = 0x11;
@@ -109,7 +109,33 @@ size_t SeparatorAt(const uint8_t* p, size_t size) {
 
 using Resampler = void (*)(float*, float*);
 
+// Calls frame(position) for every frame the walk converts, in order: from
+// after the header and the lead frames, over separators, up to the last
+// whole frame (left out).
+template <class Frame>
+void ForEachWalkedFrame(std::span<const uint8_t> dump, size_t size, const Frame& frame) {
+    const size_t length = dump.size();
+    for (size_t position = kHeaderBytes + kLeadFrames * size;
+         length >= size && position < length - size;) {
+        if (const size_t k = SeparatorAt(dump.data() + position, size); k <= size - 8) {
+            position += k + kSeparatorStep;
+            continue;
+        }
+        frame(position);
+        position += size;
+    }
+}
+
 }  // namespace
+
+std::vector<uint32_t> DefectoscopeFrameOffsets(std::span<const uint8_t> dump,
+                                               DefectoscopeFrames frames) {
+    std::vector<uint32_t> out;
+    const size_t size = DefectoscopeShapeOf(frames).frameBytes;
+    if (size == 0) return out;
+    ForEachWalkedFrame(dump, size, [&out](size_t position) { out.push_back(uint32_t(position)); });
+    return out;
+}
 
 DefectoscopeShape DefectoscopeShapeOf(DefectoscopeFrames frames) {
     switch (frames) {
@@ -188,13 +214,8 @@ DefectoscopeSamples WalkDefectoscopeDump(std::span<const uint8_t> dump, Defectos
     };
 
     WalkProgress report(progress);
-    const size_t length = dump.size();
-    for (size_t position = first; length >= size && position < length - size;) {
+    ForEachWalkedFrame(dump, size, [&](size_t position) {
         const uint8_t* f = dump.data() + position;
-        if (const size_t k = SeparatorAt(f, size); k <= size - 8) {
-            position += k + kSeparatorStep;
-            continue;
-        }
         float index = float(t - t0);
         const bool gauge = in.Open(t, 0);
         const uint32_t p = Little(f + 1, 3);
@@ -228,7 +249,6 @@ DefectoscopeSamples WalkDefectoscopeDump(std::span<const uint8_t> dump, Defectos
         clock.Step();
         in.CountFrame(clock);
         t = clock.Minutes();
-        position += size;
-    }
+    });
     return s;
 }

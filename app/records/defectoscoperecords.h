@@ -63,6 +63,14 @@ struct DefectoscopeSamples {
     size_t SmallCount() const { return smallChannels ? small.size() / (smallChannels + 1) : 0; }
 };
 
+// The frames the walk skips after the header before the first it converts.
+inline constexpr size_t kDefectoscopeLeadFrames = 4;
+
+// Where each frame the walk of dump converts lies (its offset), in order:
+// the frame of the n-th converted sample (of its pair of half-samples).
+std::vector<uint32_t> DefectoscopeFrameOffsets(std::span<const uint8_t> dump,
+                                               DefectoscopeFrames frames);
+
 // Walks dump (RecordDumpLength bytes) of a model with these frames after
 // skipRecords records of the recording before it (ФЕЛ-А and ФЕЛ-НМ-АС: each
 // moves the time by two half-samples and the work countdown by one).

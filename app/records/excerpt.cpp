@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 #include <initializer_list>
+#include <vector>
 
 #include "base/instruments.h"
 #include "base/recordfile2.h"
@@ -56,9 +57,50 @@ ExcerptPlan Fit(ExcerptPlan p, uint64_t end, uint64_t asked, uint64_t s, uint64_
             p.notice = "Вырезка обрезана по концу записи: " + std::to_string(held) +
                        " записей из " + std::to_string(asked);
         p.dataBytes = held * s;
+        p.records = std::min(held, asked);
     } else {
         p.dataBytes = end - p.dataFrom + std::min(trailing, length - end);
+        p.records = asked;
     }
+    return p;
+}
+
+// The frames of a defectoscope's elements b..e: element k of the time curve
+// is the sample of the (k - 1) / halves-th frame the walk converts (a frame of
+// the two-probe models holds two). The excerpt holds the lead frames the walk
+// skips before that frame, the frames through the one of element e, and the
+// bytes of the frame after it that the walk needs in order to convert that
+// one; "Вырезка=" counts the frames converted before, which move the clock.
+ExcerptPlan PlanFrames(ExcerptPlan p, const ExcerptInput& in, uint64_t head, uint64_t b,
+                       uint64_t e, uint64_t length) {
+    const uint64_t s = in.recordSize;
+    const Instrument* model = FindInstrument(in.model);
+    const uint64_t halves =
+        std::max<uint64_t>(model ? DefectoscopeShapeOf(model->defectoscope).halves : 1, 1);
+    std::vector<uint32_t> plain;
+    std::span<const uint32_t> frames = in.frameOffsets;
+    if (frames.empty()) {
+        // Without separators the frames follow one another.
+        for (uint64_t at = head + kDefectoscopeLeadFrames * s; at + s < length; at += s)
+            plain.push_back(uint32_t(at));
+        frames = plain;
+    }
+    const uint64_t first = (b - 1) / halves, last = (e - 1) / halves;
+    if (first >= frames.size()) {
+        p.error = "Интервал вырезки лежит за концом записи";
+        return p;
+    }
+    const uint64_t held = std::min<uint64_t>(last, frames.size() - 1);
+    if (held < last)
+        p.notice = "Вырезка обрезана по концу записи: " + std::to_string(held - first + 1) +
+                   " кадров из " + std::to_string(last - first + 1);
+    p.info = ExcerptInfoText(uint32_t(first));
+    p.head = head;
+    p.dataFrom = frames[first] - kDefectoscopeLeadFrames * s;
+    const uint64_t end = uint64_t(frames[held]) + s;
+    p.dataBytes = end - p.dataFrom + std::min<uint64_t>(s, length - end);
+    p.records = held - first + 1;
+    p.frames = true;
     return p;
 }
 
@@ -95,26 +137,7 @@ ExcerptPlan PlanExcerpt(const ExcerptInput& in, uint64_t length) {
         return p;
     }
     const uint64_t b = uint64_t(in.rangeBegin), e = uint64_t(in.rangeEnd);
-    if (row.rows == Rows::Defectoscope) {
-        // No walk reads these records back here: the layout stays as the
-        // record dialog has always written it.
-        p.info = ExcerptInfoText(uint32_t(b));
-        p.head = row.head;
-        p.dataFrom = row.head + b * s;
-        const uint64_t records = e - b;
-        if (records == 0) {
-            p.error = "Интервал вырезки пуст";
-            return p;
-        }
-        // The stretch is e - b elements of the time curve, and the records
-        // written are counted as many; a frame of the two-probe models holds
-        // two elements, so the stretch covers half as many frames, and only
-        // fewer frames than that in the dump cut it short.
-        const Instrument* model = FindInstrument(in.model);
-        const uint64_t halves = model ? DefectoscopeShapeOf(model->defectoscope).halves : 0;
-        const uint64_t frames = halves > 1 ? (records + halves - 1) / halves : records;
-        return Fit(p, p.dataFrom + records * s, frames, s, 0, length);
-    }
+    if (row.rows == Rows::Defectoscope) return PlanFrames(p, in, row.head, b, e, length);
     // Element k of the time curve is the record at head + (k - 1) * s, or
     // where the conversion found it when separators lie between records;
     // the k - 1 records before it move the loader's interval accounting.
@@ -158,6 +181,14 @@ ExcerptSave SaveRecordExcerpt(const DeviceRecord& record, ExcerptInput in,
     in.model = record.ModelName;
     in.recordSize = record.RecordSize;
     const std::span<const uint8_t> dump = record.Dump();
+    // A defectoscope's frames are found where the walk finds them, over
+    // the separators of its restarts.
+    std::vector<uint32_t> frames;
+    if (const Instrument* model = FindInstrument(in.model);
+        model && model->excerpt.rows == Rows::Defectoscope) {
+        frames = DefectoscopeFrameOffsets(dump, model->defectoscope);
+        in.frameOffsets = frames;
+    }
     const ExcerptPlan plan = PlanExcerpt(in, dump.size());
     if (!plan.error.empty()) {
         save.refusal = plan.error;
@@ -181,5 +212,7 @@ ExcerptSave SaveRecordExcerpt(const DeviceRecord& record, ExcerptInput in,
     }
     save.notice = plan.notice;
     save.file = r.file.string();
+    save.records = plan.records;
+    save.frames = plan.frames;
     return save;
 }

@@ -12,8 +12,10 @@
 // records b..e (from where the conversion found them, when separators lie
 // between records) and the bytes the walk needs after the last one;
 // "Вырезка=" gives the b - 1 records before the stretch. The defectoscopes keep 24
-// bytes and e - b records from 24 + b*s. ЛОФ-И2's head is stamped with the
-// stretch's start; ДОНК-5.2 takes the head and byte range the viewer found.
+// bytes and the frames of elements b..e with the lead frames before them and
+// the frame after them, as the walk reads them ("Вырезка=" the frames
+// before). ЛОФ-И2's head is stamped with the stretch's start; ДОНК-5.2 takes
+// the head and byte range the viewer found.
 
 #include <array>
 #include <cstdint>
@@ -34,6 +36,9 @@ struct ExcerptInput {
     // Where each record of the converted dump lies (from 0 for element 1),
     // when separators break their sequence; empty otherwise.
     std::span<const uint32_t> recordOffsets;
+    // The defectoscopes: where each frame the walk converts lies in the dump
+    // (DefectoscopeFrameOffsets); empty: one after another from the first.
+    std::span<const uint32_t> frameOffsets;
     // ДОНК-5.2: the head length and the first and last byte (included).
     uint32_t donk52Head = 0;
     uint32_t donk52First = 0;
@@ -50,6 +55,8 @@ struct ExcerptPlan {
     uint64_t dataFrom = 0;
     uint64_t dataBytes = 0;
     bool stampClock = false;  // ЛОФ-И2
+    uint64_t records = 0;     // the records (frames) of the stretch written; 0 for ДОНК-5.2
+    bool frames = false;      // counted as frames
 };
 ExcerptPlan PlanExcerpt(const ExcerptInput& input, uint64_t dumpLength);
 
@@ -65,6 +72,8 @@ struct ExcerptSave {
     std::string failure;  // for the user: the file was not written
     std::string notice;   // for the user: written, but cut to the dump's end
     std::string file;     // the file written
+    uint64_t records = 0;  // as the plan counts them
+    bool frames = false;
 };
 // The excerpt of the record (its model, record size, head and dump) planned
 // from input and written as a "Version2.0" record at path.

@@ -306,9 +306,9 @@ bool RunPairs(TDATVIS_DEFORP& v, DATAFLOAT& depth, const std::vector<LABELINTERV
                     if (w && copies) made.copies.push_back(w);
                 });
                 if (!w || !copies) continue;
+                const ElementSpan span = ElementsWithin(*s, p->First, q->Second);
                 std::optional<std::vector<unsigned char>> records =
-                    DepthRecords(*s, depth, BeginElement(*s, p->First), EndElement(*s, q->Second),
-                                 channel, axis);
+                    DepthRecords(*s, depth, span.first, span.last, channel, axis);
                 if (!records) {
                     stopped = true;
                     return;

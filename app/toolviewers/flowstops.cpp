@@ -43,6 +43,17 @@ double PerPointO(DATAFLOAT& c) {
     return s ? double(s->LengthOrdinat() - 5) * s->ResolutionO() : 0;
 }
 
+// A mark's position in minutes, as the read-out writes it.
+std::string Minutes(float x) {
+    return QString::number(double(x), 'f', 2).toStdString();
+}
+
+// The curve's own name, before its window's "&" suffix.
+std::string CurveNamePart(DATAFLOAT& c) {
+    const std::string name = c.NameStr();
+    return name.substr(0, name.find('&'));
+}
+
 float NonZero(double scale) {
     return scale == 0 ? kZeroScale : float(scale);
 }
@@ -175,19 +186,31 @@ bool MarkStops(CurveView& v, float minutes) {
 }
 
 bool AverageMarkedPairs(CurveView& v) {
+    return AverageMarkedPairsReported(v).has_value();
+}
+
+std::optional<AveragingReport> AverageMarkedPairsReported(CurveView& v) {
     DATAFLOAT* time = v.Curve("Время");
-    if (!time) return false;
+    if (!time) return std::nullopt;
     const std::vector<LABELINTERV*> marks = SortedMarks(*time);
-    if (marks.size() < 2) return false;
+    if (marks.size() < 2) return std::nullopt;
+    AveragingReport report;
+    report.oddMarkLeft = marks.size() % 2 != 0;
     const std::vector<DATAFLOAT*> curves = ViewCurves(v, false);
+    for (DATAFLOAT* c : curves) report.curves.push_back(CurveNamePart(*c));
     std::vector<std::vector<std::pair<float, float>>> points(curves.size());
     for (size_t f = 0; f + 1 < marks.size(); f += 2) {
         const float from = marks[f]->First, to = marks[f + 1]->First;
+        report.pairs.emplace_back(from, to);
         for (size_t g = 0; g < curves.size(); ++g) {
             DATAFLOAT& c = *curves[g];
             const unsigned long a = ElementAt(c, from), b = ElementAt(c, to);
             // Both marks on one element leave nothing to average.
-            if (b <= a) continue;
+            if (b <= a) {
+                report.empty.push_back(report.curves[g] + ": " + Minutes(from) + "–" +
+                                       Minutes(to));
+                continue;
+            }
             double sum = 0;
             for (unsigned long e = a + 1; e <= b; ++e) sum += Value(c, e);
             points[g].emplace_back((from + to) * 0.5f, float(sum / double(b - a)));
@@ -200,7 +223,25 @@ bool AverageMarkedPairs(CurveView& v) {
         c.Sorting(nullptr);
     }
     DeleteMarks(*time);
-    return true;
+    return report;
+}
+
+std::string AveragingText(const AveragingReport& r) {
+    std::string pairs;
+    for (const auto& [from, to] : r.pairs)
+        pairs += (pairs.empty() ? "" : ", ") + Minutes(from) + "–" + Minutes(to);
+    std::string curves;
+    for (const std::string& c : r.curves) curves += (curves.empty() ? "" : ", ") + c;
+    std::string text = "Кривые осреднены между отметками: пар " + std::to_string(r.pairs.size()) +
+                       " (" + pairs + " мин). Каждая кривая заменена средними значениями, по "
+                       "точке на пару в её середине; отметки сняты.\nКривые: " +
+                       curves + ".";
+    if (r.oddMarkLeft) text += "\nПоследняя отметка осталась без пары и не учтена.";
+    if (!r.empty.empty()) {
+        text += "\nМежду отметками нет значений, точки нет:";
+        for (const std::string& e : r.empty) text += "\n  " + e + " мин";
+    }
+    return text;
 }
 
 // ------------------------------------------------------------ the window
@@ -229,7 +270,10 @@ void TDATADEVVISVUR::BitBtn1Click() {
 }
 
 void TDATADEVVISVUR::SREDNEEINClick() {
-    const bool averaged = AverageMarkedPairs(*this);
+    const std::optional<AveragingReport> averaged = AverageMarkedPairsReported(*this);
     FullRedraw();
-    if (!averaged && Curve("Время")) ShowWarning(this, kAveragingNeedsPairs);
+    if (averaged)
+        Io().message(this, "Осреднение", AveragingText(*averaged), MessageKind::Information);
+    else if (Curve("Время"))
+        ShowWarning(this, kAveragingNeedsPairs);
 }

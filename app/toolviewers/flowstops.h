@@ -6,6 +6,9 @@
 // per pair of marks. The marks are those of the time curve's label list,
 // the ones the mouse puts.
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CurveView;
@@ -47,3 +50,16 @@ bool MarkStops(CurveView& viewer, float minutes);
 // its points and the marks go. False (nothing changed) without a time curve
 // or without a pair.
 bool AverageMarkedPairs(CurveView& viewer);
+
+// What an averaging did, for the user.
+struct AveragingReport {
+    std::vector<std::pair<float, float>> pairs;  // the marks of each pair
+    std::vector<std::string> curves;              // the curves replaced
+    bool oddMarkLeft = false;                     // a last mark without a pair
+    // "curve: from–to" of the pairs that gave a curve no point.
+    std::vector<std::string> empty;
+};
+// The averaging, and what it did; nothing without a time curve or a pair.
+std::optional<AveragingReport> AverageMarkedPairsReported(CurveView& viewer);
+// The report as the window tells it.
+std::string AveragingText(const AveragingReport& report);

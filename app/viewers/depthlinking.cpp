@@ -276,17 +276,37 @@ void LoadViewerDepth(CurveView& v) {
     }
 }
 
+ElementSpan ElementsWithin(DATA& c, float from, float to) {
+    const unsigned long n = c.NumbElements();
+    if (n < 2) return {};
+    // A few units of the last place of the end's own size.
+    auto slack = [](float x) {
+        const float a = std::fabs(x);
+        return 4 * (std::nextafter(a, FLT_MAX) - a);
+    };
+    const float lo = from - slack(from), hi = to + slack(to);
+    if (lo > *c.MaxIndex() || hi < *c.MinIndex()) return {};
+    ElementSpan span;
+    if (lo > *c.MinIndex()) {
+        span.first = c.GetIndex(lo, 1);
+        if (span.first < 1) span.first = 1;
+        if (c.GetIndex(span.first, 1) < lo) ++span.first;
+    }
+    span.last = hi >= *c.MaxIndex() ? n - 1 : std::clamp(c.GetIndex(hi, 1), 1UL, n - 1);
+    return span;
+}
+
 std::vector<DATAFLOAT*> LinkIntervalCopies(CurveView& v, DATAFLOAT& depth,
                                            const std::vector<DATAFLOAT*>& curves, int k,
                                            float timeFrom, float timeTo, float& lo, float& hi) {
     std::vector<DATAFLOAT*> made;
     std::vector<float> records;
     for (DATAFLOAT* c : curves) {
-        const unsigned long first = ElementAt(*c, timeFrom), last = ElementAt(*c, timeTo);
+        const ElementSpan span = ElementsWithin(*c, timeFrom, timeTo);
         records.clear();
         bool any = false;
         float previous = 0;
-        for (unsigned long e = first; first && e <= last; ++e) {
+        for (unsigned long e = span.first; e <= span.last; ++e) {
             const float t = c->GetIndex(e, 1);
             const float value = DATAFLOAT::ReadValue(c->GetData(e, 1));
             const float d = depth.Value(t, 1);

@@ -27,9 +27,23 @@ using TuneIntervalRun = std::function<int(TTUNEINTERVAL&)>;
 // dialog leaves the view as it was before the linking.
 void LinkViewerToDepth(CurveView& viewer, const TuneIntervalRun& run = {});
 
+// The elements of a time-indexed series that a linking interval from..to
+// takes: the first whose time is not before from, the last whose time is
+// not after to (first > last when none is). Two curves of one record keep
+// one moment as floats a few units of the last place apart, so a time that
+// close to an end counts as at it: an interval set on the depth curve's
+// element takes the series' sample at that element's moment, never the one
+// before it.
+struct ElementSpan {
+    unsigned long first = 1;
+    unsigned long last = 0;
+};
+ElementSpan ElementsWithin(DATA& series, float from, float to);
+
 // The copies of one interval, for the curves given: each point (the depth at
-// its time, its value) between the elements at timeFrom and timeTo; a point
-// is skipped when its depth is the null value or equals the previous point's.
+// its time, its value) of the elements ElementsWithin(timeFrom, timeTo); a
+// point is skipped when its depth is the null value or equals the previous
+// point's.
 // Returns the copies made (named "(k)" + the curve's name, indexed by
 // depth); lo and hi are widened by the depths taken.
 std::vector<DATAFLOAT*> LinkIntervalCopies(CurveView& viewer, DATAFLOAT& depth,

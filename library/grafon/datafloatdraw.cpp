@@ -564,6 +564,17 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
     lo = std::max(lo, double(*MinIndex()));
     hi = std::min(hi, double(*MaxIndex()));
     if (!(lo <= hi)) return false;
+    if (*MinIndex() == *MaxIndex()) {
+        // Every record stands at one abscissa (a single point): no line
+        // joins it to anything, so a small cross shows where it is.
+        const float y = ReadValue(GetData(NumbElements() - 1, 1));
+        if (IsNullFloat(y) || !std::isfinite(y)) return false;
+        const int a = s->Phys2PointA(*MinIndex()), o = s->Phys2PointO(y);
+        constexpr int kArm = 3;
+        Segment(s, pen, a - kArm, o, a + kArm + 1, o);
+        Segment(s, pen, a, o - kArm, a, o + kArm + 1);
+        return false;
+    }
     const unsigned long before = GetIndex(float(lo), 1);
     const unsigned long last = GetIndex(float(hi), 1);  // the last record at or before hi
     if (before == 0 || last == 0) return false;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lasfile.h"
 #include "base/surveyexport.h"
 #include "common/support.h"
 #include "grafon/canvaswidget.h"
@@ -84,6 +85,23 @@ fs::path OddNamesExport(const fs::path& dir) {
         PlanLasExport({view.prefix, {{colon, true}, {blank, true}}, "60", 0, 0});
     EXPECT_EQ(plan.error, "");
     const fs::path file = dir / "view-odd.las";
+    EXPECT_EQ(WriteLasExport(plan, file).error, "");
+    return file;
+}
+
+// A view's export of curves whose names begin with what opens a section
+// ('~') or a comment ('#') at the start of a LAS line; "~A" is what a loader
+// looks for to find the data.
+fs::path SectionAndCommentNamesExport(const fs::path& dir) {
+    Curves view("LASKINDSMARKS");
+    const std::vector<float> at{0, 1, 2};
+    view.Add("Время", "время", at, [](float x) { return x; });
+    DATAFLOAT* tilde = view.Add("~A", "время", at, [](float x) { return 3 + x; });
+    DATAFLOAT* hash = view.Add("#T", "время", at, [](float x) { return 9 + x; });
+    const LasExportPlan plan =
+        PlanLasExport({view.prefix, {{tilde, true}, {hash, true}}, "60", 0, 0});
+    EXPECT_EQ(plan.error, "");
+    const fs::path file = dir / "view-marks.las";
     EXPECT_EQ(WriteLasExport(plan, file).error, "");
     return file;
 }
@@ -175,6 +193,9 @@ TEST(LasKinds, EveryFileTheProgramWritesPassesTheStrictCheckAndLoadsBack) {
         {"a view's export of names with a colon and a blank",
          [&] { return OddNamesExport(dir.path()); }, true, "TIME.SEC|¦PP1.|P_1.",
          LasIndexKind::Time, {"Время", ":PP1", "P 1"}, 3},
+        {"a view's export of names beginning with a tilde and a hash",
+         [&] { return SectionAndCommentNamesExport(dir.path()); }, true, "TIME.SEC|¬A.|№T.",
+         LasIndexKind::Time, {"Время", "~A", "#T"}, 3},
         {"the counting characteristic", [&] { return Characteristic(dir.path()); }, true,
          "INDEX.V|Nfeu.CPS", LasIndexKind::None, {"INDEX", "Nfeu"}, 3},
         {"a view's export of the older layout", [] { return Fixture("las_time_export.las"); },
@@ -222,6 +243,18 @@ TEST(LasKinds, EveryFileTheProgramWritesPassesTheStrictCheckAndLoadsBack) {
                             float(k == 0 ? first[0] / perMinute : first[k]));
         }
     }
+}
+
+// The program's LAS reader takes the names back from the curve lines and
+// every row under them.
+TEST(LasKinds, NamesBeginningWithATildeOrAHashReadBack) {
+    testsupport::TempDir dir;
+    const LasLog log = ReadLasFile(SectionAndCommentNamesExport(dir.path()));
+    ASSERT_EQ(log.error, "");
+    EXPECT_EQ(log.curves, (std::vector<std::string>{"TIME", "~A", "#T"}));
+    ASSERT_EQ(log.rows.size(), 3u);
+    for (size_t r = 0; r < 3; ++r)
+        EXPECT_EQ(log.rows[r], (std::vector<double>{60.0 * double(r), 3.0 + double(r), 9.0 + double(r)}));
 }
 
 // The curve line the export wrote before for a name holding a colon: a LAS

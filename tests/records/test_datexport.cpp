@@ -219,6 +219,76 @@ TEST_F(DatFiles, WrittenFilesLoadBackAlongDepth) {
     EXPECT_EQ(DATAFLOAT::ReadValue(back->Curve("P")->GetData(3UL, 0)), 30.0f + 'P');
 }
 
+// A ВЕРОН survey's DAT as the survey window writes it is refused with a
+// word, with or without a coil, not shown as a defectoscope run along depth;
+// an ОРП view's file stays what its layout reads as, also one whose view
+// held no probe data, which no byte tells from a survey's.
+TEST_F(DatFiles, AVeronSurveysFileIsRefusedWithAWord) {
+    struct Case {
+        const char* what;
+        const char* model;
+        std::vector<const char*> curves;  // ВЕРОН: the survey's curves
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ВЕРОН with its coil", "ВЕРОН", {"Время", "P,МПа", "P,ед.ацп", "T,ед.ацп", "ЛМкатушка"}, true},
+        {"ВЕРОН without a coil", "ВЕРОН", {"Время", "P,МПа", "P,ед.ацп", "U,В"}, true},
+        {"ФЕЛ-ОРП1 with its probes", "ФЕЛ-ОРП1", {}, false},
+        {"ФЕЛ-ОРП1 without probe data", "ФЕЛ-ОРП1", {"Время", "P", "T", "TP"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path f = dir.path() / (std::string(c.what) + ".dat");
+        std::vector<DATA*> made;
+        std::string prefix;
+        if (std::string(c.model) == "ВЕРОН") {
+            prefix = "ОПРОС" + std::to_string(made.size());
+            for (const char* n : c.curves) {
+                const std::string name = std::string(n) + "&" + prefix + c.what;
+                if (std::string(n) == "ЛМкатушка") {
+                    DATAFLOATDIM* coil =
+                        new_DATAFLOATDIM(name, 27, 64 * 28 * 4, nullptr, 1, false, false, false, false);
+                    for (int k = 0; k < 5; ++k) PutRow(coil, float(k), 27, 100.0f * float(k + 1));
+                    made.push_back(coil);
+                    continue;
+                }
+                DATAFLOAT* curve = new_DATAFLOAT(name, 64, nullptr);
+                curve->TypeIndex("время");
+                for (int k = 0; k < 5; ++k) Put(curve, float(k), 1000.0f + float(k));
+                made.push_back(curve);
+            }
+            prefix += c.what;
+        } else {
+            TestViewer* v = View(c.model, 5);
+            prefix = v->ViewPrefix();
+            if (!c.curves.empty())
+                for (const char* coil : {"БД", "МД"}) {
+                    DATAFLOATDIM* d = v->Vectors(coil);
+                    d->DelData(1UL, d->NumbElements() - 1);
+                }
+        }
+        ASSERT_EQ(Export(c.model, prefix, 1, 6, f).error, "");
+        DeviceRecord r;
+        r.RecordTitle = f.string();
+        r.RecordDump = ReadAll(f);
+        r.RecordDumpLength = uint32_t(r.RecordDump.size());
+        ASSERT_EQ(r.RecordDump.size() % 232, 0u);
+        EXPECT_EQ(IsVeronSurveyDat(r.RecordDump), c.refused);
+        const size_t before = TestViewer::all().size();
+        WindowChannel channel;
+        const std::string told = LoadDatFile(r, channel);
+        if (c.refused) {
+            EXPECT_EQ(TestViewer::all().size(), before);
+            EXPECT_NE(told.find("данные опроса ВЕРОН"), std::string::npos) << told;
+            EXPECT_NE(told.find(f.string()), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(TestViewer::all().size(), before + 1);
+        }
+        for (DATA* d : made) delete_OBJ(d);
+    }
+}
+
 TEST_F(DatFiles, LoaderRecognitionDepthsAndShortFiles) {
     WindowChannel channel;
     auto load = [&](Bytes bytes) {

@@ -45,8 +45,11 @@ TEST(Excerpt, HeadAndDataBytesOfEachModel) {
         {"ТЕВО-42", 22, 5, 9, 22, 110, 110, 4},
         {"ГК", 6, 3, 4, 4, 4 + 12, 12 + 6, 2},
         {"ПЕЛ-32", 5, 3, 4, 10, 10 + 10, 10 + 5, 2},
-        {"FEL-ORP1", 170, 10, 20, 24, 24 + 1700, 1700, 10},
-        {"ФЕЛ-А", 152, 1, 3, 24, 24 + 152, 304, 1},
+        // A defectoscope's elements b..e are frames (b - 1) / h .. (e - 1) / h
+        // (h half-samples a frame), held with the four lead frames the walk
+        // skips before them and the frame after them it needs.
+        {"FEL-ORP1", 170, 10, 20, 24, 24 + 9 * 170, 16 * 170, 9},
+        {"ФЕЛ-А", 152, 1, 3, 24, 24, 7 * 152, 0},
         {"ЛОФ-И", 8, 1, 1, 344, 344, 8 + 16, 0},
         {"ЛОФ-И2", 8, 2, 4, 352, 352 + 8, 24 + 16, 1},
         {"ДОНК-5", 10, 1, 2, 10, 10, 20 + 10, 0},
@@ -132,9 +135,10 @@ TEST(Excerpt, StretchesPastTheDumpAndModelsWithoutExcerpts) {
 }
 
 // A defectoscope's stretch counts elements of the time curve, two to a
-// frame of ФЕЛ-А: the whole view of a run reaches past the dump in frames
-// but holds every frame there is, and is not told as cut; a stretch that
-// does cover more frames than the dump holds is told so, in frames.
+// frame of ФЕЛ-А: the whole view of a run holds every frame there is, with
+// the lead frames before them and the frame after, and is not told as cut;
+// a stretch that does cover more frames than the walk converts is told so,
+// in frames.
 TEST(Excerpt, ADefectoscopeStretchIsToldCutOnlyWhenFramesAreMissing) {
     struct Case {
         const char* model;
@@ -147,9 +151,9 @@ TEST(Excerpt, ADefectoscopeStretchIsToldCutOnlyWhenFramesAreMissing) {
     const Case cases[] = {
         {"ФЕЛ-А", 152, 1, 800, ""},
         {"ФЕЛ-НМ-АС", 152, 1, 800, ""},
-        {"ФЕЛ-А", 152, 1, 900, "Вырезка обрезана по концу записи: 404 записей из 450"},
+        {"ФЕЛ-А", 152, 1, 900, "Вырезка обрезана по концу записи: 400 кадров из 450"},
         {"ФЕЛ-ОРП", 170, 1, 400, ""},
-        {"ФЕЛ-ОРП", 170, 1, 500, "Вырезка обрезана по концу записи: 404 записей из 499"},
+        {"ФЕЛ-ОРП", 170, 1, 500, "Вырезка обрезана по концу записи: 400 кадров из 500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.e));
@@ -162,8 +166,9 @@ TEST(Excerpt, ADefectoscopeStretchIsToldCutOnlyWhenFramesAreMissing) {
         const ExcerptPlan p = PlanExcerpt(in, length);
         EXPECT_EQ(p.error, "");
         EXPECT_EQ(p.notice, c.notice);
-        EXPECT_EQ(p.dataFrom, 24 + c.size);
-        EXPECT_EQ(p.dataBytes, std::min<uint64_t>(uint64_t(c.e - c.b), 404) * c.size);
+        EXPECT_EQ(p.dataFrom, 24u);
+        EXPECT_EQ(p.dataBytes, 405u * c.size);
+        EXPECT_EQ(p.records, 400u);
     }
 }
 

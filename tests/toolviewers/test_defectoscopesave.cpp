@@ -462,15 +462,19 @@ TEST(DefectoscopeSave, DatAndTextPasses) {
 }
 
 // The excerpt is of the viewer's own record, whatever record was read last:
-// the head and the marked records of its dump, no start time, and for the
-// models whose records carry a setup block the viewer's own (ФЕЛ-ОРП1
+// the head and the marked frames of its dump (with the four lead frames the
+// walk skips before them and the frame after them), no start time, and for
+// the models whose records carry a setup block the viewer's own (ФЕЛ-ОРП1
 // records carry none, so its excerpt holds no setup block at all).
 TEST(DefectoscopeSave, ExcerptOfTheViewersOwnRecord) {
     const struct {
         const char* model;
         uint32_t size;
         bool setup;
-    } cases[] = {{"ФЕЛ-А", 152, true}, {"ФЕЛ-ОРП1", 170, false}};
+        // The frames converted before the stretch, and its data's first and
+        // end record of the dump after the head.
+        uint32_t before, from, end;
+    } cases[] = {{"ФЕЛ-А", 152, true, 5, 5, 16}, {"ФЕЛ-ОРП1", 170, false, 10, 10, 26}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         DefWindow w(c.model);
@@ -493,12 +497,14 @@ TEST(DefectoscopeSave, ExcerptOfTheViewersOwnRecord) {
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
         const Version2Parse parsed = ParseVersion2Record(std::span(data, bytes.size()));
         ASSERT_EQ(parsed.status, Version2Parse::Status::Read) << parsed.error;
-        EXPECT_EQ(parsed.excerptStart, 11u);
-        // Minutes 10 and 20 are elements 11 and 21: records 11 .. 20.
+        EXPECT_EQ(parsed.excerptStart, c.before);
+        // Minutes 10 and 20 are elements 11 and 21: frames 5 .. 10 of
+        // ФЕЛ-А (two elements a frame), 10 .. 20 of ФЕЛ-ОРП1, each frame k
+        // record 4 + k after the head.
         const std::vector<uint8_t>& own = w.v->Record().RecordDump;
         std::vector<uint8_t> expected(own.begin(), own.begin() + 24);
-        expected.insert(expected.end(), own.begin() + 24 + 11 * c.size,
-                        own.begin() + 24 + 21 * c.size);
+        expected.insert(expected.end(), own.begin() + 24 + c.from * c.size,
+                        own.begin() + 24 + c.end * c.size);
         EXPECT_EQ(std::vector<uint8_t>(data + parsed.dumpOffset,
                                        data + parsed.dumpOffset + parsed.dumpLength),
                   expected);

@@ -9,7 +9,9 @@
 #include "../viewers/editing_support.h"
 #include "common/dialog_script.h"
 #include "flow_support.h"
+#include "grafon/canvaswidget.h"
 #include "grafon/legendflt.h"
+#include "grafon/pencil.h"
 #include "toolviewers/flowstops.h"
 
 using flowtest::AddDepthCurve;
@@ -49,6 +51,21 @@ class FlowStops : public ::testing::Test {
     QPointer<TDATADEVVISVUR> v;
     DATAFLOAT* time = nullptr;
 };
+
+// Pixels of the curve's colour within 4 points of its point (minute, value)
+// on the window's canvas.
+int CountAround(TDATADEVVISVUR& w, DATAFLOAT* c, float minute, float value) {
+    const QImage image = w.DVBOX->Canvas()->Image();
+    const QPoint at = At(c, minute, value);
+    PENCIL* pen = c->PencilCurrent();
+    const uint32_t gdi = uint32_t(pen->COLOR);
+    const unsigned rgb = ((gdi & 0xFF) << 16) | (gdi & 0xFF00) | ((gdi >> 16) & 0xFF);
+    int n = 0;
+    for (int y = at.y() - 4; y <= at.y() + 4; ++y)
+        for (int x = at.x() - 4; x <= at.x() + 4; ++x)
+            if (image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == rgb) ++n;
+    return n;
+}
 
 std::vector<float> Repeat(float value, int n, std::vector<float> tail = {}) {
     std::vector<float> out(n, value);
@@ -181,7 +198,12 @@ TEST_F(FlowStops, Averaging) {
         }
         FillAll(0, 100);
         SetMarks(c.marks);
-        v->SREDNEEIN->click();
+        {
+            // What was averaged is told (OnePairIsDrawnAndTold).
+            DialogScript script;
+            v->SREDNEEIN->click();
+            EXPECT_EQ(script.messages.size(), 1u);
+        }
         EXPECT_TRUE(Marks(time).empty());
         const Points spinner = PointsOf(v->Curve("Вертушка"));
         EXPECT_EQ(spinner.index, c.at);
@@ -191,6 +213,44 @@ TEST_F(FlowStops, Averaging) {
             EXPECT_EQ(p.index, c.at) << name;
             for (float value : p.value) EXPECT_TRUE(std::isfinite(value)) << name;
         }
+    }
+}
+
+// One pair: every curve becomes one mean point, which no line joins to
+// anything, so it is drawn as a mark of its own where it stands; the window
+// says which marks and curves were averaged, and which pair gave a curve
+// no point.
+TEST_F(FlowStops, OnePairIsDrawnAndTold) {
+    struct Case {
+        std::vector<float> marks;
+        std::vector<std::string> told;  // parts of the message
+    };
+    const Case cases[] = {
+        {{10, 20}, {"пар 1 (10.00–20.00 мин)", "Вертушка", "Локатор"}},
+        {{10, 20, 30},
+         {"пар 1 (10.00–20.00 мин)", "Последняя отметка осталась без пары"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marks.size());
+        for (const char* name : {"Время", "Вертушка", "Локатор", "U"}) {
+            DATAFLOAT* curve = v->Curve(name);
+            if (curve->NumbElements() > 1) curve->DelData(1UL, curve->NumbElements() - 1);
+        }
+        FillAll(0, 100);
+        SetMarks(c.marks);
+        {
+            DialogScript script;
+            v->SREDNEEIN->click();
+            ASSERT_EQ(script.messages.size(), 1u);
+            for (const std::string& part : c.told)
+                EXPECT_NE(script.messages[0].find(part), std::string::npos) << script.messages[0];
+        }
+        const Points spinner = PointsOf(v->Curve("Вертушка"));
+        ASSERT_EQ(spinner.index, std::vector<float>{15});
+        EXPECT_EQ(spinner.value, std::vector<float>{25.5f});
+        v->FullRedraw();
+        // The spinner's colour where its point stands.
+        EXPECT_GE(CountAround(*v, v->Curve("Вертушка"), 15, 25.5f), 8);
     }
 }
 

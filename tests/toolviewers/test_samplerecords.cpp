@@ -186,7 +186,11 @@ TEST_F(SampleRecords, FlowmeterStationsShowOnTheSampleDepth) {
         EXPECT_GE(marks[2 * s], stations[s].fromMinute) << s;
         EXPECT_LE(marks[2 * s + 1], stations[s].toMinute) << s;
     }
-    v->SREDNEEIN->click();
+    {
+        DialogScript script;
+        v->SREDNEEIN->click();
+        EXPECT_EQ(script.messages.size(), 1u);
+    }
     const flowtest::Points spinner = flowtest::PointsOf(v->Curve("Вертушка"));
     ASSERT_EQ(spinner.value.size(), stations.size());
     for (size_t s = 0; s < stations.size(); ++s)

@@ -7,10 +7,15 @@
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "editing_support.h"
+#include <cfloat>
+#include <cmath>
+
+#include "base/lasfile.h"
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "plot/intervalmarks.h"
 #include "records/depthload.h"
+#include "records/lasexport.h"
 #include "viewers/depthlinking.h"
 #include "viewers/tuneinterval.h"
 
@@ -113,6 +118,57 @@ TEST_F(Linking, StandingStillKeepsOnePointPerDepth) {
     for (size_t i = 1; i < p.index.size(); ++i) EXPECT_LT(p.index[i - 1], p.index[i]);
     EXPECT_EQ(std::count(p.index.begin(), p.index.end(), 1010.f), 1);
     EXPECT_FLOAT_EQ(v_->Curve("(1)P")->Value(1010.f, 1), 10 + 0.02f * 10);
+}
+
+// The interval applied is the interval the dialog shows: P's samples keep
+// each minute as a float a unit of the last place off the depth curve's own
+// (two curves of one record round one moment apart), and the copy runs from
+// the sample at ОТ to the one at ДО, never from the sample a minute before;
+// the LAS export of the linked view, read back, starts at ОТ.
+TEST_F(Linking, TheCopyAndItsLasRunFromTheDepthShown) {
+    for (const float toward : {FLT_MAX, -FLT_MAX}) {
+        SCOPED_TRACE(toward > 0 ? "P a unit later" : "P a unit earlier");
+        if (v_) CloseViewer(v_);
+        v_ = Shown();
+        prefix_ = v_->ViewPrefix();
+        SteadyDepth();
+        DATAFLOAT* p = v_->Curve("P");
+        p->DelData(1UL, p->NumbElements() - 1);
+        for (int m = 0; m <= 100; ++m) {
+            const float value = 10 + 0.02f * float(m);
+            p->SetData(&value, std::nextafter(float(m), toward));
+        }
+        MarkAt(v_->Curve("Время"), 10.3f);
+        MarkAt(v_->Curve("Время"), 20.3f);
+        std::string from, to;
+        Link({[&](QDialog& d) {
+            auto& dialog = static_cast<TTUNEINTERVAL&>(d);
+            from = dialog.DEPTHBEG->text().toStdString();
+            to = dialog.DEPTHEND->text().toStdString();
+            Click(d, "OKBtn");
+        }});
+        EXPECT_EQ(from, "1010.00м");
+        EXPECT_EQ(to, "1020.00м");
+        DATAFLOAT* copy = v_->Curve("(1)P");
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->NumbElements(), 12u);
+        EXPECT_NEAR(*copy->MinIndex(), 1010, 0.001);
+        EXPECT_NEAR(*copy->MaxIndex(), 1020, 0.001);
+        EXPECT_FLOAT_EQ(DATAFLOAT::ReadValue(copy->GetData(1UL, 1)), 10.2f);
+
+        const LasExportPlan plan = PlanLasExport({prefix_, {{copy, true}}, "100", 0, 0});
+        ASSERT_EQ(plan.error, "");
+        const fs::path file = dir_.path() / "linked.las";
+        ASSERT_EQ(WriteLasExport(plan, file).error, "");
+        const LasLog log = ReadLasFile(file);
+        ASSERT_EQ(log.error, "");
+        EXPECT_DOUBLE_EQ(log.start, 1010);
+        EXPECT_DOUBLE_EQ(log.stop, 1020);
+        ASSERT_EQ(log.rows.size(), 11u);
+        EXPECT_DOUBLE_EQ(log.rows.front()[0], 1010);
+        EXPECT_NEAR(log.rows.front()[1], 10.2, 0.001);
+        EXPECT_NEAR(log.rows.back()[1], 10.4, 0.001);
+    }
 }
 
 // "Отменить" in the second dialog leaves the view as it was: its curves,
