@@ -104,6 +104,8 @@ TEST_F(DefectoscopeExcerpt, TheFileHoldsEveryFrameOfTheStretchSaved) {
          {}, 11, 40},
         {"ФЕЛ-ОРП1 over a restart", "fel-orp1-memory", "ФЕЛ-ОРП1", devsim::FelLayout::Orp, 60,
          {{30, 50}}, 21, 45},
+        {"ФЕЛ-ОРП1 after a restart", "fel-orp1-memory", "ФЕЛ-ОРП1", devsim::FelLayout::Orp, 60,
+         {{30, 50}}, 41, 55},
         {"ФЕЛ-А, whole", "fel-a-memory", "ФЕЛ-А", devsim::FelLayout::FelA, 40, {}, 0, 0},
         {"ФЕЛ-А between two marks", "fel-a-memory", "ФЕЛ-А", devsim::FelLayout::FelA, 40, {}, 21,
          50},
