@@ -75,8 +75,8 @@ std::string LasDescription(std::string_view name) {
 }
 
 std::string NameOfLasMnemonic(std::string_view mnemonic) {
-    return ReplaceAll(ReplaceAll(ReplaceAll(mnemonic, kMiddleDot, "."), kBrokenBar, ":"),
-                      kNotSign, "~");
+    return ReplaceAll(ReplaceAll(ReplaceAll(mnemonic, kMiddleDot, "."), kBrokenBar, ":"), kNotSign,
+                      "~");
 }
 
 std::string LasCurveName(std::string_view mnemonic, std::string_view description) {

@@ -71,8 +71,8 @@ ExcerptPlan Fit(ExcerptPlan p, uint64_t end, uint64_t asked, uint64_t s, uint64_
 // skips before that frame, the frames through the one of element e, and the
 // bytes of the frame after it that the walk needs in order to convert that
 // one; "Вырезка=" counts the frames converted before, which move the clock.
-ExcerptPlan PlanFrames(ExcerptPlan p, const ExcerptInput& in, uint64_t head, uint64_t b,
-                       uint64_t e, uint64_t length) {
+ExcerptPlan PlanFrames(ExcerptPlan p, const ExcerptInput& in, uint64_t head, uint64_t b, uint64_t e,
+                       uint64_t length) {
     const uint64_t s = in.recordSize;
     const Instrument* model = FindInstrument(in.model);
     const uint64_t halves =

@@ -207,8 +207,7 @@ std::optional<AveragingReport> AverageMarkedPairsReported(CurveView& v) {
             const unsigned long a = ElementAt(c, from), b = ElementAt(c, to);
             // Both marks on one element leave nothing to average.
             if (b <= a) {
-                report.empty.push_back(report.curves[g] + ": " + Minutes(from) + "–" +
-                                       Minutes(to));
+                report.empty.push_back(report.curves[g] + ": " + Minutes(from) + "–" + Minutes(to));
                 continue;
             }
             double sum = 0;
@@ -233,7 +232,8 @@ std::string AveragingText(const AveragingReport& r) {
     std::string curves;
     for (const std::string& c : r.curves) curves += (curves.empty() ? "" : ", ") + c;
     std::string text = "Кривые осреднены между отметками: пар " + std::to_string(r.pairs.size()) +
-                       " (" + pairs + " мин). Каждая кривая заменена средними значениями, по "
+                       " (" + pairs +
+                       " мин). Каждая кривая заменена средними значениями, по "
                        "точке на пару в её середине; отметки сняты.\nКривые: " +
                        curves + ".";
     if (r.oddMarkLeft) text += "\nПоследняя отметка осталась без пары и не учтена.";

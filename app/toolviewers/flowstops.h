@@ -54,8 +54,8 @@ bool AverageMarkedPairs(CurveView& viewer);
 // What an averaging did, for the user.
 struct AveragingReport {
     std::vector<std::pair<float, float>> pairs;  // the marks of each pair
-    std::vector<std::string> curves;              // the curves replaced
-    bool oddMarkLeft = false;                     // a last mark without a pair
+    std::vector<std::string> curves;             // the curves replaced
+    bool oddMarkLeft = false;                    // a last mark without a pair
     // "curve: from–to" of the pairs that gave a curve no point.
     std::vector<std::string> empty;
 };

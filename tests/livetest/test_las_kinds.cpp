@@ -254,7 +254,8 @@ TEST(LasKinds, NamesBeginningWithATildeOrAHashReadBack) {
     EXPECT_EQ(log.curves, (std::vector<std::string>{"TIME", "~A", "#T"}));
     ASSERT_EQ(log.rows.size(), 3u);
     for (size_t r = 0; r < 3; ++r)
-        EXPECT_EQ(log.rows[r], (std::vector<double>{60.0 * double(r), 3.0 + double(r), 9.0 + double(r)}));
+        EXPECT_EQ(log.rows[r],
+                  (std::vector<double>{60.0 * double(r), 3.0 + double(r), 9.0 + double(r)}));
 }
 
 // The curve line the export wrote before for a name holding a colon: a LAS

@@ -91,6 +91,18 @@ class RecordDialogTest : public ::testing::Test {
         return d.ResultPath();
     }
 
+    // "Чтение из файла" of the file; whether the dialog closed.
+    bool LoadFile(const std::filesystem::path& file) {
+        RecordSource = kRecordFromFile;
+        TSAVEDATSETUP d(kRecordModeLoadFile);
+        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
+        StartDialog(d);
+        d.RadioButtonFile->click();
+        d.PATHOFFILE->setText(QString::fromStdString(file.string()));
+        d.OKBtnClick();
+        return !d.isVisible();
+    }
+
     testsupport::TempDir dir_;
     std::vector<std::string> questions;
     std::vector<std::string> messages;

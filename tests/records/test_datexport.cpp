@@ -231,7 +231,10 @@ TEST_F(DatFiles, AVeronSurveysFileIsRefusedWithAWord) {
         bool refused;
     };
     const Case cases[] = {
-        {"ВЕРОН with its coil", "ВЕРОН", {"Время", "P,МПа", "P,ед.ацп", "T,ед.ацп", "ЛМкатушка"}, true},
+        {"ВЕРОН with its coil",
+         "ВЕРОН",
+         {"Время", "P,МПа", "P,ед.ацп", "T,ед.ацп", "ЛМкатушка"},
+         true},
         {"ВЕРОН without a coil", "ВЕРОН", {"Время", "P,МПа", "P,ед.ацп", "U,В"}, true},
         {"ФЕЛ-ОРП1 with its probes", "ФЕЛ-ОРП1", {}, false},
         {"ФЕЛ-ОРП1 without probe data", "ФЕЛ-ОРП1", {"Время", "P", "T", "TP"}, false},
@@ -246,8 +249,8 @@ TEST_F(DatFiles, AVeronSurveysFileIsRefusedWithAWord) {
             for (const char* n : c.curves) {
                 const std::string name = std::string(n) + "&" + prefix + c.what;
                 if (std::string(n) == "ЛМкатушка") {
-                    DATAFLOATDIM* coil =
-                        new_DATAFLOATDIM(name, 27, 64 * 28 * 4, nullptr, 1, false, false, false, false);
+                    DATAFLOATDIM* coil = new_DATAFLOATDIM(name, 27, 64 * 28 * 4, nullptr, 1, false,
+                                                          false, false, false);
                     for (int k = 0; k < 5; ++k) PutRow(coil, float(k), 27, 100.0f * float(k + 1));
                     made.push_back(coil);
                     continue;

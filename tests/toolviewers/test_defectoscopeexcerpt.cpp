@@ -40,7 +40,8 @@ Rows RowsOf(DATAFLOATDIM& coil, unsigned long from, unsigned long to) {
 
 std::vector<float> TimesOf(DATAFLOAT& time, unsigned long from, unsigned long to) {
     std::vector<float> out;
-    for (unsigned long e = from; e <= to; ++e) out.push_back(DATAFLOAT::ReadValue(time.GetData(e, 0)));
+    for (unsigned long e = from; e <= to; ++e)
+        out.push_back(DATAFLOAT::ReadValue(time.GetData(e, 0)));
     return out;
 }
 
@@ -73,13 +74,7 @@ class DefectoscopeExcerpt : public RecordDialogTest {
 
     // "Чтение из файла" of the file: the window it opened.
     TDATVIS_DEFORP* Load(const fs::path& file) {
-        RecordSource = kRecordFromFile;
-        TSAVEDATSETUP d(kRecordModeLoadFile);
-        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
-        StartDialog(d);
-        d.RadioButtonFile->click();
-        d.PATHOFFILE->setText(QString::fromStdString(file.string()));
-        d.OKBtnClick();
+        EXPECT_TRUE(LoadFile(file));
         return Active();
     }
 
@@ -162,8 +157,8 @@ TEST_F(DefectoscopeExcerpt, TheFileHoldsEveryFrameOfTheStretchSaved) {
         v->SAVEDAT->click();
         ASSERT_TRUE(fs::exists(written));
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], "Записан файл " + written.string() + " (кадров: " +
-                                   std::to_string(frames) + ")");
+        EXPECT_EQ(messages[0],
+                  "Записан файл " + written.string() + " (кадров: " + std::to_string(frames) + ")");
         messages.clear();
 
         TDATVIS_DEFORP* back = Load(written);

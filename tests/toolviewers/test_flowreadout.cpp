@@ -41,14 +41,7 @@ class FlowReadout : public RecordDialogTest {
 
     // "Чтение из файла" of the record file; whether the dialog closed.
     bool Load(const std::filesystem::path& file) {
-        RecordSource = kRecordFromFile;
-        TSAVEDATSETUP d(kRecordModeLoadFile);
-        testsupport::Restore<TSAVEDATSETUP*> dialog(SAVEDATSETUP);
-        StartDialog(d);
-        d.RadioButtonFile->click();
-        d.PATHOFFILE->setText(QString::fromStdString(file.string()));
-        d.OKBtnClick();
-        return !d.isVisible();
+        return LoadFile(file);
     }
 };
 

@@ -43,6 +43,14 @@ class FlowStops : public ::testing::Test {
         Frame(*v, 1.0f, 0, 0.5f);
         v->FullRedraw();
     }
+    // The four curves emptied and filled again.
+    void RefillAll(int first, int last) {
+        for (const char* name : {"Время", "Вертушка", "Локатор", "U"}) {
+            DATAFLOAT* curve = v->Curve(name);
+            if (curve->NumbElements() > 1) curve->DelData(1UL, curve->NumbElements() - 1);
+        }
+        FillAll(first, last);
+    }
     void SetMarks(const std::vector<float>& minutes) {
         DeleteMarks(*time);
         for (float m : minutes) MarkAt(time, m);
@@ -192,11 +200,7 @@ TEST_F(FlowStops, Averaging) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"Время", "Вертушка", "Локатор", "U"}) {
-            DATAFLOAT* curve = v->Curve(name);
-            if (curve->NumbElements() > 1) curve->DelData(1UL, curve->NumbElements() - 1);
-        }
-        FillAll(0, 100);
+        RefillAll(0, 100);
         SetMarks(c.marks);
         {
             // What was averaged is told (OnePairIsDrawnAndTold).
@@ -227,16 +231,11 @@ TEST_F(FlowStops, OnePairIsDrawnAndTold) {
     };
     const Case cases[] = {
         {{10, 20}, {"пар 1 (10.00–20.00 мин)", "Вертушка", "Локатор"}},
-        {{10, 20, 30},
-         {"пар 1 (10.00–20.00 мин)", "Последняя отметка осталась без пары"}},
+        {{10, 20, 30}, {"пар 1 (10.00–20.00 мин)", "Последняя отметка осталась без пары"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marks.size());
-        for (const char* name : {"Время", "Вертушка", "Локатор", "U"}) {
-            DATAFLOAT* curve = v->Curve(name);
-            if (curve->NumbElements() > 1) curve->DelData(1UL, curve->NumbElements() - 1);
-        }
-        FillAll(0, 100);
+        RefillAll(0, 100);
         SetMarks(c.marks);
         {
             DialogScript script;

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/dialog_script.h"
-#include "common/support.h"
-#include "editing_support.h"
 #include <cfloat>
 #include <cmath>
 
 #include "base/lasfile.h"
+#include "common/dialog_script.h"
+#include "common/support.h"
+#include "editing_support.h"
 #include "grafon/legendflt.h"
 #include "grafon/pencil.h"
 #include "plot/intervalmarks.h"
