@@ -570,7 +570,7 @@ bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool
         const float y = ReadValue(GetData(NumbElements() - 1, 1));
         if (IsNullFloat(y) || !std::isfinite(y)) return false;
         const int a = s->Phys2PointA(*MinIndex()), o = s->Phys2PointO(y);
-        constexpr int kArm = 3;
+        constexpr int kArm = 4;
         Segment(s, pen, a - kArm, o, a + kArm + 1, o);
         Segment(s, pen, a, o - kArm, a, o + kArm + 1);
         return false;

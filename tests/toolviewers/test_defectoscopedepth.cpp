@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "base/progressform.h"
 #include "common/dialog_script.h"
@@ -182,6 +184,30 @@ TEST(DefectoscopeDepth, PairsCopyEverySeries) {
         EXPECT_EQ(t->LegParam().TITLEO, " Температура,°С(" + std::to_string(pairs) + ")");
         EXPECT_EQ(w.v->PaintEnabled(), 1);
     }
+}
+
+// The interval applied is the one the dialog shows: "T" keeps each minute a
+// unit of the last place later than the depth curve does, and its copy
+// still runs from the sample at ОТ (1010 m) to the one at ДО (1020 m).
+TEST(DefectoscopeDepth, ACopyRunsFromTheSampleAtTheDepthShown) {
+    DepthWindow w;
+    w.Depth(SteadyRows());
+    DATAFLOAT* t = w.v->Curve("T");
+    t->DelData(1UL, t->NumbElements() - 1);
+    for (int m = 0; m <= 100; ++m) {
+        const float y = float(m + 10);
+        t->SetData(&y, std::nextafter(float(m), FLT_MAX));
+    }
+    w.Mark(10.3f);
+    w.Mark(20.3f);
+    w.Bind({Press("OKBtn")});
+    DATAFLOAT* copy = w.v->Curve("(1)T");
+    ASSERT_NE(copy, nullptr);
+    const std::vector<float> depths = Indices(copy);
+    ASSERT_EQ(depths.size(), 11u);
+    EXPECT_EQ(depths.front(), 1010);
+    EXPECT_EQ(depths.back(), 1020);
+    EXPECT_EQ(DATAFLOAT::ReadValue(copy->GetData(1UL, 1)), 20);
 }
 
 // The tool stands at 1000 m to minute 20, then goes down a metre a minute:
