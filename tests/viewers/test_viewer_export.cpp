@@ -227,6 +227,10 @@ TEST(ViewerExport, ExcerptOncePerStretchBetweenMarks) {
     DialogScript script({RecordTo(w / "a"), RecordTo(w / "b")});
     w.v->SAVEDAT->click();
     EXPECT_TRUE(RecordInHand.RecordDump.empty());
+    // Each file is named as it is written, with the records it holds.
+    EXPECT_EQ(script.messages, (std::vector<std::string>{
+                                   "Записан файл " + (w / "a.dev").string() + " (записей: 3)",
+                                   "Записан файл " + (w / "b.dev").string() + " (записей: 8)"}));
 
     const Version2Parse a = Excerpt(w / "a.dev");
     ASSERT_EQ(a.status, Version2Parse::Status::Read) << a.error;
