@@ -65,8 +65,8 @@ bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count,
 struct KlbFileCalibrations {
     struct Taken {
         std::string sensor;
-        std::string chapter;    // the chapter the paragraph is in
-        bool severalChapters;   // paragraphs of the sensor are in more than one chapter
+        std::string chapter;       // the chapter the paragraph is in
+        bool severalChapters;      // paragraphs of the sensor are in more than one chapter
         CalibrationPoints points;  // in the order of the lines
     };
     struct Skipped {

@@ -99,7 +99,7 @@ bool AskPressureSteps(QWidget* parent, PressureSteps& steps);
 // Where a window's LAS file goes and the unit of its time column.
 struct LiveLasLayout {
     std::string unit = "SEC";  // of TIME, STRT, STOP and STEP
-    bool inBase = true;  // proposed in DataFolder/"База", else in DataFolder
+    bool inBase = true;        // proposed in DataFolder/"База", else in DataFolder
 };
 
 // The plotted series as they stand: one column per series of the plot but
