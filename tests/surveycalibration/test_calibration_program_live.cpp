@@ -171,3 +171,34 @@ TEST_F(LiveCalibrationProgram, TheSurveyConvertsThroughTheCalibrationWritten) {
     ExpectDegreeKeyedPressure(*w, from);
     w->close();
 }
+
+// A write the instrument stops acknowledging half-way is told; the survey
+// goes on converting through the calibration the window had (the
+// instrument's own), not through the file it could not write.
+TEST_F(LiveCalibrationProgram, AWriteThatFailsLeavesTheConversionAsItWas) {
+    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    const fs::path good = dir / "good.klb";
+    WriteKlb(good, KlbText("ВЕРОН", DegreeKeyedCalibration()));
+    DialogScript script({[](QDialog&) {}, ChooseFile(good, "PATHOFFILEKLB")}, {true});
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(StartLiveSurvey(SurveyFamily::Veron));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    WaitSamples(*w, 1, 2);
+    const std::vector<float> before = Values(*w, "P,МПа", 1);
+    ASSERT_GT(before.back(), 0.0f);
+    port.sim().AddFault({.kind = devsim::FaultKind::NoReply,
+                         .code = 0x10,
+                         .firstRegister = uint16_t(0x1200 + 8 * 3),
+                         .times = -1});
+    w->CALIBRPROG->click();
+    EXPECT_EQ(script.messages, std::vector<std::string>{kImageNotWritten});
+    const unsigned long from = Samples(*w) + 1;
+    WaitSamples(*w, from, 2);
+    // The instrument's calibration moves the pressure by little from one
+    // sample to the next; the file's would give a pressure of its own.
+    for (float p : Values(*w, "P,МПа", from)) {
+        EXPECT_NEAR(p, before.back(), 0.5f);
+        EXPECT_GT(std::fabs(p - DegreeKeyedPressure(45000, 600000)), 0.5f);
+    }
+    w->close();
+}
