@@ -184,6 +184,9 @@ DeviceTableContent ParseDeviceTable(std::span<const uint8_t, 256> t, std::string
         break;  // a kind the table does not hold ends it
     }
     out.end = p;
+    size_t last = kTableBytes;
+    while (last > p && t[last - 1] == 0) --last;
+    out.tail.assign(t.begin() + long(p), t.begin() + long(last));
     out.readable = out.records.size();
     return out;
 }
@@ -634,6 +637,16 @@ DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
         if (i < read.records.size() && kept[i]) add(read.records[i].bytes);
     }
     std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), 256), out.table.begin());
+    // What lay past the records goes back behind them, unless it would be
+    // read as a record at its new place.
+    if (!read.tail.empty() && bytes.size() + read.tail.size() <= kTableBytes) {
+        std::array<uint8_t, 256> kept = out.table;
+        std::copy(read.tail.begin(), read.tail.end(), kept.begin() + long(bytes.size()));
+        const DeviceTableContent before = ParseDeviceTable(out.table, kKolibrSuffix);
+        const DeviceTableContent after = ParseDeviceTable(kept, kKolibrSuffix);
+        if (after.end == before.end && after.records.size() == before.records.size())
+            out.table = kept;
+    }
     return out;
 }
 

@@ -78,6 +78,10 @@ struct DeviceTableContent {
     std::vector<DeviceTableRecord> records;  // every record before end, in table order
     bool rawKeys = false;  // a kind-7 record came before (some of) the pressure tables
     size_t end = 0;        // where the parse stopped
+    // The bytes from end to the last byte that is not 0: what the instrument
+    // holds past its records (headers of no point among them), kept by a
+    // write as it kept them.
+    std::vector<uint8_t> tail;
     // The records, from the first, that the window this content is kept for
     // reads itself (ParseHeldTable); a parse's own content reads them all.
     size_t readable = 0;
@@ -163,7 +167,9 @@ DeviceTableBuild BuildDeviceCalibrationTable(const DeviceTableOrder& order = Gau
 // every kept record) when the order writes the marker; a changed or new one
 // is refused by name when the order does not. When the room does not hold the records
 // built, the series whose records lie past it are named with the bytes
-// missing: the series changed, never one kept.
+// missing: the series changed, never one kept. The bytes the read table held
+// past its records follow the records written, where they fit and are read
+// as no record there either.
 DeviceTableBuild BuildDeviceTableKeeping(const DeviceTableContent& read,
                                          const std::vector<DeviceTableSource>& series,
                                          const DeviceTableOrder& order);

@@ -204,15 +204,50 @@ bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count,
     return true;
 }
 
-std::optional<KlbMerge> MergeCalibrationsFromKlb(const std::filesystem::path& path,
-                                                 size_t pressureCount, const KlbLoadRules& rules) {
-    const std::optional<std::vector<KlbParagraph>> paragraphs = ReadKlbFile(path);
-    if (!paragraphs) return std::nullopt;
+std::optional<KlbFileCalibrations> ReadKlbCalibrations(const std::filesystem::path& path) {
+    struct Paragraph {
+        std::string sensor;
+        std::string chapter;
+        KlbBodyLines lines;
+    };
+    std::vector<Paragraph> paragraphs;
+    const KlbReadStatus status = ReadKlbParagraphs(
+        path, [&](const std::string& chapter, const std::string& paragraph, std::string_view body) {
+            paragraphs.push_back({paragraph, chapter, ReadKlbBody(body)});
+        });
+    if (status != KlbReadStatus::Read) return std::nullopt;
+    KlbFileCalibrations file;
+    std::vector<std::string> order;
+    std::map<std::string, std::set<std::string>> chapters;
+    std::map<std::string, const Paragraph*> last;
+    for (const Paragraph& p : paragraphs) {
+        if (chapters.find(p.sensor) == chapters.end()) order.push_back(p.sensor);
+        chapters[p.sensor].insert(p.chapter);
+        if (!p.lines.points.empty()) last[p.sensor] = &p;
+        for (const std::string& line : p.lines.skipped) file.skipped.push_back({p.sensor, line});
+    }
+    for (const std::string& sensor : order) {
+        const auto it = last.find(sensor);
+        if (it == last.end()) {
+            file.unread.push_back(sensor);
+            continue;
+        }
+        file.taken.push_back(
+            {sensor, it->second->chapter, chapters[sensor].size() > 1, it->second->lines.points});
+    }
+    return file;
+}
+
+KlbMerge MergeCalibrations(const KlbFileCalibrations& file, size_t pressureCount,
+                           const KlbLoadRules& rules) {
     KlbMerge merge;
     std::set<std::string> names;
-    for (const KlbParagraph& p : *paragraphs)
-        if (names.insert(p.sensor + std::string(kKolibrSuffix)).second)
-            merge.sensors.push_back(p.sensor);
+    std::vector<KlbParagraph> paragraphs;
+    for (const KlbFileCalibrations::Taken& t : file.taken) {
+        names.insert(t.sensor + std::string(kKolibrSuffix));
+        merge.sensors.push_back(t.sensor);
+        paragraphs.push_back({t.sensor, t.points});
+    }
     for (const std::string& name : names) DeleteCalibrationSeriesNamed(name);
 
     size_t count = 0;
@@ -225,7 +260,7 @@ std::optional<KlbMerge> MergeCalibrationsFromKlb(const std::filesystem::path& pa
             PressureTableList[count++] = entry;
         }
     }
-    MakeKlbSeries(*paragraphs, count, rules);
+    MakeKlbSeries(paragraphs, count, rules);
     if (rules.pressureTables) {
         KlbRawTemperatureFlag = 0;
         for (size_t i = 0; i < count; ++i)
@@ -235,4 +270,11 @@ std::optional<KlbMerge> MergeCalibrationsFromKlb(const std::filesystem::path& pa
     }
     merge.pressureTables = count;
     return merge;
+}
+
+std::optional<KlbMerge> MergeCalibrationsFromKlb(const std::filesystem::path& path,
+                                                 size_t pressureCount, const KlbLoadRules& rules) {
+    const std::optional<KlbFileCalibrations> file = ReadKlbCalibrations(path);
+    if (!file) return std::nullopt;
+    return MergeCalibrations(*file, pressureCount, rules);
 }

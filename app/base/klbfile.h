@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/calibration_series.h"
+
 // The calibration file last chosen in the calibration file dialog; the save
 // and load flows of the live-test windows hand it to the routines below.
 // Process-wide as a setting: the next dialog proposes it again.
@@ -57,20 +59,44 @@ struct KlbLoadRules {
 bool LoadCalibrationsFromKlb(const std::filesystem::path& path, size_t& count,
                              const KlbLoadRules& rules);
 
+// What the load of a live-test window takes from a file, read whole first:
+// for each sensor the last of its paragraphs (in file order, so of the
+// newest chapter, as a save puts it last) from which a point reads.
+struct KlbFileCalibrations {
+    struct Taken {
+        std::string sensor;
+        std::string chapter;       // the chapter the paragraph is in
+        bool severalChapters;      // paragraphs of the sensor are in more than one chapter
+        CalibrationPoints points;  // in the order of the lines
+    };
+    struct Skipped {
+        std::string sensor;
+        std::string line;  // as it stands in the file
+    };
+    std::vector<Taken> taken;         // in the order of each sensor's first paragraph
+    std::vector<std::string> unread;  // sensors of no point read: the window's stay
+    std::vector<Skipped> skipped;     // lines that are neither blank nor "value code"
+};
+// Nothing when the file cannot be read (a missing one is not created).
+std::optional<KlbFileCalibrations> ReadKlbCalibrations(const std::filesystem::path& path);
+
 // What the load of a live-test window took from a file.
 struct KlbMerge {
     size_t pressureTables = 0;         // PressureTableList entries now in force
-    std::vector<std::string> sensors;  // the file's paragraphs, in file order, each once
+    std::vector<std::string> sensors;  // the sensors taken, in file order, each once
 };
-// The load of a live-test window. The file is read whole first: one that
-// cannot be read changes nothing (nothing is returned). Then the calibration
-// series of the names the file holds give way to the file's (one series per
-// paragraph of every chapter, by the rules as above); the others stay, so a
-// file of one sensor takes no other calibration from the window. With
-// rules.pressureTables, PressureTableList keeps those of its first
-// pressureCount entries whose series stay and takes the file's after them,
-// sorted by key, and KlbRawTemperatureFlag tells whether a table in force is
-// keyed by raw codes ("ед").
+// The load of a live-test window: the calibration series of the sensors
+// taken give way to the file's (one series per sensor, by the rules as
+// above); the others stay, so a file of one sensor takes no other
+// calibration from the window, and a paragraph none of whose lines read
+// takes none either. With rules.pressureTables, PressureTableList keeps
+// those of its first pressureCount entries whose series stay and takes the
+// file's after them, sorted by key, and KlbRawTemperatureFlag tells whether
+// a table in force is keyed by raw codes ("ед").
+KlbMerge MergeCalibrations(const KlbFileCalibrations& file, size_t pressureCount,
+                           const KlbLoadRules& rules = {});
+// The same from the file; a file that cannot be read changes nothing
+// (nothing is returned).
 std::optional<KlbMerge> MergeCalibrationsFromKlb(const std::filesystem::path& path,
                                                  size_t pressureCount,
                                                  const KlbLoadRules& rules = {});

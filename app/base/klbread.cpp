@@ -1,5 +1,6 @@
 #include "base/klbread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -32,19 +33,31 @@ KlbReadStatus ReadKlbParagraphs(const std::filesystem::path& path, const KlbPara
     return KlbReadStatus::Read;
 }
 
-CalibrationPoints KlbBodyPoints(std::string_view body) {
-    CalibrationPoints points;
+KlbBodyLines ReadKlbBody(std::string_view body) {
+    KlbBodyLines out;
     while (!body.empty()) {
         const size_t end = body.find('\n');
-        const std::string line(body.substr(0, end));
+        std::string line(body.substr(0, end));
         body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        std::string read = line;
+        std::replace(read.begin(), read.end(), ',', '.');
         float value = 0;
         float code = 0;
-        if (std::sscanf(line.c_str(), "%f %f", &value, &code) != 2) continue;
-        if (!std::isfinite(value) || !std::isfinite(code)) continue;
-        points.push_back({code, value});
+        if (std::sscanf(read.c_str(), "%f %f", &value, &code) != 2 || !std::isfinite(value) ||
+            !std::isfinite(code)) {
+            out.skipped.push_back(std::move(line));
+            continue;
+        }
+        out.points.push_back({code, value});
     }
-    return points;
+    return out;
+}
+
+CalibrationPoints KlbBodyPoints(std::string_view body) {
+    return ReadKlbBody(body).points;
 }
 
 std::filesystem::path InstrumentKlbFile(const std::filesystem::path& base, const std::string& model,

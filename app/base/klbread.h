@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/calibration_series.h"
 
@@ -20,9 +21,17 @@ using KlbParagraphVisit = std::function<void(const std::string& chapter,
                                              const std::string& paragraph, std::string_view body)>;
 KlbReadStatus ReadKlbParagraphs(const std::filesystem::path& path, const KlbParagraphVisit& visit);
 
-// The points of a paragraph body: every line from whose start two numbers
-// are read, value first and code second, in the order written. Lines without
-// two finite numbers are skipped.
+// The lines of a paragraph body: the points of every line from whose start
+// two finite numbers are read, value first and code second, in the order
+// written (a decimal comma reads as a decimal point, as files made on a
+// machine with a Russian locale write it), and every other line that is not
+// blank, as it stands, so that a load can name what it left out.
+struct KlbBodyLines {
+    CalibrationPoints points;
+    std::vector<std::string> skipped;
+};
+KlbBodyLines ReadKlbBody(std::string_view body);
+// The points alone.
 CalibrationPoints KlbBodyPoints(std::string_view body);
 
 // "<base>/Колибровки/<model>/<model>(<number>).klb": the calibration file of

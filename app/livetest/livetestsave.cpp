@@ -134,27 +134,94 @@ LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> 
                                      }});
 }
 
+namespace {
+
+// "1 точка", "2 точки", "5 точек".
+std::string PointsText(size_t n) {
+    const size_t tens = n % 100;
+    const size_t ones = n % 10;
+    const char* word = tens >= 11 && tens <= 14 ? "точек"
+                       : ones == 1              ? "точка"
+                       : ones >= 2 && ones <= 4 ? "точки"
+                                                : "точек";
+    return std::to_string(n) + " " + word;
+}
+
+// The sensors whose captured, unsaved points the file would replace.
+std::string ReplacedUnsaved(const LiveTestWindow& window, const KlbFileCalibrations& file) {
+    std::string shown;
+    for (const KlbFileCalibrations::Taken& t : file.taken) {
+        const auto& unsaved = window.UnsavedBySeries();
+        const auto it = unsaved.find(t.sensor + std::string(kKolibrSuffix));
+        if (it == unsaved.end() || it->second == 0) continue;
+        shown += (shown.empty() ? "" : ", ") + CalibrationSensorTitle(t.sensor) + " (" +
+                 PointsText(it->second) + ")";
+    }
+    return shown;
+}
+
+// What the load took and what it left out.
+std::string LoadReport(const fs::path& file, const KlbFileCalibrations& read) {
+    std::string text;
+    if (read.taken.empty()) {
+        text = "В файле калибровок " + file.string() + " нет ни одной калибровки";
+    } else {
+        text = "Загружены калибровки из файла " + file.string() + ": ";
+        bool first = true;
+        for (const KlbFileCalibrations::Taken& t : read.taken) {
+            text += (first ? "" : ", ") + CalibrationSensorTitle(t.sensor);
+            if (t.severalChapters) text += " (из раздела \"" + t.chapter + "\")";
+            first = false;
+        }
+    }
+    if (!read.unread.empty()) {
+        text += "\nНе загружены, ни одна строка не прочитана (в окне оставлены прежние): ";
+        bool first = true;
+        for (const std::string& sensor : read.unread) {
+            text += (first ? "" : ", ") + CalibrationSensorTitle(sensor);
+            first = false;
+        }
+    }
+    if (!read.skipped.empty()) {
+        text += "\nПропущены строки, не прочитанные как \"значение код\":";
+        for (const KlbFileCalibrations::Skipped& s : read.skipped)
+            text += "\n" + CalibrationSensorTitle(s.sensor) + ": \"" + s.line + "\"";
+    }
+    return text;
+}
+
+}  // namespace
+
 std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules,
                                          size_t pressureTables) {
     const std::optional<fs::path> file = ChooseKlbToLoad(window);
     if (!file) return std::nullopt;
-    const std::optional<KlbMerge> loaded = MergeCalibrationsFromKlb(*file, pressureTables, rules);
-    if (!loaded) {
+    const std::optional<KlbFileCalibrations> read = ReadKlbCalibrations(*file);
+    if (!read) {
         ShowWarning(window, "Не удалось прочитать файл калибровок " + file->string());
         return std::nullopt;
     }
-    if (auto* live = dynamic_cast<LiveTestWindow*>(window))
-        live->CalibrationsReplaced(loaded->sensors);
-    std::string sensors;
-    for (const std::string& sensor : loaded->sensors)
-        sensors += (sensors.empty() ? "" : ", ") + CalibrationSensorTitle(sensor);
-    if (sensors.empty())
-        ShowWarning(window, "В файле калибровок " + file->string() + " нет ни одной калибровки");
+    auto* live = dynamic_cast<LiveTestWindow*>(window);
+    if (live) {
+        const std::string replaced = ReplacedUnsaved(*live, *read);
+        if (!replaced.empty() &&
+            !Io().askYesNo(window, "Предупреждение",
+                           "Калибровки из файла " + file->string() +
+                               " заменят точки, снятые в окне и не сохранённые ни в файл, ни в "
+                               "прибор: " +
+                               replaced + ". Загрузить ?",
+                           YesNoDefault::No))
+            return std::nullopt;
+    }
+    const KlbMerge loaded = MergeCalibrations(*read, pressureTables, rules);
+    if (live) live->CalibrationsReplaced(loaded.sensors);
+    const std::string report = LoadReport(*file, *read);
+    if (read->taken.empty() || !read->unread.empty() || !read->skipped.empty())
+        ShowWarning(window, report);
     else
-        Io().message(window, "Сообщение",
-                     "Загружены калибровки из файла " + file->string() + ": " + sensors,
-                     MessageKind::Information);
-    return loaded->pressureTables;
+        Io().message(window, "Сообщение", report, MessageKind::Information);
+    if (read->taken.empty()) return std::nullopt;
+    return loaded.pressureTables;
 }
 
 bool AskPressureSteps(QWidget* parent, PressureSteps& steps) {

@@ -73,12 +73,16 @@ LiveSaveAction RunTableWindowSave(LiveTestWindow& window, std::function<void()> 
                                   std::function<void()> eraseTable);
 // The load button of every live-test window: the chosen ".klb" file's series
 // replace the calibration series of their sensors, read by the window's
-// rules (MergeCalibrationsFromKlb; the window's first pressureTables entries
-// of PressureTableList are those in force). The sensors loaded are named
-// with the file under "Сообщение"; a file that cannot be read (the window
-// left as it was), or holds no calibration, is reported. The pressure
-// tables the conversions may take now; nothing when no file was chosen or
-// read.
+// rules (MergeCalibrations; the window's first pressureTables entries of
+// PressureTableList are those in force). When the file would replace
+// captured points not yet saved, the user is asked first, naming their
+// sensors ("Нет" on Enter keeps the window as it was). The sensors loaded
+// are named with the file (and the chapter taken, where the sensor is in
+// more than one); so are the lines that did not read as "value code" and
+// the sensors of which no point read, whose series stay. A file that
+// cannot be read (the window left as it was), or holds no calibration, is
+// reported. The pressure tables the conversions may take now; nothing when
+// no file was chosen, read or taken.
 std::optional<size_t> LoadTableWindowKlb(QWidget* window, const KlbLoadRules& rules = {},
                                          size_t pressureTables = 0);
 
@@ -95,7 +99,7 @@ bool AskPressureSteps(QWidget* parent, PressureSteps& steps);
 // Where a window's LAS file goes and the unit of its time column.
 struct LiveLasLayout {
     std::string unit = "SEC";  // of TIME, STRT, STOP and STEP
-    bool inBase = true;  // proposed in DataFolder/"База", else in DataFolder
+    bool inBase = true;        // proposed in DataFolder/"База", else in DataFolder
 };
 
 // The plotted series as they stand: one column per series of the plot but

@@ -71,6 +71,8 @@ class LiveTestWindow : public QDialog {
     // Captured points neither saved to a file nor written into the
     // instrument.
     size_t UnsavedPoints() const;
+    // The same per calibration series name.
+    const std::map<std::string, size_t>& UnsavedBySeries() const { return unsaved_; }
     // Every series was saved to a file.
     void CalibrationsSaved();
     // The series of those sensors were replaced by a file's, or every

@@ -50,21 +50,6 @@ void MakeKolibrTables(const ImageCalibration& c) {
     }
 }
 
-// The Veron image: the survey's conversion tables under its prefix.
-void MakeConversionTables(const SurveyWindowParts& w, const ImageCalibration& c) {
-    VeronCalibration v;
-    auto take = [](const std::optional<CalibrationPoints>& from, bool& has, CalibrationPoints& to) {
-        has = from.has_value();
-        if (from) to = *from;
-    };
-    take(c.t, v.hasPressureTemperature, v.pressureTemperature);
-    take(c.a, v.hasTemperature, v.temperature);
-    take(c.g, v.hasGamma, v.gamma);
-    take(c.d, v.hasDielectric, v.dielectric);
-    v.pressure = c.pressure;
-    BuildCalibrationTables(w.KolibrPlanName(), v);
-}
-
 // The buttons of a model that keeps no calibration image.
 void TellNoImage(SurveyWindowParts& w) {
     ShowWarning(w.Widget(), "Прибор \"" + std::string(SurveyInstrument(w.Family()).name) +
@@ -138,30 +123,36 @@ void CalibrationProgramClick(SurveyWindowParts& w) {
             ShowWarning(w.Widget(), "Не удалось прочитать файл калибровки " + KlbFilePath.string());
             return;
     }
-    ClearGrid(w.CalibrArray);
-    KlbRawTemperatureFlag = c.rawKeys ? 1 : 0;
-    if (family == ImageFamily::Veron)
-        MakeConversionTables(w, c);
-    else
-        MakeKolibrTables(c);
-
+    // A calibration refused changes nothing: the window goes on converting
+    // through the tables it had, and its grid keeps showing them.
     const ImageCheck check = CheckImageCalibration(c, family);
     if (check != ImageCheck::Accepted) {
         ShowWarning(w.Widget(), ImageCheckMessage(check, c, family));
         Repaint(w);
         return;
     }
+    ClearGrid(w.CalibrArray);
+    KlbRawTemperatureFlag = c.rawKeys ? 1 : 0;
+    if (family != ImageFamily::Veron) MakeKolibrTables(c);
     ShowGrid(w.CalibrArray, GridOfFile(family, c));
 
     std::optional<SurveyPauseScope> pause;
     ImageWriteResult result = ImageWriteResult::Stopped;
+    std::vector<uint8_t> image;
     RunWithProgress(w.Widget(), "Запись калибровки в прибор", [&](ProgressChannel& channel) {
         pause.emplace();
         if (const std::optional<uint16_t> number = ReadImageDeviceNumber())
             SurveyDeviceNumber = *number;
-        const std::vector<uint8_t> image = PackCalibrationImage(c, family, SurveyDeviceNumber);
+        image = PackCalibrationImage(c, family, SurveyDeviceNumber);
         result = WriteCalibrationImage(family, image, ControlOf(channel));
     });
+    // ВЕРОН converts through the image the instrument now holds, read as
+    // "ЧК" reads it (each pressure table keyed by the code of its T point),
+    // taken before the poll thread goes on. A write that did not verify
+    // leaves the tables the window had.
+    if (family == ImageFamily::Veron && result == ImageWriteResult::Written)
+        BuildCalibrationTables(w.KolibrPlanName(),
+                               ParseCalibrationImage(image.data(), image.size()));
     pause.reset();
     if (result == ImageWriteResult::Written) {
         Io().message(w.Widget(), "Сообщение", ImageWrittenText(KlbFilePath),
@@ -197,9 +188,10 @@ void CalibrationReadClick(SurveyWindowParts& w) {
         const VeronCalibration v = ParseCalibrationImage(read.image.data(), read.image.size());
         BuildCalibrationTables(w.KolibrPlanName(), v);
         pause.reset();
-        if (VeronImageAccepted(v))
+        if (VeronImageAccepted(v)) {
             ShowGrid(w.CalibrArray, GridOfVeronImage(v));
-        else
+            w.SBRT->showMessage(QString::fromUtf8(kImageRead));
+        } else
             ShowWarning(w.Widget(), v.tables == 0 ? kNoImageCalibration : kBadCalibration);
         return;
     }
@@ -208,6 +200,7 @@ void CalibrationReadClick(SurveyWindowParts& w) {
         family == ImageFamily::Lof3S ? ParseLof3SImage(read.image) : ParseKebImage(read.image);
     if (parsed.accepted) {
         ShowGrid(w.CalibrArray, GridOfImage(family, parsed));
+        w.SBRT->showMessage(QString::fromUtf8(kImageRead));
         return;
     }
     EmptyGridRows(w.CalibrArray);

@@ -24,6 +24,8 @@ inline constexpr const char* kImageWritten = "Калибровка записа�
 // calibration came from on a line of its own.
 std::string ImageWrittenText(const std::filesystem::path& file);
 inline constexpr const char* kImageNotWritten = "Ошибка записи калибровки в прибор!";
+// An image read and shown in the grid, told in the status bar.
+inline constexpr const char* kImageRead = "Калибровка прочитана из прибора";
 inline constexpr const char* kImageNotRead = "Калибровка не прочитана: прибор не отвечает";
 // An image without a single table: the instrument was never calibrated, or
 // its calibration was erased.

@@ -117,30 +117,77 @@ size_t ImageBytesNeeded(const ImageCalibration& c, ImageFamily family) {
     return bytes;
 }
 
-ImageCheck CheckImageCalibration(const ImageCalibration& c, ImageFamily family) {
+namespace {
+
+std::string Count(size_t n) {
+    return std::to_string(n);
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Why a calibration cannot be packed as its tables stand; empty when it can
+// (its size aside).
+std::string CalibrationFault(const ImageCalibration& c) {
     const size_t n = c.pressure.size();
-    if (n == 0 || c.keylessPressure > 0 || !c.t || c.t->size() != n) return ImageCheck::Invalid;
+    std::vector<std::string> lacks;
+    if (n == 0 && c.keylessPressure == 0)
+        lacks.push_back("таблиц давления (разделов \"Давление\")");
+    if (!c.t) lacks.push_back("таблицы \"ТемператураДавления\"");
+    if (!lacks.empty()) {
+        std::string text = "В файле нет " + lacks[0];
+        for (size_t i = 1; i < lacks.size(); ++i) text += " и " + lacks[i];
+        return text + ".";
+    }
+    if (c.keylessPressure > 0)
+        for (const KlbTable& p : c.paragraphs)
+            if (Contains(p.name, "Давление") && !PressureTableKey(p.name))
+                return "В имени таблицы давления \"" + p.name + "\" нет температуры.";
+    if (c.t->size() != n)
+        return "В таблице \"ТемператураДавления\" точек " + Count(c.t->size()) +
+               ", а таблиц давления " + Count(n) + ": нужно по одной точке на таблицу.";
     const size_t m = c.pressure.front().Points.size();
-    if (m == 0) return ImageCheck::Invalid;
+    if (m == 0) return "В таблицах давления нет точек.";
     for (const PressureTable& p : c.pressure)
-        if (p.Points.size() != m) return ImageCheck::Invalid;
+        if (p.Points.size() != m)
+            return "В таблицах давления разное число точек: " + Count(m) + " и " +
+                   Count(p.Points.size()) + ".";
     // Table k goes with T point k: the keys must name the T points in order.
     const CalibrationPoints& t = *c.t;
     for (size_t k = 0; k < n; ++k) {
         if (c.rawKeys) {
-            if (std::trunc(c.pressure[k].Key) != std::trunc(t[k].Code)) return ImageCheck::Invalid;
+            if (std::trunc(c.pressure[k].Key) != std::trunc(t[k].Code))
+                return "Ключ таблицы давления " + Number(c.pressure[k].Key) + " не равен коду " +
+                       Number(t[k].Code) + " точки " + Count(k + 1) +
+                       " таблицы \"ТемператураДавления\".";
         } else if (k > 0 &&
                    !(c.pressure[k].Key > c.pressure[k - 1].Key && t[k].Value > t[k - 1].Value)) {
-            return ImageCheck::Invalid;
+            return "Температуры таблиц давления и точек таблицы \"ТемператураДавления\" растут "
+                   "не вместе.";
         }
     }
-    if (n > kMaxImagePressureTables || ImageBytesNeeded(c, family) > kImageBytes)
+    return {};
+}
+
+}  // namespace
+
+ImageCheck CheckImageCalibration(const ImageCalibration& c, ImageFamily family) {
+    if (!CalibrationFault(c).empty()) return ImageCheck::Invalid;
+    if (c.pressure.size() > kMaxImagePressureTables || ImageBytesNeeded(c, family) > kImageBytes)
         return ImageCheck::TooLarge;
     return ImageCheck::Accepted;
 }
 
 std::string ImageCheckMessage(ImageCheck check, const ImageCalibration& c, ImageFamily family) {
-    if (check != ImageCheck::TooLarge) return kBadCalibration;
+    if (check != ImageCheck::TooLarge) {
+        std::string text = kBadCalibration;
+        const std::string fault = CalibrationFault(c);
+        if (!fault.empty()) text.append("\n").append(fault);
+        return text;
+    }
     char text[200];
     std::snprintf(text, sizeof text,
                   "Калибровка не помещается в прибор: ей нужно %zu байт, в приборе %zu.",

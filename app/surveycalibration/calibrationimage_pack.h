@@ -76,7 +76,9 @@ enum class ImageCheck { Accepted, Invalid, TooLarge };
 // keys in °C rise with the T values in code order, as the pairing by rank
 // assumes), and the image fits in 1024 bytes with at most 100 tables.
 ImageCheck CheckImageCalibration(const ImageCalibration& c, ImageFamily family);
-// What the user is told of a refused calibration.
+// What the user is told of a refused calibration: "Неправильная
+// калибровка!" and, on a line of its own, what the file lacks or where its
+// tables disagree.
 std::string ImageCheckMessage(ImageCheck check, const ImageCalibration& c, ImageFamily family);
 inline constexpr const char* kBadCalibration = "Неправильная калибровка!";
 

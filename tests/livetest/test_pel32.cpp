@@ -16,9 +16,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <memory>
 
 #include "base/calibration_series.h"
+#include "base/devicetable.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/statusline.h"
@@ -669,3 +671,221 @@ TEST_F(GammaWindow, StartingTheInstrumentClearsAndOpensTheGammaSchedule) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ".klb" file of the gamma window's instrument, as the load dialog finds it.
+std::filesystem::path WriteGammaKlb(const std::filesystem::path& base, const std::string& text) {
+    const std::filesystem::path folder = base / "Колибровки" / "ПЕЛ-32М";
+    std::filesystem::create_directories(folder);
+    testsupport::WriteFileBytes(folder / "gamma.klb", grafon::ToCp1251(text));
+    return folder / "gamma.klb";
+}
+
+DialogScript::Step ChooseGammaKlb() {
+    return Fill({{"DEVICENAME", "ПЕЛ-32М"}, {"KLBNAME", "gamma"}}, "OKBtn");
+}
+
+}  // namespace
+
+// A gamma point captured at the count 25 and not saved: a file holding the
+// gamma asks first, naming it; "Нет" keeps the point (and the close question
+// still counts it), "Да" loads the file's. A file without the gamma asks
+// nothing.
+TEST_F(GammaWindow, ALoadAsksBeforeItReplacesCapturedPoints) {
+    testsupport::Restore<std::filesystem::path> klbBase{KlbBaseFolder, dir.path()};
+    testsupport::Restore<std::filesystem::path> klbPath{KlbFilePath};
+    const struct {
+        const char* what;
+        const char* file;
+        std::deque<bool> answers;  // to the question, when asked
+        size_t unsavedAfter;
+        std::vector<std::pair<float, float>> gammaAfter;  // {code, value}
+    } cases[] = {
+        {"Нет", "[ГК]\r\n1.000 100\r\n2.000 200\r\n", {false}, 1, {{25, 1250}}},
+        {"Да", "[ГК]\r\n1.000 100\r\n2.000 200\r\n", {true}, 0, {{100, 1}, {200, 2}}},
+        {"no gamma in the file",
+         "[Температура]\r\n0.000 1000\r\n100.000 2000\r\n",
+         {},
+         1,
+         {{25, 1250}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = WriteGammaKlb(
+            dir.path(), std::string("################c################\r\n") + c.file);
+        Open([](devsim::ByteMemoryModel& m) {
+            m.calibrationTable = {};
+            m.board.counts = [](double, bool, uint32_t) { return 25u; };
+        });
+        window->STARTSTOP->click();
+        Tick();
+        window->STARTSTOP->click();
+        ASSERT_EQ(Text(window->MIDVALGK), "25");
+        QTest::keyClicks(window->PHVALGK, "1250");
+        window->ADDGK->click();
+        ASSERT_EQ(window->UnsavedPoints(), 1u);
+        {
+            DialogScript user({ChooseGammaKlb()}, c.answers);
+            window->LOADTAR->click();
+            if (c.answers.empty()) {
+                EXPECT_TRUE(user.questions.empty());
+            } else {
+                EXPECT_EQ(user.questions,
+                          std::vector<std::string>{
+                              "Предупреждение: Калибровки из файла " + file.string() +
+                              " заменят точки, снятые в окне и не сохранённые ни в файл, ни в "
+                              "прибор: ГК (1 точка). Загрузить ?"});
+            }
+            EXPECT_EQ(user.messages.size(), c.answers == std::deque<bool>{false} ? 0u : 1u);
+        }
+        EXPECT_EQ(window->UnsavedPoints(), c.unsavedAfter);
+        std::vector<std::pair<float, float>> gamma;
+        for (const CalibrationPoint& p : CalibrationPointsOf("ГК&KOLIBR"))
+            gamma.emplace_back(p.Code, p.Value);
+        EXPECT_EQ(gamma, c.gammaAfter);
+        // The close question counts what is left unsaved.
+        DialogScript user({}, std::deque<bool>(c.unsavedAfter, true));
+        window->close();
+        window.reset();
+        port.reset();
+    }
+}
+
+// A file whose two chapters both hold the gamma: the newer chapter (the
+// last, as a save puts it) is the one the window converts with and the one
+// it writes into the instrument, and the load says which it took.
+TEST_F(GammaWindow, TheChapterTakenIsTheOneConvertedAndWritten) {
+    testsupport::Restore<std::filesystem::path> klbBase{KlbBaseFolder, dir.path()};
+    testsupport::Restore<std::filesystem::path> klbPath{KlbFilePath};
+    const std::filesystem::path file =
+        WriteGammaKlb(dir.path(),
+                      "################1дек2026 10_0_0################\r\n"
+                      "[ГК]\r\n0.000 0\r\n3.750 350\r\n[Температура]\r\n0.000 1000\r\n"
+                      "100.000 2000\r\n"
+                      "################2дек2026 10_0_0################\r\n"
+                      "[ГК]\r\n0.000 0\r\n7.500 350\r\n");
+    Open([](devsim::ByteMemoryModel& m) {
+        m.calibrationTable = {};
+        m.board.counts = [](double, bool, uint32_t) { return 350u; };
+    });
+    {
+        DialogScript user({ChooseGammaKlb()});
+        window->LOADTAR->click();
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0], "Загружены калибровки из файла " + file.string() +
+                                        ": ГК (из раздела \"2дек2026 10_0_0\"), Температура");
+    }
+    Tick();
+    EXPECT_EQ(Text(window->PHGK), " 7.500");
+    {
+        DialogScript user({Press("Button1")});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+    }
+    ASSERT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+    const std::array<uint8_t, 256> table = port->sim().WithModel(
+        [](devsim::Model& m) { return static_cast<devsim::ByteMemoryModel&>(m).calibrationTable; });
+    const DeviceTableContent written = ParseDeviceTable(table, kKolibrSuffix);
+    const auto gamma =
+        std::find_if(written.series.begin(), written.series.end(),
+                     [](const DeviceTableSeries& s) { return s.name == "ГК&KOLIBR"; });
+    ASSERT_NE(gamma, written.series.end());
+    EXPECT_EQ(ConvertByCalibration(gamma->points, 350.0f), 7.5f);
+}
+
+// Lines of the file that do not read as "value code" are named in the
+// load's message; blank lines are passed over in silence; a decimal comma
+// reads as a point; a sensor none of whose lines read keeps the window's
+// calibration (the instrument's temperature here) and is named.
+TEST_F(GammaWindow, ALoadNamesTheLinesItCouldNotRead) {
+    testsupport::Restore<std::filesystem::path> klbBase{KlbBaseFolder, dir.path()};
+    testsupport::Restore<std::filesystem::path> klbPath{KlbFilePath};
+    const std::filesystem::path file =
+        WriteGammaKlb(dir.path(),
+                      "################c################\r\n"
+                      "[ГК]\r\n0,5 100\r\n\r\nабв где\r\n   \r\n3.000 300\r\n"
+                      "[Температура]\r\nнет чисел\r\n");
+    Open([](devsim::ByteMemoryModel& m) {
+        m.calibrationTable =
+            devsim::DeviceTable({devsim::TablePoints(1, {{1000, 0}, {2000, 1000}})});
+    });
+    const CalibrationPoints temperature = CalibrationPointsOf("Температура&KOLIBR");
+    ASSERT_EQ(temperature.size(), 2u);
+    {
+        DialogScript user({ChooseGammaKlb()});
+        window->LOADTAR->click();
+        EXPECT_EQ(user.messageCaptions, std::vector<std::string>{"Предупреждение"});
+        EXPECT_EQ(user.messages,
+                  std::vector<std::string>{
+                      "Загружены калибровки из файла " + file.string() +
+                      ": ГК\nНе загружены, ни одна строка не прочитана (в окне оставлены "
+                      "прежние): Температура\nПропущены строки, не прочитанные как \"значение "
+                      "код\":\nГК: \"абв где\"\nТемпература: \"нет чисел\""});
+    }
+    std::vector<std::pair<float, float>> gamma;
+    for (const CalibrationPoint& p : CalibrationPointsOf("ГК&KOLIBR"))
+        gamma.emplace_back(p.Code, p.Value);
+    EXPECT_EQ(gamma, (std::vector<std::pair<float, float>>{{100, 0.5f}, {300, 3.0f}}));
+    const CalibrationPoints kept = CalibrationPointsOf("Температура&KOLIBR");
+    ASSERT_EQ(kept.size(), temperature.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].Code, temperature[i].Code);
+        EXPECT_EQ(kept[i].Value, temperature[i].Value);
+    }
+}
+
+// What the instrument's table holds past its records (headers of no point
+// that end its reading) stays there through the window's writes: the
+// untouched window writes back the table it read, and writing twice gives
+// the same bytes, a captured gamma point or not.
+TEST_F(GammaWindow, AWriteKeepsWhatLayPastTheRecords) {
+    using devsim::TablePoints;
+    const Bytes gamma = TablePoints(4, {{100, 10}, {200, 20}});
+    const struct {
+        const char* what;
+        Bytes tail;
+    } tails[] = {
+        {"a temperature header", {0x01}},
+        {"a temperature and a pressure header", {0x01, 0x00, 0x02}},
+        {"a length of 0", {0x04, 0x00, 0x01, 0x02}},
+    };
+    for (const auto& t : tails) {
+        for (const bool capture : {false, true}) {
+            SCOPED_TRACE(std::string(t.what) + (capture ? ", a point captured" : ""));
+            std::array<uint8_t, 256> table{};
+            size_t at = 0;
+            for (const Bytes* part : {&gamma, &t.tail})
+                for (uint8_t b : *part) table[at++] = b;
+            Open([&](devsim::ByteMemoryModel& m) {
+                m.calibrationTable = table;
+                m.board.counts = [](double, bool, uint32_t) { return 300u; };
+            });
+            if (capture) {
+                window->STARTSTOP->click();
+                Tick();
+                window->STARTSTOP->click();
+                QTest::keyClicks(window->PHVALGK, "3");
+                window->ADDGK->click();
+            }
+            const auto held = [&] {
+                return port->sim().WithModel([](devsim::Model& m) {
+                    return static_cast<devsim::ByteMemoryModel&>(m).calibrationTable;
+                });
+            };
+            std::vector<std::array<uint8_t, 256>> written;
+            for (int write = 0; write < 2; ++write) {
+                DialogScript user({Press("Button1")});
+                EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::WroteTable);
+                EXPECT_EQ(window->SBTESTDEV->currentMessage(), kTableSavedText);
+                written.push_back(held());
+            }
+            EXPECT_EQ(written[0], written[1]);
+            const Bytes want = capture ? TablePoints(4, {{100, 10}, {200, 20}, {300, 30}}) : gamma;
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), written[0].begin()));
+            EXPECT_TRUE(
+                std::equal(t.tail.begin(), t.tail.end(), written[0].begin() + long(want.size())));
+            window.reset();
+            port.reset();
+        }
+    }
+}

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QStatusBar>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <cstdio>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "base/calibration_series.h"
 #include "base/devicetable.h"
@@ -174,7 +174,6 @@ TEST_F(FlowmeterWindow, ThePlotsOwnDrawTypesPromptsAndHint) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%f", double(loc->Block()->BEGGRENO));
     EXPECT_EQ(prompt.toStdString(), expected);
-
 }
 
 TEST_F(FlowmeterWindow, MeansTakeOnlyTheSpinnerCountsThatCame) {
@@ -458,6 +457,40 @@ TEST_F(FlowmeterWindow, StartingASilentInstrumentOpensTheSchedule) {
               "неизвестно");
     EXPECT_FALSE(window->PollSession()->Running());
     EXPECT_EQ(DeleteCalibrationSeries(), 0u);
+}
+
+// Two spinner points captured and not saved: a file holding the spinner
+// asks first, naming them with "Нет" as the answer that keeps them; the
+// window's series stays as pressed, and the file's temperature is not taken
+// either.
+TEST_F(FlowmeterWindow, ALoadAsksBeforeItReplacesCapturedPoints) {
+    Open();
+    for (const char* value : {"0.5", "0.25"}) {
+        window->MIDVALVUR->setText("11.00");
+        window->PHVALVUR->setText(value);
+        window->ADDP->click();
+    }
+    ASSERT_EQ(window->UnsavedPoints(), 2u);
+    const fs::path klb = dir / "flow.klb";
+    testsupport::WriteFileBytes(
+        klb, grafon::ToCp1251("################c################\r\n[Температура]\r\n"
+                              "0.000 1000\r\n50.000 2000\r\n[Вертушка]\r\n1.000 12\r\n"));
+    DATAFLOAT* spinner = FindNamedAs<DATAFLOAT>("Вертушка&KOLIBR");
+    const auto pressed = Points(spinner);
+    const CalibrationPoints temperature = CalibrationPointsOf("Температура&KOLIBR");
+    {
+        DialogScript user({ChooseFile(klb)}, {false});
+        window->LOADTAR->click();
+        EXPECT_EQ(user.questions,
+                  std::vector<std::string>{"Предупреждение: Калибровки из файла " + klb.string() +
+                                           " заменят точки, снятые в окне и не сохранённые ни в "
+                                           "файл, ни в прибор: Вертушка (2 точки). Загрузить ?"});
+        EXPECT_TRUE(user.messages.empty());
+    }
+    EXPECT_EQ(FindNamedAs<DATAFLOAT>("Вертушка&KOLIBR"), spinner);
+    EXPECT_EQ(Points(spinner), pressed);
+    EXPECT_EQ(CalibrationPointsOf("Температура&KOLIBR").size(), temperature.size());
+    EXPECT_EQ(window->UnsavedPoints(), 2u);
 }
 
 }  // namespace

@@ -223,22 +223,32 @@ TEST_F(CalibrationButtons, RefusalsSendNothing) {
     {
         auto p = base();
         p[2].points.pop_back();
-        cases.push_back({"unequal point counts", p, kBadCalibration});
+        cases.push_back(
+            {"unequal point counts", p,
+             std::string(kBadCalibration) + "\nВ таблицах давления разное число точек: 4 и 3."});
     }
     {
         auto p = base();
         p[1].name = "Давление2500ед";
-        cases.push_back({"keys pairing the wrong temperatures", p, kBadCalibration});
+        cases.push_back({"keys pairing the wrong temperatures", p,
+                         std::string(kBadCalibration) +
+                             "\nКлюч таблицы давления 2500 не равен коду 2000 точки 2 "
+                             "таблицы \"ТемператураДавления\"."});
     }
     {
         auto p = base();
         p.pop_back();
-        cases.push_back({"no T table", p, kBadCalibration});
+        cases.push_back(
+            {"no T table", p,
+             std::string(kBadCalibration) + "\nВ файле нет таблицы \"ТемператураДавления\"."});
     }
     {
         auto p = base();
         p.back().points.push_back({110, 4000});
-        cases.push_back({"T points not one per table", p, kBadCalibration});
+        cases.push_back({"T points not one per table", p,
+                         std::string(kBadCalibration) +
+                             "\nВ таблице \"ТемператураДавления\" точек 4, а таблиц давления 3: "
+                             "нужно по одной точке на таблицу."});
     }
     DeviceModelName = "ЛОФ3-С";
     SimulatedPort port(devsim::MakeLiveModel("lof3s-live"));
