@@ -61,6 +61,24 @@ struct SurveySpan {
 };
 SurveySpan SurveySampledSpan(const std::vector<DATA*>& list);
 
+// The series whose records are the survey's samples: of the series of the
+// list indexed as the first one is, and that hold their own records (not a
+// column view of another), the one holding the most, of those the one
+// spanning the most. A live survey's time series keeps only its first sample
+// and the end of its axis: its samples are in the curves. Null when the list
+// has none.
+DATA* SurveySampleAxis(const std::vector<DATA*>& list);
+
+// The records of axis whose indices lie in an interval (minutes or metres):
+// from the first at or after begin up to the last before end, or at end too
+// when closed; whole: all of them. stop is past the last.
+struct SampleRecords {
+    unsigned long first = 1;
+    unsigned long stop = 1;
+};
+SampleRecords SampleRecordsWithin(DATA& axis, double begin, double end, bool whole,
+                                  bool closed = true);
+
 // Pairs (1,2), (3,4), ... of the interval labels of the list (an odd last
 // label is ignored, a pair of which either is not an interval label is
 // skipped); the whole survey when the list has no labels.

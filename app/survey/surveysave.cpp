@@ -308,14 +308,16 @@ void ExportSurveyDat(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
             LABELINTERV* a = IntervalLabel(labels, j);
             LABELINTERV* b = IntervalLabel(labels, j + 1);
             if (a && b) {
-                // From the element at the first mark (the first sample when
-                // the mark lies before it) up to the element at the second,
-                // where the next pair starts; a second mark at or past the
-                // newest sample takes that sample in.
-                const float lo = *axis->MinIndex(), hi = *axis->MaxIndex();
+                // The samples from the first at or after the first mark up
+                // to the second mark, where the next pair starts; a second
+                // mark at or past the newest sample takes that sample in.
+                // The other files of the click take the same samples.
+                const float hi = *axis->MaxIndex();
                 const uint32_t pastNewest = RecordAt(*axis, hi) + 1;
-                first = a->First > hi ? pastNewest : RecordAt(*axis, std::max(a->First, lo));
-                stop = b->Second >= hi ? pastNewest : RecordAt(*axis, b->Second);
+                const SampleRecords in =
+                    SampleRecordsWithin(*axis, a->First, b->Second, false, false);
+                first = a->First > hi ? pastNewest : uint32_t(in.first);
+                stop = b->Second >= hi ? pastNewest : uint32_t(in.stop);
                 whole = false;
             }
         }

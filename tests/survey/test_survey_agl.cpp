@@ -31,9 +31,10 @@ TEST(SurveyAgl, StepOfTimeAndDepthCurves) {
     const std::vector<Case> cases = {
         // 600 s over 601 points: 0.998 s is rounded to 1.0 by the 0.1 s rule.
         {"время", 601, 10.0f, 44, 1.0, 600.0, 600},
-        // 600 s over 29 points: 20.69 s rounds to 21 s; the end falls back
-        // to the last whole step.
-        {"дата", 29, 10.0f, 44, 21.0, 588.0, 28},
+        // 600 s over 29 points: the points' own 21.43 s, which the index
+        // line cannot give, is cut to 21.42 s, so that no two points share
+        // a step; the end is the last of the 28 steps.
+        {"дата", 29, 10.0f, 44, 21.42, 599.76, 28},
         // 60 s over 200 points: 0.3 s; the tenths are not exact in binary,
         // yet the 200 whole steps reach the last point at 60 s.
         {"время", 200, 1.0f, 44, 0.3, 60.0, 200},

@@ -346,7 +346,7 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
 }
 
 // AGL: a time curve of 6000 points over minutes 0 .. 100 (6001 elements)
-// gives 0 .. 6000 s at the unrounded 6000/6001 s, printed 1.00; a depth
+// gives 0 .. 6000 s at the points' own step, 1.00 s to the hundredth; a depth
 // curve from 1000.03 to 1200.00 m ends at 1199.93 in 0.1 m steps; a renamed
 // line gives its name to the line while the type follows the curve; each
 // data file is named by this viewer class's clock, a minute further on.

@@ -2,9 +2,8 @@
 // "Сохранить" and "Экспорт" of the flowmeter and noise-meter windows: an
 // excerpt per stretch between neighbouring marks, refused once the time
 // curve is no longer the one the conversion made, LAS ranges in seconds with
-// the record name of the model, AGL time curves at their span over their
-// element count, depth curves cut to whole 0.1 m steps, and a name clock per
-// viewer class.
+// the record name of the model, AGL time curves at their records' own step,
+// depth curves cut to whole 0.1 m steps, and a name clock per viewer class.
 
 #include <gtest/gtest.h>
 
@@ -207,8 +206,9 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
 }
 
 // AGL of a time curve of 10 points from minute 10 to 20 (11 elements with
-// record 0): seconds 600 to 1200, a step of 600/11 s, unrounded, twelve
-// samples from the value at minute 10. A depth curve from 1000.03 to
+// record 0): from second 600, the points' own step of 600/9 s cut to the
+// hundredth the index line gives, ten samples, the first the value at
+// minute 10. A depth curve from 1000.03 to
 // 1010.08 m: whole 0.1 m steps from its first depth. "U" is "другое", type
 // 0, in a file named "U" and seven digits.
 TEST(FlowSave, AglStepsOfTimeAndDepth) {
@@ -231,9 +231,9 @@ TEST(FlowSave, AglStepsOfTimeAndDepth) {
     ASSERT_EQ(time.size(), 7u);
     EXPECT_EQ(time[0], "Вертушка");
     EXPECT_EQ((std::vector<std::string>{time[1], time[2], time[4], time[5], time[6]}),
-              (std::vector<std::string>{"600.00", "1200.00", "44", "54.55", "0"}));
+              (std::vector<std::string>{"600.00", "1199.94", "44", "66.66", "0"}));
     const std::string samples = testsupport::ReadFileBytes(fs::path(DataFolder) / time[3]);
-    ASSERT_EQ(samples.size(), 12u * 4);
+    ASSERT_EQ(samples.size(), 10u * 4);
     float first;
     std::memcpy(&first, samples.data(), 4);
     EXPECT_EQ(first, 0);

@@ -267,7 +267,7 @@ TEST(ViewerExport, ZoomedWindowSavesTextInSeconds) {
     EXPECT_EQ(Words(rows[60]), (std::vector<std::string>{"60", "13.000"}));
 }
 
-// Time curves sampled at their mean spacing (rounded), depth curves every
+// Time curves written at their points' own step, depth curves every
 // 0.1 m; a data file per curve, the index line naming it.
 TEST(ViewerExport, AglOfTimeAndDepthCurves) {
     struct Case {
