@@ -16,6 +16,7 @@
 #include "base/aglfile.h"
 #include "base/lasfile.h"
 #include "base/savagldlg.h"
+#include "common/aglrecords.h"
 #include "flowdepth_support.h"
 #include "grafon/cp1251.h"
 #include "recorddialog/savedatsetup.h"
@@ -246,6 +247,44 @@ TEST(FlowSave, AglStepsOfTimeAndDepth) {
     EXPECT_EQ(u[3].size(), 8u);
     EXPECT_EQ(u[3][0], 'U');
     EXPECT_EQ(u[3].find_first_not_of("0123456789", 1), std::string::npos) << u[3];
+}
+
+// Records 10 s apart, exported by the flowmeter and the noise-meter windows:
+// the independent reader finds each record at its own step of 10.00 s, from
+// the first to the newest, the collar marks of the locator as the spikes they
+// are, and an index line whose begin, end and step agree with the data file.
+TEST(FlowSave, AglValuesAreTheRecordsAtTheirOwnStep) {
+    struct Case {
+        const char* name;
+        bool noise;
+        const char* curve;
+        int records;
+        float firstMinute;
+        bool spikes;
+    };
+    const Case cases[] = {
+        {"flowmeter, 255 records from minute 37", false, "Вертушка", 255, 37, false},
+        {"flowmeter, 800 collar marks", false, "Локатор", 800, 0, true},
+        {"noise meter, 300 records", true, "U", 300, 0, false},
+        {"noise meter, 800 collar marks", true, "Локатор", 800, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWindow w(c.noise);
+        DATAFLOAT* curve = w.Curve(c.curve);
+        ASSERT_NE(curve, nullptr);
+        curve->DelData(1UL, curve->NumbElements() - 1);
+        for (int k = 0; k < c.records; ++k) {
+            const float minute = c.firstMinute + float(k) / 6.0f;
+            const float value = c.spikes ? (k % 7 == 3 ? 652.5f : 212.4f) : float(k);
+            curve->SetData(&value, minute);
+        }
+        ASSERT_EQ(ExportAgl(w, {c.curve}).size(), 1u);
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(DataFolder);
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_EQ(set[0].samples.size(), size_t(c.records));
+        testsupport::ExpectAglRecords(set[0], *curve, "10.00");
+    }
 }
 
 // Two exports in one minute name their files a minute apart; each viewer
