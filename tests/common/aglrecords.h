@@ -34,14 +34,19 @@ inline float AglNull() {
     return v;
 }
 
-inline void ExpectAglRecords(const AglCurve& agl, DATA& curve, const std::string& step) {
-    // The records by their instant in hundredths of a second.
+// The records of a time curve by their instant in hundredths of a second.
+inline std::map<long long, float> RecordsByHundredth(DATA& curve) {
     std::map<long long, float> records;
     for (unsigned long i = 1; i < curve.NumbElements(); ++i) {
         float v;
         std::memcpy(&v, curve.GetData(i, 1), 4);
         records.emplace(std::llround(double(curve.GetIndex(i, 1)) * 6000.0), v);
     }
+    return records;
+}
+
+inline void ExpectAglRecords(const AglCurve& agl, const std::map<long long, float>& records,
+                             const std::string& step) {
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(agl.kind, 44);
     EXPECT_EQ(agl.step, step);
@@ -64,6 +69,10 @@ inline void ExpectAglRecords(const AglCurve& agl, DATA& curve, const std::string
         EXPECT_EQ(agl.samples[c], at->second) << "value " << c << " at " << begin + double(c) * st;
     }
     EXPECT_EQ(held, records.size()) << "every record is in the file";
+}
+
+inline void ExpectAglRecords(const AglCurve& agl, DATA& curve, const std::string& step) {
+    ExpectAglRecords(agl, RecordsByHundredth(curve), step);
 }
 
 }  // namespace testsupport

@@ -34,6 +34,7 @@
 #include "base/savagldlg.h"
 #include "base/surveyfilerows.h"
 #include "base/userio.h"
+#include "common/aglrecords.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/memory_images.h"
@@ -41,6 +42,7 @@
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
+#include "grafon/label.h"
 #include "link/calibrationread.h"
 #include "link/comport.h"
 #include "link/modbus.h"
@@ -1057,6 +1059,172 @@ INSTANTIATE_TEST_SUITE_P(Families, LiveSurveySave,
                          [](const auto& info) {
                              return std::string(info.param.model).substr(0, 4);
                          });
+
+// One click on a live ВЕРОН survey with a pair of interval marks between
+// samples: the DAT, the survey data file, the LAS (read by the strict
+// reader) and the workbook hold the same rows, the samples inside the marks
+// (at "Шаг" 3 every third from the first of them), every value of a row the
+// sample of its instant, "ЛМ" and its coil row's channel 0 alike; a second
+// the poll missed is a row of no values. The AGL holds every sample of the
+// survey at its own step of 1.00 s, the newest too.
+TEST_F(LiveSurvey, EveryFileOfAClickHoldsTheSamplesInsideItsMarks) {
+    namespace fs = std::filesystem;
+    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    TempData temp;
+    const fs::path& dir = temp.dir.path();
+    SurveyCalibrationRead = [](TREALTIME_SURVEY_TOOL& t) { MakeVeronTables(t, 0); };
+    auto w = Start(SurveyFamily::Veron);
+    ASSERT_TRUE(WaitSamples(w.get(), 12, 30000));
+    auto* coil = static_cast<DATAFLOATDIM*>(
+        FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
+    ASSERT_NE(coil, nullptr);
+    for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT}) {
+        ASSERT_TRUE(b->isVisibleTo(w.get()));
+        b->setChecked(true);
+    }
+    // The marks, on the time series, 2.4 s and 9.6 s after the first sample.
+    const long long first = SecondSamples(Curve(w.get(), "P,МПа")).First();
+    const double a = double(first) + 2.4, b = double(first) + 9.6;
+    for (double at : {a, b})
+        Make_LabX("LABEL", Curve(w.get(), "Время"), 0, 1, 2, float(at / 60), 3, "", nullptr, 0,
+                  0.0f);
+    for (const long step : {1L, 3L}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        w->STEPSAVE->setText(QString::number(step));
+        const std::string name = "m" + std::to_string(step);
+        // The samples of the click.
+        const SecondSamples p(Curve(w.get(), "P,МПа"));
+        const SecondSamples lm(Curve(w.get(), "ЛМ"));
+        const std::map<long long, float> pAgl =
+            testsupport::RecordsByHundredth(*Curve(w.get(), "P,МПа"));
+        std::map<long long, float> coil0;
+        std::vector<float> inside;  // the indices of the samples inside the marks
+        for (unsigned long i = 1; i < coil->NumbElements(); ++i)
+            coil0[std::llround(double(coil->GetIndex(i, 1)) * 60)] =
+                static_cast<const float*>(coil->GetData(i, 1))[0];
+        for (const float x : Indices(Curve(w.get(), "P,МПа")))
+            if (double(x) * 60 >= a && double(x) * 60 < b) inside.push_back(x);
+        const long double start = Curve(w.get(), "P,МПа")->GetStartIndex();
+        ASSERT_FALSE(inside.empty());
+        // The rows: the seconds from the first sample inside the marks, a
+        // step apart, up to the second mark.
+        std::vector<long long> seconds;
+        for (long long s = std::llround(double(inside.front()) * 60); double(s) <= b; s += step)
+            seconds.push_back(s);
+        // What a file wrote for second s: the sample there, or no value.
+        auto expect = [](const SecondSamples& samples, long long s, double got,
+                         const std::string& where) {
+            const auto at = samples.at.find(s);
+            if (at == samples.at.end())
+                EXPECT_EQ(got, 4294967296.0) << where << ": no sample at second " << s;
+            else
+                EXPECT_NEAR(got, at->second, 1e-6 * (1 + std::fabs(at->second))) << where;
+        };
+        {
+            DialogScript script({ChooseFile(dir / ("d" + name)),
+                                 [](QDialog& d) {
+                                     auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+                                     ASSERT_NE(list, nullptr);
+                                     for (int i = 0; i < list->count(); ++i)
+                                         if (SplitAglLine(list->item(i)->text().toStdString())
+                                                 .at(0) == "P,МПа")
+                                             list->item(i)->setCheckState(Qt::Checked);
+                                     Click(d, "OKBtn");
+                                 },
+                                 ChooseFile(dir / name)});
+            Io().openWithDesktop = [](const fs::path&) { return true; };
+            w->SAVEDATA->click();
+            EXPECT_EQ(script.shown.size(), 3u);
+        }
+        const auto column = [](const std::vector<std::string>& names, const char* n) {
+            return size_t(std::find(names.begin(), names.end(), n) - names.begin());
+        };
+
+        // DAT: a frame of each sample inside the marks.
+        ExpectDatFrames(dir / ("d" + name + ".dat"), inside);
+
+        // LAS: the strict reader takes it; a row per second of the rows.
+        const fs::path lasFile = dir / (name + ".las");
+        auto facts = testsupport::ReadLasFacts(lasFile);
+        EXPECT_EQ(facts["STRICT"], "OK");
+        const LasLog log = ReadLasFile(lasFile);
+        ASSERT_EQ(log.error, "");
+        EXPECT_EQ(log.step, double(step));
+        ASSERT_EQ(log.rows.size(), seconds.size());
+        const size_t lasP = column(log.curves, "P,МПа"), lasLm = column(log.curves, "ЛМ");
+        ASSERT_LT(std::max(lasP, lasLm), log.curves.size());
+        for (size_t k = 0; k < seconds.size(); ++k) {
+            const std::string where = "LAS row " + std::to_string(k);
+            EXPECT_EQ(log.rows[k][0], double(seconds[k] - seconds[0])) << where;
+            expect(p, seconds[k], log.rows[k][lasP], where);
+            expect(lm, seconds[k], log.rows[k][lasLm], where);
+        }
+
+        // The survey data file: the clock second of each row, its values,
+        // and "ЛМ" the channel 0 of the row's coil row.
+        const std::string devBytes = testsupport::ReadFileBytes(dir / (name + ".dev"));
+        const RecordFileParse dev = ParseRecordFile3(
+            std::span(reinterpret_cast<const uint8_t*>(devBytes.data()), devBytes.size()));
+        ASSERT_EQ(dev.status, RecordFileParse::Status::Read) << dev.error;
+        const SurveyFileLayout layout =
+            SurveyFileLayoutOf(dev.content.names, dev.content.deviceType);
+        ASSERT_EQ(dev.content.rows.size(), seconds.size() * layout.rowBytes);
+        size_t devP = 0, devLm = 0, devCoil = 0;
+        for (size_t c = 0, at = 0; c < layout.channels.size(); at += layout.channels[c++].bytes) {
+            if (dev.content.names[c] == "P,МПа") devP = at;
+            if (dev.content.names[c] == "ЛМ") devLm = at;
+            if (dev.content.names[c] == "ЛМкатушка") devCoil = at;
+        }
+        ASSERT_TRUE(devP && devLm && devCoil);
+        const long long clock = std::llround(double(start * 60));
+        for (size_t k = 0; k < seconds.size(); ++k) {
+            const uint8_t* r = dev.content.rows.data() + k * layout.rowBytes;
+            const std::string where = "DEV row " + std::to_string(k);
+            int32_t t;
+            float pv, lv, cv;
+            std::memcpy(&t, r, 4);
+            std::memcpy(&pv, r + devP, 4);
+            std::memcpy(&lv, r + devLm, 4);
+            std::memcpy(&cv, r + devCoil, 4);
+            EXPECT_EQ(t, clock + seconds[k]) << where;
+            expect(p, seconds[k], pv, where);
+            expect(lm, seconds[k], lv, where);
+            const auto c0 = coil0.find(seconds[k]);
+            if (c0 != coil0.end()) {
+                EXPECT_EQ(cv, c0->second) << where;
+            }
+            if (lm.at.count(seconds[k])) {
+                EXPECT_EQ(lv, cv) << where << ": ЛМ and its coil row";
+            }
+        }
+
+        // The workbook: the seconds from the first row, the values.
+        const QJsonArray book = WorkbookRows(dir / (name + ".xlsx"));
+        ASSERT_EQ(size_t(book.size()), seconds.size() + 1);
+        std::vector<std::string> head;
+        for (const QJsonValue& v : book[0].toArray()) head.push_back(v.toString().toStdString());
+        const size_t bookSecond = column(head, "Время отн., сек"), bookP = column(head, "P,МПа");
+        ASSERT_LT(std::max(bookSecond, bookP), head.size());
+        for (size_t k = 0; k < seconds.size(); ++k) {
+            const QJsonArray r = book[qsizetype(k) + 1].toArray();
+            const std::string where = "workbook row " + std::to_string(k);
+            EXPECT_EQ(r[qsizetype(bookSecond)].toDouble(-1), double(seconds[k] - seconds[0]))
+                << where;
+            if (p.at.count(seconds[k]))
+                expect(p, seconds[k], r[qsizetype(bookP)].toDouble(), where);
+            else
+                EXPECT_TRUE(r[qsizetype(bookP)].isNull()) << where;
+        }
+
+        // AGL: every sample of the survey at its own step, read back by the
+        // independent reader.
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(DataFolder);
+        ASSERT_FALSE(set.empty());
+        ASSERT_EQ(set.back().name, "P,МПа");
+        testsupport::ExpectAglRecords(set.back(), pAgl, "1.00");
+    }
+    Close(w.get());
+}
 
 // Samples that come while a save's dialog is open wait until the save is
 // done; a close that comes before the window has taken them in asks about
