@@ -819,9 +819,9 @@ struct SecondSamples {
     }
     long long First() const { return at.begin()->first; }
     long long Last() const { return at.rbegin()->first; }
-    // What a file wrote for second s of the index: the sample there, or,
-    // between two samples (an AGL step below a second, a second the poll
-    // skipped on a busy machine), a value between them.
+    // What a file wrote for second s of the index: the sample there; at a
+    // second the poll skipped on a busy machine, no value (the null, which
+    // an empty cell is read as); between two samples, a value between them.
     void Expect(double s, double got, const std::string& where) const {
         ASSERT_GE(s, double(First()) - 1e-3) << where;
         ASSERT_LE(s, double(Last()) + 1e-3) << where;
@@ -829,6 +829,10 @@ struct SecondSamples {
         const auto on = at.find(whole);
         if (std::fabs(s - double(whole)) < 1e-3 && on != at.end()) {
             EXPECT_NEAR(got, on->second, 1e-5 * (1 + std::fabs(on->second))) << where;
+            return;
+        }
+        if (std::fabs(s - double(whole)) < 1e-3) {
+            EXPECT_EQ(got, 4294967296.0) << where << ": no sample at second " << whole;
             return;
         }
         const auto next = at.lower_bound(static_cast<long long>(std::ceil(s)));
@@ -1016,8 +1020,10 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
                 const QJsonArray r = book[qsizetype(k) + 1].toArray();
                 const std::string where = "workbook row " + std::to_string(k);
                 EXPECT_EQ(r[qsizetype(bookSecond)].toDouble(-1), double(k * step)) << where;
-                p.Expect(double(p.First() + k * step), r[qsizetype(bookP)].toDouble(), where);
-                u.Expect(double(u.First() + k * step), r[qsizetype(bookU)].toDouble(), where);
+                p.Expect(double(p.First() + k * step),
+                         r[qsizetype(bookP)].toDouble(4294967296.0), where);
+                u.Expect(double(u.First() + k * step),
+                         r[qsizetype(bookU)].toDouble(4294967296.0), where);
             }
         }
 
