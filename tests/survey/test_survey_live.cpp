@@ -858,6 +858,32 @@ print(json.dumps([list(row) for ws in wb.worksheets for row in ws.iter_rows(valu
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
+// A survey data file read back: its rows, and each channel's value in them.
+struct DevRows {
+    RecordFileParse file;
+    SurveyFileLayout layout;
+    std::map<std::string, size_t> at;  // a channel's first byte in a row
+    explicit DevRows(const std::filesystem::path& path) {
+        const std::string bytes = testsupport::ReadFileBytes(path);
+        file = ParseRecordFile3(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        EXPECT_EQ(file.status, RecordFileParse::Status::Read) << file.error;
+        layout = SurveyFileLayoutOf(file.content.names, file.content.deviceType);
+        for (size_t c = 0, b = 0; c < layout.channels.size(); b += layout.channels[c++].bytes)
+            at[file.content.names[c]] = b;
+    }
+    size_t Rows() const { return layout.rowBytes ? file.content.rows.size() / layout.rowBytes : 0; }
+    bool Has(const std::string& name) const { return at.count(name) > 0; }
+    template <class T>
+    T Read(size_t row, size_t offset) const {
+        T v;
+        std::memcpy(&v, file.content.rows.data() + row * layout.rowBytes + offset, sizeof v);
+        return v;
+    }
+    int32_t Time(size_t row) const { return Read<int32_t>(row, 0); }
+    float Value(size_t row, const std::string& name) const { return Read<float>(row, at.at(name)); }
+};
+
 struct SaveCase {
     const char* model;
     SurveyFamily family;
@@ -979,31 +1005,16 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
         }
 
         // The survey data file: the clock time of each sample.
-        const std::string devBytes = testsupport::ReadFileBytes(dir / (name + ".dev"));
-        const RecordFileParse dev = ParseRecordFile3(
-            std::span(reinterpret_cast<const uint8_t*>(devBytes.data()), devBytes.size()));
-        ASSERT_EQ(dev.status, RecordFileParse::Status::Read) << dev.error;
-        const SurveyFileLayout layout =
-            SurveyFileLayoutOf(dev.content.names, dev.content.deviceType);
-        ASSERT_EQ(dev.content.rows.size(), size_t(rows) * layout.rowBytes);
-        size_t devP = 0, devU = 0;
-        for (size_t c = 0, at = 0; c < layout.channels.size(); at += layout.channels[c++].bytes) {
-            if (dev.content.names[c] == "P,МПа") devP = at;
-            if (dev.content.names[c] == "U,В") devU = at;
-        }
-        ASSERT_TRUE(devP && devU);
+        const DevRows dev(dir / (name + ".dev"));
+        ASSERT_EQ(dev.Rows(), size_t(rows));
+        ASSERT_EQ(dev.file.content.rows.size(), size_t(rows) * dev.layout.rowBytes);
+        ASSERT_TRUE(dev.Has("P,МПа") && dev.Has("U,В"));
         const long long clock = std::llround(double(start * 60));
         for (long long k = 0; k < rows; ++k) {
-            const uint8_t* r = dev.content.rows.data() + size_t(k) * layout.rowBytes;
             const std::string where = "DEV row " + std::to_string(k);
-            int32_t t;
-            float pv, uv;
-            std::memcpy(&t, r, 4);
-            std::memcpy(&pv, r + devP, 4);
-            std::memcpy(&uv, r + devU, 4);
-            EXPECT_EQ(t, clock + p.First() + k * step) << where;
-            p.Expect(double(p.First() + k * step), pv, where);
-            u.Expect(double(u.First() + k * step), uv, where);
+            EXPECT_EQ(dev.Time(size_t(k)), clock + p.First() + k * step) << where;
+            p.Expect(double(p.First() + k * step), dev.Value(size_t(k), "P,МПа"), where);
+            u.Expect(double(u.First() + k * step), dev.Value(size_t(k), "U,В"), where);
         }
 
         // The workbook: its header, then the rows.
@@ -1168,32 +1179,15 @@ TEST_F(LiveSurvey, EveryFileOfAClickHoldsTheSamplesInsideItsMarks) {
 
         // The survey data file: the clock second of each row, its values,
         // and "ЛМ" the channel 0 of the row's coil row.
-        const std::string devBytes = testsupport::ReadFileBytes(dir / (name + ".dev"));
-        const RecordFileParse dev = ParseRecordFile3(
-            std::span(reinterpret_cast<const uint8_t*>(devBytes.data()), devBytes.size()));
-        ASSERT_EQ(dev.status, RecordFileParse::Status::Read) << dev.error;
-        const SurveyFileLayout layout =
-            SurveyFileLayoutOf(dev.content.names, dev.content.deviceType);
-        ASSERT_EQ(dev.content.rows.size(), seconds.size() * layout.rowBytes);
-        size_t devP = 0, devLm = 0, devCoil = 0;
-        for (size_t c = 0, at = 0; c < layout.channels.size(); at += layout.channels[c++].bytes) {
-            if (dev.content.names[c] == "P,МПа") devP = at;
-            if (dev.content.names[c] == "ЛМ") devLm = at;
-            if (dev.content.names[c] == "ЛМкатушка") devCoil = at;
-        }
-        ASSERT_TRUE(devP && devLm && devCoil);
+        const DevRows dev(dir / (name + ".dev"));
+        ASSERT_EQ(dev.file.content.rows.size(), seconds.size() * dev.layout.rowBytes);
+        ASSERT_TRUE(dev.Has("P,МПа") && dev.Has("ЛМ") && dev.Has("ЛМкатушка"));
         const long long clock = std::llround(double(start * 60));
         for (size_t k = 0; k < seconds.size(); ++k) {
-            const uint8_t* r = dev.content.rows.data() + k * layout.rowBytes;
             const std::string where = "DEV row " + std::to_string(k);
-            int32_t t;
-            float pv, lv, cv;
-            std::memcpy(&t, r, 4);
-            std::memcpy(&pv, r + devP, 4);
-            std::memcpy(&lv, r + devLm, 4);
-            std::memcpy(&cv, r + devCoil, 4);
-            EXPECT_EQ(t, clock + seconds[k]) << where;
-            expect(p, seconds[k], pv, where);
+            const float lv = dev.Value(k, "ЛМ"), cv = dev.Value(k, "ЛМкатушка");
+            EXPECT_EQ(dev.Time(k), clock + seconds[k]) << where;
+            expect(p, seconds[k], dev.Value(k, "P,МПа"), where);
             expect(lm, seconds[k], lv, where);
             const auto c0 = coil0.find(seconds[k]);
             if (c0 != coil0.end()) {
