@@ -492,6 +492,13 @@ void SaveSurveyFiles(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
             }
         };
         auto wrote = [&written](const fs::path& file) { written += "\n" + file.string(); };
+        // The rows stand on the survey's own samples: a step that is no
+        // whole number of theirs is taken to the nearest that is, and said.
+        const std::string stepNote =
+            x.step == step ? std::string()
+                           : "\nСтроки записаны с шагом " + std::to_string(x.step) +
+                                 ", кратным шагу измерений (задан шаг " + std::to_string(step) +
+                                 ")";
         if (!x.tableError.empty()) problems.push_back(x.tableError);
         if (outputs.dev) {
             RecordWriteResult r = WriteRecordFile(devFile, x.dev);
@@ -521,10 +528,10 @@ void SaveSurveyFiles(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
-            if (!written.empty()) text += "\nЗаписаны файлы:" + written;
+            if (!written.empty()) text += "\nЗаписаны файлы:" + written + stepNote;
             ShowError(w.Widget(), text);
         } else if (!written.empty()) {
-            Io().message(w.Widget(), "Сохранение", "Записаны файлы:" + written,
+            Io().message(w.Widget(), "Сохранение", "Записаны файлы:" + written + stepNote,
                          MessageKind::Information);
         }
     }
