@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -175,6 +176,48 @@ TEST(SurveyExport, RowsOfALiveSurveyAreItsSamples) {
                 EXPECT_EQ(x.table[k + 1][3], std::to_string(second)) << "row " << k;
                 EXPECT_EQ(x.table[k + 1][4], FixedText(value)) << "row " << k;
             }
+        }
+    }
+}
+
+// A live survey a sample a second, the one at 12 s missed by the poll, saved
+// between marks at 7.89 s and 27 s: the rows are its samples from 8 s to
+// 27 s (at "Шаг" 3 every third of them), never a value between two samples;
+// the missed second is a row of no values in the LAS (its null), the survey
+// data file (the no-value marker) and the table (an empty cell).
+TEST(SurveyExport, RowsInsideMarksAreTheSamplesAndAMissedOneHoldsNoValue) {
+    constexpr long long kStart = 1700000007;
+    const std::string plan = NewPlan("export-marks");
+    DATAFLOAT* time = NewCurve(plan, "Время", "время");
+    DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+    for (DATAFLOAT* c : {time, p}) c->SetStartIndex(static_cast<long double>(kStart) / 60.0L);
+    auto at = [](double s) { return LiveMinutes(kStart, kStart + static_cast<long long>(s)); };
+    for (int s = 0; s <= 30; ++s)
+        if (s != 12) Put(p, at(s), float(150000 + s));
+    Put(time, at(0), at(0));
+    Put(time, at(30) + 0.5f, at(30));
+    const SurveyInterval marks{false, float(7.89 / 60), at(27)};
+    for (long step : {1L, 3L}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const SurveyExport x =
+            BuildSurveyExport(SurveySaveList(plan, ""), marks, step, "ВЕРОН", {true, true, true});
+        ASSERT_EQ(x.error, "");
+        const size_t rows = size_t(19 / step + 1);
+        ASSERT_EQ(x.rows, rows);
+        const std::vector<std::string> las = LasRows(x.las);
+        ASSERT_EQ(las.size(), rows);
+        const size_t devRows = x.dev.size() - rows * 8;
+        for (size_t k = 0; k < rows; ++k) {
+            const long long second = 8 + static_cast<long long>(k) * step;
+            const bool missed = second == 12;
+            const std::string value = missed ? "4294967296.000000 " : FixedText(float(150000 + second));
+            EXPECT_EQ(las[k], std::to_string(second - 8) + " " + value) << "row " << k;
+            EXPECT_EQ(int32_t(U32(x.dev, devRows + 8 * k)), kStart + second) << "row " << k;
+            EXPECT_EQ(U32(x.dev, devRows + 8 * k + 4),
+                      missed ? DATA::kNoValueBits : std::bit_cast<uint32_t>(float(150000 + second)))
+                << "row " << k;
+            EXPECT_EQ(x.table[k + 1].back(), missed ? "" : FixedText(float(150000 + second)))
+                << "row " << k;
         }
     }
 }
