@@ -97,7 +97,7 @@ enum class RowKind : uint8_t {
 struct Row {
     double s;
     long long fromBegin;
-    float at;          // the index the series are read at
+    float at;  // the index the series are read at
     RowKind kind;
     double tolerance;  // minutes: how far a record may lie from at
 };
@@ -227,8 +227,7 @@ DATA* SurveySampleAxis(const std::vector<DATA*>& list) {
     return best;
 }
 
-SampleRecords SampleRecordsWithin(DATA& axis, double begin, double end, bool whole,
-                                  bool closed) {
+SampleRecords SampleRecordsWithin(DATA& axis, double begin, double end, bool whole, bool closed) {
     SampleRecords r;
     const unsigned long n = axis.NumbElements();
     r.stop = n > 0 ? n : 1;
@@ -377,8 +376,8 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         while (rows > 0 && !written(x.begin + double(rows - 1) * double(step))) --rows;
         for (size_t k = 0; k < rows; ++k) {
             const double at = x.begin + double(k) * double(step);
-            rowList.push_back({at, static_cast<long long>(k) * step, float(at / f),
-                               RowKind::Between, 0});
+            rowList.push_back(
+                {at, static_cast<long long>(k) * step, float(at / f), RowKind::Between, 0});
         }
     }
     const size_t rows = rowList.size();
@@ -496,8 +495,8 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
                     for (size_t c = 0; c < n; ++c)
                         std::memcpy(value.data() + 4 * c, &DATA::kNoValueBits, 4);
                 }
-            } else if (const void* v = series->GetData(
-                           static_cast<float>(timed ? s / 60.0 : s / 100.0), 1)) {
+            } else if (const void* v =
+                           series->GetData(static_cast<float>(timed ? s / 60.0 : s / 100.0), 1)) {
                 std::memcpy(value.data(), v, n * 4);
             }
             if (out.dev) x.dev.insert(x.dev.end(), value.begin(), value.end());

@@ -494,11 +494,11 @@ void SaveSurveyFiles(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
         auto wrote = [&written](const fs::path& file) { written += "\n" + file.string(); };
         // The rows stand on the survey's own samples: a step that is no
         // whole number of theirs is taken to the nearest that is, and said.
-        const std::string stepNote =
-            x.step == step ? std::string()
-                           : "\nСтроки записаны с шагом " + std::to_string(x.step) +
-                                 ", кратным шагу измерений (задан шаг " + std::to_string(step) +
-                                 ")";
+        const std::string stepNote = x.step == step
+                                         ? std::string()
+                                         : "\nСтроки записаны с шагом " + std::to_string(x.step) +
+                                               ", кратным шагу измерений (задан шаг " +
+                                               std::to_string(step) + ")";
         if (!x.tableError.empty()) problems.push_back(x.tableError);
         if (outputs.dev) {
             RecordWriteResult r = WriteRecordFile(devFile, x.dev);

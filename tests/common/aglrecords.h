@@ -51,8 +51,7 @@ inline void ExpectAglRecords(const AglCurve& agl, const std::map<long long, floa
     EXPECT_EQ(agl.kind, 44);
     EXPECT_EQ(agl.step, step);
     EXPECT_EQ(agl.begin, Hundredths(double(records.begin()->first) / 100));
-    const double begin = std::stod(agl.begin), end = std::stod(agl.end),
-                 st = std::stod(agl.step);
+    const double begin = std::stod(agl.begin), end = std::stod(agl.end), st = std::stod(agl.step);
     ASSERT_GT(st, 0);
     ASSERT_FALSE(agl.samples.empty());
     // The index line and the data file agree, and the newest record is in.

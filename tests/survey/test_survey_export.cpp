@@ -210,7 +210,8 @@ TEST(SurveyExport, RowsInsideMarksAreTheSamplesAndAMissedOneHoldsNoValue) {
         for (size_t k = 0; k < rows; ++k) {
             const long long second = 8 + static_cast<long long>(k) * step;
             const bool missed = second == 12;
-            const std::string value = missed ? "4294967296.000000 " : FixedText(float(150000 + second));
+            const std::string value =
+                missed ? "4294967296.000000 " : FixedText(float(150000 + second));
             EXPECT_EQ(las[k], std::to_string(second - 8) + " " + value) << "row " << k;
             EXPECT_EQ(int32_t(U32(x.dev, devRows + 8 * k)), kStart + second) << "row " << k;
             EXPECT_EQ(U32(x.dev, devRows + 8 * k + 4),

@@ -1031,10 +1031,10 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
                 const QJsonArray r = book[qsizetype(k) + 1].toArray();
                 const std::string where = "workbook row " + std::to_string(k);
                 EXPECT_EQ(r[qsizetype(bookSecond)].toDouble(-1), double(k * step)) << where;
-                p.Expect(double(p.First() + k * step),
-                         r[qsizetype(bookP)].toDouble(4294967296.0), where);
-                u.Expect(double(u.First() + k * step),
-                         r[qsizetype(bookU)].toDouble(4294967296.0), where);
+                p.Expect(double(p.First() + k * step), r[qsizetype(bookP)].toDouble(4294967296.0),
+                         where);
+                u.Expect(double(u.First() + k * step), r[qsizetype(bookU)].toDouble(4294967296.0),
+                         where);
             }
         }
 
@@ -1138,17 +1138,17 @@ TEST_F(LiveSurvey, EveryFileOfAClickHoldsTheSamplesInsideItsMarks) {
                 EXPECT_NEAR(got, at->second, 1e-6 * (1 + std::fabs(at->second))) << where;
         };
         {
-            DialogScript script({ChooseFile(dir / ("d" + name)),
-                                 [](QDialog& d) {
-                                     auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-                                     ASSERT_NE(list, nullptr);
-                                     for (int i = 0; i < list->count(); ++i)
-                                         if (SplitAglLine(list->item(i)->text().toStdString())
-                                                 .at(0) == "P,МПа")
-                                             list->item(i)->setCheckState(Qt::Checked);
-                                     Click(d, "OKBtn");
-                                 },
-                                 ChooseFile(dir / name)});
+            DialogScript script(
+                {ChooseFile(dir / ("d" + name)),
+                 [](QDialog& d) {
+                     auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+                     ASSERT_NE(list, nullptr);
+                     for (int i = 0; i < list->count(); ++i)
+                         if (SplitAglLine(list->item(i)->text().toStdString()).at(0) == "P,МПа")
+                             list->item(i)->setCheckState(Qt::Checked);
+                     Click(d, "OKBtn");
+                 },
+                 ChooseFile(dir / name)});
             Io().openWithDesktop = [](const fs::path&) { return true; };
             w->SAVEDATA->click();
             EXPECT_EQ(script.shown.size(), 3u);

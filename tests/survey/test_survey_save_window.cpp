@@ -377,25 +377,25 @@ TEST_F(SurveySave, AStepIsAWholeNumberOfTheSamplesOwnAndSaid) {
         long written;
         size_t rows;
     };
-    for (const Case& c : {Case{"1", 10, 61}, Case{"10", 10, 61}, Case{"24", 20, 31},
-                          Case{"30", 30, 21}}) {
+    for (const Case& c :
+         {Case{"1", 10, 61}, Case{"10", 10, 61}, Case{"24", 20, 31}, Case{"30", 30, 21}}) {
         SCOPED_TRACE(c.step);
         w->STEPSAVE->setText(c.step);
         const std::string name = std::string("step") + c.step;
         DialogScript script({ChooseFile(dir_ / name)});
         w->SAVEDATA->click();
         ExpectToldWhere(script.messages, {dir_ / (name + ".las")});
-        const bool said = script.messages.front().find(
-                              "Строки записаны с шагом " + std::to_string(c.written) + ", ") !=
-                          std::string::npos;
+        const bool said =
+            script.messages.front().find("Строки записаны с шагом " + std::to_string(c.written) +
+                                         ", ") != std::string::npos;
         EXPECT_EQ(said, std::to_string(c.written) != c.step) << script.messages.front();
         auto facts = testsupport::ReadLasFacts(dir_ / (name + ".las"));
         EXPECT_EQ(facts["STRICT"], "OK");
         EXPECT_EQ(facts["ROWS"], std::to_string(c.rows));
         const LasLog log = ReadLasFile(dir_ / (name + ".las"));
         ASSERT_EQ(log.rows.size(), c.rows);
-        const size_t u = size_t(std::find(log.curves.begin(), log.curves.end(), "U,В") -
-                                log.curves.begin());
+        const size_t u =
+            size_t(std::find(log.curves.begin(), log.curves.end(), "U,В") - log.curves.begin());
         ASSERT_LT(u, log.curves.size());
         for (size_t k = 0; k < c.rows; ++k) {
             const double second = double(k) * double(c.written);

@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "base/aglfile.h"
-#include "common/aglrecords.h"
 #include "base/curverecord.h"
 #include "base/lasfile.h"
 #include "base/recordfile2.h"
+#include "common/aglrecords.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
