@@ -78,12 +78,6 @@ std::string Elapsed(long long seconds) {
     return Format("%04lld:%02lld:%02lld:%02lld", d, h, m, s);
 }
 
-// Whether a series takes its values through another series (the column view
-// of a multi-channel series): its elements are that series'.
-bool IsView(const DATA& d) {
-    return d.Hooks.NumbElements || d.Hooks.GetDataAt;
-}
-
 // The most rows a save makes: a sample a second for 115 days.
 constexpr size_t kMaxSurveyRows = 10'000'000;
 
@@ -213,13 +207,18 @@ SurveySpan SurveySampledSpan(const std::vector<DATA*>& list) {
     return span;
 }
 
+bool IsColumnView(const DATA& d) {
+    return d.Hooks.NumbElements || d.Hooks.GetDataAt;
+}
+
 DATA* SurveySampleAxis(const std::vector<DATA*>& list) {
     if (list.empty()) return nullptr;
     const bool time = IsTimeKind(IndexKindOf(*list.front()));
     DATA* best = nullptr;
     auto span = [](DATA& c) { return double(*c.MaxIndex()) - double(*c.MinIndex()); };
     for (DATA* c : list) {
-        if (IsView(*c) || IsTimeKind(IndexKindOf(*c)) != time || c->NumbElements() < 2) continue;
+        if (IsColumnView(*c) || IsTimeKind(IndexKindOf(*c)) != time || c->NumbElements() < 2)
+            continue;
         if (!best || c->NumbElements() > best->NumbElements() ||
             (c->NumbElements() == best->NumbElements() && span(*c) > span(*best)))
             best = c;

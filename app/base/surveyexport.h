@@ -61,6 +61,10 @@ struct SurveySpan {
 };
 SurveySpan SurveySampledSpan(const std::vector<DATA*>& list);
 
+// Whether a series takes its values through another series (the column view
+// of a multi-channel series): its elements are that series'.
+bool IsColumnView(const DATA& series);
+
 // The series whose records are the survey's samples: of the series of the
 // list indexed as the first one is, and that hold their own records (not a
 // column view of another), the one holding the most, of those the one
@@ -100,6 +104,8 @@ struct SurveyExport {
     // The sampled range: seconds (time) or centimetres (depth).
     double begin = 0;
     double end = 0;
+    // The step of the rows: seconds (a whole number of the samples' own) or
+    // centimetres.
     long step = 0;
     size_t rows = 0;
     std::vector<uint8_t> dev;
@@ -109,12 +115,16 @@ struct SurveyExport {
     std::vector<std::vector<std::string>> table;
 };
 
-// Samples every series of the list at step (seconds for time, centimetres
-// for depth) over the interval, the first series giving the index kind and
-// bounding the range. The rows lie where the curves hold samples, never past
-// the newest; a begin a float hair off a whole second or centimetre is
-// taken for it, so that a survey sampled on whole seconds gives rows of its
-// own samples. progress gets 0..100.
+// The rows of every series of the list over the interval, the first series
+// giving the index kind and bounding the range. A time survey's rows are its
+// own samples (those of SurveySampleAxis): from the first inside the
+// interval, one every step seconds, the step taken to the nearest whole
+// number of the samples' own; each series gives its record at the row's
+// sample, and a step no sample stands at (one the poll missed) is a row of
+// no values. A depth survey is sampled every step centimetres from the first
+// depth, between its records. No row lies past the newest sample; a begin a
+// float hair off a whole second or centimetre is taken for it, so that the
+// rows carry the samples' clock time. progress gets 0..100.
 SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInterval& interval,
                                long step, const std::string& deviceModel,
                                const SurveyOutputs& outputs,

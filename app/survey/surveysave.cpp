@@ -137,12 +137,6 @@ DATAFLOAT* TimeOrDepthSeries(const std::string& plan) {
     return FindNamedAs<DATAFLOAT>("Время&" + plan);
 }
 
-// Whether a series takes its values through another series (the column view
-// of a multi-channel series): its elements are that series'.
-bool IsView(DATA& d) {
-    return d.Hooks.NumbElements || d.Hooks.GetDataAt;
-}
-
 // The curve whose elements are the survey's samples, indexed as axis is: the
 // time or depth series itself, unless channel curves of the plan hold more
 // elements; then the one of them that spans the most (a channel whose
@@ -156,7 +150,7 @@ DATAFLOAT* SampleAxis(const std::string& plan, DATAFLOAT* axis) {
     auto span = [](DATAFLOAT& c) { return *c.MaxIndex() - *c.MinIndex(); };
     for (OBJ* o : root->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2)) {
         auto* c = static_cast<DATAFLOAT*>(o);
-        if (IsView(*c) || std::strcmp(c->TypeIndex(), axis->TypeIndex()) != 0 ||
+        if (IsColumnView(*c) || std::strcmp(c->TypeIndex(), axis->TypeIndex()) != 0 ||
             c->NumbElements() <= axis->NumbElements())
             continue;
         if (!best || span(*c) > span(*best) ||
@@ -215,7 +209,7 @@ class ClickFiles {
   public:
     explicit ClickFiles(const std::vector<DATA*>& list) {
         for (DATA* s : list) {
-            if (IsView(*s) || IsAxisSeries(*s) || s->NumbElements() < 2) continue;
+            if (IsColumnView(*s) || IsAxisSeries(*s) || s->NumbElements() < 2) continue;
             series_.push_back({s, NamePiece(*s), *s->MinIndex(), *s->MaxIndex(), {}});
         }
     }
@@ -284,7 +278,7 @@ void ExportSurveyDat(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
             continue;
         auto* d = static_cast<DATA*>(o);
         // A column view's range is that of the series it shows, counted there.
-        if (IsView(*d)) continue;
+        if (IsColumnView(*d)) continue;
         if (d->NumbElements() <= 2) continue;
         low = std::min(low, *d->MinIndex());
         high = std::max(high, *d->MaxIndex());
