@@ -483,16 +483,21 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
             const bool timed = IsTimeKind(IndexKindOf(*series));
             const size_t n = ValueCount(*series);
             value.assign(n * 4, 0);
+            // No record of the series at the row's sample: no value, which a
+            // multi-channel row gives as all ones (a row that did not come,
+            // which the file's reader skips) and a curve as its null.
+            bool none = false;
             if (timed && at.kind != RowKind::Between) {
-                // The series' own record at the row's sample, else its null.
                 const unsigned long r =
                     at.kind == RowKind::Sample ? RecordNear(*series, at.at, at.tolerance) : 0;
-                const void* v = r ? series->GetData(r, 1) : series->NullValue();
+                const void* v = r ? series->GetData(r, 1) : nullptr;
+                none = v == nullptr;
                 if (v) {
                     std::memcpy(value.data(), v, n * 4);
+                } else if (n > 1) {
+                    std::fill(value.begin(), value.end(), uint8_t(0xFF));
                 } else {
-                    for (size_t c = 0; c < n; ++c)
-                        std::memcpy(value.data() + 4 * c, &DATA::kNoValueBits, 4);
+                    std::memcpy(value.data(), &DATA::kNoValueBits, 4);
                 }
             } else if (const void* v =
                            series->GetData(static_cast<float>(timed ? s / 60.0 : s / 100.0), 1)) {
@@ -502,12 +507,11 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
             for (size_t c = 0; c < n && (row || out.las); ++c) {
                 float f1 = 0;
                 std::memcpy(&f1, value.data() + 4 * c, 4);
+                const bool empty = none || IsNullValue(*series, &f1);
                 // A gap is an empty cell, never the no-value marker's number.
-                if (row)
-                    row->push_back(IsNullValue(*series, &f1) ? std::string()
-                                                             : Format("%f ", double(f1)));
+                if (row) row->push_back(empty ? std::string() : Format("%f ", double(f1)));
                 if (out.las && IsSingle(*series))
-                    lasRows += Format("%f ", IsNullValue(*series, &f1) ? nullValue : double(f1));
+                    lasRows += Format("%f ", empty ? nullValue : double(f1));
             }
         }
         if (progress) {

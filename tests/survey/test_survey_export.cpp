@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "base/excel.h"
 #include "base/lasfile.h"
 #include "base/surveyexport.h"
+#include "base/surveyfilerows.h"
 #include "base/userio.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
@@ -513,6 +515,47 @@ TEST(SurveyExport, MultiChannelSeriesGoesToTheDataFileAndTableButNotLas) {
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     EXPECT_EQ(x.table[7][0], clock);
+}
+
+// A coil read that did not come at one sample: its row in the survey data
+// file is all ones, which the file's reader skips, so the survey opened again
+// holds the coil rows it held; the table leaves the row's coil cells empty.
+TEST(SurveyExport, ACoilReadThatDidNotComeIsNoCoilRow) {
+    const std::string plan = NewPlan("export-coil-gap");
+    const std::string decay = NewPlan("export-coil-gap-decay");
+    DATAFLOAT* time = NewCurve(plan, "Время", "время");
+    DATAFLOAT* u = NewCurve(plan, "U,В", "время");
+    DATAFLOATDIM* coil = MakeSurveyCoilSeries(decay);
+    ASSERT_NE(coil, nullptr);
+    for (int i = 0; i <= 6; ++i) {
+        const float x = float(i) / 6.0f;
+        Put(time, x, x);
+        Put(u, x, float(i));
+        float row[27];
+        for (int c = 0; c < 27; ++c) row[c] = float(100 * i + c);
+        if (i != 3) coil->SetData(row, x);
+    }
+    const SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, decay), {}, 10, "ВЕРОН", {true, false, true});
+    ASSERT_EQ(x.error, "");
+    ASSERT_EQ(x.rows, 7u);
+    const size_t rowBytes = 4 + 4 + 27 * 4;
+    const size_t first = x.dev.size() - 7 * rowBytes;
+    for (size_t b = 0; b < 27 * 4; ++b)
+        ASSERT_EQ(x.dev[first + 3 * rowBytes + 8 + b], 0xFF) << "byte " << b;
+    EXPECT_EQ(x.table[4].back(), "");
+    EXPECT_EQ(x.table[4][x.table[4].size() - 27], "");
+    EXPECT_EQ(x.table[5].back(), FixedText(426));
+
+    const SurveyFileLayout layout = SurveyFileLayoutOf({"ВремяДата", "U,В", "ЛМкатушка"}, "ВЕРОН");
+    ASSERT_EQ(layout.rowBytes, rowBytes);
+    SurveyRowDecoder decoder(layout);
+    std::vector<std::vector<uint8_t>> records(layout.recordBytes.size());
+    decoder.Decode(std::span(x.dev).subspan(first), records);
+    const size_t coilSeries = layout.channels[2].series;
+    EXPECT_EQ(records[coilSeries].size(), 6 * layout.recordBytes[coilSeries]);
+    const size_t uSeries = layout.channels[1].series;
+    EXPECT_EQ(records[uSeries].size(), 7 * layout.recordBytes[uSeries]);
 }
 
 TEST(SurveyExport, IntervalsAreLabelPairsAndAnOddLabelIsIgnored) {
