@@ -884,6 +884,18 @@ struct DevRows {
     float Value(size_t row, const std::string& name) const { return Read<float>(row, at.at(name)); }
 };
 
+// Ticks the curve named in the AGL curve list, then "Продолжить".
+DialogScript::Step TickAgl(const std::string& name) {
+    return [name](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (SplitAglLine(list->item(i)->text().toStdString()).at(0) == name)
+                list->item(i)->setCheckState(Qt::Checked);
+        Click(d, "OKBtn");
+    };
+}
+
 struct SaveCase {
     const char* model;
     SurveyFamily family;
@@ -945,15 +957,7 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
         const std::string name = "s" + std::to_string(step);
         std::vector<DialogScript::Step> steps;
         if (dat) steps.push_back(named(slowly(ChooseFile(dir / ("d" + name)))));
-        if (agl)
-            steps.push_back(slowly([](QDialog& d) {
-                auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-                ASSERT_NE(list, nullptr);
-                for (int i = 0; i < list->count(); ++i)
-                    if (SplitAglLine(list->item(i)->text().toStdString()).at(0) == "P,МПа")
-                        list->item(i)->setCheckState(Qt::Checked);
-                Click(d, "OKBtn");
-            }));
+        if (agl) steps.push_back(slowly(TickAgl("P,МПа")));
         steps.push_back(named(slowly(ChooseFile(dir / name))));
 
         // The samples of the click.
@@ -1139,16 +1143,7 @@ TEST_F(LiveSurvey, EveryFileOfAClickHoldsTheSamplesInsideItsMarks) {
         };
         {
             DialogScript script(
-                {ChooseFile(dir / ("d" + name)),
-                 [](QDialog& d) {
-                     auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-                     ASSERT_NE(list, nullptr);
-                     for (int i = 0; i < list->count(); ++i)
-                         if (SplitAglLine(list->item(i)->text().toStdString()).at(0) == "P,МПа")
-                             list->item(i)->setCheckState(Qt::Checked);
-                     Click(d, "OKBtn");
-                 },
-                 ChooseFile(dir / name)});
+                {ChooseFile(dir / ("d" + name)), TickAgl("P,МПа"), ChooseFile(dir / name)});
             Io().openWithDesktop = [](const fs::path&) { return true; };
             w->SAVEDATA->click();
             EXPECT_EQ(script.shown.size(), 3u);
