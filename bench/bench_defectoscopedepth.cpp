@@ -164,7 +164,7 @@ void BM_DefectoscopeAglExport(benchmark::State& state) {
     TDATVIS_DEFORP* v = Shown();
     QTemporaryDir dir;
     std::vector<DATA*> series = {v->Curve("T"), v->Curve("P"), v->Curve("TP"), v->BigCoil()};
-    const AglWriteOptions options{.step = AglStepRule::SpanPerElements};
+    const AglWriteOptions options{};
     for (auto _ : state)
         for (DATA* s : series) {
             const std::string name = s->NameStr().substr(0, s->NameStr().find('&'));

@@ -91,41 +91,77 @@ std::vector<AglCandidate> AglCandidates(const std::string& plotPlan) {
     return out;
 }
 
-AglPlan PlanAglCurve(DATA& s, AglStepRule rule) {
+namespace {
+
+// The instants of a curve's records, in seconds, in record order.
+std::vector<double> RecordSeconds(DATA& s) {
+    const unsigned long records = s.NumbElements();
+    std::vector<double> out;
+    out.reserve(records > 1 ? records - 1 : 0);
+    for (unsigned long i = 1; i < records; ++i) out.push_back(double(s.GetIndex(i, 1)) * 60.0);
+    return out;
+}
+
+// The records' own step, as the index line can give it. The median distance
+// between neighbours rides over a record the instrument skipped; the float
+// minutes the records are indexed by put whole seconds a float step of
+// theirs off one another (milliseconds, days into a record), so a median
+// that close to a whole second, or to a hundredth, is taken for it. A step
+// the line cannot give is cut to the hundredth below: records then drift to
+// later steps and leave one empty now and then, but two never share one.
+double OwnStep(const std::vector<double>& at) {
+    std::vector<double> gaps;
+    gaps.reserve(at.size());
+    double widest = 0;
+    for (size_t i = 0; i < at.size(); ++i) {
+        widest = std::max(widest, std::fabs(at[i]));
+        if (i > 0 && at[i] > at[i - 1]) gaps.push_back(at[i] - at[i - 1]);
+    }
+    if (gaps.empty()) return 0;
+    auto mid = gaps.begin() + long(gaps.size() / 2);
+    std::nth_element(gaps.begin(), mid, gaps.end());
+    const double median = *mid;
+    const float minutes = float(widest / 60.0);
+    const double noise = 2 * 60.0 * double(std::nextafter(minutes, HUGE_VALF) - minutes);
+    if (median >= 1 && std::fabs(median - std::round(median)) <= noise) return std::round(median);
+    const double hundredths = std::round(median * 100.0) / 100.0;
+    if (hundredths > 0 && std::fabs(median - hundredths) <= noise) return hundredths;
+    return std::max(0.01, std::floor(median * 100.0) / 100.0);
+}
+
+// The step a record at seconds t goes to.
+long long SlotOf(const AglPlan& p, double t) {
+    return std::llround((t - p.begin) / p.step);
+}
+
+}  // namespace
+
+AglPlan PlanAglCurve(DATA& s) {
     AglPlan p;
     const unsigned long records = s.NumbElements();
     if (records < 3) {
         p.error = "слишком мало точек";
         return p;
     }
-    const double minIndex = *s.MinIndex(), maxIndex = *s.MaxIndex();
+    double n = -1;
     if (IsTimeKind(IndexKindOf(s))) {
         p.kind = kAglTimeKind;
-        p.begin = minIndex * 60.0;
-        p.end = maxIndex * 60.0;
-        if (rule == AglStepRule::SpanPerElements) {
-            p.step = (p.end - p.begin) / double(records);
-        } else {
-            const double step = (p.end - p.begin) / double(records - 1);
-            p.step = step > 1.0 ? std::trunc(step + 0.5) : std::trunc((step + 0.05) * 10.0) * 0.1;
+        const std::vector<double> at = RecordSeconds(s);
+        p.step = OwnStep(at);
+        if (p.step > 0) {
+            p.begin = *std::min_element(at.begin(), at.end());
+            n = double(SlotOf(p, *std::max_element(at.begin(), at.end())));
         }
     } else {
         p.kind = kAglDepthKind;
-        p.begin = minIndex;
-        p.end = maxIndex;
+        p.begin = *s.MinIndex();
         p.step = kAglDepthStep;
+        // The count of steps is taken with a thousandth of a step to spare:
+        // the indices are floats, which put a span of whole steps a hair
+        // short of them, and the last sample would be lost.
+        constexpr double kStepSpare = 1e-3;
+        n = std::trunc((double(*s.MaxIndex()) - p.begin) / p.step + kStepSpare);
     }
-    // A time range that keeps its own end is counted in 4-byte floats, so a
-    // span of whole steps is not one step short by rounding. Otherwise the
-    // count of steps is taken with a thousandth of a step to spare: the
-    // indices are float minutes, which put a span of whole steps a hair
-    // short of them, and the last sample would be lost.
-    const bool ownEnd = rule == AglStepRule::SpanPerElements && p.kind == kAglTimeKind;
-    constexpr double kStepSpare = 1e-3;
-    const double n =
-        p.step > 0 ? (ownEnd ? std::trunc(double((float(p.end) - float(p.begin)) / float(p.step)))
-                             : std::trunc((p.end - p.begin) / p.step + kStepSpare))
-                   : -1;
     // A curve whose points all sit at one index, or whose range no count of
     // samples can cover, has no step to sample at.
     if (!(n >= 1) || !std::isfinite(n)) {
@@ -143,7 +179,7 @@ AglPlan PlanAglCurve(DATA& s, AglStepRule rule) {
         return p;
     }
     p.count = static_cast<long long>(n);
-    if (!ownEnd) p.end = p.begin + double(p.count) * p.step;
+    p.end = p.begin + double(p.count) * p.step;
     return p;
 }
 
@@ -180,7 +216,7 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
                        const std::function<void(int)>& progress, const std::function<bool()>& stop,
                        const AglWriteOptions& options) {
     AglWrite w;
-    const AglPlan p = PlanAglCurve(series, options.step);
+    const AglPlan p = PlanAglCurve(series);
     if (!p.error.empty()) {
         w.error = "Кривая " + curveName + ": " + p.error;
         return w;
@@ -203,20 +239,49 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     if (started) started(name);
 
     const bool time = p.kind == kAglTimeKind;
-    const double b = time ? p.begin / 60.0 : p.begin;
-    const double st = time ? p.step / 60.0 : p.step;
-    // A sample meant for the curve's first or last index may come out a
+    // A step no record of a time curve stands at holds the curve's null
+    // value.
+    float null = 0;
+    {
+        uint32_t bits = DATA::kNoValueBits;
+        std::memcpy(&null, &bits, 4);
+        if (const void* v = series.NullValue()) std::memcpy(&null, v, 4);
+    }
+    const unsigned long records = series.NumbElements();
+    // The value of step c: a depth curve's at its depth, a time curve's
+    // record standing nearest the step, taken in record order.
+    unsigned long next = 1;
+    // A sample meant for a depth curve's first or last index may come out a
     // float step past it, where the curve holds nothing.
     const float lo = *series.MinIndex(), hi = *series.MaxIndex();
+    auto sample = [&](long long c) {
+        float v = time ? null : 0;
+        if (time) {
+            bool taken = false;
+            while (next < records) {
+                const long long slot = SlotOf(p, double(series.GetIndex(next, 1)) * 60.0);
+                if (slot > c) break;
+                // Two records nearer each other than the step share one: the
+                // first of them is written.
+                if (slot == c && !taken) {
+                    if (const void* d = series.GetData(next, 1)) std::memcpy(&v, d, 4);
+                    taken = true;
+                }
+                ++next;
+            }
+            return v;
+        }
+        const float at = std::clamp(static_cast<float>(p.begin + double(c) * p.step), lo, hi);
+        if (const void* d = series.GetData(at, 1)) std::memcpy(&v, d, 4);
+        return v;
+    };
     // The samples go to the file a piece at a time, never all in memory.
     const bool written = grafon::SaveWholeFile(w.dataFile, [&](int fd, const fs::path&) {
         std::string piece;
         piece.reserve(kPieceSamples * 4);
         int shown = -1;
         for (long long c = 0; c <= p.count; ++c) {
-            float v = 0;
-            const float at = std::clamp(static_cast<float>(b + double(c) * st), lo, hi);
-            if (const void* d = series.GetData(at, 1)) std::memcpy(&v, d, 4);
+            const float v = sample(c);
             char le[4];
             std::memcpy(le, &v, 4);
             piece.append(le, 4);

@@ -40,34 +40,29 @@ struct AglCandidate {
 // contains the plot plan's name, but the time and depth series, oldest first.
 std::vector<AglCandidate> AglCandidates(const std::string& plotPlan);
 
-// How a time curve's step is chosen.
-enum class AglStepRule : uint8_t {
-    // The span over the records between the first and the last, rounded to
-    // whole seconds above one second and to tenths below.
-    Rounded,
-    // The span over every element the curve counts (its null record 0
-    // included), unrounded; the range ends at the curve's last index.
-    SpanPerElements,
-};
-
 // What tells one exporter's AGL files from another's.
 struct AglWriteOptions {
-    AglStepRule step = AglStepRule::Rounded;
     // The name clock to take data file names from; null: the program-wide
     // one (NextAglNameOffset).
     uint16_t* nameClock = nullptr;
 };
 
 // Where and how a curve is sampled. Time curves: seconds; depth: metres.
+// A time curve is written record by record: begin is its first record, the
+// step its records' own (the median distance between neighbours, to the
+// hundredth of a second the index line gives), and each record goes to the
+// step nearest its instant; a step no record stands at holds the curve's
+// null value, never a value made up between two records. A depth curve is
+// sampled every 0.1 m from its first depth, between its records.
 struct AglPlan {
     std::string error;  // empty when the curve can be exported
     int kind = 0;
     double begin = 0;
-    double end = 0;
+    double end = 0;  // begin + count steps
     double step = 0;
     long long count = 0;  // steps; count + 1 samples
 };
-AglPlan PlanAglCurve(DATA& series, AglStepRule rule = AglStepRule::Rounded);
+AglPlan PlanAglCurve(DATA& series);
 
 // The first five characters of the curve name and "%03d%02d%02d" of the day
 // of the year (from 0), hour and minute of the local time `when`; a

@@ -78,6 +78,58 @@ std::string Elapsed(long long seconds) {
     return Format("%04lld:%02lld:%02lld:%02lld", d, h, m, s);
 }
 
+// The most rows a save makes: a sample a second for 115 days.
+constexpr size_t kMaxSurveyRows = 10'000'000;
+
+// A row of a save: its abscissa (seconds or centimetres), its distance from
+// the first row, and where the series are read.
+enum class RowKind : uint8_t {
+    Sample,   // at a sample of the survey: each series' record there
+    Missing,  // at a step no sample stands at: no values
+    Between,  // at an even step of a depth survey, between its records
+};
+struct Row {
+    double s;
+    long long fromBegin;
+    float at;  // the index the series are read at
+    RowKind kind;
+    double tolerance;  // minutes: how far a record may lie from at
+};
+
+// The record of s standing within tolerance of x (minutes), else 0.
+unsigned long RecordNear(DATA& s, float x, double tolerance) {
+    const unsigned long n = s.NumbElements();
+    const unsigned long below = s.GetIndex(x, 1);
+    unsigned long best = 0;
+    double nearest = tolerance;
+    for (unsigned long r : {below, below + 1, below == 0 ? 1UL : below - 1}) {
+        if (r == 0 || r >= n) continue;
+        const double d = std::fabs(double(s.GetIndex(r, 1)) - double(x));
+        if (d <= nearest) {
+            nearest = d;
+            best = r;
+        }
+    }
+    return best;
+}
+
+// The samples' own step of a time series, in whole seconds (at least one):
+// the median distance between neighbouring records, which rides over a
+// sample the poll missed.
+double OwnSampleSeconds(DATA& s) {
+    const unsigned long n = s.NumbElements();
+    std::vector<double> gaps;
+    gaps.reserve(n > 2 ? n - 2 : 0);
+    for (unsigned long r = 2; r < n; ++r) {
+        const double d = (double(s.GetIndex(r, 1)) - double(s.GetIndex(r - 1, 1))) * 60.0;
+        if (d > 0) gaps.push_back(d);
+    }
+    if (gaps.empty()) return 1;
+    auto mid = gaps.begin() + long(gaps.size() / 2);
+    std::nth_element(gaps.begin(), mid, gaps.end());
+    return std::max(1.0, std::round(*mid));
+}
+
 }  // namespace
 
 IndexKind IndexKindOf(const DATA& series) {
@@ -155,6 +207,53 @@ SurveySpan SurveySampledSpan(const std::vector<DATA*>& list) {
     return span;
 }
 
+bool IsColumnView(const DATA& d) {
+    return d.Hooks.NumbElements || d.Hooks.GetDataAt;
+}
+
+DATA* SurveySampleAxis(const std::vector<DATA*>& list) {
+    if (list.empty()) return nullptr;
+    const bool time = IsTimeKind(IndexKindOf(*list.front()));
+    DATA* best = nullptr;
+    auto span = [](DATA& c) { return double(*c.MaxIndex()) - double(*c.MinIndex()); };
+    for (DATA* c : list) {
+        if (IsColumnView(*c) || IsTimeKind(IndexKindOf(*c)) != time || c->NumbElements() < 2)
+            continue;
+        if (!best || c->NumbElements() > best->NumbElements() ||
+            (c->NumbElements() == best->NumbElements() && span(*c) > span(*best)))
+            best = c;
+    }
+    return best;
+}
+
+SampleRecords SampleRecordsWithin(DATA& axis, double begin, double end, bool whole, bool closed) {
+    SampleRecords r;
+    const unsigned long n = axis.NumbElements();
+    r.stop = n > 0 ? n : 1;
+    if (whole) return r;
+    // The records stand in index order.
+    unsigned long lo = 1, hi = r.stop;
+    while (lo < hi) {
+        const unsigned long m = lo + (hi - lo) / 2;
+        if (double(axis.GetIndex(m, 1)) < begin)
+            lo = m + 1;
+        else
+            hi = m;
+    }
+    r.first = lo;
+    hi = r.stop;
+    while (lo < hi) {
+        const unsigned long m = lo + (hi - lo) / 2;
+        const double x = axis.GetIndex(m, 1);
+        if (closed ? x <= end : x < end)
+            lo = m + 1;
+        else
+            hi = m;
+    }
+    r.stop = std::max(lo, r.first);
+    return r;
+}
+
 std::vector<SurveyInterval> SurveySaveIntervals(LINK* labels) {
     std::vector<SurveyInterval> out;
     const unsigned long records = labels ? labels->NumbElements() : 0;
@@ -214,29 +313,73 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
     // Indices are float minutes or metres: a sample on a whole second or
     // centimetre may read a hair off it, a float step of its index at most
     // (milliseconds, hours into a survey). Such a begin is taken for the
-    // whole second, so that the rows stand on the samples and carry their
-    // clock time; an end a hair below it keeps its sample.
+    // whole second, so that the rows carry the samples' clock time; an end a
+    // hair below it keeps its sample.
     const float widest = float(std::max(std::fabs(begin), std::fabs(end)));
     const double spare = std::max(1e-3, f * double(std::nextafter(widest, HUGE_VALF) - widest));
-    x.begin = begin * f;
-    if (std::fabs(x.begin - std::round(x.begin)) < spare) x.begin = std::round(x.begin);
-    const long long B = static_cast<long long>(std::trunc(x.begin));
-    const double last = end * f + spare;
-    const long long E = static_cast<long long>(std::trunc(last));
-    x.end = double(B + (E - B) / step * step);
+    std::vector<Row> rowList;
+    if (time) {
+        // A time survey's rows are its own samples: those of its sample axis
+        // from the first inside the interval, every one whose distance from
+        // it is a whole number of steps (a step is a whole number of the
+        // samples' own), none past the newest. A step no sample stands at (a
+        // sample the poll missed) is a row of no values.
+        DATA* axis = SurveySampleAxis(list);
+        if (!axis) axis = &ref;
+        const SampleRecords in = SampleRecordsWithin(*axis, begin, end, interval.whole);
+        if (in.first >= in.stop) {
+            x.error = "Интервал не содержит данных";
+            return x;
+        }
+        const double own = OwnSampleSeconds(*axis);
+        const long multiple = std::max(1L, std::lround(double(step) / own));
+        x.step = std::max(1L, std::lround(double(multiple) * own));
+        const double tolerance = own / 4;
+        x.begin = double(axis->GetIndex(in.first, 1)) * 60.0;
+        if (std::fabs(x.begin - std::round(x.begin)) < spare) x.begin = std::round(x.begin);
+        const double newest = double(axis->GetIndex(in.stop - 1, 1)) * 60.0;
+        unsigned long r = in.first;
+        for (long long k = 0;; ++k) {
+            const double at = x.begin + double(k) * double(x.step);
+            if (at > newest + tolerance) break;
+            while (r + 1 < in.stop && double(axis->GetIndex(r, 1)) * 60.0 < at - tolerance) ++r;
+            const float index = axis->GetIndex(r, 1);
+            const bool on = std::fabs(double(index) * 60.0 - at) <= tolerance;
+            rowList.push_back({at, k * x.step, on ? index : float(at / 60.0),
+                               on ? RowKind::Sample : RowKind::Missing, tolerance / 60.0});
+            if (rowList.size() > kMaxSurveyRows) {
+                x.error = "Слишком много строк для сохранения: увеличьте шаг";
+                return x;
+            }
+        }
+        x.end = std::trunc(x.begin) + double(rowList.size() - 1) * double(x.step);
+    } else {
+        x.begin = begin * f;
+        if (std::fabs(x.begin - std::round(x.begin)) < spare) x.begin = std::round(x.begin);
+        const long long B = static_cast<long long>(std::trunc(x.begin));
+        const double last = end * f + spare;
+        const long long E = static_cast<long long>(std::trunc(last));
+        x.end = double(B + (E - B) / step * step);
 
-    // The rows the loop below writes, counted first so that a range no
-    // spreadsheet can take is refused before anything is sampled. None lies
-    // past the end, where the curves hold nothing.
-    auto written = [&](double s) {
-        const long long t = static_cast<long long>(std::trunc(s));
-        return double(FloorDiv(t, step) * step) <= x.end && s <= last;
-    };
-    // A begin off the whole second (or centimetre) lies above the grid's end
-    // when the samples span less than a step: its own row is still written.
-    size_t rows = 2;
-    if (x.end >= x.begin) rows = size_t((x.end - x.begin) / double(step)) + 2;
-    while (rows > 0 && !written(x.begin + double(rows - 1) * double(step))) --rows;
+        // The rows the loop below writes, counted first so that a range no
+        // spreadsheet can take is refused before anything is sampled. None
+        // lies past the end, where the curves hold nothing.
+        auto written = [&](double s) {
+            const long long t = static_cast<long long>(std::trunc(s));
+            return double(FloorDiv(t, step) * step) <= x.end && s <= last;
+        };
+        // A begin off the whole centimetre lies above the grid's end when
+        // the samples span less than a step: its own row is still written.
+        size_t rows = 2;
+        if (x.end >= x.begin) rows = size_t((x.end - x.begin) / double(step)) + 2;
+        while (rows > 0 && !written(x.begin + double(rows - 1) * double(step))) --rows;
+        for (size_t k = 0; k < rows; ++k) {
+            const double at = x.begin + double(k) * double(step);
+            rowList.push_back(
+                {at, static_cast<long long>(k) * step, float(at / f), RowKind::Between, 0});
+        }
+    }
+    const size_t rows = rowList.size();
     if (rows == 0) {
         x.error = "Интервал не содержит данных";
         return x;
@@ -305,8 +448,9 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
     int shown = -1;
     std::vector<uint8_t> value;
     for (size_t k = 1; k <= rows; ++k) {
-        const double s = x.begin + double(k - 1) * double(step);
-        const long long fromBegin = static_cast<long long>(k - 1) * step;
+        const Row& at = rowList[k - 1];
+        const double s = at.s;
+        const long long fromBegin = at.fromBegin;
         const double T = std::trunc(double(startMinutes * 60.0L) + s);
         if (out.dev) AppendU32(x.dev, uint32_t(int32_t(static_cast<long long>(T))));
         std::vector<std::string>* row = nullptr;
@@ -336,27 +480,45 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
             lasRows += time ? Format("%lld ", fromBegin) : Format("%.2f ", s / 100.0);
         }
         for (DATA* series : values) {
-            const double at = IsTimeKind(IndexKindOf(*series)) ? s / 60.0 : s / 100.0;
+            const bool timed = IsTimeKind(IndexKindOf(*series));
             const size_t n = ValueCount(*series);
             value.assign(n * 4, 0);
-            if (const void* v = series->GetData(static_cast<float>(at), 1))
+            // No record of the series at the row's sample: no value, which a
+            // multi-channel row gives as all ones (a row that did not come,
+            // which the file's reader skips) and a curve as its null.
+            bool none = false;
+            if (timed && at.kind != RowKind::Between) {
+                const unsigned long r =
+                    at.kind == RowKind::Sample ? RecordNear(*series, at.at, at.tolerance) : 0;
+                const void* v = r ? series->GetData(r, 1) : nullptr;
+                none = v == nullptr;
+                if (v) {
+                    std::memcpy(value.data(), v, n * 4);
+                } else if (n > 1) {
+                    std::fill(value.begin(), value.end(), uint8_t(0xFF));
+                } else {
+                    std::memcpy(value.data(), &DATA::kNoValueBits, 4);
+                }
+            } else if (const void* v =
+                           series->GetData(static_cast<float>(timed ? s / 60.0 : s / 100.0), 1)) {
                 std::memcpy(value.data(), v, n * 4);
+            }
             if (out.dev) x.dev.insert(x.dev.end(), value.begin(), value.end());
             for (size_t c = 0; c < n && (row || out.las); ++c) {
                 float f1 = 0;
                 std::memcpy(&f1, value.data() + 4 * c, 4);
+                const bool empty = none || IsNullValue(*series, &f1);
                 // A gap is an empty cell, never the no-value marker's number.
-                if (row)
-                    row->push_back(IsNullValue(*series, &f1) ? std::string()
-                                                             : Format("%f ", double(f1)));
+                if (row) row->push_back(empty ? std::string() : Format("%f ", double(f1)));
                 if (out.las && IsSingle(*series))
-                    lasRows += Format("%f ", IsNullValue(*series, &f1) ? nullValue : double(f1));
+                    lasRows += Format("%f ", empty ? nullValue : double(f1));
             }
         }
         if (progress) {
             const double span = x.end - x.begin;
             const int pct =
-                span > 0 ? int(std::clamp(double(k) * step * 100.0 / span, 0.0, 100.0)) : 100;
+                span > 0 ? int(std::clamp(double(k) * double(x.step) * 100.0 / span, 0.0, 100.0))
+                         : 100;
             if (pct != shown) progress(shown = pct);
         }
     }
@@ -366,7 +528,7 @@ SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInter
         // last one gets its own too, so that it reads as a whole line.
         const double start = time ? 0.0 : x.begin / 100.0;
         x.las = grafon::ToCp1251(FormatLasHeader(time ? "S" : "M", start, lastIndex,
-                                                 time ? double(step) : double(step) / 100.0,
+                                                 time ? double(x.step) : double(step) / 100.0,
                                                  nullValue, curveLines)) +
                 grafon::ToCp1251(lasRows) + "\r\n";
     }

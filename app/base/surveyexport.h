@@ -61,6 +61,28 @@ struct SurveySpan {
 };
 SurveySpan SurveySampledSpan(const std::vector<DATA*>& list);
 
+// Whether a series takes its values through another series (the column view
+// of a multi-channel series): its elements are that series'.
+bool IsColumnView(const DATA& series);
+
+// The series whose records are the survey's samples: of the series of the
+// list indexed as the first one is, and that hold their own records (not a
+// column view of another), the one holding the most, of those the one
+// spanning the most. A live survey's time series keeps only its first sample
+// and the end of its axis: its samples are in the curves. Null when the list
+// has none.
+DATA* SurveySampleAxis(const std::vector<DATA*>& list);
+
+// The records of axis whose indices lie in an interval (minutes or metres):
+// from the first at or after begin up to the last before end, or at end too
+// when closed; whole: all of them. stop is past the last.
+struct SampleRecords {
+    unsigned long first = 1;
+    unsigned long stop = 1;
+};
+SampleRecords SampleRecordsWithin(DATA& axis, double begin, double end, bool whole,
+                                  bool closed = true);
+
 // Pairs (1,2), (3,4), ... of the interval labels of the list (an odd last
 // label is ignored, a pair of which either is not an interval label is
 // skipped); the whole survey when the list has no labels.
@@ -82,6 +104,8 @@ struct SurveyExport {
     // The sampled range: seconds (time) or centimetres (depth).
     double begin = 0;
     double end = 0;
+    // The step of the rows: seconds (a whole number of the samples' own) or
+    // centimetres.
     long step = 0;
     size_t rows = 0;
     std::vector<uint8_t> dev;
@@ -91,12 +115,16 @@ struct SurveyExport {
     std::vector<std::vector<std::string>> table;
 };
 
-// Samples every series of the list at step (seconds for time, centimetres
-// for depth) over the interval, the first series giving the index kind and
-// bounding the range. The rows lie where the curves hold samples, never past
-// the newest; a begin a float hair off a whole second or centimetre is
-// taken for it, so that a survey sampled on whole seconds gives rows of its
-// own samples. progress gets 0..100.
+// The rows of every series of the list over the interval, the first series
+// giving the index kind and bounding the range. A time survey's rows are its
+// own samples (those of SurveySampleAxis): from the first inside the
+// interval, one every step seconds, the step taken to the nearest whole
+// number of the samples' own; each series gives its record at the row's
+// sample, and a step no sample stands at (one the poll missed) is a row of
+// no values. A depth survey is sampled every step centimetres from the first
+// depth, between its records. No row lies past the newest sample; a begin a
+// float hair off a whole second or centimetre is taken for it, so that the
+// rows carry the samples' clock time. progress gets 0..100.
 SurveyExport BuildSurveyExport(const std::vector<DATA*>& list, const SurveyInterval& interval,
                                long step, const std::string& deviceModel,
                                const SurveyOutputs& outputs,

@@ -137,12 +137,6 @@ DATAFLOAT* TimeOrDepthSeries(const std::string& plan) {
     return FindNamedAs<DATAFLOAT>("Время&" + plan);
 }
 
-// Whether a series takes its values through another series (the column view
-// of a multi-channel series): its elements are that series'.
-bool IsView(DATA& d) {
-    return d.Hooks.NumbElements || d.Hooks.GetDataAt;
-}
-
 // The curve whose elements are the survey's samples, indexed as axis is: the
 // time or depth series itself, unless channel curves of the plan hold more
 // elements; then the one of them that spans the most (a channel whose
@@ -156,7 +150,7 @@ DATAFLOAT* SampleAxis(const std::string& plan, DATAFLOAT* axis) {
     auto span = [](DATAFLOAT& c) { return *c.MaxIndex() - *c.MinIndex(); };
     for (OBJ* o : root->SearchAll(plan.c_str(), DATAFLOAT::kClassName, 2)) {
         auto* c = static_cast<DATAFLOAT*>(o);
-        if (IsView(*c) || std::strcmp(c->TypeIndex(), axis->TypeIndex()) != 0 ||
+        if (IsColumnView(*c) || std::strcmp(c->TypeIndex(), axis->TypeIndex()) != 0 ||
             c->NumbElements() <= axis->NumbElements())
             continue;
         if (!best || span(*c) > span(*best) ||
@@ -215,7 +209,7 @@ class ClickFiles {
   public:
     explicit ClickFiles(const std::vector<DATA*>& list) {
         for (DATA* s : list) {
-            if (IsView(*s) || IsAxisSeries(*s) || s->NumbElements() < 2) continue;
+            if (IsColumnView(*s) || IsAxisSeries(*s) || s->NumbElements() < 2) continue;
             series_.push_back({s, NamePiece(*s), *s->MinIndex(), *s->MaxIndex(), {}});
         }
     }
@@ -284,7 +278,7 @@ void ExportSurveyDat(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
             continue;
         auto* d = static_cast<DATA*>(o);
         // A column view's range is that of the series it shows, counted there.
-        if (IsView(*d)) continue;
+        if (IsColumnView(*d)) continue;
         if (d->NumbElements() <= 2) continue;
         low = std::min(low, *d->MinIndex());
         high = std::max(high, *d->MaxIndex());
@@ -308,14 +302,16 @@ void ExportSurveyDat(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
             LABELINTERV* a = IntervalLabel(labels, j);
             LABELINTERV* b = IntervalLabel(labels, j + 1);
             if (a && b) {
-                // From the element at the first mark (the first sample when
-                // the mark lies before it) up to the element at the second,
-                // where the next pair starts; a second mark at or past the
-                // newest sample takes that sample in.
-                const float lo = *axis->MinIndex(), hi = *axis->MaxIndex();
+                // The samples from the first at or after the first mark up
+                // to the second mark, where the next pair starts; a second
+                // mark at or past the newest sample takes that sample in.
+                // The other files of the click take the same samples.
+                const float hi = *axis->MaxIndex();
                 const uint32_t pastNewest = RecordAt(*axis, hi) + 1;
-                first = a->First > hi ? pastNewest : RecordAt(*axis, std::max(a->First, lo));
-                stop = b->Second >= hi ? pastNewest : RecordAt(*axis, b->Second);
+                const SampleRecords in =
+                    SampleRecordsWithin(*axis, a->First, b->Second, false, false);
+                first = a->First > hi ? pastNewest : uint32_t(in.first);
+                stop = b->Second >= hi ? pastNewest : uint32_t(in.stop);
                 whole = false;
             }
         }
@@ -490,6 +486,13 @@ void SaveSurveyFiles(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
             }
         };
         auto wrote = [&written](const fs::path& file) { written += "\n" + file.string(); };
+        // The rows stand on the survey's own samples: a step that is no
+        // whole number of theirs is taken to the nearest that is, and said.
+        const std::string stepNote = x.step == step
+                                         ? std::string()
+                                         : "\nСтроки записаны с шагом " + std::to_string(x.step) +
+                                               ", кратным шагу измерений (задан шаг " +
+                                               std::to_string(step) + ")";
         if (!x.tableError.empty()) problems.push_back(x.tableError);
         if (outputs.dev) {
             RecordWriteResult r = WriteRecordFile(devFile, x.dev);
@@ -519,10 +522,10 @@ void SaveSurveyFiles(SurveyWindowParts& w, const SurveyMoment& moment, ClickFile
         if (!problems.empty()) {
             std::string text;
             for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
-            if (!written.empty()) text += "\nЗаписаны файлы:" + written;
+            if (!written.empty()) text += "\nЗаписаны файлы:" + written + stepNote;
             ShowError(w.Widget(), text);
         } else if (!written.empty()) {
-            Io().message(w.Widget(), "Сохранение", "Записаны файлы:" + written,
+            Io().message(w.Widget(), "Сохранение", "Записаны файлы:" + written + stepNote,
                          MessageKind::Information);
         }
     }

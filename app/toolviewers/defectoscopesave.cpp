@@ -121,7 +121,6 @@ ViewerSaveOptions DefectoscopeSaveOptions() {
     ViewerSaveOptions o;
     o.zoomedSavesText = false;
     o.refuseEditedTime = true;
-    o.aglStep = AglStepRule::SpanPerElements;
     o.aglNameClock = &DefectoscopeAglNameClockOffset;
     o.exportCommand = [](CurveView& v) {
         if (auto* w = dynamic_cast<CurveViewer*>(&v)) ExportDefectoscope(*w);

@@ -6,6 +6,5 @@ uint16_t NoiseAglNameClockOffset = 0;
 ViewerSaveOptions FlowSaveOptions(bool noiseMeter) {
     return {.zoomedSavesText = false,
             .refuseEditedTime = true,
-            .aglStep = AglStepRule::SpanPerElements,
             .aglNameClock = noiseMeter ? &NoiseAglNameClockOffset : &FlowmeterAglNameClockOffset};
 }

@@ -145,7 +145,7 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
 
 void ExportAgl(CurveViewer& v) {
     const ViewerSaveOptions& o = v.Options().save;
-    const AglWriteOptions aglOptions{.step = o.aglStep, .nameClock = o.aglNameClock};
+    const AglWriteOptions aglOptions{.nameClock = o.aglNameClock};
     TSAVAGLDLG list(true);
     list.NothingCheckedText = kNoAglCurveChecked;
     for (const AglCandidate& c : ListedCandidates(v)) list.AddCurve(c.series, c.line);

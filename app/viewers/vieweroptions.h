@@ -171,9 +171,8 @@ struct ViewerSaveOptions {
     // conversion gave, its elements no longer number the raw records: the
     // excerpt is refused and the export offered instead.
     bool refuseEditedTime = false;
-    // The AGL export: the time curves' step rule and the name clock of the
-    // viewer class (null: the program-wide one).
-    AglStepRule aglStep = AglStepRule::Rounded;
+    // The AGL export: the name clock of the viewer class (null: the
+    // program-wide one).
     uint16_t* aglNameClock = nullptr;
     // The export "Сохранить" runs once the view holds a depth curve (null:
     // the LAS or AGL choice).

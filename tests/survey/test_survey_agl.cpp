@@ -12,6 +12,7 @@
 
 #include "base/aglfile.h"
 #include "base/savagldlg.h"
+#include "common/aglrecords.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
@@ -31,9 +32,10 @@ TEST(SurveyAgl, StepOfTimeAndDepthCurves) {
     const std::vector<Case> cases = {
         // 600 s over 601 points: 0.998 s is rounded to 1.0 by the 0.1 s rule.
         {"время", 601, 10.0f, 44, 1.0, 600.0, 600},
-        // 600 s over 29 points: 20.69 s rounds to 21 s; the end falls back
-        // to the last whole step.
-        {"дата", 29, 10.0f, 44, 21.0, 588.0, 28},
+        // 600 s over 29 points: the points' own 21.43 s, which the index
+        // line cannot give, is cut to 21.42 s, so that no two points share
+        // a step; the end is the last of the 28 steps.
+        {"дата", 29, 10.0f, 44, 21.42, 599.76, 28},
         // 60 s over 200 points: 0.3 s; the tenths are not exact in binary,
         // yet the 200 whole steps reach the last point at 60 s.
         {"время", 200, 1.0f, 44, 0.3, 60.0, 200},
@@ -232,4 +234,50 @@ TEST(SurveyAgl, IndexThatCannotBeWrittenIsTold) {
     std::filesystem::create_directory(dir.path() / "agl");
     const AglWrite w = WriteAglCurve(*d, "P", dir.path());
     EXPECT_EQ(w.error, "Не удалось дописать файл " + (dir.path() / "agl").string());
+}
+
+// Each value of a time curve's data file is a record of the curve at its own
+// instant, at the records' own step, from the first to the newest: a short
+// live survey a second apart (float minutes from its start), records 10 s
+// and 0.5 s apart, collar marks that are spikes between flat records, a
+// record the instrument skipped (its step holds the null value), and a
+// record hours into a day-long survey, whose float minutes put the seconds
+// milliseconds off one another.
+TEST(SurveyAgl, EachValueIsARecordAtItsOwnStep) {
+    struct Case {
+        const char* name;
+        int records;
+        double first, apart;  // seconds
+        const char* step;
+        int skipped;  // a record left out, or -1
+        bool spikes;
+    };
+    const Case cases[] = {
+        {"11 live samples", 11, 0, 1, "1.00", -1, false},
+        {"20 live samples", 20, 0, 1, "1.00", -1, false},
+        {"300 records at 10 s", 300, 0, 10, "10.00", -1, false},
+        {"255 records at 10 s from minute 37", 255, 2220, 10, "10.00", -1, false},
+        {"800 collar marks at 10 s", 800, 0, 10, "10.00", -1, true},
+        {"800 records at 0.5 s", 800, 0, 0.5, "0.50", -1, false},
+        {"a sample skipped", 11, 0, 1, "1.00", 5, false},
+        {"a day into a survey", 40, 86400, 1, "1.00", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plan = NewPlan("agl-records");
+        DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+        for (int k = 0; k < c.records; ++k) {
+            if (k == c.skipped) continue;
+            const double s = c.first + double(k) * c.apart;
+            const float value = c.spikes ? (k % 7 == 3 ? 652.5f : 212.4f) : float(150000 + k);
+            Put(p, float(static_cast<long double>(s) / 60.0L), value);
+        }
+        testsupport::TempDir dir;
+        const AglWrite w = WriteAglCurve(*p, "P", dir.path());
+        ASSERT_EQ(w.error, "");
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(dir.path());
+        ASSERT_EQ(set.size(), 1u);
+        ASSERT_EQ(set[0].samples.size(), size_t(c.records));
+        testsupport::ExpectAglRecords(set[0], *p, c.step);
+    }
 }

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "base/excel.h"
 #include "base/lasfile.h"
 #include "base/surveyexport.h"
+#include "base/surveyfilerows.h"
 #include "base/userio.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
@@ -175,6 +178,49 @@ TEST(SurveyExport, RowsOfALiveSurveyAreItsSamples) {
                 EXPECT_EQ(x.table[k + 1][3], std::to_string(second)) << "row " << k;
                 EXPECT_EQ(x.table[k + 1][4], FixedText(value)) << "row " << k;
             }
+        }
+    }
+}
+
+// A live survey a sample a second, the one at 12 s missed by the poll, saved
+// between marks at 7.89 s and 27 s: the rows are its samples from 8 s to
+// 27 s (at "Шаг" 3 every third of them), never a value between two samples;
+// the missed second is a row of no values in the LAS (its null), the survey
+// data file (the no-value marker) and the table (an empty cell).
+TEST(SurveyExport, RowsInsideMarksAreTheSamplesAndAMissedOneHoldsNoValue) {
+    constexpr long long kStart = 1700000007;
+    const std::string plan = NewPlan("export-marks");
+    DATAFLOAT* time = NewCurve(plan, "Время", "время");
+    DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+    for (DATAFLOAT* c : {time, p}) c->SetStartIndex(static_cast<long double>(kStart) / 60.0L);
+    auto at = [](double s) { return LiveMinutes(kStart, kStart + static_cast<long long>(s)); };
+    for (int s = 0; s <= 30; ++s)
+        if (s != 12) Put(p, at(s), float(150000 + s));
+    Put(time, at(0), at(0));
+    Put(time, at(30) + 0.5f, at(30));
+    const SurveyInterval marks{false, float(7.89 / 60), at(27)};
+    for (long step : {1L, 3L}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const SurveyExport x =
+            BuildSurveyExport(SurveySaveList(plan, ""), marks, step, "ВЕРОН", {true, true, true});
+        ASSERT_EQ(x.error, "");
+        const size_t rows = size_t(19 / step + 1);
+        ASSERT_EQ(x.rows, rows);
+        const std::vector<std::string> las = LasRows(x.las);
+        ASSERT_EQ(las.size(), rows);
+        const size_t devRows = x.dev.size() - rows * 8;
+        for (size_t k = 0; k < rows; ++k) {
+            const long long second = 8 + static_cast<long long>(k) * step;
+            const bool missed = second == 12;
+            const std::string value =
+                missed ? "4294967296.000000 " : FixedText(float(150000 + second));
+            EXPECT_EQ(las[k], std::to_string(second - 8) + " " + value) << "row " << k;
+            EXPECT_EQ(int32_t(U32(x.dev, devRows + 8 * k)), kStart + second) << "row " << k;
+            EXPECT_EQ(U32(x.dev, devRows + 8 * k + 4),
+                      missed ? DATA::kNoValueBits : std::bit_cast<uint32_t>(float(150000 + second)))
+                << "row " << k;
+            EXPECT_EQ(x.table[k + 1].back(), missed ? "" : FixedText(float(150000 + second)))
+                << "row " << k;
         }
     }
 }
@@ -469,6 +515,47 @@ TEST(SurveyExport, MultiChannelSeriesGoesToTheDataFileAndTableButNotLas) {
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     EXPECT_EQ(x.table[7][0], clock);
+}
+
+// A coil read that did not come at one sample: its row in the survey data
+// file is all ones, which the file's reader skips, so the survey opened again
+// holds the coil rows it held; the table leaves the row's coil cells empty.
+TEST(SurveyExport, ACoilReadThatDidNotComeIsNoCoilRow) {
+    const std::string plan = NewPlan("export-coil-gap");
+    const std::string decay = NewPlan("export-coil-gap-decay");
+    DATAFLOAT* time = NewCurve(plan, "Время", "время");
+    DATAFLOAT* u = NewCurve(plan, "U,В", "время");
+    DATAFLOATDIM* coil = MakeSurveyCoilSeries(decay);
+    ASSERT_NE(coil, nullptr);
+    for (int i = 0; i <= 6; ++i) {
+        const float x = float(i) / 6.0f;
+        Put(time, x, x);
+        Put(u, x, float(i));
+        float row[27];
+        for (int c = 0; c < 27; ++c) row[c] = float(100 * i + c);
+        if (i != 3) coil->SetData(row, x);
+    }
+    const SurveyExport x =
+        BuildSurveyExport(SurveySaveList(plan, decay), {}, 10, "ВЕРОН", {true, false, true});
+    ASSERT_EQ(x.error, "");
+    ASSERT_EQ(x.rows, 7u);
+    const size_t rowBytes = 4 + 4 + 27 * 4;
+    const size_t first = x.dev.size() - 7 * rowBytes;
+    for (size_t b = 0; b < 27 * 4; ++b)
+        ASSERT_EQ(x.dev[first + 3 * rowBytes + 8 + b], 0xFF) << "byte " << b;
+    EXPECT_EQ(x.table[4].back(), "");
+    EXPECT_EQ(x.table[4][x.table[4].size() - 27], "");
+    EXPECT_EQ(x.table[5].back(), FixedText(426));
+
+    const SurveyFileLayout layout = SurveyFileLayoutOf({"ВремяДата", "U,В", "ЛМкатушка"}, "ВЕРОН");
+    ASSERT_EQ(layout.rowBytes, rowBytes);
+    SurveyRowDecoder decoder(layout);
+    std::vector<std::vector<uint8_t>> records(layout.recordBytes.size());
+    decoder.Decode(std::span(x.dev).subspan(first), records);
+    const size_t coilSeries = layout.channels[2].series;
+    EXPECT_EQ(records[coilSeries].size(), 6 * layout.recordBytes[coilSeries]);
+    const size_t uSeries = layout.channels[1].series;
+    EXPECT_EQ(records[uSeries].size(), 7 * layout.recordBytes[uSeries]);
 }
 
 TEST(SurveyExport, IntervalsAreLabelPairsAndAnOddLabelIsIgnored) {

@@ -34,6 +34,7 @@
 #include "base/savagldlg.h"
 #include "base/surveyfilerows.h"
 #include "base/userio.h"
+#include "common/aglrecords.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "devsim/memory_images.h"
@@ -41,6 +42,7 @@
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
+#include "grafon/label.h"
 #include "link/calibrationread.h"
 #include "link/comport.h"
 #include "link/modbus.h"
@@ -817,9 +819,9 @@ struct SecondSamples {
     }
     long long First() const { return at.begin()->first; }
     long long Last() const { return at.rbegin()->first; }
-    // What a file wrote for second s of the index: the sample there, or,
-    // between two samples (an AGL step below a second, a second the poll
-    // skipped on a busy machine), a value between them.
+    // What a file wrote for second s of the index: the sample there; at a
+    // second the poll skipped on a busy machine, no value (the null, which
+    // an empty cell is read as); between two samples, a value between them.
     void Expect(double s, double got, const std::string& where) const {
         ASSERT_GE(s, double(First()) - 1e-3) << where;
         ASSERT_LE(s, double(Last()) + 1e-3) << where;
@@ -827,6 +829,10 @@ struct SecondSamples {
         const auto on = at.find(whole);
         if (std::fabs(s - double(whole)) < 1e-3 && on != at.end()) {
             EXPECT_NEAR(got, on->second, 1e-5 * (1 + std::fabs(on->second))) << where;
+            return;
+        }
+        if (std::fabs(s - double(whole)) < 1e-3) {
+            EXPECT_EQ(got, 4294967296.0) << where << ": no sample at second " << whole;
             return;
         }
         const auto next = at.lower_bound(static_cast<long long>(std::ceil(s)));
@@ -850,6 +856,44 @@ print(json.dumps([list(row) for ws in wb.worksheets for row in ws.iter_rows(valu
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+// A survey data file read back: its rows, and each channel's value in them.
+struct DevRows {
+    RecordFileParse file;
+    SurveyFileLayout layout;
+    std::map<std::string, size_t> at;  // a channel's first byte in a row
+    explicit DevRows(const std::filesystem::path& path) {
+        const std::string bytes = testsupport::ReadFileBytes(path);
+        file = ParseRecordFile3(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        EXPECT_EQ(file.status, RecordFileParse::Status::Read) << file.error;
+        layout = SurveyFileLayoutOf(file.content.names, file.content.deviceType);
+        for (size_t c = 0, b = 0; c < layout.channels.size(); b += layout.channels[c++].bytes)
+            at[file.content.names[c]] = b;
+    }
+    size_t Rows() const { return layout.rowBytes ? file.content.rows.size() / layout.rowBytes : 0; }
+    bool Has(const std::string& name) const { return at.count(name) > 0; }
+    template <class T>
+    T Read(size_t row, size_t offset) const {
+        T v;
+        std::memcpy(&v, file.content.rows.data() + row * layout.rowBytes + offset, sizeof v);
+        return v;
+    }
+    int32_t Time(size_t row) const { return Read<int32_t>(row, 0); }
+    float Value(size_t row, const std::string& name) const { return Read<float>(row, at.at(name)); }
+};
+
+// Ticks the curve named in the AGL curve list, then "Продолжить".
+DialogScript::Step TickAgl(const std::string& name) {
+    return [name](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (SplitAglLine(list->item(i)->text().toStdString()).at(0) == name)
+                list->item(i)->setCheckState(Qt::Checked);
+        Click(d, "OKBtn");
+    };
 }
 
 struct SaveCase {
@@ -913,15 +957,7 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
         const std::string name = "s" + std::to_string(step);
         std::vector<DialogScript::Step> steps;
         if (dat) steps.push_back(named(slowly(ChooseFile(dir / ("d" + name)))));
-        if (agl)
-            steps.push_back(slowly([](QDialog& d) {
-                auto* list = d.findChild<QListWidget*>("LISTSAVAGL");
-                ASSERT_NE(list, nullptr);
-                for (int i = 0; i < list->count(); ++i)
-                    if (SplitAglLine(list->item(i)->text().toStdString()).at(0) == "P,МПа")
-                        list->item(i)->setCheckState(Qt::Checked);
-                Click(d, "OKBtn");
-            }));
+        if (agl) steps.push_back(slowly(TickAgl("P,МПа")));
         steps.push_back(named(slowly(ChooseFile(dir / name))));
 
         // The samples of the click.
@@ -973,31 +1009,16 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
         }
 
         // The survey data file: the clock time of each sample.
-        const std::string devBytes = testsupport::ReadFileBytes(dir / (name + ".dev"));
-        const RecordFileParse dev = ParseRecordFile3(
-            std::span(reinterpret_cast<const uint8_t*>(devBytes.data()), devBytes.size()));
-        ASSERT_EQ(dev.status, RecordFileParse::Status::Read) << dev.error;
-        const SurveyFileLayout layout =
-            SurveyFileLayoutOf(dev.content.names, dev.content.deviceType);
-        ASSERT_EQ(dev.content.rows.size(), size_t(rows) * layout.rowBytes);
-        size_t devP = 0, devU = 0;
-        for (size_t c = 0, at = 0; c < layout.channels.size(); at += layout.channels[c++].bytes) {
-            if (dev.content.names[c] == "P,МПа") devP = at;
-            if (dev.content.names[c] == "U,В") devU = at;
-        }
-        ASSERT_TRUE(devP && devU);
+        const DevRows dev(dir / (name + ".dev"));
+        ASSERT_EQ(dev.Rows(), size_t(rows));
+        ASSERT_EQ(dev.file.content.rows.size(), size_t(rows) * dev.layout.rowBytes);
+        ASSERT_TRUE(dev.Has("P,МПа") && dev.Has("U,В"));
         const long long clock = std::llround(double(start * 60));
         for (long long k = 0; k < rows; ++k) {
-            const uint8_t* r = dev.content.rows.data() + size_t(k) * layout.rowBytes;
             const std::string where = "DEV row " + std::to_string(k);
-            int32_t t;
-            float pv, uv;
-            std::memcpy(&t, r, 4);
-            std::memcpy(&pv, r + devP, 4);
-            std::memcpy(&uv, r + devU, 4);
-            EXPECT_EQ(t, clock + p.First() + k * step) << where;
-            p.Expect(double(p.First() + k * step), pv, where);
-            u.Expect(double(u.First() + k * step), uv, where);
+            EXPECT_EQ(dev.Time(size_t(k)), clock + p.First() + k * step) << where;
+            p.Expect(double(p.First() + k * step), dev.Value(size_t(k), "P,МПа"), where);
+            u.Expect(double(u.First() + k * step), dev.Value(size_t(k), "U,В"), where);
         }
 
         // The workbook: its header, then the rows.
@@ -1014,8 +1035,10 @@ TEST_P(LiveSurveySave, EveryFormatHoldsTheSamplesOfTheClick) {
                 const QJsonArray r = book[qsizetype(k) + 1].toArray();
                 const std::string where = "workbook row " + std::to_string(k);
                 EXPECT_EQ(r[qsizetype(bookSecond)].toDouble(-1), double(k * step)) << where;
-                p.Expect(double(p.First() + k * step), r[qsizetype(bookP)].toDouble(), where);
-                u.Expect(double(u.First() + k * step), r[qsizetype(bookU)].toDouble(), where);
+                p.Expect(double(p.First() + k * step), r[qsizetype(bookP)].toDouble(4294967296.0),
+                         where);
+                u.Expect(double(u.First() + k * step), r[qsizetype(bookU)].toDouble(4294967296.0),
+                         where);
             }
         }
 
@@ -1057,6 +1080,146 @@ INSTANTIATE_TEST_SUITE_P(Families, LiveSurveySave,
                          [](const auto& info) {
                              return std::string(info.param.model).substr(0, 4);
                          });
+
+// One click on a live ВЕРОН survey with a pair of interval marks between
+// samples: the DAT, the survey data file, the LAS (read by the strict
+// reader) and the workbook hold the same rows, the samples inside the marks
+// (at "Шаг" 3 every third from the first of them), every value of a row the
+// sample of its instant, "ЛМ" and its coil row's channel 0 alike; a second
+// the poll missed is a row of no values. The AGL holds every sample of the
+// survey at its own step of 1.00 s, the newest too.
+TEST_F(LiveSurvey, EveryFileOfAClickHoldsTheSamplesInsideItsMarks) {
+    namespace fs = std::filesystem;
+    SimulatedPort port(devsim::MakeLiveModel("veron-live"));
+    TempData temp;
+    const fs::path& dir = temp.dir.path();
+    SurveyCalibrationRead = [](TREALTIME_SURVEY_TOOL& t) { MakeVeronTables(t, 0); };
+    auto w = Start(SurveyFamily::Veron);
+    ASSERT_TRUE(WaitSamples(w.get(), 12, 30000));
+    auto* coil = static_cast<DATAFLOATDIM*>(
+        FindNamed("ЛМкатушка&" + w->DecayPlanName(), DATAFLOATDIM::kClassName));
+    ASSERT_NE(coil, nullptr);
+    for (QCheckBox* b : {w->SAVE2DEV, w->SAVE2LAS, w->SAVETOEXCEL, w->SAVE2AGL, w->SAVE2DAT}) {
+        ASSERT_TRUE(b->isVisibleTo(w.get()));
+        b->setChecked(true);
+    }
+    // The marks, on the time series, 2.4 s and 9.6 s after the first sample.
+    const long long first = SecondSamples(Curve(w.get(), "P,МПа")).First();
+    const double a = double(first) + 2.4, b = double(first) + 9.6;
+    for (double at : {a, b})
+        Make_LabX("LABEL", Curve(w.get(), "Время"), 0, 1, 2, float(at / 60), 3, "", nullptr, 0,
+                  0.0f);
+    for (const long step : {1L, 3L}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        w->STEPSAVE->setText(QString::number(step));
+        const std::string name = "m" + std::to_string(step);
+        // The samples of the click.
+        const SecondSamples p(Curve(w.get(), "P,МПа"));
+        const SecondSamples lm(Curve(w.get(), "ЛМ"));
+        const std::map<long long, float> pAgl =
+            testsupport::RecordsByHundredth(*Curve(w.get(), "P,МПа"));
+        std::map<long long, float> coil0;
+        std::vector<float> inside;  // the indices of the samples inside the marks
+        for (unsigned long i = 1; i < coil->NumbElements(); ++i)
+            coil0[std::llround(double(coil->GetIndex(i, 1)) * 60)] =
+                static_cast<const float*>(coil->GetData(i, 1))[0];
+        for (const float x : Indices(Curve(w.get(), "P,МПа")))
+            if (double(x) * 60 >= a && double(x) * 60 < b) inside.push_back(x);
+        const long double start = Curve(w.get(), "P,МПа")->GetStartIndex();
+        ASSERT_FALSE(inside.empty());
+        // The rows: the seconds from the first sample inside the marks, a
+        // step apart, up to the second mark.
+        std::vector<long long> seconds;
+        for (long long s = std::llround(double(inside.front()) * 60); double(s) <= b; s += step)
+            seconds.push_back(s);
+        // What a file wrote for second s: the sample there, or no value.
+        auto expect = [](const SecondSamples& samples, long long s, double got,
+                         const std::string& where) {
+            const auto at = samples.at.find(s);
+            if (at == samples.at.end())
+                EXPECT_EQ(got, 4294967296.0) << where << ": no sample at second " << s;
+            else
+                EXPECT_NEAR(got, at->second, 1e-6 * (1 + std::fabs(at->second))) << where;
+        };
+        {
+            DialogScript script(
+                {ChooseFile(dir / ("d" + name)), TickAgl("P,МПа"), ChooseFile(dir / name)});
+            Io().openWithDesktop = [](const fs::path&) { return true; };
+            w->SAVEDATA->click();
+            EXPECT_EQ(script.shown.size(), 3u);
+        }
+        const auto column = [](const std::vector<std::string>& names, const char* n) {
+            return size_t(std::find(names.begin(), names.end(), n) - names.begin());
+        };
+
+        // DAT: a frame of each sample inside the marks.
+        ExpectDatFrames(dir / ("d" + name + ".dat"), inside);
+
+        // LAS: the strict reader takes it; a row per second of the rows.
+        const fs::path lasFile = dir / (name + ".las");
+        auto facts = testsupport::ReadLasFacts(lasFile);
+        EXPECT_EQ(facts["STRICT"], "OK");
+        const LasLog log = ReadLasFile(lasFile);
+        ASSERT_EQ(log.error, "");
+        EXPECT_EQ(log.step, double(step));
+        ASSERT_EQ(log.rows.size(), seconds.size());
+        const size_t lasP = column(log.curves, "P,МПа"), lasLm = column(log.curves, "ЛМ");
+        ASSERT_LT(std::max(lasP, lasLm), log.curves.size());
+        for (size_t k = 0; k < seconds.size(); ++k) {
+            const std::string where = "LAS row " + std::to_string(k);
+            EXPECT_EQ(log.rows[k][0], double(seconds[k] - seconds[0])) << where;
+            expect(p, seconds[k], log.rows[k][lasP], where);
+            expect(lm, seconds[k], log.rows[k][lasLm], where);
+        }
+
+        // The survey data file: the clock second of each row, its values,
+        // and "ЛМ" the channel 0 of the row's coil row.
+        const DevRows dev(dir / (name + ".dev"));
+        ASSERT_EQ(dev.file.content.rows.size(), seconds.size() * dev.layout.rowBytes);
+        ASSERT_TRUE(dev.Has("P,МПа") && dev.Has("ЛМ") && dev.Has("ЛМкатушка"));
+        const long long clock = std::llround(double(start * 60));
+        for (size_t k = 0; k < seconds.size(); ++k) {
+            const std::string where = "DEV row " + std::to_string(k);
+            const float lv = dev.Value(k, "ЛМ"), cv = dev.Value(k, "ЛМкатушка");
+            EXPECT_EQ(dev.Time(k), clock + seconds[k]) << where;
+            expect(p, seconds[k], dev.Value(k, "P,МПа"), where);
+            expect(lm, seconds[k], lv, where);
+            const auto c0 = coil0.find(seconds[k]);
+            if (c0 != coil0.end()) {
+                EXPECT_EQ(cv, c0->second) << where;
+            }
+            if (lm.at.count(seconds[k])) {
+                EXPECT_EQ(lv, cv) << where << ": ЛМ and its coil row";
+            }
+        }
+
+        // The workbook: the seconds from the first row, the values.
+        const QJsonArray book = WorkbookRows(dir / (name + ".xlsx"));
+        ASSERT_EQ(size_t(book.size()), seconds.size() + 1);
+        std::vector<std::string> head;
+        for (const QJsonValue& v : book[0].toArray()) head.push_back(v.toString().toStdString());
+        const size_t bookSecond = column(head, "Время отн., сек"), bookP = column(head, "P,МПа");
+        ASSERT_LT(std::max(bookSecond, bookP), head.size());
+        for (size_t k = 0; k < seconds.size(); ++k) {
+            const QJsonArray r = book[qsizetype(k) + 1].toArray();
+            const std::string where = "workbook row " + std::to_string(k);
+            EXPECT_EQ(r[qsizetype(bookSecond)].toDouble(-1), double(seconds[k] - seconds[0]))
+                << where;
+            if (p.at.count(seconds[k]))
+                expect(p, seconds[k], r[qsizetype(bookP)].toDouble(), where);
+            else
+                EXPECT_TRUE(r[qsizetype(bookP)].isNull()) << where;
+        }
+
+        // AGL: every sample of the survey at its own step, read back by the
+        // independent reader.
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(DataFolder);
+        ASSERT_FALSE(set.empty());
+        ASSERT_EQ(set.back().name, "P,МПа");
+        testsupport::ExpectAglRecords(set.back(), pAgl, "1.00");
+    }
+    Close(w.get());
+}
 
 // Samples that come while a save's dialog is open wait until the save is
 // done; a close that comes before the window has taken them in asks about

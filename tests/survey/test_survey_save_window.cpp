@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/lasfile.h"
 #include "base/progressform.h"
 #include "base/savagldlg.h"
 #include "base/surveyexport.h"
@@ -362,6 +363,47 @@ TEST_F(SurveySave, NoFormatTickedIsSaid) {
     EXPECT_EQ(script.messages,
               std::vector<std::string>{"Не выбран формат файла: отметьте DEV, EXCEL или LAS"});
     EXPECT_TRUE(fs::is_empty(DataFolder / "База"));
+}
+
+// Samples 10 s apart saved at "Шаг" 1, 10, 24 and 30: a row for each sample,
+// or every second or third one, the LAS saying the step written (the nearest
+// whole number of samples' steps), which the save tells when it is not the
+// one asked for.
+TEST_F(SurveySave, AStepIsAWholeNumberOfTheSamplesOwnAndSaid) {
+    TREALTIME_SURVEY_TOOL* w = Survey(61, 10.0f, 0);
+    Check(w, {w->SAVE2LAS});
+    struct Case {
+        const char* step;
+        long written;
+        size_t rows;
+    };
+    for (const Case& c :
+         {Case{"1", 10, 61}, Case{"10", 10, 61}, Case{"24", 20, 31}, Case{"30", 30, 21}}) {
+        SCOPED_TRACE(c.step);
+        w->STEPSAVE->setText(c.step);
+        const std::string name = std::string("step") + c.step;
+        DialogScript script({ChooseFile(dir_ / name)});
+        w->SAVEDATA->click();
+        ExpectToldWhere(script.messages, {dir_ / (name + ".las")});
+        const bool said =
+            script.messages.front().find("Строки записаны с шагом " + std::to_string(c.written) +
+                                         ", ") != std::string::npos;
+        EXPECT_EQ(said, std::to_string(c.written) != c.step) << script.messages.front();
+        auto facts = testsupport::ReadLasFacts(dir_ / (name + ".las"));
+        EXPECT_EQ(facts["STRICT"], "OK");
+        EXPECT_EQ(facts["ROWS"], std::to_string(c.rows));
+        const LasLog log = ReadLasFile(dir_ / (name + ".las"));
+        ASSERT_EQ(log.rows.size(), c.rows);
+        const size_t u =
+            size_t(std::find(log.curves.begin(), log.curves.end(), "U,В") - log.curves.begin());
+        ASSERT_LT(u, log.curves.size());
+        for (size_t k = 0; k < c.rows; ++k) {
+            const double second = double(k) * double(c.written);
+            EXPECT_EQ(log.rows[k][0], second) << k;
+            // "U,В" holds 3 + the minute of its sample.
+            EXPECT_NEAR(log.rows[k][u], 3 + second / 60, 1e-5) << k;
+        }
+    }
 }
 
 TEST_F(SurveySave, CancelEndsTheSaveAndRefusingTheOverwriteSkipsOneInterval) {

@@ -19,6 +19,7 @@
 #include "base/curverecord.h"
 #include "base/lasfile.h"
 #include "base/recordfile2.h"
+#include "common/aglrecords.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "defectoscope_editing.h"
@@ -346,7 +347,7 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
 }
 
 // AGL: a time curve of 6000 points over minutes 0 .. 100 (6001 elements)
-// gives 0 .. 6000 s at the unrounded 6000/6001 s, printed 1.00; a depth
+// gives 0 .. 6000 s at the points' own step, 1.00 s to the hundredth; a depth
 // curve from 1000.03 to 1200.00 m ends at 1199.93 in 0.1 m steps; a renamed
 // line gives its name to the line while the type follows the curve; each
 // data file is named by this viewer class's clock, a minute further on.
@@ -376,6 +377,33 @@ TEST(DefectoscopeSave, AglOfTimeAndDepthCurves) {
     EXPECT_EQ((std::vector<std::string>{depth[0], depth[1], depth[2], depth[4], depth[5]}),
               (std::vector<std::string>{"TP", "1000.03", "1199.93", "11", "0.10"}));
     EXPECT_EQ(DefectoscopeAglNameClockOffset, uint16_t(clock + 120));
+}
+
+// A ФЕЛ-А curve of 800 records half a second apart and one of 300 records
+// 10 s apart: the independent reader finds each record at its own step, from
+// the first to the newest, and an index line whose begin, end and step agree
+// with the data file.
+TEST(DefectoscopeSave, AglValuesAreTheRecordsAtTheirOwnStep) {
+    struct Case {
+        int records;
+        float apart;  // seconds
+        const char* step;
+    };
+    for (const Case& c : {Case{800, 0.5f, "0.50"}, Case{300, 10, "10.00"}}) {
+        SCOPED_TRACE(c.step);
+        DefWindow w;
+        DATAFLOAT* t = w.v->Curve("T");
+        t->DelData(1UL, t->NumbElements() - 1);
+        for (int k = 0; k < c.records; ++k) {
+            const float minute = float(k) * c.apart / 60.0f, value = 20.0f + float(k % 13);
+            t->SetData(&value, minute);
+        }
+        ASSERT_EQ(ExportAgl(w, {{"T", ""}}).size(), 1u);
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(DataFolder);
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_EQ(set[0].samples.size(), size_t(c.records));
+        testsupport::ExpectAglRecords(set[0], *t, c.step);
+    }
 }
 
 // The DAT record name by the coils of a ФЕЛ-НМ-АД record; other models

@@ -2,9 +2,8 @@
 // "Сохранить" and "Экспорт" of the flowmeter and noise-meter windows: an
 // excerpt per stretch between neighbouring marks, refused once the time
 // curve is no longer the one the conversion made, LAS ranges in seconds with
-// the record name of the model, AGL time curves at their span over their
-// element count, depth curves cut to whole 0.1 m steps, and a name clock per
-// viewer class.
+// the record name of the model, AGL time curves at their records' own step,
+// depth curves cut to whole 0.1 m steps, and a name clock per viewer class.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include "base/aglfile.h"
 #include "base/lasfile.h"
 #include "base/savagldlg.h"
+#include "common/aglrecords.h"
 #include "flowdepth_support.h"
 #include "grafon/cp1251.h"
 #include "recorddialog/savedatsetup.h"
@@ -207,8 +207,9 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
 }
 
 // AGL of a time curve of 10 points from minute 10 to 20 (11 elements with
-// record 0): seconds 600 to 1200, a step of 600/11 s, unrounded, twelve
-// samples from the value at minute 10. A depth curve from 1000.03 to
+// record 0): from second 600, the points' own step of 600/9 s cut to the
+// hundredth the index line gives, ten samples, the first the value at
+// minute 10. A depth curve from 1000.03 to
 // 1010.08 m: whole 0.1 m steps from its first depth. "U" is "другое", type
 // 0, in a file named "U" and seven digits.
 TEST(FlowSave, AglStepsOfTimeAndDepth) {
@@ -231,9 +232,9 @@ TEST(FlowSave, AglStepsOfTimeAndDepth) {
     ASSERT_EQ(time.size(), 7u);
     EXPECT_EQ(time[0], "Вертушка");
     EXPECT_EQ((std::vector<std::string>{time[1], time[2], time[4], time[5], time[6]}),
-              (std::vector<std::string>{"600.00", "1200.00", "44", "54.55", "0"}));
+              (std::vector<std::string>{"600.00", "1199.94", "44", "66.66", "0"}));
     const std::string samples = testsupport::ReadFileBytes(fs::path(DataFolder) / time[3]);
-    ASSERT_EQ(samples.size(), 12u * 4);
+    ASSERT_EQ(samples.size(), 10u * 4);
     float first;
     std::memcpy(&first, samples.data(), 4);
     EXPECT_EQ(first, 0);
@@ -246,6 +247,44 @@ TEST(FlowSave, AglStepsOfTimeAndDepth) {
     EXPECT_EQ(u[3].size(), 8u);
     EXPECT_EQ(u[3][0], 'U');
     EXPECT_EQ(u[3].find_first_not_of("0123456789", 1), std::string::npos) << u[3];
+}
+
+// Records 10 s apart, exported by the flowmeter and the noise-meter windows:
+// the independent reader finds each record at its own step of 10.00 s, from
+// the first to the newest, the collar marks of the locator as the spikes they
+// are, and an index line whose begin, end and step agree with the data file.
+TEST(FlowSave, AglValuesAreTheRecordsAtTheirOwnStep) {
+    struct Case {
+        const char* name;
+        bool noise;
+        const char* curve;
+        int records;
+        float firstMinute;
+        bool spikes;
+    };
+    const Case cases[] = {
+        {"flowmeter, 255 records from minute 37", false, "Вертушка", 255, 37, false},
+        {"flowmeter, 800 collar marks", false, "Локатор", 800, 0, true},
+        {"noise meter, 300 records", true, "U", 300, 0, false},
+        {"noise meter, 800 collar marks", true, "Локатор", 800, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWindow w(c.noise);
+        DATAFLOAT* curve = w.Curve(c.curve);
+        ASSERT_NE(curve, nullptr);
+        curve->DelData(1UL, curve->NumbElements() - 1);
+        for (int k = 0; k < c.records; ++k) {
+            const float minute = c.firstMinute + float(k) / 6.0f;
+            const float value = c.spikes ? (k % 7 == 3 ? 652.5f : 212.4f) : float(k);
+            curve->SetData(&value, minute);
+        }
+        ASSERT_EQ(ExportAgl(w, {c.curve}).size(), 1u);
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(DataFolder);
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_EQ(set[0].samples.size(), size_t(c.records));
+        testsupport::ExpectAglRecords(set[0], *curve, "10.00");
+    }
 }
 
 // Two exports in one minute name their files a minute apart; each viewer

@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/aglfile.h"
@@ -27,6 +28,7 @@
 #include "base/recordfile2.h"
 #include "base/recordnames.h"
 #include "base/savagldlg.h"
+#include "common/aglrecords.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
@@ -271,7 +273,7 @@ TEST(ViewerExport, ZoomedWindowSavesTextInSeconds) {
     EXPECT_EQ(Words(rows[60]), (std::vector<std::string>{"60", "13.000"}));
 }
 
-// Time curves sampled at their mean spacing (rounded), depth curves every
+// Time curves written at their points' own step, depth curves every
 // 0.1 m; a data file per curve, the index line naming it.
 TEST(ViewerExport, AglOfTimeAndDepthCurves) {
     struct Case {
@@ -318,6 +320,29 @@ TEST(ViewerExport, AglOfTimeAndDepthCurves) {
         std::memcpy(&last, data.data() + data.size() - 4, 4);
         EXPECT_FLOAT_EQ(first, c.depth ? 1000 : 0);
         EXPECT_FLOAT_EQ(last, c.depth ? 1010 : 10);
+    }
+}
+
+// The device-data viewer's AGL of a curve of records 10 s apart, and of one
+// of eleven records a second apart: the independent reader finds each record
+// at its own step, from the first to the newest, and an index line whose
+// begin, end and step agree with the data file.
+TEST(ViewerExport, AglValuesAreTheRecordsAtTheirOwnStep) {
+    for (const auto& [records, apart, step] :
+         {std::tuple{300, 10.0f, "10.00"}, std::tuple{11, 1.0f, "1.00"}}) {
+        SCOPED_TRACE(step);
+        Viewer w("КЕБ", {});
+        DATAFLOAT* p = w.v->Curve("P");
+        for (int k = 0; k < records; ++k) {
+            const float minute = float(k) * apart / 60.0f, value = 150000.0f + float(k % 17);
+            p->SetData(&value, minute);
+        }
+        DialogScript script({Press("AGLEX"), Tick({"P"})});
+        w.v->EXPORTDAT->click();
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(DataFolder);
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_EQ(set[0].samples.size(), size_t(records));
+        testsupport::ExpectAglRecords(set[0], *p, step);
     }
 }
 
