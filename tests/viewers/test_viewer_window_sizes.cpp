@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/firstshow.h"
+#include "base/textfit.h"
 #include "common/support.h"
 #include "common/window_layout.h"
 #include "grafon/canvaswidget.h"
@@ -23,6 +24,7 @@
 #include "grafon/legendflt.h"
 #include "library/printed_texts.h"
 #include "viewer_support.h"
+#include "viewers/selectexport.h"
 
 namespace {
 
@@ -103,6 +105,24 @@ TEST(ViewerSizes, RestoredFromMaximizedItLiesOnTheScreen) {
     EXPECT_GE(v->width(), v->minimumWidth());
     EXPECT_FALSE(v->isMaximized());
     viewertest::CloseViewer(v);
+}
+
+// "Экспортировать в . . . . ." shows its whole caption and does not grow:
+// its two buttons are all it holds.
+TEST(ViewerSizes, TheExportChoiceShowsItsCaptionAndKeepsItsSize) {
+    TSELECTEXPORT d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_GE(d.width(), CaptionWidth(d.windowTitle()));
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    layout::Grow(d);
+    EXPECT_EQ(d.size(), d.minimumSize());
+    // The buttons stand whole in the middle of the box.
+    for (const QPushButton* b : {d.LASEX, d.AGLEX}) {
+        EXPECT_GE(b->width(), b->sizeHint().width());
+        const int left = b->mapTo(&d, QPoint()).x();
+        EXPECT_NEAR(left, d.width() - left - b->width(), 2);
+    }
 }
 
 }  // namespace
