@@ -23,5 +23,22 @@ int TableMemo::WidthOfText() const {
 
 QSize TableMemo::sizeHint() const {
     const QSize own = QPlainTextEdit::sizeHint();
-    return {std::max(own.width(), WidthOfText()), own.height()};
+    const int half = isWindow() ? WidthOfText() : window()->width() / 2;
+    return {std::max(own.width(), std::min(WidthOfText(), half)), own.height()};
+}
+
+void TableMemo::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    // The half of the window it may ask for changes with the window.
+    if (!isWindow() && watchedWindow_ != window()) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+        updateGeometry();
+    }
+}
+
+bool TableMemo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Resize) updateGeometry();
+    return QPlainTextEdit::eventFilter(watched, event);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A read-only memo of a text table (the calibration table of the live
-// tests): it asks for the width of its widest line, so that a window with
-// room to spare shows every column whole beside the plot, and shrinks with
-// a scroll bar only where the window is too narrow for it.
+// tests): it asks for the width of its widest line, up to half its window's
+// width, so that a grown window shows every column whole beside the plot
+// while a small one leaves the plot its share; the rest scrolls.
 
 #include <QPlainTextEdit>
 
@@ -14,4 +14,11 @@ class TableMemo : public QPlainTextEdit {
     // The width the widest line of the text needs in the memo, frame and
     // scroll bar included.
     int WidthOfText() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* watchedWindow_ = nullptr;
 };
