@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <memory>
@@ -76,13 +75,7 @@ TEST(SurveyWindowSizes, AtItsLeastSizeEveryTitleAndRowCanBeRead) {
                 EXPECT_TRUE(layout::Printed(texts, title)) << title;
             }
             EXPECT_GE(titles, 2);
-            // "00:00:00:14", or the time of day over the date.
-            const QRegularExpression time("^ *\\d+(:\\d\\d)+ *$");
-            int timeLabels = 0;
-            for (const auto& t : texts)
-                timeLabels +=
-                    !t.ink.isEmpty() && time.match(QString::fromStdString(t.text)).hasMatch();
-            EXPECT_GE(timeLabels, 2);
+            EXPECT_GE(layout::TimeLabels(texts), 2);
             ExpectTextsClear(texts, w->GRAPH_BOX->rect());
             // The last row of the list is in sight, or the list scrolls to it.
             QTableWidget* list = w->ValueListEditor;

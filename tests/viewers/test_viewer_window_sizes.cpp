@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QWindowStateChangeEvent>
@@ -63,11 +62,7 @@ TEST(ViewerSizes, AtItsLeastSizeThePlotShowsEveryTitleAndTheTime) {
             EXPECT_TRUE(layout::Printed(texts, title)) << title;
         }
         EXPECT_GE(titles, 2);
-        const QRegularExpression time("^ *\\d+:\\d\\d(:\\d\\d)* *$");
-        int timeLabels = 0;
-        for (const auto& t : texts)
-            timeLabels += !t.ink.isEmpty() && time.match(QString::fromStdString(t.text)).hasMatch();
-        EXPECT_GE(timeLabels, 2);
+        EXPECT_GE(layout::TimeLabels(texts), 2);
         ExpectTextsClear(texts, v->DVBOX->rect());
         viewertest::CloseViewer(v);
     }
