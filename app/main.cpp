@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "base/buttonkeys.h"
 #include "base/globals.h"
 #include "base/qttranslation.h"
 #include "base/userio.h"
@@ -55,6 +56,8 @@ int main(int argc, char* argv[]) {
     // Qt's buttons and file dialogs speak Russian as the program does.
     if (const std::string problem = InstallQtRussian(app); !problem.empty())
         std::fprintf(stderr, "orvik: %s\n", problem.c_str());
+    // Enter presses the button that has the focus, in every window.
+    InstallButtonKeys();
     // The windows converted records open in.
     RegisterDeviceDataViewer();
     RegisterDepthRecorderViewer();

@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <QFontMetrics>
+#include <QLayout>
+#include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -119,6 +124,38 @@ void TSETUPKOLIBR::FormCreate() {
     TREEBASE->sortItems(0, Qt::AscendingOrder);
     DEVICENAME->setText(QString::fromStdString(model_));
     KLBNAME->setText(QString::fromStdString(model_ + "(" + std::to_string(number_) + ")"));
+    FitToContents();
+}
+
+void TSETUPKOLIBR::FitToContents() {
+    // The tree at least as wide as its names at their depth (up to a limit
+    // past which it scrolls sideways), and as tall as a dozen of them.
+    const QFontMetrics metrics(TREEBASE->font());
+    constexpr int kWidestTree = 360;
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(TREEBASE); *it; ++it) {
+        int depth = 1;
+        for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+        widest = std::max(widest, depth * TREEBASE->indentation() +
+                                      metrics.horizontalAdvance((*it)->text(0)) +
+                                      2 * metrics.averageCharWidth());
+    }
+    const int frame =
+        2 * TREEBASE->frameWidth() + TREEBASE->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    TREEBASE->setMinimumWidth(std::min(widest, kWidestTree) + frame);
+    TREEBASE->setMinimumHeight(12 * metrics.height() + frame);
+    // Room in the path for forty characters (a folder or two and a
+    // calibration's name) with the frame and margins of the field, whose
+    // own hint is seventeen 'x' wide.
+    PATHOFFILEKLB->setMinimumWidth(
+        QFontMetrics(PATHOFFILEKLB->font()).horizontalAdvance(QString(40, '0')) +
+        PATHOFFILEKLB->sizeHint().width() -
+        QFontMetrics(PATHOFFILEKLB->font()).horizontalAdvance(QString(17, 'x')));
+    // Only the width gains from growing (longer names and paths in sight):
+    // the height stays what the controls need, so that no empty band opens
+    // between the choices and the buttons.
+    layout()->activate();
+    setFixedHeight(sizeHint().height());
 }
 
 void TSETUPKOLIBR::RadioButtonBaseClick() {
@@ -167,9 +204,10 @@ fs::path TSETUPKOLIBR::BrowseStart() const {
 void TSETUPKOLIBR::SpeedButton2Click() {
     if (!RadioButtonFile->isChecked()) return;
     // A save takes a name that no file has yet; an open, a file there is.
-    const fs::path file = use_ == KlbFileUse::Save
-                              ? Io().saveFile(this, "Сохранить как", BrowseStart(), "")
-                              : Io().openFile(this, "Открыть", BrowseStart(), "");
+    const fs::path file =
+        use_ == KlbFileUse::Save
+            ? Io().saveFile(this, "Сохранить как", BrowseStart(), kCalibrationFileFilter)
+            : Io().openFile(this, "Открыть", BrowseStart(), kCalibrationFileFilter);
     // A cancelled browse keeps the path typed before.
     if (file.empty()) return;
     // The save dialog asked about the name as given; one that ".klb" makes

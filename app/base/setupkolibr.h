@@ -61,6 +61,9 @@ class TSETUPKOLIBR : public TModalDialog, public Ui::TSETUPKOLIBR {
 
   private:
     void FormCreate();
+    // The least size at which the tree and the path read whole; a height
+    // the window keeps.
+    void FitToContents();
     // Where "Обзор" opens: the path typed, else the calibration base's folder
     // of the device type (or the base), with the proposed name for a save.
     std::filesystem::path BrowseStart() const;

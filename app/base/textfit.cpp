@@ -28,9 +28,12 @@ int TextAdvance(const QFontMetrics& fm, const QString& text) {
 
 int CaptionWidth(const QString& caption) {
     const QFontMetrics fm(QApplication::font());
+    // Title bars commonly print the caption in bold.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
     // Icon, minimise, maximise and close buttons, and the frame: about two
     // lines of text each.
-    return TextAdvance(fm, caption) + 10 * fm.height();
+    return TextAdvance(QFontMetrics(bold), caption) + 10 * fm.height();
 }
 
 void FitCaption(QMessageBox& box) {

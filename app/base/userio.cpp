@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string_view>
 
 #include "base/edittextfile.h"
 #include "base/printjob.h"
@@ -45,6 +47,44 @@ QString FileSizeText(qint64 bytes) {
     return QLocale().toString(size, 'f', 2) + ' ' + QString::fromUtf8(kUnits[unit]);
 }
 
+// The files the program opens and writes, by the type the file list
+// shows and the name filter the dialog offers (the desktop's types know
+// ".klb" as a MATLAB file and ".dev" not at all).
+struct FileKind {
+    const char* type;
+    const char* patterns;
+};
+constexpr FileKind kFileKinds[] = {
+    {"Запись прибора", "*.dev"}, {"Калибровка", "*.klb"},    {"Данные LAS", "*.las"},
+    {"Данные DAT", "*.dat"},     {"Глубина", "*.bih *.dep"}, {"Текст", "*.txt"},
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The kind of a file by its name's ending, in any letter case; null for a
+// file of no kind the program knows.
+const char* ProgramFileKind(const std::string& name) {
+    const std::string lower = Lower(name);
+    for (const FileKind& k : kFileKinds) {
+        std::string_view patterns = k.patterns;
+        while (!patterns.empty()) {
+            const size_t end = std::min(patterns.find(' '), patterns.size());
+            const std::string_view ending = patterns.substr(1, end - 1);  // past '*'
+            if (lower.size() > ending.size() && lower.ends_with(ending)) return k.type;
+            patterns.remove_prefix(std::min(end + 1, patterns.size()));
+        }
+    }
+    return nullptr;
+}
+
+QString NameFilter(const FileKind& k) {
+    return QString::fromUtf8(k.type) + " (" + QString::fromUtf8(k.patterns) + ')';
+}
+
 // The file list of Qt's own file dialog formats sizes and dates in the
 // system's locale (English month names under "C"); this shows them in the
 // program's, as the rest of the dialog reads.
@@ -55,6 +95,10 @@ class FileListInProgramLocale : public QIdentityProxyModel {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (files && role == Qt::DisplayRole) {
             const QModelIndex source = mapToSource(index);
+            if (index.column() == 2 && !files->isDir(source))
+                if (const char* kind =
+                        ProgramFileKind(files->fileName(source.siblingAtColumn(0)).toStdString()))
+                    return QString::fromUtf8(kind);
             if (index.column() == 3)
                 return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
             if (index.column() == 1 && !files->isDir(source))
@@ -86,26 +130,10 @@ void ShowWholeColumns(QFileDialog& dialog) {
 std::filesystem::path AskFile(QWidget* parent, const std::string& caption,
                               const std::filesystem::path& start, const std::string& filter,
                               QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, Q(caption), QString(), Q(filter));
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
-    // Qt's own dialog: the list's columns and texts are the program's.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setProxyModel(new FileListInProgramLocale(&dialog));
-    ShowWholeColumns(dialog);
-    // As the static dialogs take it: a folder to start in, or a file in one.
-    const QFileInfo from(QString::fromStdString(start.string()));
-    if (!start.empty()) {
-        if (from.isDir()) {
-            dialog.setDirectory(from.absoluteFilePath());
-        } else {
-            dialog.setDirectory(from.absolutePath());
-            dialog.selectFile(from.fileName());
-        }
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return P(dialog.selectedFiles().front());
+    const std::unique_ptr<QFileDialog> dialog =
+        BuildFileDialog(parent, caption, start, filter, mode == QFileDialog::AcceptSave);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return P(dialog->selectedFiles().front());
 }
 
 UserIo RealIo() {
@@ -159,6 +187,48 @@ UserIo RealIo() {
 }
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> BuildFileDialog(QWidget* parent, const std::string& caption,
+                                             const std::filesystem::path& start,
+                                             const std::string& filter, bool save) {
+    const QFileDialog::AcceptMode mode = save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
+    auto dialog = std::make_unique<QFileDialog>(parent, Q(caption));
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                        : QFileDialog::AnyFile);
+    // Qt's own dialog: the list's columns and texts are the program's.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new FileListInProgramLocale(dialog.get()));
+    // The filters the caller gives, else every kind the program knows, the
+    // one of the proposed file chosen; all files last either way.
+    QStringList filters;
+    if (!filter.empty()) {
+        filters = Q(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    } else {
+        QStringList all;
+        for (const FileKind& k : kFileKinds) all += QString::fromUtf8(k.patterns);
+        filters += QString::fromUtf8("Файлы программы (") + all.join(' ') + ')';
+        for (const FileKind& k : kFileKinds) filters += NameFilter(k);
+    }
+    const QString allFiles = QString::fromUtf8("Все файлы (*)");
+    if (!filters.contains(allFiles)) filters += allFiles;
+    dialog->setNameFilters(filters);
+    if (const char* kind = ProgramFileKind(start.filename().string()); kind && filter.empty())
+        for (const FileKind& k : kFileKinds)
+            if (std::string_view(k.type) == kind) dialog->selectNameFilter(NameFilter(k));
+    ShowWholeColumns(*dialog);
+    // As the static dialogs take it: a folder to start in, or a file in one.
+    const QFileInfo from(QString::fromStdString(start.string()));
+    if (!start.empty()) {
+        if (from.isDir()) {
+            dialog->setDirectory(from.absoluteFilePath());
+        } else {
+            dialog->setDirectory(from.absolutePath());
+            dialog->selectFile(from.fileName());
+        }
+    }
+    return dialog;
+}
 
 void TieBrowseToFileChoice(QAbstractButton* browse, QAbstractButton* fileChoice) {
     auto follow = [browse](bool ticked) {

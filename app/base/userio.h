@@ -13,6 +13,7 @@
 #include <utility>
 
 class QAbstractButton;
+class QFileDialog;
 class QWidget;
 class PrintJob;
 
@@ -88,6 +89,18 @@ struct UserIo {
     // when the desktop has none or it could not be started.
     std::function<bool(const std::filesystem::path& file)> openWithDesktop;
 };
+
+// The file dialog the real openFile and saveFile show, built and not yet
+// shown: Qt's own, its list in the program's locale and with the program's
+// types of its files ("Калибровка" for ".klb"), the name filters given (Qt's
+// "Калибровка (*.klb);;…"), else one for each kind of file the program
+// opens, the one of the proposed file chosen; "Все файлы (*)" last.
+std::unique_ptr<QFileDialog> BuildFileDialog(QWidget* parent, const std::string& caption,
+                                             const std::filesystem::path& start,
+                                             const std::string& filter, bool save);
+
+// The name filter of calibration files.
+inline constexpr const char* kCalibrationFileFilter = "Калибровка (*.klb)";
 
 // The one app-wide instance, holding the real dialogs until a test replaces them.
 UserIo& Io();

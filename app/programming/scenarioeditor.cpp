@@ -1,5 +1,6 @@
 #include "programming/scenarioeditor.h"
 
+#include <QLayout>
 #include <QLineEdit>
 
 #include "base/globals.h"
@@ -51,6 +52,10 @@ TdlgwndScenar::TdlgwndScenar(QWidget* parent) : TModalDialog(parent), ui_(new Ui
     ListScenar->lineEdit()->setMaxLength(kMaxNameLength);
     for (const std::string& name : SetupProgramNames(SetupIniFolder)) ListScenar->addItem(Q(name));
     ListScenar->setEditText("");
+    // A form of fields gains nothing from growing: it keeps the size its
+    // pages need, each field beside its caption.
+    layout()->activate();
+    setFixedSize(sizeHint());
 }
 
 TdlgwndScenar::~TdlgwndScenar() = default;

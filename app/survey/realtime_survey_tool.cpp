@@ -32,8 +32,8 @@
 #include "survey/surveysave.h"
 #include "survey/surveysession.h"
 #include "survey/surveytimer.h"
-#include "survey/valuelist.h"
 #include "survey/ui_realtime_survey_tool.h"
+#include "survey/valuelist.h"
 
 TREALTIME_SURVEY_TOOL* REALTIME_SURVEY_TOOL = nullptr;
 
@@ -102,6 +102,12 @@ TREALTIME_SURVEY_TOOL::TREALTIME_SURVEY_TOOL(QWidget* owner)
             [this](int, int) { SPAD_ValueListEditorClick(); });
     SPAD_GRAPH_BOX->setMouseTracking(true);
     SPAD_GRAPH_BOX->installEventFilter(this);
+    // The plot's least height follows the decay panel: beside it, the
+    // height that leaves the ВЕРОН window whole on a 1366×768 screen; alone,
+    // room for the range values and the name of each legend, the raw
+    // codes' included.
+    SPAD_GroupBox->installEventFilter(this);
+    FitPlotLeastHeight();
     ConnectPlotPointer();
     connect(TIMER_REDRAW_GRAPH_BOX, &QTimer::timeout, this,
             [this] { TIMER_REDRAW_GRAPH_BOXTimer(); });
@@ -304,7 +310,16 @@ OBJ* TREALTIME_SURVEY_TOOL::FirstDecaySeries() const {
     }
 }
 
+void TREALTIME_SURVEY_TOOL::FitPlotLeastHeight() {
+    constexpr int kBesideDecayPanel = 260;
+    constexpr int kAlone = 400;
+    GRAPH_BOX->setMinimumHeight(SPAD_GroupBox->isVisibleTo(this) ? kBesideDecayPanel : kAlone);
+}
+
 bool TREALTIME_SURVEY_TOOL::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SPAD_GroupBox &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        FitPlotLeastHeight();
     if (watched == GRAPH_BOX && PlotPointerEvent(event)) return true;
     if (watched == SPAD_GRAPH_BOX &&
         ForwardMouse(

@@ -98,6 +98,8 @@ class TREALTIME_SURVEY_TOOL : public QDialog, public SurveyWindowParts {
     void done(int result) override;
 
   private:
+    // The plot's least height, by whether the decay panel is shown.
+    void FitPlotLeastHeight();
     // Hooks the plot's pointer, the key preview and the depth buttons up.
     void ConnectPlotPointer();
     // The mouse events of the plot's paint box; true when handled.

@@ -1,11 +1,18 @@
 #include "viewers/selectexport.h"
 
+#include <QLayout>
+#include <algorithm>
+
+#include "base/textfit.h"
 #include "viewers/ui_selectexport.h"
 
 TSELECTEXPORT::TSELECTEXPORT(QWidget* parent)
     : TModalDialog(parent), ui_(std::make_unique<Ui::TSELECTEXPORT>()) {
     ui_->setupUi(this);
-    setFixedSize(size());
+    // It gains nothing from growing: the size its buttons need, wide enough
+    // for its whole caption.
+    layout()->activate();
+    setFixedSize(std::max(sizeHint().width(), CaptionWidth(windowTitle())), sizeHint().height());
     LASEX = ui_->LASEX;
     AGLEX = ui_->AGLEX;
     connect(LASEX, &QPushButton::clicked, this, &TSELECTEXPORT::LASEXClick);

@@ -12,9 +12,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/qttranslation.h"
@@ -215,3 +218,52 @@ TEST_F(QtRussian, TheFileListShowsWholeNamesAndDates) {
 }
 
 }  // namespace
+
+// The file dialog offers the program's own name filters and names each of
+// its files by the program's type, not the desktop's (which takes ".klb" for
+// a MATLAB file): a calibration's choice lists only calibrations, a dialog
+// given no filter every kind of file the program opens, the proposed
+// file's kind chosen.
+TEST_F(QtRussian, TheFileDialogGivesTheProgramsFiltersAndTypes) {
+    testsupport::TempDir dir;
+    for (const char* name : {"ЛОФ3.klb", "rec.dev", "rec.LAS", "path.bih", "notes.xyz"})
+        testsupport::WriteFileBytes(dir.path() / name, "x");
+    const struct {
+        const char* filter;
+        const char* proposed;  // in the folder; empty for the folder itself
+        const char* chosen;
+        QStringList rows;  // "name: type", sorted
+    } cases[] = {
+        {kCalibrationFileFilter, "", "Калибровка (*.klb)", {"ЛОФ3.klb: Калибровка"}},
+        {"", "new.klb", "Калибровка (*.klb)", {"ЛОФ3.klb: Калибровка"}},
+        {"",
+         "",
+         "Файлы программы (*.dev *.klb *.las *.dat *.bih *.dep *.txt)",
+         {"path.bih: Глубина", "rec.LAS: Данные LAS", "rec.dev: Запись прибора",
+          "ЛОФ3.klb: Калибровка"}},
+        {"", "rec.dev", "Запись прибора (*.dev)", {"rec.dev: Запись прибора"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " / " + c.proposed);
+        const std::unique_ptr<QFileDialog> d = BuildFileDialog(
+            nullptr, "Открыть", *c.proposed ? dir.path() / c.proposed : dir.path(), c.filter,
+            false);
+        EXPECT_EQ(d->selectedNameFilter().toStdString(), c.chosen);
+        EXPECT_EQ(d->nameFilters().back().toStdString(), "Все файлы (*)");
+        d->show();
+        QTreeView* view = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QTreeView* v : d->findChildren<QTreeView*>())
+                if (v->isVisible() && v->model() && v->model()->rowCount(v->rootIndex()) > 0)
+                    view = v;
+            return view && view->model()->rowCount(view->rootIndex()) == c.rows.size();
+        }));
+        QStringList rows;
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r)
+            rows << view->model()->index(r, 0, root).data().toString() + ": " +
+                        view->model()->index(r, 2, root).data().toString();
+        rows.sort();
+        EXPECT_EQ(rows, c.rows) << rows.join('|').toStdString();
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 #include <string>
@@ -53,7 +54,8 @@ inline std::vector<PLANSHETWINDOWS98HND::PrintedText> FinalTexts(
     std::vector<PLANSHETWINDOWS98HND::PrintedText> out;
     for (size_t i = 0; i < texts.size(); ++i) {
         bool later = false;
-        for (size_t j = i + 1; j < texts.size() && !later; ++j) later = texts[j].box == texts[i].box;
+        for (size_t j = i + 1; j < texts.size() && !later; ++j)
+            later = texts[j].box == texts[i].box;
         if (!later) out.push_back(texts[i]);
     }
     return out;
@@ -65,6 +67,16 @@ inline bool Printed(const std::vector<PLANSHETWINDOWS98HND::PrintedText>& texts,
     for (const auto& t : texts)
         if (t.text == text && !t.ink.isEmpty()) return true;
     return false;
+}
+
+// The time labels among the texts printed: "00:00:02:30", "14:30:00" (over
+// its date), "00:01:12".
+inline int TimeLabels(const std::vector<PLANSHETWINDOWS98HND::PrintedText>& texts) {
+    const QRegularExpression time("^ *\\d+(:\\d\\d)+ *$");
+    int labels = 0;
+    for (const auto& t : texts)
+        labels += !t.ink.isEmpty() && time.match(QString::fromStdString(t.text)).hasMatch();
+    return labels;
 }
 
 // A label stands by its field: on the field's row and at most gap points
