@@ -45,12 +45,22 @@ struct SeriesHooks {
     // Whether this thread runs the hook of that slot of this series now.
     bool Running(Slot slot) const;
     // Marks the hook of a slot as running on this thread for its lifetime.
+    // The scopes of a thread form a chain on its stack, innermost first,
+    // headed by a pointer of the thread's own: entering and leaving a hook
+    // costs two stores and no allocation, and a thread that runs no hook
+    // answers Running with one load.
     class RunScope {
       public:
-        RunScope(const SeriesHooks& hooks, Slot slot);
+        RunScope(const SeriesHooks& hooks, Slot slot) noexcept;
         ~RunScope();
         RunScope(const RunScope&) = delete;
         RunScope& operator=(const RunScope&) = delete;
+
+      private:
+        friend struct SeriesHooks;
+        const SeriesHooks* hooks_;
+        Slot slot_;
+        const RunScope* outer_;
     };
     // Free for the owner. The third, when set, is a mem_alloc block that the
     // series frees with itself.
@@ -75,6 +85,30 @@ struct SeriesHooks {
     // keeps points made ahead (DATAFLOAT::KeepPoints) while the key holds.
     uint64_t (*PointsKey)(DATA*) = nullptr;
 };
+
+namespace grafon {
+// The innermost hook scope of this thread, null while it runs none. A
+// plain pointer, zero before the thread's first use and never destroyed,
+// in the initial-exec model: read and written inline as one access to the
+// thread's block, with no initialisation check and no call.
+extern thread_local constinit const SeriesHooks::RunScope* innermostHookScope
+    __attribute__((tls_model("initial-exec")));
+}  // namespace grafon
+
+inline bool SeriesHooks::Running(Slot slot) const {
+    for (const RunScope* s = grafon::innermostHookScope; s; s = s->outer_)
+        if (s->hooks_ == this && s->slot_ == slot) return true;
+    return false;
+}
+
+inline SeriesHooks::RunScope::RunScope(const SeriesHooks& hooks, Slot slot) noexcept
+    : hooks_(&hooks), slot_(slot), outer_(grafon::innermostHookScope) {
+    grafon::innermostHookScope = this;
+}
+
+inline SeriesHooks::RunScope::~RunScope() {
+    grafon::innermostHookScope = outer_;
+}
 
 // What a series keeps about its records besides the records themselves
 // (which records hold the extreme indices and values), found where the
