@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "grafon/data.h"
-#include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/memory.h"
 
@@ -148,15 +147,8 @@ DATAFLOATDIM* DirectSource(DATA* view) {
 // instead of a dozen calls through both series' hooks.
 void HookReadPoints(DATA* view, unsigned long first, unsigned long n, POSITIONPHYS* out) {
     DATAFLOATDIM* s = DirectSource(view);
-    if (!s || first > s->NumbElements() || n > s->NumbElements() - first) {
-        for (unsigned long k = 0; k < n; ++k)
-            out[k] = {view->GetIndex(first + k, 1),
-                      DATAFLOAT::ReadValue(view->GetData(first + k, 1))};
-        return;
-    }
-    const unsigned long size = s->SizeOfElement();
-    ReadChannelPoints(static_cast<const unsigned char*>(s->GetDataPointer()) + first * size, size,
-                      static_cast<unsigned long>(CoilColumnChannel(view)), n, out);
+    ReadCurvePoints(view, s, s ? static_cast<unsigned long>(CoilColumnChannel(view)) : 0, first, n,
+                    out);
 }
 
 }  // namespace
