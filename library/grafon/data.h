@@ -58,8 +58,12 @@ struct SeriesHooks {
 
       private:
         friend struct SeriesHooks;
-        const SeriesHooks* hooks_;
-        Slot slot_;
+        // The series' hooks and the slot as one address inside the hooks
+        // (a slot number is smaller than the hooks' size).
+        static const char* Key(const SeriesHooks& hooks, Slot slot) {
+            return reinterpret_cast<const char*>(&hooks) + slot;
+        }
+        const char* key_;
         const RunScope* outer_;
     };
     // Free for the owner. The third, when set, is a mem_alloc block that the
@@ -95,14 +99,17 @@ extern thread_local constinit const SeriesHooks::RunScope* innermostHookScope
     __attribute__((tls_model("initial-exec")));
 }  // namespace grafon
 
+static_assert(sizeof(SeriesHooks) > SeriesHooks::kGetIndex);
+
 inline bool SeriesHooks::Running(Slot slot) const {
+    const char* key = RunScope::Key(*this, slot);
     for (const RunScope* s = grafon::innermostHookScope; s; s = s->outer_)
-        if (s->hooks_ == this && s->slot_ == slot) return true;
+        if (s->key_ == key) return true;
     return false;
 }
 
 inline SeriesHooks::RunScope::RunScope(const SeriesHooks& hooks, Slot slot) noexcept
-    : hooks_(&hooks), slot_(slot), outer_(grafon::innermostHookScope) {
+    : key_(Key(hooks, slot)), outer_(grafon::innermostHookScope) {
     grafon::innermostHookScope = this;
 }
 
