@@ -4,7 +4,8 @@
 // series): what entering and leaving a hook costs a read. The hooks give
 // the stored records, as a hook that calls its own operation gets them, so
 // both reads give the same values. The counter "read" is the time of one
-// record's index and value.
+// record's index and value (of both threads together on two), and
+// "through_hook" the share of the value reads the hook answered.
 //
 // Then the column of a coil series (channel 7 of rows of 27 channels, as a
 // ВЕРОН survey shows it), read record by record through its hooks and as a
@@ -26,7 +27,11 @@
 
 namespace {
 
+// Value hook calls of this thread.
+thread_local unsigned long valueHookCalls = 0;
+
 void* StoredValue(DATA* s, unsigned long i) {
+    ++valueHookCalls;
     return s->GetData(i, 1);
 }
 float StoredIndex(DATA* s, unsigned long i) {
@@ -59,8 +64,8 @@ DATA* Series(unsigned long n) {
 }
 
 void Reads(benchmark::State& state, unsigned long n) {
-    state.counters["read"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    state.counters["read"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Arguments: records in millions, whether through the hooks (1) or not (0).
@@ -68,6 +73,7 @@ void BM_SeriesRead(benchmark::State& state) {
     const unsigned long n = (unsigned long)state.range(0) << 20;
     const int mode = int(state.range(1));
     DATA* s = Series(n);
+    valueHookCalls = 0;
     for (auto _ : state) {
         float sum = 0;
         for (unsigned long i = 1; i <= n; ++i) {
@@ -78,6 +84,12 @@ void BM_SeriesRead(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     Reads(state, n);
+    // The share of the value reads that went through the hook (the
+    // threads' mean): 1 for every hooked read, unless a call on one thread
+    // took the hook for running while another thread ran it.
+    state.counters["through_hook"] =
+        benchmark::Counter(double(valueHookCalls) / double(n) / double(state.iterations()),
+                           benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_SeriesRead)
     ->ArgNames({"Mrecords", "hooked"})
@@ -101,8 +113,8 @@ Column& TheColumn(unsigned long n) {
     static Column c;
     if (c.n == n) return c;
     if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    c.source = new_DATAFLOATDIM("bench&coil", kCoilChannels, 0, nullptr, 1, false, false, false,
-                                false);
+    c.source =
+        new_DATAFLOATDIM("bench&coil", kCoilChannels, 0, nullptr, 1, false, false, false, false);
     std::vector<float> rows((kCoilChannels + 1) * n);
     for (unsigned long r = 0; r < n; ++r) {
         float* row = rows.data() + r * (kCoilChannels + 1);

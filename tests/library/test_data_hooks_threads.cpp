@@ -17,7 +17,6 @@ namespace {
 
 float hookedValue = 99;
 
-
 // A hook that stays inside until it is let go, once: the call of the first
 // thread waits there while another thread reads the same series.
 struct Held {

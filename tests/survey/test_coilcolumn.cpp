@@ -139,9 +139,8 @@ TEST(CoilColumn, AnAnswerStaysWhileOtherViewsAndThreadsRead) {
             }
         return wrong;
     };
-    std::future<int> other = std::async(std::launch::async, [&] {
-        return readAll(second.get(), 9) + readAll(col.view.get(), 4);
-    });
+    std::future<int> other = std::async(
+        std::launch::async, [&] { return readAll(second.get(), 9) + readAll(col.view.get(), 4); });
     EXPECT_EQ(readAll(col.view.get(), 4) + readAll(second.get(), 9), 0);
     EXPECT_EQ(other.get(), 0);
 }
