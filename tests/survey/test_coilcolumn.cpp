@@ -1,21 +1,30 @@
 // labels: thread
 // The column view of a coil series read the ways the program reads it: a
-// strip at once (as the drawing reads it) gives what the record reads give,
-// and the answers a view hands out by pointer stay each view's and each
-// thread's while other views and threads read on.
+// strip at once (as the drawing reads it) gives what the record reads give
+// and draws what they draw, and the answers a view hands out by pointer stay
+// each view's and each thread's while other views and threads read on.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "grafon/canvaswidget.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
+#include "grafon/obj.h"
 #include "grafon/planshet.h"
+#include "grafon/windowcanvas.h"
 #include "survey/coilcolumn.h"
+#include "survey/presets.h"
+#include "survey/realtime_survey_tool.h"
+#include "survey_support.h"
 
 namespace {
 
@@ -143,6 +152,45 @@ TEST(CoilColumn, AnAnswerStaysWhileOtherViewsAndThreadsRead) {
         std::launch::async, [&] { return readAll(second.get(), 9) + readAll(col.view.get(), 4); });
     EXPECT_EQ(readAll(col.view.get(), 4) + readAll(second.get(), 9), 0);
     EXPECT_EQ(other.get(), 0);
+}
+
+// The ВЕРОН window's column view drawn from a strip read at once and drawn
+// record by record shows the same pixels; a column of an unset channel
+// shows none of them, so the column is in the picture.
+TEST(CoilColumn, TheColumnDrawnFromAStripLooksAsDrawnRecordByRecord) {
+    surveytest::Root();
+    std::unique_ptr<TREALTIME_SURVEY_TOOL> w(CreateVeronSurveyWindow("strip", 0));
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1000, 700);
+    w->show();
+    QApplication::processEvents();
+    auto* coil = FindNamedAs<DATAFLOATDIM>("ЛМкатушка&" + w->DecayPlanName());
+    auto* view = FindNamedAs<DATAFLOAT>("ЛМ&" + w->PlotPlanName());
+    ASSERT_TRUE(coil && view);
+    // Far more rows than the plot has pixels across, with a gap of unset
+    // values, so that drawing thins them.
+    for (int r = 0; r < 5000; ++r) {
+        float row[kChannels];
+        for (int c = 0; c < kChannels; ++c) row[c] = float(1000 * std::sin(0.013 * r + c) + c);
+        if (r >= 2000 && r < 2300) std::memcpy(&row[5], &kUnsetWord, 4);
+        std::memcpy(&row[26], &kUnsetWord, 4);
+        coil->SetData(row, float(r) / 60);
+    }
+    auto picture = [&](int channel) {
+        w->SetSurveyChannel(channel);
+        w->ManualClick();
+        w->Paint();
+        return w->GRAPH_BOX->Canvas()->Image().copy();
+    };
+    ASSERT_NE(view->Hooks.ReadPoints, nullptr);
+    const QImage strip = picture(5);
+    const QImage unset = picture(26);
+    const auto reader = view->Hooks.ReadPoints;
+    view->Hooks.ReadPoints = nullptr;
+    const QImage byRecord = picture(5);
+    view->Hooks.ReadPoints = reader;
+    EXPECT_TRUE(strip == byRecord);
+    EXPECT_FALSE(strip == unset);
 }
 
 }  // namespace
