@@ -11,6 +11,10 @@
 //
 // Two files: ten float channels (26 million values) and a ВЕРОН survey whose
 // rows carry the 27-channel coil row (624 thousand rows).
+//
+// Then the window the 100 MB ВЕРОН file opened: its full redraw (as after
+// "АМ", every sample of the curves and of the coil column) and a scroll
+// step with the repaint it brings.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -144,13 +148,59 @@ void BM_OpenVeronSurveyFile(benchmark::State& state) {
     Open(state, file);
 }
 
+// The window of the 100 MB ВЕРОН file, opened once.
+TREALTIME_SURVEY_TOOL* VeronWindow() {
+    static TREALTIME_SURVEY_TOOL* shown = nullptr;
+    if (shown) return shown;
+    Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
+    const fs::path file =
+        WriteSurvey("orvik-bench-veron.dev", "ВЕРОН", "ВремяДата ЛМкатушка ЛМ P,МПа T,C U,В I,A ",
+                    27, 5, kStepBytes * 16);
+    CloseWindows();
+    FirstPaint painted(
+        [](QWidget* w) { return dynamic_cast<TREALTIME_SURVEY_TOOL*>(w) != nullptr; });
+    if (!OpenRecordFile(nullptr, file) || !painted.Wait()) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = dynamic_cast<TREALTIME_SURVEY_TOOL*>(w)) shown = s;
+    return shown;
+}
+
+void BM_RedrawVeronSurveyFile(benchmark::State& state) {
+    TREALTIME_SURVEY_TOOL* w = VeronWindow();
+    if (!w) {
+        state.SkipWithError("the file did not open");
+        return;
+    }
+    for (auto _ : state) {
+        w->Plot().SetMode(1);
+        w->Paint();
+    }
+}
+
+void BM_ScrollVeronSurveyFile(benchmark::State& state) {
+    TREALTIME_SURVEY_TOOL* w = VeronWindow();
+    if (!w) {
+        state.SkipWithError("the file did not open");
+        return;
+    }
+    int pos = 0;
+    for (auto _ : state) {
+        pos = pos >= 31000 ? 1 : pos + 1;
+        w->SCROLL_GRAPH_BOXScroll(pos);
+    }
+}
+
 BENCHMARK(BM_OpenFloatSurveyFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenVeronSurveyFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RedrawVeronSurveyFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollVeronSurveyFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return RunOffscreenBenchmarks(argc, argv, [] {
+        CloseWindows();
+        ResetIo();
         fs::remove(fs::temp_directory_path() / "orvik-bench-float.dev");
         fs::remove(fs::temp_directory_path() / "orvik-bench-veron.dev");
     });

@@ -74,10 +74,26 @@ float Extreme(DATA* view, bool max) {
 // Hook thunks: the library wants pointers, so each answer goes into a cell
 // of the view's, one set of cells a thread: the window draws a view while a
 // save reads it on a worker, and neither may overwrite the other's answer
-// before it is read.
-uint32_t* Cell(DATA* view, uint32_t ColumnBlock::*member) {
+// before it is read. A thread reads one view for long stretches (a strip, a
+// file's column), so the cells of the view it read last are found with one
+// comparison; the others wait in a map of the thread's (whose nodes stay
+// where they are as it grows).
+struct LastCells {
+    const DATA* view;
+    ColumnBlock* cells;
+};
+thread_local constinit LastCells tLastCells{nullptr, nullptr};
+
+ColumnBlock* CellsOf(const DATA* view) {
     thread_local std::unordered_map<const DATA*, ColumnBlock> cells;
-    return &(cells[view].*member);
+    ColumnBlock* c = &cells[view];
+    tLastCells = {view, c};
+    return c;
+}
+
+uint32_t* Cell(DATA* view, uint32_t ColumnBlock::*member) {
+    ColumnBlock* c = tLastCells.view == view ? tLastCells.cells : CellsOf(view);
+    return &(c->*member);
 }
 
 void* HookMinValue(DATA* v) {
@@ -111,6 +127,30 @@ void* HookGetData(DATA* v, unsigned long i) {
     return c;
 }
 
+// The source when the column's points can be read straight from its rows:
+// the view's hooks are these, the source has no hooks of its own for them,
+// and the channel lies inside its rows.
+DATAFLOATDIM* DirectSource(DATA* view) {
+    DATAFLOATDIM* s = Usable(view);
+    const int c = CoilColumnChannel(view);
+    if (!s || !s->GetDataPointer() || c < 0 || static_cast<unsigned long>(c) >= s->NumbFltEl() ||
+        8 + 4 * static_cast<unsigned long>(c) > s->SizeOfElement() ||
+        view->Hooks.GetIndex != ChannelGetIndex || view->Hooks.GetData != HookGetData ||
+        s->Hooks.GetIndex || s->Hooks.GetData)
+        return nullptr;
+    return s;
+}
+
+// What the view's GetIndex and GetData give for records first .. first + n
+// - 1, read from the source's rows in one pass where nothing stands between
+// them and the rows: a strip of the whole survey costs two loads a row
+// instead of a dozen calls through both series' hooks.
+void HookReadPoints(DATA* view, unsigned long first, unsigned long n, POSITIONPHYS* out) {
+    DATAFLOATDIM* s = DirectSource(view);
+    ReadCurvePoints(view, s, s ? static_cast<unsigned long>(CoilColumnChannel(view)) : 0, first, n,
+                    out);
+}
+
 }  // namespace
 
 void InstallCoilColumn(DATA* view, DATAFLOATDIM* source) {
@@ -129,6 +169,8 @@ void InstallCoilColumn(DATA* view, DATAFLOATDIM* source) {
     view->Hooks.GetData = HookGetData;
     view->Hooks.GetIndexOf = ChannelGetIndexOf;
     view->Hooks.GetIndex = ChannelGetIndex;
+    view->Hooks.ReadPoints = HookReadPoints;
+    view->Hooks.PointsKey = nullptr;
 }
 
 DATAFLOATDIM* CoilColumnSource(DATA* view) {

@@ -14,7 +14,8 @@ class DATAFLOATDIM;
 inline constexpr uint32_t kUnsetWord = 0xFFFFFFFFu;
 
 // Installs the nine hooks on view, with source as the coil series and
-// channel 0.
+// channel 0, and the strip reader that draws it straight from the source's
+// rows.
 void InstallCoilColumn(DATA* view, DATAFLOATDIM* source);
 // The coil series a column view shows, null for a curve that is no column
 // view.

@@ -132,15 +132,7 @@ DATAFLOATDIM* DirectSource(DATA* curve) {
 // four calls through the hooks.
 void HookReadPoints(DATA* curve, unsigned long first, unsigned long n, POSITIONPHYS* out) {
     DATAFLOATDIM* s = DirectSource(curve);
-    if (!s || first > s->NumbElements() || n > s->NumbElements() - first) {
-        for (unsigned long k = 0; k < n; ++k)
-            out[k] = {curve->GetIndex(first + k, 1),
-                      DATAFLOAT::ReadValue(curve->GetData(first + k, 1))};
-        return;
-    }
-    const unsigned long size = s->SizeOfElement();
-    ReadChannelPoints(static_cast<const unsigned char*>(s->GetDataPointer()) + first * size, size,
-                      unsigned(ChannelOf(*BlockOf(curve))), n, out);
+    ReadCurvePoints(curve, s, s ? unsigned(ChannelOf(*BlockOf(curve))) : 0, first, n, out);
 }
 
 // Whatever the curve's points depend on: its source, the source's edits and

@@ -21,13 +21,6 @@ bool DATA::isAddFunc = true;
 
 namespace {
 
-// The hooks running on this thread, innermost last.
-struct RunningHook {
-    const SeriesHooks* hooks;
-    SeriesHooks::Slot slot;
-};
-thread_local std::vector<RunningHook> tRunningHooks;
-
 float ReadFloat(const void* p) {
     float f;
     std::memcpy(&f, p, sizeof f);
@@ -113,18 +106,8 @@ FloatExtremeRecords ScanFloatRecords(const unsigned char* buf, unsigned long cou
 
 }  // namespace
 
-bool SeriesHooks::Running(Slot slot) const {
-    return std::any_of(tRunningHooks.begin(), tRunningHooks.end(),
-                       [&](const RunningHook& r) { return r.hooks == this && r.slot == slot; });
-}
-
-SeriesHooks::RunScope::RunScope(const SeriesHooks& hooks, Slot slot) {
-    tRunningHooks.push_back({&hooks, slot});
-}
-
-SeriesHooks::RunScope::~RunScope() {
-    tRunningHooks.pop_back();
-}
+thread_local constinit const SeriesHooks::RunScope* grafon::innermostHookScope
+    __attribute__((tls_model("initial-exec"))) = nullptr;
 
 float DATA::NoValue() {
     return std::bit_cast<float>(kNoValueBits);

@@ -45,12 +45,26 @@ struct SeriesHooks {
     // Whether this thread runs the hook of that slot of this series now.
     bool Running(Slot slot) const;
     // Marks the hook of a slot as running on this thread for its lifetime.
+    // The scopes of a thread form a chain on its stack, innermost first,
+    // headed by a pointer of the thread's own: entering and leaving a hook
+    // costs two stores and no allocation, and a thread that runs no hook
+    // answers Running with one load.
     class RunScope {
       public:
-        RunScope(const SeriesHooks& hooks, Slot slot);
+        RunScope(const SeriesHooks& hooks, Slot slot) noexcept;
         ~RunScope();
         RunScope(const RunScope&) = delete;
         RunScope& operator=(const RunScope&) = delete;
+
+      private:
+        friend struct SeriesHooks;
+        // The series' hooks and the slot as one address inside the hooks
+        // (a slot number is smaller than the hooks' size).
+        static const char* Key(const SeriesHooks& hooks, Slot slot) {
+            return reinterpret_cast<const char*>(&hooks) + slot;
+        }
+        const char* key_;
+        const RunScope* outer_;
     };
     // Free for the owner. The third, when set, is a mem_alloc block that the
     // series frees with itself.
@@ -75,6 +89,33 @@ struct SeriesHooks {
     // keeps points made ahead (DATAFLOAT::KeepPoints) while the key holds.
     uint64_t (*PointsKey)(DATA*) = nullptr;
 };
+
+namespace grafon {
+// The innermost hook scope of this thread, null while it runs none. A
+// plain pointer, zero before the thread's first use and never destroyed,
+// in the initial-exec model: read and written inline as one access to the
+// thread's block, with no initialisation check and no call.
+extern thread_local constinit const SeriesHooks::RunScope* innermostHookScope
+    __attribute__((tls_model("initial-exec")));
+}  // namespace grafon
+
+static_assert(sizeof(SeriesHooks) > SeriesHooks::kGetIndex);
+
+inline bool SeriesHooks::Running(Slot slot) const {
+    const char* key = RunScope::Key(*this, slot);
+    for (const RunScope* s = grafon::innermostHookScope; s; s = s->outer_)
+        if (s->key_ == key) return true;
+    return false;
+}
+
+inline SeriesHooks::RunScope::RunScope(const SeriesHooks& hooks, Slot slot) noexcept
+    : key_(Key(hooks, slot)), outer_(grafon::innermostHookScope) {
+    grafon::innermostHookScope = this;
+}
+
+inline SeriesHooks::RunScope::~RunScope() {
+    grafon::innermostHookScope = outer_;
+}
 
 // What a series keeps about its records besides the records themselves
 // (which records hold the extreme indices and values), found where the

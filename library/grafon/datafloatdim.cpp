@@ -88,6 +88,19 @@ DATAFLOATDIM::DATAFLOATDIM(const std::string& name, unsigned long channels, unsi
     if (shiftSeries) shiftSeries_ = NewCompanion(kShiftPrefix + name, this);
 }
 
+void ReadCurvePoints(DATA* curve, DATAFLOATDIM* source, unsigned long c, unsigned long first,
+                     unsigned long n, POSITIONPHYS* out) {
+    if (!source || first > source->NumbElements() || n > source->NumbElements() - first) {
+        for (unsigned long k = 0; k < n; ++k)
+            out[k] = {curve->GetIndex(first + k, 1),
+                      DATAFLOAT::ReadValue(curve->GetData(first + k, 1))};
+        return;
+    }
+    const unsigned long size = source->SizeOfElement();
+    ReadChannelPoints(static_cast<const unsigned char*>(source->GetDataPointer()) + first * size,
+                      size, c, n, out);
+}
+
 DATAFLOATDIM::~DATAFLOATDIM() {
     // The base deletes the legend, the pen (and with it the draw block) and
     // the label list; the legend settings free their titles and fonts.

@@ -433,3 +433,9 @@ void delete_DATAFLOATDIM(DATAFLOATDIM* series);
 // from rows on: the points a curve of that one channel shows.
 void ReadChannelPoints(const unsigned char* rows, unsigned long rowBytes, unsigned long c,
                        unsigned long n, POSITIONPHYS* out);
+// The points of records first .. first + n - 1 of a curve that shows
+// channel c of a multi-channel series through its hooks: read straight from
+// the rows of source when one is given and holds them all, else record by
+// record through the curve's own GetIndex and GetData (mode 1).
+void ReadCurvePoints(DATA* curve, DATAFLOATDIM* source, unsigned long c, unsigned long first,
+                     unsigned long n, POSITIONPHYS* out);
