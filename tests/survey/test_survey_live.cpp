@@ -860,11 +860,11 @@ print(json.dumps([list(row) for ws in wb.worksheets for row in ws.iter_rows(valu
 
 // A survey data file read back: its rows, and each channel's value in them.
 struct DevRows {
+    std::string bytes;  // what the parse's rows point into
     RecordFileParse file;
     SurveyFileLayout layout;
     std::map<std::string, size_t> at;  // a channel's first byte in a row
-    explicit DevRows(const std::filesystem::path& path) {
-        const std::string bytes = testsupport::ReadFileBytes(path);
+    explicit DevRows(const std::filesystem::path& path) : bytes(testsupport::ReadFileBytes(path)) {
         file = ParseRecordFile3(
             std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         EXPECT_EQ(file.status, RecordFileParse::Status::Read) << file.error;
@@ -872,6 +872,8 @@ struct DevRows {
         for (size_t c = 0, b = 0; c < layout.channels.size(); b += layout.channels[c++].bytes)
             at[file.content.names[c]] = b;
     }
+    DevRows(const DevRows&) = delete;
+    DevRows& operator=(const DevRows&) = delete;
     size_t Rows() const { return layout.rowBytes ? file.content.rows.size() / layout.rowBytes : 0; }
     bool Has(const std::string& name) const { return at.count(name) > 0; }
     template <class T>
