@@ -43,6 +43,7 @@ Reply SecondHalf(uint8_t code, const Erase& erase, Model& model, uint8_t byte) {
         (*erase)(model);
         ++s.clearsDone;
     }
+    s.clearBusyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.clearMs);
     if (s.clearEndLost) return Reply{};
     Reply end{{s.clearResult}, s.clearMs};
     end.outcome = true;
@@ -59,6 +60,8 @@ void AddTwoStepClear(Model& model, uint8_t command, std::function<void(Model&)> 
         Command{0, [command, shared](Model& m, std::span<const uint8_t>) {
                     TwoStepClear& s = State(m);
                     if (s.clearEcho == Echo::Deaf) return Reply{};
+                    // Erasing: the byte goes unheard.
+                    if (std::chrono::steady_clock::now() < s.clearBusyUntil) return Reply{};
                     s.clearArmed = true;
                     m.nextByte = [command, shared](Model& next, uint8_t byte) {
                         return SecondHalf(command, shared, next, byte);

@@ -4,9 +4,11 @@
 // again as the very next one erases, and one byte tells how the erase ended
 // (0 done); any other next byte drops the clear. That last is what the
 // instruments are assumed to do, not known of them; the device search's last
-// 'V' rests on it. An instrument that has erased is idle again: the command
-// then starts a new clear.
+// 'V' rests on it. While it erases (until its final answer goes out) the
+// instrument takes no byte; once it has answered it is idle again, and the
+// command starts a new clear.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -27,6 +29,8 @@ struct TwoStepClear {
     // which leaves the memory as it was).
     uint8_t clearResult = 0;
     int clearsDone = 0;
+    // Until when the erase under way keeps the instrument from taking bytes.
+    std::chrono::steady_clock::time_point clearBusyUntil{};
     // The echo of the clear's first byte: it goes out at once, never (the
     // instrument arms all the same), or clearEchoLateMs late; or the
     // instrument hears no clear at all (it neither arms nor erases, nor
