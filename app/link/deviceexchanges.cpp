@@ -277,7 +277,7 @@ constexpr ClearRow kClearTable[] = {
     {ClearStep::Repeat, ClearEvidence::LateOne, ClearNext::TellAnswer, {},
      "one byte later than an echo comes: the final answer of the erase the repeat started"},
     {ClearStep::Repeat, ClearEvidence::EchoThenOne, ClearNext::Decider, {}, "as one byte"},
-    {ClearStep::Repeat, ClearEvidence::None, ClearNext::Tell, ClearOutcome::NoFinal,
+    {ClearStep::Repeat, ClearEvidence::None, ClearNext::Tell, ClearOutcome::Unanswered,
      "no answer to the repeat: armed with its echo lost, or erasing with its end lost"},
     {ClearStep::Repeat, ClearEvidence::Mixed, ClearNext::Restart, {}, "contradictory"},
 
@@ -288,7 +288,7 @@ constexpr ClearRow kClearTable[] = {
      "the third command was the second half: its final answer"},
     {ClearStep::Decider, ClearEvidence::EchoThenOne, ClearNext::TellAnswer, {},
      "the line's copy of the third command, then its final answer"},
-    {ClearStep::Decider, ClearEvidence::None, ClearNext::Tell, ClearOutcome::NoFinal,
+    {ClearStep::Decider, ClearEvidence::None, ClearNext::Tell, ClearOutcome::Unanswered,
      "no answer to the third command"},
     {ClearStep::Decider, ClearEvidence::Mixed, ClearNext::Restart, {}, "contradictory"},
 
@@ -298,8 +298,9 @@ constexpr ClearRow kClearTable[] = {
      "final answer, or the echo of an instrument that was not armed (it is now) and the end "
      "of an erase from before; a third command tells which (a line that echoes: the answer)"},
     {ClearStep::Second, ClearEvidence::Echo, ClearNext::Second, {},
-     "the command back and no answer in the whole final wait: the instrument took the byte "
-     "for a first half (it was not armed) and is armed now"},
+     "the command back twice (the line's copy and the echo), or once and no answer in the "
+     "whole final wait: the instrument took the byte for a first half (it was not armed) and "
+     "is armed now"},
     {ClearStep::Second, ClearEvidence::None, ClearNext::Tell, ClearOutcome::NoFinal,
      "armed, and no final answer: erasing still, or its end lost"},
     {ClearStep::Second, ClearEvidence::EchoLast, ClearNext::Restart, {}, "contradictory"},
@@ -369,9 +370,12 @@ void ClearRun::Send() {
 std::optional<std::vector<uint8_t>> ClearRun::Listen(Clock::time_point firstBy, bool answer,
                                                      bool longWait) {
     std::vector<uint8_t> heard;
+    // Waiting for the first byte, or for an answer behind copies of the
+    // command; two copies are the line's and the instrument's echo of a byte
+    // it took for a first half, which no answer follows.
     const auto waiting = [&] {
-        return heard.empty() || (answer && std::all_of(heard.begin(), heard.end(),
-                                                       [&](uint8_t b) { return b == command_; }));
+        const auto copies = std::count(heard.begin(), heard.end(), command_);
+        return heard.empty() || (answer && copies < 2 && size_t(copies) == heard.size());
     };
     while (heard.size() < kClearMostHeard) {
         std::optional<uint8_t> b;
