@@ -173,6 +173,8 @@ inline std::vector<std::string> Violations(const Row& row, const Ran& ran) {
         wrong.push_back("no fault, yet told \"" + ran.told + "\"");
     if (row.faults.empty() && row.result == 0 && ran.outcome != ClearOutcome::Cleared)
         wrong.push_back("no fault and a sound erase, yet not told cleared");
+    if (row.faults.empty() && row.result != 0 && ran.outcome != ClearOutcome::Failed)
+        wrong.push_back("no fault and a failing erase, yet not told failed");
     return wrong;
 }
 

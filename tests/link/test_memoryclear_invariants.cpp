@@ -49,20 +49,19 @@ TEST(MemoryClearInvariants, TheCheckerCatchesAnExchangeThatTellsNothingOrTellsWr
     }
 }
 
-// A sound line: every instrument, from every state, sound erase or failing.
+// A sound line: every instrument, from every state, sound erase or failing,
+// told what its erase said (rows in children, as the table's).
 TEST(MemoryClearInvariants, ASoundLineAlwaysEndsDecided) {
+    std::vector<Row> rows;
     for (const ClearInstrument& i : ClearInstruments())
         for (const ClearStart start : devsim::kEveryClearStart)
             for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
-                for (const uint8_t result : {uint8_t(0), uint8_t(7)}) {
-                    const Row row{i, start, eraseMs, result, {}};
-                    const Ran ran = RunRow(row);
-                    for (const std::string& w : Violations(row, ran))
-                        ADD_FAILURE() << w << ": " << Show(row, ran);
-                    EXPECT_EQ(ran.outcome,
-                              result == 0 ? ClearOutcome::Cleared : ClearOutcome::Failed)
-                        << Show(row, ran);
-                }
+                for (const uint8_t result : {uint8_t(0), uint8_t(7)})
+                    rows.push_back({i, start, eraseMs, result, {}});
+    for (const std::string& line : RunRowsInChildren(rows, 8)) {
+        EXPECT_NE(line, "U");
+        if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
+    }
 }
 
 // The routes by which one fault made a false outcome, each a row with what
@@ -148,11 +147,14 @@ TEST(MemoryClearInvariants, EachRouteOfAFalseOutcomeIsToldWhatHappened) {
 }
 
 // The second half goes as soon as the echo has come and the line is quiet,
-// not at the end of the echo wait: the families' own waits.
+// not at the end of the echo wait: the families' own waits, on a line that
+// does not tell when it has nothing more.
 TEST(MemoryClearInvariants, TheSecondHalfFollowsAPromptEchoAtOnce) {
     for (const ClearInstrument& i : ClearInstruments()) {
         SCOPED_TRACE(i.model);
         SimulatedPort port(devsim::MakeModel(i.model), kLineFormat8N1, 1);
+        // Reads wait as on a real line, where nothing tells that no more will come.
+        port.DetachFarEnd();
         const ClearTiming timing = i.simple ? SimpleClearTiming() : DefectoscopeClearTiming(5000);
         EXPECT_EQ(ClearMemoryExchange(i.command, timing), ClearOutcome::Cleared);
         const auto times = port.sim().ReceivedTimes();
@@ -177,8 +179,11 @@ bool ForgedByOneOf(const Row& row, const Ran& ran) {
     return false;
 }
 
-// Seeds that once showed a fault of the exchange.
-const std::vector<uint64_t> kOnceFailed = {};
+// Seeds that showed faults of the exchange before the table was written: a
+// late answer and a burst told failed though erased (17); a request spoilt
+// into 0x00 and a burst behind the answer told failed with the instrument
+// left armed (24).
+const std::vector<uint64_t> kOnceFailed = {17, 24};
 
 TEST(MemoryClearInvariants, TwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
     const std::vector<ClearInstrument> instruments = ClearInstruments();
