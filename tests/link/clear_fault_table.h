@@ -219,7 +219,7 @@ inline std::vector<ClearInstrument> TableInstruments() {
 // Runs rows in jobs child processes, each with its own pseudo-terminal and
 // port (the program has one port per process), and returns per row its
 // violations, whether it ended undecided and whether it is of the named
-// limit, as text lines: "V <row>: <what>", "U", "L <row>".
+// limit, as text lines: "V <row>: <what>", "U <row>", "L <row>".
 inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, int jobs) {
     std::vector<std::pair<pid_t, int>> children;
     for (int k = 0; k < jobs; ++k) {
@@ -231,7 +231,7 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
             std::string out;
             for (size_t i = size_t(k); i < rows.size(); i += size_t(jobs)) {
                 const Ran ran = RunRow(rows[i]);
-                if (ran.Unknown()) out += "U\n";
+                if (ran.Unknown()) out += "U " + rows[i].Describe() + "\n";
                 if (ForgesTheEnd(rows[i], ran)) out += "L " + rows[i].Describe() + "\n";
                 for (const std::string& w : Violations(rows[i], ran)) {
                     std::string shown = w + ": " + Show(rows[i], ran);
@@ -276,8 +276,8 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
 // Runs the whole single-fault table of one starting state: the table's
 // instruments, a short and a long erase, a sound and a failing one, every
 // single fault, in parallel children (ORVIK_CLEAR_TABLE_JOBS, 8 unless
-// set). Fails for every violation; reports the undecided rows and the rows
-// of the named limit.
+// set). Fails for every violation; reports how many rows ended undecided
+// (ORVIK_CLEAR_TABLE_UNDECIDED lists them) and the rows of the named limit.
 inline void RunSingleFaultTable(devsim::ClearStart start) {
     const std::vector<ClearInstrument> instruments = TableInstruments();
     ASSERT_GE(instruments.size(), 2u);
@@ -293,7 +293,11 @@ inline void RunSingleFaultTable(devsim::ClearStart start) {
     size_t undecided = 0;
     std::vector<std::string> limit;
     for (const std::string& line : RunRowsInChildren(rows, jobs)) {
-        if (line == "U") ++undecided;
+        if (line.starts_with("U ")) {
+            ++undecided;
+            if (std::getenv("ORVIK_CLEAR_TABLE_UNDECIDED"))
+                std::printf("  undecided: %s\n", line.c_str() + 2);
+        }
         if (line.starts_with("L ")) limit.push_back(line.substr(2));
         if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
     }

@@ -59,7 +59,7 @@ TEST(MemoryClearInvariants, ASoundLineAlwaysEndsDecided) {
                 for (const uint8_t result : {uint8_t(0), uint8_t(7)})
                     rows.push_back({i, start, eraseMs, result, {}});
     for (const std::string& line : RunRowsInChildren(rows, 8)) {
-        EXPECT_NE(line, "U");
+        EXPECT_FALSE(line.starts_with("U ")) << line;
         if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
     }
 }
