@@ -301,8 +301,9 @@ constexpr ClearRow kClearTable[] = {
      "the command back twice (the line's copy and the echo), or once and no answer in the "
      "whole final wait: the instrument took the byte for a first half (it was not armed) and "
      "is armed now"},
-    {ClearStep::Second, ClearEvidence::None, ClearNext::Tell, ClearOutcome::NoFinal,
-     "armed, and no final answer: erasing still, or its end lost"},
+    {ClearStep::Second, ClearEvidence::None, ClearNext::Repeat, ClearOutcome::NoFinal,
+     "it echoed, and no final answer in the whole wait: the second byte lost (armed still) or "
+     "the end of the erase lost (idle): the command again decides, once; then told unknown"},
     {ClearStep::Second, ClearEvidence::EchoLast, ClearNext::Restart, {}, "contradictory"},
     {ClearStep::Second, ClearEvidence::Mixed, ClearNext::Restart, {},
      "several bytes where one final answer goes: contradictory"},
@@ -398,6 +399,7 @@ ClearOutcome ClearRun::Run() {
     const std::string text = progress_ ? progress_->Text() : std::string();
     int restarts = 0, secondsAgain = 0;
     bool failedOnce = false, lineEchoes = false;
+    int askedAfterSilence = 0;
     ClearStep step = ClearStep::First;
     Send();
     for (;;) {
@@ -434,6 +436,10 @@ ClearOutcome ClearRun::Run() {
         if (next == ClearNext::Second && step == ClearStep::Second &&
             secondsAgain++ >= kClearSecondsAgain)
             next = ClearNext::Restart;
+        // Asking again after a whole final wait in silence is done once.
+        if (step == ClearStep::Second && seen.evidence == ClearEvidence::None &&
+            askedAfterSilence++ > 0)
+            next = ClearNext::Tell;
         if (next == ClearNext::TellAnswer) {
             if (seen.value == kErased) return ClearOutcome::Cleared;
             // A failure is told only when a new clear fails as well: one

@@ -69,7 +69,9 @@ enum class ClearOutcome {
 //   second half goes again); one other byte is the final answer;
 // - several bytes where one answer goes contradict each other: the clear
 //   starts over, at most twice;
-// - a failure is told only when a new clear fails as well.
+// - a failure is told only when a new clear fails as well;
+// - no final answer after an echo and the second half: the command goes once
+//   more (the second half was lost, or the end of the erase).
 // A final answer the line forges exactly (the final 0 spoilt into another
 // byte, a 0x00 of the line where a long erase answers later) cannot be told
 // from a true one; the failure's new clear catches the first. Every wait can

@@ -81,8 +81,12 @@ std::optional<Outcome> Expected(State state, const Line& line, int eraseMs, int 
     }
     // Without an echo it waits for the second byte, which never goes out.
     if (line.echo == Echo::None) return Outcome{Told::NoEchoNoEnd, 1, false, true};
+    // With no end after the second half the command goes once more: the
+    // idle instrument echoes and erases again (silent again), or, still
+    // erasing, hears nothing; either way the state is not told.
+    if (line.endLost) return std::nullopt;
     // A late echo and one after a 0 from the line are echoes.
-    return Outcome{line.endLost ? Told::NoEnd : Told::Cleared, 2, true, false};
+    return Outcome{Told::Cleared, 2, true, false};
 }
 
 TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {

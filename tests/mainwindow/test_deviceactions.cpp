@@ -175,8 +175,6 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
 constexpr int kEraseMs = 2500;
 constexpr const char* kMemoryUnknown =
     "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора неизвестно";
-constexpr const char* kEndUnknown =
-    "Нет ответа об окончании очистки: состояние памяти прибора неизвестно";
 
 TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
     struct Case {
@@ -239,8 +237,10 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          "infrared-clear", true, noEcho, 0, Text("E"), kMemoryUnknown, 0, true},
         // The erase was started and may have ended or not: neither done nor
         // failed.
+        // Asked once more after the silence: it echoes, erases again and
+        // tells the end of that erase.
         {"infrared reader silent at the end", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", true,
-         noFinal, 0, Text("EE"), kEndUnknown, 1, true},
+         noFinal, 0, Text("EEEE"), "Память стерта", 2, true},
         {"infrared reader reports a failed erase",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
@@ -317,7 +317,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         {"defectoscope with a stray byte before its echo", "ФЕЛ-ОРП1", "defectoscope-clear", true,
          strayThenEcho, 0, Bytes{2, 2}, "Память очищена", 1},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
-         Bytes{2, 2}, kEndUnknown, 1, true},
+         Bytes{2, 2, 2, 2}, "Память очищена", 2, true},
         {"defectoscope reports a failed erase",
          "ФЕЛ-НМ-АС",
          "defectoscope-clear",
