@@ -47,9 +47,7 @@ constexpr long long kSanitizerSlowdown = 3;
 #else
 constexpr long long kSanitizerSlowdown = 1;
 #endif
-constexpr long long BoundMs(long long ms) {
-    return ms * kSanitizerSlowdown;
-}
+constexpr long long BoundMs(long long ms) { return ms * kSanitizerSlowdown; }
 
 // Milliseconds a call took.
 template <class F>
