@@ -54,6 +54,11 @@ struct SearchTimings {
     // The first byte of the wake-up answer and of the depth recorder's name,
     // and each byte of the name after it.
     int wakeAnswerMs = 500;
+    // Before each command byte and frame the line is let fall silent: what
+    // arrives is dropped until no byte has come for quietMs, for at most
+    // quietMaxMs (an instrument that never stops sending).
+    int quietMs = 20;
+    int quietMaxMs = 3000;
 };
 inline SearchTimings DeviceSearchTimings;
 

@@ -141,7 +141,8 @@ TEST_F(SearchTest, RememberedPortThatAnswersIsTheOnlyOneTouched) {
     EXPECT_EQ(out.found->model, "ПЕЛ-32М");
     EXPECT_EQ(out.port, remembered.SlavePath());
     EXPECT_TRUE(other.Received().empty());
-    EXPECT_EQ(remembered.Received(), std::vector<uint8_t>{'V'});
+    // Its name, and the same name once more to confirm it.
+    EXPECT_EQ(remembered.Received(), (std::vector<uint8_t>{'V', 'V'}));
 }
 
 TEST_F(SearchTest, SilentRememberedPortThenTheOthersEachOnce) {
@@ -404,11 +405,11 @@ const LadderInstrument kLadderInstruments[] = {
      "КЕБ3",
      false,
      {{0x07, 0, true, false}, {0x06, 0, true, false}}},
-    // Woken at once; its name lost leaves a proved recorder. A lost answer
-    // to the first wake-up is made up by the second, after which it still
-    // tells its name.
-    {"a depth recorder", "depth-recorder", "БИХ", false, {{'V', 1, true, false}}},
-    // 24 bytes to the first '5'; lost, nothing proves it.
+    // Woken at once. Its name lost, or a lost answer to the first wake-up,
+    // is made up by the second wake-up, after which it tells its name.
+    {"a depth recorder", "depth-recorder", "БИХ", false},
+    // 24 bytes to the first '5'; lost, nothing proves it, and the first
+    // Modbus frame reaches it (the last that does: it answers with one byte).
     {"a defectoscope", "fel-a-memory", "ФЕЛ-А", false, {{'5', 0, true, true}}},
 };
 
@@ -495,11 +496,16 @@ TEST_P(LadderAnswers, NamedOnlyByItsAnswerAndProvedInstrumentNeverFramed) {
     if (!found && !framed) {
         EXPECT_TRUE(IsUnnamedNote(out.notes, sim.SlavePath()))
             << (out.notes.empty() ? std::string("nothing said") : out.notes[0]);
+    } else if (!found && framed && !instrument.modbus) {
+        EXPECT_EQ(out.notes, std::vector<std::string>{RefusedFramesNote(sim.SlavePath())});
     } else {
         EXPECT_EQ(out.notes, told);
     }
     EXPECT_TRUE(out.problems.empty());
     EXPECT_EQ(HeardAModbusFrame(sim.Received()), framed);
+    if (framed && !instrument.modbus) {
+        EXPECT_EQ(ModbusFramesHeard(sim.Received()), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProbeAndAnswer, LadderAnswers,
