@@ -229,12 +229,15 @@ std::string Shown(Bytes reply) {
 //                                     '"', then silence to 'V' twice, after   an instrument that wakes     told unnamed, no frames
 //                                     a '"' to WAKE too                     and tells no name
 //                                     '"', then silence to 'V' twice        the linker, or a stray '"'   LINKER
-// LINKER      d e p t                 '"'                                   ПРИВЯЗЧИК                    0x01, FOUND
-//                                     anything else                         nothing                      as after no '"' below
-//                                     no '"', then "DEPTH2…" to 'V'         БИХ (woken before)           FOUND
+//                                     no '"' (nor to LINKER), then          БИХ (woken before)           FOUND
+//                                       "DEPTH2…" to 'V'
 //                                     no '"', then a table text to 'V'      a candidate                  ROUND
 //                                     no '"', then something like a name    a single-byte instrument     told unnamed, FRAMES (none)
 //                                     no '"', nothing else                  nothing                      reopen, READER
+// LINKER      d e p t, 'V'            '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
+//                                     '"', then something like a name       a depth instrument           told unnamed, no frames
+//                                     '"', then no name                     ПРИВЯЗЧИК                    0x01, FOUND
+//                                     no '"'                                nothing                      WAKE AGAIN's "no '"'" rows
 // READER      'U'                     7 bytes, and 7 again to 'U' again     the infrared reader          FOUND
 //                                     anything else                         nothing                      FRAMES
 // FRAMES      none, where a single-byte instrument proved itself above       -                            ROUND when 'V' names; told unnamed
@@ -244,11 +247,12 @@ std::string Shown(Bytes reply) {
 // END         -                       every probe drew bytes, none named    a line at another rate       told the rates to set
 //
 // CONFIRM m   'V'                     a table text (then ROUND agrees)      that model                   FOUND
-//                                     bytes that name none, now or to NAME  another instrument           told unnamed
+//                                     bytes naming none, to this and to     another instrument           told unnamed
+//                                     NAME (a third 'V' where they differ)
 //             (counters) 0x18         2 bytes, then 9 bytes to 0x16         КЕБ3-150                     FOUND
-//                                     more than a stray, naming none        another instrument           told unnamed
-//             (counters) 't'          7 bytes, and m is ЛОФ-И               ЛОФ-И2                       FOUND
-//                                     more than a stray, naming none        another instrument           told unnamed
+//                                     bytes naming none, twice as above     another instrument           told unnamed
+//             (counters) 't'          7 bytes, a time or twice, m ЛОФ-И     ЛОФ-И2                       FOUND
+//                                     bytes naming none, twice as above     another instrument           told unnamed
 //             -                       nothing above                         m                            FOUND
 //
 // Every byte and frame goes only once the line has fallen silent (Quiet):
@@ -360,12 +364,21 @@ class Prober {
                 Unnamed("он отвечает на пробуждение, но не называет себя");
                 return Frames();
             }
-            // LINKER: silent after its wake-up, as after a stray '"'. The
-            // linker answers every wake-up from its second: it is woken once
-            // more, and then takes the 0x01.
+            // LINKER: silent after its wake-up, as after a stray '"', or a
+            // recorder whose name the line lost after it heard the request
+            // (it sleeps again). The linker answers every wake-up from its
+            // second: it is woken once more, asked its name once more, and
+            // then takes the 0x01.
             if (!Reopen()) return std::nullopt;
             if (WakeUp()) {
                 proved_ = true;
+                const Heard name = AskName();
+                if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
+                if (const auto said = Taken(name, LikeAName)) {
+                    Unnamed("после пробуждения он назвал себя «" + Shown(*said) +
+                            "», а так не называет себя ни один прибор");
+                    return Frames();
+                }
                 const uint8_t one = 0x01;
                 Quiet();
                 ComWrite(&one, 1, t.writeMs);
@@ -543,31 +556,57 @@ class Prober {
         }
         if (Stopped()) return std::nullopt;
         const char* what = ladder ? "ответы на 0x01, 0x07 и 0x06" : "семь байт на «t»";
-        auto unnamed = [&](const char* probe, const Heard& a, const Heard& b) {
-            const Heard& spoke = Speaks(a) ? a : b;
+        auto unnamed = [&](const char* probe, const Heard& spoke) {
             Unnamed(std::string(what) + " дают разные приборы, а на " + probe + " он ответил «" +
                     Shown(spoke.WithoutEcho()) + "», что не называет ни одного");
             return std::nullopt;
         };
-        if (Speaks(v) || Speaks(firstV_)) return unnamed("«V»", v, firstV_);
+        const auto againV = [&] { return AskV(); };
+        const Heard v2 = Ask1(v, firstV_, againV);
+        if (const Instrument* model = Agreed()) return Identity(*model);
+        if (const auto spoke = SpokenTo(v, firstV_, v2)) return unnamed("«V»", *spoke);
+        if (Stopped()) return std::nullopt;
         if (!ladder) return Identity(step);
 
-        const Heard r18 = Ask(0x18, t.writeMs, 7, t.shortReadMs);
+        const auto again18 = [&] { return Ask(0x18, t.writeMs, 7, t.shortReadMs); };
+        const Heard r18 = again18();
         if (Stopped()) return std::nullopt;
         if (Passes(r18, Length(2))) {
             const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
             if (Passes(r16, Length(9))) return Identity(SearchStep::Reply16);
             if (Stopped()) return std::nullopt;
-            return unnamed("0x18 и 0x16", r16, r18);
         }
-        if (Speaks(r18) || Speaks(first18_)) return unnamed("0x18", r18, first18_);
+        const Heard r18b = Ask1(r18, first18_, again18);
+        if (const auto spoke = SpokenTo(r18, first18_, r18b)) return unnamed("0x18", *spoke);
 
-        const Heard clock = Ask('t', t.writeMs, 10, t.readMs);
+        const auto againT = [&] { return Ask('t', t.writeMs, 10, t.readMs); };
+        const Heard clock = againT();
         if (Stopped()) return std::nullopt;
-        if (Passes(clock, Length(7)) && step == SearchStep::Counter1)
-            return Identity(SearchStep::ClockT);
-        if (Speaks(clock) || Speaks(firstT_)) return unnamed("«t»", clock, firstT_);
+        if (step == SearchStep::Counter1) {
+            if (const auto reading = Taken(clock, Length(7)))
+                if (IsClockReading(*reading) || Passes(againT(), Length(7)))
+                    return Identity(SearchStep::ClockT);
+        }
+        const Heard clockB = Ask1(clock, firstT_, againT);
+        if (const auto spoke = SpokenTo(clock, firstT_, clockB)) return unnamed("«t»", *spoke);
         return Identity(step);
+    }
+
+    // Whether an instrument answers a probe with more than a stray byte, by
+    // two answers that agree on it: the two at hand, or, where they differ
+    // (one lost, or one a burst of the line), the third asked by Ask1. The
+    // answer that spoke, if it does.
+    static std::optional<Heard> SpokenTo(const Heard& a, const Heard& b, const Heard& third) {
+        const int speaking = int(Speaks(a)) + int(Speaks(b)) + int(Speaks(third));
+        if (speaking < 2) return std::nullopt;
+        return Speaks(a) ? a : Speaks(b) ? b : third;
+    }
+    // The probe asked a third time where the two answers at hand differ in
+    // whether the instrument spoke; an empty answer otherwise.
+    template <class Again>
+    Heard Ask1(const Heard& a, const Heard& b, Again again) {
+        if (Speaks(a) == Speaks(b) || Stopped()) return Heard{};
+        return again();
     }
 
     // Why the port is left with an instrument that answered but was not
