@@ -208,23 +208,28 @@ std::string Shown(Bytes reply) {
 // ROUND       'V', at most twice more two answers to 'V' name one model     that model                   FOUND
 //                                     no two agree                          a single-byte instrument     STREAM, no frames later
 // STREAM      '5'                     24 bytes                              ФЕЛ-А                        FOUND
-//             '5' again               69 bytes                              ФЕЛ-ОРП1                     FOUND
+//             '5' again               69 bytes (24 bytes)                   ФЕЛ-ОРП1 (ФЕЛ-А)             FOUND
+//                                     other bytes                           nothing yet                  '5' a third time, as above
 // TABLE       0x18                    2 bytes, then 9 bytes to 0x16         КЕБ3-150                     FOUND
-//                                     2 bytes, then anything else           nothing                      CLOCK
+//                                     other bytes to either                 nothing yet                  0x18 (0x16) once more, as above
+//                                     2 bytes, then silence                 nothing                      CLOCK
 //                                     anything else                         nothing                      reopen, CLOCK
 // CLOCK       't'                     7 bytes that are a valid time         ЛОФ-И2 or ТЕВО-42            CONFIRM ЛОФ-И2
 //                                     7 other bytes, and 7 to 't' again     the same                     CONFIRM ЛОФ-И2
+//                                       (asked up to three times while the answers differ)
 //                                     anything else                         nothing                      reopen, COUNT
 // COUNT       0x01 twice (thrice)     two answers of one count c (1 or 2)   a counter                    0x07
 //                                     three different counts                a single-byte instrument     reopen, WAKE, no frames later
 //                                     no count twice                        nothing                      reopen, WAKE
 //             0x07                    2 bytes                                                            0x06; otherwise reopen, FRAMES
 //             0x06                    2 bytes                               КЕБ3 (c = 2), ЛОФ-И (c = 1)  CONFIRM; otherwise FRAMES
+//             (0x07, 0x06 are asked once more where bytes other than two came)
 // WAKE        d e p t                 '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
 //                                     '"', then another answer to 'V'       a depth instrument           told unnamed, no frames
 //                                     '"' and silence, or no '"'            nothing (a stray '"', a      reopen, WAKE AGAIN
 //                                                                           name or an answer lost)
-// WAKE AGAIN  d e p t                 '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
+// WAKE AGAIN  d e p t                 bytes other than '"'                  nothing yet                  d e p t once more, as below
+//                                     '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
 //                                     '"', then something like a name       a depth instrument           told unnamed, no frames
 //                                     '"', then silence to 'V' twice, after   an instrument that wakes     told unnamed, no frames
 //                                     a '"' to WAKE too                     and tells no name
@@ -234,11 +239,13 @@ std::string Shown(Bytes reply) {
 //                                     no '"', then a table text to 'V'      a candidate                  ROUND
 //                                     no '"', then something like a name    a single-byte instrument     told unnamed, FRAMES (none)
 //                                     no '"', nothing else                  nothing                      reopen, READER
-// LINKER      d e p t, 'V'            '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
+// LINKER      d e p t (up to three    '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
+//             times, until '"'), 'V'
 //                                     '"', then something like a name       a depth instrument           told unnamed, no frames
 //                                     '"', then no name                     ПРИВЯЗЧИК                    0x01, FOUND
 //                                     no '"'                                nothing                      WAKE AGAIN's "no '"'" rows
 // READER      'U'                     7 bytes, and 7 again to 'U' again     the infrared reader          FOUND
+//                                       (asked up to three times while the answers differ)
 //                                     anything else                         nothing                      FRAMES
 // FRAMES      none, where a single-byte instrument proved itself above       -                            ROUND when 'V' names; told unnamed
 //             each Modbus row, 3 tries its identification text              that tool                    its number, FOUND
@@ -283,31 +290,54 @@ class Prober {
         }
         if (Stopped()) return std::nullopt;
 
-        // STREAM
+        // STREAM. An answer that is neither silence nor a stream's length
+        // (a burst of the line with it, a byte lost) is asked once more.
         if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(24)))
             return Identity(SearchStep::Stream24);
         if (Stopped()) return std::nullopt;
-        if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(69)))
-            return Identity(SearchStep::Stream69);
-        if (Stopped()) return std::nullopt;
-
-        // TABLE
-        first18_ = Ask(0x18, t.writeMs, 7, t.shortReadMs);
-        if (Passes(first18_, Length(2))) {
-            if (Stopped()) return std::nullopt;
-            if (Passes(Ask(0x16, t.writeMs, 17, t.shortReadMs), Length(9)))
-                return Identity(SearchStep::Reply16);
-        } else if (!Reopen()) {
-            return std::nullopt;
+        for (int ask = 0; ask < 2 && !Stopped(); ++ask) {
+            const Heard stream = Ask('5', t.writeMs, 100, t.streamReadMs);
+            if (Passes(stream, Length(69))) return Identity(SearchStep::Stream69);
+            if (Passes(stream, Length(24))) return Identity(SearchStep::Stream24);
+            if (!Odd(stream)) break;
         }
         if (Stopped()) return std::nullopt;
 
-        // CLOCK. ТЕВО-42 answers 't' with its clock's seven bytes too.
+        // TABLE
+        for (int ask = 0; ask < 2 && !Stopped(); ++ask) {
+            const Heard r18 = Ask(0x18, t.writeMs, 7, t.shortReadMs);
+            if (ask == 0) first18_ = r18;
+            if (Passes(r18, Length(2))) {
+                if (Stopped()) return std::nullopt;
+                const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
+                if (Passes(r16, Length(9))) return Identity(SearchStep::Reply16);
+                if (!Odd(r16)) break;
+            } else if (!Odd(r18)) {
+                break;
+            }
+        }
+        if (!Passes(first18_, Length(2)) && !Reopen()) return std::nullopt;
+        if (Stopped()) return std::nullopt;
+
+        // CLOCK. ТЕВО-42 answers 't' with its clock's seven bytes too. Seven
+        // bytes name by their length when 't' draws seven twice (asked up to
+        // three times while the answers differ), or by their content at once.
         firstT_ = Ask('t', t.writeMs, 10, t.readMs);
-        if (const auto clock = Taken(firstT_, Length(7))) {
-            if (IsClockReading(*clock) ||
-                (!Stopped() && Passes(Ask('t', t.writeMs, 10, t.readMs), Length(7))))
-                return Confirm(SearchStep::ClockT);
+        {
+            Heard clock = firstT_;
+            int sevens = 0, others = 0;
+            for (int ask = 1;; ++ask) {
+                if (const auto reading = Taken(clock, Length(7))) {
+                    if (IsClockReading(*reading) || ++sevens == 2)
+                        return Confirm(SearchStep::ClockT);
+                } else if (clock.WithoutEcho().empty() && ask == 1) {
+                    break;  // silence: no clock
+                } else {
+                    ++others;
+                }
+                if (others == 2 || ask == 3 || Stopped()) break;
+                clock = Ask('t', t.writeMs, 10, t.readMs);
+            }
         }
         if (!Reopen() || Stopped()) return std::nullopt;
 
@@ -319,12 +349,12 @@ class Prober {
             // voltage to 0x01 and nothing to 0x07, and the Modbus frames'
             // 0x10 would start a table write in it.
             proved_ = true;
-            if (!Passes(Ask(0x07, t.writeMs, 4, t.readMs), Length(2))) {
+            if (!Passes(AskAgainIfOdd(0x07, 4, Length(2)), Length(2))) {
                 if (!Reopen()) return std::nullopt;
                 return Frames();
             }
             if (Stopped()) return std::nullopt;
-            if (!Passes(Ask(0x06, t.writeMs, 4, t.readMs), Length(2))) return Frames();
+            if (!Passes(AskAgainIfOdd(0x06, 4, Length(2)), Length(2))) return Frames();
             return Confirm(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
         }
 
@@ -339,9 +369,11 @@ class Prober {
             wokeFirst_ = true;
         }
 
-        // WAKE AGAIN
+        // WAKE AGAIN; an answer other than '"' is woken once more.
         if (!Reopen()) return std::nullopt;
-        if (WakeUp()) {
+        bool woke = WakeUp();
+        if (!woke && Odd(lastWake_) && Reopen()) woke = WakeUp();
+        if (woke) {
             // A depth recorder tells its name; the depth linker tells none,
             // and what it or the line returns to the 'V' (its echo, a stray
             // byte) names nobody. Silence is asked once more, since the
@@ -370,7 +402,9 @@ class Prober {
             // second: it is woken once more, asked its name once more, and
             // then takes the 0x01.
             if (!Reopen()) return std::nullopt;
-            if (WakeUp()) {
+            bool woke = WakeUp();
+            for (int again = 0; again < 2 && !woke && Reopen(); ++again) woke = WakeUp();
+            if (woke) {
                 proved_ = true;
                 const Heard name = AskName();
                 if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
@@ -402,9 +436,21 @@ class Prober {
 
         // READER
         if (!Reopen()) return std::nullopt;
-        if (Passes(Ask('U', t.writeMs, 8, t.readMs), Length(7)) && !Stopped() &&
-            Passes(Ask('U', t.writeMs, 8, t.readMs), Length(7)))
-            return Identity(SearchStep::ReaderU);
+        {
+            // Seven bytes twice, asked up to three times while the answers
+            // differ; silence to the first ends it.
+            int sevens = 0, others = 0;
+            for (int ask = 1; ask <= 3 && !Stopped(); ++ask) {
+                const Heard reader = Ask('U', t.writeMs, 8, t.readMs);
+                if (Passes(reader, Length(7))) {
+                    if (++sevens == 2) return Identity(SearchStep::ReaderU);
+                } else if (reader.WithoutEcho().empty() && ask == 1) {
+                    break;
+                } else if (++others == 2) {
+                    break;
+                }
+            }
+        }
         return Frames();
     }
 
@@ -452,7 +498,9 @@ class Prober {
         ComWrite(&command, 1, writeMs);
         heard.bytes.assign(want + (heard.lineEchoes ? 1 : 0), 0);
         heard.bytes.resize(size_t(std::max(read(heard.bytes.data(), heard.bytes.size()), 0)));
-        if (heard.Echoed() && !echoBroken_)
+        // A whole identification read as it came ("VYRV1…" to 'V') is an
+        // answer, not an echo.
+        if (heard.Echoed() && !echoBroken_ && !NamedBy(heard.AsRead()))
             ++echoed_;
         else
             echoBroken_ = true;
@@ -476,6 +524,21 @@ class Prober {
             while (got < n && ComRead(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
             return int(got);
         });
+    }
+
+    // An answer that is neither silence nor one a probe waits for: the line
+    // may have spoilt it, and asking once more decides.
+    static bool Odd(const Heard& heard) { return !heard.WithoutEcho().empty(); }
+
+    // A command whose answer fails test but is no silence is asked once
+    // more; the last answer.
+    template <class Test>
+    Heard AskAgainIfOdd(uint8_t command, size_t want, Test test) {
+        const SearchTimings& t = DeviceSearchTimings;
+        Heard heard = Ask(command, t.writeMs, want, t.readMs);
+        if (!Passes(heard, test) && Odd(heard) && !Stopped())
+            heard = Ask(command, t.writeMs, want, t.readMs);
+        return heard;
     }
 
     // 'V', its answer counted towards the model it names.
@@ -663,8 +726,8 @@ class Prober {
             if (!OpenAgain()) return false;
             ComSetup(PortDcbText, 1);
         }
-        return Passes(AskPatiently('t', t.writeMs, 2, t.wakeAnswerMs, t.shortReadMs),
-                      AnswersWakeUp);
+        lastWake_ = AskPatiently('t', t.writeMs, 2, t.wakeAnswerMs, t.shortReadMs);
+        return Passes(lastWake_, AnswersWakeUp);
     }
 
     // FRAMES
@@ -745,6 +808,7 @@ class Prober {
     bool proved_ = false;
     bool refusedFrames_ = false;
     bool wokeFirst_ = false;  // the first wake-up drew its '"'
+    Heard lastWake_;          // the answer to the last wake-up's 't'
 
     // How many replies in a row, from the first, began with their command,
     // and whether one did not.

@@ -177,11 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     FramesToASingleByteInstrument, Route,
     ::testing::Values(
-        // The defectoscope's answer to '5' lost: nothing named it, and the
-        // Modbus frames reach it. It answers the first with one byte (its
-        // clear's echo to the closing 0x02): no other frame follows.
-        RouteCase{"its answer to '5' lost", "fel-a-memory", {Lost('5')}, nullptr, 1,
-                  "ответил на запрос Modbus одним байтом"},
+        // The defectoscope's answers to both '5' lost: nothing named it,
+        // and the Modbus frames reach it. It answers the first with one byte
+        // (its clear's echo to the closing 0x02): no other frame follows.
+        RouteCase{"its answers to '5' lost", "fel-a-memory",
+                  {{.kind = FaultKind::NoReply, .code = uint8_t('5'), .times = 2, .line = true}},
+                  nullptr,
+                  1, "ответил на запрос Modbus одним байтом"},
         RouteCase{"an instrument that answers only its memory clear", "defectoscope-clear",
                   {}, nullptr, 1, "ответил на запрос Modbus одним байтом"}));
 
