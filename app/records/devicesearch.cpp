@@ -402,9 +402,9 @@ class Prober {
             // second: it is woken once more, asked its name once more, and
             // then takes the 0x01.
             if (!Reopen()) return std::nullopt;
-            bool woke = WakeUp();
-            for (int again = 0; again < 2 && !woke && Reopen(); ++again) woke = WakeUp();
-            if (woke) {
+            bool linked = WakeUp();
+            for (int again = 0; again < 2 && !linked && Reopen(); ++again) linked = WakeUp();
+            if (linked) {
                 proved_ = true;
                 const Heard name = AskName();
                 if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);

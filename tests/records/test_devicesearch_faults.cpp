@@ -270,6 +270,34 @@ TEST_P(EveryModel, InvariantsHoldOverSeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Simulated, EveryModel, ::testing::ValuesIn(Models()));
 
+// Two or three faults a run (the line draws them, nothing excluded), on the
+// instruments of the search's table: the same invariants. More seeds:
+//   ORVIK_SEARCH_SEVERAL_FAULT_SEEDS=N (2 unless set)
+class SeveralFaults : public SearchUnderLineFaults,
+                      public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SeveralFaults, InvariantsHoldOverSeeds) {
+    FaultCase c = GetParam();
+    const uint64_t seeds = EnvNumber("ORVIK_SEARCH_SEVERAL_FAULT_SEEDS", 2);
+    for (uint64_t s = 1; s <= seeds; ++s) {
+        c.seed = 1000 + s;
+        c.faults = 2 + int(s % 2);
+        const std::string failed = Search(c);
+        EXPECT_TRUE(failed.empty()) << c.model << " seed " << c.seed << " with " << c.faults
+                                    << " faults:\n"
+                                    << failed;
+    }
+}
+
+std::vector<FaultCase> TableModels() {
+    std::vector<FaultCase> models;
+    for (const FaultCase& c : Models())
+        if (std::string_view(c.model).starts_with("id-")) models.push_back(c);
+    return models;
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoOrThree, SeveralFaults, ::testing::ValuesIn(TableModels()));
+
 // Seeds on which the search once broke an invariant: those of one fault up
 // to ФЕЛ-НМ-АД named another instrument before these tests.
 class SeedThatFailed : public SearchUnderLineFaults,

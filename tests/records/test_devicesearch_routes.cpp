@@ -205,4 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"the first 'V' lost on a slow line", "fel-nm-as-memory", {Lost('V')},
                   "ФЕЛ-НМ-АС", -1, nullptr, 9600}));
 
+// ДИЭЛЬКОМЕТР's identification begins with the 'V' it answers: its two
+// answers name it, and are not taken for a line's echo of the command.
+TEST_F(SearchTest, IdentificationBeginningWithTheCommandIsNoEcho) {
+    devsim::RegisterEveryModel();
+    devsim::Simulator& sim = Add("id-vyr");
+    const DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ДИЭЛЬКОМЕТР");
+    EXPECT_EQ(sim.Received(), (std::vector<uint8_t>{'V', 'V'}));
+    EXPECT_TRUE(out.notes.empty());
+}
+
 }  // namespace
