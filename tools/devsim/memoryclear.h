@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "devsim/model.h"
 
@@ -40,6 +41,26 @@ struct TwoStepClear {
     // same).
     bool clearEndLost = false;
 };
+
+class Simulator;
+
+// The states an instrument with a two-step clear can be in when a clear
+// starts: idle; armed (the first byte taken, waiting for the second);
+// erasing (both taken, the final answer due after clearMs); sending (an
+// answer to an earlier request still coming, a byte every few ms).
+enum class ClearStart { Idle, Armed, Erasing, Sending };
+inline constexpr ClearStart kEveryClearStart[] = {ClearStart::Idle, ClearStart::Armed,
+                                                  ClearStart::Erasing, ClearStart::Sending};
+const char* ClearStartName(ClearStart start);
+// The bytes of the earlier answer a sending instrument is still sending:
+// bytes a clear can mistake for its own (0x00, the command), gapMs apart.
+std::vector<uint8_t> EarlierAnswer(uint8_t command);
+inline constexpr int kEarlierAnswerGapMs = 4;
+// Puts the simulated instrument (a TwoStepClear) in that state, with no
+// byte on the line from the program: the state's bytes are the
+// instrument's own, untouched by the line. Set the clear's erase time and
+// result before, as they apply to an erase that starts here.
+void StartClearIn(Simulator& sim, ClearStart start);
 
 // Gives model (which is a TwoStepClear as well) the clear with command; erase
 // is what a successful erase does to the model's memory. The final answer
