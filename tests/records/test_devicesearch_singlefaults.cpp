@@ -1,30 +1,30 @@
 // The device search under every single fault of the line, enumerated rather
-// than drawn. The fault model: one fault on one exchange of the search's
-// fault-free conversation with the instrument (the k-th time a byte, or a
-// Modbus request, crosses the line), of one of the kinds below; what follows
-// the fault is whatever the search then asks, on a sound line. The kinds:
-//   the answer lost; the request returned ahead of it (an echo); the answer
-//   late, within the wait and beyond it; a stray byte ahead of the answer
-//   (0x00), behind it (0xFF) or inside it (any); a burst of 2..8 bytes (0x00,
-//   0xFF, any) ahead of or behind it; its first or last byte lost; its first
-//   byte spoilt (a bit), its last made 0x00; the answer sent twice.
+// than drawn: the simulator's fault model (devsim/linefaults.h) lists every
+// single fault one exchange can meet (the request lost or spoilt, each byte
+// of the answer lost or spoilt, an echo, the answer twice or late, a stray
+// byte, a placed byte or a burst at each moment, either side of the wait's
+// end), and each is made at each exchange of the search's fault-free
+// conversation with the instrument; what follows is whatever the search then
+// asks, on a sound line. The instrument starts idle (the depth instruments
+// asleep), or still sending the rest of an earlier answer; the pieces with a
+// memory clear start armed for its second byte too.
 // For every simulated instrument the search meets (the id-* profiles, and the
-// pieces with a memory clear that a frame's closing 0x02 arms), from the
-// state each starts in (idle; the depth instruments asleep), every row holds:
+// pieces with a memory clear that a frame's closing 0x02 arms), every row holds:
 //   - no name other than the instrument's (finding none is allowed, and
-//     counted: each model's "not found" rows are printed);
+//     counted: each model's "found nothing" rows are printed);
 //   - no Modbus frame to a single-byte instrument after it proved itself by
 //     an answer the fault did not touch: its whole identification to 'V',
 //     its '"' to a wake-up, two answers to the counters' 0x01;
 //   - no memory cleared or changed;
 // and with no fault every instrument is found under its own name, after the
-// search has asked it something. A search that gives a wrong verdict only
-// where a fault forges exactly the answer that ends it would be the one
-// class allowed: none of the rows here falls in it (a name by content needs
-// two agreeing answers, a clock reading, or a whole text, which no single
-// fault of this model spells).
-// ./test.sh runs a quarter of each model's rows (every exchange, the kinds in
-// turn); ORVIK_SEARCH_SINGLE_FAULTS=all runs them all.
+// search has asked it something. A wrong verdict is allowed only where a
+// fault forges exactly the answer that ends an exchange; no row here does
+// (a name by content needs two agreeing answers, a clock reading, a whole
+// identification text or two wake-ups, which no single fault spells).
+// ./test.sh runs every start state and one fault in sixteen of each model's
+// table (one in forty of the biggest); ORVIK_SEARCH_SINGLE_FAULTS=all runs
+// the whole table, and ORVIK_SEARCH_SINGLE_FAULTS_LIST=1 lists the rows
+// that found nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +41,8 @@
 #include <vector>
 
 #include "devsim/guide.h"
+#include "devsim/linefaults.h"
+#include "devsim/memoryclear.h"
 #include "devsim/models_actions.h"
 #include "devsim/models_bytememory.h"
 #include "records/search_fixture.h"
@@ -48,12 +50,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using devsim::Fault;
-using devsim::FaultKind;
+using devsim::LineFault;
+using devsim::LineFaultKind;
+using devsim::LineMoment;
 
-// Waits long enough for a busy machine (a read ends as soon as the simulator
-// has answered, so they cost nothing unless an answer is late).
-constexpr int kWaitMs = 600;
+// The waits of the search. A read ends as soon as the simulator has answered
+// all it will, so they cost time only where a fault makes an answer late or
+// places a byte after them.
+constexpr int kWaitMs = 300;
 constexpr SearchTimings kTimings{
     .identWriteMs = 1000,
     .identReadMs = kWaitMs,
@@ -65,139 +69,22 @@ constexpr SearchTimings kTimings{
     .wakeAnswerMs = kWaitMs,
 };
 
-enum class Kind {
-    None,
-    Lost,
-    Echo,
-    LateInWait,
-    LateBeyondWait,
-    Stray00Ahead,
-    StrayFFBehind,
-    StrayInside,
-    Burst00Ahead,
-    BurstFFBehind,
-    BurstAnyAhead,
-    BurstAnyBehind,
-    LoseFirst,
-    LoseLast,
-    SpoilFirst,
-    LastMade00,
-    Twice,
-};
-constexpr Kind kKinds[] = {
-    Kind::Lost,          Kind::Echo,           Kind::LateInWait,   Kind::LateBeyondWait,
-    Kind::Stray00Ahead,  Kind::StrayFFBehind,  Kind::StrayInside,  Kind::Burst00Ahead,
-    Kind::BurstFFBehind, Kind::BurstAnyAhead,  Kind::BurstAnyBehind, Kind::LoseFirst,
-    Kind::LoseLast,      Kind::SpoilFirst,     Kind::LastMade00,   Kind::Twice,
-};
-
-const char* KindName(Kind k) {
-    static const char* const names[] = {
-        "no fault",          "answer lost",          "echo",
-        "late within wait",  "late beyond wait",     "stray 00 ahead",
-        "stray FF behind",   "stray byte inside",    "burst of 00 ahead",
-        "burst of FF behind", "burst of any ahead",  "burst of any behind",
-        "first byte lost",   "last byte lost",       "first byte spoilt",
-        "last byte made 00", "answer twice"};
-    return names[int(k)];
+// What the instrument is doing when the search starts.
+enum class Start { Idle, Sending, Armed };
+const char* StartName(Start s) {
+    return s == Start::Idle ? "idle" : s == Start::Sending ? "still sending" : "armed";
 }
-
-// Kinds that change an answer and do nothing where none comes.
-bool NeedsAnAnswer(Kind k) {
-    return k == Kind::LoseFirst || k == Kind::LoseLast || k == Kind::SpoilFirst ||
-           k == Kind::LastMade00 || k == Kind::Twice || k == Kind::Lost ||
-           k == Kind::StrayInside || k == Kind::LateInWait || k == Kind::LateBeyondWait;
-}
-
-// One exchange of the fault-free conversation: the byte (0x03 for a Modbus
-// request to a Modbus tool) and how many times it crossed before.
-struct Exchange {
-    uint8_t code = 0;
-    int occurrence = 0;
-    bool answered = false;
-    auto operator<=>(const Exchange&) const = default;
-};
 
 struct Row {
-    Exchange at;
-    Kind kind = Kind::None;
+    Start start = Start::Idle;
+    std::optional<LineFault> fault;
 };
 
 std::string Describe(const Row& r) {
-    std::ostringstream out;
-    out << KindName(r.kind);
-    if (r.kind != Kind::None)
-        out << " at byte 0x" << std::hex << unsigned(r.at.code) << std::dec << " #"
-            << r.at.occurrence;
-    return out.str();
-}
-
-// The bytes of a stray or a burst for a row: its length and values drawn
-// from the row itself, so that a row replays.
-std::vector<uint8_t> StrayBytes(const Row& r) {
-    uint32_t x = uint32_t(r.at.code) * 2654435761u + uint32_t(r.at.occurrence) * 40503u + 7u;
-    auto next = [&] {
-        x = x * 1664525u + 1013904223u;
-        return uint8_t(x >> 24);
-    };
-    const size_t burst = 2 + size_t(r.at.code + r.at.occurrence) % 7;
-    switch (r.kind) {
-        case Kind::Stray00Ahead:
-            return {0x00};
-        case Kind::StrayFFBehind:
-            return {0xFF};
-        case Kind::StrayInside:
-            return {next()};
-        case Kind::Burst00Ahead:
-            return std::vector<uint8_t>(burst, 0x00);
-        case Kind::BurstFFBehind:
-            return std::vector<uint8_t>(burst, 0xFF);
-        default: {
-            std::vector<uint8_t> b(burst);
-            for (uint8_t& v : b) v = next();
-            return b;
-        }
-    }
-}
-
-// The answer as the line delivers it under the row's fault.
-std::vector<uint8_t> Spoilt(const Row& r, std::vector<uint8_t> b) {
-    const std::vector<uint8_t> stray = StrayBytes(r);
-    switch (r.kind) {
-        case Kind::Stray00Ahead:
-        case Kind::Burst00Ahead:
-        case Kind::BurstAnyAhead:
-            b.insert(b.begin(), stray.begin(), stray.end());
-            break;
-        case Kind::StrayFFBehind:
-        case Kind::BurstFFBehind:
-        case Kind::BurstAnyBehind:
-            b.insert(b.end(), stray.begin(), stray.end());
-            break;
-        case Kind::StrayInside:
-            b.insert(b.begin() + ptrdiff_t(b.size() / 2), stray.begin(), stray.end());
-            break;
-        case Kind::LoseFirst:
-            if (!b.empty()) b.erase(b.begin());
-            break;
-        case Kind::LoseLast:
-            if (!b.empty()) b.pop_back();
-            break;
-        case Kind::SpoilFirst:
-            if (!b.empty()) b.front() ^= 0x01;
-            break;
-        case Kind::LastMade00:
-            if (!b.empty()) b.back() = 0x00;
-            break;
-        case Kind::Twice: {
-            const std::vector<uint8_t> once = b;
-            b.insert(b.end(), once.begin(), once.end());
-            break;
-        }
-        default:
-            break;
-    }
-    return b;
+    std::string text = StartName(r.start);
+    if (r.fault)
+        text += ", exchange " + std::to_string(r.fault->exchange) + ": " + r.fault->Describe();
+    return text;
 }
 
 // Every answer an instrument's commands gave, with when and to what.
@@ -209,72 +96,17 @@ struct Answer {
 };
 using AnswerLog = std::shared_ptr<std::vector<Answer>>;
 
-// Wraps the commands of the model: each answer is logged, and the one the
-// row names is spoilt as the row says (the line's kinds that need no answer
-// of the instrument are made by the simulator's own faults instead).
-AnswerLog Instrument(devsim::Model& m, std::optional<Row> row) {
+AnswerLog LogAnswers(devsim::Model& m) {
     auto log = std::make_shared<std::vector<Answer>>();
     auto calls = std::make_shared<std::map<uint8_t, int>>();
     for (auto& [code, command] : m.commands)
-        command.handler = [h = command.handler, c = code, log, calls, row](
+        command.handler = [h = command.handler, c = code, log, calls](
                               devsim::Model& model, std::span<const uint8_t> args) {
             devsim::Reply r = h ? h(model, args) : devsim::Reply{};
-            const int occurrence = (*calls)[c]++;
-            if (row && row->at.code == c && row->at.occurrence == occurrence)
-                r.bytes = Spoilt(*row, std::move(r.bytes));
-            log->push_back({Clock::now(), c, occurrence, r.bytes});
+            log->push_back({Clock::now(), c, (*calls)[c]++, r.bytes});
             return r;
         };
     return log;
-}
-
-// The simulator's own fault for a row its wrappers do not make: kinds of
-// the line itself, and any kind on a byte the instrument has no command for
-// (or a Modbus request).
-std::optional<Fault> LineFault(const Row& r, bool handled) {
-    Fault f{.code = r.at.code, .skip = r.at.occurrence, .line = true};
-    switch (r.kind) {
-        case Kind::None:
-            return std::nullopt;
-        case Kind::Lost:
-            f.kind = FaultKind::NoReply;
-            return f;
-        case Kind::Echo:
-            f.kind = FaultKind::Echo;
-            return f;
-        case Kind::LateInWait:
-            f.kind = FaultKind::Delay;
-            f.delayMs = kWaitMs / 2;
-            return f;
-        case Kind::LateBeyondWait:
-            f.kind = FaultKind::Delay;
-            f.delayMs = kWaitMs + 300;
-            return f;
-        default:
-            break;
-    }
-    if (handled) return std::nullopt;
-    switch (r.kind) {
-        case Kind::LoseLast:
-            f.kind = FaultKind::ShortReply;
-            return f;
-        case Kind::SpoilFirst:
-            f.kind = FaultKind::FlipBit;
-            f.bitIndex = 0;
-            return f;
-        case Kind::LastMade00:
-            f.kind = FaultKind::BadCrc;
-            return f;
-        case Kind::LoseFirst:
-        case Kind::Twice:
-            return std::nullopt;
-        default:
-            // A stray or a burst where the instrument says nothing, or in
-            // place of a Modbus answer.
-            f.kind = FaultKind::Replace;
-            f.bytes = StrayBytes(r);
-            return f;
-    }
 }
 
 // What a search must not change.
@@ -301,7 +133,8 @@ size_t FirstFrame(const std::vector<uint8_t>& sent) {
 
 struct ModelCase {
     const char* model;
-    const char* instrument;  // what the search must name it, if anything
+    const char* instrument;  // what the search must name it (empty: nothing)
+    bool clears = false;     // a piece with a two-step memory clear
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) {
@@ -313,7 +146,13 @@ struct RowResult {
     bool found = false;
     std::vector<uint8_t> sent;
     std::vector<Answer> answers;
+    // Each exchange of the line (the census of a fault-free run): the
+    // request as sent.
+    std::vector<std::vector<uint8_t>> exchanges;
 };
+
+// The most exchanges a search makes with one instrument.
+constexpr uint64_t kCensusExchanges = 400;
 
 class SingleFaults : public SearchTest, public ::testing::WithParamInterface<ModelCase> {
   protected:
@@ -324,9 +163,11 @@ class SingleFaults : public SearchTest, public ::testing::WithParamInterface<Mod
         ModbusReplyTimeoutMs = kWaitMs;
     }
 
-    // One search of the model under the row's fault (none for Kind::None),
-    // and the invariants it broke.
-    RowResult Run(const ModelCase& c, const Row& row, const Search& search = RealSearch) {
+    // One search of the model from the row's start under the row's fault,
+    // and the invariants it broke. census: the line counts its exchanges
+    // (a request byte "spoilt" to itself at each), and no fault is made.
+    RowResult Run(const ModelCase& c, const Row& row, const Search& search = RealSearch,
+                  bool census = false) {
         RowResult result;
         std::unique_ptr<devsim::Model> model = devsim::MakeModel(c.model);
         if (!model) {
@@ -334,21 +175,35 @@ class SingleFaults : public SearchTest, public ::testing::WithParamInterface<Mod
             return result;
         }
         const bool modbus = model->modbus;
-        const bool handled = !modbus && model->commands.count(row.at.code) > 0;
-        const AnswerLog answers =
-            Instrument(*model, handled && row.kind != Kind::None ? std::optional(row) : std::nullopt);
+        const AnswerLog answers = LogAnswers(*model);
         devsim::Simulator& sim = Add(std::move(model));
-        if (const auto f = LineFault(row, handled)) sim.AddFault(*f);
         const std::string kept = sim.WithModel(Kept);
+        if (row.start == Start::Armed) devsim::StartClearIn(sim, devsim::ClearStart::Armed);
+        if (row.start == Start::Sending)
+            sim.SendUnasked(devsim::EarlierAnswer(c.clears ? 0x02 : 'V'), 0,
+                            devsim::kEarlierAnswerGapMs);
+        if (census) {
+            std::vector<LineFault> plan;
+            for (uint64_t k = 0; k < kCensusExchanges; ++k)
+                plan.push_back({.kind = LineFaultKind::SpoilRequest, .exchange = k, .flip = 0});
+            sim.SetLineFaults(std::move(plan));
+        } else if (row.fault) {
+            sim.SetLineFaults(std::vector<LineFault>{*row.fault});
+        }
 
         const DeviceSearchOutcome out = search(sim.SlavePath());
         result.sent = sim.Received();
         result.answers = sim.WithModel([&](devsim::Model&) { return *answers; });
         result.found = out.found.has_value();
+        if (census)
+            for (const devsim::AppliedLineFault& f : sim.AppliedLineFaults()) {
+                result.exchanges.resize(std::max<size_t>(result.exchanges.size(), f.exchange + 1));
+                result.exchanges[f.exchange] = f.request;
+            }
         std::string& failed = result.failed;
         if (out.found && out.found->model != c.instrument)
             failed += "named " + out.found->model + ", not " + c.instrument + "\n";
-        if (row.kind == Kind::None && *c.instrument) {
+        if (!row.fault && *c.instrument) {
             if (result.sent.empty()) failed += "no fault, and the search asked nothing\n";
             if (!out.found) failed += std::string("no fault, and not found as ") + c.instrument + "\n";
         }
@@ -358,32 +213,30 @@ class SingleFaults : public SearchTest, public ::testing::WithParamInterface<Mod
         if (sim.WithModel(Kept) != kept) failed += "its memory changed\n";
         if (!failed.empty()) {
             failed += std::string("found: ") + (out.found ? out.found->model : "nothing");
+            for (const std::string& n : out.notes) failed += "\nnote: " + n;
             std::ostringstream sent;
             for (uint8_t b : result.sent) sent << ' ' << std::hex << unsigned(b);
             failed += "\nsent:" + sent.str();
-            for (const std::string& n : out.notes) failed += "\nnote: " + n;
         }
         Stop(sim);
         return result;
     }
 
     // How the instrument proved itself before the first Modbus request by
-    // an answer the row's fault did not touch (empty: it did not). A late
-    // answer touches the answers that follow it until it has come.
+    // an answer the row's fault did not touch (empty: it did not). Exchange
+    // k of a single-byte instrument is the k-th byte it was sent; a fault
+    // late or at a time touches the answers that follow it until it is over.
     static std::string Proof(const devsim::Simulator& sim, const RowResult& r, const Row& row) {
         const size_t framed = FirstFrame(r.sent);
         if (framed >= r.sent.size()) return {};
         const std::vector<Clock::time_point> times = sim.ReceivedTimes();
         std::optional<Clock::time_point> touchedUntil;
         int counts = 0;
-        std::map<uint8_t, int> seen;
         for (size_t k = 0; k < framed && k < times.size(); ++k) {
             const uint8_t code = r.sent[k];
-            const int occurrence = seen[code]++;
-            const bool faulted = row.kind != Kind::None && code == row.at.code &&
-                                 occurrence == row.at.occurrence;
-            if (faulted && (row.kind == Kind::LateInWait || row.kind == Kind::LateBeyondWait))
-                touchedUntil = times[k] + std::chrono::milliseconds(kWaitMs + 600);
+            const bool faulted = row.fault && row.fault->exchange == k;
+            if (faulted)
+                touchedUntil = times[k] + std::chrono::milliseconds(row.fault->ms + kWaitMs + 200);
             if (faulted || (touchedUntil && times[k] <= *touchedUntil)) continue;
             const Clock::time_point end =
                 k + 1 < times.size() ? times[k + 1] : Clock::time_point::max();
@@ -403,36 +256,32 @@ class SingleFaults : public SearchTest, public ::testing::WithParamInterface<Mod
         return {};
     }
 
-    // The rows of the model: every exchange of its fault-free conversation
-    // with every kind that applies there; all of them, or a quarter (the
-    // kinds in turn across the exchanges).
-    static std::vector<Row> Rows(const RowResult& clean, bool modbus, bool all) {
-        std::vector<Exchange> exchanges;
+    // Every single fault of every exchange of the census, each with the
+    // shape of its exchange: one request byte and the answer it drew (a
+    // Modbus tool's to a frame: 37 bytes to the identification request).
+    static std::vector<LineFault> Faults(const RowResult& census, bool modbus) {
         std::map<uint8_t, int> seen;
-        std::map<std::pair<uint8_t, int>, bool> answered;
-        for (const Answer& a : clean.answers)
-            answered[{a.code, a.occurrence}] = !a.bytes.empty();
-        const size_t framed = FirstFrame(clean.sent);
-        for (size_t k = 0; k < clean.sent.size(); ++k) {
-            // A Modbus tool hears its requests whole, as one exchange each.
-            if (modbus && k >= framed) break;
-            const uint8_t code = clean.sent[k];
-            const int occurrence = seen[code]++;
-            exchanges.push_back({code, occurrence, answered[{code, occurrence}]});
-        }
-        if (modbus) {
-            const size_t frames = ModbusFramesHeard(clean.sent) +
-                                  (clean.sent.size() > framed ? 1 : 0);  // the device number
-            for (size_t j = 0; j < frames; ++j) exchanges.push_back({0x03, int(j), true});
-        }
-        std::vector<Row> rows;
-        size_t turn = 0;
-        for (const Exchange& e : exchanges)
-            for (Kind kind : kKinds) {
-                if (NeedsAnAnswer(kind) && !e.answered) continue;
-                if (all || turn++ % 4 == 0) rows.push_back({e, kind});
+        std::vector<LineFault> all;
+        for (uint64_t k = 0; k < census.exchanges.size(); ++k) {
+            const std::vector<uint8_t>& request = census.exchanges[k];
+            if (request.empty()) continue;
+            size_t answer = 0;
+            if (request.size() == 1 && !modbus) {
+                const int occurrence = seen[request[0]]++;
+                for (const Answer& a : census.answers)
+                    if (a.code == request[0] && a.occurrence == occurrence) answer = a.bytes.size();
+            } else if (modbus && request.size() == 8) {
+                answer = request[2] == 0x10 ? 37 : 7;
             }
-        return rows;
+            const std::vector<LineFault> faults = devsim::EverySingleFault(
+                {.exchange = k,
+                 .requestBytes = request.size(),
+                 .answerBytes = answer,
+                 .waitEndsMs = {kWaitMs},
+                 .values = {request[0], '"'}});
+            all.insert(all.end(), faults.begin(), faults.end());
+        }
+        return all;
     }
 };
 
@@ -448,36 +297,38 @@ std::vector<ModelCase> Models() {
     std::vector<ModelCase> models;
     for (const devsim::GuideEntry& e : devsim::Guide())
         if (std::string_view(e.model).starts_with("id-")) models.push_back({e.model, e.instrument});
-    models.push_back({"defectoscope-clear", ""});
-    models.push_back({"infrared-clear", ""});
+    models.push_back({"defectoscope-clear", "", true});
+    models.push_back({"infrared-clear", "", true});
     return models;
 }
 
 TEST_P(SingleFaults, NoFalseNameNoFrameAfterProofNoMemoryChanged) {
     const ModelCase& c = GetParam();
-    const RowResult clean = Run(c, Row{});
-    ASSERT_TRUE(clean.failed.empty()) << c.model << ", no fault:\n" << clean.failed;
+    const RowResult census = Run(c, Row{}, RealSearch, true);
+    ASSERT_TRUE(census.failed.empty()) << c.model << ", no fault:\n" << census.failed;
     const bool modbus = devsim::MakeModel(c.model)->modbus;
-    int rows = 0, notFound = 0;
-    if (std::getenv("ORVIK_SEARCH_SINGLE_FAULTS_LIST")) {
-        for (uint8_t b : clean.sent) std::cout << std::hex << unsigned(b) << ' ';
-        std::cout << std::dec << '\n';
-        for (const Answer& a : clean.answers) {
-            std::cout << "  answer to " << std::hex << unsigned(a.code) << ':';
-            for (uint8_t b : a.bytes) std::cout << ' ' << unsigned(b);
-            std::cout << std::dec << '\n';
-        }
-    }
-    for (const Row& row : Rows(clean, modbus, WholeTable())) {
+
+    std::vector<Row> rows;
+    for (Start start : {Start::Idle, Start::Sending, Start::Armed})
+        if (start != Start::Armed || c.clears) rows.push_back({start, std::nullopt});
+    const std::vector<LineFault> faults = Faults(census, modbus);
+    // Big tables (the Modbus tools', whose frames are long exchanges) are
+    // sampled more thinly, so that no model's part takes long.
+    const size_t stride = WholeTable() ? 1 : faults.size() > 3000 ? 40 : 16;
+    const size_t offset = std::hash<std::string>{}(c.model) % stride;
+    for (size_t i = offset; i < faults.size(); i += stride) rows.push_back({Start::Idle, faults[i]});
+
+    int notFound = 0;
+    for (const Row& row : rows) {
         const RowResult r = Run(c, row);
-        ++rows;
         if (!r.found) ++notFound;
         if (!r.found && std::getenv("ORVIK_SEARCH_SINGLE_FAULTS_LIST"))
             std::cout << "  found nothing: " << Describe(row) << '\n';
         EXPECT_TRUE(r.failed.empty()) << c.model << ", " << Describe(row) << ":\n" << r.failed;
     }
-    std::cout << c.model << ": " << clean.sent.size() << " bytes sent without a fault, " << rows
-              << " rows, " << notFound << " found nothing\n";
+    std::cout << c.model << ": " << census.exchanges.size() << " exchanges without a fault, "
+              << faults.size() << " single faults, " << rows.size() << " rows run, " << notFound
+              << " found nothing\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInstrument, SingleFaults, ::testing::ValuesIn(Models()));
