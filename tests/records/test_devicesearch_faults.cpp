@@ -179,6 +179,7 @@ struct FaultCase {
     const char* instrument;  // the type it plays (empty: none)
     uint64_t seed;
     int faults = 0;  // how many a run may meet (0: ORVIK_SEARCH_FAULTS_PER_RUN, 1 unless set)
+    bool everyKind = false;  // bursts and placed bytes too
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -210,6 +211,7 @@ class SearchUnderLineFaults : public SearchTest {
         devsim::LineFaultMix mix;
         mix.probability = kChance[c.seed % 3];
         mix.maxFaults = c.faults ? c.faults : int(EnvNumber("ORVIK_SEARCH_FAULTS_PER_RUN", 1));
+        if (c.everyKind) mix.kinds = devsim::LineFaultMix::AllKinds();
         sim.SetLineFaults(c.seed, mix);
 
         const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
@@ -270,7 +272,8 @@ TEST_P(EveryModel, InvariantsHoldOverSeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Simulated, EveryModel, ::testing::ValuesIn(Models()));
 
-// Two or three faults a run (the line draws them, nothing excluded), on the
+// Two or three faults a run (the line draws them from every kind, bursts and
+// placed bytes too, nothing excluded), on the
 // instruments of the search's table: the same invariants. More seeds:
 //   ORVIK_SEARCH_SEVERAL_FAULT_SEEDS=N (2 unless set)
 class SeveralFaults : public SearchUnderLineFaults,
@@ -282,6 +285,7 @@ TEST_P(SeveralFaults, InvariantsHoldOverSeeds) {
     for (uint64_t s = 1; s <= seeds; ++s) {
         c.seed = 1000 + s;
         c.faults = 2 + int(s % 2);
+        c.everyKind = true;
         const std::string failed = Search(c);
         EXPECT_TRUE(failed.empty()) << c.model << " seed " << c.seed << " with " << c.faults
                                     << " faults:\n"
