@@ -228,7 +228,8 @@ std::string Shown(Bytes reply) {
 //                                     '"', then another answer to 'V'       a depth instrument           told unnamed, no frames
 //                                     '"' and silence, or no '"'            nothing (a stray '"', a      reopen, WAKE AGAIN
 //                                                                           name or an answer lost)
-// WAKE AGAIN  d e p t                 bytes other than '"'                  nothing yet                  d e p t once more, as below
+// WAKE AGAIN  d e p t (twice if no     no '"' to either                      see the rows of no '"' below
+//             '"' to the first)
 //                                     '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
 //                                     '"', then something like a name       a depth instrument           told unnamed, no frames
 //                                     '"', then silence to 'V' twice, after   an instrument that wakes     told unnamed, no frames
@@ -369,10 +370,11 @@ class Prober {
             wokeFirst_ = true;
         }
 
-        // WAKE AGAIN; an answer other than '"' is woken once more.
+        // WAKE AGAIN; where no '"' came it is woken once more (the depth
+        // linker, which sleeps through the first wake-up, wakes on either).
         if (!Reopen()) return std::nullopt;
         bool woke = WakeUp();
-        if (!woke && Odd(lastWake_) && Reopen()) woke = WakeUp();
+        if (!woke && Reopen()) woke = WakeUp();
         if (woke) {
             // A depth recorder tells its name; the depth linker tells none,
             // and what it or the line returns to the 'V' (its echo, a stray
