@@ -313,7 +313,7 @@ TEST_P(SingleFaults, NoFalseNameNoFrameAfterProofNoMemoryChanged) {
         if (start != Start::Armed || c.clears) rows.push_back({start, std::nullopt});
     const std::vector<LineFault> faults = Faults(census, modbus);
     // Big tables (the Modbus tools', whose frames are long exchanges) are
-    // sampled more thinly, so that no model's part takes long.
+    // sampled more thinly, so that no model's rows take long.
     const size_t stride = WholeTable() ? 1 : faults.size() > 3000 ? 40 : 16;
     const size_t offset = std::hash<std::string>{}(c.model) % stride;
     for (size_t i = offset; i < faults.size(); i += stride) rows.push_back({Start::Idle, faults[i]});
