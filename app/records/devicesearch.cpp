@@ -81,11 +81,13 @@ bool CarriesIdentification(Bytes reply) {
 // Seven bytes that read as the older gauges' clock: packed BCD digits,
 // seconds and minutes below 60, the hour below 24 (its tens in bits 4 and
 // 5; the clock chip keeps flags above), a day of 1..31 and a month of 1..12
-// (its tens in bit 4) and a year. The fourth byte is not looked at. No burst of one byte value, and hardly any junk,
-// is such a time.
+// (its tens in bit 4) and a year. The fourth byte is not looked at. No
+// burst of one byte value, and hardly any junk, is such a time.
 bool IsClockReading(Bytes reply) {
     if (reply.size() != 7) return false;
-    auto bcd = [](uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9 ? (b >> 4) * 10 + (b & 0x0F) : -1; };
+    auto bcd = [](uint8_t b) {
+        return (b >> 4) <= 9 && (b & 0x0F) <= 9 ? (b >> 4) * 10 + (b & 0x0F) : -1;
+    };
     const int second = bcd(reply[0]), minute = bcd(reply[1]), hour = bcd(reply[2] & 0x3F);
     const int day = bcd(reply[4]), month = bcd(reply[5] & 0x1F), year = bcd(reply[6]);
     return second >= 0 && second < 60 && minute >= 0 && minute < 60 && hour >= 0 && hour < 24 &&
@@ -200,6 +202,7 @@ std::string Shown(Bytes reply) {
 // it, and the probes that tell apart the instruments giving that length are
 // asked (CONFIRM).
 //
+// clang-format off
 // state       sent                    came                                  proves                       next / told
 // ----------  ----------------------  ------------------------------------  ---------------------------  ------------------------------
 // NAME        'V'                     a table text at its length            a candidate                  ROUND
@@ -262,6 +265,7 @@ std::string Shown(Bytes reply) {
 //             (counters) 't'          7 bytes, a time or twice, m ЛОФ-И     ЛОФ-И2                       FOUND
 //                                     bytes naming none, twice as above     another instrument           told unnamed
 //             -                       nothing above                         m                            FOUND
+// clang-format on
 //
 // Every byte and frame goes only once the line has fallen silent (Quiet):
 // the rest of an earlier answer, a late one or a stray is read and dropped
@@ -482,7 +486,8 @@ class Prober {
     // come for quietMs, for at most quietMaxMs, and the port is purged.
     void Quiet() {
         const SearchTimings& t = DeviceSearchTimings;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(t.quietMaxMs);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(t.quietMaxMs);
         uint8_t dropped[64];
         while (std::chrono::steady_clock::now() < until &&
                ComRead(dropped, sizeof dropped, t.quietMs) > 0) {

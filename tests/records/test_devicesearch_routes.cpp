@@ -29,8 +29,8 @@ std::vector<uint8_t> Text(std::string_view s) {
 // The line's answer in place of the instrument's to the occurrence-th
 // exchange of the byte (from 0), whether the instrument answers it or not.
 Fault Instead(uint8_t byte, std::vector<uint8_t> bytes, int occurrence = 0) {
-    return {.kind = FaultKind::Replace, .code = byte, .skip = occurrence, .bytes = bytes,
-            .line = true};
+    return {
+        .kind = FaultKind::Replace, .code = byte, .skip = occurrence, .bytes = bytes, .line = true};
 }
 Fault Lost(uint8_t byte, int occurrence = 0) {
     return {.kind = FaultKind::NoReply, .code = byte, .skip = occurrence, .line = true};
@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "БИХ"},
         // A stray '"' to the second wake-up of a port where nothing answers
         // wake-ups: the linker answers the next one too, a stray does not.
-        RouteCase{"a stray '\"' to the second wake-up", "id-veron", {Instead('t', {'"'}, 2)},
-                  "ВЕРОН"}));
+        RouteCase{
+            "a stray '\"' to the second wake-up", "id-veron", {Instead('t', {'"'}, 2)}, "ВЕРОН"}));
 
 INSTANTIATE_TEST_SUITE_P(
     FramesToASingleByteInstrument, Route,
@@ -180,30 +180,44 @@ INSTANTIATE_TEST_SUITE_P(
         // The defectoscope's answers to both '5' lost: nothing named it,
         // and the Modbus frames reach it. It answers the first with one byte
         // (its clear's echo to the closing 0x02): no other frame follows.
-        RouteCase{"its answers to '5' lost", "fel-a-memory",
+        RouteCase{"its answers to '5' lost",
+                  "fel-a-memory",
                   {{.kind = FaultKind::NoReply, .code = uint8_t('5'), .times = 2, .line = true}},
                   nullptr,
-                  1, "ответил на запрос Modbus одним байтом"},
-        RouteCase{"an instrument that answers only its memory clear", "defectoscope-clear",
-                  {}, nullptr, 1, "ответил на запрос Modbus одним байтом"}));
+                  1,
+                  "ответил на запрос Modbus одним байтом"},
+        RouteCase{"an instrument that answers only its memory clear",
+                  "defectoscope-clear",
+                  {},
+                  nullptr,
+                  1,
+                  "ответил на запрос Modbus одним байтом"}));
 
 INSTANTIATE_TEST_SUITE_P(
     LineAtAnotherRate, Route,
     ::testing::Values(
         // Every answer garbage: the user is told the port answered what no
         // instrument says, and the rates to set.
-        RouteCase{"every byte answered with garbage", "", {}, nullptr, -1,
+        RouteCase{"every byte answered with garbage",
+                  "",
+                  {},
+                  nullptr,
+                  -1,
                   "на другой скорости. Проверьте скорость: приборы с однобайтовыми командами "
                   "работают на 460800 бод"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    LeftoversOfAnEarlierAnswer, Route,
-    ::testing::Values(
-        // Its first 'V' lost; on a slow line its setup, sent to the
-        // wake-up's 't' and longer than the wake-up reads, is still arriving
-        // when the name is asked: the line is let fall silent first.
-        RouteCase{"the first 'V' lost on a slow line", "fel-nm-as-memory", {Lost('V')},
-                  "ФЕЛ-НМ-АС", -1, nullptr, 9600}));
+INSTANTIATE_TEST_SUITE_P(LeftoversOfAnEarlierAnswer, Route,
+                         ::testing::Values(
+                             // Its first 'V' lost; on a slow line its setup, sent to the
+                             // wake-up's 't' and longer than the wake-up reads, is still arriving
+                             // when the name is asked: the line is let fall silent first.
+                             RouteCase{"the first 'V' lost on a slow line",
+                                       "fel-nm-as-memory",
+                                       {Lost('V')},
+                                       "ФЕЛ-НМ-АС",
+                                       -1,
+                                       nullptr,
+                                       9600}));
 
 // ДИЭЛЬКОМЕТР's identification begins with the 'V' it answers: its two
 // answers name it, and are not taken for a line's echo of the command.

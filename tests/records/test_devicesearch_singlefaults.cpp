@@ -205,7 +205,8 @@ class SingleFaults : public SearchTest, public ::testing::WithParamInterface<Mod
             failed += "named " + out.found->model + ", not " + c.instrument + "\n";
         if (!row.fault && *c.instrument) {
             if (result.sent.empty()) failed += "no fault, and the search asked nothing\n";
-            if (!out.found) failed += std::string("no fault, and not found as ") + c.instrument + "\n";
+            if (!out.found)
+                failed += std::string("no fault, and not found as ") + c.instrument + "\n";
         }
         if (!modbus)
             if (const std::string proof = Proof(sim, result, row); !proof.empty())
@@ -273,12 +274,12 @@ class SingleFaults : public SearchTest, public ::testing::WithParamInterface<Mod
             } else if (modbus && request.size() == 8) {
                 answer = request[2] == 0x10 ? 37 : 7;
             }
-            const std::vector<LineFault> faults = devsim::EverySingleFault(
-                {.exchange = k,
-                 .requestBytes = request.size(),
-                 .answerBytes = answer,
-                 .waitEndsMs = {kWaitMs},
-                 .values = {request[0], '"'}});
+            const std::vector<LineFault> faults =
+                devsim::EverySingleFault({.exchange = k,
+                                          .requestBytes = request.size(),
+                                          .answerBytes = answer,
+                                          .waitEndsMs = {kWaitMs},
+                                          .values = {request[0], '"'}});
             all.insert(all.end(), faults.begin(), faults.end());
         }
         return all;
@@ -316,7 +317,8 @@ TEST_P(SingleFaults, NoFalseNameNoFrameAfterProofNoMemoryChanged) {
     // sampled more thinly, so that no model's rows take long.
     const size_t stride = WholeTable() ? 1 : faults.size() > 3000 ? 40 : 16;
     const size_t offset = std::hash<std::string>{}(c.model) % stride;
-    for (size_t i = offset; i < faults.size(); i += stride) rows.push_back({Start::Idle, faults[i]});
+    for (size_t i = offset; i < faults.size(); i += stride)
+        rows.push_back({Start::Idle, faults[i]});
 
     int notFound = 0;
     for (const Row& row : rows) {
