@@ -16,10 +16,10 @@
 #include "base/userio.h"
 #include "common/support.h"
 #include "common/work_folders.h"
+#include "devsim/guide.h"
 #include "grafon/cp1251.h"
 #include "mainwindow/portdialog.h"
 #include "mainwindow/zultmain.h"
-#include "devsim/guide.h"
 #include "records/search_fixture.h"
 
 namespace {

@@ -293,9 +293,9 @@ TEST_P(SeveralFaults, InvariantsHoldOverSeeds) {
         c.faults = 2 + int(s % 2);
         c.everyKind = true;
         const std::string failed = Search(c);
-        EXPECT_TRUE(failed.empty()) << c.model << " seed " << c.seed << " with " << c.faults
-                                    << " faults:\n"
-                                    << failed;
+        EXPECT_TRUE(failed.empty())
+            << c.model << " seed " << c.seed << " with " << c.faults << " faults:\n"
+            << failed;
     }
 }
 
