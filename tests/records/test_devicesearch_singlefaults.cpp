@@ -1,3 +1,4 @@
+// shards: 8
 // The device search under every single fault of the line, enumerated rather
 // than drawn: the simulator's fault model (devsim/linefaults.h) lists every
 // single fault one exchange can meet (the request lost or spoilt, each byte
