@@ -29,47 +29,59 @@ DeviceActionTimeouts& ActionTimeouts();
 // wait early; the elapsed share of the wait is reported as the position.
 std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress = nullptr);
 
+// How long the line stays silent before the clear takes it as quiet.
+inline constexpr int kClearQuietMs = 50;
+
 enum class ClearOutcome {
-    // The final answer was 0: it came after the second byte, or after the
-    // command sent once more to an instrument that then took it for the
-    // second half.
+    // The final answer after a second half was 0.
     Cleared,
-    Failed,  // the final answer (as above) was another byte
-    // Echoed and asked again, then no final answer within the wait: the
-    // erase was started and may have ended or not.
+    // Two clears in a row each ended in a final answer other than 0.
+    Failed,
+    // Armed, and no final answer within the wait: the erase was started and
+    // may have ended or not.
     NoFinal,
     // No echo and no final answer: the instrument may have erased, be
     // erasing still, or not have heard; what its memory holds is not known.
     Unanswered,
+    // What came contradicted itself through every new start.
+    Contradictory,
     // A wait was broken off: not known either.
     Broken,
 };
 
-// The two-step memory clear: command, echo, command again, final answer.
-// What is left on the line is purged first. An outcome is told only from
-// bytes no other outcome could have made:
-// - the final answer is only what comes after the second byte went out: what
-//   came before it (the echo wait is listened out) is purged before it is
-//   written, and the command coming back after it is an echo, passed over;
-// - the command byte is the echo, within the echo wait or after it, as long
-//   as the second byte has not gone out: the instrument waits for that byte;
-// - any other byte in the echo's place, with no echo behind it within the
-//   echo wait, may be the final answer of an instrument that was already
-//   waiting for the second half of a clear (a stray command byte before), or
-//   a spoilt echo or a stray while the instrument waits for the second byte.
-//   The command is sent once more and what comes tells: the echo (the
-//   instrument was idle, and the clear goes on), or the final answer of the
-//   instrument that took it as the second half, unless the echo follows
-//   within the echo wait (then that byte ended an erase still going when
-//   the command went again).
-// Without any answer the command is not sent again, since the instrument may
-// be erasing already; whatever it says is listened for as long as a final
-// answer after the second byte. Every wait can be broken off through
-// progress; the final waits tell the user how long they may still last.
+// The two-step memory clear: command, echo, command again, final answer;
+// written in deviceexchanges.cpp as one table of steps and evidence. Before
+// each byte it sends, the exchange lets the line fall quiet (quietMs with
+// nothing), so that what an earlier answer or the line left is not read as
+// an answer to it; it reads each answer until the line is quiet again, and
+// decides from all of it. An outcome is told only from bytes no other
+// outcome could have made under one fault of the line:
+// - the echo (the command, wherever it stands last) arms the instrument: the
+//   second half goes as soon as the line is quiet behind it;
+// - one byte in the echo's place is the end of an erase of an instrument
+//   armed before, or a spoilt echo: the command again tells which, and a
+//   third time when the answer to the repeat leaves two readings;
+// - nothing within the echo wait: the instrument may be erasing, so nothing
+//   is sent before it speaks; its one byte then is the final answer, told
+//   without arming it again;
+// - after the second half, copies of the command are the line's (or the
+//   instrument's echo, when nothing else comes: it was not armed, and the
+//   second half goes again); one other byte is the final answer;
+// - several bytes where one answer goes contradict each other: the clear
+//   starts over, at most twice;
+// - a failure is told only when a new clear fails as well;
+// - no final answer after an echo and the second half: the command goes once
+//   more (the second half was lost, or the end of the erase).
+// A final answer the line forges exactly (the final 0 spoilt into another
+// byte, a 0x00 of the line where a long erase answers later) cannot be told
+// from a true one; the failure's new clear catches the first. Every wait can
+// be broken off through progress; the final waits tell the user how long
+// they may still last.
 struct ClearTiming {
     int writeMs;
     int echoMs;
     int finalMs;
+    int quietMs = kClearQuietMs;
 };
 ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress = nullptr);

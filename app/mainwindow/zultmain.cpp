@@ -170,6 +170,9 @@ void TZULTMAIN::TUNECOMBTNClick() {
         TYPEDEV->setCurrentText(QString::fromStdString(DeviceModelName));
         if (std::string p = SavePortSettings(); !p.empty()) problems.push_back(p);
     } else {
+        // What is on the port is not known: the type found before is no
+        // longer the instrument's, and no action may take it for one.
+        DeviceModelName.clear();
         SetStatus("Прибор не найден");
     }
     if (!problems.empty()) {

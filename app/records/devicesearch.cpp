@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <span>
 #include <thread>
 
@@ -75,6 +76,22 @@ bool CarriesIdentification(Bytes reply) {
         for (const IdentReply& ident : model.ident)
             if (ident.length && StartsWith(reply, ident.prefix)) return true;
     return false;
+}
+
+// Seven bytes that read as the older gauges' clock: packed BCD digits,
+// seconds and minutes below 60, the hour below 24 (its tens in bits 4 and
+// 5; the clock chip keeps flags above), a day of 1..31 and a month of 1..12
+// (its tens in bit 4) and a year. The fourth byte is not looked at. No
+// burst of one byte value, and hardly any junk, is such a time.
+bool IsClockReading(Bytes reply) {
+    if (reply.size() != 7) return false;
+    auto bcd = [](uint8_t b) {
+        return (b >> 4) <= 9 && (b & 0x0F) <= 9 ? (b >> 4) * 10 + (b & 0x0F) : -1;
+    };
+    const int second = bcd(reply[0]), minute = bcd(reply[1]), hour = bcd(reply[2] & 0x3F);
+    const int day = bcd(reply[4]), month = bcd(reply[5] & 0x1F), year = bcd(reply[6]);
+    return second >= 0 && second < 60 && minute >= 0 && minute < 60 && hour >= 0 && hour < 24 &&
+           day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 0;
 }
 
 // The depth recorder's name after its wake-up.
@@ -178,9 +195,85 @@ std::string Shown(Bytes reply) {
     return text;
 }
 
-// One probe sequence on the open port. Every step's wait is bounded, and the
-// stop request is looked at between steps, so a stop takes effect within one
-// step's time-out.
+// The decision table of one port. Prober::Run below follows it row by row;
+// each row's verdict rests on the evidence in its "came" column and on
+// nothing else. A name by a reply's length alone is never taken from one
+// answer: the same probe answers alike twice, or the answer's content proves
+// it, and the probes that tell apart the instruments giving that length are
+// asked (CONFIRM).
+//
+// clang-format off
+// state       sent                    came                                  proves                       next / told
+// ----------  ----------------------  ------------------------------------  ---------------------------  ------------------------------
+// NAME        'V'                     a table text at its length            a candidate                  ROUND
+//                                     a table text at another length        a single-byte instrument     STREAM, no frames later
+//                                     anything else                         nothing                      STREAM
+// ROUND       'V', at most twice more two answers to 'V' name one model     that model                   FOUND
+//                                     no two agree                          a single-byte instrument     STREAM, no frames later
+// STREAM      '5'                     24 bytes                              ФЕЛ-А                        FOUND
+//             '5' again               69 bytes (24 bytes)                   ФЕЛ-ОРП1 (ФЕЛ-А)             FOUND
+//                                     other bytes                           nothing yet                  '5' a third time, as above
+// TABLE       0x18                    2 bytes, then 9 bytes to 0x16         КЕБ3-150                     FOUND
+//                                     other bytes to either                 nothing yet                  0x18 (0x16) once more, as above
+//                                     2 bytes, then silence                 nothing                      CLOCK
+//                                     anything else                         nothing                      reopen, CLOCK
+// CLOCK       't'                     7 bytes that are a valid time         ЛОФ-И2 or ТЕВО-42            CONFIRM ЛОФ-И2
+//                                     7 other bytes, and 7 to 't' again     the same                     CONFIRM ЛОФ-И2
+//                                       (asked up to three times while the answers differ)
+//                                     anything else                         nothing                      reopen, COUNT
+// COUNT       0x01 twice (thrice)     two answers of one count c (1 or 2)   a counter                    0x07
+//                                     three different counts                a single-byte instrument     reopen, WAKE, no frames later
+//                                     no count twice                        nothing                      reopen, WAKE
+//             0x07                    2 bytes                                                            0x06; otherwise reopen, FRAMES
+//             0x06                    2 bytes                               КЕБ3 (c = 2), ЛОФ-И (c = 1)  CONFIRM; otherwise FRAMES
+//             (0x07, 0x06 are asked once more where bytes other than two came)
+// WAKE        d e p t                 '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
+//                                     '"', then another answer to 'V'       a depth instrument           told unnamed, no frames
+//                                     '"' and silence, or no '"'            nothing (a stray '"', a      reopen, WAKE AGAIN
+//                                                                           name or an answer lost)
+// WAKE AGAIN  d e p t (twice if no     no '"' to either                      see the rows of no '"' below
+//             '"' to the first)
+//                                     '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
+//                                     '"', then something like a name       a depth instrument           told unnamed, no frames
+//                                     '"', then silence to 'V' twice, after   an instrument that wakes     told unnamed, no frames
+//                                     a '"' to WAKE too                     and tells no name
+//                                     '"', then silence to 'V' twice        the linker, or a stray '"'   LINKER
+//                                     no '"' (nor to LINKER), then          БИХ (woken before)           FOUND
+//                                       "DEPTH2…" to 'V'
+//                                     no '"', then a table text to 'V'      a candidate                  ROUND
+//                                     no '"', then something like a name    a single-byte instrument     told unnamed, FRAMES (none)
+//                                     no '"', nothing else                  nothing                      reopen, READER
+// LINKER      d e p t (up to three    '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
+//             times, until '"'), 'V'
+//                                     '"', then something like a name       a depth instrument           told unnamed, no frames
+//                                     '"', then no name                     ПРИВЯЗЧИК                    0x01, FOUND
+//                                     no '"'                                nothing                      WAKE AGAIN's "no '"'" rows
+// READER      'U'                     7 bytes, and 7 again to 'U' again     the infrared reader          FOUND
+//                                       (asked up to three times while the answers differ)
+//                                     anything else                         nothing                      FRAMES
+// FRAMES      none, where a single-byte instrument proved itself above       -                            ROUND when 'V' names; told unnamed
+//             each Modbus row, 3 tries its identification text              that tool                    its number, FOUND
+//                                     one byte to a frame                   no Modbus tool               no more frames, LAST V
+// LAST V      'V'                     two answers to 'V' name one model     that model                   FOUND
+// END         -                       every probe drew bytes, none named    a line at another rate       told the rates to set
+//
+// CONFIRM m   'V'                     a table text (then ROUND agrees)      that model                   FOUND
+//                                     bytes naming none, to this and to     another instrument           told unnamed
+//                                     NAME (a third 'V' where they differ)
+//             (counters) 0x18         2 bytes, then 9 bytes to 0x16         КЕБ3-150                     FOUND
+//                                     bytes naming none, twice as above     another instrument           told unnamed
+//             (counters) 't'          7 bytes, a time or twice, m ЛОФ-И     ЛОФ-И2                       FOUND
+//                                     bytes naming none, twice as above     another instrument           told unnamed
+//             -                       nothing above                         m                            FOUND
+// clang-format on
+//
+// Every byte and frame goes only once the line has fallen silent (Quiet):
+// the rest of an earlier answer, a late one or a stray is read and dropped
+// first, so that it is not taken for the next answer. A port where a single-
+// byte instrument proved itself gets no Modbus frame, since it would take
+// the frame's bytes for commands (0x10 a table write, 0x02 a memory clear,
+// 'Q' a depth setting); nor does a port after it answered a frame with a
+// single byte, which no Modbus tool does.
 class Prober {
   public:
     Prober(std::stop_token stop, std::vector<std::string>* problems)
@@ -190,33 +283,70 @@ class Prober {
         const SearchTimings& t = DeviceSearchTimings;
         device_ = PortDeviceMark::OfOpenPort();
         ComSetup(PortDcbText, 1);
-        firstV_ = Ask('V', t.identWriteMs, 30, t.identReadMs);
-        if (const Instrument* model = NamedBy(firstV_)) return Identity(*model);
-        if (Passes(firstV_, CarriesIdentification)) proved_ = true;
-        if (Stopped()) return std::nullopt;
 
-        if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(24)))
-            return Identity(SearchStep::Stream24);
-        if (Stopped()) return std::nullopt;
-        if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(69)))
-            return Identity(SearchStep::Stream69);
-        if (Stopped()) return std::nullopt;
-
-        first18_ = Ask(0x18, t.writeMs, 7, t.shortReadMs);
-        if (Passes(first18_, Length(2))) {
-            if (Stopped()) return std::nullopt;
-            if (Passes(Ask(0x16, t.writeMs, 17, t.shortReadMs), Length(9)))
-                return Identity(SearchStep::Reply16);
-        } else if (!Reopen()) {
-            return std::nullopt;
+        // NAME, ROUND
+        firstV_ = AskV();
+        if (NamedBy(firstV_)) {
+            if (const Instrument* model = NameRound()) return Identity(*model);
+            proved_ = true;
+            Unnamed("его ответы на «V» называли разные приборы");
+        } else if (Passes(firstV_, CarriesIdentification)) {
+            proved_ = true;
         }
         if (Stopped()) return std::nullopt;
 
-        // ТЕВО-42 answers 't' with its clock's seven bytes too.
+        // STREAM. An answer that is neither silence nor a stream's length
+        // (a burst of the line with it, a byte lost) is asked once more.
+        if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(24)))
+            return Identity(SearchStep::Stream24);
+        if (Stopped()) return std::nullopt;
+        for (int ask = 0; ask < 2 && !Stopped(); ++ask) {
+            const Heard stream = Ask('5', t.writeMs, 100, t.streamReadMs);
+            if (Passes(stream, Length(69))) return Identity(SearchStep::Stream69);
+            if (Passes(stream, Length(24))) return Identity(SearchStep::Stream24);
+            if (!Odd(stream)) break;
+        }
+        if (Stopped()) return std::nullopt;
+
+        // TABLE
+        for (int ask = 0; ask < 2 && !Stopped(); ++ask) {
+            const Heard r18 = Ask(0x18, t.writeMs, 7, t.shortReadMs);
+            if (ask == 0) first18_ = r18;
+            if (Passes(r18, Length(2))) {
+                if (Stopped()) return std::nullopt;
+                const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
+                if (Passes(r16, Length(9))) return Identity(SearchStep::Reply16);
+                if (!Odd(r16)) break;
+            } else if (!Odd(r18)) {
+                break;
+            }
+        }
+        if (!Passes(first18_, Length(2)) && !Reopen()) return std::nullopt;
+        if (Stopped()) return std::nullopt;
+
+        // CLOCK. ТЕВО-42 answers 't' with its clock's seven bytes too. Seven
+        // bytes name by their length when 't' draws seven twice (asked up to
+        // three times while the answers differ), or by their content at once.
         firstT_ = Ask('t', t.writeMs, 10, t.readMs);
-        if (Passes(firstT_, Length(7))) return NamedByLength(SearchStep::ClockT);
+        {
+            Heard clock = firstT_;
+            int sevens = 0, others = 0;
+            for (int ask = 1;; ++ask) {
+                if (const auto reading = Taken(clock, Length(7))) {
+                    if (IsClockReading(*reading) || ++sevens == 2)
+                        return Confirm(SearchStep::ClockT);
+                } else if (clock.WithoutEcho().empty() && ask == 1) {
+                    break;  // silence: no clock
+                } else {
+                    ++others;
+                }
+                if (others == 2 || ask == 3 || Stopped()) break;
+                clock = Ask('t', t.writeMs, 10, t.readMs);
+            }
+        }
         if (!Reopen() || Stopped()) return std::nullopt;
 
+        // COUNT
         const size_t c = CounterAnswer();
         if (Stopped()) return std::nullopt;
         if (c) {
@@ -224,56 +354,110 @@ class Prober {
             // voltage to 0x01 and nothing to 0x07, and the Modbus frames'
             // 0x10 would start a table write in it.
             proved_ = true;
-            if (!Passes(Ask(0x07, t.writeMs, 4, t.readMs), Length(2))) {
+            if (!Passes(AskAgainIfOdd(0x07, 4, Length(2)), Length(2))) {
                 if (!Reopen()) return std::nullopt;
-                return ModbusProbes();
+                return Frames();
             }
             if (Stopped()) return std::nullopt;
-            if (!Passes(Ask(0x06, t.writeMs, 4, t.readMs), Length(2))) return ModbusProbes();
-            return NamedByLength(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
+            if (!Passes(AskAgainIfOdd(0x06, 4, Length(2)), Length(2))) return Frames();
+            return Confirm(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
         }
 
+        // WAKE
         if (!Reopen()) return std::nullopt;
         if (WakeUp()) {
-            proved_ = true;
-            if (Passes(AskName(), NamesDepthRecorder)) return Identity(SearchStep::Depth2);
-            Unnamed("он ответил на пробуждение, но не назвал себя");
-            return ModbusProbes();
-        }
-        if (!Reopen()) return std::nullopt;
-        if (WakeUp()) {
-            // Woken only now. A depth recorder whose answer to the first
-            // wake-up was lost is woken too, and tells its name; the depth
-            // linker tells none, and what it or the line returns to the 'V'
-            // (its echo, a stray byte) names nobody.
-            proved_ = true;
             const Heard name = AskName();
             if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
-            if (const auto said = Taken(name, LikeAName)) {
-                Unnamed("после пробуждения он назвал себя «" + Shown(*said) +
-                        "», а так не называет себя ни один прибор");
-                return std::nullopt;
+            // A name spoilt proves a depth instrument; silence proves nothing
+            // (a stray '"', or the recorder's name lost). Either is woken again.
+            if (Passes(name, LikeAName)) proved_ = true;
+            wokeFirst_ = true;
+        }
+
+        // WAKE AGAIN; where no '"' came it is woken once more (the depth
+        // linker, which sleeps through the first wake-up, wakes on either).
+        if (!Reopen()) return std::nullopt;
+        bool woke = WakeUp();
+        if (!woke && Reopen()) woke = WakeUp();
+        if (woke) {
+            // A depth recorder tells its name; the depth linker tells none,
+            // and what it or the line returns to the 'V' (its echo, a stray
+            // byte) names nobody. Silence is asked once more, since the
+            // recorder's name request may have been lost.
+            for (int ask = 0; ask < 2; ++ask) {
+                const Heard name = AskName();
+                if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
+                if (const auto said = Taken(name, LikeAName)) {
+                    proved_ = true;
+                    Unnamed("после пробуждения он назвал себя «" + Shown(*said) +
+                            "», а так не называет себя ни один прибор");
+                    return Frames();
+                }
+                if (Stopped()) return std::nullopt;
             }
-            const uint8_t one = 0x01;
-            ComWrite(&one, 1, t.writeMs);
-            return Identity(SearchStep::WakeUp);
+            // An instrument that answered the first wake-up too is no linker,
+            // which sleeps through it: one that wakes and tells no name.
+            if (wokeFirst_) {
+                proved_ = true;
+                Unnamed("он отвечает на пробуждение, но не называет себя");
+                return Frames();
+            }
+            // LINKER: silent after its wake-up, as after a stray '"', or a
+            // recorder whose name the line lost after it heard the request
+            // (it sleeps again). The linker answers every wake-up from its
+            // second: it is woken once more, asked its name once more, and
+            // then takes the 0x01.
+            if (!Reopen()) return std::nullopt;
+            bool linked = WakeUp();
+            for (int again = 0; again < 2 && !linked && Reopen(); ++again) linked = WakeUp();
+            if (linked) {
+                proved_ = true;
+                const Heard name = AskName();
+                if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
+                if (const auto said = Taken(name, LikeAName)) {
+                    Unnamed("после пробуждения он назвал себя «" + Shown(*said) +
+                            "», а так не называет себя ни один прибор");
+                    return Frames();
+                }
+                const uint8_t one = 0x01;
+                Quiet();
+                ComWrite(&one, 1, t.writeMs);
+                return Identity(SearchStep::WakeUp);
+            }
         }
         // A depth recorder that heard a wake-up whose answer was lost is
         // awake, and would take 'U' for its memory clear and a Modbus frame's
         // 'Q' for a depth setting: asked its name, it tells it and sleeps.
         const Heard name = AskName();
         if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
-        if (const Instrument* model = NamedBy(name)) return Identity(*model);
+        if (NamedBy(name)) {
+            if (const Instrument* model = NameRound()) return Identity(*model);
+        }
         if (const auto said = Taken(name, LikeAName)) {
             proved_ = true;
             Unnamed("на запрос имени он ответил «" + Shown(*said) +
                     "», а так не называет себя ни один прибор");
-            return ModbusProbes();
+            return Frames();
         }
+
+        // READER
         if (!Reopen()) return std::nullopt;
-        if (Passes(Ask('U', t.writeMs, 8, t.readMs), Length(7)))
-            return Identity(SearchStep::ReaderU);
-        return ModbusProbes();
+        {
+            // Seven bytes twice, asked up to three times while the answers
+            // differ; silence to the first ends it.
+            int sevens = 0, others = 0;
+            for (int ask = 1; ask <= 3 && !Stopped(); ++ask) {
+                const Heard reader = Ask('U', t.writeMs, 8, t.readMs);
+                if (Passes(reader, Length(7))) {
+                    if (++sevens == 2) return Identity(SearchStep::ReaderU);
+                } else if (reader.WithoutEcho().empty() && ask == 1) {
+                    break;
+                } else if (++others == 2) {
+                    break;
+                }
+            }
+        }
+        return Frames();
     }
 
     // Every command the port was sent came back ahead of its answer, over
@@ -284,26 +468,51 @@ class Prober {
     // (empty: nothing answered that proved one).
     const std::string& UnnamedWhy() const { return unnamedWhy_; }
 
+    // END: every probe drew bytes and none of them named an instrument, as
+    // on a line whose rate is not the instrument's.
+    bool Garbled() const { return asked_ >= kGarbledProbes && answered_ == asked_; }
+
+    // A frame was answered by a single byte, and no frame followed.
+    bool RefusedFrames() const { return refusedFrames_; }
+
   private:
+    // The probes a port must have answered, every one, to be told garbled.
+    static constexpr int kGarbledProbes = 8;
+
     bool Stopped() const { return lost_ || stop_.stop_requested(); }
 
-    // Sends one command byte and reads up to want bytes with read, one more
-    // on a line that echoes.
+    // Lets the line fall silent: what still arrives (the rest of an earlier
+    // answer, a late one, a stray byte) is read and dropped until nothing has
+    // come for quietMs, for at most quietMaxMs, and the port is purged.
+    void Quiet() {
+        const SearchTimings& t = DeviceSearchTimings;
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(t.quietMaxMs);
+        uint8_t dropped[64];
+        while (std::chrono::steady_clock::now() < until &&
+               ComRead(dropped, sizeof dropped, t.quietMs) > 0) {
+        }
+        ComPurge();
+    }
+
+    // Sends one command byte once the line is quiet and reads up to want
+    // bytes with read, one more on a line that echoes.
     template <class Read>
     Heard Exchange(uint8_t command, int writeMs, size_t want, Read read) {
         Heard heard{command, {}, Echoing()};
         if (Stopped()) return heard;
-        // The answer is what comes after the command: what an earlier answer
-        // left unread (longer than its probe reads, as the defectoscopes'
-        // setup is to the wake-up's 't') is dropped first.
-        ComPurge();
+        Quiet();
         ComWrite(&command, 1, writeMs);
         heard.bytes.assign(want + (heard.lineEchoes ? 1 : 0), 0);
         heard.bytes.resize(size_t(std::max(read(heard.bytes.data(), heard.bytes.size()), 0)));
-        if (heard.Echoed() && !echoBroken_)
+        // A whole identification read as it came ("VYRV1…" to 'V') is an
+        // answer, not an echo.
+        if (heard.Echoed() && !echoBroken_ && !NamedBy(heard.AsRead()))
             ++echoed_;
         else
             echoBroken_ = true;
+        ++asked_;
+        if (!heard.WithoutEcho().empty()) ++answered_;
         return heard;
     }
 
@@ -324,11 +533,52 @@ class Prober {
         });
     }
 
+    // An answer that is neither silence nor one a probe waits for: the line
+    // may have spoilt it, and asking once more decides.
+    static bool Odd(const Heard& heard) { return !heard.WithoutEcho().empty(); }
+
+    // A command whose answer fails test but is no silence is asked once
+    // more; the last answer.
+    template <class Test>
+    Heard AskAgainIfOdd(uint8_t command, size_t want, Test test) {
+        const SearchTimings& t = DeviceSearchTimings;
+        Heard heard = Ask(command, t.writeMs, want, t.readMs);
+        if (!Passes(heard, test) && Odd(heard) && !Stopped())
+            heard = Ask(command, t.writeMs, want, t.readMs);
+        return heard;
+    }
+
+    // 'V', its answer counted towards the model it names.
+    Heard AskV() {
+        const SearchTimings& t = DeviceSearchTimings;
+        return Counted(Ask('V', t.identWriteMs, 30, t.identReadMs));
+    }
+
     // The depth recorder's name, asked after its wake-up; as many bytes as
     // to the first 'V', since another instrument may tell its own name.
     Heard AskName() {
         const SearchTimings& t = DeviceSearchTimings;
-        return AskPatiently('V', t.writeMs, 30, t.wakeAnswerMs, t.wakeAnswerMs);
+        return Counted(AskPatiently('V', t.writeMs, 30, t.wakeAnswerMs, t.wakeAnswerMs));
+    }
+
+    Heard Counted(Heard heard) {
+        if (const Instrument* model = NamedBy(heard)) ++named_[model];
+        return heard;
+    }
+
+    // The model two answers to 'V' named, if any.
+    const Instrument* Agreed() const {
+        for (const auto& [model, count] : named_)
+            if (count >= 2) return model;
+        return nullptr;
+    }
+
+    // ROUND: after an answer to 'V' that named a model, 'V' is asked until
+    // two answers agree, at most twice more: one spoilt or lost answer
+    // cannot name an instrument, nor keep it unnamed.
+    const Instrument* NameRound() {
+        for (int ask = 0; ask < 2 && !Agreed() && !Stopped(); ++ask) AskV();
+        return Agreed();
     }
 
     bool Echoing() const { return !echoBroken_ && echoed_ >= 1; }
@@ -356,49 +606,77 @@ class Prober {
         return 0;
     }
 
-    // A reply's length names the model of step only where no instrument
-    // that answers another probe gives it too: ТЕВО-42 answers the clock's
-    // 't' as ЛОФ-И2 does; the ДОНК gauges and ТЕВО-42 answer the counters'
-    // ladder as ЛОФ-И does, and so does ЛОФ-И2, and КЕБ3-150 as КЕБ3 does.
-    // The probes that tell them apart are asked once more, so that one lost
-    // or spoilt answer cannot decide: 'V' (a whole identification names its
-    // instrument), and for the ladder 0x18 with 0x16 (КЕБ3-150) and 't'
+    // CONFIRM: a reply's length names the model of step only where no
+    // instrument that answers another probe gives it too: ТЕВО-42 answers
+    // the clock's 't' as ЛОФ-И2 does; the ДОНК gauges and ТЕВО-42 answer the
+    // counters' ladder as ЛОФ-И does, and so does ЛОФ-И2, and КЕБ3-150 as
+    // КЕБ3 does. The probes that tell them apart are asked once more, so that
+    // one lost or spoilt answer cannot decide: 'V' (two answers naming one
+    // model name it), and for the ladder 0x18 with 0x16 (КЕБ3-150) and 't'
     // (ЛОФ-И2). An instrument that has answered one of them with more than a
     // stray byte, to either asking, and named nothing by it, is named by
     // nobody.
-    std::optional<DeviceIdentity> NamedByLength(SearchStep step) {
+    std::optional<DeviceIdentity> Confirm(SearchStep step) {
         const SearchTimings& t = DeviceSearchTimings;
         proved_ = true;
         const bool ladder = step == SearchStep::Counter1 || step == SearchStep::Counter2;
-        const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
-        if (const Instrument* model = NamedBy(v)) return Identity(*model);
+        const Heard v = AskV();
+        if (NamedBy(v)) {
+            if (const Instrument* model = NameRound()) return Identity(*model);
+        }
         if (Stopped()) return std::nullopt;
         const char* what = ladder ? "ответы на 0x01, 0x07 и 0x06" : "семь байт на «t»";
-        auto unnamed = [&](const char* probe, const Heard& a, const Heard& b) {
-            const Heard& spoke = Speaks(a) ? a : b;
+        auto unnamed = [&](const char* probe, const Heard& spoke) {
             Unnamed(std::string(what) + " дают разные приборы, а на " + probe + " он ответил «" +
                     Shown(spoke.WithoutEcho()) + "», что не называет ни одного");
             return std::nullopt;
         };
-        if (Speaks(v) || Speaks(firstV_)) return unnamed("«V»", v, firstV_);
+        const auto againV = [&] { return AskV(); };
+        const Heard v2 = Ask1(v, firstV_, againV);
+        if (const Instrument* model = Agreed()) return Identity(*model);
+        if (const auto spoke = SpokenTo(v, firstV_, v2)) return unnamed("«V»", *spoke);
+        if (Stopped()) return std::nullopt;
         if (!ladder) return Identity(step);
 
-        const Heard r18 = Ask(0x18, t.writeMs, 7, t.shortReadMs);
+        const auto again18 = [&] { return Ask(0x18, t.writeMs, 7, t.shortReadMs); };
+        const Heard r18 = again18();
         if (Stopped()) return std::nullopt;
         if (Passes(r18, Length(2))) {
             const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
             if (Passes(r16, Length(9))) return Identity(SearchStep::Reply16);
             if (Stopped()) return std::nullopt;
-            return unnamed("0x18 и 0x16", r16, r18);
         }
-        if (Speaks(r18) || Speaks(first18_)) return unnamed("0x18", r18, first18_);
+        const Heard r18b = Ask1(r18, first18_, again18);
+        if (const auto spoke = SpokenTo(r18, first18_, r18b)) return unnamed("0x18", *spoke);
 
-        const Heard clock = Ask('t', t.writeMs, 10, t.readMs);
+        const auto againT = [&] { return Ask('t', t.writeMs, 10, t.readMs); };
+        const Heard clock = againT();
         if (Stopped()) return std::nullopt;
-        if (Passes(clock, Length(7)) && step == SearchStep::Counter1)
-            return Identity(SearchStep::ClockT);
-        if (Speaks(clock) || Speaks(firstT_)) return unnamed("«t»", clock, firstT_);
+        if (step == SearchStep::Counter1) {
+            if (const auto reading = Taken(clock, Length(7)))
+                if (IsClockReading(*reading) || Passes(againT(), Length(7)))
+                    return Identity(SearchStep::ClockT);
+        }
+        const Heard clockB = Ask1(clock, firstT_, againT);
+        if (const auto spoke = SpokenTo(clock, firstT_, clockB)) return unnamed("«t»", *spoke);
         return Identity(step);
+    }
+
+    // Whether an instrument answers a probe with more than a stray byte, by
+    // two answers that agree on it: the two at hand, or, where they differ
+    // (one lost, or one a burst of the line), the third asked by Ask1. The
+    // answer that spoke, if it does.
+    static std::optional<Heard> SpokenTo(const Heard& a, const Heard& b, const Heard& third) {
+        const int speaking = int(Speaks(a)) + int(Speaks(b)) + int(Speaks(third));
+        if (speaking < 2) return std::nullopt;
+        return Speaks(a) ? a : Speaks(b) ? b : third;
+    }
+    // The probe asked a third time where the two answers at hand differ in
+    // whether the instrument spoke; an empty answer otherwise.
+    template <class Again>
+    Heard Ask1(const Heard& a, const Heard& b, Again again) {
+        if (Speaks(a) == Speaks(b) || Stopped()) return Heard{};
+        return again();
     }
 
     // Why the port is left with an instrument that answered but was not
@@ -448,30 +726,25 @@ class Prober {
         const SearchTimings& t = DeviceSearchTimings;
         for (uint8_t letter : {'d', 'e', 'p'}) {
             if (Stopped()) return false;
+            Quiet();
             ComWrite(&letter, 1, t.writeMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(t.wakeGapMs));
             PortClose();
             if (!OpenAgain()) return false;
             ComSetup(PortDcbText, 1);
         }
-        return Passes(AskPatiently('t', t.writeMs, 2, t.wakeAnswerMs, t.shortReadMs),
-                      AnswersWakeUp);
+        lastWake_ = AskPatiently('t', t.writeMs, 2, t.wakeAnswerMs, t.shortReadMs);
+        return Passes(lastWake_, AnswersWakeUp);
     }
 
-    std::optional<DeviceIdentity> ModbusProbes() {
-        // A single-byte instrument that has proved itself would take the
-        // bytes of a Modbus frame for commands: 0x10 starts a calibration
-        // table write, 0x02 a memory clear, and 'Q' (0x51) sets a woken depth
-        // recorder's depth and clears its memory. The identification request
-        // 01 03 10 15 00 10 ends in 51 02. Such a port gets no Modbus frame.
-        // A byte or two that proves nothing (an adapter's echo, a glitch on
-        // the line) goes on to the frames, since a Modbus tool may be behind it.
+    // FRAMES
+    std::optional<DeviceIdentity> Frames() {
         if (Stopped()) return std::nullopt;
         if (proved_) {
             // Its name may have been the answer the line lost: asked once more.
-            const SearchTimings& t = DeviceSearchTimings;
-            const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
-            if (const Instrument* model = NamedBy(v)) return Identity(*model);
+            if (NamedBy(AskV()))
+                if (const Instrument* model = NameRound()) return Identity(*model);
+            if (const Instrument* model = Agreed()) return Identity(*model);
             Unnamed("он отвечает на однобайтовые команды, но ни один ответ не назвал его тип");
             return std::nullopt;
         }
@@ -479,37 +752,47 @@ class Prober {
         if (!OpenAgain()) return std::nullopt;
         std::vector<uint8_t> data;
         for (const Instrument* row : ModbusProbeOrder()) {
-            if (Stopped()) return std::nullopt;
-            // A rate this port cannot take cannot be the instrument's.
             const Instrument& model = *row;
+            // A rate this port cannot take cannot be the instrument's.
             if (ComSetup(LineFormatText(LineFormatOf(model.link), model.baud), 0) != 0) continue;
-            if (ModbusReadRegisters(1, kIdentRegister, kIdentRegisters, data, ModbusTriesFew) != 0)
-                continue;
-            if (!StartsWith(data, model.modbusIdent.text)) continue;
+            bool identified = false;
+            for (int attempt = 0; attempt < ModbusTriesFew && !identified; ++attempt) {
+                if (Stopped()) return std::nullopt;
+                Quiet();
+                if (ModbusReadRegisters(1, kIdentRegister, kIdentRegisters, data, 1) == 0) {
+                    identified = true;
+                } else if (data.size() == 1) {
+                    // No Modbus tool answers a frame with one byte; a
+                    // single-byte instrument echoing the frame's closing 0x02
+                    // (the first half of its memory clear) does.
+                    refusedFrames_ = true;
+                    return LastV();
+                }
+            }
+            if (!identified || !StartsWith(data, model.modbusIdent.text)) continue;
             DeviceIdentity id = Identity(model);
             if (ModbusReadRegisters(1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
                 data.size() == 2)
                 id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
             return id;
         }
-        return DropHalfCommand();
+        return LastV();
     }
 
-    // A single-byte instrument that proved nothing above may still be on the
-    // port and have heard the Modbus frames as commands: the last frame's
-    // closing 0x02 (its CRC) leaves a two-step memory clear waiting for its
-    // second byte, which the next clear or probe of the port would complete.
-    // 'V', which every instrument here has been asked first, is sent in that
-    // place. That it ends the clear is an assumption about the instruments'
-    // firmware that nothing written about them gives: that a clear waiting
-    // for its second byte is dropped by any other byte (the simulator's
-    // instruments are built so). An instrument that answers the 'V' this
-    // time with its name is taken as found.
-    std::optional<DeviceIdentity> DropHalfCommand() {
+    // LAST V. A single-byte instrument that proved nothing above may still
+    // be on the port and have heard the Modbus frames as commands: the last
+    // frame's closing 0x02 (its CRC) leaves a two-step memory clear waiting
+    // for its second byte, which the next clear or probe of the port would
+    // complete. 'V', which every instrument here has been asked first, is
+    // sent in that place. That it ends the clear is an assumption about the
+    // instruments' firmware that nothing written about them gives: that a
+    // clear waiting for its second byte is dropped by any other byte (the
+    // simulator's instruments are built so). An instrument that answers the
+    // 'V' this time with its name (and again) is taken as found.
+    std::optional<DeviceIdentity> LastV() {
         if (!Reopen()) return std::nullopt;
-        const SearchTimings& t = DeviceSearchTimings;
-        const Heard v = Ask('V', t.identWriteMs, 30, t.identReadMs);
-        if (const Instrument* model = NamedBy(v)) return Identity(*model);
+        if (NamedBy(AskV()))
+            if (const Instrument* model = NameRound()) return Identity(*model);
         return std::nullopt;
     }
 
@@ -519,20 +802,46 @@ class Prober {
     Heard firstV_;
     Heard first18_;
     Heard firstT_;
+    // How many answers to 'V' named each model.
+    std::map<const Instrument*, int> named_;
     std::string unnamedWhy_;  // see Unnamed
     PortDeviceMark device_;   // what the port led to when the probes began
     bool lost_ = false;
     // A single-byte instrument proved itself by an answer no stray byte
-    // gives: the depth instruments' wake-up answered, two answers to 0x01
-    // of a counter's length (the same count, or three different ones), a
-    // reply of a length the table names a model by, or 'V' drew a whole
-    // identification text.
+    // gives: the depth instruments' wake-up answered with a name or twice,
+    // two answers to 0x01 of a counter's length (the same count, or three
+    // different ones), a reply of a length the table names a model by, or
+    // 'V' drew a whole identification text.
     bool proved_ = false;
+    bool refusedFrames_ = false;
+    bool wokeFirst_ = false;  // the first wake-up drew its '"'
+    Heard lastWake_;          // the answer to the last wake-up's 't'
+
     // How many replies in a row, from the first, began with their command,
     // and whether one did not.
     int echoed_ = 0;
     bool echoBroken_ = false;
+    // Command bytes sent, and how many of them drew bytes besides an echo.
+    int asked_ = 0;
+    int answered_ = 0;
 };
+
+// What the user is told of a port that answered every probe with bytes no
+// instrument sends: the rates the instruments use, and the one the probes
+// of the single-byte instruments went at.
+std::string GarbledLineNote(const std::string& port) {
+    std::vector<int> modbusRates;
+    for (const Instrument* row : ModbusProbeOrder())
+        if (std::ranges::find(modbusRates, row->baud) == modbusRates.end())
+            modbusRates.push_back(row->baud);
+    std::string rates;
+    for (int baud : modbusRates) rates += (rates.empty() ? "" : " или ") + std::to_string(baud);
+    return "Порт " + port +
+           " отвечает на каждый запрос, но так не отвечает ни один прибор: похоже, прибор "
+           "или адаптер работает на другой скорости. Проверьте скорость: приборы с "
+           "однобайтовыми командами работают на 460800 бод (запросы шли с «" +
+           PortDcbText + "»), приборы Modbus на " + rates + " бод";
+}
 
 // Present: an opening that is closed again at once, then a second one that
 // succeeds (and stays open for the probes) on the same device.
@@ -557,9 +866,16 @@ std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
     std::optional<DeviceIdentity> found = prober.Run();
     if (notes && prober.LineEchoes())
         notes->push_back("Порт " + PortName + " возвращает всё, что ему послано (эхо линии)");
-    if (notes && !found && !prober.UnnamedWhy().empty() && !stop.stop_requested())
+    if (!notes || found || stop.stop_requested()) return found;
+    if (!prober.UnnamedWhy().empty())
         notes->push_back("На порте " + PortName +
                          " отвечает прибор, но поиск не опознал его: " + prober.UnnamedWhy());
+    else if (prober.Garbled())
+        notes->push_back(GarbledLineNote(PortName));
+    if (prober.RefusedFrames())
+        notes->push_back("Порт " + PortName +
+                         " ответил на запрос Modbus одним байтом, как не отвечает ни один "
+                         "прибор Modbus: других запросов Modbus на него не посылалось");
     return found;
 }
 

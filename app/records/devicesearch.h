@@ -3,28 +3,22 @@
 // identifies the instrument, first on the port remembered in orvik.ini, then
 // on every serial device, with the single-byte identification ladder of the
 // older instruments, the depth instruments' wake-up and the Modbus
-// identification of the newer ones. No Modbus frame goes to a port where a
-// single-byte instrument proved itself by an answer a stray byte cannot give
-// (the depth instruments' wake-up answered, two answers to 0x01 of the same
-// count, a whole identification text to 'V'), since it takes their bytes for
-// commands (a memory clear, a depth setting, a table write); a stray byte to
-// any probe proves nothing and the frames follow. Each probe's answer is
-// what comes after its command (what an earlier answer left unread is
-// dropped). A reply's length (seven bytes to the clock's 't',
-// the counters' ladder) names a model only after the probes that tell it from the instruments
-// giving the same length ('V'; for the ladder 0x18 and 't' too) are asked
-// once more; a port left with an instrument on it that no answer named is
-// told of, after 'V' asked once more has named nobody.
-// After the frames a port where no tool answered is sent 'V' once more, on
-// the assumption that any byte drops a two-step command the frames may have
-// begun in an instrument that said nothing; its answer is read as the first
-// 'V''s. A line that returns each command ahead of its answer (an adapter
-// that echoes) has the echo taken off before an answer is counted, and the
-// user is told of it. A depth recorder is named only by its name, asked
-// after it woke (and, before 'U' and the frames, after a wake-up that seemed
-// unanswered, since it may be awake all the same), and its wake-up answer is
-// waited for long enough to come late. The depth linker is the instrument
-// that answers only the second wake-up and tells no name.
+// identification of the newer ones. The probes of one port are one decision
+// table (devicesearch.cpp): each verdict names the evidence it rests on.
+// An instrument is named only by evidence one fault of the line cannot forge:
+// two answers to 'V' naming the same model, a reply's length given twice to
+// the same probe (or a clock reading that is a valid time), the depth
+// recorder's name, the depth linker's answer to two wake-ups; where an
+// answer is neither silence nor the one awaited, the probe is asked again.
+// Before each byte and frame it sends, the search lets the line fall silent,
+// so that the rest of an earlier answer is not read as the next one. No
+// Modbus frame goes to a port where a single-byte instrument proved itself,
+// nor after a frame was answered with a single byte (no Modbus tool does
+// that; a single-byte instrument echoing the frame's closing 0x02, the first
+// half of its memory clear, does), since it takes the frames' bytes for
+// commands. A port where an instrument answered and none was named, one
+// that refused a frame with a byte, and one that answered every probe with
+// what no instrument says (a line at another rate) are told of.
 //
 // The probing (SearchDevice) needs no window and runs on a worker thread; it
 // uses the port settings and the port, which nobody else touches meanwhile.
@@ -54,6 +48,11 @@ struct SearchTimings {
     // The first byte of the wake-up answer and of the depth recorder's name,
     // and each byte of the name after it.
     int wakeAnswerMs = 500;
+    // Before each command byte and frame the line is let fall silent: what
+    // arrives is dropped until no byte has come for quietMs, for at most
+    // quietMaxMs (an instrument that never stops sending).
+    int quietMs = 20;
+    int quietMaxMs = 3000;
 };
 inline SearchTimings DeviceSearchTimings;
 

@@ -59,23 +59,34 @@ struct Outcome {
     bool leftArmed;  // still waiting for the second half
 };
 
-Outcome Expected(State state, const Line& line) {
+// Nothing where the erase ends with the echo wait: either reading may come,
+// and only what the user is told is checked against what happened.
+std::optional<Outcome> Expected(State state, const Line& line, int eraseMs, int echoMs) {
     if (line.echo == Echo::Deaf)  // nothing heard, nothing answered
-        return {Told::NoEchoNoEnd, 1, false, state == State::Armed};
+        return Outcome{Told::NoEchoNoEnd, 1, false, state == State::Armed};
     if (state == State::Armed) {
         // An instrument that waits for the second half erases on the first
-        // byte and answers 0 in place of the echo, whatever the line does to
-        // echoes; unless that answer is lost, the command once more finds it
-        // idle: it echoes (or arms without an echo, and what it holds is not
-        // known), and erases again on the second byte.
-        if (line.endLost) return {Told::NoEchoNoEnd, 1, true, false};
-        if (line.echo == Echo::None) return {Told::NoEchoNoEnd, 2, true, true};
-        return {Told::Cleared, 3, true, false};
+        // byte and answers in place of the echo, whatever the line does to
+        // echoes. An answer later than the echo wait is the end of that
+        // erase, told as it is. One within it may be a spoilt echo: the
+        // command once more tells (the instrument, idle, echoes it, or
+        // arms without an echo and what it holds is not told), and the
+        // clear is completed. Where the erase ends with the echo wait either
+        // reading comes, and the bytes sent are not looked at (0).
+        if (line.endLost) return Outcome{Told::NoEchoNoEnd, 1, true, false};
+        if (eraseMs == echoMs) return std::nullopt;
+        if (eraseMs > echoMs && !line.zeroFirst) return Outcome{Told::Cleared, 1, true, false};
+        if (line.echo == Echo::None) return Outcome{Told::NoEchoNoEnd, 2, true, true};
+        return Outcome{Told::Cleared, 0, true, false};
     }
     // Without an echo it waits for the second byte, which never goes out.
-    if (line.echo == Echo::None) return {Told::NoEchoNoEnd, 1, false, true};
+    if (line.echo == Echo::None) return Outcome{Told::NoEchoNoEnd, 1, false, true};
+    // With no end after the second half the command goes once more: the
+    // idle instrument echoes and erases again (silent again), or, still
+    // erasing, hears nothing; either way the state is not told.
+    if (line.endLost) return std::nullopt;
     // A late echo and one after a 0 from the line are echoes.
-    return {line.endLost ? Told::NoEnd : Told::Cleared, 2, true, false};
+    return Outcome{Told::Cleared, 2, true, false};
 }
 
 TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
@@ -99,7 +110,9 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                     SCOPED_TRACE(std::string(f.name) + ", erase " + std::to_string(eraseMs) +
                                  " ms, " + (state == State::Armed ? "armed" : "plain") + ", " +
                                  line.name);
-                    const Outcome want = Expected(state, line);
+                    const std::optional<Outcome> expected = Expected(state, line, eraseMs, echoMs);
+                    // Where either reading may come, the answer has all the slack.
+                    const Outcome want = expected.value_or(Outcome{Told::Cleared, 0, true, false});
                     SimulatedPort port(devsim::MakeActionModel(f.simulated), kLineFormat8N1, 1);
                     devsim::Simulator& sim = port.sim();
                     sim.WithModel(
@@ -126,20 +139,35 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                     // answered before the command went once more.
                     const bool answerComes = want.told == Told::Cleared;
                     const bool answerBefore = state == State::Armed && want.sent > 1;
-                    f.finalMs = answerComes ? 10000 : answerBefore ? eraseMs + 300 : 300;
+                    f.finalMs = !expected      ? eraseMs + 1000
+                                : answerComes  ? 10000
+                                : answerBefore ? eraseMs + 300
+                                               : 300;
                     ProgressChannel progress;
                     const ClearOutcome outcome =
                         ClearMemoryExchange(f.command, f.timing(), &progress);
 
                     const char* told[] = {f.texts.cleared, kNoEchoNoEnd, kNoEnd};
-                    EXPECT_EQ(ClearOutcomeText(outcome, f.texts), told[int(want.told)]);
-                    EXPECT_EQ(sim.Received(), Bytes(size_t(want.sent), f.command));
+                    const std::string toldText = ClearOutcomeText(outcome, f.texts);
                     const Bytes after = sim.WithModel([](devsim::Model& m) { return m.memory; });
+                    const bool armed = sim.WithModel(
+                        [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearArmed; });
+                    if (!expected) {
+                        const bool unknown = toldText.find("неизвестно") != std::string::npos;
+                        EXPECT_TRUE(toldText != f.texts.cleared || after != memory);
+                        EXPECT_TRUE(unknown || !armed);
+                        EXPECT_EQ(progress.Note(), "");
+                        continue;
+                    }
+                    EXPECT_EQ(toldText, told[int(want.told)]);
+                    const Bytes sent = sim.Received();
+                    if (want.sent > 0) {
+                        EXPECT_EQ(sent, Bytes(size_t(want.sent), f.command));
+                    } else {
+                        EXPECT_EQ(sent, Bytes(sent.size(), f.command));
+                    }
                     EXPECT_EQ(after, want.erased ? Bytes(memory.size(), 0xFF) : memory);
-                    EXPECT_EQ(sim.WithModel([](devsim::Model& m) {
-                        return static_cast<ActionModel&>(m).clearArmed;
-                    }),
-                              want.leftArmed);
+                    EXPECT_EQ(armed, want.leftArmed);
                     EXPECT_EQ(progress.Note(), "");
                 }
             }
@@ -175,7 +203,9 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
     const Fault zeroForEcho{.kind = FaultKind::FlipBit, .code = 2, .bitIndex = 1};
     const Fault zeroBehindEcho{.kind = FaultKind::Replace, .code = 2, .bytes = {2, 0}};
     const Case cases[] = {
-        {"echo spoilt into 0x00", true, false, false, zeroForEcho, 0, 0, 50, "", 2, true, false},
+        // The answer to the repeat may be the repeat's spoilt echo: a third
+        // command tells, and the clear is completed.
+        {"echo spoilt into 0x00", true, false, false, zeroForEcho, 0, 0, 50, "", 4, true, false},
         // The command once more is the waiting instrument's second half.
         {"a 0x00 glitch, then the echo later than the echo wait and the next",
          false,
@@ -186,7 +216,7 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          0,
          50,
          "",
-         2,
+         4,
          true,
          false},
         // The echo comes as if to the command sent once more, which then
@@ -199,11 +229,12 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          800,
          0,
          50,
-         kNoEnd,
+         kNoEchoNoEnd,
          3,
          true,
          true},
         {"a line that echoes every byte", true, false, true, {}, 0, 0, 50, "", 2, true, false},
+        // A failure is told when a new clear fails as well.
         {"a line that echoes every byte, the erase failing",
          false,
          false,
@@ -213,11 +244,12 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          7,
          50,
          "failed",
-         2,
+         4,
          false,
          false},
         // The instrument erased on the first byte, and took the second for a
-        // new clear's first: what its memory holds is not told.
+        // new clear's first: its echo with nothing behind it shows that, and
+        // the second half goes again.
         {"a line that echoes every byte, armed before",
          true,
          true,
@@ -226,14 +258,14 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          0,
          0,
          50,
-         kNoEnd,
-         2,
+         "",
+         3,
          true,
-         true},
+         false},
         {"a 0x00 right behind the echo", true, false, false, zeroBehindEcho, 0, 0, 300, "", 2, true,
          false},
         {"a 0x00 right behind the echo, the erase failing", true, false, false, zeroBehindEcho, 0,
-         1, 300, "failed", 2, false, false},
+         1, 300, "failed", 4, false, false},
         {"armed before, the erase failing within the echo wait",
          false,
          true,
@@ -243,7 +275,7 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          7,
          50,
          "failed",
-         3,
+         5,
          false,
          false},
     };
@@ -252,7 +284,7 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
         // A final answer that never comes costs the whole wait: there it is
         // short, and elsewhere the families' own.
         ActionTimeouts() = DeviceActionTimeouts{};
-        if (c.told == kNoEnd) {
+        if (c.told == kNoEnd || c.told == kNoEchoNoEnd) {
             ActionTimeouts().simpleClearFinalMs = 300;
             ActionTimeouts().defectoscopeClearFinalMs = 300;
         }

@@ -34,6 +34,7 @@
 #include "common/support.h"
 #include "devsim/guide.h"
 #include "devsim/memoryclear.h"
+#include "link/clear_fault_table.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "link/progresschannel.h"
@@ -57,31 +58,13 @@ constexpr int kEchoMs = 200;
 constexpr int kFinalMs = 6000;
 constexpr auto kSilentMs = std::chrono::milliseconds(300);
 
-struct ClearInstrument {
-    std::string model;
-    uint8_t command;
-    bool simple;  // the simple recorders' writes and waits, or else the defectoscopes'
-};
+using cleartable::ClearInstrument;
+using cleartable::ClearInstruments;
 
 ClearTiming TimingOf(const ClearInstrument& i) {
     ClearTiming t = i.simple ? SimpleClearTiming() : DefectoscopeClearTiming();
     t.echoMs = kEchoMs;
     return t;
-}
-
-// Every simulated instrument whose commands include its two-step clear.
-std::vector<ClearInstrument> ClearInstruments() {
-    devsim::RegisterEveryModel();
-    std::vector<ClearInstrument> found;
-    for (const std::string& name : devsim::ModelNames()) {
-        std::unique_ptr<devsim::Model> m = devsim::MakeModel(name);
-        auto* clear = dynamic_cast<devsim::TwoStepClear*>(m.get());
-        if (!clear || !m->commands.contains(clear->clearCommand)) continue;
-        // The dielectric meter clears as the simple recorders do.
-        found.push_back({name, clear->clearCommand,
-                         clear->clearCommand == 'E' || name == "dielectric-actions"});
-    }
-    return found;
 }
 
 struct Scenario {

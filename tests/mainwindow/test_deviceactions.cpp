@@ -175,8 +175,6 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
 constexpr int kEraseMs = 2500;
 constexpr const char* kMemoryUnknown =
     "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора неизвестно";
-constexpr const char* kEndUnknown =
-    "Нет ответа об окончании очистки: состояние памяти прибора неизвестно";
 
 TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
     struct Case {
@@ -239,15 +237,17 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          "infrared-clear", true, noEcho, 0, Text("E"), kMemoryUnknown, 0, true},
         // The erase was started and may have ended or not: neither done nor
         // failed.
+        // Asked once more after the silence: it echoes, erases again and
+        // tells the end of that erase.
         {"infrared reader silent at the end", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", true,
-         noFinal, 0, Text("EE"), kEndUnknown, 1, true},
+         noFinal, 0, Text("EEEE"), "Память стерта", 2, true},
         {"infrared reader reports a failed erase",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
          true,
          {},
          7,
-         Text("EE"),
+         Text("EEEE"),  // a failure is told when a new clear fails as well
          "Ошибка очистки памяти",
          0},
         {"dielectric meter",
@@ -310,19 +310,21 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         // waiting for; a glitch that turned the echo into 0 reads the same.
         // The command once more tells: this one still waits, takes it as the
         // second half and erases.
+        // The answer to the repeat may in turn be its spoilt echo: a third
+        // command tells, and the clear is completed.
         {"defectoscope whose echo a glitch turned into 0", "ФЕЛ-ОРП1", "defectoscope-clear", true,
-         zeroForEcho, 0, Bytes{2, 2}, "Память очищена", 1, true},
+         zeroForEcho, 0, Bytes{2, 2, 2, 2}, "Память очищена", 2, true},
         {"defectoscope with a stray byte before its echo", "ФЕЛ-ОРП1", "defectoscope-clear", true,
          strayThenEcho, 0, Bytes{2, 2}, "Память очищена", 1},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
-         Bytes{2, 2}, kEndUnknown, 1, true},
+         Bytes{2, 2, 2, 2}, "Память очищена", 2, true},
         {"defectoscope reports a failed erase",
          "ФЕЛ-НМ-АС",
          "defectoscope-clear",
          true,
          {},
          1,
-         Bytes{2, 2},
+         Bytes{2, 2, 2, 2},  // a failure is told when a new clear fails as well
          "Ошибка в очистке памяти",
          0},
     };
@@ -609,9 +611,10 @@ TEST_F(DeviceActions, SimulatedInfraredReaderAnswersTheClearOfItsButton) {
 // An instrument that an earlier stray command byte left waiting for the
 // second half of its clear erases on the first byte of this one, and answers
 // when the erase is over: within the echo wait, in place of the echo, or long
-// after it. That answer reads as a spoilt echo would, so the command goes
-// once more: the instrument, idle again, echoes it and erases again on the
-// second byte, which loses nothing more, and is told cleared by the answer to
+// after it. An answer later than the echo wait is the end of that erase and
+// is told at once. One within it reads as a spoilt echo would, so the command
+// goes once more: the instrument, idle again, echoes it and erases again on
+// the second byte, which loses nothing more, and is told cleared by the answer to
 // that.
 TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
     const struct {
@@ -643,9 +646,10 @@ TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
                               c.defectoscope ? std::deque<bool>{} : std::deque<bool>{true});
             RunDeviceAction(ctx, c.model);
         }
-        EXPECT_EQ(Settled(port.sim()), Bytes(4, c.command));
+        const bool late = c.eraseMs > (c.defectoscope ? 1000 : 500);  // than the echo wait
+        EXPECT_EQ(Settled(port.sim()), Bytes(late ? 2 : 4, c.command));
         EXPECT_EQ(LastStatus(), c.status);
-        EXPECT_EQ(ClearsDone(port.sim()), 2);
+        EXPECT_EQ(ClearsDone(port.sim()), late ? 1 : 2);
         EXPECT_FALSE(port.sim().WithModel(
             [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearArmed; }));
     }

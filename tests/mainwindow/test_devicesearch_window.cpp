@@ -16,6 +16,7 @@
 #include "base/userio.h"
 #include "common/support.h"
 #include "common/work_folders.h"
+#include "devsim/guide.h"
 #include "grafon/cp1251.h"
 #include "mainwindow/portdialog.h"
 #include "mainwindow/zultmain.h"
@@ -168,9 +169,10 @@ TEST_F(SearchWindow, NothingAnswersEndsInThePortDialogAndTheTypeBox) {
     EXPECT_EQ(Status(), "Прибор не найден");
     QApplication::processEvents();
     EXPECT_TRUE(window_->TYPEDEV->isVisible());
-    EXPECT_EQ(DeviceModelName, "ГОЗ");
-    // The list shows the type the actions will take.
-    EXPECT_EQ(window_->TYPEDEV->currentText(), QString("ГОЗ"));
+    // The type known before is not the one of whatever is on the port: the
+    // list shows none, and the actions take none.
+    EXPECT_EQ(DeviceModelName, "");
+    EXPECT_EQ(window_->TYPEDEV->currentIndex(), -1);
     EXPECT_TRUE(PortName.empty());
     EXPECT_EQ(ReadFileBytes(Ini()), "");  // made empty on reading, never written
     EXPECT_TRUE(messages_.empty());
@@ -191,6 +193,30 @@ TEST_F(SearchWindow, NothingFoundAndNoTypeKnownAsksTheUserForOne) {
     EXPECT_EQ(window_->TYPEDEV->currentText(), QString());
     window_->READDATADEVClick();
     EXPECT_EQ(DeviceModelName, "");
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{"Предупреждение: Тип прибора не известен: нажмите "
+                                       "\"Поиск прибора\" или выберите тип в списке"});
+}
+
+// A search that finds an instrument, and then one that finds nothing (the
+// instrument unplugged, another one plugged in): the box shows no type and
+// "Чтение из прибора" does not read the port as the type found first.
+TEST_F(SearchWindow, SearchThatFindsNothingForgetsTheTypeFoundBefore) {
+    devsim::RegisterEveryModel();
+    devsim::Simulator& first = Add("id-keb3");
+    Press();
+    ASSERT_EQ(DeviceModelName, "КЕБ3");
+    EXPECT_EQ(window_->TYPEDEV->currentText(), QString("КЕБ3"));
+    Stop(first);
+    AddSilent();
+    AnswerPortDialog(false);
+    Press();
+    ASSERT_TRUE(dialogShown_);
+    EXPECT_EQ(Status(), "Прибор не найден");
+    EXPECT_TRUE(window_->TYPEDEV->isVisible());
+    EXPECT_EQ(window_->TYPEDEV->currentIndex(), -1);
+    EXPECT_EQ(DeviceModelName, "");
+    window_->READDATADEVClick();
     EXPECT_EQ(messages_,
               std::vector<std::string>{"Предупреждение: Тип прибора не известен: нажмите "
                                        "\"Поиск прибора\" или выберите тип в списке"});

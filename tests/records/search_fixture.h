@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,24 @@ inline constexpr SearchTimings kTestTimings{
     .wakeAnswerMs = 5000,
 };
 inline constexpr int kTestModbusReplyMs = 5000;
+
+// How many Modbus identification requests the bytes an instrument heard hold.
+inline size_t ModbusFramesHeard(const std::vector<uint8_t>& heard) {
+    const std::vector<uint8_t> request{0x01, 0x03, 0x10, 0x15, 0x00, 0x10, 0x51, 0x02};
+    size_t n = 0;
+    for (auto at = heard.begin();
+         (at = std::search(at, heard.end(), request.begin(), request.end())) != heard.end();
+         at += ptrdiff_t(request.size()))
+        ++n;
+    return n;
+}
+
+// The note of a port that answered a Modbus frame with one byte.
+inline std::string RefusedFramesNote(const std::string& port) {
+    return "Порт " + port +
+           " ответил на запрос Modbus одним байтом, как не отвечает ни один прибор Modbus: "
+           "других запросов Modbus на него не посылалось";
+}
 
 class SearchTest : public ::testing::Test {
   protected:

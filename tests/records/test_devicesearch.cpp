@@ -141,7 +141,8 @@ TEST_F(SearchTest, RememberedPortThatAnswersIsTheOnlyOneTouched) {
     EXPECT_EQ(out.found->model, "ПЕЛ-32М");
     EXPECT_EQ(out.port, remembered.SlavePath());
     EXPECT_TRUE(other.Received().empty());
-    EXPECT_EQ(remembered.Received(), std::vector<uint8_t>{'V'});
+    // Its name, and the same name once more to confirm it.
+    EXPECT_EQ(remembered.Received(), (std::vector<uint8_t>{'V', 'V'}));
 }
 
 TEST_F(SearchTest, SilentRememberedPortThenTheOthersEachOnce) {
@@ -398,18 +399,18 @@ const LadderInstrument kLadderInstruments[] = {
     {"a Modbus tool", "id-veron", "ВЕРОН", true},
     // The counters' ladder: 0x01 (two bytes), 0x07, 0x06. Its 0x01 is asked
     // again, so a stray byte or a lost answer to the first costs nothing; a
-    // lost 0x07 or 0x06 leaves a proved counter.
+    // stray byte to 0x07 or 0x06 has it asked again, and a lost answer to
+    // either leaves a proved counter.
     {"a single-byte gauge",
      "keb3-memory",
      "КЕБ3",
      false,
-     {{0x07, 0, true, false}, {0x06, 0, true, false}}},
-    // Woken at once; its name lost leaves a proved recorder. A lost answer
-    // to the first wake-up is made up by the second, after which it still
-    // tells its name.
-    {"a depth recorder", "depth-recorder", "БИХ", false, {{'V', 1, true, false}}},
-    // 24 bytes to the first '5'; lost, nothing proves it.
-    {"a defectoscope", "fel-a-memory", "ФЕЛ-А", false, {{'5', 0, true, true}}},
+     {{0x07, 0, false, false}, {0x06, 0, false, false}}},
+    // Woken at once. Its name lost, or a lost answer to the first wake-up,
+    // is made up by the second wake-up, after which it tells its name.
+    {"a depth recorder", "depth-recorder", "БИХ", false},
+    // 24 bytes to the first '5'; lost, the second '5' draws them again.
+    {"a defectoscope", "fel-a-memory", "ФЕЛ-А", false},
 };
 
 struct LadderCase {
@@ -495,11 +496,16 @@ TEST_P(LadderAnswers, NamedOnlyByItsAnswerAndProvedInstrumentNeverFramed) {
     if (!found && !framed) {
         EXPECT_TRUE(IsUnnamedNote(out.notes, sim.SlavePath()))
             << (out.notes.empty() ? std::string("nothing said") : out.notes[0]);
+    } else if (!found && framed && !instrument.modbus) {
+        EXPECT_EQ(out.notes, std::vector<std::string>{RefusedFramesNote(sim.SlavePath())});
     } else {
         EXPECT_EQ(out.notes, told);
     }
     EXPECT_TRUE(out.problems.empty());
     EXPECT_EQ(HeardAModbusFrame(sim.Received()), framed);
+    if (framed && !instrument.modbus) {
+        EXPECT_EQ(ModbusFramesHeard(sim.Received()), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProbeAndAnswer, LadderAnswers,
@@ -662,16 +668,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "lof-i2-memory",
                    {{.kind = FaultKind::ShortReply, .code = uint8_t('t'), .keepBytes = 6}},
                    "ЛОФ-И2"},
+        // A clock reading asked a third time, and 0x18 with 0x16 once more
+        // after the ladder, name them.
         SpoiltCase{"the clock's t cut short and unanswered when asked again",
                    "lof-i2-memory",
                    {{.kind = FaultKind::ShortReply, .code = uint8_t('t'), .keepBytes = 6},
                     {.kind = FaultKind::NoReply, .code = uint8_t('t')}},
-                   nullptr},
+                   "ЛОФ-И2"},
         SpoiltCase{"0x18 cut short and unanswered when asked again",
                    "keb3-150-memory",
                    {{.kind = FaultKind::Replace, .code = 0x18, .bytes = {0x31, 0x35, 0x00}},
                     {.kind = FaultKind::NoReply, .code = 0x18}},
-                   nullptr}));
+                   "КЕБ3-150"}));
 
 // The 'V' after the second wake-up, the second on the line of an instrument
 // that answers none of the probes before it.

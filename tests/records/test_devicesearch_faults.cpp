@@ -106,8 +106,11 @@ AnswerLog LogAnswers(devsim::Model& m) {
     return log;
 }
 
-// How late a late answer came, from the line's account of it.
+// How late a late answer came, or how long after the request a byte the
+// line placed at a time came, from the line's account of it.
 int LateMs(const devsim::AppliedLineFault& f) {
+    if (const size_t at = f.what.find(" at a time "); at != std::string::npos)
+        return std::atoi(f.what.c_str() + at + 11);
     const size_t end = f.what.rfind(" ms late");
     if (end == std::string::npos) return 0;
     const size_t begin = f.what.rfind(' ', end - 1);
@@ -131,8 +134,9 @@ std::string Proof(const devsim::Simulator& sim, const std::vector<Answer>& answe
     for (const devsim::AppliedLineFault& f : sim.AppliedLineFaults()) {
         if (f.exchange >= sent.size()) continue;
         touched[f.exchange] = true;
-        if (f.kind != devsim::LineFaultKind::Late) continue;
-        // A late answer lands in the probes after it, as far as it is late.
+        if (f.kind != devsim::LineFaultKind::Late && LateMs(f) == 0) continue;
+        // A late answer, or a byte placed at a time, lands in the probes
+        // after it, as far as it is late.
         const auto until = times[f.exchange] + std::chrono::milliseconds(LateMs(f) + 200);
         for (size_t k = f.exchange; k < sent.size() && times[k] <= until; ++k) touched[k] = true;
     }
@@ -179,6 +183,7 @@ struct FaultCase {
     const char* instrument;  // the type it plays (empty: none)
     uint64_t seed;
     int faults = 0;  // how many a run may meet (0: ORVIK_SEARCH_FAULTS_PER_RUN, 1 unless set)
+    bool everyKind = false;  // bursts and placed bytes too
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -210,6 +215,7 @@ class SearchUnderLineFaults : public SearchTest {
         devsim::LineFaultMix mix;
         mix.probability = kChance[c.seed % 3];
         mix.maxFaults = c.faults ? c.faults : int(EnvNumber("ORVIK_SEARCH_FAULTS_PER_RUN", 1));
+        if (c.everyKind) mix.kinds = devsim::LineFaultMix::AllKinds();
         sim.SetLineFaults(c.seed, mix);
 
         const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
@@ -270,6 +276,38 @@ TEST_P(EveryModel, InvariantsHoldOverSeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Simulated, EveryModel, ::testing::ValuesIn(Models()));
 
+// Two or three faults a run (the line draws them from every kind, bursts and
+// placed bytes too, nothing excluded), on the
+// instruments of the search's table: the same invariants. More seeds:
+//   ORVIK_SEARCH_SEVERAL_FAULT_SEEDS=N (2 unless set), from
+//   ORVIK_SEARCH_SEVERAL_FIRST (1 unless set); seed s is 1000 + s, with two
+//   faults when s is even and three when it is odd
+class SeveralFaults : public SearchUnderLineFaults,
+                      public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SeveralFaults, InvariantsHoldOverSeeds) {
+    FaultCase c = GetParam();
+    const uint64_t seeds = EnvNumber("ORVIK_SEARCH_SEVERAL_FAULT_SEEDS", 2);
+    for (uint64_t s = EnvNumber("ORVIK_SEARCH_SEVERAL_FIRST", 1); s <= seeds; ++s) {
+        c.seed = 1000 + s;
+        c.faults = 2 + int(s % 2);
+        c.everyKind = true;
+        const std::string failed = Search(c);
+        EXPECT_TRUE(failed.empty())
+            << c.model << " seed " << c.seed << " with " << c.faults << " faults:\n"
+            << failed;
+    }
+}
+
+std::vector<FaultCase> TableModels() {
+    std::vector<FaultCase> models;
+    for (const FaultCase& c : Models())
+        if (std::string_view(c.model).starts_with("id-")) models.push_back(c);
+    return models;
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoOrThree, SeveralFaults, ::testing::ValuesIn(TableModels()));
+
 // Seeds on which the search once broke an invariant: those of one fault up
 // to ФЕЛ-НМ-АД named another instrument before these tests.
 class SeedThatFailed : public SearchUnderLineFaults,
@@ -312,6 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The same with two faults: the identification a byte short, a byte
         // of a frame lost.
         FaultCase{"fel-nm-as-memory", "ФЕЛ-НМ-АС", 37, 2},
-        FaultCase{"fel-nm-ad-memory", "ФЕЛ-НМ-АД", 37, 2}));
+        FaultCase{"fel-nm-ad-memory", "ФЕЛ-НМ-АД", 37, 2},
+        // Three faults of every kind: a byte placed at a time after the first
+        // wake-up lands in the answer to the third, which is not read as the
+        // linker's '"' (nor counted as its proof).
+        FaultCase{"id-privyazchik", "ПРИВЯЗЧИК", 1091, 3, true}));
 
 }  // namespace

@@ -1,10 +1,12 @@
 // devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]
-//        [--line-faults SEED|random [--fault-rate P]]: serves a
+//        [--line-faults SEED|random [--fault-rate P]] [--start STATE]: serves a
 // simulated instrument on a pseudo-terminal and prints the port path to give
 // the program; runs until interrupted. With --line-faults the line spoils
-// exchanges by chance (linefaults.h), P of them (0.2 unless given); the seed
-// is printed at the start and every fault made at the end, so that a run
-// can be replayed. With --orvik-folder, orvik started in
+// exchanges by chance (linefaults.h, every kind: bursts and placed bytes
+// too), P of them (0.2 unless given); the seed is printed at the start and
+// every fault made at the end, so that a run can be replayed. --start puts
+// an instrument with a two-step clear in a state first: armed, erasing or
+// sending (memoryclear.h). With --orvik-folder, orvik started in
 // DIR remembers that port (its work folder's orvik.ini, written by the
 // program's own settings code), so that "Поиск прибора" tries it first.
 // devsim --list prints the model names; devsim --guide every model with what
@@ -22,6 +24,7 @@
 #include "base/globals.h"
 #include "base/portsettings.h"
 #include "devsim/guide.h"
+#include "devsim/memoryclear.h"
 #include "devsim/sample_records_file.h"
 #include "devsim/simulator.h"
 #include "link/comport.h"
@@ -32,6 +35,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]\n"
                  "                     [--line-faults SEED|random [--fault-rate P]]\n"
+                 "                     [--start armed|erasing|sending]\n"
                  "       devsim --list | --guide | --samples DIR\n");
     return 2;
 }
@@ -88,6 +92,8 @@ int main(int argc, char** argv) {
     int baud = 0, bits = 11;
     std::optional<uint64_t> faultSeed;
     devsim::LineFaultMix mix;
+    mix.kinds = devsim::LineFaultMix::AllKinds();
+    std::optional<devsim::ClearStart> start;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--list") {
@@ -115,6 +121,11 @@ int main(int argc, char** argv) {
             if (std::sscanf(argv[++i], "%lf", &mix.probability) != 1 || mix.probability < 0 ||
                 mix.probability > 1)
                 return Usage();
+        } else if (arg == "--start" && i + 1 < argc) {
+            const std::string state = argv[++i];
+            for (devsim::ClearStart s : devsim::kEveryClearStart)
+                if (state == devsim::ClearStartName(s)) start = s;
+            if (!start) return Usage();
         } else if (arg == "--orvik-folder" && i + 1 < argc) {
             orvikFolder = argv[++i];
         } else {
@@ -146,6 +157,18 @@ int main(int argc, char** argv) {
     if (!sim.Start()) {
         std::fprintf(stderr, "devsim: %s\n", sim.Error().c_str());
         return 1;
+    }
+    if (start) {
+        const bool clears = sim.WithModel([](devsim::Model& m) {
+            auto* c = dynamic_cast<devsim::TwoStepClear*>(&m);
+            return c && m.commands.contains(c->clearCommand);
+        });
+        if (!clears) {
+            std::fprintf(stderr, "devsim: \"%s\" has no two-step clear to start in\n",
+                         model.c_str());
+            return 1;
+        }
+        devsim::StartClearIn(sim, *start);
     }
     if (!orvikFolder.empty() && !PointOrvikAt(orvikFolder, sim.SlavePath())) return 1;
     std::printf("%s\n", sim.SlavePath().c_str());

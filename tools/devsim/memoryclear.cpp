@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "devsim/simulator.h"
+
 namespace devsim {
 
 namespace {
@@ -41,6 +43,7 @@ Reply SecondHalf(uint8_t code, const Erase& erase, Model& model, uint8_t byte) {
         (*erase)(model);
         ++s.clearsDone;
     }
+    s.clearBusyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.clearMs);
     if (s.clearEndLost) return Reply{};
     Reply end{{s.clearResult}, s.clearMs};
     end.outcome = true;
@@ -57,6 +60,8 @@ void AddTwoStepClear(Model& model, uint8_t command, std::function<void(Model&)> 
         Command{0, [command, shared](Model& m, std::span<const uint8_t>) {
                     TwoStepClear& s = State(m);
                     if (s.clearEcho == Echo::Deaf) return Reply{};
+                    // Erasing: the byte goes unheard.
+                    if (std::chrono::steady_clock::now() < s.clearBusyUntil) return Reply{};
                     s.clearArmed = true;
                     m.nextByte = [command, shared](Model& next, uint8_t byte) {
                         return SecondHalf(command, shared, next, byte);
@@ -65,6 +70,54 @@ void AddTwoStepClear(Model& model, uint8_t command, std::function<void(Model&)> 
                     return ClearAnswer(
                         s, Reply{{command}, s.clearEcho == Echo::Late ? s.clearEchoLateMs : 0});
                 }};
+}
+
+const char* ClearStartName(ClearStart start) {
+    switch (start) {
+        case ClearStart::Idle:
+            return "idle";
+        case ClearStart::Armed:
+            return "armed";
+        case ClearStart::Erasing:
+            return "erasing";
+        case ClearStart::Sending:
+            return "sending";
+    }
+    return "?";
+}
+
+std::vector<uint8_t> EarlierAnswer(uint8_t command) {
+    return {0x3C, 0x00, command, 0x00, 0xA5, command, 0x00, 0x11};
+}
+
+void StartClearIn(Simulator& sim, ClearStart start) {
+    const uint8_t command = sim.WithModel([](Model& m) { return State(m).clearCommand; });
+    const auto arm = [&] {
+        sim.WithModel([&](Model& m) {
+            auto handler = m.commands.at(command).handler;  // it may change the table
+            handler(m, {});
+            return 0;
+        });
+    };
+    switch (start) {
+        case ClearStart::Idle:
+            return;
+        case ClearStart::Armed:
+            arm();
+            return;
+        case ClearStart::Erasing:
+            arm();
+            sim.Unprompted([&](Model& m) {
+                if (!m.nextByte) return Reply{};
+                auto take = std::move(m.nextByte);
+                m.nextByte = nullptr;
+                return take(m, command);
+            });
+            return;
+        case ClearStart::Sending:
+            sim.SendUnasked(EarlierAnswer(command), 0, kEarlierAnswerGapMs);
+            return;
+    }
 }
 
 }  // namespace devsim

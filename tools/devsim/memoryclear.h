@@ -4,11 +4,14 @@
 // again as the very next one erases, and one byte tells how the erase ended
 // (0 done); any other next byte drops the clear. That last is what the
 // instruments are assumed to do, not known of them; the device search's last
-// 'V' rests on it. An instrument that has erased is idle again: the command
-// then starts a new clear.
+// 'V' rests on it. While it erases (until its final answer goes out) the
+// instrument takes no byte; once it has answered it is idle again, and the
+// command starts a new clear.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "devsim/model.h"
 
@@ -26,6 +29,8 @@ struct TwoStepClear {
     // which leaves the memory as it was).
     uint8_t clearResult = 0;
     int clearsDone = 0;
+    // Until when the erase under way keeps the instrument from taking bytes.
+    std::chrono::steady_clock::time_point clearBusyUntil{};
     // The echo of the clear's first byte: it goes out at once, never (the
     // instrument arms all the same), or clearEchoLateMs late; or the
     // instrument hears no clear at all (it neither arms nor erases, nor
@@ -40,6 +45,26 @@ struct TwoStepClear {
     // same).
     bool clearEndLost = false;
 };
+
+class Simulator;
+
+// The states an instrument with a two-step clear can be in when a clear
+// starts: idle; armed (the first byte taken, waiting for the second);
+// erasing (both taken, the final answer due after clearMs); sending (an
+// answer to an earlier request still coming, a byte every few ms).
+enum class ClearStart { Idle, Armed, Erasing, Sending };
+inline constexpr ClearStart kEveryClearStart[] = {ClearStart::Idle, ClearStart::Armed,
+                                                  ClearStart::Erasing, ClearStart::Sending};
+const char* ClearStartName(ClearStart start);
+// The bytes of the earlier answer a sending instrument is still sending:
+// bytes a clear can mistake for its own (0x00, the command), gapMs apart.
+std::vector<uint8_t> EarlierAnswer(uint8_t command);
+inline constexpr int kEarlierAnswerGapMs = 4;
+// Puts the simulated instrument (a TwoStepClear) in that state, with no
+// byte on the line from the program: the state's bytes are the
+// instrument's own, untouched by the line. Set the clear's erase time and
+// result before, as they apply to an erase that starts here.
+void StartClearIn(Simulator& sim, ClearStart start);
 
 // Gives model (which is a TwoStepClear as well) the clear with command; erase
 // is what a successful erase does to the model's memory. The final answer

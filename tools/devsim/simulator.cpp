@@ -114,6 +114,11 @@ void Simulator::SetLineFaults(uint64_t seed, LineFaultMix mix) {
     lineFaults_.emplace(seed, std::move(mix));
 }
 
+void Simulator::SetLineFaults(std::vector<LineFault> plan) {
+    std::lock_guard lock(mutex_);
+    lineFaults_.emplace(std::move(plan));
+}
+
 void Simulator::StopLineFaults() {
     std::lock_guard lock(mutex_);
     lineFaults_.reset();
@@ -146,8 +151,47 @@ void Simulator::LineExchange(std::vector<uint8_t> request, Clock::time_point now
     // Unanswered (or not heard): the line may still send something.
     if (lineFaults_ && !lineFaults_->Answered()) {
         LineFaults::Delivery d = lineFaults_->Answer(Reply{});
+        QueueTimed(d, now);
         if (!d.ahead.empty()) QueueLineBytes(std::move(d.ahead), now);
     }
+}
+
+void Simulator::QueueTimed(const LineFaults::Delivery& d, Clock::time_point now) {
+    for (const auto& [ms, bytes] : d.timed)
+        QueueLineBytes(bytes, now + std::chrono::milliseconds(ms));
+}
+
+void Simulator::Wake() {
+    char b = 0;
+    [[maybe_unused]] ssize_t n = write(wake_[1], &b, 1);
+}
+
+void Simulator::SendUnasked(std::vector<uint8_t> bytes, int startMs, int gapMs) {
+    {
+        std::lock_guard lock(mutex_);
+        auto due = Clock::now() + std::chrono::milliseconds(startMs);
+        for (uint8_t b : bytes) {
+            QueueLineBytes({b}, due);
+            due += std::chrono::milliseconds(gapMs);
+        }
+    }
+    Wake();
+}
+
+void Simulator::Unprompted(const std::function<Reply(Model&)>& f) {
+    {
+        std::lock_guard lock(mutex_);
+        const Clock::time_point now = Clock::now();
+        // Sent as the instrument's own, with every fault set aside.
+        std::optional<LineFaults> line;
+        std::vector<Fault> faults;
+        line.swap(lineFaults_);
+        faults.swap(faults_);
+        Send(f(*model_), 0, std::nullopt, 0, now, now);
+        line.swap(lineFaults_);
+        faults.swap(faults_);
+    }
+    Wake();
 }
 
 void Simulator::QueueLineBytes(std::vector<uint8_t> bytes, Clock::time_point due) {
@@ -646,6 +690,7 @@ void Simulator::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstReg
     if (lineFaults_ && !lineFaults_->Answered()) {
         LineFaults::Delivery d = lineFaults_->Answer(std::move(reply));
         reply = std::move(d.reply);
+        QueueTimed(d, now);
         if (!d.ahead.empty()) QueueLineBytes(std::move(d.ahead), now);
     }
     if (reply.bytes.empty()) return;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,6 +86,8 @@ class Simulator {
     // drawn from seed; exchanges are counted from here. Stop ends it and
     // forgets what it did.
     void SetLineFaults(uint64_t seed, LineFaultMix mix = {});
+    // A line that makes exactly the faults of plan, exchanges counted from here.
+    void SetLineFaults(std::vector<LineFault> plan);
     void StopLineFaults();
     // The seed in force, none when the line is sound.
     std::optional<uint64_t> LineFaultSeed() const;
@@ -92,6 +95,15 @@ class Simulator {
     // message of a test that fails, or of the program on its way out).
     std::vector<AppliedLineFault> AppliedLineFaults() const;
     std::string LineFaultReport() const;
+
+    // The instrument sends bytes nobody asked for now (the rest of an answer
+    // to an earlier request, say): the first startMs from now, each further
+    // one gapMs after the one before. The line carries them untouched.
+    void SendUnasked(std::vector<uint8_t> bytes, int startMs, int gapMs);
+    // Runs f on the model and sends its reply as the answer to a request
+    // that arrived just now, untouched by the line: an instrument put in a
+    // state (an erase under way, say) that ends with an answer.
+    void Unprompted(const std::function<Reply(Model&)>& f);
 
     void AddFault(Fault fault);
     void ClearFaults();
@@ -174,6 +186,9 @@ class Simulator {
     void LineExchange(std::vector<uint8_t> request, Clock::time_point now, Take&& take);
     // Bytes the line makes, sent at due ahead of answers due later.
     void QueueLineBytes(std::vector<uint8_t> bytes, Clock::time_point due);
+    // Queues the bytes a delivery places at times after the request at now.
+    void QueueTimed(const LineFaults::Delivery& d, Clock::time_point now);
+    void Wake();
     void OnCommandByte(uint8_t byte, Clock::time_point now);
     // A character of a colon frame; false when the byte starts none.
     bool OnFrameChar(uint8_t byte, Clock::time_point now);

@@ -1,0 +1,220 @@
+// The clear's invariants beside the single-fault table: that the checker
+// catches an exchange that tells nothing or tells wrong; that a sound line
+// always ends decided, from every starting state; the routes by which one
+// fault once made a false outcome, each a row; and drawn seeds of two or
+// three faults, nothing excluded (ORVIK_FAULT_SEEDS=N runs N of them,
+// ORVIK_FAULT_SEED=S replays one).
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "common/faultseeds.h"
+#include "link/clear_fault_table.h"
+
+namespace {
+
+using namespace cleartable;
+using devsim::ClearStart;
+using devsim::LineFault;
+using devsim::LineFaultKind;
+using devsim::LineMoment;
+
+// Copies of the clear broken on purpose: each must be caught.
+TEST(MemoryClearInvariants, TheCheckerCatchesAnExchangeThatTellsNothingOrTellsWrong) {
+    struct Broken {
+        const char* what;
+        ClearFunction clear;
+        uint8_t result;  // the erase's final byte in the rows it runs on
+    };
+    const Broken broken[] = {
+        {"always unknown", [](uint8_t, const ClearTiming&) { return ClearOutcome::Unanswered; }, 0},
+        {"always cleared", [](uint8_t, const ClearTiming&) { return ClearOutcome::Cleared; }, 7},
+        {"always failed", [](uint8_t, const ClearTiming&) { return ClearOutcome::Failed; }, 0},
+        // Arms the instrument and says it failed.
+        {"the command once, then failed",
+         [](uint8_t command, const ClearTiming&) {
+             ComWrite(&command, 1, 100);
+             uint8_t echo = 0;
+             ComRead(&echo, 1, 1000);
+             return ClearOutcome::Failed;
+         },
+         7},
+    };
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.what);
+        for (const ClearInstrument& i : ClearInstruments()) {
+            const Row row{i, ClearStart::Idle, kShortEraseMs, b.result, {}};
+            EXPECT_FALSE(Violations(row, RunRow(row, b.clear)).empty()) << row.Describe();
+        }
+    }
+}
+
+// A sound line: every instrument, from every state, sound erase or failing,
+// told what its erase said (rows in children, as the table's).
+TEST(MemoryClearInvariants, ASoundLineAlwaysEndsDecided) {
+    std::vector<Row> rows;
+    for (const ClearInstrument& i : ClearInstruments())
+        for (const ClearStart start : devsim::kEveryClearStart)
+            for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
+                for (const uint8_t result : {uint8_t(0), uint8_t(7)})
+                    rows.push_back({i, start, eraseMs, result, {}});
+    for (const std::string& line : RunRowsInChildren(rows, 8)) {
+        EXPECT_FALSE(line.starts_with("U ")) << line;
+        if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
+    }
+}
+
+// The routes by which one fault made a false outcome, each a row with what
+// it must now tell and at most how many bytes it may send.
+TEST(MemoryClearInvariants, EachRouteOfAFalseOutcomeIsToldWhatHappened) {
+    const ClearInstrument fel{"defectoscope-clear", 2, false};
+    const ClearInstrument infrared{"infrared-clear", 'E', true};
+    struct Case {
+        const char* what;
+        Row row;
+        ClearOutcome told;
+        size_t mostSent;
+    };
+    const auto at = [](uint64_t x, LineFault f) {
+        f.exchange = x;
+        return f;
+    };
+    const LineFault spoilToZero{.kind = LineFaultKind::SpoilByte, .becomes = 0x00};
+    const LineFault spoilToFF{.kind = LineFaultKind::SpoilByte, .becomes = 0xFF};
+    const Case cases[] = {
+        // An armed instrument answers in the echo's place; the repeat's echo
+        // spoilt reads as a final answer.
+        {"armed, the repeat's echo spoilt into 0x00, the erase failing",
+         {fel, ClearStart::Armed, kShortEraseMs, 7, {at(1, spoilToZero)}},
+         ClearOutcome::Failed,
+         8},
+        {"armed, the repeat's echo spoilt into 0xFF, the erase sound",
+         {infrared, ClearStart::Armed, kShortEraseMs, 0, {at(1, spoilToFF)}},
+         ClearOutcome::Cleared,
+         8},
+        // A byte of the line ahead of the final answer.
+        {"a burst starting 0x00 within a failing erase",
+         {fel,
+          ClearStart::Idle,
+          kLongEraseMs,
+          7,
+          {{.kind = LineFaultKind::Burst, .exchange = 1, .bytes = {0x00, 0x6D, 0xF2}}}},
+         ClearOutcome::Failed,
+         8},
+        {"a stray 0x5A ahead of a sound erase's answer",
+         {fel,
+          ClearStart::Idle,
+          kLongEraseMs,
+          0,
+          {{.kind = LineFaultKind::Stray, .exchange = 1, .bytes = {0x5A}}}},
+         ClearOutcome::Cleared,
+         8},
+        {"the final 0 spoilt into 0xFF",
+         {infrared, ClearStart::Idle, kShortEraseMs, 0, {at(1, spoilToFF)}},
+         ClearOutcome::Cleared,
+         8},
+        // A copy of the command from the line while the instrument erases.
+        {"erasing, the line returns the first byte",
+         {fel, ClearStart::Erasing, kLongEraseMs, 0, {{.kind = LineFaultKind::Echo}}},
+         ClearOutcome::Cleared,
+         8},
+        {"erasing, a stray command byte at the first",
+         {infrared,
+          ClearStart::Erasing,
+          kLongEraseMs,
+          0,
+          {{.kind = LineFaultKind::Stray, .bytes = {'E'}}}},
+         ClearOutcome::Cleared,
+         8},
+        // An armed instrument whose answer came late: told, not armed again.
+        {"armed, the answer later than the echo wait",
+         {fel, ClearStart::Armed, kLongEraseMs, 0, {}},
+         ClearOutcome::Cleared,
+         1},
+        {"armed, the answer later than the echo wait, the erase failing",
+         {infrared, ClearStart::Armed, kLongEraseMs, 7, {}},
+         ClearOutcome::Failed,
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ran ran = RunRow(c.row);
+        for (const std::string& w : Violations(c.row, ran))
+            ADD_FAILURE() << w << ": " << Show(c.row, ran);
+        EXPECT_EQ(ran.outcome, c.told) << Show(c.row, ran);
+        EXPECT_LE(ran.sent.size(), c.mostSent) << Show(c.row, ran);
+    }
+}
+
+// The second half goes as soon as the echo has come and the line is quiet,
+// not at the end of the echo wait: the families' own waits, on a line that
+// does not tell when it has nothing more.
+TEST(MemoryClearInvariants, TheSecondHalfFollowsAPromptEchoAtOnce) {
+    for (const ClearInstrument& i : ClearInstruments()) {
+        SCOPED_TRACE(i.model);
+        SimulatedPort port(devsim::MakeModel(i.model), kLineFormat8N1, 1);
+        // Reads wait as on a real line, where nothing tells that no more will come.
+        port.DetachFarEnd();
+        const ClearTiming timing = i.simple ? SimpleClearTiming() : DefectoscopeClearTiming(5000);
+        EXPECT_EQ(ClearMemoryExchange(i.command, timing), ClearOutcome::Cleared);
+        const auto times = port.sim().ReceivedTimes();
+        ASSERT_EQ(times.size(), 2u);
+        EXPECT_LT(times[1] - times[0], std::chrono::milliseconds(timing.echoMs));
+    }
+}
+
+// Whether a wrong verdict of several faults is one the named limit makes:
+// some fault put a lone 0x00 where an answer goes or spoilt a byte into one
+// (told cleared), or spoilt or placed a byte where a failure answers (told
+// failed).
+bool ForgedByOneOf(const Row& row, const Ran& ran) {
+    for (const LineFault& f : row.faults) {
+        const bool lone = f.kind == LineFaultKind::Stray || f.kind == LineFaultKind::Placed;
+        const bool spoil = f.kind == LineFaultKind::SpoilByte;
+        if (ran.outcome == ClearOutcome::Cleared && row.result != 0 &&
+            ((lone && f.bytes == Bytes{0x00}) || spoil))
+            return true;
+        if (ran.outcome == ClearOutcome::Failed && (lone || spoil)) return true;
+    }
+    return false;
+}
+
+// Seeds that showed faults of the exchange before the table was written: a
+// late answer and a burst told failed though erased (17); a request spoilt
+// into 0x00 and a burst behind the answer told failed with the instrument
+// left armed (24).
+const std::vector<uint64_t> kOnceFailed = {17, 24};
+
+TEST(MemoryClearInvariants, TwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
+    const std::vector<ClearInstrument> instruments = ClearInstruments();
+    size_t named = 0, undecided = 0;
+    const std::vector<uint64_t> seeds = testsupport::FaultSeeds(kOnceFailed, 1, 40);
+    for (const uint64_t seed : seeds) {
+        std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ULL + 7);
+        const auto below = [&](uint64_t n) { return size_t(rng() % n); };
+        Row row;
+        row.instrument = instruments[below(instruments.size())];
+        row.start = devsim::kEveryClearStart[below(4)];
+        row.eraseMs = below(2) ? kLongEraseMs : kShortEraseMs;
+        row.result = below(3) == 0 ? uint8_t(7) : uint8_t(0);
+        const size_t n = 2 + below(2);
+        for (size_t k = 0; k < n; ++k) {
+            const std::vector<LineFault> all =
+                devsim::EverySingleFault(ClearShape(below(4), row.instrument.command));
+            row.faults.push_back(all[below(all.size())]);
+        }
+        const Ran ran = RunRow(row);
+        if (ran.Unknown()) ++undecided;
+        const std::vector<std::string> wrong = Violations(row, ran);
+        if (!wrong.empty() && ForgedByOneOf(row, ran)) {
+            ++named;
+            continue;
+        }
+        for (const std::string& w : wrong)
+            ADD_FAILURE() << "seed " << seed << ": " << w << ": " << Show(row, ran);
+    }
+    std::printf("%zu seeds, %zu undecided, %zu of the named limit\n", seeds.size(), undecided,
+                named);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// Every single fault of the line, from an instrument that starts erasing, on
+// every simulated instrument with a two-step clear (see clear_fault_table.h).
+#include "link/clear_fault_table.h"
+
+namespace {
+
+TEST(MemoryClearTable, EverySingleFaultFromErasingIsToldWhatHappened) {
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Routes of the device search where one or two faults of the line once made
+// it name the wrong instrument, keep a failed search's note from the user,
+// or send Modbus frames on to an instrument that answered them with a byte.
+// Each row is an instrument, what the line does to which exchange, and what
+// the search ends with.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "devsim/guide.h"
+#include "devsim/models_actions.h"
+#include "devsim/models_bytememory.h"
+#include "records/search_fixture.h"
+
+namespace {
+
+using devsim::Fault;
+using devsim::FaultKind;
+
+std::vector<uint8_t> Text(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+// The line's answer in place of the instrument's to the occurrence-th
+// exchange of the byte (from 0), whether the instrument answers it or not.
+Fault Instead(uint8_t byte, std::vector<uint8_t> bytes, int occurrence = 0) {
+    return {
+        .kind = FaultKind::Replace, .code = byte, .skip = occurrence, .bytes = bytes, .line = true};
+}
+Fault Lost(uint8_t byte, int occurrence = 0) {
+    return {.kind = FaultKind::NoReply, .code = byte, .skip = occurrence, .line = true};
+}
+
+// Seven bytes that are no clock reading (no BCD digits).
+const std::vector<uint8_t> kJunk7{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+
+// An instrument at another rate than the port's: every byte it is sent
+// reaches it as another, and it answers each with bytes no instrument says.
+std::unique_ptr<devsim::Model> GarbledLine() {
+    auto m = std::make_unique<devsim::Model>("garbled");
+    for (int code = 0; code < 256; ++code)
+        m->commands[uint8_t(code)] = devsim::Command{
+            0, [code](devsim::Model&, std::span<const uint8_t>) {
+                return devsim::Reply{{uint8_t(0x80 | code >> 1), 0xFE, uint8_t(code ^ 0x5A)}, 0};
+            }};
+    return m;
+}
+
+// What a search must not change: the memory, and the clears done.
+std::string Kept(devsim::Model& m) {
+    std::string kept(m.memory.begin(), m.memory.end());
+    if (auto* a = dynamic_cast<devsim::ActionModel*>(&m))
+        kept += " clears " + std::to_string(a->clearsDone);
+    if (auto* b = dynamic_cast<devsim::ByteMemoryModel*>(&m))
+        kept += " cleared " + std::to_string(b->cleared);
+    return kept;
+}
+
+struct RouteCase {
+    const char* what;
+    const char* profile;  // empty: the garbled line
+    std::vector<Fault> faults;
+    const char* model;  // nullptr: nothing found
+    // The most Modbus identification requests the instrument may hear (-1:
+    // not looked at).
+    int framesAtMost = -1;
+    const char* noteHolds = nullptr;  // a note that holds this text
+    int pacingBaud = 0;               // a line this slow
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) {
+    *os << (*c.profile ? c.profile : "garbled line") << ", " << c.what;
+}
+
+class Route : public SearchTest, public ::testing::WithParamInterface<RouteCase> {
+  protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        devsim::RegisterEveryModel();
+    }
+};
+
+TEST_P(Route, EndsAsTheEvidenceShows) {
+    const RouteCase& c = GetParam();
+    devsim::Simulator& sim = *c.profile ? Add(c.profile) : Add(GarbledLine());
+    for (const Fault& f : c.faults) sim.AddFault(f);
+    if (c.pacingBaud) sim.SetPacing(c.pacingBaud, 10);
+    const std::string kept = sim.WithModel(Kept);
+
+    const DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    std::string notes;
+    for (const std::string& n : out.notes) notes += n + "\n";
+    if (c.model) {
+        ASSERT_TRUE(out.found) << notes;
+        EXPECT_EQ(out.found->model, c.model) << notes;
+    } else {
+        EXPECT_FALSE(out.found) << out.found->model;
+    }
+    if (c.noteHolds) {
+        EXPECT_NE(notes.find(c.noteHolds), std::string::npos) << notes;
+    }
+    if (c.framesAtMost >= 0) {
+        EXPECT_LE(ModbusFramesHeard(sim.Received()), size_t(c.framesAtMost));
+    }
+    // No memory cleared, none changed.
+    EXPECT_EQ(sim.WithModel(Kept), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LengthOfOneAnswer, Route,
+    ::testing::Values(
+        // Seven bytes of junk to the clock's 't', and no answer to 'V': not
+        // ЛОФ-И2 unless 't' answers seven bytes again.
+        RouteCase{"seven bytes of junk to 't'", "id-veron", {Instead('t', kJunk7)}, "ВЕРОН"},
+        RouteCase{"seven bytes of junk to 't'", "id-keb6", {Instead('t', kJunk7)}, "КЕБ6"},
+        RouteCase{"seven bytes of junk to 't'", "id-keb3", {Instead('t', kJunk7)}, "КЕБ3"},
+        RouteCase{"seven bytes of junk to 't'", "id-lof-i", {Instead('t', kJunk7)}, "ЛОФ-И"},
+        RouteCase{"seven bytes of junk to 't'", "id-bih", {Instead('t', kJunk7)}, "БИХ"},
+        RouteCase{"seven bytes of junk to 't'",
+                  "id-ir-reader",
+                  {Instead('t', kJunk7)},
+                  "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ"},
+        RouteCase{
+            "seven bytes of junk to 't'", "id-privyazchik", {Instead('t', kJunk7)}, "ПРИВЯЗЧИК"},
+        // The clock's own reading is proof enough on its own: its second 't'
+        // lost costs nothing.
+        RouteCase{"the second 't' lost", "gauge-clock", {Lost('t', 1)}, "ЛОФ-И2"},
+        // Seven bytes of junk to 'U': not the infrared reader unless 'U'
+        // answers seven bytes again.
+        RouteCase{"seven bytes of junk to 'U'", "id-veron", {Instead('U', kJunk7)}, "ВЕРОН"},
+        RouteCase{"seven bytes of junk to 'U'", "id-lof3-s", {Instead('U', kJunk7)}, "ЛОФ3-С"},
+        RouteCase{"seven bytes of junk to 'U'", "id-lof3-t", {Instead('U', kJunk7)}, "ЛОФ3-Т"},
+        RouteCase{"seven bytes of junk to 'U'", "id-keb7", {Instead('U', kJunk7)}, "КЕБ7"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OneAnswerToV, Route,
+    ::testing::Values(
+        // One spoilt byte makes another model's text of the same length: a
+        // name is taken when two answers agree.
+        RouteCase{"'V' answered DONK-3V1", "id-donk-5", {Instead('V', Text("DONK-3V1"))}, "ДОНК-5"},
+        RouteCase{"'V' answered DONK-5V2", "id-donk-5", {Instead('V', Text("DONK-5V2"))}, "ДОНК-5"},
+        RouteCase{"'V' answered DONK-5V1", "id-donk-3", {Instead('V', Text("DONK-5V1"))}, "ДОНК-3"},
+        RouteCase{
+            "'V' answered DONK-5V1", "id-donk-5.2", {Instead('V', Text("DONK-5V1"))}, "ДОНК-5.2"},
+        RouteCase{"'V' answered PEL32V20", "id-pel-32", {Instead('V', Text("PEL32V20"))}, "ПЕЛ-32"},
+        RouteCase{
+            "'V' answered PEL32V10", "id-pel-32m", {Instead('V', Text("PEL32V10"))}, "ПЕЛ-32М"},
+        // The confirming answer spoilt instead: a third one decides.
+        RouteCase{"the second 'V' answered PEL32V10",
+                  "id-pel-32m",
+                  {Instead('V', Text("PEL32V10"), 1)},
+                  "ПЕЛ-32М"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    DepthInstruments, Route,
+    ::testing::Values(
+        // The first wake-up's answer spoilt and the name the recorder was
+        // asked after the second one lost: silence is no proof of the linker.
+        RouteCase{"the first wake-up answered '!' and the name lost",
+                  "depth-recorder",
+                  {Instead('t', {'!'}, 1), Lost('V', 1)},
+                  "БИХ"},
+        RouteCase{"the first wake-up answered '!' and the name lost",
+                  "id-bih",
+                  {Instead('t', {'!'}, 1), Lost('V', 1)},
+                  "БИХ"},
+        // A stray '"' to the second wake-up of a port where nothing answers
+        // wake-ups: the linker answers the next one too, a stray does not.
+        RouteCase{
+            "a stray '\"' to the second wake-up", "id-veron", {Instead('t', {'"'}, 2)}, "ВЕРОН"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FramesToASingleByteInstrument, Route,
+    ::testing::Values(
+        // The defectoscope's answers to both '5' lost: nothing named it,
+        // and the Modbus frames reach it. It answers the first with one byte
+        // (its clear's echo to the closing 0x02): no other frame follows.
+        RouteCase{"its answers to '5' lost",
+                  "fel-a-memory",
+                  {{.kind = FaultKind::NoReply, .code = uint8_t('5'), .times = 2, .line = true}},
+                  nullptr,
+                  1,
+                  "ответил на запрос Modbus одним байтом"},
+        RouteCase{"an instrument that answers only its memory clear",
+                  "defectoscope-clear",
+                  {},
+                  nullptr,
+                  1,
+                  "ответил на запрос Modbus одним байтом"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LineAtAnotherRate, Route,
+    ::testing::Values(
+        // Every answer garbage: the user is told the port answered what no
+        // instrument says, and the rates to set.
+        RouteCase{"every byte answered with garbage",
+                  "",
+                  {},
+                  nullptr,
+                  -1,
+                  "на другой скорости. Проверьте скорость: приборы с однобайтовыми командами "
+                  "работают на 460800 бод"}));
+
+INSTANTIATE_TEST_SUITE_P(LeftoversOfAnEarlierAnswer, Route,
+                         ::testing::Values(
+                             // Its first 'V' lost; on a slow line its setup, sent to the
+                             // wake-up's 't' and longer than the wake-up reads, is still arriving
+                             // when the name is asked: the line is let fall silent first.
+                             RouteCase{"the first 'V' lost on a slow line",
+                                       "fel-nm-as-memory",
+                                       {Lost('V')},
+                                       "ФЕЛ-НМ-АС",
+                                       -1,
+                                       nullptr,
+                                       9600}));
+
+// ДИЭЛЬКОМЕТР's identification begins with the 'V' it answers: its two
+// answers name it, and are not taken for a line's echo of the command.
+TEST_F(SearchTest, IdentificationBeginningWithTheCommandIsNoEcho) {
+    devsim::RegisterEveryModel();
+    devsim::Simulator& sim = Add("id-vyr");
+    const DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    ASSERT_TRUE(out.found);
+    EXPECT_EQ(out.found->model, "ДИЭЛЬКОМЕТР");
+    EXPECT_EQ(sim.Received(), (std::vector<uint8_t>{'V', 'V'}));
+    EXPECT_TRUE(out.notes.empty());
+}
+
+}  // namespace
