@@ -136,13 +136,22 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                     // A final answer that comes has all the slack; one that
                     // never comes costs the whole wait, which then only
                     // needs to outlast the erase that an armed instrument
-                    // answered before the command went once more.
+                    // answered before the command went once more. The rows
+                    // where either reading may come keep the waits they
+                    // have always had: an armed instrument's end with the
+                    // echo wait all the slack (or the erase and 300 ms
+                    // without an echo), a lost end after the second half
+                    // 300 ms.
                     const bool answerComes = want.told == Told::Cleared;
                     const bool answerBefore = state == State::Armed && want.sent > 1;
-                    f.finalMs = !expected      ? eraseMs + 1000
-                                : answerComes  ? 10000
-                                : answerBefore ? eraseMs + 300
-                                               : 300;
+                    if (!expected)
+                        f.finalMs = state != State::Armed   ? 300
+                                    : line.echo == Echo::None ? eraseMs + 300
+                                                              : 10000;
+                    else
+                        f.finalMs = answerComes    ? 10000
+                                    : answerBefore ? eraseMs + 300
+                                                   : 300;
                     ProgressChannel progress;
                     const ClearOutcome outcome =
                         ClearMemoryExchange(f.command, f.timing(), &progress);

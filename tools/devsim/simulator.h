@@ -96,7 +96,7 @@ class Simulator {
     std::vector<AppliedLineFault> AppliedLineFaults() const;
     std::string LineFaultReport() const;
 
-    // The instrument sends bytes nobody asked for now (the rest of an answer
+    // The instrument sends bytes nobody asked for (the rest of an answer
     // to an earlier request, say): the first startMs from now, each further
     // one gapMs after the one before. The line carries them untouched.
     void SendUnasked(std::vector<uint8_t> bytes, int startMs, int gapMs);
