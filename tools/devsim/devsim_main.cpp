@@ -6,7 +6,10 @@
 // too), P of them (0.2 unless given); the seed is printed at the start and
 // every fault made at the end, so that a run can be replayed. --start puts
 // an instrument with a two-step clear in a state first: armed, erasing or
-// sending (memoryclear.h). With --orvik-folder, orvik started in
+// sending (memoryclear.h). --listening says what the instrument does with
+// bytes that arrive while it is busy (an erase, an answer still going out):
+// deaf (the default) takes none, buffered acts on them once it is done,
+// immediate acts on each at once. With --orvik-folder, orvik started in
 // DIR remembers that port (its work folder's orvik.ini, written by the
 // program's own settings code), so that "Поиск прибора" tries it first.
 // devsim --list prints the model names; devsim --guide every model with what
@@ -36,6 +39,7 @@ int Usage() {
                  "usage: devsim --model NAME [--pace BAUD[:BITS]] [--orvik-folder DIR]\n"
                  "                     [--line-faults SEED|random [--fault-rate P]]\n"
                  "                     [--start armed|erasing|sending]\n"
+                 "                     [--listening deaf|buffered|immediate]\n"
                  "       devsim --list | --guide | --samples DIR\n");
     return 2;
 }
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
     devsim::LineFaultMix mix;
     mix.kinds = devsim::LineFaultMix::AllKinds();
     std::optional<devsim::ClearStart> start;
+    devsim::Listening listening = devsim::Listening::Deaf;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--list") {
@@ -126,6 +131,10 @@ int main(int argc, char** argv) {
             for (devsim::ClearStart s : devsim::kEveryClearStart)
                 if (state == devsim::ClearStartName(s)) start = s;
             if (!start) return Usage();
+        } else if (arg == "--listening" && i + 1 < argc) {
+            const std::optional<devsim::Listening> l = devsim::ListeningByName(argv[++i]);
+            if (!l) return Usage();
+            listening = *l;
         } else if (arg == "--orvik-folder" && i + 1 < argc) {
             orvikFolder = argv[++i];
         } else {
@@ -149,6 +158,7 @@ int main(int argc, char** argv) {
 
     devsim::Simulator sim(std::move(instrument));
     if (baud > 0) sim.SetPacing(baud, bits);
+    sim.SetListening(listening);
     if (faultSeed) {
         sim.SetLineFaults(*faultSeed, mix);
         std::fprintf(stderr, "devsim: line faults of seed %llu\n",

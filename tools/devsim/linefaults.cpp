@@ -346,26 +346,76 @@ std::vector<uint8_t> LineFaults::Begin(std::vector<uint8_t> request) {
     return request;
 }
 
+namespace {
+
+// A fault the line makes by itself as the request arrives, whatever the
+// instrument does with it.
+bool LineOwn(const LineFault& f) {
+    switch (f.kind) {
+        case LineFaultKind::Echo:
+            return true;
+        case LineFaultKind::Stray:
+        case LineFaultKind::Placed:
+        case LineFaultKind::Burst:
+            return f.moment == LineMoment::AtRequest || f.moment == LineMoment::AtTime;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 LineFaults::Delivery LineFaults::Answer(Reply reply) {
-    Delivery d;
     if (answered_) {
+        Delivery d;
         d.reply = std::move(reply);
         return d;
     }
     answered_ = true;
-    if (reply.outcome && mix_.spareOutcomes) {
+    return Deliver(std::move(reply), true, true);
+}
+
+LineFaults::Delivery LineFaults::Keep(Kept& kept) {
+    Delivery d;
+    if (answered_) return d;
+    answered_ = true;
+    kept = Kept{exchange_, request_, planned_, current_, rng_};
+    return Deliver(Reply{}, true, false);
+}
+
+LineFaults::Delivery LineFaults::AnswerKept(Kept kept, Reply reply) {
+    // The kept exchange's state stands in for the current one's meanwhile.
+    std::swap(exchange_, kept.exchange);
+    std::swap(request_, kept.request);
+    std::swap(planned_, kept.planned);
+    std::swap(current_, kept.current);
+    std::swap(rng_, kept.rng);
+    Delivery d = Deliver(std::move(reply), false, true);
+    std::swap(exchange_, kept.exchange);
+    std::swap(request_, kept.request);
+    std::swap(planned_, kept.planned);
+    std::swap(current_, kept.current);
+    std::swap(rng_, kept.rng);
+    return d;
+}
+
+LineFaults::Delivery LineFaults::Deliver(Reply reply, bool lineOwn, bool answerOwn) {
+    Delivery d;
+    if (answerOwn && reply.outcome && mix_.spareOutcomes) {
         d.reply = std::move(reply);
         return d;
     }
     if (planned_mode_) {
         const std::vector<uint8_t> was = reply.bytes;
         d.reply = std::move(reply);
-        for (const LineFault& f : current_) ApplyToAnswer(f, d, was);
+        for (const LineFault& f : current_)
+            if (LineOwn(f) ? lineOwn : answerOwn) ApplyToAnswer(f, d, was);
         return d;
     }
     std::vector<uint8_t>& b = reply.bytes;
     const std::vector<uint8_t> was = b;
     for (LineFaultKind kind : planned_) {
+        if ((kind == LineFaultKind::Echo) ? !lineOwn : !answerOwn) continue;
         switch (kind) {
             case LineFaultKind::LoseRequest:
             case LineFaultKind::SpoilRequest:
@@ -428,7 +478,8 @@ LineFaults::Delivery LineFaults::Answer(Reply reply) {
     }
     d.reply = std::move(reply);
     // Bursts and placed bytes, their details drawn as the exchange began.
-    for (const LineFault& f : current_) ApplyToAnswer(f, d, was);
+    for (const LineFault& f : current_)
+        if (LineOwn(f) ? lineOwn : answerOwn) ApplyToAnswer(f, d, was);
     return d;
 }
 

@@ -167,11 +167,30 @@ class LineFaults {
     // Whether the current exchange has had its answer.
     bool Answered() const { return answered_; }
 
+    // An exchange whose request the instrument keeps, to answer it later
+    // (it was busy as the request arrived): what the line does at once (the
+    // echo, bytes added at the request or at a time) is done by Keep, which
+    // ends the current exchange; what it does to the answer waits for
+    // AnswerKept, given the answer once the instrument makes it (empty
+    // bytes: none).
+    struct Kept {
+        uint64_t exchange = 0;
+        std::vector<uint8_t> request;
+        std::vector<LineFaultKind> planned;
+        std::vector<LineFault> current;
+        std::mt19937_64 rng;
+    };
+    Delivery Keep(Kept& kept);
+    Delivery AnswerKept(Kept kept, Reply reply);
+
     const std::vector<AppliedLineFault>& Applied() const { return applied_; }
     // The seed and every fault made, one a line.
     std::string Report() const;
 
   private:
+    // The faults of the current exchange on its answer: those the line
+    // makes by itself at the request (lineOwn), those on the answer (answerOwn).
+    Delivery Deliver(Reply reply, bool lineOwn, bool answerOwn);
     void Log(LineFaultKind kind, std::string what);
     // Applies one fault with every detail given to the answer.
     void ApplyToAnswer(const LineFault& f, Delivery& d, const std::vector<uint8_t>& was);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "devsim/simulator.h"
+#include "devsim/virtualline.h"
 
 namespace devsim {
 
@@ -43,7 +44,7 @@ Reply SecondHalf(uint8_t code, const Erase& erase, Model& model, uint8_t byte) {
         (*erase)(model);
         ++s.clearsDone;
     }
-    s.clearBusyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.clearMs);
+    model.busyUntil = model.Now() + std::chrono::milliseconds(s.clearMs);
     if (s.clearEndLost) return Reply{};
     Reply end{{s.clearResult}, s.clearMs};
     end.outcome = true;
@@ -60,8 +61,6 @@ void AddTwoStepClear(Model& model, uint8_t command, std::function<void(Model&)> 
         Command{0, [command, shared](Model& m, std::span<const uint8_t>) {
                     TwoStepClear& s = State(m);
                     if (s.clearEcho == Echo::Deaf) return Reply{};
-                    // Erasing: the byte goes unheard.
-                    if (std::chrono::steady_clock::now() < s.clearBusyUntil) return Reply{};
                     s.clearArmed = true;
                     m.nextByte = [command, shared](Model& next, uint8_t byte) {
                         return SecondHalf(command, shared, next, byte);
@@ -90,7 +89,10 @@ std::vector<uint8_t> EarlierAnswer(uint8_t command) {
     return {0x3C, 0x00, command, 0x00, 0xA5, command, 0x00, 0x11};
 }
 
-void StartClearIn(Simulator& sim, ClearStart start) {
+namespace {
+
+template <class Sim>
+void StartIn(Sim& sim, ClearStart start) {
     const uint8_t command = sim.WithModel([](Model& m) { return State(m).clearCommand; });
     const auto arm = [&] {
         sim.WithModel([&](Model& m) {
@@ -118,6 +120,16 @@ void StartClearIn(Simulator& sim, ClearStart start) {
             sim.SendUnasked(EarlierAnswer(command), 0, kEarlierAnswerGapMs);
             return;
     }
+}
+
+}  // namespace
+
+void StartClearIn(Simulator& sim, ClearStart start) {
+    StartIn(sim, start);
+}
+
+void StartClearIn(VirtualLine& line, ClearStart start) {
+    StartIn(line, start);
 }
 
 }  // namespace devsim

@@ -5,8 +5,9 @@
 // (0 done); any other next byte drops the clear. That last is what the
 // instruments are assumed to do, not known of them; the device search's last
 // 'V' rests on it. While it erases (until its final answer goes out) the
-// instrument takes no byte; once it has answered it is idle again, and the
-// command starts a new clear.
+// instrument is busy (Model::busyUntil), and what arrives meanwhile meets its
+// listening (deaf, buffered or acted on at once: see linecore.h); once it has
+// answered it is idle again, and the command starts a new clear.
 
 #include <chrono>
 #include <cstdint>
@@ -29,8 +30,6 @@ struct TwoStepClear {
     // which leaves the memory as it was).
     uint8_t clearResult = 0;
     int clearsDone = 0;
-    // Until when the erase under way keeps the instrument from taking bytes.
-    std::chrono::steady_clock::time_point clearBusyUntil{};
     // The echo of the clear's first byte: it goes out at once, never (the
     // instrument arms all the same), or clearEchoLateMs late; or the
     // instrument hears no clear at all (it neither arms nor erases, nor
@@ -47,6 +46,7 @@ struct TwoStepClear {
 };
 
 class Simulator;
+class VirtualLine;
 
 // The states an instrument with a two-step clear can be in when a clear
 // starts: idle; armed (the first byte taken, waiting for the second);
@@ -65,6 +65,7 @@ inline constexpr int kEarlierAnswerGapMs = 4;
 // instrument's own, untouched by the line. Set the clear's erase time and
 // result before, as they apply to an erase that starts here.
 void StartClearIn(Simulator& sim, ClearStart start);
+void StartClearIn(VirtualLine& line, ClearStart start);
 
 // Gives model (which is a TwoStepClear as well) the clear with command; erase
 // is what a successful erase does to the model's memory. The final answer

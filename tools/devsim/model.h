@@ -4,6 +4,7 @@
 // and answers. Each model registers a factory under its name; a simulator
 // gets a fresh model object, so runs never share state.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -115,6 +116,15 @@ class Model {
 
     // The instrument's memory, for models that keep records.
     std::vector<uint8_t> memory;
+
+    // The time of whatever drives the instrument (the steady clock, or the
+    // virtual clock of a virtual line); handlers read it through Now().
+    using Clock = std::chrono::steady_clock;
+    std::function<Clock::time_point()> clock;
+    Clock::time_point Now() const { return clock ? clock() : Clock::now(); }
+    // Until when the instrument is busy with work of its own (an erase): the
+    // bytes that arrive meanwhile meet its listening (see linecore.h).
+    Clock::time_point busyUntil{};
 
   private:
     std::string name_;

@@ -267,7 +267,7 @@ void ByteMemoryModel::AddClockCommands() {
     AddCommand(kClockWrite, 7, [](ByteMemoryModel& m, std::span<const uint8_t> a) {
         if (m.clockAck == 0) {
             std::copy(a.begin(), a.end(), m.clockBcd.begin());
-            m.clockSetAt = std::chrono::steady_clock::now();
+            m.clockSetAt = m.Now();
         }
         return Reply{{m.clockAck}, 0};
     });
@@ -285,7 +285,7 @@ std::array<uint8_t, 7> ByteMemoryModel::ClockNow() const {
     t.tm_mon = bcd(clockBcd[5] & 0x1F) - 1;
     t.tm_year = bcd(clockBcd[6]) + 100;
     const auto ran = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::steady_clock::now() - *clockSetAt);
+        Now() - *clockSetAt);
     const std::time_t at = timegm(&t) + std::time_t(ran.count());
     std::tm n{};
     gmtime_r(&at, &n);
