@@ -403,4 +403,52 @@ TEST(VirtualLine, TheAnswerToAKeptByteMeetsTheFaultsOfItsExchange) {
     }
 }
 
+// Every two faults of a clear's two exchanges, as a table of rows, from
+// each start state under each listening: each pair once, and each row
+// makes only the faults of its pair.
+TEST(VirtualLine, EveryPairOfFaultsRunsAsATable) {
+    devsim::RegisterEveryModel();
+    const std::vector<LineFault> singles = devsim::EverySingleFaultOfRun(
+        {{.exchange = 0, .waitEndsMs = {500}}, {.exchange = 1, .waitEndsMs = {2000}}});
+    const std::vector<std::vector<LineFault>> pairs = devsim::EveryFaultPair(singles);
+    ASSERT_EQ(pairs.size(), singles.size() * (singles.size() - 1) / 2);
+    EXPECT_EQ(pairs.front()[0].Describe(), singles[0].Describe());
+    EXPECT_EQ(pairs.back()[1].Describe(), singles.back().Describe());
+    size_t rows = 0, both = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (devsim::ClearStart start : devsim::kEveryClearStart)
+        for (Listening listening : devsim::kEveryListening)
+            for (const std::vector<LineFault>& pair : pairs) {
+                std::unique_ptr<devsim::VirtualLine> line =
+                    devsim::OpenRow({.model = "infrared-clear",
+                                     .lineFormat = Format8N1(9600),
+                                     .listening = listening,
+                                     .start = start,
+                                     .faults = pair,
+                                     .prepare = ShortErase});
+                ASSERT_TRUE(line);
+                RunSteps(*line, Scripts()[0]);
+                EXPECT_TRUE(line->Settle());
+                const std::vector<devsim::AppliedLineFault> made = line->AppliedLineFaults();
+                EXPECT_LE(made.size(), 2u) << line->LineFaultReport();
+                for (const devsim::AppliedLineFault& f : made)
+                    EXPECT_TRUE(f.exchange == pair[0].exchange || f.exchange == pair[1].exchange)
+                        << line->LineFaultReport();
+                both += made.size() == 2;
+                ++rows;
+            }
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GT(both, rows / 4);
+    std::printf(
+        "pair rows on the virtual line: %zu, %lld us each\n", rows,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count() /
+                               int64_t(rows)));
+    // A row of an instrument that has no clear starts idle or sending only.
+    EXPECT_TRUE(devsim::OpenRow({.model = "id-donk-3",
+                                 .lineFormat = Format8N1(9600),
+                                 .start = devsim::ClearStart::Sending}));
+    EXPECT_FALSE(devsim::OpenRow(
+        {.model = "id-donk-3", .lineFormat = Format8N1(9600), .start = devsim::ClearStart::Armed}));
+}
+
 }  // namespace

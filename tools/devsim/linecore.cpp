@@ -623,8 +623,9 @@ void LineCore::Send(Reply reply, uint8_t code, std::optional<uint16_t> firstRegi
         Chunk chunk{start + ct * int64_t(end) + (end > pauseAfter ? pause : Clock::duration{}),
                     std::vector<uint8_t>(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(end)),
                     end == b.size(), silence, hold};
-        auto place = std::upper_bound(output_.begin(), output_.end(), chunk.due,
-                                      [](Clock::time_point t, const Chunk& c) { return t < c.due; });
+        auto place =
+            std::upper_bound(output_.begin(), output_.end(), chunk.due,
+                             [](Clock::time_point t, const Chunk& c) { return t < c.due; });
         output_.insert(place, std::move(chunk));
         at = end;
     }

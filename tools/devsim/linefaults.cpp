@@ -166,6 +166,23 @@ std::vector<LineFault> EverySingleFault(const ExchangeShape& shape) {
     return all;
 }
 
+std::vector<LineFault> EverySingleFaultOfRun(const std::vector<ExchangeShape>& shapes) {
+    std::vector<LineFault> all;
+    for (const ExchangeShape& shape : shapes) {
+        std::vector<LineFault> one = EverySingleFault(shape);
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+}
+
+std::vector<std::vector<LineFault>> EveryFaultPair(const std::vector<LineFault>& singles) {
+    std::vector<std::vector<LineFault>> pairs;
+    pairs.reserve(singles.size() * (singles.size() - std::min<size_t>(singles.size(), 1)) / 2);
+    for (size_t i = 0; i < singles.size(); ++i)
+        for (size_t j = i + 1; j < singles.size(); ++j) pairs.push_back({singles[i], singles[j]});
+    return pairs;
+}
+
 std::string AppliedLineFault::Describe() const {
     return "exchange " + std::to_string(exchange) + " (" + Hex(request) +
            "): " + LineFaultName(kind) + ", " + what;

@@ -20,7 +20,7 @@
 //   detail given: which byte, which value, which moment, how late.
 //   EverySingleFault(shape) lists every single fault an exchange of that
 //   shape can meet, one LineFault each, so a test can enumerate them as a
-//   table rather than draw them.
+//   table rather than draw them; EveryFaultPair every two of them.
 // Simulator::SetLineFaults takes either. The states an instrument can start
 // an exchange in are set up elsewhere: the clear's in memoryclear.h
 // (StartClearIn), an earlier answer still on its way by
@@ -104,6 +104,12 @@ struct ExchangeShape {
 // bursts (0x00 x2, 0xFF x8, random x5, 0x00 then random x8) at the request,
 // ahead of the answer, behind it and either side of each wait's end.
 std::vector<LineFault> EverySingleFault(const ExchangeShape& shape);
+// Every single fault of each shape in turn: those of a run of exchanges.
+std::vector<LineFault> EverySingleFaultOfRun(const std::vector<ExchangeShape>& shapes);
+// Every pair of two of the faults listed (each pair once, in the order
+// listed), for a table of two faults: with the singles of a run's
+// exchanges, every two faults that can meet one run.
+std::vector<std::vector<LineFault>> EveryFaultPair(const std::vector<LineFault>& singles);
 
 // What the line may do, and how often.
 struct LineFaultMix {

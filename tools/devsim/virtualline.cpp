@@ -129,7 +129,13 @@ int VirtualLine::Read(void* buffer, size_t count, int timeoutMs) {
             RunUntil(deadline);
             break;
         }
+        const Clock::time_point before = now_;
         RunUntil(*next);
+        // Nothing happened at a moment already reached: nothing will.
+        if (now_ == before && rx_.empty() && core_->NextEvent() == next) {
+            RunUntil(deadline);
+            break;
+        }
     }
     return int(got);
 }
@@ -262,6 +268,27 @@ bool VirtualLine::Settle(int maxMs) {
         RunUntil(*next);
     }
     return Answered();
+}
+
+std::unique_ptr<VirtualLine> OpenRow(const VirtualRow& row) {
+    auto line = std::make_unique<VirtualLine>(row.model);
+    if (!line->Valid() || !line->Open() || line->Setup(row.lineFormat, 0) != 0) return nullptr;
+    line->SetListening(row.listening);
+    line->SetEcho(row.echo);
+    const bool clears = line->WithModel([&](Model& m) {
+        if (row.prepare) row.prepare(m);
+        auto* c = dynamic_cast<TwoStepClear*>(&m);
+        return c && m.commands.contains(c->clearCommand);
+    });
+    if (clears) {
+        StartClearIn(*line, row.start);
+    } else if (row.start == ClearStart::Sending) {
+        line->SendUnasked(EarlierAnswer('V'), 0, kEarlierAnswerGapMs);
+    } else if (row.start != ClearStart::Idle) {
+        return nullptr;
+    }
+    if (!row.faults.empty()) line->SetLineFaults(row.faults);
+    return line;
 }
 
 }  // namespace devsim

@@ -29,6 +29,7 @@
 
 #include "devsim/linecore.h"
 #include "devsim/linefaults.h"
+#include "devsim/memoryclear.h"
 #include "devsim/model.h"
 #include "link/line.h"
 
@@ -46,6 +47,9 @@ class VirtualLine final : public Line {
     explicit VirtualLine(std::string_view modelName);
     explicit VirtualLine(std::unique_ptr<Model> model);
     ~VirtualLine() override;
+    // The instrument's clock is this line's: it stays where it was made.
+    VirtualLine(const VirtualLine&) = delete;
+    VirtualLine& operator=(const VirtualLine&) = delete;
     bool Valid() const { return bool(core_); }
 
     // The Line.
@@ -113,5 +117,27 @@ class VirtualLine final : public Line {
     // Arrived from the instrument, not yet read.
     std::deque<uint8_t> rx_;
 };
+
+// A row of a table on the virtual line: a fresh instrument, the line set up,
+// the instrument in its start state, then the line's faults.
+struct VirtualRow {
+    std::string model;
+    // The line format the line is set to ("baud=9600 parity=N data=8 stop=1").
+    std::string lineFormat;
+    Listening listening = Listening::Deaf;
+    // The start states of memoryclear.h: armed and erasing need a two-step
+    // clear; sending is an earlier answer still coming (the clear's
+    // EarlierAnswer for an instrument with a clear, else bytes 'V' and 0x00
+    // could be mistaken for).
+    ClearStart start = ClearStart::Idle;
+    // Exchanges counted from the first byte written after the start.
+    std::vector<LineFault> faults{};
+    // Run on the model before the start state (an erase's time and result).
+    std::function<void(Model&)> prepare{};
+    bool echo = false;
+};
+// The line of a row, open and set up, its instrument started; nullptr when
+// the model is unknown or cannot start in that state.
+std::unique_ptr<VirtualLine> OpenRow(const VirtualRow& row);
 
 }  // namespace devsim
