@@ -235,6 +235,7 @@ constexpr ClearRow kClearTable[] = {
     {S::First, E::One, A::Any, R::Any, N::Repeat, {},
      "one byte in the echo's place: the final answer of an instrument armed before, or a "
      "spoilt echo; the command again tells which"},
+    {S::First, E::LateOne, A::Any, R::Any, N::Repeat, {}, "as one byte"},
     {S::First, E::None, A::Any, R::Any, N::ListenLate, {},
      "nothing: an instrument armed before may be erasing, so nothing is sent before it speaks"},
     {S::First, E::Mixed, A::Any, R::Any, N::Restart, {}, "bytes no instrument says"},
@@ -244,6 +245,8 @@ constexpr ClearRow kClearTable[] = {
      "echo lost"},
     {S::Late, E::Echo, A::Any, R::Any, N::Second, {}, "a late echo: armed"},
     {S::Late, E::EchoLast, A::Any, R::Any, N::Second, {}, "a late echo: armed"},
+    {S::Late, E::One, A::Any, R::Any, N::Decider, {},
+     "a byte as the echo wait ends: as a late one"},
     {S::Late, E::LateOne, A::Any, R::Any, N::Decider, {},
      "two readings: the final answer of an erase under way when the clear began (idle now), "
      "or a late echo spoilt (armed); the command again tells which"},
@@ -344,14 +347,33 @@ constexpr ClearRow kClearTable[] = {
 // clang-format on
 
 // The row of a step, its evidence, its one byte and the round.
-const ClearRow& Decide(ClearStep step, ClearEvidence evidence, ClearAnswer answer,
-                       ClearRound round) {
+constexpr const ClearRow& Decide(ClearStep step, ClearEvidence evidence, ClearAnswer answer,
+                                 ClearRound round) {
     for (const ClearRow& r : kClearTable)
         if ((r.step == step || r.step == S::Any) && r.evidence == evidence &&
             (r.answer == A::Any || r.answer == answer) && (r.round == R::Any || r.round == round))
             return r;
     return kClearTable[std::size(kClearTable) - 1];
 }
+
+// Every step has a row of its own for everything that can come after it,
+// with either answer in either round, and for the bounds.
+constexpr bool EveryCaseHasItsRow() {
+    const ClearRow* last = &kClearTable[std::size(kClearTable) - 1];
+    for (const A answer : {A::Zero, A::Other})
+        for (const R round : {R::Fresh, R::FailedBefore}) {
+            for (const S step : {S::First, S::Late, S::Repeat, S::Decider, S::Second})
+                for (const E e : {E::None, E::Echo, E::EchoLast, E::One, E::LateOne, E::EchoThenOne,
+                                  E::CopyThenOne, E::Mixed, E::Restarts, E::OutOfBound})
+                    if (&Decide(step, e, answer, round) == last) return false;
+            for (const S step : {S::Confirm, S::ConfirmAgain})
+                for (const E e : {E::None, E::Empty, E::Mixed})
+                    if (&Decide(step, e, answer, round) == last) return false;
+            if (&Decide(S::Confirm, E::NoRead, answer, round) == last) return false;
+        }
+    return true;
+}
+static_assert(EveryCaseHasItsRow());
 
 struct ClearSeen {
     ClearEvidence evidence = ClearEvidence::None;
@@ -488,13 +510,16 @@ ClearOutcome ClearRun::End(ClearOutcome outcome) {
 ClearOutcome ClearRun::Run() {
     auto lock = LockPort();
     const std::string text = progress_ ? progress_->Text() : std::string();
-    // One clear's time: its echo wait and one final wait. A failure is told
-    // only when a new clear fails as well, which has the same time again;
-    // the progress window counts down the whole of both from the start.
-    const auto once = std::chrono::milliseconds(timing_.echoMs + timing_.finalMs);
+    // A clear's time: its echo wait, a final wait for an erase under way
+    // when it began (an instrument armed or erasing before answers that
+    // first), and one final wait for its own erase. A failure is told only
+    // when a new clear fails as well, which has its echo wait and one final
+    // wait; the progress window counts down the whole from the start.
+    const auto echo = std::chrono::milliseconds(timing_.echoMs);
+    const auto final = std::chrono::milliseconds(timing_.finalMs);
     start_ = line_.Now();
-    end_ = start_ + 2 * once;
-    deadline_ = start_ + once;
+    end_ = start_ + 2 * echo + 3 * final;
+    deadline_ = start_ + echo + 2 * final;
     int restarts = 0;
     bool failedBefore = false, lineEchoes = false, copyAtOnce = false;
     ClearStep step = ClearStep::First;
@@ -557,7 +582,7 @@ ClearOutcome ClearRun::Run() {
         // A failure's new clear has a time of its own.
         if (row->next == N::NewClear) {
             failedBefore = true;
-            deadline_ = std::min(line_.Now() + once, end_);
+            deadline_ = std::min(line_.Now() + echo + final, end_);
         }
         // Every byte of the clear itself goes within its one bound.
         const bool sends = row->next == N::Second || row->next == N::Repeat ||

@@ -83,10 +83,11 @@ struct ClearConfirm {
 // - several bytes where one answer goes contradict each other: the clear
 //   starts over, at most twice;
 // - a failure is told only when a new clear fails as well;
-// - the whole clear, whatever it asks, ends within the echo wait and one
-//   final wait, and the confirming read; a failure's new clear has the same
-//   time once more; at most kClearMostSent bytes go; the progress window
-//   counts down the whole bound from the start;
+// - the whole clear, whatever it asks, ends within its echo wait, a final
+//   wait for an erase under way when it began and one for its own, and the
+//   confirming read; a failure's new clear has an echo wait and one final
+//   wait more; at most kClearMostSent bytes go; the progress window counts
+//   down that one bound from the start;
 // - when the last byte it sent was the command, it ends with a byte that
 //   drops a first half ('V'), so that no instrument is left armed.
 // A final answer the line forges exactly on an instrument with no

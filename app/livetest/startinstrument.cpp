@@ -10,6 +10,7 @@
 #include "base/toolsetupwindows.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
+#include "records/bytememoryread.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ void ClearMemoryAndShowSchedule(int finalMs) {
                 ClearOutcome outcome = ClearOutcome::Unanswered;
                 RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
                     p.SetText(clearing);
-                    outcome =
-                        ClearMemoryExchange(kClearCommand, DefectoscopeClearTiming(finalMs), &p);
+                    ClearTiming timing = DefectoscopeClearTiming(finalMs);
+                    timing.confirm = MemoryClearConfirm(DeviceModelName);
+                    outcome = ClearMemoryExchange(kClearCommand, timing, &p);
                 });
                 result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
                 PortClose();

@@ -22,6 +22,7 @@
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "programming/settimetool.h"
+#include "records/bytememoryread.h"
 #include "viewers/setdepth.h"
 
 namespace {
@@ -147,7 +148,9 @@ void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
     ctx.status(kClearing);
     ClearOutcome outcome = ClearOutcome::Unanswered;
     Exchange(ctx, kClearing, [&](ProgressChannel& p) {
-        outcome = ClearMemoryExchange(command, SimpleClearTiming(), &p);
+        ClearTiming timing = SimpleClearTiming();
+        timing.confirm = MemoryClearConfirm(DeviceModelName);
+        outcome = ClearMemoryExchange(command, timing, &p);
     });
     PortClose();
     ctx.status(ClearOutcomeText(outcome, kSimpleClearTexts));
@@ -164,7 +167,9 @@ std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
         ctx.status("Очистка памяти... ");
         ClearOutcome outcome = ClearOutcome::Unanswered;
         Exchange(ctx, "Очистка памяти... ", [&](ProgressChannel& p) {
-            outcome = ClearMemoryExchange(kTwoStepClear, DefectoscopeClearTiming(), &p);
+            ClearTiming timing = DefectoscopeClearTiming();
+            timing.confirm = MemoryClearConfirm(DeviceModelName);
+            outcome = ClearMemoryExchange(kTwoStepClear, timing, &p);
         });
         result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
         PortClose();
