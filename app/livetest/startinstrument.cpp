@@ -10,7 +10,6 @@
 #include "base/toolsetupwindows.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
-#include "records/bytememoryread.h"
 
 namespace {
 
@@ -39,9 +38,8 @@ void ClearMemoryAndShowSchedule(int finalMs) {
                 ClearOutcome outcome = ClearOutcome::Unanswered;
                 RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
                     p.SetText(clearing);
-                    ClearTiming timing = DefectoscopeClearTiming(finalMs);
-                    timing.confirm = MemoryClearConfirm(DeviceModelName);
-                    outcome = ClearMemoryExchange(kClearCommand, timing, &p);
+                    outcome =
+                        ClearMemoryExchange(kClearCommand, DefectoscopeClearTiming(finalMs), &p);
                 });
                 result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
                 PortClose();

@@ -22,7 +22,6 @@
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "programming/settimetool.h"
-#include "records/bytememoryread.h"
 #include "viewers/setdepth.h"
 
 namespace {
@@ -148,9 +147,7 @@ void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
     ctx.status(kClearing);
     ClearOutcome outcome = ClearOutcome::Unanswered;
     Exchange(ctx, kClearing, [&](ProgressChannel& p) {
-        ClearTiming timing = SimpleClearTiming();
-        timing.confirm = MemoryClearConfirm(DeviceModelName);
-        outcome = ClearMemoryExchange(command, timing, &p);
+        outcome = ClearMemoryExchange(command, SimpleClearTiming(), &p);
     });
     PortClose();
     ctx.status(ClearOutcomeText(outcome, kSimpleClearTexts));
@@ -167,9 +164,7 @@ std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
         ctx.status("Очистка памяти... ");
         ClearOutcome outcome = ClearOutcome::Unanswered;
         Exchange(ctx, "Очистка памяти... ", [&](ProgressChannel& p) {
-            ClearTiming timing = DefectoscopeClearTiming();
-            timing.confirm = MemoryClearConfirm(DeviceModelName);
-            outcome = ClearMemoryExchange(kTwoStepClear, timing, &p);
+            outcome = ClearMemoryExchange(kTwoStepClear, DefectoscopeClearTiming(), &p);
         });
         result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
         PortClose();

@@ -235,7 +235,7 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          0,
          50,
          "",
-         4,
+         6,  // (4 before the clear's whole time held the late echo's turn as well)
          true,
          false},
         // The echo comes as if to the command sent once more, which then
@@ -248,8 +248,8 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          800,
          0,
          50,
-         kNoEchoNoEnd,
-         3,
+         "",  // (unknown before: the clear's whole time now takes in the late echo)
+         4,
          true,
          false},
         {"a line that echoes every byte", true, false, true, {}, 0, 0, 50, "", 2, true, false},

@@ -6,6 +6,7 @@
 // ORVIK_FAULT_SEED=S replays one).
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <random>
 
 #include "common/faultseeds.h"
@@ -218,6 +219,51 @@ TEST(MemoryClearInvariants, TwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
     }
     std::printf("%zu seeds, %zu rows, %zu undecided, %zu of the named limit\n", seeds.size(),
                 rows, undecided, named);
+}
+
+}  // namespace
+
+namespace {
+
+// A line that returns every byte, and an instrument whose own echo comes
+// later than the quiet after the line's copy: the two copies never fall into
+// one listening. The clear ends within its bound, with no more bytes than
+// its bound, tells what happened and leaves no instrument armed.
+TEST(MemoryClearInvariants, AnEchoingLineWithALateEchoEndsWithinTheBound) {
+    using Echo = devsim::TwoStepClear::ClearEcho;
+    for (const ClearInstrument& i : TableInstruments())
+        for (const uint8_t result : {uint8_t(0), uint8_t(7)}) {
+            SCOPED_TRACE(i.model + ", erase ending " + std::to_string(result));
+            SimulatedPort port(devsim::MakeModel(i.model), kLineFormat8N1, 1);
+            devsim::Simulator& sim = port.sim();
+            const Bytes before = sim.WithModel([](devsim::Model& m) { return m.memory; });
+            sim.WithModel([&](devsim::Model& m) {
+                auto& c = dynamic_cast<devsim::TwoStepClear&>(m);
+                c.clearMs = kShortEraseMs;
+                c.clearResult = result;
+                c.clearEcho = Echo::Late;
+                c.clearEchoLateMs = 3 * kQuietMs;
+                return 0;
+            });
+            sim.SetEcho(true);
+            const ClearTiming timing = TableTiming(i);
+            std::future<ClearOutcome> clear = std::async(
+                std::launch::async, [&] { return ClearMemoryExchange(i.command, timing); });
+            // The whole bound is the echo waits and final waits of a clear
+            // and a failure's new one; far more means it never ends.
+            const auto bound = std::chrono::milliseconds(
+                BoundMs(2 * timing.echoMs + 3 * timing.finalMs + 20 * timing.quietMs) + 5000);
+            ASSERT_EQ(clear.wait_for(bound), std::future_status::ready) << "the clear never ended";
+            const ClearOutcome outcome = clear.get();
+            const bool erased = sim.WithModel([](devsim::Model& m) { return m.memory; }) != before;
+            const bool armed = sim.WithModel(
+                [](devsim::Model& m) { return dynamic_cast<devsim::TwoStepClear&>(m).clearArmed; });
+            const std::string told = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
+            EXPECT_LE(sim.Received().size(), size_t(kClearMostSent));
+            EXPECT_TRUE(outcome != ClearOutcome::Cleared || erased) << told;
+            EXPECT_TRUE(outcome != ClearOutcome::Failed || !erased) << told;
+            EXPECT_FALSE(armed) << told;
+        }
 }
 
 }  // namespace
