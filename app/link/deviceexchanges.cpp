@@ -422,7 +422,9 @@ class ClearRun {
     // What came after the byte sent: the first byte by firstBy (copies of
     // the command do not end that wait when answer is set), then every byte
     // until the line is quiet. Nothing when broken off.
-    std::optional<std::vector<uint8_t>> Listen(Clock::time_point firstBy, bool answer);
+    // tell: the wait may be long, and the progress window says how long.
+    std::optional<std::vector<uint8_t>> Listen(Clock::time_point firstBy, bool answer,
+                                               bool tell = true);
     // Tells the progress window how much of the clear's one bound is left.
     void ShowLeft();
     ClearOutcome End(ClearOutcome outcome);
@@ -471,7 +473,8 @@ void ClearRun::ShowLeft() {
     progress_->SetNote(ClearWaitNote(seconds));
 }
 
-std::optional<std::vector<uint8_t>> ClearRun::Listen(Clock::time_point firstBy, bool answer) {
+std::optional<std::vector<uint8_t>> ClearRun::Listen(Clock::time_point firstBy, bool answer,
+                                                     bool tell) {
     std::vector<uint8_t> heard;
     // Waiting for the first byte, or for an answer behind copies of the
     // command; two copies are the line's and the instrument's echo of a byte
@@ -487,7 +490,7 @@ std::optional<std::vector<uint8_t>> ClearRun::Listen(Clock::time_point firstBy, 
             b = ReadByteBefore(line_, After(timing_.quietMs), progress_);
         else
             b = ReadByteBefore(line_, std::min(firstBy, deadline_), progress_,
-                               WhenSilent::WaitsOut, progress_ ? show : nullptr);
+                               WhenSilent::WaitsOut, progress_ && tell ? show : nullptr);
         if (Broken()) return std::nullopt;
         if (!b) break;
         if (heard.empty()) firstByte_ = line_.Now();
@@ -530,7 +533,7 @@ ClearOutcome ClearRun::Run() {
         ClearSeen seen;
         switch (step) {
             case S::First:
-                heard = Listen(sent_ + std::chrono::milliseconds(timing_.echoMs), false);
+                heard = Listen(sent_ + std::chrono::milliseconds(timing_.echoMs), false, false);
                 break;
             case S::Late:
                 // The wait can last minutes on a line where nothing answers:
@@ -549,8 +552,7 @@ ClearOutcome ClearRun::Run() {
             case S::Confirm:
             case S::ConfirmAgain:
             case S::Any:
-                heard = Listen(sent_ + std::chrono::milliseconds(timing_.confirmMs),
-                               false);
+                heard = Listen(sent_ + std::chrono::milliseconds(timing_.confirmMs), false, false);
                 break;
         }
         if (!heard) return End(ClearOutcome::Broken);

@@ -235,7 +235,7 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          0,
          50,
          "",
-         6,  // (4 before the clear's whole time held the late echo's turn as well)
+         4,
          true,
          false},
         // The echo comes as if to the command sent once more, which then

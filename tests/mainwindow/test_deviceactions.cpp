@@ -438,10 +438,14 @@ TEST_F(DeviceActions, EraseWaitTellsHowLongItMayLastAndThatBreakingItLosesNothin
         const char* simulated;
         bool echo;
         int waitSeconds;  // the family's own final wait
+        // The clear's whole bound, told once: two echo waits and three of
+        // the family's final waits (an erase under way, its own, and a
+        // failure's new clear); the family's final wait alone before.
+        int boundSeconds;
         const char* text;
     } cases[] = {
-        {"defectoscope", "ФЕЛ-ОРП", "defectoscope-clear", true, 300, "Очистка памяти... "},
-        {"simple recorder without echo", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", false, 120,
+        {"defectoscope", "ФЕЛ-ОРП", "defectoscope-clear", true, 300, 902, "Очистка памяти... "},
+        {"simple recorder without echo", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", false, 120, 361,
          "Нет эха команды очистки, ожидание ответа о её окончании"},
     };
     const QRegularExpression note(
@@ -486,8 +490,8 @@ TEST_F(DeviceActions, EraseWaitTellsHowLongItMayLastAndThatBreakingItLosesNothin
         const QRegularExpressionMatch m = note.match(QString::fromStdString(told));
         ASSERT_TRUE(m.hasMatch()) << told;
         const int left = 60 * m.captured(1).toInt() + m.captured(2).toInt();
-        EXPECT_LE(left, c.waitSeconds);
-        EXPECT_GT(left, c.waitSeconds - 60);
+        EXPECT_LE(left, c.boundSeconds);
+        EXPECT_GT(left, c.boundSeconds - 60);
         EXPECT_EQ(LastStatus(),
                   "Ожидание очистки памяти прервано: состояние памяти прибора неизвестно");
     }
