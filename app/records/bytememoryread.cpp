@@ -230,14 +230,3 @@ std::string ByteReadMessage(const ByteReadResult& r) {
     }
     return {};
 }
-
-std::optional<ClearConfirm> MemoryClearConfirm(std::string_view model) {
-    const Instrument* row = FindInstrument(model);
-    if (!row) return std::nullopt;
-    if (row->memoryRead == MemoryRead::Bytes)
-        return ClearConfirm{kByteStreamCommand, row->byteRead.lengthFourBigEndian ? 4 : 3};
-    if (row->memoryRead == MemoryRead::Reader) return ClearConfirm{kReaderStreamCommand, 3};
-    if (row->readout.kind == ReadoutKind::DielectricStream)
-        return ClearConfirm{kByteStreamCommand, 3};
-    return std::nullopt;
-}

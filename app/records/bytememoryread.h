@@ -9,14 +9,11 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/instruments.h"
-#include "link/deviceexchanges.h"
 
 class ProgressChannel;
 
@@ -115,9 +112,3 @@ uint32_t ReadListening(std::span<uint8_t> to, int timeoutMs, ProgressChannel& pr
 
 // The reason of a failed read, for the user; empty when complete.
 std::string ByteReadMessage(const ByteReadResult& r);
-
-// The read that confirms a memory clear's final 0 on the model: the length
-// its stream command announces (the byte-memory recorders and the infrared
-// reader as they are read here, the dielectric meter's command 4); nothing
-// for a model whose memory this program does not read by a length.
-std::optional<ClearConfirm> MemoryClearConfirm(std::string_view model);
