@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/comport.h"
+#include "link/line.h"
 #include "link/progresschannel.h"
 
 namespace {
@@ -17,8 +18,6 @@ using Clock = std::chrono::steady_clock;
 // A long wait is read in slices this long, so that a break is noticed soon.
 constexpr int kReadSliceMs = 100;
 
-// The final byte of a memory clear that erased.
-constexpr uint8_t kErased = 0;
 // Shown in the progress window while a clear that drew no echo waits.
 constexpr const char* kNoEchoWaiting = "Нет эха команды очистки, ожидание ответа о её окончании";
 
@@ -76,8 +75,8 @@ DeviceActionTimeouts& ActionTimeouts() {
 
 namespace {
 
-int MsUntil(Clock::time_point end) {
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+int MsUntil(Line& line, Clock::time_point end) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(end - line.Now()).count());
 }
 
 // How a wait for a byte ends when the line can bring nothing more: a read
@@ -89,56 +88,34 @@ enum class WhenSilent { Ends, WaitsOut };
 // ends the wait soon. Nothing when none came by then, when a break was asked,
 // or (silent Ends) when the line can bring nothing more. onSlice is told the
 // milliseconds left before each slice.
-std::optional<uint8_t> ReadByteBefore(Clock::time_point end, ProgressChannel* progress,
+std::optional<uint8_t> ReadByteBefore(Line& line, Clock::time_point end,
+                                      ProgressChannel* progress,
                                       WhenSilent silent = WhenSilent::Ends,
-                                      const std::function<void(int leftMs)>& onSlice = nullptr) {
+                                      const std::function<void()>& onSlice = nullptr) {
     for (;;) {
         if (progress && progress->BreakRequested()) return std::nullopt;
-        const int left = MsUntil(end);
+        const int left = MsUntil(line, end);
         if (left <= 0) return std::nullopt;
-        if (onSlice) onSlice(left);
+        if (onSlice) onSlice();
         const int slice = progress ? std::min(left, kReadSliceMs) : left;
-        const auto sliceStart = Clock::now();
+        const auto sliceStart = line.Now();
         uint8_t b = 0;
-        if (ComRead(&b, 1, slice) == 1) return b;
-        if (silent == WhenSilent::Ends &&
-            Clock::now() < sliceStart + std::chrono::milliseconds(slice))
+        if (line.Read(&b, 1, slice) == 1) return b;
+        if (silent == WhenSilent::Ends && line.Now() < sliceStart + std::chrono::milliseconds(slice))
             return std::nullopt;
     }
 }
 
-// Shown under the progress text while the end of an erase is waited for:
-// how long the wait may still last, and that breaking it off stops only the
-// wait (the instrument goes on with whatever it was doing).
-std::string EraseWaitNote(int leftSeconds) {
+// Shown under the progress text while a clear waits: how long the whole
+// clear may still last, and that breaking it off stops only the wait (the
+// instrument goes on with whatever it was doing).
+std::string ClearWaitNote(int leftSeconds) {
     std::string left;
     if (leftSeconds >= 60) left = std::to_string(leftSeconds / 60) + " мин";
     if (leftSeconds % 60 != 0 || leftSeconds == 0)
         left += (left.empty() ? "" : " ") + std::to_string(leftSeconds % 60) + " с";
     return "Ожидание ответа об окончании очистки: ещё не более " + left +
            "\n«Прервать» ничего не теряет: прервётся только ожидание, не очистка";
-}
-
-// A byte of a clear that may be its final answer, before end: nothing when
-// none came, or the wait was broken off. An erase can take minutes, so the
-// wait runs its whole time unless broken off, and the progress window tells
-// how long it may still last.
-std::optional<uint8_t> WaitForClearEnd(Clock::time_point end, ProgressChannel* progress) {
-    if (!progress) return ReadByteBefore(end, nullptr, WhenSilent::WaitsOut);
-    const auto start = Clock::now();
-    const auto whole = std::max<int64_t>(
-        1, std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count());
-    int shown = -1;
-    const auto tell = [&](int leftMs) {
-        progress->SetPosition(int((whole - leftMs) * 100 / whole));
-        const int seconds = (leftMs + 999) / 1000;
-        if (seconds == shown) return;
-        shown = seconds;
-        progress->SetNote(EraseWaitNote(seconds));
-    };
-    const std::optional<uint8_t> b = ReadByteBefore(end, progress, WhenSilent::WaitsOut, tell);
-    progress->SetNote({});
-    return b;
 }
 
 }  // namespace
@@ -177,16 +154,21 @@ namespace {
 
 // The clear as a table of steps and evidence. A step is what was sent last;
 // the evidence is what came after it, read until the line fell quiet, cut
-// down to the classes below; each row says what that proves, what is sent
-// next, and what is told.
+// down to the classes below (with what its one other byte says, and whether
+// a clear failed before); each row says what that proves, what is sent
+// next, and what is told. The bounds of the clear are evidence as well, so
+// that every verdict is a row.
 
 // What was sent last.
 enum class ClearStep {
-    First,    // the command, to an instrument in any state
-    Late,     // (nothing more) the echo wait after First passed with nothing
-    Repeat,   // the command again, after one byte other than the echo
-    Decider,  // the command a third time, when the repeat left two readings
-    Second,   // the command as the second half, after an echo
+    Any,           // (rows only) whatever was sent last
+    First,         // the command, to an instrument in any state
+    Late,          // (nothing more) the echo wait after First passed with nothing
+    Repeat,        // the command again, after one byte other than the echo
+    Decider,       // the command again, when what came left two readings
+    Second,        // the command as the second half, after an echo
+    Confirm,       // the family's length read, after a final 0
+    ConfirmAgain,  // the same once more, when the first drew nothing
 };
 
 // What came, read until the line fell quiet (for Second: until a byte other
@@ -195,181 +177,304 @@ enum class ClearEvidence {
     None,         // nothing within the wait
     Echo,         // the command, once or more, and nothing else
     EchoLast,     // other bytes, the last of them the command
-    One,          // one byte other than the command, alone
-    LateOne,      // the same, later than the echo wait (no echo comes that late)
+    One,          // one byte other than the command, alone, within the echo wait
+    LateOne,      // the same, later than the echo wait
     EchoThenOne,  // the command, then one other byte
+    CopyThenOne,  // the same on a line known to return what it is sent
     Mixed,        // anything else: several other bytes, a byte twice
+    Empty,        // the confirming read: its length bytes, every one 0
+    NoRead,       // the family has no confirming read
+    Restarts,     // a new start would pass the bound of new starts
+    OutOfBound,   // the whole time of the clear, or its bytes, used up
 };
 
-struct ClearSeen {
-    ClearEvidence evidence = ClearEvidence::None;
-    uint8_t value = 0;  // the other byte of One and EchoThenOne
-};
-
-// late: the first byte came after the echo wait.
-ClearSeen Classify(const std::vector<uint8_t>& bytes, uint8_t command, bool late) {
-    if (bytes.empty()) return {};
-    size_t others = 0, firstOther = bytes.size();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] != command && others++ == 0) firstOther = i;
-    if (others == 0) return {ClearEvidence::Echo};
-    if (bytes.back() == command) return {ClearEvidence::EchoLast};
-    if (others > 1) return {ClearEvidence::Mixed};
-    // One other byte, and it is the last.
-    if (firstOther > 0) return {ClearEvidence::EchoThenOne, bytes.back()};
-    return {late ? ClearEvidence::LateOne : ClearEvidence::One, bytes.back()};
-}
+// What the one other byte of One, LateOne, EchoThenOne and CopyThenOne says.
+enum class ClearAnswer { Any, Zero, Other };
+// Whether a clear failed before (a final answer other than 0).
+enum class ClearRound { Any, Fresh, FailedBefore };
 
 enum class ClearNext {
     Second,      // send the second half
     Repeat,      // send the command again
-    Decider,     // send it a third time
-    ListenLate,  // send nothing; listen to the end of the final wait
+    Decider,     // send it again, to tell two readings apart
+    ListenLate,  // send nothing; listen to the end of the clear's time
     Restart,     // start a new clear (bounded), the instrument idle or armed
-    TellAnswer,  // tell what the final answer says (a failure asks again first)
-    Tell,        // tell `told`
+    NewClear,    // a failure's answer: a new clear, in a time of its own, must fail too
+    Confirm,     // read the memory's length (a row with NoRead tells without)
+    ConfirmAgain,
+    Tell,  // tell `told`
 };
 
 struct ClearRow {
     ClearStep step;
     ClearEvidence evidence;
+    ClearAnswer answer;
+    ClearRound round;
     ClearNext next;
     ClearOutcome told;   // for Tell
     const char* proves;  // what the evidence shows, under one fault of the line at most
 };
 
+using S = ClearStep;
+using E = ClearEvidence;
+using A = ClearAnswer;
+using R = ClearRound;
+using N = ClearNext;
+using O = ClearOutcome;
+
 // clang-format off
 constexpr ClearRow kClearTable[] = {
-    {ClearStep::First, ClearEvidence::Echo, ClearNext::Second, {},
+    {S::First, E::Echo, A::Any, R::Any, N::Second, {},
      "the echo: the instrument was idle and is armed"},
-    {ClearStep::First, ClearEvidence::EchoLast, ClearNext::Second, {},
+    {S::First, E::EchoLast, A::Any, R::Any, N::Second, {},
      "the echo behind bytes of the line or of an earlier answer: armed"},
-    {ClearStep::First, ClearEvidence::EchoThenOne, ClearNext::Second, {},
+    {S::First, E::EchoThenOne, A::Any, R::Any, N::Second, {},
      "the echo and a byte behind it: a stray (armed), or the line's copy and the final answer "
      "of an instrument armed before (idle; the second byte then arms it, which Second shows)"},
-    {ClearStep::First, ClearEvidence::One, ClearNext::Repeat, {},
+    {S::First, E::CopyThenOne, A::Any, R::Any, N::Second, {}, "as the echo and a byte"},
+    {S::First, E::One, A::Any, R::Any, N::Repeat, {},
      "one byte in the echo's place: the final answer of an instrument armed before, or a "
      "spoilt echo; the command again tells which"},
-    {ClearStep::First, ClearEvidence::None, ClearNext::ListenLate, {},
+    {S::First, E::LateOne, A::Any, R::Any, N::Repeat, {}, "as one byte"},
+    {S::First, E::None, A::Any, R::Any, N::ListenLate, {},
      "nothing: an instrument armed before may be erasing, so nothing is sent before it speaks"},
-    {ClearStep::First, ClearEvidence::Mixed, ClearNext::Restart, {},
-     "bytes no instrument says"},
+    {S::First, E::Mixed, A::Any, R::Any, N::Restart, {}, "bytes no instrument says"},
 
-    {ClearStep::Late, ClearEvidence::None, ClearNext::Tell, ClearOutcome::Unanswered,
-     "no echo and no answer: not heard, erasing still, or armed with its echo lost"},
-    {ClearStep::Late, ClearEvidence::Echo, ClearNext::Second, {}, "a late echo: armed"},
-    {ClearStep::Late, ClearEvidence::EchoLast, ClearNext::Second, {}, "a late echo: armed"},
-    {ClearStep::Late, ClearEvidence::One, ClearNext::TellAnswer, {},
-     "the final answer of an instrument armed before, its erase longer than the echo wait, or "
-     "of one erasing when the clear began (which took no byte): idle either way, and not "
-     "armed again"},
-    {ClearStep::Late, ClearEvidence::EchoThenOne, ClearNext::Restart, {}, "contradictory"},
-    {ClearStep::Late, ClearEvidence::Mixed, ClearNext::Restart, {}, "contradictory"},
+    {S::Late, E::None, A::Any, R::Any, N::Tell, O::Unanswered,
+     "no echo and no answer in the whole time: not heard, erasing still, or armed with its "
+     "echo lost"},
+    {S::Late, E::Echo, A::Any, R::Any, N::Second, {}, "a late echo: armed"},
+    {S::Late, E::EchoLast, A::Any, R::Any, N::Second, {}, "a late echo: armed"},
+    {S::Late, E::One, A::Any, R::Any, N::Decider, {},
+     "a byte as the echo wait ends: as a late one"},
+    {S::Late, E::LateOne, A::Any, R::Any, N::Decider, {},
+     "two readings: the final answer of an erase under way when the clear began (idle now), "
+     "or a late echo spoilt (armed); the command again tells which"},
+    {S::Late, E::EchoThenOne, A::Any, R::Any, N::Restart, {}, "contradictory"},
+    {S::Late, E::CopyThenOne, A::Any, R::Any, N::Restart, {}, "contradictory"},
+    {S::Late, E::Mixed, A::Any, R::Any, N::Restart, {}, "contradictory"},
 
-    {ClearStep::Repeat, ClearEvidence::Echo, ClearNext::Second, {},
+    {S::Repeat, E::Echo, A::Any, R::Any, N::Second, {},
      "idle when the repeat came: the byte before ended an erase; armed again by the repeat, so "
      "the clear is completed"},
-    {ClearStep::Repeat, ClearEvidence::EchoLast, ClearNext::Second, {}, "as the echo"},
-    {ClearStep::Repeat, ClearEvidence::One, ClearNext::Decider, {},
+    {S::Repeat, E::EchoLast, A::Any, R::Any, N::Second, {}, "as the echo"},
+    {S::Repeat, E::One, A::Any, R::Any, N::Decider, {},
      "two readings, one fault each: the repeat was the second half and this its final answer "
      "(the byte before a spoilt echo), or the byte before was a final answer and this the "
-     "repeat's spoilt echo (armed); a third command tells which"},
-    {ClearStep::Repeat, ClearEvidence::LateOne, ClearNext::TellAnswer, {},
-     "one byte later than an echo comes: the final answer of the erase the repeat started"},
-    {ClearStep::Repeat, ClearEvidence::EchoThenOne, ClearNext::Decider, {}, "as one byte"},
-    {ClearStep::Repeat, ClearEvidence::None, ClearNext::Tell, ClearOutcome::Unanswered,
+     "repeat's spoilt echo (armed); the command again tells which"},
+    {S::Repeat, E::LateOne, A::Any, R::Any, N::Decider, {},
+     "the same two readings, the echo late or the erase long"},
+    {S::Repeat, E::EchoThenOne, A::Any, R::Any, N::Decider, {}, "as one byte"},
+    {S::Repeat, E::CopyThenOne, A::Any, R::Any, N::Decider, {}, "as one byte"},
+    {S::Repeat, E::None, A::Any, R::Any, N::Tell, O::Unanswered,
      "no answer to the repeat: armed with its echo lost, or erasing with its end lost"},
-    {ClearStep::Repeat, ClearEvidence::Mixed, ClearNext::Restart, {}, "contradictory"},
+    {S::Repeat, E::Mixed, A::Any, R::Any, N::Restart, {}, "contradictory"},
 
-    {ClearStep::Decider, ClearEvidence::Echo, ClearNext::Second, {},
-     "idle: the answer to the repeat was its final one; armed now, so the clear is completed"},
-    {ClearStep::Decider, ClearEvidence::EchoLast, ClearNext::Second, {}, "as the echo"},
-    {ClearStep::Decider, ClearEvidence::One, ClearNext::TellAnswer, {},
-     "the third command was the second half: its final answer"},
-    {ClearStep::Decider, ClearEvidence::EchoThenOne, ClearNext::TellAnswer, {},
-     "the line's copy of the third command, then its final answer"},
-    {ClearStep::Decider, ClearEvidence::None, ClearNext::Tell, ClearOutcome::Unanswered,
-     "no answer to the third command"},
-    {ClearStep::Decider, ClearEvidence::Mixed, ClearNext::Restart, {}, "contradictory"},
+    {S::Decider, E::Echo, A::Any, R::Any, N::Second, {},
+     "idle: the byte before was a final answer; armed now, so the clear is completed"},
+    {S::Decider, E::EchoLast, A::Any, R::Any, N::Second, {}, "as the echo"},
+    {S::Decider, E::One, A::Zero, R::Any, N::Confirm, {},
+     "the command was the second half (the byte before a spoilt echo): its final answer, 0"},
+    {S::Decider, E::LateOne, A::Zero, R::Any, N::Confirm, {}, "the same, the erase long"},
+    {S::Decider, E::EchoThenOne, A::Zero, R::Any, N::Confirm, {},
+     "the line's copy of the command, then its final answer, 0"},
+    {S::Decider, E::CopyThenOne, A::Zero, R::Any, N::Confirm, {}, "the same"},
+    {S::Decider, E::One, A::Other, R::Fresh, N::NewClear, {},
+     "a final answer of a failure: one byte spoilt, or a stray ahead of a long erase, says it "
+     "as well; a new clear must fail too"},
+    {S::Decider, E::LateOne, A::Other, R::Fresh, N::NewClear, {}, "as a failure"},
+    {S::Decider, E::EchoThenOne, A::Other, R::Fresh, N::NewClear, {}, "as a failure"},
+    {S::Decider, E::CopyThenOne, A::Other, R::Fresh, N::NewClear, {}, "as a failure"},
+    {S::Decider, E::One, A::Other, R::FailedBefore, N::Tell, O::Failed,
+     "the new clear failed as well"},
+    {S::Decider, E::LateOne, A::Other, R::FailedBefore, N::Tell, O::Failed, "failed again"},
+    {S::Decider, E::EchoThenOne, A::Other, R::FailedBefore, N::Tell, O::Failed, "failed again"},
+    {S::Decider, E::CopyThenOne, A::Other, R::FailedBefore, N::Tell, O::Failed, "failed again"},
+    {S::Decider, E::None, A::Any, R::Any, N::Tell, O::Unanswered, "no answer to the command"},
+    {S::Decider, E::Mixed, A::Any, R::Any, N::Restart, {}, "contradictory"},
 
-    {ClearStep::Second, ClearEvidence::One, ClearNext::TellAnswer, {}, "the final answer"},
-    {ClearStep::Second, ClearEvidence::EchoThenOne, ClearNext::Decider, {},
-     "on a line that does not echo, the command back and then a byte: the line's copy and the "
+    {S::Second, E::One, A::Zero, R::Any, N::Confirm, {}, "the final answer, 0"},
+    {S::Second, E::LateOne, A::Zero, R::Any, N::Confirm, {}, "the final answer, 0"},
+    {S::Second, E::CopyThenOne, A::Zero, R::Any, N::Confirm, {},
+     "the line's copy of the second half, then the final answer, 0"},
+    {S::Second, E::One, A::Other, R::Fresh, N::NewClear, {},
+     "a failure's final answer: a new clear must fail too"},
+    {S::Second, E::LateOne, A::Other, R::Fresh, N::NewClear, {}, "as a failure"},
+    {S::Second, E::CopyThenOne, A::Other, R::Fresh, N::NewClear, {}, "as a failure"},
+    {S::Second, E::One, A::Other, R::FailedBefore, N::Tell, O::Failed,
+     "the new clear failed as well"},
+    {S::Second, E::LateOne, A::Other, R::FailedBefore, N::Tell, O::Failed, "failed again"},
+    {S::Second, E::CopyThenOne, A::Other, R::FailedBefore, N::Tell, O::Failed, "failed again"},
+    {S::Second, E::EchoThenOne, A::Any, R::Any, N::Decider, {},
+     "on a line not known to echo, the command back and then a byte: the line's copy and the "
      "final answer, or the echo of an instrument that was not armed (it is now) and the end "
-     "of an erase from before; a third command tells which (a line that echoes: the answer)"},
-    {ClearStep::Second, ClearEvidence::Echo, ClearNext::Second, {},
+     "of an erase from before; the command again tells which"},
+    {S::Second, E::Echo, A::Any, R::Any, N::Second, {},
      "the command back twice (the line's copy and the echo), or once and no answer in the "
-     "whole final wait: the instrument took the byte for a first half (it was not armed) and "
-     "is armed now"},
-    {ClearStep::Second, ClearEvidence::None, ClearNext::Repeat, ClearOutcome::NoFinal,
-     "it echoed, and no final answer in the whole wait: the second byte lost (armed still) or "
-     "the end of the erase lost (idle): the command again decides, once; then told unknown"},
-    {ClearStep::Second, ClearEvidence::EchoLast, ClearNext::Restart, {}, "contradictory"},
-    {ClearStep::Second, ClearEvidence::Mixed, ClearNext::Restart, {},
+     "whole time: the instrument took the byte for a first half (it was not armed) and is "
+     "armed now"},
+    {S::Second, E::None, A::Any, R::Any, N::Tell, O::NoFinal,
+     "it echoed, and no final answer in the whole time: the second half lost (armed still, "
+     "which the closing byte drops) or the end of the erase lost"},
+    {S::Second, E::EchoLast, A::Any, R::Any, N::Restart, {}, "contradictory"},
+    {S::Second, E::Mixed, A::Any, R::Any, N::Restart, {},
      "several bytes where one final answer goes: contradictory"},
+
+    {S::Confirm, E::NoRead, A::Any, R::Any, N::Tell, O::Cleared,
+     "a final 0, on an instrument with no read to confirm it"},
+    {S::Confirm, E::Empty, A::Any, R::Any, N::Tell, O::Cleared,
+     "a final 0, and the memory announced empty"},
+    {S::Confirm, E::None, A::Any, R::Any, N::ConfirmAgain, {},
+     "no length: the read lost, or taken by an instrument armed still (it drops the first "
+     "half); asked once more"},
+    {S::Confirm, E::Mixed, A::Any, R::Any, N::Tell, O::NotConfirmed,
+     "the memory announced not empty, or an answer not a length: the 0 not borne out"},
+    {S::ConfirmAgain, E::Empty, A::Any, R::Any, N::Tell, O::Cleared,
+     "a final 0, and the memory announced empty"},
+    {S::ConfirmAgain, E::None, A::Any, R::Any, N::Tell, O::NotConfirmed,
+     "no length twice: the 0 not borne out"},
+    {S::ConfirmAgain, E::Mixed, A::Any, R::Any, N::Tell, O::NotConfirmed,
+     "the 0 not borne out"},
+
+    {S::Any, E::Restarts, A::Any, R::Any, N::Tell, O::Contradictory,
+     "what came contradicted itself through every new start"},
+    {S::Any, E::OutOfBound, A::Any, R::Any, N::Tell, O::NoFinal,
+     "the whole time of the clear, or its bytes, used up with no final answer"},
+    // Last: what no row above names (not reached; the test of the table
+    // checks that every step and evidence has its row).
+    {S::Any, E::Mixed, A::Any, R::Any, N::Tell, O::Contradictory, "contradictory"},
 };
 // clang-format on
 
-// The row of a step and its evidence; a late byte alone reads as any lone
-// byte where the step has no row of its own for it.
-const ClearRow& Decide(ClearStep step, ClearEvidence evidence) {
+// The row of a step, its evidence, its one byte and the round.
+constexpr const ClearRow& Decide(ClearStep step, ClearEvidence evidence, ClearAnswer answer,
+                                 ClearRound round) {
     for (const ClearRow& r : kClearTable)
-        if (r.step == step && r.evidence == evidence) return r;
-    if (evidence == ClearEvidence::LateOne) return Decide(step, ClearEvidence::One);
-    return kClearTable[0];  // not reached: the table has every pair
+        if ((r.step == step || r.step == S::Any) && r.evidence == evidence &&
+            (r.answer == A::Any || r.answer == answer) && (r.round == R::Any || r.round == round))
+            return r;
+    return kClearTable[std::size(kClearTable) - 1];
 }
 
-// How often a clear may start over, and send the second half again, before
-// it tells that what came contradicts itself.
+// Every step has a row of its own for everything that can come after it,
+// with either answer in either round, and for the bounds.
+constexpr bool EveryCaseHasItsRow() {
+    const ClearRow* last = &kClearTable[std::size(kClearTable) - 1];
+    for (const A answer : {A::Zero, A::Other})
+        for (const R round : {R::Fresh, R::FailedBefore}) {
+            for (const S step : {S::First, S::Late, S::Repeat, S::Decider, S::Second})
+                for (const E e : {E::None, E::Echo, E::EchoLast, E::One, E::LateOne, E::EchoThenOne,
+                                  E::CopyThenOne, E::Mixed, E::Restarts, E::OutOfBound})
+                    if (&Decide(step, e, answer, round) == last) return false;
+            for (const S step : {S::Confirm, S::ConfirmAgain})
+                for (const E e : {E::None, E::Empty, E::Mixed})
+                    if (&Decide(step, e, answer, round) == last) return false;
+            if (&Decide(S::Confirm, E::NoRead, answer, round) == last) return false;
+        }
+    return true;
+}
+static_assert(EveryCaseHasItsRow());
+
+struct ClearSeen {
+    ClearEvidence evidence = ClearEvidence::None;
+    uint8_t value = 0;  // the other byte of One, LateOne, EchoThenOne and CopyThenOne
+};
+
+// late: the first byte came after the echo wait; copies: the line is known
+// to return what it is sent.
+ClearSeen Classify(const std::vector<uint8_t>& bytes, uint8_t command, bool late, bool copies) {
+    if (bytes.empty()) return {};
+    size_t others = 0, firstOther = bytes.size();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != command && others++ == 0) firstOther = i;
+    if (others == 0) return {E::Echo};
+    if (bytes.back() == command) return {E::EchoLast};
+    if (others > 1) return {E::Mixed};
+    // One other byte, and it is the last.
+    if (firstOther > 0) return {copies ? E::CopyThenOne : E::EchoThenOne, bytes.back()};
+    return {late ? E::LateOne : E::One, bytes.back()};
+}
+
+// How often a clear may start over before it tells that what came
+// contradicts itself.
 constexpr int kClearRestarts = 2;
-constexpr int kClearSecondsAgain = 1;
 // The most bytes one listening takes: a line that never falls quiet.
 constexpr size_t kClearMostHeard = 64;
+// A copy of the command that comes within this of the byte sent came at once.
+constexpr int kClearAtOnceMs = 5;
+// The final byte of a memory clear that erased.
+constexpr uint8_t kErased = 0;
 
 class ClearRun {
   public:
-    ClearRun(uint8_t command, const ClearTiming& timing, ProgressChannel* progress)
-        : command_(command), timing_(timing), progress_(progress) {}
+    ClearRun(Line& line, uint8_t command, const ClearTiming& timing, ProgressChannel* progress)
+        : line_(line), command_(command), timing_(timing), progress_(progress) {}
     ClearOutcome Run();
 
   private:
     bool Broken() const { return progress_ && progress_->BreakRequested(); }
-    static Clock::time_point After(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+    Clock::time_point After(int ms) { return line_.Now() + std::chrono::milliseconds(ms); }
     // Reads until the line has been quiet quietMs: what an earlier answer or
     // the line left is not an answer to the byte sent next.
     void Settle();
-    // Settles, then sends the command.
-    void Send();
+    // Settles, then sends b.
+    void Send(uint8_t b);
     // What came after the byte sent: the first byte by firstBy (copies of
     // the command do not end that wait when answer is set), then every byte
     // until the line is quiet. Nothing when broken off.
+    // tell: the wait may be long, and the progress window says how long.
     std::optional<std::vector<uint8_t>> Listen(Clock::time_point firstBy, bool answer,
-                                               bool longWait);
+                                               bool tell = true);
+    // Tells the progress window how much of the clear's one bound is left.
+    void ShowLeft();
+    ClearOutcome End(ClearOutcome outcome);
+
+    Line& line_;
+    Clock::time_point start_{};
+    Clock::time_point end_{};       // the whole clear's, the confirming read aside
+    Clock::time_point deadline_{};  // the current clear's (a failure's new clear has its own)
     Clock::time_point sent_{};
     Clock::time_point firstByte_{};  // when the first byte of the last listening came
+    int bytesSent_ = 0;
+    uint8_t lastSent_ = 0;
+    int shownSeconds_ = -1;
     uint8_t command_;
     ClearTiming timing_;
     ProgressChannel* progress_;
 };
 
 void ClearRun::Settle() {
-    std::vector<uint8_t> left;
-    while (left.size() < kClearMostHeard)
-        if (const std::optional<uint8_t> b = ReadByteBefore(After(timing_.quietMs), progress_))
-            left.push_back(*b);
-        else
-            break;
-    ComPurge();
+    for (size_t heard = 0; heard < kClearMostHeard; ++heard)
+        if (!ReadByteBefore(line_, After(timing_.quietMs), progress_)) break;
+    line_.Purge();
 }
 
-void ClearRun::Send() {
+void ClearRun::Send(uint8_t b) {
     Settle();
-    if (!Broken()) WriteByte(command_, timing_.writeMs);
-    sent_ = Clock::now();
+    if (!Broken()) {
+        line_.Write(&b, 1, timing_.writeMs);
+        ++bytesSent_;
+        lastSent_ = b;
+    }
+    sent_ = line_.Now();
+}
+
+void ClearRun::ShowLeft() {
+    if (!progress_) return;
+    const auto whole = std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(end_ - start_).count());
+    const int64_t left = std::clamp<int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end_ - line_.Now()).count(), 0,
+        whole);
+    progress_->SetPosition(int((whole - left) * 100 / whole));
+    const int seconds = int((left + 999) / 1000);
+    if (seconds == shownSeconds_) return;
+    shownSeconds_ = seconds;
+    progress_->SetNote(ClearWaitNote(seconds));
 }
 
 std::optional<std::vector<uint8_t>> ClearRun::Listen(Clock::time_point firstBy, bool answer,
-                                                     bool longWait) {
+                                                     bool tell) {
     std::vector<uint8_t> heard;
     // Waiting for the first byte, or for an answer behind copies of the
     // command; two copies are the line's and the instrument's echo of a byte
@@ -378,102 +483,145 @@ std::optional<std::vector<uint8_t>> ClearRun::Listen(Clock::time_point firstBy, 
         const auto copies = std::count(heard.begin(), heard.end(), command_);
         return heard.empty() || (answer && copies < 2 && size_t(copies) == heard.size());
     };
+    const std::function<void()> show = [this] { ShowLeft(); };
     while (heard.size() < kClearMostHeard) {
         std::optional<uint8_t> b;
         if (!waiting())
-            b = ReadByteBefore(After(timing_.quietMs), progress_);
-        else if (longWait)
-            b = WaitForClearEnd(firstBy, progress_);
+            b = ReadByteBefore(line_, After(timing_.quietMs), progress_);
         else
-            b = ReadByteBefore(firstBy, progress_);
+            b = ReadByteBefore(line_, std::min(firstBy, deadline_), progress_,
+                               WhenSilent::WaitsOut, progress_ && tell ? show : nullptr);
         if (Broken()) return std::nullopt;
         if (!b) break;
-        if (heard.empty()) firstByte_ = Clock::now();
+        if (heard.empty()) firstByte_ = line_.Now();
         heard.push_back(*b);
     }
     return heard;
 }
 
+ClearOutcome ClearRun::End(ClearOutcome outcome) {
+    // The command last: the instrument may have taken it for a first half.
+    if (lastSent_ == command_) {
+        if (outcome != ClearOutcome::Broken) Settle();
+        const uint8_t drop = kClearDropByte;
+        line_.Write(&drop, 1, timing_.writeMs);
+    }
+    if (progress_) progress_->SetNote({});
+    return outcome;
+}
+
 ClearOutcome ClearRun::Run() {
     auto lock = LockPort();
     const std::string text = progress_ ? progress_->Text() : std::string();
-    int restarts = 0, secondsAgain = 0;
-    bool failedOnce = false, lineEchoes = false;
-    int askedAfterSilence = 0;
+    // A clear's time: its echo wait, a final wait for an erase under way
+    // when it began (an instrument armed or erasing before answers that
+    // first), and one final wait for its own erase. A failure is told only
+    // when a new clear fails as well, which has its echo wait and one final
+    // wait; the progress window counts down the whole from the start.
+    const auto echo = std::chrono::milliseconds(timing_.echoMs);
+    const auto final = std::chrono::milliseconds(timing_.finalMs);
+    start_ = line_.Now();
+    end_ = start_ + 2 * echo + 3 * final;
+    deadline_ = start_ + echo + 2 * final;
+    int restarts = 0;
+    bool failedBefore = false, lineEchoes = false, copyAtOnce = false;
     ClearStep step = ClearStep::First;
-    Send();
+    Send(command_);
     for (;;) {
-        if (Broken()) return ClearOutcome::Broken;
+        if (Broken()) return End(ClearOutcome::Broken);
         std::optional<std::vector<uint8_t>> heard;
+        ClearSeen seen;
         switch (step) {
-            case ClearStep::First:
-                heard = Listen(After(timing_.echoMs), false, false);
+            case S::First:
+                heard = Listen(sent_ + std::chrono::milliseconds(timing_.echoMs), false, false);
                 break;
-            case ClearStep::Late:
+            case S::Late:
                 // The wait can last minutes on a line where nothing answers:
                 // the user sees why it goes on, and may break it off.
                 if (progress_) progress_->SetText(kNoEchoWaiting);
-                heard = Listen(After(timing_.finalMs - timing_.echoMs), false, true);
+                heard = Listen(deadline_, false);
                 if (progress_) progress_->SetText(text);
                 break;
-            case ClearStep::Repeat:
-            case ClearStep::Decider:
-                heard = Listen(After(timing_.finalMs), false, true);
+            case S::Repeat:
+            case S::Decider:
+                heard = Listen(deadline_, false);
                 break;
-            case ClearStep::Second:
-                heard = Listen(After(timing_.finalMs), true, true);
+            case S::Second:
+                heard = Listen(deadline_, true);
+                break;
+            case S::Confirm:
+            case S::ConfirmAgain:
+            case S::Any:
+                heard = Listen(sent_ + std::chrono::milliseconds(timing_.confirmMs), false, false);
                 break;
         }
-        if (!heard) return ClearOutcome::Broken;
-        const bool late =
-            !heard->empty() && firstByte_ > sent_ + std::chrono::milliseconds(timing_.echoMs);
-        const ClearSeen seen = Classify(*heard, command_, late);
-        // A line that returns every byte shows the command twice for one.
-        if (std::count(heard->begin(), heard->end(), command_) >= 2) lineEchoes = true;
-        ClearNext next = Decide(step, seen.evidence).next;
-        if (step == ClearStep::Second && seen.evidence == ClearEvidence::EchoThenOne && lineEchoes)
-            next = ClearNext::TellAnswer;
-        if (next == ClearNext::Second && step == ClearStep::Second &&
-            secondsAgain++ >= kClearSecondsAgain)
-            next = ClearNext::Restart;
-        // Asking again after a whole final wait in silence is done once.
-        if (step == ClearStep::Second && seen.evidence == ClearEvidence::None &&
-            askedAfterSilence++ > 0)
-            next = ClearNext::Tell;
-        if (next == ClearNext::TellAnswer) {
-            if (seen.value == kErased) return ClearOutcome::Cleared;
-            // A failure is told only when a new clear fails as well: one
-            // byte spoilt, or one stray ahead of a long erase, says it as
-            // well, and a failed erase left the memory as it was.
-            if (failedOnce) return ClearOutcome::Failed;
-            failedOnce = true;
-            next = ClearNext::Restart;
+        if (!heard) return End(ClearOutcome::Broken);
+        if (step == S::Confirm || step == S::ConfirmAgain) {
+            const size_t n = size_t(timing_.confirm->lengthBytes);
+            if (heard->empty())
+                seen = {E::None};
+            else if (heard->size() == n && std::count(heard->begin(), heard->end(), 0) == int(n))
+                seen = {E::Empty};
+            else
+                seen = {E::Mixed};
+        } else {
+            // A line that returns every byte shows the command twice for one,
+            // or at once both before and after the instrument was armed.
+            const bool atOnce = !heard->empty() && heard->front() == command_ &&
+                                firstByte_ <= sent_ + std::chrono::milliseconds(kClearAtOnceMs);
+            if (std::count(heard->begin(), heard->end(), command_) >= 2) lineEchoes = true;
+            if (step == S::Second && atOnce && copyAtOnce) lineEchoes = true;
+            copyAtOnce = atOnce;
+            const bool late =
+                !heard->empty() && firstByte_ > sent_ + std::chrono::milliseconds(timing_.echoMs);
+            seen = Classify(*heard, command_, late, lineEchoes);
         }
-        switch (next) {
-            case ClearNext::Tell:
-                return Decide(step, seen.evidence).told;
-            case ClearNext::Restart:
-                if (restarts++ >= kClearRestarts) return ClearOutcome::Contradictory;
-                step = ClearStep::First;
-                secondsAgain = 0;
-                Send();
+        const ClearAnswer answer = seen.value == kErased ? A::Zero : A::Other;
+        const ClearRound round = failedBefore ? R::FailedBefore : R::Fresh;
+        const ClearRow* row = &Decide(step, seen.evidence, answer, round);
+        if ((row->next == N::Restart || row->next == N::NewClear) && restarts >= kClearRestarts)
+            row = &Decide(step, E::Restarts, answer, round);
+        // A failure's new clear has a time of its own.
+        if (row->next == N::NewClear) {
+            failedBefore = true;
+            deadline_ = std::min(line_.Now() + echo + final, end_);
+        }
+        // Every byte of the clear itself goes within its one bound.
+        const bool sends = row->next == N::Second || row->next == N::Repeat ||
+                           row->next == N::Decider || row->next == N::Restart ||
+                           row->next == N::NewClear;
+        if (sends && (line_.Now() >= deadline_ || bytesSent_ + 1 >= kClearMostSent - 2))
+            row = &Decide(step, E::OutOfBound, answer, round);
+        if (row->next == N::Confirm && !timing_.confirm)
+            row = &Decide(S::Confirm, E::NoRead, answer, round);
+        switch (row->next) {
+            case N::Tell:
+                return End(row->told);
+            case N::Restart:
+            case N::NewClear:
+                ++restarts;
+                step = S::First;
+                Send(command_);
                 break;
-            case ClearNext::ListenLate:
-                step = ClearStep::Late;
+            case N::ListenLate:
+                step = S::Late;
                 break;
-            case ClearNext::Second:
-                step = ClearStep::Second;
-                Send();
+            case N::Second:
+                step = S::Second;
+                Send(command_);
                 break;
-            case ClearNext::Repeat:
-                step = ClearStep::Repeat;
-                Send();
+            case N::Repeat:
+                step = S::Repeat;
+                Send(command_);
                 break;
-            case ClearNext::Decider:
-                step = ClearStep::Decider;
-                Send();
+            case N::Decider:
+                step = S::Decider;
+                Send(command_);
                 break;
-            case ClearNext::TellAnswer:
+            case N::Confirm:
+            case N::ConfirmAgain:
+                step = row->next == N::Confirm ? S::Confirm : S::ConfirmAgain;
+                Send(timing_.confirm->command);
                 break;
         }
     }
@@ -481,9 +629,14 @@ ClearOutcome ClearRun::Run() {
 
 }  // namespace
 
+ClearOutcome ClearMemoryExchange(Line& line, uint8_t command, const ClearTiming& timing,
+                                 ProgressChannel* progress) {
+    return ClearRun(line, command, timing, progress).Run();
+}
+
 ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress) {
-    return ClearRun(command, timing, progress).Run();
+    return ClearMemoryExchange(SerialLine(), command, timing, progress);
 }
 
 std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {
@@ -499,6 +652,8 @@ std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {
                    "неизвестно";
         case ClearOutcome::Contradictory:
             return "Ответы прибора противоречат друг другу: состояние памяти прибора неизвестно";
+        case ClearOutcome::NotConfirmed:
+            return "Прибор не подтвердил, что память пуста: состояние памяти прибора неизвестно";
         case ClearOutcome::Broken:
             break;
     }

@@ -33,56 +33,86 @@ std::optional<uint8_t> ReadOneByte(int timeoutMs, ProgressChannel* progress = nu
 inline constexpr int kClearQuietMs = 50;
 
 enum class ClearOutcome {
-    // The final answer after a second half was 0.
+    // The final answer after a second half was 0 (and, where the family has
+    // a confirming read, the memory then announced empty).
     Cleared,
     // Two clears in a row each ended in a final answer other than 0.
     Failed,
-    // Armed, and no final answer within the wait: the erase was started and
-    // may have ended or not.
+    // Armed, and no final answer within the whole wait: the erase was
+    // started and may have ended or not.
     NoFinal,
     // No echo and no final answer: the instrument may have erased, be
     // erasing still, or not have heard; what its memory holds is not known.
     Unanswered,
     // What came contradicted itself through every new start.
     Contradictory,
+    // A final 0 the confirming read did not bear out (the memory announced
+    // not empty, or no answer to the read): not known either.
+    NotConfirmed,
     // A wait was broken off: not known either.
     Broken,
 };
 
+// The read that confirms a final 0, where the family has one: the command
+// that announces the memory's length (lengthBytes, all 0 when the memory
+// is empty) ahead of its stream. It also drops an armed first half.
+struct ClearConfirm {
+    uint8_t command = 4;
+    int lengthBytes = 3;
+};
+
 // The two-step memory clear: command, echo, command again, final answer;
-// written in deviceexchanges.cpp as one table of steps and evidence. Before
-// each byte it sends, the exchange lets the line fall quiet (quietMs with
-// nothing), so that what an earlier answer or the line left is not read as
-// an answer to it; it reads each answer until the line is quiet again, and
-// decides from all of it. An outcome is told only from bytes no other
-// outcome could have made under one fault of the line:
+// written in deviceexchanges.cpp as one table of steps and evidence, every
+// verdict a row. Before each byte it sends, the exchange lets the line fall
+// quiet (quietMs with nothing), so that what an earlier answer or the line
+// left is not read as an answer to it; it reads each answer until the line
+// is quiet again, and decides from all of it. An outcome is told only from
+// bytes no other outcome could have made under one fault of the line:
 // - the echo (the command, wherever it stands last) arms the instrument: the
 //   second half goes as soon as the line is quiet behind it;
-// - one byte in the echo's place is the end of an erase of an instrument
-//   armed before, or a spoilt echo: the command again tells which, and a
-//   third time when the answer to the repeat leaves two readings;
+// - one byte where an echo may stand (in the echo's place, or later, or
+//   after a repeat) is the end of an erase or a spoilt echo: the command
+//   again tells which;
 // - nothing within the echo wait: the instrument may be erasing, so nothing
-//   is sent before it speaks; its one byte then is the final answer, told
-//   without arming it again;
+//   is sent before it speaks;
 // - after the second half, copies of the command are the line's (or the
 //   instrument's echo, when nothing else comes: it was not armed, and the
 //   second half goes again); one other byte is the final answer;
+// - a final 0 is confirmed by the family's read of its memory length, where
+//   it has one (confirm): the memory announced empty;
 // - several bytes where one answer goes contradict each other: the clear
 //   starts over, at most twice;
 // - a failure is told only when a new clear fails as well;
-// - no final answer after an echo and the second half: the command goes once
-//   more (the second half was lost, or the end of the erase).
-// A final answer the line forges exactly (the final 0 spoilt into another
-// byte, a 0x00 of the line where a long erase answers later) cannot be told
-// from a true one; the failure's new clear catches the first. Every wait can
-// be broken off through progress; the final waits tell the user how long
-// they may still last.
+// - the whole clear, whatever it asks, ends within its echo wait, a final
+//   wait for an erase under way when it began and one for its own, and the
+//   confirming read; a failure's new clear has an echo wait and one final
+//   wait more; at most kClearMostSent bytes go; the progress window counts
+//   down that one bound from the start;
+// - when the last byte it sent was the command, it ends with a byte that
+//   drops a first half ('V'), so that no instrument is left armed.
+// A final answer the line forges exactly on an instrument with no
+// confirming read (a 0x00 of the line where the final answer goes, or a
+// failing erase's answer spoilt into 0) cannot be told from a true one.
+// Every wait can be broken off through progress.
 struct ClearTiming {
     int writeMs;
     int echoMs;
     int finalMs;
     int quietMs = kClearQuietMs;
+    // The confirming read's wait for the length, each of its two tries.
+    int confirmMs = 2000;
+    std::optional<ClearConfirm> confirm{};
 };
+// The most bytes a clear sends, the closing 'V' and the confirming reads
+// included.
+inline constexpr int kClearMostSent = 12;
+// The byte that ends a clear whose last byte was the command: no
+// instrument takes it as a second half.
+inline constexpr uint8_t kClearDropByte = 'V';
+class Line;
+ClearOutcome ClearMemoryExchange(Line& line, uint8_t command, const ClearTiming& timing,
+                                 ProgressChannel* progress = nullptr);
+// The same on the program's serial port (SerialLine()).
 ClearOutcome ClearMemoryExchange(uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress = nullptr);
 

@@ -24,12 +24,14 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "devsim/guide.h"
 #include "devsim/linefaults.h"
 #include "devsim/memoryclear.h"
+#include "devsim/models_bytememory.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "link/simulated_port.h"
@@ -42,6 +44,8 @@ struct ClearInstrument {
     std::string model;
     uint8_t command;
     bool simple;  // the simple recorders' writes and waits, or else the defectoscopes'
+    // Its length read, where it has one.
+    std::optional<ClearConfirm> confirm{};
 };
 
 // Every simulated instrument whose commands include its two-step clear.
@@ -53,8 +57,13 @@ inline std::vector<ClearInstrument> ClearInstruments() {
         auto* clear = dynamic_cast<devsim::TwoStepClear*>(m.get());
         if (!clear || !m->commands.contains(clear->clearCommand)) continue;
         // The dielectric meter clears as the simple recorders do.
+        std::optional<ClearConfirm> confirm;
+        if (auto* bytes = dynamic_cast<devsim::ByteMemoryModel*>(m.get()))
+            confirm = ClearConfirm{bytes->Profile().streamCommand, bytes->Profile().fel ? 4 : 3};
+        else if (m->commands.contains(4))
+            confirm = ClearConfirm{4, 3};
         found.push_back({name, clear->clearCommand,
-                         clear->clearCommand == 'E' || name == "dielectric-actions"});
+                         clear->clearCommand == 'E' || name == "dielectric-actions", confirm});
     }
     return found;
 }
@@ -93,10 +102,13 @@ struct Row {
     int eraseMs = kShortEraseMs;
     uint8_t result = 0;  // the erase's final byte: 0 erased, else failed
     std::vector<devsim::LineFault> faults;
+    // The clear confirms a final 0 by the instrument's length read.
+    bool confirmed = false;
 
     std::string Describe() const {
         std::string text = instrument.model + ", " + devsim::ClearStartName(start) + ", erase " +
                            std::to_string(eraseMs) + " ms ending " + std::to_string(result) + ", ";
+        if (confirmed) text += "confirmed by its read, ";
         if (faults.empty()) text += "no fault";
         for (size_t i = 0; i < faults.size(); ++i) text += (i ? "; " : "") + faults[i].Describe();
         return text;
@@ -139,7 +151,9 @@ inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
     devsim::StartClearIn(sim, row.start);
     sim.SetLineFaults(row.faults);
     Ran ran;
-    ran.outcome = clear(row.instrument.command, TableTiming(row.instrument));
+    ClearTiming timing = TableTiming(row.instrument);
+    if (row.confirmed) timing.confirm = row.instrument.confirm;
+    ran.outcome = clear(row.instrument.command, timing);
     ran.told = ClearOutcomeText(ran.outcome, kDefectoscopeClearTexts);
     ran.erased = sim.WithModel([](devsim::Model& m) { return m.memory; }) != before;
     ran.armed = state([](devsim::TwoStepClear& c, devsim::Model&) { return c.clearArmed; });
@@ -148,26 +162,40 @@ inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
     return ran;
 }
 
-// Whether the row belongs to the named limit: one fault that forges exactly
-// the answer ending the clear, a 0x00 where a failing erase answers.
+// The named class, as the README words it: the line forges exactly the
+// answer that ends the clear. On an instrument with no confirming read, a
+// 0x00 the line puts where the final answer goes, or a failing erase's
+// final byte spoilt into 0x00, is told cleared with nothing erased; and a
+// failing answer forged in each of the two clears a failure needs (two
+// faults at least, each a byte the line spoils or puts) is told failed
+// with the memory erased. It forgives nothing else: never "left armed".
 inline bool ForgesTheEnd(const Row& row, const Ran& ran) {
-    if (row.faults.size() != 1 || row.result == 0) return false;
-    const devsim::LineFault& f = row.faults[0];
-    const bool strayZero =
-        (f.kind == devsim::LineFaultKind::Stray || f.kind == devsim::LineFaultKind::Placed) &&
-        f.bytes == Bytes{0x00};
-    const bool spoiltIntoZero = f.kind == devsim::LineFaultKind::SpoilByte &&
-                                ran.line.find("became 0x00") != std::string::npos;
-    return (strayZero || spoiltIntoZero) && ran.outcome == ClearOutcome::Cleared;
+    const auto putsOrSpoils = [](const devsim::LineFault& f) {
+        return f.kind == devsim::LineFaultKind::Stray || f.kind == devsim::LineFaultKind::Placed ||
+               f.kind == devsim::LineFaultKind::Burst || f.kind == devsim::LineFaultKind::SpoilByte;
+    };
+    if (ran.outcome == ClearOutcome::Failed && ran.erased)
+        return std::count_if(row.faults.begin(), row.faults.end(), putsOrSpoils) >= 2;
+    if (ran.outcome != ClearOutcome::Cleared || ran.erased || row.confirmed) return false;
+    for (const devsim::LineFault& f : row.faults) {
+        const bool lineZero =
+            (f.kind == devsim::LineFaultKind::Stray || f.kind == devsim::LineFaultKind::Placed) &&
+            f.bytes == Bytes{0x00};
+        const bool spoiltIntoZero =
+            f.kind == devsim::LineFaultKind::SpoilByte &&
+            (f.becomes == uint8_t(0x00) || ran.line.find("became 0x00") != std::string::npos);
+        if (lineZero || spoiltIntoZero) return true;
+    }
+    return false;
 }
 
 // What is wrong with a row's ending; empty when nothing is.
 inline std::vector<std::string> Violations(const Row& row, const Ran& ran) {
     std::vector<std::string> wrong;
-    if (ForgesTheEnd(row, ran)) return wrong;
-    if (ran.outcome == ClearOutcome::Cleared && !ran.erased)
+    if (ran.outcome == ClearOutcome::Cleared && !ran.erased && !ForgesTheEnd(row, ran))
         wrong.push_back("told cleared, not erased");
-    if (ran.outcome == ClearOutcome::Failed && ran.erased) wrong.push_back("told failed, erased");
+    if (ran.outcome == ClearOutcome::Failed && ran.erased && !ForgesTheEnd(row, ran))
+        wrong.push_back("told failed, erased");
     if (ran.armed && !ran.Unknown()) wrong.push_back("left armed, told \"" + ran.told + "\"");
     if (row.faults.empty() && ran.Unknown())
         wrong.push_back("no fault, yet told \"" + ran.told + "\"");
@@ -184,13 +212,16 @@ inline std::string Show(const Row& row, const Ran& ran) {
            (ran.armed ? ", left armed" : "") + "\n  " + ran.line;
 }
 
-// Every single fault the line can make to the first three bytes the clear
-// sends (a fourth goes only after a fault already showed itself). To the
-// clear a byte is 0x00, the command, or another: the rows of a second
+// Every single fault the line can make to every byte the clear sends in
+// any of its fault-free runs: five at most (an armed or erasing start sends
+// the command three times before the second half; a failing erase is
+// cleared twice; the confirming read and the closing byte come last). To
+// the clear a byte is 0x00, the command, or another: the rows of a second
 // "other" (0x5A beside 0xFF, bit 7 spoilt beside bit 0) are left out.
+inline constexpr uint64_t kClearBytesFaulted = 5;
 inline std::vector<std::vector<devsim::LineFault>> SingleFaults(uint8_t command) {
     std::vector<std::vector<devsim::LineFault>> all{{}};
-    for (uint64_t x = 0; x < 3; ++x)
+    for (uint64_t x = 0; x < kClearBytesFaulted; ++x)
         for (const devsim::LineFault& f : devsim::EverySingleFault(ClearShape(x, command))) {
             if (f.bytes == Bytes{0x5A}) continue;
             if ((f.kind == devsim::LineFaultKind::SpoilByte ||
@@ -278,15 +309,28 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
 // single fault, in parallel children (ORVIK_CLEAR_TABLE_JOBS, 8 unless
 // set). Fails for every violation; reports how many rows ended undecided
 // (ORVIK_CLEAR_TABLE_UNDECIDED lists them) and the rows of the named limit.
-inline void RunSingleFaultTable(devsim::ClearStart start) {
-    const std::vector<ClearInstrument> instruments = TableInstruments();
+// confirmed: the instruments with a length read, one for each command
+// byte, the clear confirming its final 0 by it; or else those the table
+// runs without (the pieces with no read first).
+inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed = false) {
+    std::vector<ClearInstrument> instruments;
+    if (!confirmed) {
+        instruments = TableInstruments();
+    } else {
+        for (const ClearInstrument& i : ClearInstruments())
+            if (i.confirm && std::none_of(instruments.begin(), instruments.end(),
+                                          [&](const ClearInstrument& o) {
+                                              return o.command == i.command;
+                                          }))
+                instruments.push_back(i);
+    }
     ASSERT_GE(instruments.size(), 2u);
     std::vector<Row> rows;
     for (const ClearInstrument& instrument : instruments)
         for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
             for (const uint8_t result : {uint8_t(0), uint8_t(7)})
                 for (const auto& faults : SingleFaults(instrument.command))
-                    rows.push_back({instrument, start, eraseMs, result, faults});
+                    rows.push_back({instrument, start, eraseMs, result, faults, confirmed});
     int jobs = 8;
     if (const char* j = std::getenv("ORVIK_CLEAR_TABLE_JOBS"); j && std::atoi(j) > 0)
         jobs = std::atoi(j);
@@ -302,8 +346,9 @@ inline void RunSingleFaultTable(devsim::ClearStart start) {
         if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
     }
     std::sort(limit.begin(), limit.end());
-    std::printf("%s: %zu rows, %zu undecided, %zu of the named limit\n",
-                devsim::ClearStartName(start), rows.size(), undecided, limit.size());
+    std::printf("%s%s: %zu rows, %zu undecided, %zu of the named limit\n",
+                devsim::ClearStartName(start), confirmed ? ", confirmed" : "", rows.size(),
+                undecided, limit.size());
     for (const std::string& l : limit) std::printf("  limit: %s\n", l.c_str());
 }
 

@@ -73,14 +73,20 @@ std::optional<Outcome> Expected(State state, const Line& line, int eraseMs, int 
         // arms without an echo and what it holds is not told), and the
         // clear is completed. Where the erase ends with the echo wait either
         // reading comes, and the bytes sent are not looked at (0).
+        // A lone byte later than the echo wait has two readings as well (the
+        // end of that erase, or a late echo spoilt): the command once more
+        // tells, and the clear is completed. No instrument that hears is
+        // left armed: a clear whose last byte was the command ends with one
+        // that drops a first half.
         if (line.endLost) return Outcome{Told::NoEchoNoEnd, 1, true, false};
         if (eraseMs == echoMs) return std::nullopt;
-        if (eraseMs > echoMs && !line.zeroFirst) return Outcome{Told::Cleared, 1, true, false};
-        if (line.echo == Echo::None) return Outcome{Told::NoEchoNoEnd, 2, true, true};
+        if (line.echo == Echo::None) return Outcome{Told::NoEchoNoEnd, 2, true, false};
+        if (eraseMs > echoMs && !line.zeroFirst) return Outcome{Told::Cleared, 3, true, false};
         return Outcome{Told::Cleared, 0, true, false};
     }
-    // Without an echo it waits for the second byte, which never goes out.
-    if (line.echo == Echo::None) return Outcome{Told::NoEchoNoEnd, 1, false, true};
+    // Without an echo it waits for the second byte, which never goes out;
+    // the closing byte drops the first half.
+    if (line.echo == Echo::None) return Outcome{Told::NoEchoNoEnd, 1, false, false};
     // With no end after the second half the command goes once more: the
     // idle instrument echoes and erases again (silent again), or, still
     // erasing, hears nothing; either way the state is not told.
@@ -169,7 +175,11 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                         continue;
                     }
                     EXPECT_EQ(toldText, told[int(want.told)]);
-                    const Bytes sent = sim.Received();
+                    Bytes sent = sim.Received();
+                    // The closing byte behind the command.
+                    ASSERT_FALSE(sent.empty());
+                    EXPECT_EQ(sent.back(), kClearDropByte);
+                    sent.pop_back();
                     if (want.sent > 0) {
                         EXPECT_EQ(sent, Bytes(size_t(want.sent), f.command));
                     } else {
@@ -204,7 +214,7 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
         const char* told;  // "" for the family's cleared text, "failed" for its failure
         int sent;          // command bytes the instrument got
         bool erased;
-        bool leftArmed;
+        bool leftArmed;  // (no clear leaves it armed now: its last byte drops a first half)
     };
     using devsim::Fault;
     using devsim::FaultKind;
@@ -238,10 +248,10 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
          800,
          0,
          50,
-         kNoEchoNoEnd,
-         3,
+         "",  // (unknown before: the clear's whole time now takes in the late echo)
+         4,
          true,
-         true},
+         false},
         {"a line that echoes every byte", true, false, true, {}, 0, 0, 50, "", 2, true, false},
         // A failure is told when a new clear fails as well.
         {"a line that echoes every byte, the erase failing",
@@ -338,7 +348,10 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
                                  : std::string(c.told) == "failed" ? texts.failed
                                                                    : c.told;
         EXPECT_EQ(ClearOutcomeText(outcome, texts), told);
-        EXPECT_EQ(sim.Received(), Bytes(size_t(c.sent), command));
+        // The command bytes, and the closing byte that drops a first half.
+        Bytes closing(size_t(c.sent), command);
+        closing.push_back(kClearDropByte);
+        EXPECT_EQ(sim.Received(), closing);
         EXPECT_EQ(model([](ActionModel& s) { return s.memory; }) != memory, c.erased);
         EXPECT_EQ(model([](ActionModel& s) { return s.clearArmed; }), c.leftArmed);
         // Told after the erase it tells of, and never after a whole final

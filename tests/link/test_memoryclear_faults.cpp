@@ -112,7 +112,9 @@ Scenario Draw(uint64_t seed, const std::vector<ClearInstrument>& instruments) {
 // the line returned as well (89, 148) told failed though erased, a 0x00 with
 // no echo told cleared (143), a stray byte right behind the echo taken for
 // the final answer (277, 398).
-const std::vector<uint64_t> kOnceFailed = {71, 78, 81, 89, 143, 148, 277, 298, 398};
+// Later, a late echo spoilt into 0x00 taken for the final answer, the
+// instrument left armed (123, 240).
+const std::vector<uint64_t> kOnceFailed = {71, 78, 81, 89, 123, 143, 148, 240, 277, 298, 398};
 
 TEST(MemoryClearFaults, NothingIsToldThatTheInstrumentDidNotDo) {
     testsupport::Restore<DeviceActionTimeouts> timeouts(ActionTimeouts());

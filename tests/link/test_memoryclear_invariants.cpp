@@ -6,6 +6,7 @@
 // ORVIK_FAULT_SEED=S replays one).
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <random>
 
 #include "common/faultseeds.h"
@@ -127,14 +128,17 @@ TEST(MemoryClearInvariants, EachRouteOfAFalseOutcomeIsToldWhatHappened) {
          ClearOutcome::Cleared,
          8},
         // An armed instrument whose answer came late: told, not armed again.
+        // A lone byte later than the echo wait may be a late echo spoilt as
+        // well: the command once more tells (idle: it echoes, and the clear
+        // is completed); the closing byte drops a first half.
         {"armed, the answer later than the echo wait",
          {fel, ClearStart::Armed, kLongEraseMs, 0, {}},
          ClearOutcome::Cleared,
-         1},
+         4},
         {"armed, the answer later than the echo wait, the erase failing",
          {infrared, ClearStart::Armed, kLongEraseMs, 7, {}},
          ClearOutcome::Failed,
-         5},
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,37 +161,30 @@ TEST(MemoryClearInvariants, TheSecondHalfFollowsAPromptEchoAtOnce) {
         port.DetachFarEnd();
         const ClearTiming timing = i.simple ? SimpleClearTiming() : DefectoscopeClearTiming(5000);
         EXPECT_EQ(ClearMemoryExchange(i.command, timing), ClearOutcome::Cleared);
+        // The command twice, and the closing byte.
+        ASSERT_TRUE(port.sim().WaitReceived(
+            3, std::chrono::steady_clock::now() + std::chrono::milliseconds(BoundMs(5000))));
         const auto times = port.sim().ReceivedTimes();
-        ASSERT_EQ(times.size(), 2u);
+        ASSERT_EQ(times.size(), 3u);
+        EXPECT_EQ(port.sim().Received().back(), kClearDropByte);
         EXPECT_LT(times[1] - times[0], std::chrono::milliseconds(timing.echoMs));
     }
-}
-
-// Whether a wrong verdict of several faults is one the named limit makes:
-// some fault put a lone 0x00 where an answer goes or spoilt a byte into one
-// (told cleared), or spoilt or placed a byte where a failure answers (told
-// failed).
-bool ForgedByOneOf(const Row& row, const Ran& ran) {
-    for (const LineFault& f : row.faults) {
-        const bool lone = f.kind == LineFaultKind::Stray || f.kind == LineFaultKind::Placed;
-        const bool spoil = f.kind == LineFaultKind::SpoilByte;
-        if (ran.outcome == ClearOutcome::Cleared && row.result != 0 &&
-            ((lone && f.bytes == Bytes{0x00}) || spoil))
-            return true;
-        if (ran.outcome == ClearOutcome::Failed && (lone || spoil)) return true;
-    }
-    return false;
 }
 
 // Seeds that showed faults of the exchange before the table was written: a
 // late answer and a burst told failed though erased (17); a request spoilt
 // into 0x00 and a burst behind the answer told failed with the instrument
 // left armed (24).
-const std::vector<uint64_t> kOnceFailed = {17, 24};
+// Then, of this draw: a late lone byte taken for the final answer (996); the
+// second half lost and a 0x00 of the line in its window (2962, 3140); and
+// seeds the checker used to excuse as a forged end though they were not
+// (1667, 2148, 2647, 3073, 3179, 3533, 3606, 3940).
+const std::vector<uint64_t> kOnceFailed = {17,   24,   996,  1667, 2148, 2647, 2962,
+                                           3073, 3140, 3179, 3533, 3606, 3940};
 
 TEST(MemoryClearInvariants, TwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
     const std::vector<ClearInstrument> instruments = ClearInstruments();
-    size_t named = 0, undecided = 0;
+    size_t named = 0, undecided = 0, rows = 0;
     const std::vector<uint64_t> seeds = testsupport::FaultSeeds(kOnceFailed, 1, 40);
     for (const uint64_t seed : seeds) {
         std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ULL + 7);
@@ -203,18 +200,70 @@ TEST(MemoryClearInvariants, TwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
                 devsim::EverySingleFault(ClearShape(below(4), row.instrument.command));
             row.faults.push_back(all[below(all.size())]);
         }
-        const Ran ran = RunRow(row);
-        if (ran.Unknown()) ++undecided;
-        const std::vector<std::string> wrong = Violations(row, ran);
-        if (!wrong.empty() && ForgedByOneOf(row, ran)) {
-            ++named;
-            continue;
+        // As drawn, and, where the instrument has a length read, with the
+        // clear confirming its final 0 by it as the program does.
+        for (const bool confirmed : {false, true}) {
+            if (confirmed && !row.instrument.confirm) continue;
+            row.confirmed = confirmed;
+            const Ran ran = RunRow(row);
+            ++rows;
+            if (ran.Unknown()) ++undecided;
+            if (ForgesTheEnd(row, ran)) {
+                ++named;
+                std::printf("  named: seed %llu: %s\n", (unsigned long long)seed,
+                            row.Describe().c_str());
+            }
+            for (const std::string& w : Violations(row, ran))
+                ADD_FAILURE() << "seed " << seed << ": " << w << ": " << Show(row, ran);
         }
-        for (const std::string& w : wrong)
-            ADD_FAILURE() << "seed " << seed << ": " << w << ": " << Show(row, ran);
     }
-    std::printf("%zu seeds, %zu undecided, %zu of the named limit\n", seeds.size(), undecided,
-                named);
+    std::printf("%zu seeds, %zu rows, %zu undecided, %zu of the named limit\n", seeds.size(),
+                rows, undecided, named);
+}
+
+}  // namespace
+
+namespace {
+
+// A line that returns every byte, and an instrument whose own echo comes
+// later than the quiet after the line's copy: the two copies never fall into
+// one listening. The clear ends within its bound, with no more bytes than
+// its bound, tells what happened and leaves no instrument armed.
+TEST(MemoryClearInvariants, AnEchoingLineWithALateEchoEndsWithinTheBound) {
+    using Echo = devsim::TwoStepClear::ClearEcho;
+    for (const ClearInstrument& i : TableInstruments())
+        for (const uint8_t result : {uint8_t(0), uint8_t(7)}) {
+            SCOPED_TRACE(i.model + ", erase ending " + std::to_string(result));
+            SimulatedPort port(devsim::MakeModel(i.model), kLineFormat8N1, 1);
+            devsim::Simulator& sim = port.sim();
+            const Bytes before = sim.WithModel([](devsim::Model& m) { return m.memory; });
+            sim.WithModel([&](devsim::Model& m) {
+                auto& c = dynamic_cast<devsim::TwoStepClear&>(m);
+                c.clearMs = kShortEraseMs;
+                c.clearResult = result;
+                c.clearEcho = Echo::Late;
+                c.clearEchoLateMs = 3 * kQuietMs;
+                return 0;
+            });
+            sim.SetEcho(true);
+            const ClearTiming timing = TableTiming(i);
+            std::future<ClearOutcome> clear = std::async(
+                std::launch::async, [&] { return ClearMemoryExchange(i.command, timing); });
+            // The whole bound is the echo waits and final waits of a clear
+            // and a failure's new one; far more means it never ends.
+            const auto bound = std::chrono::milliseconds(
+                BoundMs(2 * timing.echoMs + 3 * timing.finalMs + 20 * timing.quietMs) + 5000);
+            ASSERT_EQ(clear.wait_for(bound), std::future_status::ready) << "the clear never ended";
+            const ClearOutcome outcome = clear.get();
+            const bool erased = sim.WithModel([](devsim::Model& m) { return m.memory; }) != before;
+            const bool armed = sim.WithModel(
+                [](devsim::Model& m) { return dynamic_cast<devsim::TwoStepClear&>(m).clearArmed; });
+            const std::string told = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
+            EXPECT_LE(sim.Received().size(), size_t(kClearMostSent));
+            EXPECT_TRUE(outcome != ClearOutcome::Cleared || erased) << told;
+            EXPECT_TRUE(outcome != ClearOutcome::Failed || !erased) << told;
+            EXPECT_FALSE(armed) << told;
+        }
 }
 
 }  // namespace

@@ -175,6 +175,8 @@ TEST(DeviceBranches, EveryTypeOfTheListAndOfRecordsTakesItsBranch) {
 constexpr int kEraseMs = 2500;
 constexpr const char* kMemoryUnknown =
     "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора неизвестно";
+constexpr const char* kNoEnd =
+    "Нет ответа об окончании очистки: состояние памяти прибора неизвестно";
 
 TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
     struct Case {
@@ -205,7 +207,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          true,
          {},
          0,
-         Text("EE"),
+         Text("EEV"),
          "Память стерта",
          1,
          false,
@@ -234,20 +236,21 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         // Without its echo the instrument may be erasing already: no second
         // byte, and the memory is not known.
         {"infrared reader without echo gets no second byte", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
-         "infrared-clear", true, noEcho, 0, Text("E"), kMemoryUnknown, 0, true},
+         "infrared-clear", true, noEcho, 0, Text("EV"), kMemoryUnknown, 0, true},
         // The erase was started and may have ended or not: neither done nor
         // failed.
-        // Asked once more after the silence: it echoes, erases again and
-        // tells the end of that erase.
+        // Not asked once more after the whole time in silence (that would
+        // take a second final wait): told so, and the closing 'V' drops a
+        // first half in case the second was lost.
         {"infrared reader silent at the end", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", true,
-         noFinal, 0, Text("EEEE"), "Память стерта", 2, true},
+         noFinal, 0, Text("EEV"), kNoEnd, 1, true},
         {"infrared reader reports a failed erase",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
          true,
          {},
          7,
-         Text("EEEE"),  // a failure is told when a new clear fails as well
+         Text("EEEEV"),  // a failure is told when a new clear fails as well
          "Ошибка очистки памяти",
          0},
         {"dielectric meter",
@@ -256,7 +259,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          true,
          {},
          0,
-         Bytes{2, 2},
+         Bytes{2, 2, 'V'},
          "Память стерта",
          1},
         {"defectoscope",
@@ -265,7 +268,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          true,
          {},
          0,
-         Bytes{2, 2},
+         Bytes{2, 2, 'V'},
          "Память очищена",
          1,
          false,
@@ -297,13 +300,13 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          true,
          {},
          0,
-         Bytes{2, 2},
+         Bytes{2, 2, 'V'},
          "Память очищена",
          1,
          false,
          kEraseMs,
          true},
-        {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2},
+        {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2, 'V'},
          kMemoryUnknown, 0, true},
         // A 0 in place of the echo may be the final answer of an instrument
         // that took the command for the second half of a clear it was
@@ -313,18 +316,18 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         // The answer to the repeat may in turn be its spoilt echo: a third
         // command tells, and the clear is completed.
         {"defectoscope whose echo a glitch turned into 0", "ФЕЛ-ОРП1", "defectoscope-clear", true,
-         zeroForEcho, 0, Bytes{2, 2, 2, 2}, "Память очищена", 2, true},
+         zeroForEcho, 0, Bytes{2, 2, 2, 2, 'V'}, "Память очищена", 2, true},
         {"defectoscope with a stray byte before its echo", "ФЕЛ-ОРП1", "defectoscope-clear", true,
-         strayThenEcho, 0, Bytes{2, 2}, "Память очищена", 1},
+         strayThenEcho, 0, Bytes{2, 2, 'V'}, "Память очищена", 1},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
-         Bytes{2, 2, 2, 2}, "Память очищена", 2, true},
+         Bytes{2, 2, 'V'}, kNoEnd, 1, true},
         {"defectoscope reports a failed erase",
          "ФЕЛ-НМ-АС",
          "defectoscope-clear",
          true,
          {},
          1,
-         Bytes{2, 2, 2, 2},  // a failure is told when a new clear fails as well
+         Bytes{2, 2, 2, 2, 'V'},  // a failure is told when a new clear fails as well
          "Ошибка в очистке памяти",
          0},
     };
@@ -435,10 +438,14 @@ TEST_F(DeviceActions, EraseWaitTellsHowLongItMayLastAndThatBreakingItLosesNothin
         const char* simulated;
         bool echo;
         int waitSeconds;  // the family's own final wait
+        // The clear's whole bound, told once: two echo waits and three of
+        // the family's final waits (an erase under way, its own, and a
+        // failure's new clear); the family's final wait alone before.
+        int boundSeconds;
         const char* text;
     } cases[] = {
-        {"defectoscope", "ФЕЛ-ОРП", "defectoscope-clear", true, 300, "Очистка памяти... "},
-        {"simple recorder without echo", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", false, 120,
+        {"defectoscope", "ФЕЛ-ОРП", "defectoscope-clear", true, 300, 902, "Очистка памяти... "},
+        {"simple recorder without echo", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", false, 120, 361,
          "Нет эха команды очистки, ожидание ответа о её окончании"},
     };
     const QRegularExpression note(
@@ -483,8 +490,8 @@ TEST_F(DeviceActions, EraseWaitTellsHowLongItMayLastAndThatBreakingItLosesNothin
         const QRegularExpressionMatch m = note.match(QString::fromStdString(told));
         ASSERT_TRUE(m.hasMatch()) << told;
         const int left = 60 * m.captured(1).toInt() + m.captured(2).toInt();
-        EXPECT_LE(left, c.waitSeconds);
-        EXPECT_GT(left, c.waitSeconds - 60);
+        EXPECT_LE(left, c.boundSeconds);
+        EXPECT_GT(left, c.boundSeconds - 60);
         EXPECT_EQ(LastStatus(),
                   "Ожидание очистки памяти прервано: состояние памяти прибора неизвестно");
     }
@@ -598,7 +605,7 @@ TEST_F(DeviceActions, SimulatedInfraredReaderAnswersTheClearOfItsButton) {
         DialogScript user({}, {true});
         RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
     }
-    EXPECT_EQ(Settled(port.sim()), Text("EE"));
+    EXPECT_EQ(Settled(port.sim()), Text("EEV"));
     EXPECT_EQ(LastStatus(), "Память стерта");
     EXPECT_TRUE(reader([](devsim::ByteMemoryModel& m) { return m.cleared && m.memory.empty(); }));
     // A read after it says the memory is empty.
@@ -611,11 +618,10 @@ TEST_F(DeviceActions, SimulatedInfraredReaderAnswersTheClearOfItsButton) {
 // An instrument that an earlier stray command byte left waiting for the
 // second half of its clear erases on the first byte of this one, and answers
 // when the erase is over: within the echo wait, in place of the echo, or long
-// after it. An answer later than the echo wait is the end of that erase and
-// is told at once. One within it reads as a spoilt echo would, so the command
-// goes once more: the instrument, idle again, echoes it and erases again on
-// the second byte, which loses nothing more, and is told cleared by the answer to
-// that.
+// after it. Within the echo wait or later, that answer reads as a spoilt
+// (or late and spoilt) echo would, so the command goes once more: the
+// instrument, idle again, echoes it and erases again on the second byte,
+// which loses nothing more, and is told cleared by the answer to that.
 TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
     const struct {
         const char* model;
@@ -646,10 +652,14 @@ TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
                               c.defectoscope ? std::deque<bool>{} : std::deque<bool>{true});
             RunDeviceAction(ctx, c.model);
         }
-        const bool late = c.eraseMs > (c.defectoscope ? 1000 : 500);  // than the echo wait
-        EXPECT_EQ(Settled(port.sim()), Bytes(late ? 2 : 4, c.command));
+        // Later than the echo wait or within it, the answer has two readings
+        // (the end of that erase, or a spoilt echo): the command once more,
+        // the clear completed, and the closing 'V'.
+        Bytes sent(4, c.command);
+        sent.push_back('V');
+        EXPECT_EQ(Settled(port.sim()), sent);
         EXPECT_EQ(LastStatus(), c.status);
-        EXPECT_EQ(ClearsDone(port.sim()), late ? 1 : 2);
+        EXPECT_EQ(ClearsDone(port.sim()), 2);
         EXPECT_FALSE(port.sim().WithModel(
             [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearArmed; }));
     }
@@ -1082,7 +1092,7 @@ TEST_F(DeviceActions, MainWindowButtonShowsTheOutcomeInItsStatusBar) {
         QTest::mouseClick(w.TESTDEVBTN, Qt::LeftButton);
     }
     EXPECT_EQ(w.SBMAIN->currentMessage(), QString("Память стерта"));
-    EXPECT_EQ(Settled(port.sim()), Text("EE"));
+    EXPECT_EQ(Settled(port.sim()), Text("EEV"));
     DeviceModelName.clear();
 }
 

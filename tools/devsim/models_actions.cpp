@@ -27,7 +27,8 @@ std::unique_ptr<Model> ClearModel(const char* name, uint8_t code) {
 std::unique_ptr<Model> DielectricModel() {
     auto m = std::make_unique<ActionModel>("dielectric-actions");
     m->memory.assign(256, 0x5A);
-    AddClearCommand(*m, 2);
+    // Its erase leaves nothing to read: command 4 then announces length 0.
+    AddTwoStepClear(*m, 2, [](Model& model) { model.memory.clear(); });
     m->commands[19] = Command{0, [](Model& model, std::span<const uint8_t>) {
                                   return Reply{{State(model).number}, 0};
                               }};

@@ -1,0 +1,16 @@
+// Every single fault of the line on the instruments whose clear is
+// confirmed by their length read, from an instrument that starts idle and
+// from one that starts erasing (see clear_fault_table.h).
+#include "link/clear_fault_table.h"
+
+namespace {
+
+TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromIdleIsToldWhatHappened) {
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Idle, true);
+}
+
+TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromErasingIsToldWhatHappened) {
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true);
+}
+
+}  // namespace
