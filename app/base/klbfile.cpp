@@ -1,5 +1,6 @@
 #include "base/klbfile.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/calibration_series.h"
@@ -46,10 +48,31 @@ bool IsCalibrationSeries(OBJ* object) {
            std::string_view(object->TypeObj()).find("DATAFLOAT") != std::string_view::npos;
 }
 
+}  // namespace
+
+std::string KlbCodeText(float code) {
+    char text[64];
+    if (!std::isfinite(code) || std::trunc(code) == code) {
+        std::snprintf(text, sizeof text, "%.0f", double(code));
+        return text;
+    }
+    // The fewest digits that read back as this very float, never an
+    // exponent: 0.8, 1.244, 333.33334.
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, code, std::chars_format::fixed);
+    if (error != std::errc()) {
+        std::snprintf(text, sizeof text, "%.9g", double(code));
+        return text;
+    }
+    return std::string(text, end);
+}
+
+namespace {
+
 std::string PointLine(const CalibrationPoint& point) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%.3f %.0f\r\n", double(point.Value), double(point.Code));
-    return line;
+    char value[64];
+    std::snprintf(value, sizeof value, "%.3f ", double(point.Value));
+    return value + KlbCodeText(point.Code) + "\r\n";
 }
 
 }  // namespace

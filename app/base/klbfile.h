@@ -1,8 +1,10 @@
 #pragma once
 // The ".klb" calibration file: chapters named by the date of a save, one
 // paragraph per calibration series named by its sensor, and point lines of
-// the value with three decimals and the code without decimals
-// ("%.3f %.0f" CR LF), in Windows-1251 on disk.
+// the value with three decimals, a blank and the code, CR LF, in
+// Windows-1251 on disk. A whole code is written without decimals
+// ("%.3f %.0f"); a code with a fraction (the dielectric calibration is
+// indexed by a ratio of two counts) keeps its digits.
 
 #include <cstddef>
 #include <ctime>
@@ -12,11 +14,16 @@
 #include <vector>
 
 #include "base/calibration_series.h"
+#include "base/klbread.h"
 
 // The calibration file last chosen in the calibration file dialog; the save
 // and load flows of the live-test windows hand it to the routines below.
 // Process-wide as a setting: the next dialog proposes it again.
 extern std::filesystem::path KlbFilePath;
+
+// The code of a point line: "%.0f" of a whole code, and the fewest digits
+// (no exponent) that read back as the same float of any other.
+std::string KlbCodeText(float code);
 
 // The file a save writes: the path with one trailing ".klb" removed, and
 // ".klb" appended ("a.klb" and "a" both give "a.klb"; a ".klb" inside a folder
@@ -69,10 +76,7 @@ struct KlbFileCalibrations {
         bool severalChapters;      // paragraphs of the sensor are in more than one chapter
         CalibrationPoints points;  // in the order of the lines
     };
-    struct Skipped {
-        std::string sensor;
-        std::string line;  // as it stands in the file
-    };
+    using Skipped = KlbSkippedLine;
     std::vector<Taken> taken;         // in the order of each sensor's first paragraph
     std::vector<std::string> unread;  // sensors of no point read: the window's stay
     std::vector<Skipped> skipped;     // lines that are neither blank nor "value code"

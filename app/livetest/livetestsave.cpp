@@ -13,6 +13,7 @@
 #include "base/calibration_series.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
+#include "base/klbread.h"
 #include "base/lasfile.h"
 #include "base/lasheader.h"
 #include "base/progressform.h"
@@ -182,11 +183,7 @@ std::string LoadReport(const fs::path& file, const KlbFileCalibrations& read) {
             first = false;
         }
     }
-    if (!read.skipped.empty()) {
-        text += "\nПропущены строки, не прочитанные как \"значение код\":";
-        for (const KlbFileCalibrations::Skipped& s : read.skipped)
-            text += "\n" + CalibrationSensorTitle(s.sensor) + ": \"" + s.line + "\"";
-    }
+    if (!read.skipped.empty()) text += "\n" + KlbSkippedLinesText(read.skipped);
     return text;
 }
 

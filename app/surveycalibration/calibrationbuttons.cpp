@@ -7,6 +7,7 @@
 #include "base/calibrationimage.h"
 #include "base/globals.h"
 #include "base/klbfile.h"
+#include "base/klbread.h"
 #include "base/progressform.h"
 #include "base/setupkolibr.h"
 #include "base/userio.h"
@@ -123,11 +124,24 @@ void CalibrationProgramClick(SurveyWindowParts& w) {
             ShowWarning(w.Widget(), "Не удалось прочитать файл калибровки " + KlbFilePath.string());
             return;
     }
-    // A calibration refused changes nothing: the window goes on converting
-    // through the tables it had, and its grid keeps showing them.
+    // Lines of the file that are no points are named in what the user is
+    // told, and a calibration without them goes into the instrument only
+    // when the user agrees. A calibration refused, or not agreed to, changes
+    // nothing: the window goes on converting through the tables it had, and
+    // its grid keeps showing them.
+    const std::string skipped = KlbSkippedLinesText(c.skipped);
     const ImageCheck check = CheckImageCalibration(c, family);
     if (check != ImageCheck::Accepted) {
-        ShowWarning(w.Widget(), ImageCheckMessage(check, c, family));
+        ShowWarning(w.Widget(),
+                    ImageCheckMessage(check, c, family) + (skipped.empty() ? "" : "\n" + skipped));
+        Repaint(w);
+        return;
+    }
+    if (!skipped.empty() &&
+        !Io().askYesNo(w.Widget(), "Предупреждение",
+                       "Файл калибровки " + KlbFilePath.string() + "\n" + skipped +
+                           "\nЗаписать калибровку в прибор без этих строк ?",
+                       YesNoDefault::No)) {
         Repaint(w);
         return;
     }

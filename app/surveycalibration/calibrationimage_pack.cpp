@@ -68,7 +68,9 @@ KlbLoad LoadImageCalibration(const std::filesystem::path& file, ImageFamily fami
     out = {};
     const KlbReadStatus status = ReadKlbParagraphs(
         file, [&](const std::string&, const std::string& name, std::string_view body) {
-            KlbTable table{name, KlbBodyPoints(body)};
+            KlbBodyLines lines = ReadKlbBody(body);
+            for (std::string& line : lines.skipped) out.skipped.push_back({name, std::move(line)});
+            KlbTable table{name, std::move(lines.points)};
             SortByCode(table.points);
             if (Contains(name, "Давление")) {
                 if (const std::optional<float> key = PressureTableKey(name)) {

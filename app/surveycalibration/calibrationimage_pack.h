@@ -26,6 +26,7 @@
 
 #include "base/calibration_series.h"
 #include "base/instrumentcolumns.h"
+#include "base/klbread.h"
 #include "base/surveyfamily.h"
 
 // The image layout of a survey family (the instrument table's column);
@@ -58,6 +59,9 @@ struct ImageCalibration {
     std::optional<CalibrationPoints> a, g, d, kebT;
     // A pressure key named "ед": the keys are codes of the T table.
     bool rawKeys = false;
+    // The lines of any paragraph that are neither blank nor a point, in
+    // file order.
+    std::vector<KlbSkippedLine> skipped;
 };
 
 enum class KlbLoad { Read, Missing, Failed };

@@ -18,6 +18,7 @@
 #include "base/calibration_series.h"
 #include "base/devicetable.h"
 #include "base/globals.h"
+#include "base/klbfile.h"
 #include "base/statusline.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -32,6 +33,7 @@
 #include "livetest/liveplot.h"
 #include "livetest/testtev42a.h"
 #include "programming/scheduledialog.h"
+#include "records/dielectricdump.h"
 #include "setupwindows_support.h"
 
 namespace {
@@ -308,6 +310,63 @@ TEST_F(MultiSensorWindow, CapturesPoints) {
     }
     window->FormPaint();
     EXPECT_TRUE(window->MEMOKLB->toPlainText().contains("ГК"));
+}
+
+// A dielectric calibration captured at ratios of the two counts (0.8,
+// 1.244, 1/3) is saved with each ratio's digits: the window's load and the
+// dielectric meter's converter read back the very points captured, and the
+// window converts a ratio through them.
+TEST_F(MultiSensorWindow, ARatioCalibrationComesBackAsCaptured) {
+    testsupport::TempDir dir;
+    testsupport::RestoreWorkFolders folders;
+    testsupport::Restore<std::filesystem::path> klbPath{KlbFilePath};
+    KlbBaseFolder = dir.path();
+    Open([](devsim::ByteMemoryModel& m) {
+        m.calibrationTable = {};
+        m.referenceCount.codes = {5000, 5000, 3000, 5000};
+        m.measuredCount.codes = {4000, 6220, 1000, 5000};
+    });
+    ASSERT_TRUE(CalibrationPointsOf("Диэлькометр&KOLIBR").empty());
+    for (const char* value : {"1.5", "4.5", "1"}) {
+        window->STARTSTOP->click();
+        Tick();
+        window->STARTSTOP->click();
+        window->PHVALMES->setText(value);
+        window->ADDMES->click();
+    }
+    const std::vector<std::pair<float, float>> captured = {
+        {float(1000.0 / 3000.0), 1}, {0.8f, 1.5f}, {1.244f, 4.5f}};
+    auto points = [](const CalibrationPoints& p) {
+        std::vector<std::pair<float, float>> out;
+        for (const CalibrationPoint& c : p) out.emplace_back(c.Code, c.Value);
+        return out;
+    };
+    ASSERT_EQ(points(CalibrationPointsOf("Диэлькометр&KOLIBR")), captured);
+
+    const auto chooseFile = Fill({{"DEVICENAME", "ТЕВО-42"}, {"KLBNAME", "ratios"}}, "OKBtn");
+    {
+        DialogScript user({Press("Button0"), chooseFile});
+        EXPECT_EQ(window->SAVERTPClick(), LiveSaveAction::SavedKlb);
+    }
+    const std::filesystem::path file = dir / "Колибровки" / "ТЕВО-42" / "ratios.klb";
+    const std::string bytes = testsupport::ReadFileBytes(file);
+    EXPECT_NE(bytes.find("\r\n1.000 0.33333334\r\n1.500 0.8\r\n4.500 1.244\r\n"), std::string::npos)
+        << bytes;
+
+    const DielectricCalibration meter = ReadDielectricCalibration(file);
+    ASSERT_TRUE(meter.points);
+    EXPECT_EQ(points(*meter.points), captured);
+
+    DeleteCalibrationSeries();
+    {
+        DialogScript user({chooseFile});
+        window->LOADTAR->click();
+        EXPECT_EQ(user.messageCaptions, std::vector<std::string>{"Сообщение"});
+    }
+    EXPECT_EQ(points(CalibrationPointsOf("Диэлькометр&KOLIBR")), captured);
+    // The fourth reply: the ratio 1, between 0.8 and 1.244.
+    Tick();
+    EXPECT_EQ(Text(window->PHMES), " 2.851");
 }
 
 TEST_F(MultiSensorWindow, WritesTheTableInItsOrderOrRefusesIt) {

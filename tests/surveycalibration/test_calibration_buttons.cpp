@@ -295,6 +295,71 @@ TEST_F(CalibrationButtons, RefusalsSendNothing) {
     EXPECT_TRUE(port.sim().Received().empty());
 }
 
+// Lines of the file that are no points (a letter O in a code, two numbers
+// joined by a comma, a third field) are named before anything is sent: in
+// the refusal of a calibration they leave short, or in a question before a
+// calibration without them goes into the instrument ("Нет" sends nothing).
+TEST_F(CalibrationButtons, LinesThatAreNoPointsAreNamedBeforeAnythingIsSent) {
+    DeviceModelName = "КЕБ6";
+    SimulatedPort port(devsim::MakeLiveModel("keb6-live"));
+    auto w = MakeWindow(ImageFamily::Keb, "КЕБ6");
+    const std::string head = "Пропущены строки, не прочитанные как \"значение код\":\n";
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+
+    // One pressure code with a letter O: its table is a point short.
+    const fs::path refused = dir / "refused.klb";
+    WriteKlb(refused, replaced(KlbText("КЕБ6", PressureCalibration(3, 4)), "5.000 12100\r\n",
+                               "5.000 121OO\r\n"));
+    {
+        port.sim().ClearReceived();
+        DialogScript script({ChooseFile(refused, "PATHOFFILEKLB")});
+        w->CALIBRPROG->click();
+        EXPECT_EQ(script.messages, std::vector<std::string>{
+                                       std::string(kBadCalibration) +
+                                       "\nВ таблицах давления разное число точек: 4 и 3.\n" + head +
+                                       "Давление при коде температуры 2000: \"5.000 121OO\""});
+        EXPECT_TRUE(port.sim().Received().empty());
+    }
+
+    // Spoilt temperature lines beside the good ones: the calibration stands
+    // without them, and the user decides.
+    const fs::path file = dir / "spoilt.klb";
+    WriteKlb(file,
+             replaced(KlbText("КЕБ6", FamilyCalibration(ImageFamily::Keb)), "[Температура]\r\n",
+                      "[Температура]\r\n40 3O500\r\n0.5,31000\r\n80 32000 7\r\n"));
+    const std::string question = "Предупреждение: Файл калибровки " + file.string() + "\n" + head +
+                                 "Температура: \"40 3O500\"\nТемпература: \"0.5,31000\"\n"
+                                 "Температура: \"80 32000 7\"\n"
+                                 "Записать калибровку в прибор без этих строк ?";
+    const std::vector<uint8_t> before =
+        port.sim().WithModel([](devsim::Model& m) { return devsim::CalibrationImageOf(m); });
+    {
+        port.sim().ClearReceived();
+        DialogScript script({ChooseFile(file, "PATHOFFILEKLB")}, {false});
+        w->CALIBRPROG->click();
+        EXPECT_EQ(script.questions, std::vector<std::string>{question});
+        EXPECT_TRUE(script.messages.empty());
+        EXPECT_TRUE(port.sim().Received().empty());
+    }
+    {
+        DialogScript script({ChooseFile(file, "PATHOFFILEKLB")}, {true});
+        w->CALIBRPROG->click();
+        EXPECT_EQ(script.questions, std::vector<std::string>{question});
+        EXPECT_EQ(script.messages, std::vector<std::string>{ImageWrittenText(file)});
+    }
+    const ImageCalibration c = Loaded(file, ImageFamily::Keb);
+    ASSERT_TRUE(c.kebT);
+    EXPECT_EQ(c.kebT->size(), 3u);
+    const std::vector<uint8_t> written =
+        port.sim().WithModel([](devsim::Model& m) { return devsim::CalibrationImageOf(m); });
+    EXPECT_NE(written, before);
+    EXPECT_EQ(written, PackCalibrationImage(c, ImageFamily::Keb, devsim::kSimulatedDeviceNumber));
+}
+
 // A write block the instrument never acknowledges ends the write there; a
 // block that reads back damaged fails the comparison. Both empty the grid.
 TEST_F(CalibrationButtons, FailedAndDamagedTransfers) {
