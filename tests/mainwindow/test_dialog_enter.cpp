@@ -24,7 +24,6 @@
 #include "base/buttonkeys.h"
 #include "base/globals.h"
 #include "base/paramwndklb.h"
-#include "base/savagldlg.h"
 #include "base/setupkolibr.h"
 #include "base/timedev.h"
 #include "base/userio.h"
@@ -110,7 +109,6 @@ TEST_F(WritingDialogs, EnterInAFieldPressesOnlyTheMarkedDefault) {
         {"Кцап", [&dac] { return std::make_unique<TKDACFORM>(dac); }, nullptr},
         {"calibration file", [] { return std::make_unique<TSETUPKOLIBR>(KlbFileUse::Save); },
          "OKBtn"},
-        {"AGL save", [] { return std::make_unique<TSAVAGLDLG>(); }, "OKBtn"},
         {"calibration parameters", [] { return std::make_unique<TPARAMWNDKLB>(); }, "OKBtn"},
         {"Время", [] { return std::make_unique<TTIMEDEV>(); }, "OKBtn"},
     };

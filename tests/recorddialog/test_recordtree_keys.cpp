@@ -66,13 +66,16 @@ class RecordTreeKeys : public RecordLoad {
             ASSERT_NE(at, nullptr);
             const std::string text = at->text(0).toStdString();
             SCOPED_TRACE(text);
-            if (text == "devsim") EXPECT_EQ(Place(d)[0], "devsim");
+            if (text == "devsim") {
+                EXPECT_EQ(Place(d)[0], "devsim");
+            }
             if (text == "Образцы") {
                 EXPECT_EQ(Place(d)[0], "devsim");
                 EXPECT_EQ(Place(d)[1], "Образцы");
             }
-            if (at->parent() && at->parent()->text(0) == "Образцы")
+            if (at->parent() && at->parent()->text(0) == "Образцы") {
                 EXPECT_EQ(Place(d), (std::vector<std::string>{"devsim", "Образцы", text}));
+            }
             if (at == found[0]) return;
             const bool open = above(at) && !at->isExpanded();
             QTest::keyClick(d.TREEBASE, open ? Qt::Key_Right : Qt::Key_Down);
