@@ -1,7 +1,9 @@
 #include "base/modaldialog.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 TModalDialog::TModalDialog(QWidget* parent) : QDialog(parent) {}
 
@@ -11,6 +13,14 @@ int TModalDialog::ShowModal() {
 }
 
 void TModalDialog::showEvent(QShowEvent* e) {
+    // Before QDialog picks a default button of its own, which it does once
+    // the dialog is shown and none is marked.
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    if (std::none_of(buttons.begin(), buttons.end(), [this](const QPushButton* b) {
+            return b->window() == this && b->isDefault();
+        }))
+        for (QPushButton* b : buttons)
+            if (b->window() == this) b->setAutoDefault(false);
     if (!parentWidget()) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect r = frameGeometry();

@@ -2,6 +2,12 @@
 // Base of the small modal dialogs: "OK" ends with result 1 and "Cancel", Esc
 // or the close box with 2, the numbers the callers compare against; a dialog
 // without an owner opens in the middle of the screen.
+//
+// Enter in a field presses the button the form marks as its default, and
+// no other: a dialog whose form marks none has none (Qt would make its
+// first push button the default one, so that Enter in any field saved or
+// wrote something the user never pressed). A focused button is pressed by
+// Enter all the same (base/buttonkeys.h).
 
 #include <QDialog>
 

@@ -10,7 +10,7 @@ TuneComSettings TuneComChoice;
 
 namespace {
 
-std::vector<std::pair<QRadioButton*, int>> RateButtons(TTUNECOMWND& d) {
+std::vector<std::pair<QRadioButton*, int>> RateButtons(const TTUNECOMWND& d) {
     return {{d.BODE1500000, 1500000}, {d.BODE460800, 460800}, {d.BODE230400, 230400},
             {d.BODE57600, 57600},     {d.BODE10472, 10472},   {d.BODE9600, 9600},
             {d.BODE115200, 115200}};
@@ -24,6 +24,35 @@ TTUNECOMWND::TTUNECOMWND(QWidget* parent) : QDialog(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     connect(APPLYTYNECOM, &QPushButton::clicked, this, &TTUNECOMWND::APPLYTYNECOMClick);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(NAMECOM, &QComboBox::editTextChanged, this, &TTUNECOMWND::ChoiceEdited);
+    connect(NAMECOM, &QComboBox::currentTextChanged, this, &TTUNECOMWND::ChoiceEdited);
+    connect(USBONOFF, &QCheckBox::toggled, this, &TTUNECOMWND::ChoiceEdited);
+    for (auto [button, rate] : RateButtons(*this))
+        connect(button, &QRadioButton::toggled, this, &TTUNECOMWND::ChoiceEdited);
+    filled_ = Shown();
+}
+
+TuneComSettings TTUNECOMWND::Shown() const {
+    TuneComSettings shown{NAMECOM->currentText().toStdString(),
+                          USBONOFF->checkState() == Qt::Checked     ? 1
+                          : USBONOFF->checkState() == Qt::Unchecked ? 0
+                                                                    : -1,
+                          0};
+    for (auto [button, rate] : RateButtons(*this))
+        if (button->isChecked()) shown.baud = rate;
+    return shown;
+}
+
+void TTUNECOMWND::ChoiceEdited() {
+    const TuneComSettings shown = Shown();
+    const bool changed = shown.name != filled_.name || shown.usbAdapter != filled_.usbAdapter ||
+                         shown.baud != filled_.baud;
+    QPushButton* button = changed ? APPLYTYNECOM : Button1;
+    if (button->isDefault() && !button->hasFocus()) return;
+    // Cleared first: a button framed only while it has the focus would
+    // otherwise not become the default one for good.
+    button->setDefault(false);
+    button->setDefault(true);
 }
 
 void TTUNECOMWND::showEvent(QShowEvent* event) {
@@ -43,6 +72,8 @@ void TTUNECOMWND::FillFromPort(const std::vector<std::string>& portNames) {
     // hand back no rate at all.
     for (auto [button, rate] : RateButtons(*this))
         if (rate == PortBaud) button->setChecked(true);
+    filled_ = Shown();
+    ChoiceEdited();
 }
 
 void TTUNECOMWND::APPLYTYNECOMClick() {

@@ -3,6 +3,10 @@
 // flag and the rate when no instrument was found. "Применить" keeps the
 // choice in TuneComChoice; the device search copies it into the port
 // settings with TakeChoice after the dialog closes.
+//
+// Enter takes what the user has just changed: while the port, the adapter
+// flag or the rate differs from what the dialog was filled with,
+// "Применить" is the default button; otherwise "Закрыть" is.
 
 #include <QDialog>
 #include <string>
@@ -43,5 +47,13 @@ class TTUNECOMWND : public QDialog, public Ui::TTUNECOMWND {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // The port, adapter flag and rate the controls show now (rate 0: none
+    // chosen).
+    TuneComSettings Shown() const;
+    // Makes "Применить" the default button while the choice differs from
+    // filled_, "Закрыть" otherwise.
+    void ChoiceEdited();
+
     bool applied_ = false;
+    TuneComSettings filled_;
 };

@@ -118,12 +118,13 @@ void TZULTMAIN::SetButtonsEnabled(bool enabled) {
 namespace {
 
 // The user picks the port, the adapter flag and the rate when no instrument
-// answered; an applied choice becomes the port settings.
-void RunPortDialog(TZULTMAIN& w) {
+// answered; an applied choice becomes the port settings. Returns the port
+// applied, empty when none was.
+std::string RunPortDialog(TZULTMAIN& w) {
     TTUNECOMWND dialog(&w);
     dialog.FillFromPort(OpenablePorts(DeviceSearchPorts()));
     dialog.exec();
-    dialog.TakeChoice();
+    return dialog.TakeChoice() ? PortName : std::string();
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ void RunPortDialog(TZULTMAIN& w) {
 void TZULTMAIN::TUNECOMBTNClick() {
     if (HasOption("/modbus")) {
         SetStatus("Прибор не найден");
-        RunPortDialog(*this);
+        TakeAppliedPort(RunPortDialog(*this));
         ShowCurrentType();
         TYPEDEV->show();
         return;
@@ -139,8 +140,17 @@ void TZULTMAIN::TUNECOMBTNClick() {
     TYPEDEV->hide();
     std::vector<std::string> problems;
     if (std::string p = ReadPortSettings(); !p.empty()) problems.push_back(p);
+    std::vector<std::string> ports = DeviceSearchPorts();
+    // The port the user applied goes first, then the one orvik.ini
+    // remembers, and the applied one stays the one offered should nothing
+    // answer. The file keeps its line format and is written only for a port
+    // that answered.
+    if (!appliedPort_.empty() && appliedPort_ != PortName) {
+        if (!PortName.empty() && std::find(ports.begin(), ports.end(), PortName) == ports.end())
+            ports.insert(ports.begin(), PortName);
+        PortName = appliedPort_;
+    }
     PortClose();
-    const std::vector<std::string> ports = DeviceSearchPorts();
 
     // The probing takes seconds per silent port: it runs on a worker while
     // the progress window offers "Прервать" and every window keeps painting.
@@ -168,7 +178,13 @@ void TZULTMAIN::TUNECOMBTNClick() {
     if (outcome.found) {
         SetStatus(TakeOverIdentity(*outcome.found, outcome.port));
         TYPEDEV->setCurrentText(QString::fromStdString(DeviceModelName));
-        if (std::string p = SavePortSettings(); !p.empty()) problems.push_back(p);
+        // orvik.ini now remembers the port that answered; where it could not
+        // be written, that port still goes first next time.
+        appliedPort_.clear();
+        if (std::string p = SavePortSettings(); !p.empty()) {
+            problems.push_back(p);
+            appliedPort_ = PortName;
+        }
     } else {
         // What is on the port is not known: the type found before is no
         // longer the instrument's, and no action may take it for one.
@@ -181,9 +197,13 @@ void TZULTMAIN::TUNECOMBTNClick() {
         ShowWarning(this, text);
     }
     if (outcome.found) return;
-    RunPortDialog(*this);
+    TakeAppliedPort(RunPortDialog(*this));
     ShowCurrentType();
     TYPEDEV->show();
+}
+
+void TZULTMAIN::TakeAppliedPort(const std::string& port) {
+    if (!port.empty()) appliedPort_ = port;
 }
 
 namespace {

@@ -40,6 +40,13 @@ protected:
     // The type box on the current type, or on none (its prompt) while no type
     // is known, so that nothing reads as chosen that was not.
     void ShowCurrentType();
+    // Notes the port applied in the port dialog (empty: none was applied).
+    void TakeAppliedPort(const std::string& port);
+
+    // The port last applied in the port dialog, until a search finds an
+    // instrument and orvik.ini remembers the port it answered on: the
+    // search probes it first.
+    std::string appliedPort_;
 };
 
 // The main window while it exists; process-wide as the lookup of the

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kReadCaption = "Чтение программы прибора";
 constexpr const char* kWriteCaption = "Программирование прибора";
 constexpr int kMaxNameLength = 127;
+constexpr const char* kNoProgramName = "Не указано имя сценария: введите его в списке сценариев";
 
 QString Q(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -50,6 +51,9 @@ TdlgwndScenar::TdlgwndScenar(QWidget* parent) : TModalDialog(parent), ui_(new Ui
     connect(Button1, &QPushButton::clicked, this, &TdlgwndScenar::Button1Click);
     UpdateScenarioFreeMemory();
     ListScenar->lineEdit()->setMaxLength(kMaxNameLength);
+    // The list holds the programs "setup.ini" holds: Enter on a typed name
+    // adds nothing to it (only "Сохранить программу" does).
+    ListScenar->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string& name : SetupProgramNames(SetupIniFolder)) ListScenar->addItem(Q(name));
     ListScenar->setEditText("");
     // A form of fields gains nothing from growing: it keeps the size its
@@ -123,6 +127,13 @@ void TdlgwndScenar::Button1Click() {
 
 void TdlgwndScenar::SaveScenarFileClick() {
     const std::string name = ListScenar->currentText().toStdString();
+    // A program is found again only by its name: one without a name is not
+    // written.
+    if (ListScenar->currentText().trimmed().isEmpty()) {
+        SBdlgwndScenar->showMessage(Q(NotSavedProgramText(std::string())));
+        ShowWarning(this, kNoProgramName);
+        return;
+    }
     if (const auto problem = SetupProgramNameProblem(name)) {
         ShowWarning(this, *problem);
         return;

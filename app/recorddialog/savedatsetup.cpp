@@ -178,7 +178,10 @@ TSAVEDATSETUP::TSAVEDATSETUP(uint8_t mode, QWidget* parent, const DeviceRecord* 
 
     connect(OKBtn, &QPushButton::clicked, this, &TSAVEDATSETUP::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TSAVEDATSETUP::CancelBtnClick);
+    // The tree's current line fills the place however it became current:
+    // a click, the arrow keys, Home, End or typing its first letters.
     connect(TREEBASE, &QTreeWidget::itemClicked, this, [this] { TREEBASEClick(); });
+    connect(TREEBASE, &QTreeWidget::currentItemChanged, this, [this] { TREEBASEClick(); });
     connect(SpeedButton2, &QToolButton::clicked, this, &TSAVEDATSETUP::SpeedButton2Click);
     connect(RadioButtonBase, &QRadioButton::clicked, this, &TSAVEDATSETUP::RadioButtonBaseClick);
     connect(RadioButtonFile, &QRadioButton::clicked, this, &TSAVEDATSETUP::RadioButtonFileClick);

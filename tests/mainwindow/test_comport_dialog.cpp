@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <functional>
 
+#include "base/buttonkeys.h"
 #include "common/support.h"
 #include "link/comport.h"
 #include "link/simulated_port.h"
@@ -139,6 +142,76 @@ TEST_F(PortDialog, UnsetControlsLeaveTheirValues) {
     TTUNECOMWND again;
     again.APPLYTYNECOMClick();
     EXPECT_EQ(TuneComChoice.baud, 230400);
+}
+
+// Enter where the port, the adapter flag or the rate was just changed
+// applies the change; Enter with nothing changed, or everything changed
+// back, closes the dialog through "Закрыть" and the settings stay.
+TEST_F(PortDialog, EnterAppliesWhatWasJustChanged) {
+    InstallButtonKeys();
+    auto focus = [](QWidget* w) {
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->hasFocus(); }));
+    };
+    auto typePort = [](TTUNECOMWND& d, const char* port) {
+        QTest::keyClick(d.NAMECOM, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d.NAMECOM, port);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TTUNECOMWND&)> keys;  // ends with the focus where Enter goes
+        bool applied;
+        std::string port;
+        int usb;
+        int baud;
+    };
+    const Case cases[] = {
+        {"a port typed",
+         [&](TTUNECOMWND& d) {
+             focus(d.NAMECOM);
+             typePort(d, "/dev/ttyUSB3");
+         },
+         true, "/dev/ttyUSB3", 1, 460800},
+        {"the next rate by the arrow key",
+         [&](TTUNECOMWND& d) {
+             focus(d.BODE460800);
+             QTest::keyClick(d.BODE460800, Qt::Key_Down);
+             ASSERT_TRUE(d.BODE230400->isChecked());
+         },
+         true, "/dev/ttyS0", 1, 230400},
+        {"the adapter flag by Space",
+         [&](TTUNECOMWND& d) {
+             focus(d.USBONOFF);
+             QTest::keyClick(d.USBONOFF, Qt::Key_Space);
+         },
+         true, "/dev/ttyS0", 0, 460800},
+        {"nothing changed", [&](TTUNECOMWND& d) { focus(d.NAMECOM); }, false, "", 0, 0},
+        {"a port typed and typed back",
+         [&](TTUNECOMWND& d) {
+             focus(d.NAMECOM);
+             typePort(d, "/dev/ttyUSB3");
+             typePort(d, "/dev/ttyS0");
+         },
+         false, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TuneComChoice = {};
+        TTUNECOMWND d;
+        d.FillFromPort({"/dev/ttyS0", "/dev/ttyUSB0"});
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        c.keys(d);
+        // The frame shows which button Enter presses.
+        EXPECT_EQ(d.APPLYTYNECOM->isDefault(), c.applied);
+        EXPECT_EQ(d.Button1->isDefault(), !c.applied);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.Applied(), c.applied);
+        EXPECT_EQ(TuneComChoice.name, c.port);
+        EXPECT_EQ(TuneComChoice.usbAdapter, c.usb);
+        EXPECT_EQ(TuneComChoice.baud, c.baud);
+    }
 }
 
 }  // namespace

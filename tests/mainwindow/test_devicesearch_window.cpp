@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "base/buttonkeys.h"
 #include "base/progressform.h"
 #include "base/userio.h"
 #include "common/support.h"
@@ -392,6 +393,67 @@ TEST_F(SearchWindow, PortLostDuringTheProbesIsReported) {
     // Nothing is sent once the port could not be opened again: the probes
     // before the loss ('V', '5' twice and the first of the single bytes) only.
     EXPECT_EQ(sim.Received(), (std::vector<uint8_t>{'V', '5', '5', 0x18}));
+}
+
+// The port applied in "Настройка связи" by keys, a name of its own for the
+// instrument's terminal (a link, as under /dev/serial/by-id), is the one the
+// next search tries first, ahead of the one orvik.ini remembers, and the one
+// the port window shows after a search that found nothing; orvik.ini is
+// written only once an instrument answered, with the port it answered on.
+TEST_F(SearchWindow, TheAppliedPortIsTriedFirstAndShownAfter) {
+    InstallButtonKeys();
+    devsim::Simulator& sim = Add("id-keb3");
+    // The instrument is reachable only by the name the user applies.
+    std::erase(ports_, sim.SlavePath());
+    TempDir links;
+    const std::string remembered = (links / "gone").string();
+    const std::string quiet = (links / "quiet").string();  // nothing behind it
+    const std::string device = (links / "device").string();
+    std::filesystem::create_symlink(links / "nowhere", quiet);
+    std::filesystem::create_symlink(sim.SlavePath(), device);
+    const std::string ini =
+        Cp("################Параметры связи################\r\n[Порт и параметры]\r\n" +
+           remembered + "=baud=460800,parity=N,data=8,stop=1\r\n");
+    WriteFileBytes(Ini(), ini);
+
+    // Each port window shown: what it offers, then the next port typed in
+    // and Enter; with none left, "Закрыть".
+    std::vector<std::string> toApply = {quiet, device};
+    std::vector<std::string> offered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        TTUNECOMWND* d = Visible<TTUNECOMWND>();
+        if (!d) return;
+        offered.push_back(d->NAMECOM->currentText().toStdString());
+        if (toApply.empty()) {
+            QTest::mouseClick(d->Button1, Qt::LeftButton);
+            return;
+        }
+        d->NAMECOM->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(d->NAMECOM, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d->NAMECOM, toApply.front().c_str());
+        toApply.erase(toApply.begin());
+        QTest::keyClick(d->NAMECOM, Qt::Key_Return);
+    });
+    answer.start(5);
+
+    Press();
+    EXPECT_EQ(Status(), "Прибор не найден");
+    EXPECT_EQ(PortName, quiet);
+    Press();
+    EXPECT_EQ(Status(), "Прибор не найден");
+    EXPECT_EQ(offered, (std::vector<std::string>{remembered, quiet}));
+    EXPECT_EQ(ReadFileBytes(Ini()), ini);
+    EXPECT_TRUE(sim.Received().empty());
+    Press();
+    EXPECT_EQ(Status(), "КЕБ3 найден");
+    EXPECT_EQ(DeviceModelName, "КЕБ3");
+    EXPECT_EQ(PortName, device);
+    EXPECT_EQ(offered.size(), 2u);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(ReadFileBytes(Ini()),
+              Cp("################Параметры связи################\r\n[Порт и параметры]\r\n" +
+                 device + "=baud=460800,parity=N,data=8,stop=1\r\n"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/buttonkeys.h"
 #include "base/globals.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -17,6 +18,7 @@
 #include "link/simulated_port.h"
 #include "programming/scenarioeditor.h"
 #include "programming/scenarioexchange.h"
+#include "programming/scenarioini.h"
 #include "programming/setupprograms.h"
 
 namespace {
@@ -325,18 +327,66 @@ TEST_F(ScenarioEditor, ProgramsInSetupIni) {
     EXPECT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(SetupProgramNames(SetupIniFolder).size(), 1u);
 
-    // The empty name is a program too: the status bar says where it stands
-    // in the list, and it loads back from there.
+    // A program is found again by its name: one without a name is refused
+    // with a word, and the file stays as it was.
+    const std::string named = testsupport::ReadFileBytes(SetupIniFolder / "setup.ini");
     d.ListScenar->setEditText("");
     d.SaveScenarFileClick();
-    EXPECT_EQ(Status(d), "Сценарий сохранён под пустым именем: в списке сценариев это пустая строка");
-    EXPECT_EQ(SetupProgramNames(SetupIniFolder), (std::vector<std::string>{"утро", ""}));
+    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(user.messages.back(), "Не указано имя сценария: введите его в списке сценариев");
+    EXPECT_EQ(Status(d), "Сценарий с пустым именем не сохранён");
+    EXPECT_EQ(testsupport::ReadFileBytes(SetupIniFolder / "setup.ini"), named);
+    EXPECT_EQ(SetupProgramNames(SetupIniFolder), std::vector<std::string>{"утро"});
+    // A program a file already holds under the empty name stands in the
+    // list as an empty line, and loads back from there.
+    ASSERT_TRUE(SaveScenarioProgram(SetupIniFolder, "", d.Form()));
     TdlgwndScenar third;
     const int empty = third.ListScenar->findText(QString(), Qt::MatchExactly);
     ASSERT_GE(empty, 0);
     third.ListScenar->setCurrentIndex(empty);
     third.LoadScenarFileClick();
     EXPECT_EQ(third.Form(), other.Form());
+}
+
+// Enter in a field of the editor presses no button: a name and times typed,
+// each with Enter, write nothing into "setup.ini" and send nothing to the
+// instrument. Enter on the focused "Сохранить программу" saves, as the user
+// pressed it.
+TEST_F(ScenarioEditor, EnterInAFieldWritesNothing) {
+    InstallButtonKeys();
+    auto port = Instrument();
+    TdlgwndScenar d;
+    const std::string file = testsupport::ReadFileBytes(SetupIniFolder / "setup.ini");
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    DialogScript user;
+    auto type = [](QWidget* field, const char* text) {
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    type(d.ListScenar, "night");
+    type(d.task[0]->HReg, "14");
+    type(d.task[0]->MReg, "30");
+    type(d.task[0]->SDelay, "5");
+    type(d.Scenario(1, 1).PumpBig, "200");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_TRUE(user.questions.empty());
+    EXPECT_EQ(Status(d), "");
+    EXPECT_EQ(testsupport::ReadFileBytes(SetupIniFolder / "setup.ini"), file);
+    EXPECT_TRUE(port->sim().Received().empty());
+    // The list holds what the file holds.
+    EXPECT_EQ(d.ListScenar->count(), 0);
+
+    d.SaveScenarFile->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.SaveScenarFile->hasFocus(); }));
+    QTest::keyClick(d.SaveScenarFile, Qt::Key_Return);
+    EXPECT_EQ(Status(d), "Сценарий \"night\" сохранён");
+    EXPECT_EQ(SetupProgramNames(SetupIniFolder), std::vector<std::string>{"night"});
+    EXPECT_EQ(d.Form().tasks[0].hReg, "14");
 }
 
 }  // namespace
