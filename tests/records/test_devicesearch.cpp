@@ -738,6 +738,37 @@ TEST_F(SearchTest, DepthRecorderFoundOnASlowLineOfABusyMachine) {
               0);
 }
 
+// The depth instruments through the port's own close: no far end waits for
+// each wake-up letter to reach the simulator before the port is closed and
+// opened again, as none does in the program, so each letter reaches the
+// instrument only if the port lets it. Each is searched ten times.
+TEST_F(SearchTest, DepthInstrumentsFoundThroughThePortsOwnClose) {
+    devsim::RegisterActionModels();
+    // The other probes meet silence here: short waits for them, the
+    // program's own for the wake-up and the name.
+    DeviceSearchTimings = SearchTimings{.identReadMs = 100,
+                                        .streamReadMs = 100,
+                                        .shortReadMs = 100,
+                                        .readMs = 100,
+                                        .wakeAnswerMs = 2000};
+    ModbusReplyTimeoutMs = 50;
+    for (const auto& [profile, model] : {std::pair{"id-bih", "БИХ"},
+                                         std::pair{"id-privyazchik", "ПРИВЯЗЧИК"},
+                                         std::pair{"depth-recorder", "БИХ"}}) {
+        for (int run = 0; run < 10; ++run) {
+            SCOPED_TRACE(std::string(profile) + ", search " + std::to_string(run));
+            devsim::Simulator& sim = Add(profile);
+            farEnds_.back()->Detach();
+            const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
+            EXPECT_TRUE(out.found);
+            if (out.found) {
+                EXPECT_EQ(out.found->model, model);
+            }
+            Stop(sim);
+        }
+    }
+}
+
 // An instrument silent to every probe has heard the Modbus frames, whose last
 // byte (0x02 of the CRC) is the first half of a defectoscope's clear: the
 // search does not leave that clear waiting for its second half.
