@@ -968,7 +968,9 @@ std::optional<DeviceIdentity> ProbeOpenPort(Line& line, std::stop_token stop,
     if (!prober.UnnamedWhy().empty())
         notes->push_back("На порте " + PortName +
                          " отвечает прибор, но поиск не опознал его: " + prober.UnnamedWhy());
-    if (prober.DamagedFrames() && !prober.RefusedFrames())
+    // On a line that returns every byte the request's copy spoils each
+    // answer: the echo's note says why.
+    if (prober.DamagedFrames() && !prober.RefusedFrames() && !prober.LineEchoes())
         notes->push_back("Порт " + PortName +
                          " отвечает на запросы Modbus, но ни один ответ не пришёл целым "
                          "(не та длина или контрольная сумма): прибор Modbus на нём не опознан");
