@@ -23,25 +23,32 @@ namespace {
 
 void BM_SoundSearch(benchmark::State& state, const char* profile, const char* model) {
     devsim::RegisterEveryModel();
-    devsim::Simulator sim(devsim::MakeModel(profile));
-    if (!sim.Start()) {
-        state.SkipWithError("the simulator did not start");
-        return;
-    }
     PortClose();
-    PortName.clear();
     PortDcbText = "baud=460800 parity=N data=8 stop=1";
     DeviceSearchTimings = SearchTimings{};
     for (auto _ : state) {
+        // An instrument fresh from power-up each time (the depth linker
+        // sleeps through its first wake-up only once).
+        state.PauseTiming();
+        devsim::Simulator sim(devsim::MakeModel(profile));
+        const bool started = sim.Start();
+        PortName.clear();
+        state.ResumeTiming();
+        if (!started) {
+            state.SkipWithError("the simulator did not start");
+            break;
+        }
         const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
+        state.PauseTiming();
+        PortClose();
+        PortName.clear();
+        sim.Stop();
+        state.ResumeTiming();
         if (!out.found || out.found->model != model) {
             state.SkipWithError("not found as it should be");
             break;
         }
-        PortName.clear();
     }
-    PortClose();
-    sim.Stop();
 }
 
 BENCHMARK_CAPTURE(BM_SoundSearch, first_v, "id-goz", "ГОЗ")
