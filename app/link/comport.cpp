@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +105,33 @@ int OutputQueued(int fd) {
     int queued = 0;
     if (ioctl(fd, TIOCOUTQ, &queued) != 0) return 0;
     return queued;
+}
+
+// Lets what was written leave before the descriptor goes: a serial port
+// whose driver does not wait at its close (closing_wait none) would drop it.
+// Bounded as a write without a time-out is, since a line held by CTS never
+// drains.
+void DrainBeforeClose(int fd) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ComWriteNoTimeoutLimitMs);
+    while (OutputQueued(fd) > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A pseudo-terminal's slave end (the simulator's, a virtual port): a byte
+// written is already with the other end, which takes it from the kernel's
+// buffer when its reader gets to it. Flushing the output there drops bytes
+// that have left the port (a wake-up letter written before the port was
+// closed and opened again); on such a port a purge drops only what came in.
+bool IsPseudoTerminal(int fd) {
+    constexpr unsigned kUnix98PtySlaveMajor = 136;  // eight majors from here
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= kUnix98PtySlaveMajor && m < kUnix98PtySlaveMajor + 8;
+}
+
+void PurgeBoth(int fd) {
+    ioctl(fd, TCFLSH, IsPseudoTerminal(fd) ? TCIFLUSH : TCIOFLUSH);
 }
 
 }  // namespace
@@ -203,6 +231,7 @@ void PortClose() {
         // drop it, or the next opening of a device someone else still holds
         // open (a pseudo-terminal's other users) would be refused.
         ioctl(fd, TIOCNXCL);
+        DrainBeforeClose(fd);
         close(fd);
     }
     PortHandle.state_ = PortState::Closed;
@@ -309,7 +338,7 @@ int ComSetup(const std::string& text, uint8_t handshake) {
         ioctl(fd, TIOCMBIC, &rts);
     }
     if (PortFarEnd* farEnd = g_farEnd.load()) farEnd->Purging(PortHandle.Fd());
-    ioctl(fd, TCFLSH, TCIOFLUSH);
+    PurgeBoth(fd);
     return 0;
 }
 
@@ -411,7 +440,7 @@ void ComPurge() {
     auto lock = LockPort();
     if (!PortHandle.IsOpen()) return;
     if (PortFarEnd* farEnd = g_farEnd.load()) farEnd->Purging(PortHandle.Fd());
-    ioctl(PortHandle.Fd(), TCFLSH, TCIOFLUSH);
+    PurgeBoth(PortHandle.Fd());
 }
 
 void ComPause(int) {}

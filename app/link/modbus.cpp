@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/comport.h"
+#include "link/line.h"
 
 namespace {
 
@@ -60,6 +61,13 @@ uint16_t ModbusCrc16(const uint8_t* data, size_t count) {
 uint8_t ModbusReadRegisters(uint8_t slave, uint16_t first, uint16_t count,
                             std::vector<uint8_t>& data, int tries, int* timeoutCount,
                             int* crcErrorCount) {
+    return ModbusReadRegisters(SerialLine(), slave, first, count, data, tries, timeoutCount,
+                               crcErrorCount);
+}
+
+uint8_t ModbusReadRegisters(Line& line, uint8_t slave, uint16_t first, uint16_t count,
+                            std::vector<uint8_t>& data, int tries, int* timeoutCount,
+                            int* crcErrorCount) {
     Reset(timeoutCount);
     Reset(crcErrorCount);
     data.clear();
@@ -77,11 +85,12 @@ uint8_t ModbusReadRegisters(uint8_t slave, uint16_t first, uint16_t count,
 
     auto lock = LockPort();
     for (int attempt = 0; attempt < tries; ++attempt) {
-        ComPurge();
+        line.Purge();
         data.resize(expected);
-        int sent = ComWrite(request.data(), request.size(), 0);
-        int got =
-            sent == int(request.size()) ? ComRead(data.data(), expected, ModbusReplyTimeoutMs) : 0;
+        int sent = line.Write(request.data(), request.size(), 0);
+        int got = sent == int(request.size())
+                      ? line.Read(data.data(), expected, ModbusReplyTimeoutMs)
+                      : 0;
         data.resize(size_t(got));
         if (size_t(got) != expected) {
             Count(timeoutCount);
@@ -99,6 +108,11 @@ uint8_t ModbusReadRegisters(uint8_t slave, uint16_t first, uint16_t count,
 }
 
 uint8_t ModbusWriteRegisters(uint8_t slave, uint16_t first, uint16_t count,
+                             std::span<const uint8_t> data, int tries, int* failureCount) {
+    return ModbusWriteRegisters(SerialLine(), slave, first, count, data, tries, failureCount);
+}
+
+uint8_t ModbusWriteRegisters(Line& line, uint8_t slave, uint16_t first, uint16_t count,
                              std::span<const uint8_t> data, int tries, int* failureCount) {
     Reset(failureCount);
     if (data.size() > kModbusMaxWriteBytes) return 1;
@@ -119,11 +133,12 @@ uint8_t ModbusWriteRegisters(uint8_t slave, uint16_t first, uint16_t count,
 
     auto lock = LockPort();
     for (int attempt = 0; attempt < tries; ++attempt) {
-        ComPurge();
+        line.Purge();
         std::array<uint8_t, kWriteAnswerLength> answer{};
-        int sent = ComWrite(request.data(), length, 0);
-        int got =
-            sent == int(length) ? ComRead(answer.data(), answer.size(), ModbusReplyTimeoutMs) : 0;
+        int sent = line.Write(request.data(), length, 0);
+        int got = sent == int(length)
+                      ? line.Read(answer.data(), answer.size(), ModbusReplyTimeoutMs)
+                      : 0;
         if (size_t(got) == answer.size() && answer == expected) return 0;
         Count(failureCount);
     }

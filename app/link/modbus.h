@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+class Line;
+
 // CRC-16/MODBUS (start 0xFFFF, reflected polynomial 0xA001), sent low byte first.
 uint16_t ModbusCrc16(const uint8_t* data, size_t count);
 inline uint16_t ModbusCrc16(std::span<const uint8_t> data) {
@@ -32,7 +34,11 @@ inline constexpr size_t kModbusMaxWriteBytes = 247;
 // answer of the last try in data (empty after silence). A count of 0 or above
 // 125 is refused without sending. The counters, when given, are set to the
 // tries that failed by a wrong answer length and by a bad CRC.
+// The request goes over line (the serial port where none is given).
 uint8_t ModbusReadRegisters(uint8_t slave, uint16_t first, uint16_t count,
+                            std::vector<uint8_t>& data, int tries, int* timeoutCount = nullptr,
+                            int* crcErrorCount = nullptr);
+uint8_t ModbusReadRegisters(Line& line, uint8_t slave, uint16_t first, uint16_t count,
                             std::vector<uint8_t>& data, int tries, int* timeoutCount = nullptr,
                             int* crcErrorCount = nullptr);
 
@@ -42,4 +48,6 @@ uint8_t ModbusReadRegisters(uint8_t slave, uint16_t first, uint16_t count,
 // bytes are refused without sending. The counter, when given, is set to the
 // number of failed tries.
 uint8_t ModbusWriteRegisters(uint8_t slave, uint16_t first, uint16_t count,
+                             std::span<const uint8_t> data, int tries, int* failureCount = nullptr);
+uint8_t ModbusWriteRegisters(Line& line, uint8_t slave, uint16_t first, uint16_t count,
                              std::span<const uint8_t> data, int tries, int* failureCount = nullptr);

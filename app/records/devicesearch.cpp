@@ -7,11 +7,11 @@
 #include <cstring>
 #include <map>
 #include <span>
-#include <thread>
 
 #include "base/globals.h"
 #include "base/instruments.h"
 #include "link/comport.h"
+#include "link/line.h"
 #include "link/modbus.h"
 #include "link/systemerrors.h"
 
@@ -210,11 +210,12 @@ std::string Shown(Bytes reply) {
 //                                     anything else                         nothing                      STREAM
 // ROUND       'V', at most twice more two answers to 'V' name one model     that model                   FOUND
 //                                     no two agree                          a single-byte instrument     STREAM, no frames later
-// STREAM      '5'                     24 bytes                              ФЕЛ-А                        FOUND
-//             '5' again               69 bytes (24 bytes)                   ФЕЛ-ОРП1 (ФЕЛ-А)             FOUND
-//                                     other bytes                           nothing yet                  '5' a third time, as above
-// TABLE       0x18                    2 bytes, then 9 bytes to 0x16         КЕБ3-150                     FOUND
-//                                     other bytes to either                 nothing yet                  0x18 (0x16) once more, as above
+// STREAM      '5', '5' again          24 bytes to two of them                ФЕЛ-А                        FOUND
+//                                     69 bytes to two of them                ФЕЛ-ОРП1                     FOUND
+//                                     one answer of 24 or 69 bytes, or      nothing yet                  '5' once more, four in all
+//                                       other bytes to the second
+// TABLE       0x18                    2 bytes, then 9 bytes to 0x16, twice  КЕБ3-150                     FOUND
+//                                     once, or other bytes to either        nothing yet                  0x18 (0x16) again, three rounds
 //                                     2 bytes, then silence                 nothing                      CLOCK
 //                                     anything else                         nothing                      reopen, CLOCK
 // CLOCK       't'                     7 bytes that are a valid time         ЛОФ-И2 or ТЕВО-42            CONFIRM ЛОФ-И2
@@ -253,14 +254,20 @@ std::string Shown(Bytes reply) {
 //                                     anything else                         nothing                      FRAMES
 // FRAMES      none, where a single-byte instrument proved itself above       -                            ROUND when 'V' names; told unnamed
 //             each Modbus row, 3 tries its identification text              that tool                    its number, FOUND
-//                                     one byte to a frame                   no Modbus tool               no more frames, LAST V
+//                                     one byte to a frame                   nothing (a stray, or a       'V' (ROUND when it names),
+//                                                                           clear's first half armed)    the same frame once more
+//                                     one byte to a frame, the second time  no Modbus tool               no more frames, LAST V
+//                                     bytes that are no answer, and no      a tool the line spoils, or   told of
+//                                     tool named                            another rate
 // LAST V      'V'                     two answers to 'V' name one model     that model                   FOUND
-// END         -                       every probe drew bytes, none named    a line at another rate       told the rates to set
+// END         -                       every probe drew bytes, none named    a line at another rate       told the rates to set,
+//                                                                                                        before anything else
 //
-// CONFIRM m   'V'                     a table text (then ROUND agrees)      that model                   FOUND
-//                                     bytes naming none, to this and to     another instrument           told unnamed
-//                                     NAME (a third 'V' where they differ)
-//             (counters) 0x18         2 bytes, then 9 bytes to 0x16         КЕБ3-150                     FOUND
+// CONFIRM m   'V' until three of its    a table text (then ROUND agrees)      that model                   FOUND
+//             answers (NAME's too)    bytes naming none, to two of them     another instrument           told unnamed
+//             were silent             three silent (a stray byte at most)   no instrument telling a name m's ladder below
+//             (counters) 0x18         2 bytes, then 9 bytes to 0x16, twice  КЕБ3-150                     FOUND
+//                                       with TABLE's
 //                                     bytes naming none, twice as above     another instrument           told unnamed
 //             (counters) 't'          7 bytes, a time or twice, m ЛОФ-И     ЛОФ-И2                       FOUND
 //                                     bytes naming none, twice as above     another instrument           told unnamed
@@ -276,13 +283,13 @@ std::string Shown(Bytes reply) {
 // single byte, which no Modbus tool does.
 class Prober {
   public:
-    Prober(std::stop_token stop, std::vector<std::string>* problems)
-        : stop_(std::move(stop)), problems_(problems) {}
+    Prober(Line& line, std::stop_token stop, std::vector<std::string>* problems)
+        : line_(line), stop_(std::move(stop)), problems_(problems) {}
 
     std::optional<DeviceIdentity> Run() {
         const SearchTimings& t = DeviceSearchTimings;
-        device_ = PortDeviceMark::OfOpenPort();
-        ComSetup(PortDcbText, 1);
+        if (SerialPort()) device_ = PortDeviceMark::OfOpenPort();
+        line_.Setup(PortDcbText, 1);
 
         // NAME, ROUND
         firstV_ = AskV();
@@ -295,28 +302,40 @@ class Prober {
         }
         if (Stopped()) return std::nullopt;
 
-        // STREAM. An answer that is neither silence nor a stream's length
-        // (a burst of the line with it, a byte lost) is asked once more.
-        if (Passes(Ask('5', t.writeMs, 100, t.streamReadMs), Length(24)))
-            return Identity(SearchStep::Stream24);
-        if (Stopped()) return std::nullopt;
-        for (int ask = 0; ask < 2 && !Stopped(); ++ask) {
-            const Heard stream = Ask('5', t.writeMs, 100, t.streamReadMs);
-            if (Passes(stream, Length(69))) return Identity(SearchStep::Stream69);
-            if (Passes(stream, Length(24))) return Identity(SearchStep::Stream24);
-            if (!Odd(stream)) break;
+        // STREAM. '5' is asked twice; a stream's length names its instrument
+        // when two answers have it (a burst of the line has any length once).
+        // While one answer of a stream's length stands alone, or the second
+        // answer is neither silence nor a stream (a byte lost, a burst with
+        // it), '5' is asked again, four times at most.
+        {
+            int streams24 = 0, streams69 = 0;
+            for (int ask = 1; ask <= 4 && !Stopped(); ++ask) {
+                const Heard stream = Ask('5', t.writeMs, 100, t.streamReadMs);
+                if (Passes(stream, Length(69)))
+                    ++streams69;
+                else if (Passes(stream, Length(24)))
+                    ++streams24;
+                if (streams24 == 2) return Identity(SearchStep::Stream24);
+                if (streams69 == 2) return Identity(SearchStep::Stream69);
+                if (ask >= 2 && streams24 + streams69 == 0 && (ask > 2 || !Odd(stream))) break;
+            }
         }
         if (Stopped()) return std::nullopt;
 
-        // TABLE
-        for (int ask = 0; ask < 2 && !Stopped(); ++ask) {
+        // TABLE. Two bytes to 0x18 and nine to 0x16 name КЕБ3-150 when the
+        // pair has answered so twice; an odd answer (neither silence nor the
+        // awaited length) is asked again, three rounds at most.
+        for (int ask = 0; ask < 3 && !Stopped(); ++ask) {
             const Heard r18 = Ask(0x18, t.writeMs, 7, t.shortReadMs);
             if (ask == 0) first18_ = r18;
             if (Passes(r18, Length(2))) {
                 if (Stopped()) return std::nullopt;
                 const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
-                if (Passes(r16, Length(9))) return Identity(SearchStep::Reply16);
-                if (!Odd(r16)) break;
+                if (Passes(r16, Length(9))) {
+                    if (++tables_ == 2) return Identity(SearchStep::Reply16);
+                } else if (!Odd(r16)) {
+                    break;
+                }
             } else if (!Odd(r18)) {
                 break;
             }
@@ -421,7 +440,7 @@ class Prober {
                 }
                 const uint8_t one = 0x01;
                 Quiet();
-                ComWrite(&one, 1, t.writeMs);
+                line_.Write(&one, 1, t.writeMs);
                 return Identity(SearchStep::WakeUp);
             }
         }
@@ -475,24 +494,55 @@ class Prober {
     // A frame was answered by a single byte, and no frame followed.
     bool RefusedFrames() const { return refusedFrames_; }
 
+    // A frame drew bytes that were no whole answer (a wrong length or
+    // checksum), and no tool was named: a Modbus tool whose every answer
+    // the line spoilt, or a line at another rate.
+    bool DamagedFrames() const { return damagedFrames_; }
+
   private:
     // The probes a port must have answered, every one, to be told garbled.
     static constexpr int kGarbledProbes = 8;
 
     bool Stopped() const { return lost_ || stop_.stop_requested(); }
 
+    // The program's serial port, whose device can be checked at each
+    // opening (unplugged, or its path given to another device meanwhile).
+    bool SerialPort() const { return &line_ == &SerialLine(); }
+
+    // An answer: its first byte waited for up to waitMs, then read until the
+    // line has been quiet for answerQuietMs (or count bytes came), never
+    // past waitMs. An instrument's answer comes in one piece; waiting out
+    // the rest of waitMs after it would only slow every probe that is
+    // answered.
+    int ReadAnswer(uint8_t* p, size_t count, int waitMs) {
+        const SearchTimings& t = DeviceSearchTimings;
+        const auto deadline = line_.Now() + std::chrono::milliseconds(waitMs);
+        auto left = [&] {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - line_.Now())
+                                .count();
+            return int(std::max<int64_t>(ms, 0));
+        };
+        if (count == 0 || line_.Read(p, 1, waitMs) != 1) return 0;
+        size_t got = 1;
+        while (got < count) {
+            const int n = line_.Read(p + got, count - got, std::min(left(), t.answerQuietMs));
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        return int(got);
+    }
+
     // Lets the line fall silent: what still arrives (the rest of an earlier
     // answer, a late one, a stray byte) is read and dropped until nothing has
     // come for quietMs, for at most quietMaxMs, and the port is purged.
     void Quiet() {
         const SearchTimings& t = DeviceSearchTimings;
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(t.quietMaxMs);
+        const auto until = line_.Now() + std::chrono::milliseconds(t.quietMaxMs);
         uint8_t dropped[64];
-        while (std::chrono::steady_clock::now() < until &&
-               ComRead(dropped, sizeof dropped, t.quietMs) > 0) {
+        while (line_.Now() < until && line_.Read(dropped, sizeof dropped, t.quietMs) > 0) {
         }
-        ComPurge();
+        line_.Purge();
     }
 
     // Sends one command byte once the line is quiet and reads up to want
@@ -502,7 +552,7 @@ class Prober {
         Heard heard{command, {}, Echoing()};
         if (Stopped()) return heard;
         Quiet();
-        ComWrite(&command, 1, writeMs);
+        line_.Write(&command, 1, writeMs);
         heard.bytes.assign(want + (heard.lineEchoes ? 1 : 0), 0);
         heard.bytes.resize(size_t(std::max(read(heard.bytes.data(), heard.bytes.size()), 0)));
         // A whole identification read as it came ("VYRV1…" to 'V') is an
@@ -518,7 +568,7 @@ class Prober {
 
     Heard Ask(uint8_t command, int writeMs, size_t want, int readMs) {
         return Exchange(command, writeMs, want,
-                        [readMs](uint8_t* p, size_t n) { return ComRead(p, n, readMs); });
+                        [this, readMs](uint8_t* p, size_t n) { return ReadAnswer(p, n, readMs); });
     }
 
     // The same, for the short answers of the depth instruments, which a
@@ -526,9 +576,9 @@ class Prober {
     // answer (after the echo) is waited for firstMs, each further one gapMs.
     Heard AskPatiently(uint8_t command, int writeMs, size_t want, int firstMs, int gapMs) {
         const size_t echo = Echoing() ? 1 : 0;
-        return Exchange(command, writeMs, want, [=](uint8_t* p, size_t n) {
+        return Exchange(command, writeMs, want, [=, this](uint8_t* p, size_t n) {
             size_t got = 0;
-            while (got < n && ComRead(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
+            while (got < n && line_.Read(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
             return int(got);
         });
     }
@@ -631,20 +681,35 @@ class Prober {
                     Shown(spoke.WithoutEcho()) + "», что не называет ни одного");
             return std::nullopt;
         };
-        const auto againV = [&] { return AskV(); };
-        const Heard v2 = Ask1(v, firstV_, againV);
-        if (const Instrument* model = Agreed()) return Identity(*model);
-        if (const auto spoke = SpokenTo(v, firstV_, v2)) return unnamed("«V»", *spoke);
+        // An instrument named by what it does not answer: 'V' is asked until
+        // three answers to it were silent (or no more than a stray byte), so
+        // that two lost answers of an instrument that tells its name leave
+        // it unnamed rather than named as one that tells none. Two answers
+        // that spoke and named nothing leave it unnamed.
+        std::vector<Heard> answersV{firstV_, v};
+        for (;;) {
+            const auto spoke = std::ranges::count_if(answersV, Speaks);
+            if (spoke >= 2) return unnamed("«V»", *std::ranges::find_if(answersV, Speaks));
+            if (std::ssize(answersV) - spoke >= 3) break;
+            if (Stopped()) return std::nullopt;
+            answersV.push_back(AskV());
+            if (NamedBy(answersV.back()))
+                if (const Instrument* model = NameRound()) return Identity(*model);
+            if (const Instrument* model = Agreed()) return Identity(*model);
+        }
         if (Stopped()) return std::nullopt;
         if (!ladder) return Identity(step);
 
         const auto again18 = [&] { return Ask(0x18, t.writeMs, 7, t.shortReadMs); };
         const Heard r18 = again18();
         if (Stopped()) return std::nullopt;
-        if (Passes(r18, Length(2))) {
+        // КЕБ3-150 by its table's lengths given twice, here or before.
+        for (int round = 0; round < 2 && Passes(r18, Length(2)); ++round) {
             const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
-            if (Passes(r16, Length(9))) return Identity(SearchStep::Reply16);
             if (Stopped()) return std::nullopt;
+            if (!Passes(r16, Length(9))) break;
+            if (++tables_ == 2) return Identity(SearchStep::Reply16);
+            if (round == 0 && !Passes(again18(), Length(2))) break;
         }
         const Heard r18b = Ask1(r18, first18_, again18);
         if (const auto spoke = SpokenTo(r18, first18_, r18b)) return unnamed("0x18", *spoke);
@@ -691,6 +756,10 @@ class Prober {
     // another device (the number of an unplugged terminal given to a new
     // one), which is never written to.
     bool OpenAgain() {
+        if (!SerialPort()) {
+            if (line_.Open()) return true;
+            return Lost(PortOpenErrorText(PortName, ENODEV));
+        }
         if (device_.Gone()) return Lost(PortOpenErrorText(PortName, ENODEV));
         if (!PortOpen()) return Lost(PortHandle.LastError());
         if (device_.IsOpenPort()) return true;
@@ -708,12 +777,12 @@ class Prober {
     // instruments that hang in a half-read command start afresh.
     bool Reopen() {
         if (stop_.stop_requested()) return false;
-        if (PortHandle.IsOpen()) {
-            ComSetup(PortDcbText, 0);
-            PortClose();
+        if (line_.IsOpen()) {
+            line_.Setup(PortDcbText, 0);
+            line_.Close();
         }
         if (!OpenAgain()) return false;
-        ComSetup(PortDcbText, 1);
+        line_.Setup(PortDcbText, 1);
         return true;
     }
 
@@ -727,11 +796,11 @@ class Prober {
         for (uint8_t letter : {'d', 'e', 'p'}) {
             if (Stopped()) return false;
             Quiet();
-            ComWrite(&letter, 1, t.writeMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(t.wakeGapMs));
-            PortClose();
+            line_.Write(&letter, 1, t.writeMs);
+            line_.Sleep(t.wakeGapMs);
+            line_.Close();
             if (!OpenAgain()) return false;
-            ComSetup(PortDcbText, 1);
+            line_.Setup(PortDcbText, 1);
         }
         lastWake_ = AskPatiently('t', t.writeMs, 2, t.wakeAnswerMs, t.shortReadMs);
         return Passes(lastWake_, AnswersWakeUp);
@@ -748,30 +817,45 @@ class Prober {
             Unnamed("он отвечает на однобайтовые команды, но ни один ответ не назвал его тип");
             return std::nullopt;
         }
-        PortClose();
+        line_.Close();
         if (!OpenAgain()) return std::nullopt;
         std::vector<uint8_t> data;
+        int singleBytes = 0;
         for (const Instrument* row : ModbusProbeOrder()) {
             const Instrument& model = *row;
+            const std::string format = LineFormatText(LineFormatOf(model.link), model.baud);
             // A rate this port cannot take cannot be the instrument's.
-            if (ComSetup(LineFormatText(LineFormatOf(model.link), model.baud), 0) != 0) continue;
+            if (line_.Setup(format, 0) != 0) continue;
             bool identified = false;
             for (int attempt = 0; attempt < ModbusTriesFew && !identified; ++attempt) {
                 if (Stopped()) return std::nullopt;
                 Quiet();
-                if (ModbusReadRegisters(1, kIdentRegister, kIdentRegisters, data, 1) == 0) {
+                if (ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, data, 1) == 0) {
                     identified = true;
                 } else if (data.size() == 1) {
                     // No Modbus tool answers a frame with one byte; a
                     // single-byte instrument echoing the frame's closing 0x02
-                    // (the first half of its memory clear) does.
-                    refusedFrames_ = true;
-                    return LastV();
+                    // (the first half of its memory clear) does, and so does
+                    // the line with one stray or echoed byte. 'V' drops a
+                    // clear's first half (and names the instrument that
+                    // answers it), then the same frame goes once more; only a
+                    // second single byte ends the frames.
+                    if (++singleBytes == 2) {
+                        refusedFrames_ = true;
+                        return LastV();
+                    }
+                    if (!Reopen()) return std::nullopt;
+                    if (NamedBy(AskV()))
+                        if (const Instrument* named = NameRound()) return Identity(*named);
+                    if (Stopped() || line_.Setup(format, 0) != 0) return std::nullopt;
+                    --attempt;
+                } else if (data.size() >= 2) {
+                    damagedFrames_ = true;
                 }
             }
             if (!identified || !StartsWith(data, model.modbusIdent.text)) continue;
             DeviceIdentity id = Identity(model);
-            if (ModbusReadRegisters(1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
+            if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
                 data.size() == 2)
                 id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
             return id;
@@ -796,12 +880,14 @@ class Prober {
         return std::nullopt;
     }
 
+    Line& line_;
     std::stop_token stop_;
     std::vector<std::string>* problems_;
     // The first replies to 'V', 0x18 and 't'.
     Heard firstV_;
     Heard first18_;
     Heard firstT_;
+    int tables_ = 0;  // rounds of 0x18 and 0x16 answered with two and nine bytes
     // How many answers to 'V' named each model.
     std::map<const Instrument*, int> named_;
     std::string unnamedWhy_;  // see Unnamed
@@ -814,6 +900,7 @@ class Prober {
     // 'V' drew a whole identification text.
     bool proved_ = false;
     bool refusedFrames_ = false;
+    bool damagedFrames_ = false;  // a frame drew an answer that was not one
     bool wokeFirst_ = false;  // the first wake-up drew its '"'
     Heard lastWake_;          // the answer to the last wake-up's 't'
 
@@ -845,8 +932,9 @@ std::string GarbledLineNote(const std::string& port) {
 
 // Present: an opening that is closed again at once, then a second one that
 // succeeds (and stays open for the probes) on the same device.
-bool OpenIfPresent(const std::string& port) {
+bool OpenIfPresent(Line& line, const std::string& port) {
     PortName = port;
+    if (&line != &SerialLine()) return line.Open();
     if (!PortOpen()) return false;
     const PortDeviceMark first = PortDeviceMark::OfOpenPort();
     PortClose();
@@ -861,17 +949,31 @@ bool OpenIfPresent(const std::string& port) {
 std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
                                             std::vector<std::string>* problems,
                                             std::vector<std::string>* notes) {
+    return ProbeOpenPort(SerialLine(), std::move(stop), problems, notes);
+}
+
+std::optional<DeviceIdentity> ProbeOpenPort(Line& line, std::stop_token stop,
+                                            std::vector<std::string>* problems,
+                                            std::vector<std::string>* notes) {
     auto lock = LockPort();
-    Prober prober(stop, problems);
+    Prober prober(line, stop, problems);
     std::optional<DeviceIdentity> found = prober.Run();
     if (notes && prober.LineEchoes())
         notes->push_back("Порт " + PortName + " возвращает всё, что ему послано (эхо линии)");
     if (!notes || found || stop.stop_requested()) return found;
+    // A line whose every probe drew bytes naming nothing is most likely at
+    // another rate: that, and the rates to set, comes first, whatever else
+    // is told of the port.
+    if (prober.Garbled()) notes->push_back(GarbledLineNote(PortName));
     if (!prober.UnnamedWhy().empty())
         notes->push_back("На порте " + PortName +
                          " отвечает прибор, но поиск не опознал его: " + prober.UnnamedWhy());
-    else if (prober.Garbled())
-        notes->push_back(GarbledLineNote(PortName));
+    // On a line that returns every byte the request's copy spoils each
+    // answer: the echo's note says why.
+    if (prober.DamagedFrames() && !prober.RefusedFrames() && !prober.LineEchoes())
+        notes->push_back("Порт " + PortName +
+                         " отвечает на запросы Modbus, но ни один ответ не пришёл целым "
+                         "(не та длина или контрольная сумма): прибор Modbus на нём не опознан");
     if (prober.RefusedFrames())
         notes->push_back("Порт " + PortName +
                          " ответил на запрос Modbus одним байтом, как не отвечает ни один "
@@ -881,24 +983,30 @@ std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
 
 DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::stop_token stop,
                                  const std::function<void(const std::string&, int)>& status) {
+    return SearchDevice(SerialLine(), ports, std::move(stop), status);
+}
+
+DeviceSearchOutcome SearchDevice(Line& line, const std::vector<std::string>& ports,
+                                 std::stop_token stop,
+                                 const std::function<void(const std::string&, int)>& status) {
     auto lock = LockPort();
     DeviceSearchOutcome outcome;
     const std::string remembered = PortName;
-    PortClose();
+    line.Close();
     const size_t total = ports.size() + 1;
     size_t tried = 0;
     auto probe = [&](const std::string& port) {
         const int percent = int(100 * tried++ / total);
-        if (!OpenIfPresent(port)) return false;  // absent or busy: skipped
+        if (!OpenIfPresent(line, port)) return false;  // absent or busy: skipped
         if (status) status("Поиск прибора на порте " + port, percent);
-        outcome.found = ProbeOpenPort(stop, &outcome.problems, &outcome.notes);
+        outcome.found = ProbeOpenPort(line, stop, &outcome.problems, &outcome.notes);
         if (outcome.found) {
             outcome.port = port;
-            PortClose();
+            line.Close();
             return true;
         }
-        if (PortHandle.IsOpen()) ComSetup(PortDcbText, 0);
-        PortClose();
+        if (line.IsOpen()) line.Setup(PortDcbText, 0);
+        line.Close();
         return false;
     };
     bool found = !remembered.empty() && probe(remembered);
@@ -912,7 +1020,7 @@ DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::sto
     // Nothing found: the remembered port stays the one to offer, not the
     // last one tried.
     PortName = found ? outcome.port : remembered;
-    PortClose();
+    line.Close();
     return outcome;
 }
 

@@ -13,12 +13,16 @@
 // Before each byte and frame it sends, the search lets the line fall silent,
 // so that the rest of an earlier answer is not read as the next one. No
 // Modbus frame goes to a port where a single-byte instrument proved itself,
-// nor after a frame was answered with a single byte (no Modbus tool does
-// that; a single-byte instrument echoing the frame's closing 0x02, the first
-// half of its memory clear, does), since it takes the frames' bytes for
-// commands. A port where an instrument answered and none was named, one
-// that refused a frame with a byte, and one that answered every probe with
-// what no instrument says (a line at another rate) are told of.
+// since it takes the frames' bytes for commands. A frame answered with a
+// single byte (no Modbus tool does that; a single-byte instrument echoing the
+// frame's closing 0x02, the first half of its memory clear, does, and so may
+// the line) is followed by a 'V', which drops such a clear, and sent once
+// more; a second single byte ends the frames. An instrument is named by its
+// silences only where three answers to 'V' were silent. A port where an
+// instrument answered and none was named, one that refused a frame with a
+// byte, one whose every Modbus answer came spoilt, and one that answered
+// every probe with what no instrument says (a line at another rate, told
+// first) are told of.
 //
 // The probing (SearchDevice) needs no window and runs on a worker thread; it
 // uses the port settings and the port, which nobody else touches meanwhile.
@@ -34,6 +38,8 @@
 #include <vector>
 
 #include "link/comport.h"
+
+class Line;
 
 // Waits of the probes, in milliseconds. Settable so that tests run the ladder
 // in a fraction of its real time; the program keeps these values.
@@ -53,6 +59,9 @@ struct SearchTimings {
     // quietMaxMs (an instrument that never stops sending).
     int quietMs = 20;
     int quietMaxMs = 3000;
+    // An answer is read until the line has been quiet this long after its
+    // first byte (never past the probe's wait), not to the end of the wait.
+    int answerQuietMs = 50;
 };
 inline SearchTimings DeviceSearchTimings;
 
@@ -86,7 +95,12 @@ struct DeviceSearchOutcome {
 // The probes on the open port, in order, ending at the first hit. Leaves the
 // port open or closed; the caller closes it. notes receives what the user is
 // to be told of the port (a line that echoes, an instrument left unnamed).
+// The probes go over line: the serial port (SerialLine()) in the program,
+// which is also what the forms without a line use.
 std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
+                                            std::vector<std::string>* problems,
+                                            std::vector<std::string>* notes = nullptr);
+std::optional<DeviceIdentity> ProbeOpenPort(Line& line, std::stop_token stop,
                                             std::vector<std::string>* problems,
                                             std::vector<std::string>* notes = nullptr);
 
@@ -95,7 +109,12 @@ std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
 // status receives "Поиск прибора на порте …" for each port probed, with the
 // share of the ports gone through in percent. On a hit PortName
 // is the port found; the port is closed at the end in every case.
+// A line other than the serial port opens "PortName" as it is told, and
+// has no device to check at each opening.
 DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::stop_token stop,
+                                 const std::function<void(const std::string&, int)>& status);
+DeviceSearchOutcome SearchDevice(Line& line, const std::vector<std::string>& ports,
+                                 std::stop_token stop,
                                  const std::function<void(const std::string&, int)>& status);
 
 // Takes over a hit: DeviceModelName, the sizes, PortName, PortUsbAdapter and

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -214,6 +215,44 @@ TEST(ComPort, WritesToAStalledLineEndAtTheirTimeOut) {
         EXPECT_LT(ms, 300 + 1000);
     }
     PortClose();
+    PortName.clear();
+    close(slave);
+    close(master);
+}
+
+// A byte written just before the port is closed reaches the other end, as on
+// a serial port whose close waits for its transmit queue: the next opening's
+// set-up purges what came in, never what went out. On a pseudo-terminal the
+// byte may still sit in the kernel's buffer for the other end when the port
+// is opened again (more so on a busy machine), where an output flush drops it.
+TEST(ComPort, ByteWrittenBeforeACloseReachesTheOtherEnd) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    char name[256];
+    ASSERT_EQ(ttyname_r(slave, name, sizeof name), 0);
+    PortName = name;
+    constexpr int kTimes = 300;
+    for (int i = 0; i < kTimes; ++i) {
+        ASSERT_TRUE(PortOpen());
+        ASSERT_EQ(ComSetup("baud=460800 parity=N data=8 stop=1", 1), 0);
+        const uint8_t letter = uint8_t('a' + i % 26);
+        ASSERT_EQ(ComWrite(&letter, 1, 100), 1);
+        PortClose();
+    }
+    ASSERT_TRUE(PortOpen());
+    ASSERT_EQ(ComSetup("baud=460800 parity=N data=8 stop=1", 1), 0);
+    PortClose();
+    std::string arrived;
+    char buf[512];
+    pollfd pfd{master, POLLIN, 0};
+    while (poll(&pfd, 1, 200) > 0) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        arrived.append(buf, size_t(n));
+    }
+    std::string sent;
+    for (int i = 0; i < kTimes; ++i) sent += char('a' + i % 26);
+    EXPECT_EQ(arrived, sent);
     PortName.clear();
     close(slave);
     close(master);

@@ -208,7 +208,7 @@ TEST_F(SearchWindow, SearchThatFindsNothingForgetsTheTypeFoundBefore) {
     Press();
     ASSERT_EQ(DeviceModelName, "КЕБ3");
     EXPECT_EQ(window_->TYPEDEV->currentText(), QString("КЕБ3"));
-    Stop(first);
+    Unplug(first);
     AddSilent();
     AnswerPortDialog(false);
     Press();
@@ -221,6 +221,32 @@ TEST_F(SearchWindow, SearchThatFindsNothingForgetsTheTypeFoundBefore) {
     EXPECT_EQ(messages_,
               std::vector<std::string>{"Предупреждение: Тип прибора не известен: нажмите "
                                        "\"Поиск прибора\" или выберите тип в списке"});
+}
+
+// The instrument found first is unplugged, and another program opens a
+// terminal at once (another test's simulated instrument, on a busy machine):
+// the path orvik.ini remembers is not given to it while the test holds the
+// unplugged one, so the second search reaches only the test's own silent
+// port, finds nothing and ends in the port dialog, and the other program's
+// instrument hears nothing.
+TEST_F(SearchWindow, UnpluggedRememberedPortIsNotAnotherProgramsTerminal) {
+    devsim::RegisterEveryModel();
+    devsim::Simulator& first = Add("id-keb3");
+    Press();
+    ASSERT_EQ(DeviceModelName, "КЕБ3");
+    const std::string remembered = first.SlavePath();
+    Unplug(first);
+    devsim::Simulator other(devsim::MakeModel("id-keb3"));
+    ASSERT_TRUE(other.Start()) << other.Error();
+    EXPECT_NE(other.SlavePath(), remembered);
+    AddSilent();
+    AnswerPortDialog(false);
+    Press();
+    EXPECT_TRUE(dialogShown_);
+    EXPECT_EQ(Status(), "Прибор не найден");
+    EXPECT_EQ(DeviceModelName, "");
+    EXPECT_TRUE(other.Received().empty());
+    other.Stop();
 }
 
 // After a search that found nothing the type list stays: through the

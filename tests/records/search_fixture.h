@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -21,8 +24,9 @@
 
 // The program's own waits and more. With the simulators as the far ends of
 // their terminals a read ends once the instrument has answered all it will,
-// so a long wait costs nothing unless an answer really is late, and a busy
-// machine has the slack it needs.
+// so a long wait (and a long quiet after an answer's first byte) costs
+// nothing unless an answer really is late, and a busy machine has the slack
+// it needs.
 inline constexpr SearchTimings kTestTimings{
     .identWriteMs = 1000,
     .identReadMs = 5000,
@@ -32,6 +36,7 @@ inline constexpr SearchTimings kTestTimings{
     .readMs = 5000,
     .wakeGapMs = 1,
     .wakeAnswerMs = 5000,
+    .answerQuietMs = 5000,
 };
 inline constexpr int kTestModbusReplyMs = 5000;
 
@@ -76,6 +81,8 @@ class SearchTest : public ::testing::Test {
             if (PortName == s->SlavePath()) PortName.clear();
             s->Stop();
         }
+        for (int fd : unplugged_) close(fd);
+        unplugged_.clear();
     }
 
     // A simulated instrument on a terminal of its own, added to the port list.
@@ -107,6 +114,17 @@ class SearchTest : public ::testing::Test {
         if (PortName == path) PortName.clear();
     }
 
+    // The instrument unplugged: the simulator stopped and its path gone.
+    // Its terminal's number is held until the test ends, so that no pair
+    // opened meanwhile (by this test, or by another program: another test's
+    // simulator) takes the path orvik.ini still names, and no later search
+    // of the test reaches a terminal that is not its own.
+    void Unplug(devsim::Simulator& sim) {
+        const int held = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (held >= 0) unplugged_.push_back(held);
+        Stop(sim);
+    }
+
     // The settings the set-up changes, put back after the tear-down.
     testsupport::Restore<SearchTimings> timings_{DeviceSearchTimings};
     testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
@@ -120,4 +138,5 @@ class SearchTest : public ::testing::Test {
     std::vector<std::string> ports_;
     std::vector<std::unique_ptr<devsim::Simulator>> sims_;
     std::vector<std::unique_ptr<FarEnd>> farEnds_;
+    std::vector<int> unplugged_;  // the terminals of stopped simulators, held
 };

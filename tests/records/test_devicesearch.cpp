@@ -611,14 +611,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "tevo42-memory",
                    {FirstV(FaultKind::Replace, Text("TEVO42V100TEVO42V100"))},
                    "ТЕВО-42"},
+        // 'V' is asked until three answers were silent before a name is
+        // taken by silence: the third answers with the name, and a fourth
+        // agrees.
         SpoiltCase{"the first V cut short, the second unanswered",
                    "tevo42-memory",
                    {FirstV(FaultKind::ShortReply, {}, 5), LaterV(FaultKind::NoReply, 0)},
-                   nullptr},
+                   "ТЕВО-42"},
         SpoiltCase{"the first V cut short, the second unanswered",
                    "donk5-memory",
                    {FirstV(FaultKind::ShortReply, {}, 5), LaterV(FaultKind::NoReply, 0)},
-                   nullptr},
+                   "ДОНК-5"},
         // Those named by a length alone still are, through a stray byte to
         // the second 'V'.
         SpoiltCase{"a stray byte to the second V",
@@ -736,6 +739,34 @@ TEST_F(SearchTest, DepthRecorderFoundOnASlowLineOfABusyMachine) {
     EXPECT_EQ(sim.WithModel(
                   [](devsim::Model& m) { return static_cast<devsim::ActionModel&>(m).clearsDone; }),
               0);
+}
+
+// The depth instruments through the port's own close: no far end waits for
+// each wake-up letter to reach the simulator before the port is closed and
+// opened again, as none does in the program, so each letter reaches the
+// instrument only if the port lets it. Each is searched three times.
+TEST_F(SearchTest, DepthInstrumentsFoundThroughThePortsOwnClose) {
+    devsim::RegisterActionModels();
+    // The other probes meet silence here: short waits for them, the
+    // program's own for the wake-up and the name.
+    DeviceSearchTimings = SearchTimings{
+        .identReadMs = 100, .streamReadMs = 100, .shortReadMs = 100, .readMs = 100};
+    ModbusReplyTimeoutMs = 50;
+    for (const auto& [profile, model] : {std::pair{"id-bih", "БИХ"},
+                                         std::pair{"id-privyazchik", "ПРИВЯЗЧИК"},
+                                         std::pair{"depth-recorder", "БИХ"}}) {
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(std::string(profile) + ", search " + std::to_string(run));
+            devsim::Simulator& sim = Add(profile);
+            farEnds_.back()->Detach();
+            const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
+            EXPECT_TRUE(out.found);
+            if (out.found) {
+                EXPECT_EQ(out.found->model, model);
+            }
+            Stop(sim);
+        }
+    }
 }
 
 // An instrument silent to every probe has heard the Modbus frames, whose last

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -179,18 +180,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The defectoscope's answers to both '5' lost: nothing named it,
         // and the Modbus frames reach it. It answers the first with one byte
-        // (its clear's echo to the closing 0x02): no other frame follows.
+        // (its clear's echo to the closing 0x02): 'V' drops the clear's first
+        // half, the frame goes once more, and its second single byte ends
+        // the frames.
         RouteCase{"its answers to '5' lost",
                   "fel-a-memory",
                   {{.kind = FaultKind::NoReply, .code = uint8_t('5'), .times = 2, .line = true}},
                   nullptr,
-                  1,
+                  2,
                   "ответил на запрос Modbus одним байтом"},
         RouteCase{"an instrument that answers only its memory clear",
                   "defectoscope-clear",
                   {},
                   nullptr,
-                  1,
+                  2,
                   "ответил на запрос Modbus одним байтом"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,6 +232,144 @@ TEST_F(SearchTest, IdentificationBeginningWithTheCommandIsNoEcho) {
     EXPECT_EQ(out.found->model, "ДИЭЛЬКОМЕТР");
     EXPECT_EQ(sim.Received(), (std::vector<uint8_t>{'V', 'V'}));
     EXPECT_TRUE(out.notes.empty());
+}
+
+// An instrument whose first answers to 'V' do not come (busy, or lost with
+// no fault of the line), and that answers the other probes as given.
+std::unique_ptr<devsim::Model> LateToV(const char* name, std::string_view ident, int silent,
+                                       std::map<uint8_t, std::vector<uint8_t>> answers) {
+    auto m = std::make_unique<devsim::Model>(name);
+    auto asked = std::make_shared<int>(0);
+    m->commands['V'] = devsim::Command{
+        0, [asked, silent, text = Text(ident)](devsim::Model&, std::span<const uint8_t>) {
+            return ++*asked > silent ? devsim::Reply{text, 0} : devsim::Reply{};
+        }};
+    for (auto& [code, bytes] : answers)
+        m->commands[code] = devsim::Command{
+            0, [b = bytes](devsim::Model&, std::span<const uint8_t>) { return devsim::Reply{b, 0}; }};
+    return m;
+}
+
+// A line at another rate whose garbage has a counter's length: every byte
+// is answered with two bytes no instrument says in that place.
+std::unique_ptr<devsim::Model> GarbledInPairs() {
+    auto m = std::make_unique<devsim::Model>("garbled in pairs");
+    for (int code = 0; code < 256; ++code)
+        m->commands[uint8_t(code)] = devsim::Command{
+            0, [code](devsim::Model&, std::span<const uint8_t>) {
+                return devsim::Reply{{uint8_t(0x80 | code >> 1), uint8_t(code ^ 0x5A)}, 0};
+            }};
+    return m;
+}
+
+struct EvidenceCase {
+    const char* what;
+    std::function<std::unique_ptr<devsim::Model>()> instrument;
+    std::vector<Fault> faults;
+    const char* model;                // nullptr: nothing found
+    const char* noteHolds = nullptr;  // a note that holds this text
+    const char* noteLacks = nullptr;  // no note holds this text
+};
+
+// A name rests on what the instrument said, never on its silences alone
+// where an instrument that answers as well fits, nor on one answer's length;
+// a frame answered by one byte is asked once more after a 'V'; a Modbus
+// tool whose every answer is spoilt is told of.
+TEST_F(SearchTest, NamesRestOnEvidenceThatNoSingleFaultForges) {
+    devsim::RegisterEveryModel();
+    const std::vector<uint8_t> clock{0x30, 0x15, 0x12, 0x00, 0x17, 0x12, 0x26};
+    const std::map<uint8_t, std::vector<uint8_t>> ladder{
+        {0x01, {0x11}}, {0x07, {1, 2}}, {0x06, {3, 4}}};
+    const auto profile = [](const char* name) {
+        return [name] { return devsim::MakeModel(name); };
+    };
+    const EvidenceCase cases[] = {
+        {"a ДОНК-3 silent to its first two 'V', answering the counters' ladder",
+         [&] { return LateToV("donk-3", "DONK-3V1", 2, ladder); },
+         {},
+         "ДОНК-3"},
+        {"a ДОНК-5.2 silent to its first two 'V', answering the counters' ladder",
+         [&] { return LateToV("donk-5.2", "DONK-5V2", 2, ladder); },
+         {},
+         "ДОНК-5.2"},
+        {"a ТЕВО-42 silent to its first two 'V', answering 't' with its clock",
+         [&] { return LateToV("tevo-42", "TEVO42V100", 2, {{'t', clock}}); },
+         {},
+         "ТЕВО-42"},
+        {"an instrument that never answers 'V', answering 't' with a clock",
+         [&] { return LateToV("clock only", "", 1000, {{'t', clock}}); },
+         {},
+         "ЛОФ-И2"},
+        {"a burst of 24 bytes to the first '5'",
+         profile("id-veron"),
+         {Instead('5', devsim::Filler(24))},
+         "ВЕРОН"},
+        {"a burst of 69 bytes to the second '5'",
+         profile("id-keb3"),
+         {Instead('5', devsim::Filler(69), 1)},
+         "КЕБ3"},
+        {"two bytes to 0x18 and nine to 0x16 from the line",
+         profile("id-lof-i"),
+         {Instead(0x18, {1, 2}), Instead(0x16, devsim::Filler(9))},
+         "ЛОФ-И"},
+        {"one byte in place of the first identification frame's answer",
+         profile("id-veron"),
+         {{.kind = FaultKind::Replace,
+           .code = 0x03,
+           .firstRegister = 0x1015,
+           .bytes = {0x00},
+           .line = true}},
+         "ВЕРОН",
+         nullptr,
+         "одним байтом"},
+        {"every answer of a Modbus tool spoilt",
+         profile("id-lof3-t"),
+         {{.kind = FaultKind::BadCrc, .code = 0x03, .times = -1}},
+         nullptr,
+         "ни один ответ не пришёл целым"},
+    };
+    for (const EvidenceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        devsim::Simulator& sim = Add(c.instrument());
+        for (const Fault& f : c.faults) sim.AddFault(f);
+        const std::string kept = sim.WithModel(Kept);
+        const DeviceSearchOutcome out = SearchDevice({sim.SlavePath()}, std::stop_token{}, {});
+        std::string notes;
+        for (const std::string& n : out.notes) notes += n + "\n";
+        if (c.model) {
+            EXPECT_TRUE(out.found) << notes;
+            if (out.found) {
+                EXPECT_EQ(out.found->model, c.model) << notes;
+            }
+        } else {
+            EXPECT_FALSE(out.found) << out.found->model;
+        }
+        if (c.noteHolds) {
+            EXPECT_NE(notes.find(c.noteHolds), std::string::npos) << notes;
+        }
+        if (c.noteLacks) {
+            EXPECT_EQ(notes.find(c.noteLacks), std::string::npos) << notes;
+        }
+        EXPECT_EQ(sim.WithModel(Kept), kept);
+        Stop(sim);
+    }
+}
+
+// A line whose every probe drew bytes and named nothing: the user is told
+// first that its rate may be wrong, with the rates to set, and then what
+// else is known of the port.
+TEST_F(SearchTest, LineSpeedIsToldFirstWhereEveryProbeDrewBytes) {
+    devsim::Simulator& sim = Add(GarbledInPairs());
+    const DeviceSearchOutcome out = SearchDevice(ports_, std::stop_token{}, {});
+    EXPECT_FALSE(out.found);
+    ASSERT_FALSE(out.notes.empty());
+    EXPECT_TRUE(out.notes[0].starts_with("Порт " + sim.SlavePath() +
+                                         " отвечает на каждый запрос, но так не отвечает ни "
+                                         "один прибор: похоже, прибор или адаптер работает на "
+                                         "другой скорости. Проверьте скорость:"))
+        << out.notes[0];
+    EXPECT_NE(out.notes[0].find("приборы Modbus на 460800 или 1500000 бод"), std::string::npos)
+        << out.notes[0];
 }
 
 }  // namespace

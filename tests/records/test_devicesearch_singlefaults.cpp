@@ -68,6 +68,7 @@ constexpr SearchTimings kTimings{
     .readMs = kWaitMs,
     .wakeGapMs = 1,
     .wakeAnswerMs = kWaitMs,
+    .answerQuietMs = kWaitMs,
 };
 
 // What the instrument is doing when the search starts.
