@@ -220,7 +220,7 @@ LasExportResult WriteLasExport(const LasExportPlan& p, const fs::path& file,
     // A time index: each curve's records over the rows, and the one each
     // row is at.
     const double from = p.begin * 60 - p.tolerance;
-    const double to = RowIndex(p, p.rows > 0 ? p.rows - 1 : 0) + p.tolerance;
+    const double to = p.end * 60 + p.tolerance;
     std::vector<std::vector<std::pair<double, unsigned long>>> within;
     std::vector<size_t> next(p.curves.size(), 0);
     if (records)

@@ -49,7 +49,9 @@ inline void ExpectAglRecords(const AglCurve& agl, const std::map<long long, floa
                              const std::string& step) {
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(agl.kind, 44);
-    if (!step.empty()) EXPECT_EQ(agl.step, step);
+    if (!step.empty()) {
+        EXPECT_EQ(agl.step, step);
+    }
     EXPECT_EQ(agl.begin, Hundredths(double(records.begin()->first) / 100));
     const double begin = std::stod(agl.begin), end = std::stod(agl.end), st = std::stod(agl.step);
     ASSERT_GT(st, 0);

@@ -209,10 +209,11 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
 }
 
 // AGL of a time curve of 10 points from minute 10 to 20 (11 elements with
-// record 0): from second 600, the points' own step of 600/9 s cut to the
-// hundredth the index line gives, ten samples, the first the value at
-// minute 10. A depth curve from 1000.03 to
-// 1010.08 m: whole 0.1 m steps from its first depth. "U" is "другое", type
+// record 0): from second 600, the points 600/9 s apart stand at no common
+// step the index line gives but the hundredth, at which each is at its own
+// instant (66.66 s would move them), the first sample the value at minute
+// 10. A depth curve from 1000.03 to 1010.08 m: whole 0.1 m steps from its
+// first depth to the first at or past its last. "U" is "другое", type
 // 0, in a file named "U" and seven digits.
 TEST(FlowSave, AglStepsOfTimeAndDepth) {
     FlowWindow w;
@@ -234,16 +235,16 @@ TEST(FlowSave, AglStepsOfTimeAndDepth) {
     ASSERT_EQ(time.size(), 7u);
     EXPECT_EQ(time[0], "Вертушка");
     EXPECT_EQ((std::vector<std::string>{time[1], time[2], time[4], time[5], time[6]}),
-              (std::vector<std::string>{"600.00", "1199.94", "44", "66.66", "0"}));
+              (std::vector<std::string>{"600.00", "1200.00", "44", "0.01", "0"}));
     const std::string samples = testsupport::ReadFileBytes(fs::path(DataFolder) / time[3]);
-    ASSERT_EQ(samples.size(), 10u * 4);
+    ASSERT_EQ(samples.size(), 60001u * 4);
     float first;
     std::memcpy(&first, samples.data(), 4);
     EXPECT_EQ(first, 0);
     ASSERT_EQ(depth.size(), 7u);
     EXPECT_EQ((std::vector<std::string>{depth[1], depth[2], depth[4], depth[5], depth[6]}),
-              (std::vector<std::string>{"1000.03", "1010.03", "11", "0.10", "5"}));
-    EXPECT_EQ(testsupport::ReadFileBytes(fs::path(DataFolder) / depth[3]).size(), 101u * 4);
+              (std::vector<std::string>{"1000.03", "1010.13", "11", "0.10", "5"}));
+    EXPECT_EQ(testsupport::ReadFileBytes(fs::path(DataFolder) / depth[3]).size(), 102u * 4);
     ASSERT_EQ(u.size(), 7u);
     EXPECT_EQ(u[6], "0");
     EXPECT_EQ(u[3].size(), 8u);
@@ -321,6 +322,7 @@ TEST(FlowSave, NoiseMeterLasRowsAreItsRecords) {
     w.Fill(minutes);
     DATAFLOAT* locator = w.Curve("Локатор");
     ASSERT_NE(locator, nullptr);
+    locator->DelData(1UL, locator->NumbElements() - 1);
     std::vector<float> values;
     for (int k = 0; k < 300; ++k) {
         values.push_back(k % 7 == 3 ? 800.0f : 212.4f);
