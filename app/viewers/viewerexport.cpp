@@ -136,6 +136,7 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
         d.ShowStepControls(index.depth ? kStepCentimetres : kStepSeconds,
                            LasOwnStep({.prefix = v.ViewPrefix(),
                                        .curves = d.Options().lasCurves,
+                                       .stepText = {},
                                        .rangeBegin = d.Options().rangeBegin,
                                        .rangeEnd = d.Options().rangeEnd}));
         const ViewerSaveOptions& o = v.Options().save;

@@ -20,6 +20,7 @@
 #include "base/globals.h"
 #include "base/instruments.h"
 #include "base/recordnames.h"
+#include "base/surveyexport.h"
 #include "common/aglrecords.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
@@ -136,8 +137,9 @@ TEST(ViewerAglModels, EveryRecordOfEverySimulatedInstrumentIsAtItsOwnInstant) {
             ++curves;
         }
         EXPECT_GT(curves, 0);
-        if (DATAFLOAT* p = v->Curve("P"); p && model != "ТЕВО-42")
+        if (DATAFLOAT* p = v->Curve("P"); p && model != "ТЕВО-42") {
             EXPECT_GT(Periods(*p).size(), 1u) << "records of one period only";
+        }
         covered.insert(model);
         CloseViewers();
         fs::remove(WithRecordExtension(path.substr(path.find('&') + 1)));
