@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <numeric>
 #include <system_error>
 
 #include "base/recordnames.h"
@@ -93,48 +94,209 @@ std::vector<AglCandidate> AglCandidates(const std::string& plotPlan) {
 
 namespace {
 
-// The instants of a curve's records, in seconds, in record order.
-std::vector<double> RecordSeconds(DATA& s) {
+// A record of a curve: its index (seconds of a time curve, metres of a depth
+// curve), its element and its value.
+struct IndexedRecord {
+    double at;
+    unsigned long element;
+};
+
+// The curve's records in index order, records of one index in element order.
+std::vector<IndexedRecord> SortedRecords(DATA& s, double perIndex) {
     const unsigned long records = s.NumbElements();
-    std::vector<double> out;
+    std::vector<IndexedRecord> out;
     out.reserve(records > 1 ? records - 1 : 0);
-    for (unsigned long i = 1; i < records; ++i) out.push_back(double(s.GetIndex(i, 1)) * 60.0);
+    for (unsigned long i = 1; i < records; ++i)
+        out.push_back({double(s.GetIndex(i, 1)) * perIndex, i});
+    std::stable_sort(out.begin(), out.end(),
+                     [](const IndexedRecord& a, const IndexedRecord& b) { return a.at < b.at; });
     return out;
 }
 
-// The records' own step, as the index line can give it. The median distance
-// between neighbours rides over a record the instrument skipped; the float
-// minutes the records are indexed by put whole seconds a float step of
-// theirs off one another (milliseconds, days into a record), so a median
-// that close to a whole second, or to a hundredth, is taken for it. A step
-// the line cannot give is cut to the hundredth below: records then drift to
-// later steps and leave one empty now and then, but two never share one.
-double OwnStep(const std::vector<double>& at) {
-    std::vector<double> gaps;
-    gaps.reserve(at.size());
+float ValueOf(DATA& s, unsigned long element) {
+    float v = 0;
+    if (const void* d = s.GetData(element, 1)) std::memcpy(&v, d, 4);
+    return v;
+}
+
+// How far apart float minutes may put two records whose instants differ by
+// whole seconds, days into a record (milliseconds there).
+double NoiseAt(double widestSeconds) {
+    const float minutes = float(std::fabs(widestSeconds) / 60.0);
+    return 2 * 60.0 * double(std::nextafter(minutes, HUGE_VALF) - minutes);
+}
+
+double MinutesNoise(const std::vector<IndexedRecord>& r) {
     double widest = 0;
-    for (size_t i = 0; i < at.size(); ++i) {
-        widest = std::max(widest, std::fabs(at[i]));
-        if (i > 0 && at[i] > at[i - 1]) gaps.push_back(at[i] - at[i - 1]);
-    }
+    for (const IndexedRecord& x : r) widest = std::max(widest, std::fabs(x.at));
+    return NoiseAt(widest);
+}
+
+// The records' own step, as the index line can give it. The median distance
+// between neighbours rides over a record the instrument skipped; a median
+// within the float minutes' noise of a whole second, or of a hundredth, is
+// taken for it; a step the line cannot give is cut to the hundredth below.
+double OwnStep(const std::vector<IndexedRecord>& r, double noise) {
+    std::vector<double> gaps;
+    gaps.reserve(r.size());
+    for (size_t i = 1; i < r.size(); ++i)
+        if (r[i].at > r[i - 1].at) gaps.push_back(r[i].at - r[i - 1].at);
     if (gaps.empty()) return 0;
     auto mid = gaps.begin() + long(gaps.size() / 2);
     std::nth_element(gaps.begin(), mid, gaps.end());
     const double median = *mid;
-    const float minutes = float(widest / 60.0);
-    const double noise = 2 * 60.0 * double(std::nextafter(minutes, HUGE_VALF) - minutes);
     if (median >= 1 && std::fabs(median - std::round(median)) <= noise) return std::round(median);
     const double hundredths = std::round(median * 100.0) / 100.0;
     if (hundredths > 0 && std::fabs(median - hundredths) <= noise) return hundredths;
     return std::max(0.01, std::floor(median * 100.0) / 100.0);
 }
 
-// The step a record at seconds t goes to.
+// The longest step, a whole number of 1/perSecond seconds, on which every
+// record stands within tolerance of a step; 0 when there is none.
+double EveryRecordStep(const std::vector<IndexedRecord>& r, double begin, double perSecond,
+                       double tolerance) {
+    long long units = 0;
+    for (const IndexedRecord& x : r) {
+        const double off = (x.at - begin) * perSecond;
+        const long long k = std::llround(off);
+        if (std::fabs(off - double(k)) / perSecond > tolerance) return 0;
+        units = std::gcd(units, k);
+    }
+    return double(units) / perSecond;
+}
+
+// The step a time record at seconds t stands at, or -1 when it stands
+// between two.
 long long SlotOf(const AglPlan& p, double t) {
-    return std::llround((t - p.begin) / p.step);
+    const long long c = std::llround((t - p.begin) / p.step);
+    return std::fabs(t - (p.begin + double(c) * p.step)) <= p.tolerance ? c : -1;
+}
+
+std::string Printed(const char* format, auto... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// The step at which every record stands at its own instant: in hundredths
+// where the float minutes tell them apart, else in seconds.
+double EveryRecordStep(const std::vector<IndexedRecord>& r, double begin, double noise) {
+    for (const double perSecond : {100.0, 1.0})
+        if (noise < 0.5 / perSecond)
+            if (const double every = EveryRecordStep(r, begin, perSecond, 0.005 + noise);
+                every > 0)
+                return every;
+    return 0;
+}
+
+void PlanTime(DATA& s, AglPlan& p, double& n) {
+    const std::vector<IndexedRecord> r = SortedRecords(s, 60.0);
+    p.records = (long long)r.size();
+    const double noise = MinutesNoise(r);
+    p.begin = r.front().at;
+    p.tolerance = 0.005 + noise;
+    const double span = r.back().at - p.begin;
+    const double every = EveryRecordStep(r, p.begin, noise);
+    if (every > 0 && std::round(span / every) + 1 <= double(kAglMaxSamples)) {
+        p.step = every;
+    } else {
+        p.step = OwnStep(r, noise);
+        if (!(p.step > 0)) return;
+    }
+    n = double(std::llround(span / p.step));
+    long long last = -1;
+    for (const IndexedRecord& x : r) {
+        const long long c = SlotOf(p, x.at);
+        if (c < 0)
+            ++p.leftBetween;
+        else if (c == last)
+            ++p.leftSameInstant;
+        else
+            last = c;
+    }
+    std::string notice;
+    if (p.leftBetween > 0) {
+        notice = Printed("%lld из %lld записей не вошли в файл: они стоят между отсчётами шага "
+                         "%.2f с, ",
+                         p.leftBetween, p.records, p.step);
+        notice += every > 0 ? Printed("а шаг, на котором стоит каждая запись (%.2f с), дал бы "
+                                      "файл в %.0f значений (допустимо не более %lld)",
+                                      every, std::round(span / every) + 1, kAglMaxSamples)
+                            : std::string("а шага, на котором стояла бы каждая запись, в сотых "
+                                          "долях секунды нет");
+    }
+    if (p.leftSameInstant > 0) {
+        if (!notice.empty()) notice += "; ";
+        notice += Printed("%lld записей стоят в одно время с предыдущими и не вошли в файл "
+                          "(взята первая запись каждого времени)",
+                          p.leftSameInstant);
+    }
+    p.notice = notice;
+}
+
+// A depth curve's records, one per depth: the last record of those standing
+// at one depth.
+std::vector<IndexedRecord> DepthPoints(DATA& s, AglPlan& p) {
+    const std::vector<IndexedRecord> r = SortedRecords(s, 1.0);
+    p.records = (long long)r.size();
+    std::vector<IndexedRecord> out;
+    out.reserve(r.size());
+    size_t group = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        if (!out.empty() && float(r[i].at) == float(out.back().at)) {
+            out.back() = r[i];
+            ++group;
+        } else {
+            out.push_back(r[i]);
+            group = 1;
+        }
+        const bool groupEnds = i + 1 == r.size() || float(r[i + 1].at) != float(r[i].at);
+        if (groupEnds && group > 1) {
+            ++p.sharedGroups;
+            p.sharedLeftOut += (long long)group - 1;
+            if ((long long)group > p.largestGroup) {
+                p.largestGroup = (long long)group;
+                p.largestGroupDepth = r[i].at;
+            }
+        }
+    }
+    return out;
+}
+
+void PlanDepth(DATA& s, AglPlan& p, double& n) {
+    const std::vector<IndexedRecord> pts = DepthPoints(s, p);
+    p.begin = pts.front().at;
+    p.step = kAglDepthStep;
+    // The steps run to the first at or past the greatest depth, so that the
+    // last record is in the file; a thousandth of a step is spared, since
+    // float depths put a span of whole steps a hair past them.
+    constexpr double kStepSpare = 1e-3;
+    n = std::ceil((pts.back().at - p.begin) / p.step - kStepSpare);
+    if (p.sharedGroups > 0)
+        p.notice = Printed("%lld записей стояли на одной глубине с другими (групп: %lld, больше "
+                           "всего — %lld записей на глубине %.2f м); из каждой группы в файл "
+                           "взята последняя запись",
+                           p.sharedLeftOut + p.sharedGroups, p.sharedGroups, p.largestGroup,
+                           p.largestGroupDepth);
 }
 
 }  // namespace
+
+double RecordInstantTolerance(double widestSeconds) {
+    return 0.005 + NoiseAt(widestSeconds);
+}
+
+double RecordsOwnStep(const std::vector<DATA*>& curves, double from, double to) {
+    std::vector<IndexedRecord> r;
+    for (DATA* c : curves)
+        for (const IndexedRecord& x : SortedRecords(*c, 60.0))
+            if (x.at >= from && x.at <= to) r.push_back(x);
+    if (r.size() < 2) return 0;
+    const double first = std::min_element(r.begin(), r.end(), [](const IndexedRecord& a, const IndexedRecord& b) {
+                             return a.at < b.at;
+                         })->at;
+    return EveryRecordStep(r, first, MinutesNoise(r));
+}
 
 AglPlan PlanAglCurve(DATA& s) {
     AglPlan p;
@@ -146,21 +308,10 @@ AglPlan PlanAglCurve(DATA& s) {
     double n = -1;
     if (IsTimeKind(IndexKindOf(s))) {
         p.kind = kAglTimeKind;
-        const std::vector<double> at = RecordSeconds(s);
-        p.step = OwnStep(at);
-        if (p.step > 0) {
-            p.begin = *std::min_element(at.begin(), at.end());
-            n = double(SlotOf(p, *std::max_element(at.begin(), at.end())));
-        }
+        PlanTime(s, p, n);
     } else {
         p.kind = kAglDepthKind;
-        p.begin = *s.MinIndex();
-        p.step = kAglDepthStep;
-        // The count of steps is taken with a thousandth of a step to spare:
-        // the indices are floats, which put a span of whole steps a hair
-        // short of them, and the last sample would be lost.
-        constexpr double kStepSpare = 1e-3;
-        n = std::trunc((double(*s.MaxIndex()) - p.begin) / p.step + kStepSpare);
+        PlanDepth(s, p, n);
     }
     // A curve whose points all sit at one index, or whose range no count of
     // samples can cover, has no step to sample at.
@@ -221,6 +372,7 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
         w.error = "Кривая " + curveName + ": " + p.error;
         return w;
     }
+    if (!p.notice.empty()) w.notice = "Кривая " + curveName + ": " + p.notice;
     // Every export gets a file of its own: an existing file is never
     // appended to, whatever the clock and the counter give.
     std::string name;
@@ -239,41 +391,61 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
     if (started) started(name);
 
     const bool time = p.kind == kAglTimeKind;
-    // A step no record of a time curve stands at holds the curve's null
-    // value.
+    // A step no record stands at holds the curve's null value.
     float null = 0;
     {
         uint32_t bits = DATA::kNoValueBits;
         std::memcpy(&null, &bits, 4);
         if (const void* v = series.NullValue()) std::memcpy(&null, v, 4);
     }
-    const unsigned long records = series.NumbElements();
-    // The value of step c: a depth curve's at its depth, a time curve's
-    // record standing nearest the step, taken in record order.
-    unsigned long next = 1;
-    // A sample meant for a depth curve's first or last index may come out a
-    // float step past it, where the curve holds nothing.
-    const float lo = *series.MinIndex(), hi = *series.MaxIndex();
+    // The records in index order: a time curve's each at its step (-1 for
+    // one the plan leaves out), a depth curve's one per depth.
+    std::vector<IndexedRecord> records;
+    std::vector<long long> stepOf;
+    if (time) {
+        records = SortedRecords(series, 60.0);
+        stepOf.reserve(records.size());
+        for (const IndexedRecord& r : records) stepOf.push_back(SlotOf(p, r.at));
+    } else {
+        AglPlan scratch;
+        records = DepthPoints(series, scratch);
+    }
+    size_t next = 0;
+    const double half = p.step / 2 + 1e-4;
+    // The value of step c, the steps asked in order.
     auto sample = [&](long long c) {
-        float v = time ? null : 0;
         if (time) {
+            float v = null;
             bool taken = false;
-            while (next < records) {
-                const long long slot = SlotOf(p, double(series.GetIndex(next, 1)) * 60.0);
-                if (slot > c) break;
-                // Two records nearer each other than the step share one: the
-                // first of them is written.
-                if (slot == c && !taken) {
-                    if (const void* d = series.GetData(next, 1)) std::memcpy(&v, d, 4);
+            for (; next < records.size() && (stepOf[next] < 0 || stepOf[next] <= c); ++next) {
+                // A record at the instant of an earlier one is not written.
+                if (stepOf[next] == c && !taken) {
+                    v = ValueOf(series, records[next].element);
                     taken = true;
                 }
-                ++next;
             }
             return v;
         }
-        const float at = std::clamp(static_cast<float>(p.begin + double(c) * p.step), lo, hi);
-        if (const void* d = series.GetData(at, 1)) std::memcpy(&v, d, 4);
-        return v;
+        const float x = static_cast<float>(p.begin + double(c) * p.step);
+        while (next + 1 < records.size() && float(records[next + 1].at) <= x) ++next;
+        const IndexedRecord& a = records[next];
+        const float va = ValueOf(series, a.element);
+        if (float(a.at) == x) return va;
+        if (next + 1 == records.size())
+            // Past the last record: the last step holds it.
+            return c == p.count ? va : null;
+        const IndexedRecord& b = records[next + 1];
+        const float vb = ValueOf(series, b.element);
+        const double da = double(x) - a.at, db = b.at - double(x);
+        if (b.at - a.at <= p.step + 1e-4) {
+            if (va == null || vb == null) return null;
+            return float(va + da * (double(vb) - va) / (b.at - a.at));
+        }
+        // Records farther apart than a step: a step takes the record within
+        // half a step of it, and holds nothing between them.
+        if (da <= db && da <= half) return va;
+        if (db < da && db <= half) return vb;
+        return null;
     };
     // The samples go to the file a piece at a time, never all in memory.
     const bool written = grafon::SaveWholeFile(w.dataFile, [&](int fd, const fs::path&) {

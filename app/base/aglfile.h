@@ -48,12 +48,24 @@ struct AglWriteOptions {
 };
 
 // Where and how a curve is sampled. Time curves: seconds; depth: metres.
-// A time curve is written record by record: begin is its first record, the
-// step its records' own (the median distance between neighbours, to the
-// hundredth of a second the index line gives), and each record goes to the
-// step nearest its instant; a step no record stands at holds the curve's
-// null value, never a value made up between two records. A depth curve is
-// sampled every 0.1 m from its first depth, between its records.
+// A time curve is written record by record: begin is its first record and
+// the step the longest one (in hundredths of a second, as the index line
+// gives it) at which every record stands on a step of its own, so that each
+// value of the file is a record at its own instant and a step no record
+// stands at holds the curve's null value, never a value made up between two
+// records. Records that change their period (a schedule) thus get a step
+// finer than any of their periods. Where no such step exists within the
+// index line's hundredths, or it would make the file larger than
+// kAglMaxSamples, the step is the records' own (their median spacing), and
+// a record standing between its steps is left out, never moved: the plan
+// counts them, and the export says so.
+// A depth curve is sampled every 0.1 m from its least depth to the first
+// step at or past its greatest, so that its last record is in the file. A
+// step takes the record standing within half a step of it, or the value
+// between the two records around it where they lie no farther apart than a
+// step; where they lie farther apart (a stop and the first record after
+// it), the steps between hold the null value rather than a line no one
+// measured. Records at one depth (a stop) give one value: the last of them.
 struct AglPlan {
     std::string error;  // empty when the curve can be exported
     int kind = 0;
@@ -61,8 +73,37 @@ struct AglPlan {
     double end = 0;  // begin + count steps
     double step = 0;
     long long count = 0;  // steps; count + 1 samples
+    // How far a time record may stand from its step's instant and still be
+    // the value there: half the index line's hundredth, with the float
+    // minutes' own spread.
+    double tolerance = 0;
+    long long records = 0;  // the curve's records
+    // Time records the file leaves out: standing between the steps, or at
+    // the instant of an earlier record.
+    long long leftBetween = 0;
+    long long leftSameInstant = 0;
+    // Depth records sharing a depth with another: the groups, the records
+    // in them that are not written, and the largest group with its depth.
+    long long sharedGroups = 0;
+    long long sharedLeftOut = 0;
+    long long largestGroup = 0;
+    double largestGroupDepth = 0;
+    // What the export tells of the plan besides the file, without the
+    // curve's name: records left out and why, records that shared a depth
+    // and which was kept (empty when every record is in as it stands).
+    std::string notice;
 };
 AglPlan PlanAglCurve(DATA& series);
+
+// How far a time record may stand from an instant and still be the record
+// at that instant: half a hundredth of a second, with the spread float
+// minutes give records up to widestSeconds from their origin.
+double RecordInstantTolerance(double widestSeconds);
+// The longest step, in hundredths of a second, at which every record of the
+// time curves from `from` to `to` (seconds) stands at a step of its own,
+// counted from the first of them: the step the AGL export writes them at; 0
+// when there is none.
+double RecordsOwnStep(const std::vector<DATA*>& curves, double from, double to);
 
 // The first five characters of the curve name and "%03d%02d%02d" of the day
 // of the year (from 0), hour and minute of the local time `when`; a
@@ -78,6 +119,7 @@ uint16_t NextAglNameOffset(uint16_t& clock);
 
 struct AglWrite {
     std::string error;     // empty on success
+    std::string notice;    // "Кривая <name>: " and the plan's notice; empty when none
     bool stopped = false;  // stopped by the caller: no file was made
     std::filesystem::path dataFile;
     std::string indexLine;  // UTF-8, with its CR LF

@@ -161,7 +161,11 @@ bool ExportLasInDialog(TSAVEDATSETUP& dialog, std::string& path) {
         ShowError(&dialog, r.error);
         return false;
     }
-    TellFileWritten(dialog, "Экспорт данных в файл", file, "строк", plan.rows);
+    if (!r.notice.empty())
+        ShowWarning(&dialog, "Записан файл " + file + " (строк: " + std::to_string(plan.rows) +
+                                 ")\n" + r.notice);
+    else
+        TellFileWritten(dialog, "Экспорт данных в файл", file, "строк", plan.rows);
     path = "filenew&" + file;
     return true;
 }

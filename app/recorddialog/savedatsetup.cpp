@@ -500,10 +500,10 @@ size_t TSAVEDATSETUP::PointsAtStep(unsigned step) const {
     return size_t(std::trunc(range / step));
 }
 
-void TSAVEDATSETUP::ShowStepControls(const char* unit) {
+void TSAVEDATSETUP::ShowStepControls(const char* unit, unsigned step) {
     LSTEP->setText(QString::fromUtf8("Шаг, ") + QString::fromUtf8(unit));
-    STEP->setText("1");
-    POINT->setText(QString::number(qulonglong(PointsAtStep(1))));
+    STEP->setText(QString::number(step));
+    POINT->setText(QString::number(qulonglong(PointsAtStep(step))));
     for (QWidget* w :
          {static_cast<QWidget*>(LPOINT), static_cast<QWidget*>(POINT), static_cast<QWidget*>(LSTEP),
           static_cast<QWidget*>(STEP), static_cast<QWidget*>(UPDOWNSTEP)})

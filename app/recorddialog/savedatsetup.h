@@ -130,9 +130,9 @@ class TSAVEDATSETUP : public TModalDialog, public Ui::TSAVEDATSETUP {
     const std::vector<std::string>& AgreedFiles() const { return agreed_; }
 
     // Shows the step controls of an export over the caller's range: the step
-    // "1" in unit, which the step's label names ("Шаг, с"), and the number of
-    // points written at it.
-    void ShowStepControls(const char* unit);
+    // (1 unless given) in unit, which the step's label names ("Шаг, с"), and
+    // the number of points written at it.
+    void ShowStepControls(const char* unit, unsigned step = 1);
 
     // The handlers, callable by tests and by code that drives the dialog.
     void OKBtnClick();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/aglfile.h"
 #include "base/lasfile.h"
 #include "base/lasheader.h"
 #include "grafon/cp1251.h"
@@ -77,7 +78,44 @@ std::string CurveLine(const DATA& s) {
     return LasCurveLine("   " + LasMnemonic(name) + ".", name);
 }
 
+// A curve's records over [from, to] seconds, in index order: the instant in
+// seconds and the element.
+std::vector<std::pair<double, unsigned long>> RecordsWithin(DATA& s, double from, double to) {
+    std::vector<std::pair<double, unsigned long>> out;
+    for (unsigned long i = 1; i < s.NumbElements(); ++i) {
+        const double t = double(s.GetIndex(i, 1)) * 60.0;
+        if (t >= from && t <= to) out.emplace_back(t, i);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+// Record i's value, or false for the null value.
+bool RecordValue(DATA& s, unsigned long i, float& v) {
+    const void* p = s.GetData(i, 1);
+    if (!p) return false;
+    std::memcpy(&v, p, 4);
+    if (auto* f = dynamic_cast<DATAFLOAT*>(&s)) return !f->IsNullFloat(v);
+    const void* null = s.NullValue();
+    return !(null && std::memcmp(p, null, 4) == 0);
+}
+
+// Whether a depth curve holds a record at x.
+bool RecordAt(DATA& s, float x) {
+    const unsigned long i = s.GetIndex(x, 1);
+    return i > 0 && i < s.NumbElements() && s.GetIndex(i, 1) == x;
+}
+
 }  // namespace
+
+unsigned LasOwnStep(const LasExportInput& in) {
+    const LasExportPlan p = PlanLasExport(in);
+    if (!p.error.empty() || p.index.depth) return 1;
+    const double step = RecordsOwnStep(p.curves, p.begin * 60 - p.tolerance,
+                                       p.end * 60 + p.tolerance);
+    return step >= 1 && step == std::round(step) && step < 1e6 ? unsigned(step) : 1;
+}
 
 LasExportPlan PlanLasExport(const LasExportInput& in) {
     LasExportPlan p;
@@ -121,11 +159,25 @@ LasExportPlan PlanLasExport(const LasExportInput& in) {
         p.begin = low;
         p.end = high;
     }
-    // The index column gives whole seconds or centimetres: the rows start on
-    // the one nearest the stretch's start, so each value is the curve's at
-    // the index its row names.
-    const double perUnit = p.index.depth ? 100 : 60;
-    p.begin = std::nearbyint(p.begin * perUnit) / perUnit;
+    // A time index's rows start at the first record of the stretch, so that
+    // rows a step apart stand at the records' instants.
+    double first = HUGE_VAL;
+    if (!p.index.depth) {
+        p.tolerance = RecordInstantTolerance(std::max(std::fabs(low), std::fabs(high)) * 60.0);
+        for (DATA* s : p.curves) {
+            const auto r = RecordsWithin(*s, p.begin * 60 - p.tolerance, p.end * 60 + p.tolerance);
+            if (!r.empty()) first = std::min(first, r.front().first);
+        }
+    }
+    if (std::isfinite(first)) {
+        p.begin = first / 60.0;
+    } else {
+        // The index column gives whole seconds or centimetres: the rows start
+        // on the one nearest the stretch's start, so each value is the
+        // curve's at the index its row names.
+        const double perUnit = p.index.depth ? 100 : 60;
+        p.begin = std::nearbyint(p.begin * perUnit) / perUnit;
+    }
     if (!(p.end >= p.begin)) {
         p.error = "Пустой интервал экспорта";
         return p;
@@ -164,6 +216,16 @@ LasExportResult WriteLasExport(const LasExportPlan& p, const fs::path& file,
         return r;
     }
     const std::string header = grafon::ToCp1251(LasExportHeader(p));
+    const bool records = !p.index.depth;
+    // A time index: each curve's records over the rows, and the one each
+    // row is at.
+    const double from = p.begin * 60 - p.tolerance;
+    const double to = p.end * 60 + p.tolerance;
+    std::vector<std::vector<std::pair<double, unsigned long>>> within;
+    std::vector<size_t> next(p.curves.size(), 0);
+    if (records)
+        for (DATA* s : p.curves) within.push_back(RecordsWithin(*s, from, to));
+    long long leftOut = 0, interpolated = 0;
     const bool written = grafon::SaveWholeFile(file, [&](int fd, const fs::path&) {
         std::string piece = header;
         piece.reserve(kPieceBytes + 4096);
@@ -172,13 +234,28 @@ LasExportResult WriteLasExport(const LasExportPlan& p, const fs::path& file,
         const int decimals = PlanIndexDecimals(p);
         for (size_t i = 0; i < p.rows; ++i) {
             const double x = p.begin + double(i) * p.step;
-            const int n = std::snprintf(cell, sizeof cell, "%.*f  ", decimals, RowIndex(p, i));
+            const double at = RowIndex(p, i);
+            const int n = std::snprintf(cell, sizeof cell, "%.*f  ", decimals, at);
             piece.append(cell, size_t(n));
-            for (DATA* s : p.curves) {
+            for (size_t k = 0; k < p.curves.size(); ++k) {
+                DATA& s = *p.curves[k];
                 float v = 0;
-                const int m = ValueAt(*s, float(x), v)
-                                  ? std::snprintf(cell, sizeof cell, "   %.3f", double(v))
-                                  : std::snprintf(cell, sizeof cell, "   %.2f", kLasNullValue);
+                bool value = false;
+                if (records) {
+                    // Records before this row's instant stood between rows.
+                    const auto& rec = within[k];
+                    size_t& j = next[k];
+                    for (; j < rec.size() && rec[j].first < at - p.tolerance; ++j) ++leftOut;
+                    if (j < rec.size() && rec[j].first <= at + p.tolerance) {
+                        value = RecordValue(s, rec[j].second, v);
+                        ++j;
+                    }
+                } else {
+                    value = ValueAt(s, float(x), v);
+                    if (value && !RecordAt(s, float(x))) ++interpolated;
+                }
+                const int m = value ? std::snprintf(cell, sizeof cell, "   %.3f", double(v))
+                                    : std::snprintf(cell, sizeof cell, "   %.2f", kLasNullValue);
                 piece.append(cell, size_t(m));
             }
             piece += "\r\n";
@@ -196,6 +273,21 @@ LasExportResult WriteLasExport(const LasExportPlan& p, const fs::path& file,
         }
         return true;
     });
+    if (records)
+        for (size_t k = 0; k < within.size(); ++k) leftOut += (long long)(within[k].size() - next[k]);
+    char text[512];
+    if (leftOut > 0) {
+        std::snprintf(text, sizeof text,
+                      "Записей между строками файла (шаг %g с): %lld — в файл не вошли", p.step * 60,
+                      leftOut);
+        r.notice = text;
+    }
+    if (interpolated > 0) {
+        std::snprintf(text, sizeof text,
+                      "Значения между записями кривых (%lld) получены интерполяцией по глубине",
+                      interpolated);
+        r.notice += (r.notice.empty() ? "" : "\n") + std::string(text);
+    }
     if (!written && !r.stopped) r.error = "Не удалось записать файл " + file.string();
     return r;
 }

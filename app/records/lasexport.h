@@ -7,6 +7,14 @@
 // "   %.3f" per curve, "   -9999.99" where a curve has no value; CR LF ends
 // every line, the last row's too.
 //
+// A time index's rows start at the first record of the stretch, and a row
+// holds a curve's record standing at the row's instant, or the null value
+// where none stands: a step finer than the records' writes empty rows
+// between them, never a value made up between two records, and a record
+// standing between two rows is left out and counted. A depth index's rows
+// take the curves' values at their depths, between records by
+// interpolation, which the export then says.
+//
 // The file is written beside its place and renamed over it: a failed or
 // stopped export leaves an older file of that name as it was.
 
@@ -47,8 +55,16 @@ struct LasExportPlan {
     double end = 0;
     double step = 0;
     size_t rows = 0;
+    // Time index: how far (seconds) a record may stand from a row's instant
+    // and still be the value there.
+    double tolerance = 0;
 };
 LasExportPlan PlanLasExport(const LasExportInput& input);
+
+// The step the record dialog offers: the records' own (the ticked curves'
+// records over the stretch, as the AGL export takes it), in whole seconds;
+// 1 where they have none or it is not whole, and for a depth index.
+unsigned LasOwnStep(const LasExportInput& input);
 
 // The header (UTF-8), "~A" with its CR LF last.
 std::string LasExportHeader(const LasExportPlan& plan);
@@ -59,6 +75,9 @@ std::string LasExportFileName(const std::string& path);
 struct LasExportResult {
     std::string error;  // empty when written
     bool stopped = false;
+    // What the export tells besides the file: records left out between the
+    // rows, rows a record's value was interpolated for (empty: none).
+    std::string notice;
 };
 // Writes the file (Windows-1251, CR LF). progress gets 0..100 and returns
 // false to stop; a stopped export writes nothing.

@@ -383,6 +383,7 @@ void ExportSurveyAgl(SurveyWindowParts& w, ClickFiles& files) {
                 },
                 [&channel](int pct) { channel.SetPosition(pct); });
             if (!r.error.empty()) problems.push_back(r.error);
+            if (!r.notice.empty() && !r.stopped) problems.push_back(r.notice);
             if (r.error.empty() && !r.dataFile.empty()) {
                 written.push_back(r.dataFile.filename().string());
                 whole.push_back(c.series);

@@ -131,7 +131,14 @@ void ExportLas(CurveViewer& v, const ExportIndex& index, bool wholeRange) {
             options.lasCurves.push_back({list.ListedCurves[size_t(i)], list.Checked(i)});
         TSAVEDATSETUP d(kRecordModeLasExport, nullptr, &v.Record(), std::move(options));
         d.setWindowTitle("Экспорт данных в файл");
-        d.ShowStepControls(index.depth ? kStepCentimetres : kStepSeconds);
+        // The step offered is the records' own, so that accepting it writes
+        // each record on a row of its own.
+        d.ShowStepControls(index.depth ? kStepCentimetres : kStepSeconds,
+                           LasOwnStep({.prefix = v.ViewPrefix(),
+                                       .curves = d.Options().lasCurves,
+                                       .stepText = {},
+                                       .rangeBegin = d.Options().rangeBegin,
+                                       .rangeEnd = d.Options().rangeEnd}));
         const ViewerSaveOptions& o = v.Options().save;
         const DeviceRecord& record = v.Record();
         d.RECORD->setText(QString::fromStdString(
@@ -175,6 +182,7 @@ void ExportAgl(CurveViewer& v) {
                 },
                 [&channel] { return channel.BreakRequested(); }, aglOptions);
             if (!w.error.empty()) problems.push_back(w.error);
+            if (!w.notice.empty() && !w.stopped) problems.push_back(w.notice);
             if (!w.stopped && !w.dataFile.empty() && fs::exists(w.dataFile))
                 written.push_back(w.dataFile.filename().string());
         }

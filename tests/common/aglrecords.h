@@ -4,7 +4,7 @@
 // on the first record, its step the one expected, its end begin plus as many
 // steps as the data file holds values less one, and each value the record
 // standing at its step (the curve's null value where none stands), every
-// record in the file.
+// record in the file. An empty step takes the one the index line gives.
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,9 @@ inline void ExpectAglRecords(const AglCurve& agl, const std::map<long long, floa
                              const std::string& step) {
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(agl.kind, 44);
-    EXPECT_EQ(agl.step, step);
+    if (!step.empty()) {
+        EXPECT_EQ(agl.step, step);
+    }
     EXPECT_EQ(agl.begin, Hundredths(double(records.begin()->first) / 100));
     const double begin = std::stod(agl.begin), end = std::stod(agl.end), st = std::stod(agl.step);
     ASSERT_GT(st, 0);

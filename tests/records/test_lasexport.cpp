@@ -213,7 +213,10 @@ TEST(LasExport, RowsLieOnTheIndexTheyName) {
          80.28f / 60,
          77.28,
          80.28,
-         {"77     77.000", "78     78.000", "79     79.000", "80     80.000"},
+         // The time curve's records stand at 0 and 180 s: no row of the
+         // stretch is at a record, so each holds the null value rather than
+         // one made up between the two.
+         {"77     -9999.99", "78     -9999.99", "79     -9999.99", "80     -9999.99"},
          "STRT.SEC                  77.00 ",
          "STOP.SEC                  80.00 "},
         {true,

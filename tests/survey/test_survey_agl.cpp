@@ -4,7 +4,9 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -32,13 +34,13 @@ TEST(SurveyAgl, StepOfTimeAndDepthCurves) {
     const std::vector<Case> cases = {
         // 600 s over 601 points: 0.998 s is rounded to 1.0 by the 0.1 s rule.
         {"время", 601, 10.0f, 44, 1.0, 600.0, 600},
-        // 600 s over 29 points: the points' own 21.43 s, which the index
-        // line cannot give, is cut to 21.42 s, so that no two points share
-        // a step; the end is the last of the 28 steps.
-        {"дата", 29, 10.0f, 44, 21.42, 599.76, 28},
-        // 60 s over 200 points: 0.3 s; the tenths are not exact in binary,
-        // yet the 200 whole steps reach the last point at 60 s.
-        {"время", 200, 1.0f, 44, 0.3, 60.0, 200},
+        // 600 s over 29 points: the points' own 21.428... s, which the index
+        // line cannot give, puts them at no common step but the hundredth,
+        // at which each stands at its own instant (a step of 21.42 s would
+        // have moved the last one 0.06 s).
+        {"дата", 29, 10.0f, 44, 0.01, 600.0, 60000},
+        // 60 s over 200 points: 0.3015 s apart, at the hundredths' step too.
+        {"время", 200, 1.0f, 44, 0.01, 60.0, 6000},
         {"глубина", 11, 2.0f, 11, 0.1, 2.0, 20},
     };
     for (const Case& c : cases) {
@@ -159,11 +161,16 @@ TEST(SurveyAgl, LongCurveIsWrittenWholeInPieces) {
     ASSERT_GE(p.count, 199999);
     const std::string bytes = testsupport::ReadFileBytes(w.dataFile);
     ASSERT_EQ(bytes.size(), size_t(p.count + 1) * 4);
-    for (size_t c :
-         {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(131072), size_t(p.count)}) {
+    // The records stand at 0, 5000 and 20000 m; the steps between records
+    // kilometres apart hold nothing.
+    for (size_t c : {size_t(0), size_t(1), size_t(50000), size_t(65535), size_t(65536),
+                     size_t(131072), size_t(p.count)}) {
         float v = 0;
         std::memcpy(&v, bytes.data() + 4 * c, 4);
-        EXPECT_NEAR(v, 0.1 * double(c), 0.01) << c;
+        if (c == 0 || c == 50000 || c == size_t(p.count))
+            EXPECT_NEAR(v, 0.1 * double(c), 0.01) << c;
+        else
+            EXPECT_EQ(v, testsupport::AglNull()) << c;
     }
 }
 
@@ -279,5 +286,127 @@ TEST(SurveyAgl, EachValueIsARecordAtItsOwnStep) {
         ASSERT_EQ(set.size(), 1u);
         ASSERT_EQ(set[0].samples.size(), size_t(c.records));
         testsupport::ExpectAglRecords(set[0], *p, c.step);
+    }
+}
+
+// Records that change their period, read back by the independent reader:
+// every record in the file at its own instant, the step the longest that
+// holds each (the gauges' schedule of 10, 15 and then 20 s: 5 s; ДОНК-5.2's
+// second for two minutes, then 20 s: 1 s), and nothing told.
+TEST(SurveyAgl, RecordsThatChangeTheirPeriodAreEachAtTheirOwnInstant) {
+    struct Case {
+        const char* name;
+        std::vector<double> seconds;
+        const char* step;
+    };
+    std::vector<double> gauge = {0, 10, 20, 35, 50};
+    while (gauge.size() < 1773) gauge.push_back(gauge.back() + 20);
+    std::vector<double> donk52;
+    for (int s = 0; s < 120; ++s) donk52.push_back(s);
+    while (donk52.size() < 400) donk52.push_back(donk52.back() + 20);
+    const Case cases[] = {
+        {"a gauge's schedule", gauge, "5.00"},
+        {"ДОНК-5.2's schedule", donk52, "1.00"},
+        // Half a second, then whole seconds: 0.5 s.
+        {"half seconds", {0, 0.5, 1, 3, 4, 5, 6}, "0.50"},
+        // Records 0.3 s apart but one: 0.1 s.
+        {"tenths", {0, 0.3, 0.6, 0.9, 1.3, 1.6}, "0.10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plan = NewPlan("agl-schedule");
+        DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+        for (size_t k = 0; k < c.seconds.size(); ++k)
+            Put(p, float(static_cast<long double>(c.seconds[k]) / 60.0L), float(1000 + k));
+        testsupport::TempDir dir;
+        const AglWrite w = WriteAglCurve(*p, "P", dir.path());
+        ASSERT_EQ(w.error, "");
+        EXPECT_EQ(w.notice, "");
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(dir.path());
+        ASSERT_EQ(set.size(), 1u);
+        testsupport::ExpectAglRecords(set[0], *p, c.step);
+    }
+}
+
+// Where no step holds every record, a record is left out rather than moved,
+// and the export's word says how many and why: hours into a record the float
+// minutes no longer tell hundredths apart, and a record half a second off
+// the whole seconds of the others stands between the steps; two records at
+// one instant give the first.
+TEST(SurveyAgl, RecordsLeftOutAreCountedNeverMoved) {
+    const std::string plan = NewPlan("agl-left");
+    DATAFLOAT* p = NewCurve(plan, "P,МПа", "время");
+    std::map<long long, float> expected;  // hundredths of a second
+    for (int k = 0; k < 3600; ++k) {
+        Put(p, float(static_cast<long double>(10 * k) / 60.0L), float(k));
+        expected.emplace(1000LL * k, float(k));
+    }
+    Put(p, float(static_cast<long double>(20003.5) / 60.0L), -1.0f);
+    testsupport::TempDir dir;
+    AglWrite w = WriteAglCurve(*p, "P", dir.path());
+    ASSERT_EQ(w.error, "");
+    EXPECT_NE(w.notice.find("Кривая P: 1 из 3601 записей не вошли в файл"), std::string::npos)
+        << w.notice;
+    std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(dir.path());
+    ASSERT_EQ(set.size(), 1u);
+    testsupport::ExpectAglRecords(set[0], expected, "10.00");
+
+    const std::string twice = NewPlan("agl-twice");
+    DATAFLOAT* q = NewCurve(twice, "P,МПа", "время");
+    for (const auto& [s, v] : std::vector<std::pair<double, float>>{
+             {0, 1}, {10, 2}, {10, 3}, {20, 4}, {30, 5}})
+        Put(q, float(s / 60), v);
+    testsupport::TempDir other;
+    w = WriteAglCurve(*q, "Q", other.path());
+    ASSERT_EQ(w.error, "");
+    EXPECT_NE(w.notice.find("Кривая Q: 1 записей стоят в одно время с предыдущими"),
+              std::string::npos)
+        << w.notice;
+    set = testsupport::ReadAglSet(other.path());
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].samples, (std::vector<float>{1, 2, 4, 5}));
+}
+
+// A depth curve on the 0.1 m grid from its least depth: a stop of 36
+// records at 1012.30 m gives its last record and is told; the steps between
+// the stop and the first record 1.65 m further hold nothing (no line no one
+// measured), those between records closer than a step their values between;
+// the last record, a collar mark's peak at 1040.00 m, is in the file.
+TEST(SurveyAgl, DepthStopAndLastRecordAreWrittenAsMeasured) {
+    const std::string plan = NewPlan("agl-depth-stop");
+    DATAFLOAT* d = NewCurve(plan, "Локатор", "глубина");
+    std::vector<std::pair<float, float>> records;  // {depth, value}
+    for (int k = 0; k <= 245; ++k) records.push_back({1000.03f + 0.05f * float(k), 212.4f});
+    for (int k = 0; k < 36; ++k) records.push_back({1012.30f, 300.0f + float(k)});
+    for (int k = 0; k <= 520; ++k) records.push_back({1013.95f + 0.05f * float(k), 212.4f});
+    records.push_back({1040.00f, 800.0f});
+    for (const auto& [depth, value] : records) Put(d, depth, value);
+    const AglPlan p = PlanAglCurve(*d);
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.step, 0.1);
+    EXPECT_GE(p.end, 1040.0 - 1e-4);
+    testsupport::TempDir dir;
+    const AglWrite w = WriteAglCurve(*d, "ЛМ", dir.path());
+    ASSERT_EQ(w.error, "");
+    EXPECT_NE(w.notice.find("36 записей на глубине 1012.30 м"), std::string::npos) << w.notice;
+    EXPECT_NE(w.notice.find("последняя"), std::string::npos) << w.notice;
+    const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(dir.path());
+    ASSERT_EQ(set.size(), 1u);
+    const testsupport::AglCurve& a = set[0];
+    EXPECT_EQ(a.begin, "1000.03");
+    EXPECT_EQ(a.end, "1040.03");
+    ASSERT_EQ(a.samples.size(), 401u);
+    EXPECT_EQ(a.samples.back(), 800.0f) << "the last record, a collar mark's peak";
+    for (size_t c = 0; c < a.samples.size(); ++c) {
+        const double at = 1000.03 + 0.1 * double(c);
+        const float v = a.samples[c];
+        SCOPED_TRACE(at);
+        if (std::fabs(at - 1012.33) < 1e-3) {
+            EXPECT_EQ(v, 335.0f) << "the stop's last record";
+        } else if (at > 1012.35 && at < 1013.90) {
+            EXPECT_EQ(v, testsupport::AglNull()) << "between the stop and the next record";
+        } else if (c + 1 < a.samples.size()) {
+            EXPECT_NEAR(v, 212.4f, 1e-3);
+        }
     }
 }

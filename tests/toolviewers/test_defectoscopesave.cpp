@@ -317,9 +317,10 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
         EXPECT_EQ(s->Mode(), kRecordModeLasExport);
         EXPECT_EQ(s->Options().rangeBegin, 600);
         EXPECT_EQ(s->Options().rangeEnd, 1500);
-        // Rows at 600 s to 1500 s, both ends written.
-        EXPECT_EQ(s->POINT->text(), "901");
-        EXPECT_EQ(s->STEP->text(), "1");
+        // The records' own step, a minute: rows at 600 s to 1500 s, both
+        // ends written.
+        EXPECT_EQ(s->POINT->text(), "16");
+        EXPECT_EQ(s->STEP->text(), "60");
         EXPECT_TRUE(s->POINT->isVisible());
         const std::string name = s->RECORD->text().toStdString();
         EXPECT_EQ(name.rfind("ФЕЛ-А№12(", 0), 0u) << name;
@@ -371,11 +372,13 @@ TEST(DefectoscopeSave, AglOfTimeAndDepthCurves) {
     const std::vector<std::string> time = Words(lines[1]), depth = Words(lines[0]);
     ASSERT_EQ(time.size(), 7u);
     EXPECT_EQ((std::vector<std::string>{time[0], time[1], time[2], time[4], time[5], time[6]}),
-              (std::vector<std::string>{"Темп", "0.00", "6000.00", "44", "1.00", "2"}));
+              // 6000 s over 5999 gaps: the hundredth (1.00 s would move them).
+              (std::vector<std::string>{"Темп", "0.00", "6000.00", "44", "0.01", "2"}));
     EXPECT_EQ(time[3].rfind("Темп", 0), 0u) << time[3];
     ASSERT_EQ(depth.size(), 7u);
     EXPECT_EQ((std::vector<std::string>{depth[0], depth[1], depth[2], depth[4], depth[5]}),
-              (std::vector<std::string>{"TP", "1000.03", "1199.93", "11", "0.10"}));
+              // To the first step at or past the last depth.
+              (std::vector<std::string>{"TP", "1000.03", "1200.03", "11", "0.10"}));
     EXPECT_EQ(DefectoscopeAglNameClockOffset, uint16_t(clock + 120));
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <sstream>
 
 #include "base/aglfile.h"
@@ -179,9 +180,10 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
             EXPECT_EQ(s->Mode(), kRecordModeLasExport);
             EXPECT_EQ(s->Options().rangeBegin, 600);
             EXPECT_EQ(s->Options().rangeEnd, 1500);
-            // Rows at 600 s to 1500 s, both ends written.
-            EXPECT_EQ(s->POINT->text(), "901");
-            EXPECT_EQ(s->STEP->text(), "1");
+            // The records' own step, a minute: rows at 600 s to 1500 s, both
+            // ends written.
+            EXPECT_EQ(s->POINT->text(), "16");
+            EXPECT_EQ(s->STEP->text(), "60");
             const std::string name = s->RECORD->text().toStdString();
             EXPECT_EQ(name.rfind(noise ? "ШУМОМЕР(" : "РАСХОДОМЕР(", 0), 0u) << name;
             EXPECT_EQ(name.find(':'), std::string::npos) << name;
@@ -207,10 +209,11 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
 }
 
 // AGL of a time curve of 10 points from minute 10 to 20 (11 elements with
-// record 0): from second 600, the points' own step of 600/9 s cut to the
-// hundredth the index line gives, ten samples, the first the value at
-// minute 10. A depth curve from 1000.03 to
-// 1010.08 m: whole 0.1 m steps from its first depth. "U" is "другое", type
+// record 0): from second 600, the points 600/9 s apart stand at no common
+// step the index line gives but the hundredth, at which each is at its own
+// instant (66.66 s would move them), the first sample the value at minute
+// 10. A depth curve from 1000.03 to 1010.08 m: whole 0.1 m steps from its
+// first depth to the first at or past its last. "U" is "другое", type
 // 0, in a file named "U" and seven digits.
 TEST(FlowSave, AglStepsOfTimeAndDepth) {
     FlowWindow w;
@@ -232,16 +235,16 @@ TEST(FlowSave, AglStepsOfTimeAndDepth) {
     ASSERT_EQ(time.size(), 7u);
     EXPECT_EQ(time[0], "Вертушка");
     EXPECT_EQ((std::vector<std::string>{time[1], time[2], time[4], time[5], time[6]}),
-              (std::vector<std::string>{"600.00", "1199.94", "44", "66.66", "0"}));
+              (std::vector<std::string>{"600.00", "1200.00", "44", "0.01", "0"}));
     const std::string samples = testsupport::ReadFileBytes(fs::path(DataFolder) / time[3]);
-    ASSERT_EQ(samples.size(), 10u * 4);
+    ASSERT_EQ(samples.size(), 60001u * 4);
     float first;
     std::memcpy(&first, samples.data(), 4);
     EXPECT_EQ(first, 0);
     ASSERT_EQ(depth.size(), 7u);
     EXPECT_EQ((std::vector<std::string>{depth[1], depth[2], depth[4], depth[5], depth[6]}),
-              (std::vector<std::string>{"1000.03", "1010.03", "11", "0.10", "5"}));
-    EXPECT_EQ(testsupport::ReadFileBytes(fs::path(DataFolder) / depth[3]).size(), 101u * 4);
+              (std::vector<std::string>{"1000.03", "1010.13", "11", "0.10", "5"}));
+    EXPECT_EQ(testsupport::ReadFileBytes(fs::path(DataFolder) / depth[3]).size(), 102u * 4);
     ASSERT_EQ(u.size(), 7u);
     EXPECT_EQ(u[6], "0");
     EXPECT_EQ(u[3].size(), 8u);
@@ -304,4 +307,76 @@ TEST(FlowSave, NameClockPerViewerClass) {
     ExportAgl(noise, {"F2000", "U"});
     EXPECT_EQ(NoiseAglNameClockOffset, uint16_t(n0 + 120));
     EXPECT_EQ(FlowmeterAglNameClockOffset, uint16_t(f0 + 120));
+}
+
+// The noise meter's 300 records 10 s apart, collar marks of 800 on the
+// locator among them: the LAS export offers the records' own step, 10 s, and
+// accepting it writes 300 rows, each the record at its instant; a finer step
+// writes the same records at their instants and the null value between
+// them, never a ramp no record holds; a coarser one leaves records out and
+// says how many. The file is read back by the independent reader.
+TEST(FlowSave, NoiseMeterLasRowsAreItsRecords) {
+    FlowWindow w(true);
+    std::vector<float> minutes;
+    for (int k = 0; k < 300; ++k) minutes.push_back(float(k) / 6.0f);
+    w.Fill(minutes);
+    DATAFLOAT* locator = w.Curve("Локатор");
+    ASSERT_NE(locator, nullptr);
+    locator->DelData(1UL, locator->NumbElements() - 1);
+    std::vector<float> values;
+    for (int k = 0; k < 300; ++k) {
+        values.push_back(k % 7 == 3 ? 800.0f : 212.4f);
+        locator->SetData(&values.back(), minutes[size_t(k)]);
+    }
+    struct Case {
+        const char* step;  // typed over the offer; null: the offer taken
+        size_t rows;
+        int every;  // a record every this many rows
+        const char* told;
+    };
+    const Case cases[] = {
+        {nullptr, 300, 1, nullptr},
+        {"1", 2991, 10, nullptr},
+        {"5", 599, 2, nullptr},
+        {"20", 150, 1, "Записей между строками файла (шаг 20 с): 150 — в файл не вошли"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step ? c.step : "offered");
+        const fs::path file = w / (std::string("n") + (c.step ? c.step : "") + ".las");
+        std::string offered;
+        DialogScript script({Press("LASEX"), Tick({"Локатор"}), [&](QDialog& d) {
+                                 auto* s = dynamic_cast<TSAVEDATSETUP*>(&d);
+                                 ASSERT_NE(s, nullptr);
+                                 offered = s->STEP->text().toStdString();
+                                 if (c.step) s->STEP->setText(c.step);
+                                 s->RadioButtonFileClick();
+                                 s->PATHOFFILE->setText(QString::fromStdString(file.string()));
+                                 s->OKBtnClick();
+                             }});
+        w.v->EXPORTDAT->click();
+        EXPECT_EQ(offered, "10");
+        ASSERT_EQ(script.messages.size(), 1u);
+        if (c.told)
+            EXPECT_NE(script.messages[0].find(c.told), std::string::npos) << script.messages[0];
+        else
+            EXPECT_EQ(script.messages[0].find("\n"), std::string::npos) << script.messages[0];
+        std::map<std::string, std::string> facts = testsupport::ReadLasFacts(file);
+        EXPECT_EQ(facts["STRICT"], "OK");
+        EXPECT_EQ(facts["ROWS"], std::to_string(c.rows));
+        std::vector<std::string> rows;
+        std::stringstream table(facts["TABLE"]);
+        for (std::string row; std::getline(table, row, ';');) rows.push_back(row);
+        ASSERT_EQ(rows.size(), c.rows);
+        const int stepSeconds = c.step ? std::stoi(c.step) : 10;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const long long second = (long long)i * stepSeconds;
+            char expected[64];
+            if (second % 10 == 0 && int(i) % c.every == 0)
+                std::snprintf(expected, sizeof expected, "%lld,%.3f", second,
+                              double(values[size_t(second / 10)]));
+            else
+                std::snprintf(expected, sizeof expected, "%lld,-9999.99", second);
+            EXPECT_EQ(rows[i], expected) << "row " << i;
+        }
+    }
 }

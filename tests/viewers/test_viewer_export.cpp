@@ -189,7 +189,8 @@ TEST(ViewerExport, LasOncePerStretchBetweenMarks) {
         return RecordTo(w / name, [&ranges, &w](TSAVEDATSETUP& d) {
             ranges.push_back({d.Options().rangeBegin, d.Options().rangeEnd});
             EXPECT_EQ(d.windowTitle().toStdString(), "Экспорт данных в файл");
-            EXPECT_EQ(d.STEP->text(), "1");
+            // The records' own step: a minute.
+            EXPECT_EQ(d.STEP->text(), "60");
             EXPECT_TRUE(d.UPDOWNSTEP->isVisibleTo(&d));
             EXPECT_EQ(d.Options().ownerPrefix, w.v->ViewPrefix());
             EXPECT_EQ(d.RECORD->text().toStdString().rfind("КЕБ(", 0), 0u);
@@ -204,7 +205,7 @@ TEST(ViewerExport, LasOncePerStretchBetweenMarks) {
     const LasLog a = ReadLasFile(w / "a.las");
     ASSERT_EQ(a.error, "");
     EXPECT_EQ(a.curves, (std::vector<std::string>{"TIME", "P"}));
-    EXPECT_EQ(a.rows.size(), 121u);
+    EXPECT_EQ(a.rows.size(), 3u);
     EXPECT_EQ(a.rows.front(), (std::vector<double>{60, 11}));
     const LasLog b = ReadLasFile(w / "b.las");
     EXPECT_EQ(b.curves, (std::vector<std::string>{"TIME", "P", "T"}));
@@ -284,8 +285,11 @@ TEST(ViewerExport, AglOfTimeAndDepthCurves) {
         size_t samples;
     };
     const Case cases[] = {
-        {"600 points over 10 minutes", 600, false, "P 0.00 600.00 44 1.00 3", 601},
-        {"300 points over 10 minutes", 300, false, "P 0.00 600.00 44 2.00 3", 301},
+        // 600 s over 599 gaps: the points stand at no common step but the
+        // hundredth (1.00 s would move them).
+        {"600 points over 10 minutes", 600, false, "P 0.00 600.00 44 0.01 3", 60001},
+        // 600 s over 299 gaps: the hundredth too (2.00 s would move them).
+        {"300 points over 10 minutes", 300, false, "P 0.00 600.00 44 0.01 3", 60001},
         {"depth", 11, true, "P 1000.00 1010.00 11 0.10 3", 101},
     };
     for (const Case& c : cases) {
@@ -634,8 +638,9 @@ TEST(ViewerExport, LasProposesTheRecordsNumberAndNamesTheFileWritten) {
         EXPECT_EQ(proposed.substr(proposed.size() - 1), ")") << proposed;
         EXPECT_EQ(script.messages, std::vector<std::string>{"Записан файл " +
                                                             (w / "a.las").string() +
-                                                            " (строк: 601)"});
-        EXPECT_EQ(ReadLasFile(w / "a.las").rows.size(), 601u);
+                                                            " (строк: 11)"});
+        // The records' own step, a minute: a row for each.
+        EXPECT_EQ(ReadLasFile(w / "a.las").rows.size(), 11u);
     }
 }
 

@@ -1,0 +1,150 @@
+// Every simulated instrument's memory, kept as the record dialog keeps a
+// read and converted into "Данные": each time curve written as AGL and read
+// back by the independent reader holds every record of the curve at its own
+// instant, a step no record stands at holding the null value, whatever
+// schedule the records were taken by (the gauges' 10, 15 and then 20 s,
+// ДОНК-5.2's second for two minutes and then 20 s).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/aglfile.h"
+#include "base/globals.h"
+#include "base/instruments.h"
+#include "base/recordnames.h"
+#include "base/surveyexport.h"
+#include "common/aglrecords.h"
+#include "common/support.h"
+#include "devsim/models_bytememory.h"
+#include "grafon/obj.h"
+#include "records/memoryreads.h"
+#include "records/recordglobals.h"
+#include "records/recordhost.h"
+#include "viewers/datadevvis.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The record dialog's part that the read asks of it: no question answered
+// yes (one record for the whole memory), work run at once.
+class Host : public RecordHost {
+  public:
+    void Warn(const std::string& text) override { told.push_back(text); }
+    void Fail(const std::string& text) override { told.push_back(text); }
+    bool Ask(const std::string&) override { return false; }
+    std::optional<float> AskNumber(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    void ShowStatus(const std::string&) override {}
+    void ShowPosition(int) override {}
+    void Linger(int) override {}
+    void Exchange(const std::string&, const std::function<void(ProgressChannel&)>& work) override {
+        WindowChannel channel;
+        work(channel);
+    }
+    void Run(const std::function<void(WindowChannel&)>& work) override {
+        WindowChannel channel;
+        work(channel);
+    }
+    void SavePart(uint8_t) override {}
+    std::vector<std::string> told;
+};
+
+std::vector<TDATADEVVIS*> DataViewers() {
+    std::vector<TDATADEVVIS*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TDATADEVVIS*>(w); v && v->isVisible()) out.push_back(v);
+    return out;
+}
+
+void CloseViewers() {
+    for (TDATADEVVIS* v : DataViewers()) v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The distinct distances between neighbouring records, in whole seconds.
+std::set<long long> Periods(DATA& curve) {
+    std::set<long long> out;
+    for (unsigned long i = 2; i < curve.NumbElements(); ++i)
+        out.insert(std::llround((double(curve.GetIndex(i, 1)) - curve.GetIndex(i - 1, 1)) * 60));
+    return out;
+}
+
+}  // namespace
+
+TEST(ViewerAglModels, EveryRecordOfEverySimulatedInstrumentIsAtItsOwnInstant) {
+    if (!GetHeadObj()) new OBJ("PARENT", nullptr);
+    RegisterDeviceDataViewer();
+    testsupport::TempDir dir;
+    testsupport::Restore<fs::path> data(DataFolder, dir.path() / "Данные");
+    testsupport::Restore<fs::path> klb(KlbBaseFolder, dir.path() / "klb");
+    testsupport::Restore<std::string> options(CommandLineOptions, "/all");
+    fs::create_directories(DataFolder);
+    std::set<std::string> covered;
+    for (const devsim::ByteMemoryProfile& profile : devsim::ByteMemoryProfiles()) {
+        const std::string model = profile.instrument;
+        const Instrument* row = FindInstrument(model);
+        if (!row || row->memoryRead != MemoryRead::Bytes) continue;
+        SCOPED_TRACE(model);
+        const std::unique_ptr<devsim::ByteMemoryModel> m =
+            devsim::MakeByteMemoryModel(profile.name);
+        // What a whole read of the instrument leaves.
+        DeviceModelName = model;
+        DeviceRecordSize = row->recordSize ? *row->recordSize : 0;
+        RecordSource = kRecordFromDevice;
+        DeviceMemoryRead read;
+        read.model = model;
+        read.kind = MemoryRead::Bytes;
+        read.memory = m->memory;
+        read.bytes.stage = ByteReadStage::Complete;
+        read.bytes.length = read.bytes.received = uint32_t(m->memory.size());
+        read.bytes.periods = m->periods;
+        read.bytes.periodsRead = profile.periods;
+        read.bytes.counts = m->counts;
+        read.bytes.countsRead = profile.countBytes > 0;
+        read.bytes.calibrationAsked = profile.calibration;
+        read.bytes.calibration = m->calibrationTable;
+        read.bytes.calibrationBytes = 256;
+        Host host;
+        std::string path = (DataFolder / "r1").string();
+        ReadDeviceMemory(host, path, &read);
+        const std::vector<TDATADEVVIS*> viewers = DataViewers();
+        if (viewers.size() != 1) {
+            CloseViewers();
+            continue;
+        }
+        TDATADEVVIS* v = viewers[0];
+        int curves = 0;
+        for (const AglCandidate& c : AglCandidates(v->ViewPrefix())) {
+            if (!IsTimeKind(IndexKindOf(*c.series)) || c.series->NumbElements() < 3) continue;
+            SCOPED_TRACE(c.series->NameStr());
+            testsupport::TempDir out;
+            const AglWrite w = WriteAglCurve(*c.series, "C", out.path());
+            ASSERT_EQ(w.error, "");
+            EXPECT_EQ(w.notice, "");
+            const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(out.path());
+            ASSERT_EQ(set.size(), 1u);
+            testsupport::ExpectAglRecords(set[0], *c.series, "");
+            ++curves;
+        }
+        EXPECT_GT(curves, 0);
+        if (DATAFLOAT* p = v->Curve("P"); p && model != "ТЕВО-42") {
+            EXPECT_GT(Periods(*p).size(), 1u) << "records of one period only";
+        }
+        covered.insert(model);
+        CloseViewers();
+        fs::remove(WithRecordExtension(path.substr(path.find('&') + 1)));
+    }
+    for (const char* model : {"КЕБ3", "КЕБ3-150", "КЕБ4", "ДОНК-3", "ДОНК-5", "ЛОФ-И", "ЛОФ-И2",
+                              "ГОЗ", "ДОНК-5.2"})
+        EXPECT_TRUE(covered.count(model)) << model;
+}
