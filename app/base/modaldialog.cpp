@@ -3,7 +3,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-TModalDialog::TModalDialog(QWidget* parent) : QDialog(parent) {}
+#include "base/textfit.h"
+
+TModalDialog::TModalDialog(QWidget* parent) : QDialog(parent) {
+    KeepCaptionWhole(*this);
+}
 
 int TModalDialog::ShowModal() {
     modalResult_ = exec() == QDialog::Accepted ? kModalOk : kModalCancel;
