@@ -5,7 +5,11 @@
 #include <QScreen>
 #include <algorithm>
 
-TModalDialog::TModalDialog(QWidget* parent) : QDialog(parent) {}
+#include "base/textfit.h"
+
+TModalDialog::TModalDialog(QWidget* parent) : QDialog(parent) {
+    KeepCaptionWhole(*this);
+}
 
 int TModalDialog::ShowModal() {
     modalResult_ = exec() == QDialog::Accepted ? kModalOk : kModalCancel;

@@ -7,6 +7,8 @@
 #include <exception>
 #include <thread>
 
+#include "base/textfit.h"
+
 TProgressForm* ProgressForm = nullptr;
 
 namespace {
@@ -21,6 +23,7 @@ bool OnGuiThread(const QObject* o) {
 TProgressForm::TProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setupUi(this);
+    KeepCaptionWhole(*this);
     TextNote->hide();
     channel_->ServeCallsOn(std::this_thread::get_id(), [this] {
         QMetaObject::invokeMethod(this, "ServeWindowThreadCall", Qt::QueuedConnection);

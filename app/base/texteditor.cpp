@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/textfit.h"
 #include "base/userio.h"
 #include "grafon/cp1251.h"
 #include "grafon/filereplace.h"
@@ -37,6 +38,7 @@ TTextEditor::TTextEditor(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowMinimizeButtonHint) {
     setupUi(this);
+    KeepCaptionWhole(*this);
     Editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connect(SaveBtn, &QPushButton::clicked, this, &TTextEditor::SaveBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);

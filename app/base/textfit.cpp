@@ -1,9 +1,11 @@
 #include "base/textfit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -34,6 +36,43 @@ int CaptionWidth(const QString& caption) {
     // Icon, minimise, maximise and close buttons, and the frame: about two
     // lines of text each.
     return TextAdvance(QFontMetrics(bold), caption) + 10 * fm.height();
+}
+
+void FixSizeWithCaption(QWidget& dialog) {
+    if (dialog.layout()) dialog.layout()->activate();
+    const QSize asked = dialog.sizeHint();
+    dialog.setFixedSize(std::max(asked.width(), CaptionWidth(dialog.windowTitle())),
+                        asked.height());
+}
+
+namespace {
+
+void WidenForCaption(QWidget& window) {
+    int need = CaptionWidth(window.windowTitle());
+    if (window.minimumWidth() >= need) return;
+    // A least width set on a window stands in for its layout's: keep that too.
+    if (const QLayout* l = window.layout()) need = std::max(need, l->totalMinimumSize().width());
+    if (window.maximumWidth() < need) window.setMaximumWidth(need);
+    window.setMinimumWidth(need);
+}
+
+// Widens its window when it shows and when its caption changes.
+class CaptionWatch : public QObject {
+  public:
+    explicit CaptionWatch(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show || e->type() == QEvent::WindowTitleChange)
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) WidenForCaption(*w);
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepCaptionWhole(QWidget& window) {
+    new CaptionWatch(window);
 }
 
 void FitCaption(QMessageBox& box) {

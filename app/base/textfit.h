@@ -14,6 +14,15 @@ class QWidget;
 // title bar's buttons (measured in lines of that font).
 int CaptionWidth(const QString& caption);
 
+// Fixes a dialog that gains nothing from growing at the size its layout asks
+// for, widened so that its whole caption shows.
+void FixSizeWithCaption(QWidget& dialog);
+
+// Keeps a window at least as wide as its caption needs (and as its layout
+// asks), whatever caption it is given: from now on, each time it shows and
+// each time its caption changes; it only grows.
+void KeepCaptionWhole(QWidget& window);
+
 // Widens a message box (before it is shown) so that its caption shows whole.
 void FitCaption(QMessageBox& box);
 

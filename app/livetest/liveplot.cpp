@@ -19,6 +19,7 @@
 #include "grafon/legendparts.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/leastplotsize.h"
 #include "plot/paintplan.h"
 
 namespace {
@@ -115,6 +116,7 @@ LivePlot::LivePlot(LivePlotSpec spec, grafon::CanvasWidget* box, QScrollBar* scr
       scaleA_(scaleA),
       autoScrollBox_(autoScroll) {
     timeScale_ = spec_.startTimeScale;
+    KeepLeastPlotSize(box);
     make_plan plan;
     plan.planshet = spec_.plan;
     plan.expression = {"0", "BOTTOM", "RIGHT", "BOTTOM", "0",     "BOTTOM",

@@ -21,6 +21,7 @@
 #include "grafon/obj.h"
 #include "grafon/pencil.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/leastplotsize.h"
 #include "toolviewers/defectoscopeupdown.h"
 #include "toolviewers/ui_decaywindow.h"
 
@@ -87,6 +88,7 @@ TOSCILLFORM::TOSCILLFORM(QWidget* owner)
     SMALLOSCILL = ui_->SMALLOSCILL;
     Auto = ui_->Auto;
     prefix_ = "OSCILL" + std::to_string(surfaceCounter_++);
+    KeepLeastPlotSize(OSCILLVIS);
     pane_.Attach(OSCILLVIS, SCROLLOSCILL);
     pane_.SetPlanName(prefix_);
     pane_.SetIndexRange(0, 0);

@@ -1,10 +1,13 @@
 #include "toolviewers/defexp.h"
 
+#include "base/textfit.h"
 #include "toolviewers/ui_defexp.h"
 
 TDEFEXP::TDEFEXP(QWidget* parent) : TModalDialog(parent), ui_(std::make_unique<Ui::TDEFEXP>()) {
     ui_->setupUi(this);
-    setFixedSize(size());
+    // It gains nothing from growing: the size its buttons need, wide enough
+    // for its whole caption.
+    FixSizeWithCaption(*this);
     DATEX = ui_->DATEX;
     LASEX = ui_->LASEX;
     AGLEX = ui_->AGLEX;

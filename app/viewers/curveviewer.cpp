@@ -26,6 +26,7 @@
 #include "grafon/datafloatvis.h"
 #include "grafon/obj.h"
 #include "grafon/planshetwindows98hnd.h"
+#include "plot/leastplotsize.h"
 #include "viewers/depthlinking.h"
 #include "viewers/recordform.h"
 #include "viewers/viewerkeys.h"
@@ -85,6 +86,7 @@ CurveViewer::~CurveViewer() {
 
 void CurveViewer::AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbstractButton* zoomO,
                              QAbstractButton* zoomA) {
+    KeepLeastPlotSize(box);
     pane_.Attach(box, scroll);
     zoomO_ = zoomO;
     zoomA_ = zoomA;

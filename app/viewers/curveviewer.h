@@ -86,10 +86,11 @@ class CurveViewer : public QWidget, public CurveView, public BoxMouseHandler {
     explicit CurveViewer(CurveViewerOptions options, QWidget* owner = nullptr,
                          const DeviceRecord& record = RecordForNewViewer());
 
-    // Construction, after the form is set up: the caption "%s (%u)" of the
-    // record's title and the counter, ViewPrefix, AbscissaScale 0.04; then the
-    // surface on the paint box (when the library has its head object) and the
-    // hook-up of the scroll bar and the zoom buttons.
+    // Construction, after the form is set up: the paint box kept at least
+    // the least plot size, the caption "%s (%u)" of the record's title and the
+    // counter, ViewPrefix, AbscissaScale 0.04; then the surface on the paint
+    // box (when the library has its head object) and the hook-up of the
+    // scroll bar and the zoom buttons.
     void AttachView(grafon::CanvasWidget* box, QScrollBar* scroll, QAbstractButton* zoomO,
                     QAbstractButton* zoomA);
     // The command buttons of a viewer's form; a button it lacks stays null.

@@ -1,8 +1,5 @@
 #include "viewers/selectexport.h"
 
-#include <QLayout>
-#include <algorithm>
-
 #include "base/textfit.h"
 #include "viewers/ui_selectexport.h"
 
@@ -11,8 +8,7 @@ TSELECTEXPORT::TSELECTEXPORT(QWidget* parent)
     ui_->setupUi(this);
     // It gains nothing from growing: the size its buttons need, wide enough
     // for its whole caption.
-    layout()->activate();
-    setFixedSize(std::max(sizeHint().width(), CaptionWidth(windowTitle())), sizeHint().height());
+    FixSizeWithCaption(*this);
     LASEX = ui_->LASEX;
     AGLEX = ui_->AGLEX;
     connect(LASEX, &QPushButton::clicked, this, &TSELECTEXPORT::LASEXClick);

@@ -10,6 +10,7 @@
 
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -19,6 +20,7 @@
 #include "base/curverecord.h"
 #include "base/lasfile.h"
 #include "base/recordfile2.h"
+#include "base/textfit.h"
 #include "common/aglrecords.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -253,18 +255,26 @@ TEST(DefectoscopeSave, ExportChoice) {
     {
         TDEFEXP d;
         EXPECT_EQ(d.windowTitle().toStdString(), "Экспортировать . . . ");
-        EXPECT_EQ(d.size(), QSize(219, 152));
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        // Wide enough for its whole caption, and no larger for growing.
+        EXPECT_GE(d.width(), CaptionWidth(d.windowTitle()));
+        EXPECT_EQ(d.minimumSize(), d.maximumSize());
         EXPECT_NE(d.findChild<QFrame*>("Bevel1"), nullptr);
         const struct {
             QPushButton* button;
-            int top;
             const char* text;
-        } buttons[] = {{d.DATEX, 13, "Экспортировать в DAT"},
-                       {d.LASEX, 36, "Экспортировать в LAS"},
-                       {d.AGLEX, 60, "Экспортировать в AGL"},
-                       {d.TXTEX, 85, "Экспортировать в ТХТ"}};
+        } buttons[] = {{d.DATEX, "Экспортировать в DAT"},
+                       {d.LASEX, "Экспортировать в LAS"},
+                       {d.AGLEX, "Экспортировать в AGL"},
+                       {d.TXTEX, "Экспортировать в ТХТ"}};
+        // One under another in this order, each whole.
+        int below = 0;
         for (const auto& b : buttons) {
-            EXPECT_EQ(b.button->geometry(), QRect(36, b.top, 143, 20)) << b.text;
+            const QRect r(b.button->mapTo(&d, QPoint()), b.button->size());
+            EXPECT_GE(r.top(), below) << b.text;
+            EXPECT_GE(r.width(), b.button->sizeHint().width()) << b.text;
+            below = r.bottom();
             EXPECT_EQ(b.button->text().toStdString(), b.text);
         }
         EXPECT_EQ(d.LASEX->nextInFocusChain(), d.AGLEX);
