@@ -12,15 +12,23 @@
 // Two files: ten float channels (26 million values) and a ВЕРОН survey whose
 // rows carry the 27-channel coil row (624 thousand rows).
 //
+// The 100 MB ВЕРОН file is also opened as the first opening of a fresh
+// process, a process each run: what the process has not used yet (the
+// window's code and fonts, the memory of its series, the drawing's tables)
+// is paid for by that opening, not by the ones after it.
+//
 // Then the window the 100 MB ВЕРОН file opened: its full redraw (as after
 // "АМ", every sample of the curves and of the coil column) and a scroll
 // step with the repaint it brings.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -97,6 +105,26 @@ class ProgressGone : public QObject {
     }
 };
 
+// One opening of the file up to the window's first paint, watched by a
+// heartbeat whose phase turns when the progress window goes.
+struct Opening {
+    bool opened = false, shown = false;
+    double totalMs = 0;
+};
+Opening OpenWatched(const fs::path& file, Heartbeat& beat) {
+    FirstPaint painted(
+        [](QWidget* w) { return dynamic_cast<TREALTIME_SURVEY_TOOL*>(w) != nullptr; });
+    Opening o;
+    const auto start = std::chrono::steady_clock::now();
+    beat.Start();
+    o.opened = OpenRecordFile(nullptr, file);
+    o.shown = o.opened && painted.Wait();
+    beat.Stop();
+    o.totalMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return o;
+}
+
 void Open(benchmark::State& state, const fs::path& file) {
     Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
     GapCounters worstGap, worstReading, worstShowing;
@@ -108,21 +136,18 @@ void Open(benchmark::State& state, const fs::path& file) {
         const double before = PeakRssMiB();
         ProgressGone progress;
         Heartbeat beat([&] { return progress.gone ? 1 : 0; });
-        FirstPaint painted(
-            [](QWidget* w) { return dynamic_cast<TREALTIME_SURVEY_TOOL*>(w) != nullptr; });
         state.ResumeTiming();
-        beat.Start();
-        const bool opened = OpenRecordFile(nullptr, file);
-        const bool shown = opened && painted.Wait();
+        const Opening o = OpenWatched(file, beat);
         state.PauseTiming();
-        beat.Stop();
         worstReading.Take(beat, 0);
         worstShowing.Take(beat, 1);
         worstGap.Take(beat, 0);
         worstGap.Take(beat, 1);
         peak = std::max(peak, PeakRssMiB() - before);
-        if (!opened) state.SkipWithError("the file did not open");
-        else if (!shown) state.SkipWithError("the window did not paint");
+        if (!o.opened)
+            state.SkipWithError("the file did not open");
+        else if (!o.shown)
+            state.SkipWithError("the window did not paint");
         state.ResumeTiming();
     }
     CloseWindows();
@@ -146,6 +171,67 @@ void BM_OpenVeronSurveyFile(benchmark::State& state) {
         WriteSurvey("orvik-bench-veron.dev", "ВЕРОН", "ВремяДата ЛМкатушка ЛМ P,МПа T,C U,В I,A ",
                     27, 5, kStepBytes * size_t(state.range(0)));
     Open(state, file);
+}
+
+// The option that makes this program a fresh process opening one file.
+constexpr const char* kFirstOpeningOption = "--first-opening=";
+
+// In the fresh process: the file opened once, and one line on the standard
+// output: the longest gap and its CPU, the reading's and the showing's, and
+// the whole opening's time, in milliseconds.
+int FirstOpening(const fs::path& file) {
+    Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
+    ProgressGone progress;
+    Heartbeat beat([&] { return progress.gone ? 1 : 0; });
+    const Opening o = OpenWatched(file, beat);
+    if (!o.opened || !o.shown) return 1;
+    std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", std::max(beat.WorstMs(0), beat.WorstMs(1)),
+                beat.LongestGapCpuMs(), beat.WorstMs(0), beat.WorstCpuMs(0), beat.WorstMs(1),
+                beat.WorstCpuMs(1), o.totalMs);
+    CloseWindows();
+    ResetIo();
+    return 0;
+}
+
+// The median and the largest of some figures.
+void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> v) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    state.counters[name + "_median_ms"] = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    state.counters[name + "_max_ms"] = v.back();
+}
+
+// Each run starts this program anew to open the file as its first opening;
+// its time is the opening's own (manual time), its counters the median and
+// the largest over the runs.
+void BM_OpenVeronSurveyFileFirstInProcess(benchmark::State& state) {
+    const fs::path file =
+        WriteSurvey("orvik-bench-veron.dev", "ВЕРОН", "ВремяДата ЛМкатушка ЛМ P,МПа T,C U,В I,A ",
+                    27, 5, kStepBytes * size_t(state.range(0)));
+    std::vector<double> gap, cpu, reading, showing;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromStdString(kFirstOpeningOption + file.string())});
+        double f[7] = {};
+        if (!child.waitForFinished(600000) || child.exitCode() != 0 ||
+            std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %lf %lf %lf %lf %lf",
+                        &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6]) != 7) {
+            state.SkipWithError("the fresh process did not open the file");
+            break;
+        }
+        gap.push_back(f[0]);
+        cpu.push_back(f[1]);
+        reading.push_back(f[2]);
+        showing.push_back(f[4]);
+        state.SetIterationTime(f[6] / 1000);
+    }
+    ReportSpread(state, "longest_gap", gap);
+    ReportSpread(state, "longest_gap_cpu", cpu);
+    ReportSpread(state, "reading_gap", reading);
+    ReportSpread(state, "showing_gap", showing);
 }
 
 // The window of the 100 MB ВЕРОН file, opened once.
@@ -190,14 +276,32 @@ void BM_ScrollVeronSurveyFile(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OpenFloatSurveyFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenVeronSurveyFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFloatSurveyFile)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenVeronSurveyFile)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenVeronSurveyFileFirstInProcess)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
 BENCHMARK(BM_RedrawVeronSurveyFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollVeronSurveyFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const size_t n = std::strlen(kFirstOpeningOption);
+    if (argc == 2 && std::strncmp(argv[1], kFirstOpeningOption, n) == 0)
+        return RunOffscreen(argc, argv, [&] { return FirstOpening(argv[1] + n); });
     return RunOffscreenBenchmarks(argc, argv, [] {
         CloseWindows();
         ResetIo();

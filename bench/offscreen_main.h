@@ -33,8 +33,9 @@ inline constexpr int kOffscreenScreenHeight = 900;
 // when the caller's platform stays).
 inline std::filesystem::path UseOffscreenScreen() {
     if (std::getenv("QT_QPA_PLATFORM")) return {};
-    const std::filesystem::path config = std::filesystem::temp_directory_path() /
-                                         ("orvik-bench-screen-" + std::to_string(getpid()) + ".json");
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() /
+        ("orvik-bench-screen-" + std::to_string(getpid()) + ".json");
     std::ofstream(config) << "{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": "
                           << kOffscreenScreenWidth << ", \"height\": " << kOffscreenScreenHeight
                           << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
@@ -42,8 +43,9 @@ inline std::filesystem::path UseOffscreenScreen() {
     return config;
 }
 
-inline int RunOffscreenBenchmarks(int argc, char** argv,
-                                  const std::function<void()>& after = {}) {
+// Runs body in an application made as the program makes its own (the
+// offscreen screen above unless the caller chose a platform); its result.
+inline int RunOffscreen(int& argc, char** argv, const std::function<int()>& body) {
     // As the program does.
     KeepFreedMemory();
     const std::filesystem::path config = UseOffscreenScreen();
@@ -51,13 +53,21 @@ inline int RunOffscreenBenchmarks(int argc, char** argv,
     if (!config.empty()) {
         std::error_code ignored;
         std::filesystem::remove(config, ignored);
+        // A process started from here makes a screen of its own.
+        unsetenv("QT_QPA_PLATFORM");
     }
     std::setlocale(LC_NUMERIC, "C");
     if (!GetHeadObj()) new OBJ("PARENT", nullptr);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (after) after();
-    return 0;
+    return body();
+}
+
+inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<void()>& after = {}) {
+    return RunOffscreen(argc, argv, [&] {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        if (after) after();
+        return 0;
+    });
 }

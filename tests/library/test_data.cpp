@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -284,6 +285,161 @@ TEST(Data, HooksReplaceOperationsWhileTheirGuardIsClear) {
     EXPECT_EQ(s.Indices(), (std::vector<float>{0.5f, 0.75f, 1}));
     for (int slot = SeriesHooks::kNumbElements; slot <= SeriesHooks::kGetIndex; ++slot)
         EXPECT_FALSE(s.Hooks.Running(SeriesHooks::Slot(slot))) << slot;
+}
+
+// A value hook that reads another series through its hook, which returns,
+// and then reads its own series, directly and through a third series whose
+// hook reads it back: its own operation still runs, so both give the stored
+// value. A hook entered again inside itself says so instead of recursing.
+struct Nesting {
+    FloatSeries* outer = nullptr;
+    FloatSeries* inner = nullptr;
+    FloatSeries* third = nullptr;
+    int depth = 0;
+    bool runningAfterInner = false;
+    std::vector<float> seen;
+} nesting;
+float innerCell = 20, enteredAgainCell = -5;
+
+void* OuterValue(DATA* d, unsigned long i) {
+    if (nesting.depth > 0) return &enteredAgainCell;
+    ++nesting.depth;
+    nesting.seen.push_back(FloatSeries::Float(nesting.inner->GetData(i, 1)));
+    nesting.runningAfterInner = d->Hooks.Running(SeriesHooks::kGetData);
+    nesting.seen.push_back(FloatSeries::Float(d->GetData(i, 1)));
+    nesting.seen.push_back(FloatSeries::Float(nesting.third->GetData(i, 1)));
+    --nesting.depth;
+    return &hookCell;
+}
+void* InnerValue(DATA*, unsigned long) {
+    return &innerCell;
+}
+void* OuterBack(DATA*, unsigned long i) {
+    return nesting.outer->GetData(i, 1);
+}
+
+TEST(Data, AHookStillRunsAfterAHookItCalledHasReturned) {
+    FloatSeries outer{"outer"}, inner{"inner"}, third{"third"};
+    outer.Add(1, 10);
+    inner.Add(1, 40);
+    third.Add(1, 30);
+    nesting = Nesting{};
+    nesting.outer = &outer;
+    nesting.inner = &inner;
+    nesting.third = &third;
+    outer.Hooks.GetData = OuterValue;
+    inner.Hooks.GetData = InnerValue;
+    third.Hooks.GetData = OuterBack;
+    EXPECT_EQ(FloatSeries::Float(outer.GetData(1UL, 1)), 99.0f);
+    EXPECT_TRUE(nesting.runningAfterInner);
+    // The inner series through its hook; the outer one stored, read
+    // directly and through the third series' hook.
+    EXPECT_EQ(nesting.seen, (std::vector<float>{20, 10, 10}));
+    for (const FloatSeries* s : {&outer, &inner, &third})
+        for (int slot = SeriesHooks::kNumbElements; slot <= SeriesHooks::kGetIndex; ++slot)
+            EXPECT_FALSE(s->Hooks.Running(SeriesHooks::Slot(slot))) << slot;
+    // Read from outside every hook, the third series goes through its own
+    // hook and then the outer one's.
+    nesting.seen.clear();
+    EXPECT_EQ(FloatSeries::Float(third.GetData(1UL, 1)), 99.0f);
+    EXPECT_EQ(nesting.seen, (std::vector<float>{20, 10, 30}));
+}
+
+// Every hook of a series set: the hook of one slot (the outer one) asks
+// which slots run and calls every operation of its series. The others run
+// their hooks; its own gives the stored answer.
+struct SlotProbe {
+    int outer = 0;
+    std::array<int, 9> calls{};
+    std::array<bool, 9> runningInside{};
+    bool inside = false;
+} probe;
+
+void CallEveryOperation(DATA* d) {
+    d->NumbElements();
+    d->MinValue();
+    d->MaxValue();
+    d->MinIndex();
+    d->MaxIndex();
+    d->GetData(1.0f, 1);
+    d->GetData(1UL, 1);
+    d->GetIndex(1.0f, 1);
+    d->GetIndex(1UL, 1);
+}
+void Probed(DATA* d, SeriesHooks::Slot slot) {
+    ++probe.calls[slot];
+    // Entered again inside itself: counted, not recursed into.
+    if (slot != probe.outer || probe.inside) return;
+    probe.inside = true;
+    for (int s = SeriesHooks::kNumbElements; s <= SeriesHooks::kGetIndex; ++s)
+        probe.runningInside[size_t(s)] = d->Hooks.Running(SeriesHooks::Slot(s));
+    CallEveryOperation(d);
+    probe.inside = false;
+}
+unsigned long ProbedCount(DATA* d) {
+    Probed(d, SeriesHooks::kNumbElements);
+    return 2;
+}
+void* ProbedMinValue(DATA* d) {
+    Probed(d, SeriesHooks::kMinValue);
+    return &hookCell;
+}
+void* ProbedMaxValue(DATA* d) {
+    Probed(d, SeriesHooks::kMaxValue);
+    return &hookCell;
+}
+float* ProbedMinIndex(DATA* d) {
+    Probed(d, SeriesHooks::kMinIndex);
+    return &hookCell;
+}
+float* ProbedMaxIndex(DATA* d) {
+    Probed(d, SeriesHooks::kMaxIndex);
+    return &hookCell;
+}
+void* ProbedValueAt(DATA* d, float) {
+    Probed(d, SeriesHooks::kGetDataAt);
+    return &hookCell;
+}
+void* ProbedValue(DATA* d, unsigned long) {
+    Probed(d, SeriesHooks::kGetData);
+    return &hookCell;
+}
+unsigned long ProbedRecord(DATA* d, float) {
+    Probed(d, SeriesHooks::kGetIndexOf);
+    return 1;
+}
+float ProbedIndex(DATA* d, unsigned long) {
+    Probed(d, SeriesHooks::kGetIndex);
+    return 1;
+}
+
+TEST(Data, WhileOneHookRunsTheOtherSlotsOfItsSeriesRunTheirHooks) {
+    FloatSeries s{"slots"};
+    s.Add(1, 10);
+    s.Hooks.NumbElements = ProbedCount;
+    s.Hooks.MinValue = ProbedMinValue;
+    s.Hooks.MaxValue = ProbedMaxValue;
+    s.Hooks.MinIndex = ProbedMinIndex;
+    s.Hooks.MaxIndex = ProbedMaxIndex;
+    s.Hooks.GetDataAt = ProbedValueAt;
+    s.Hooks.GetData = ProbedValue;
+    s.Hooks.GetIndexOf = ProbedRecord;
+    s.Hooks.GetIndex = ProbedIndex;
+    for (int outer = SeriesHooks::kNumbElements; outer <= SeriesHooks::kGetIndex; ++outer) {
+        SCOPED_TRACE(outer);
+        probe = SlotProbe{};
+        probe.outer = outer;
+        CallEveryOperation(&s);
+        // Called from outside, every hook ran once; inside the outer one,
+        // every other hook ran once more and the outer one not again.
+        for (int slot = SeriesHooks::kNumbElements; slot <= SeriesHooks::kGetIndex; ++slot) {
+            EXPECT_EQ(probe.runningInside[size_t(slot)], slot == outer) << slot;
+            if (slot == outer)
+                EXPECT_EQ(probe.calls[size_t(slot)], 1) << slot;
+            else
+                EXPECT_GE(probe.calls[size_t(slot)], 2) << slot;
+        }
+    }
 }
 
 }  // namespace

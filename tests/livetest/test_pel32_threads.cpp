@@ -48,6 +48,15 @@ struct GammaRun {
             return static_cast<devsim::ByteMemoryModel&>(m).board.switches;
         });
     }
+    // Closes the window and waits until the board has taken every switch
+    // byte the window sent, the close's switch-off the last of them (count
+    // in all): a byte is on the line when its write returns, but the
+    // simulated board reads it on a thread of its own, which a busy machine
+    // may not have run yet. False when fewer came.
+    bool CloseAndWaitForSwitches(size_t count) {
+        window->close();
+        return QTest::qWaitFor([&] { return Switches().size() >= count; }, 30000);
+    }
     std::unique_ptr<SimulatedPort> port;
     std::unique_ptr<TPEL32> window;
 };
@@ -60,7 +69,7 @@ TEST(GammaWindowThreads, SwitchingWhilePollingNeverSplitsAPoll) {
         run.window->FEUONOFF->click();
         ASSERT_TRUE(run.WaitPolls(1 + k % 3));
     }
-    run.window->close();
+    ASSERT_TRUE(run.CloseAndWaitForSwitches(11));
     Bytes sent = run.port->sim().Received();
     // The close ends the thread between two exchanges: the last poll may be
     // cut short right before the switch-off that ends the line.
@@ -103,10 +112,10 @@ TEST(GammaWindowThreads, ClosedAfterAnyNumberOfPolls) {
         CommandLineOptions = k % 2 ? "/modbus" : "";
         GammaRun run;
         ASSERT_TRUE(run.WaitPolls(rng() % 6));
-        if (k % 3 == 0) run.window->FEUONOFF->click();
-        run.window->close();
+        const bool clicked = k % 3 == 0;
+        if (clicked) run.window->FEUONOFF->click();
+        ASSERT_TRUE(run.CloseAndWaitForSwitches(clicked ? 2 : 1));
         EXPECT_FALSE(run.window->PollSession()->Running());
-        ASSERT_FALSE(run.Switches().empty());
         EXPECT_FALSE(run.Switches().back());
         EXPECT_EQ(DeleteCalibrationSeries(), 0u);
     }
