@@ -505,6 +505,9 @@ ClearOutcome ClearRun::End(ClearOutcome outcome) {
         if (outcome != ClearOutcome::Broken) Settle();
         const uint8_t drop = kClearDropByte;
         line_.Write(&drop, 1, timing_.writeMs);
+        // An idle instrument answers it with its name: read that here, so
+        // that the next exchange does not take it for its own answer.
+        if (outcome != ClearOutcome::Broken) Settle();
     }
     if (progress_) progress_->SetNote({});
     return outcome;

@@ -83,8 +83,9 @@ TEST_F(DefectoscopeSetupAction, FelAOpensItsSetUpReadFromTheInstrument) {
         // 3600 s of T,P and K1: 72 bytes a second.
         EXPECT_EQ(shown, "1:0 Свободно 17566592 байт");
         EXPECT_EQ(DeviceMemorySize, 17825792u);
-        // Cleared (2, 2), then read twice.
-        EXPECT_EQ(port->sim().Received(), (Bytes{2, 2, 't', 't'}));
+        // Cleared (2, 2), closed with 'V' (which drops a first half the
+        // instrument may have kept), then read twice.
+        EXPECT_EQ(port->sim().Received(), (Bytes{2, 2, 'V', 't', 't'}));
         EXPECT_FALSE(PortHandle.IsOpen());
     }
 }
