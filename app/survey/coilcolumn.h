@@ -6,9 +6,12 @@
 // two windows never share a channel or overwrite each other's answers.
 
 #include <cstdint>
+#include <vector>
 
 class DATA;
+class DATAFLOAT;
 class DATAFLOATDIM;
+struct POSITIONPHYS;
 
 // The unset value of a channel.
 inline constexpr uint32_t kUnsetWord = 0xFFFFFFFFu;
@@ -23,6 +26,19 @@ DATAFLOATDIM* CoilColumnSource(DATA* view);
 // The channel a column view shows; 0 for a curve without the hooks.
 int CoilColumnChannel(DATA* view);
 void SetCoilColumnChannel(DATA* view, int channel);
+
+// The points a column view of channel shows, read from count rows of a coil
+// series (rowBytes bytes a row, record 0 first) where they were made, away
+// from the window's thread; record 0 is left for the view. Empty when the
+// rows hold no such channel.
+std::vector<POSITIONPHYS> CoilColumnPoints(const unsigned char* rows, unsigned long rowBytes,
+                                           unsigned long count, int channel);
+// Keeps points of CoilColumnPoints with the view, which draws them instead
+// of reading every row of its strip into a buffer of its own, while its
+// source's rows and its channel stay as they were. False, and nothing kept,
+// when the view reads its rows otherwise, shows another channel or has
+// another count of records.
+bool KeepCoilColumnPoints(DATAFLOAT* view, int channel, std::vector<POSITIONPHYS>&& points);
 
 // The accessors, answering by value. Extremes of a column without set
 // values are -3.4e38 (maximum) and +3.4e38 (minimum); every other answer

@@ -103,8 +103,19 @@ class SurveyFileWindow {
     void Append(std::vector<std::vector<uint8_t>>& records);
     // Every series a channel goes to starts at the first time of the rows.
     void SetStart(int32_t seconds);
-    // Finishes and shows the window, which is from then on its own.
-    TREALTIME_SURVEY_TOOL* Show(const DeviceTypeShown& showType);
+    // The coil rows as the appends left them, for a reader off the window's
+    // thread while nothing appends: record 0 first; null without a coil
+    // series or a column to show it.
+    struct Rows {
+        const unsigned char* data = nullptr;
+        unsigned long rowBytes = 0, count = 0;
+    };
+    Rows CoilRows() const;
+    // Finishes and shows the window, which is from then on its own; the
+    // column of the first coil channel draws columnPoints (CoilColumnPoints
+    // of CoilRows) while they hold.
+    TREALTIME_SURVEY_TOOL* Show(const DeviceTypeShown& showType,
+                                std::vector<POSITIONPHYS>&& columnPoints);
 
   private:
     // Whether the instrument table puts the type in that family.
@@ -232,7 +243,14 @@ void SurveyFileWindow::SetStart(int32_t seconds) {
             series_[k]->SetStartIndex(static_cast<long double>(seconds) / 60.0L);
 }
 
-TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
+SurveyFileWindow::Rows SurveyFileWindow::CoilRows() const {
+    if (!coil_ || !column_ || !DecayPanel()) return {};
+    return {static_cast<const unsigned char*>(coil_->GetDataPointer()), coil_->SizeOfElement(),
+            coil_->NumbElements()};
+}
+
+TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType,
+                                              std::vector<POSITIONPHYS>&& columnPoints) {
     TREALTIME_SURVEY_TOOL* w = std::exchange(w_, nullptr);
     REALTIME_SURVEY_TOOL = w;
     const std::string& type = type_;
@@ -275,6 +293,9 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
         if (n > 1) column_->DelData(1UL, n - 1);
         InstallCoilColumn(column_, coil_);
         w->SetSurveyChannel(0);
+        // The first paint draws the column from points read on the worker
+        // rather than copying every row's point on this thread.
+        KeepCoilColumnPoints(column_, 0, std::move(columnPoints));
     }
     return w;
 }
@@ -313,6 +334,7 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
     std::unique_ptr<SurveyFileWindow> window;
     int32_t startSeconds = 0;
     bool started = false;
+    std::vector<POSITIONPHYS> columnPoints;
     const bool broken = RunWithProgress(parent, kReadingCaption, [&](WindowChannel& progress) {
         parse = ParseRecordFile3(map.Bytes());
         if (parse.status != RecordFileParse::Status::Read ||
@@ -335,6 +357,11 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
             progress.OnWindowThread([&] { window->Append(records); });
             progress.SetPosition(int(uint64_t(done) * 100 / c.rows.size()));
         }
+        // The last append has returned and nothing appends before the window
+        // shows: the coil rows are read here as the column will show them.
+        SurveyFileWindow::Rows rows;
+        progress.OnWindowThread([&] { rows = window->CoilRows(); });
+        columnPoints = CoilColumnPoints(rows.data, rows.rowBytes, rows.count, 0);
         started = decoder.Started();
         startSeconds = decoder.Start();
     });
@@ -353,7 +380,7 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
     if (parse.content.kind == RecordFileContent::Kind::Memory)
         return ConvertMemoryRecord(parent, showType, parse.content, file.string());
     if (started) window->SetStart(startSeconds);
-    TREALTIME_SURVEY_TOOL* shown = window->Show(showType);
+    TREALTIME_SURVEY_TOOL* shown = window->Show(showType, std::move(columnPoints));
     if (!shown) return false;
     auto [area, borehole] = RecordPlaceOfFile(DataFolder, file);
     shown->SetSourcePlace(std::move(area), std::move(borehole));
