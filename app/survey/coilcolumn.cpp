@@ -183,14 +183,12 @@ void InstallCoilColumn(DATA* view, DATAFLOATDIM* source) {
     view->Hooks.PointsKey = HookPointsKey;
 }
 
-std::vector<POSITIONPHYS> CoilColumnPoints(const unsigned char* rows, unsigned long rowBytes,
-                                           unsigned long count, int channel) {
-    if (!rows || count < 2 || channel < 0 || 8 + 4 * static_cast<unsigned long>(channel) > rowBytes)
-        return {};
-    std::vector<POSITIONPHYS> points(count);
-    ReadChannelPoints(rows + rowBytes, rowBytes, static_cast<unsigned long>(channel), count - 1,
-                      points.data() + 1);
-    return points;
+void AppendCoilColumnPoints(const unsigned char* rows, size_t bytes, unsigned long rowBytes,
+                            int channel, std::vector<POSITIONPHYS>& points) {
+    if (!rows || channel < 0 || 8 + 4 * static_cast<unsigned long>(channel) > rowBytes) return;
+    const size_t n = bytes / rowBytes, from = points.size();
+    points.resize(from + n);
+    ReadChannelPoints(rows, rowBytes, static_cast<unsigned long>(channel), n, points.data() + from);
 }
 
 bool KeepCoilColumnPoints(DATAFLOAT* view, int channel, std::vector<POSITIONPHYS>&& points) {

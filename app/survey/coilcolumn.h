@@ -5,6 +5,7 @@
 // and the value cells the hooks hand out live in the curve's own block, so
 // two windows never share a channel or overwrite each other's answers.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,13 +28,14 @@ DATAFLOATDIM* CoilColumnSource(DATA* view);
 int CoilColumnChannel(DATA* view);
 void SetCoilColumnChannel(DATA* view, int channel);
 
-// The points a column view of channel shows, read from count rows of a coil
-// series (rowBytes bytes a row, record 0 first) where they were made, away
-// from the window's thread; record 0 is left for the view. Empty when the
-// rows hold no such channel.
-std::vector<POSITIONPHYS> CoilColumnPoints(const unsigned char* rows, unsigned long rowBytes,
-                                           unsigned long count, int channel);
-// Keeps points of CoilColumnPoints with the view, which draws them instead
+// Adds to points what a column view of channel shows for rows appended to
+// a coil series in this order (records of rowBytes bytes, as the series
+// stores them), where the rows were made, away from the window's thread.
+// points starts with one point for record 0, which the view fills itself.
+// Nothing is added when the rows hold no such channel.
+void AppendCoilColumnPoints(const unsigned char* rows, size_t bytes, unsigned long rowBytes,
+                            int channel, std::vector<POSITIONPHYS>& points);
+// Keeps points of AppendCoilColumnPoints with the view, which draws them instead
 // of reading every row of its strip into a buffer of its own, while its
 // source's rows and its channel stay as they were. False, and nothing kept,
 // when the view reads its rows otherwise, shows another channel or has

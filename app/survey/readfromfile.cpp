@@ -103,17 +103,9 @@ class SurveyFileWindow {
     void Append(std::vector<std::vector<uint8_t>>& records);
     // Every series a channel goes to starts at the first time of the rows.
     void SetStart(int32_t seconds);
-    // The coil rows as the appends left them, for a reader off the window's
-    // thread while nothing appends: record 0 first; null without a coil
-    // series or a column to show it.
-    struct Rows {
-        const unsigned char* data = nullptr;
-        unsigned long rowBytes = 0, count = 0;
-    };
-    Rows CoilRows() const;
     // Finishes and shows the window, which is from then on its own; the
-    // column of the first coil channel draws columnPoints (CoilColumnPoints
-    // of CoilRows) while they hold.
+    // column of the first coil channel draws columnPoints (made by
+    // AppendCoilColumnPoints from the rows appended) while they hold.
     TREALTIME_SURVEY_TOOL* Show(const DeviceTypeShown& showType,
                                 std::vector<POSITIONPHYS>&& columnPoints);
 
@@ -243,12 +235,6 @@ void SurveyFileWindow::SetStart(int32_t seconds) {
             series_[k]->SetStartIndex(static_cast<long double>(seconds) / 60.0L);
 }
 
-SurveyFileWindow::Rows SurveyFileWindow::CoilRows() const {
-    if (!coil_ || !column_ || !DecayPanel()) return {};
-    return {static_cast<const unsigned char*>(coil_->GetDataPointer()), coil_->SizeOfElement(),
-            coil_->NumbElements()};
-}
-
 TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType,
                                               std::vector<POSITIONPHYS>&& columnPoints) {
     TREALTIME_SURVEY_TOOL* w = std::exchange(w_, nullptr);
@@ -348,20 +334,30 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
         const size_t piece = std::max<size_t>(1, kPieceBytes / c.rowSize) * c.rowSize;
         const size_t offset = size_t(c.rows.data() - map.Bytes().data());
         std::vector<std::vector<uint8_t>> records;
+        // The coil column's points, made here from the rows as they go to
+        // the coil series.
+        size_t coil = layout.recordBytes.size();
+        for (const SurveyFileLayout::Channel& ch : layout.channels) {
+            if (ch.entry != SurveyFileLayout::Entry::Coil) continue;
+            coil = ch.series;  // the first, as the window makes it
+            break;
+        }
+        if (coil < layout.recordBytes.size()) {
+            columnPoints.reserve(c.rows.size() / c.rowSize + 1);
+            columnPoints.resize(1);
+        }
         for (size_t done = 0; done < c.rows.size();) {
             if (progress.BreakRequested()) return;
             const size_t n = std::min(piece, c.rows.size() - done);
             decoder.Decode(c.rows.subspan(done, n), records);
+            if (coil < records.size())
+                AppendCoilColumnPoints(records[coil].data(), records[coil].size(),
+                                       layout.recordBytes[coil], 0, columnPoints);
             done += n;
             map.Release(offset + done);
             progress.OnWindowThread([&] { window->Append(records); });
             progress.SetPosition(int(uint64_t(done) * 100 / c.rows.size()));
         }
-        // The last append has returned and nothing appends before the window
-        // shows: the coil rows are read here as the column will show them.
-        SurveyFileWindow::Rows rows;
-        progress.OnWindowThread([&] { rows = window->CoilRows(); });
-        columnPoints = CoilColumnPoints(rows.data, rows.rowBytes, rows.count, 0);
         started = decoder.Started();
         startSeconds = decoder.Start();
     });

@@ -330,14 +330,16 @@ TEST_F(ReadFromFile, VeronColumnIsDrawnFromPointsMadeWhereTheRowsWereRead) {
     ASSERT_EQ(column->KeptPoints(), nullptr);
     EXPECT_TRUE(fromKept == picture());
     // Points kept for one channel are not drawn for another.
-    ASSERT_TRUE(KeepCoilColumnPoints(
-        column, 0,
-        CoilColumnPoints(static_cast<const unsigned char*>(coil->GetDataPointer()),
-                         coil->SizeOfElement(), coil->NumbElements(), 0)));
-    EXPECT_FALSE(KeepCoilColumnPoints(
-        column, 5,
-        CoilColumnPoints(static_cast<const unsigned char*>(coil->GetDataPointer()),
-                         coil->SizeOfElement(), coil->NumbElements(), 5)));
+    auto pointsOf = [&](int channel) {
+        std::vector<POSITIONPHYS> points(1);
+        AppendCoilColumnPoints(
+            static_cast<const unsigned char*>(coil->GetDataPointer()) + coil->SizeOfElement(),
+            (coil->NumbElements() - 1) * coil->SizeOfElement(), coil->SizeOfElement(), channel,
+            points);
+        return points;
+    };
+    ASSERT_TRUE(KeepCoilColumnPoints(column, 0, pointsOf(0)));
+    EXPECT_FALSE(KeepCoilColumnPoints(column, 5, pointsOf(5)));
     ASSERT_NE(column->KeptPoints(), nullptr);
     w->SetSurveyChannel(5);
     EXPECT_EQ(column->KeptPoints(), nullptr);
