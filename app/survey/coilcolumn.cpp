@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "grafon/data.h"
+#include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
 #include "grafon/memory.h"
 
@@ -151,6 +152,15 @@ void HookReadPoints(DATA* view, unsigned long first, unsigned long n, POSITIONPH
                     out);
 }
 
+// What the view's hooks give now, for points kept ahead: its source's edit
+// stamp (which every change of the rows renews) and its channel. 0 while the
+// points are not read straight from the rows.
+uint64_t HookPointsKey(DATA* view) {
+    const DATAFLOATDIM* s = DirectSource(view);
+    const auto c = static_cast<uint64_t>(CoilColumnChannel(view));
+    return s ? (s->EditStamp() << 8 | (c + 1)) : 0;
+}
+
 }  // namespace
 
 void InstallCoilColumn(DATA* view, DATAFLOATDIM* source) {
@@ -170,7 +180,20 @@ void InstallCoilColumn(DATA* view, DATAFLOATDIM* source) {
     view->Hooks.GetIndexOf = ChannelGetIndexOf;
     view->Hooks.GetIndex = ChannelGetIndex;
     view->Hooks.ReadPoints = HookReadPoints;
-    view->Hooks.PointsKey = nullptr;
+    view->Hooks.PointsKey = HookPointsKey;
+}
+
+void AppendCoilColumnPoints(const unsigned char* rows, size_t bytes, unsigned long rowBytes,
+                            int channel, std::vector<POSITIONPHYS>& points) {
+    if (!rows || channel < 0 || 8 + 4 * static_cast<unsigned long>(channel) > rowBytes) return;
+    const size_t n = bytes / rowBytes, from = points.size();
+    points.resize(from + n);
+    ReadChannelPoints(rows, rowBytes, static_cast<unsigned long>(channel), n, points.data() + from);
+}
+
+bool KeepCoilColumnPoints(DATAFLOAT* view, int channel, std::vector<POSITIONPHYS>&& points) {
+    if (!view || !DirectSource(view) || CoilColumnChannel(view) != channel) return false;
+    return view->KeepPoints(std::move(points));
 }
 
 DATAFLOATDIM* CoilColumnSource(DATA* view) {

@@ -103,8 +103,11 @@ class SurveyFileWindow {
     void Append(std::vector<std::vector<uint8_t>>& records);
     // Every series a channel goes to starts at the first time of the rows.
     void SetStart(int32_t seconds);
-    // Finishes and shows the window, which is from then on its own.
-    TREALTIME_SURVEY_TOOL* Show(const DeviceTypeShown& showType);
+    // Finishes and shows the window, which is from then on its own; the
+    // column of the first coil channel draws columnPoints (made by
+    // AppendCoilColumnPoints from the rows appended) while they hold.
+    TREALTIME_SURVEY_TOOL* Show(const DeviceTypeShown& showType,
+                                std::vector<POSITIONPHYS>&& columnPoints);
 
   private:
     // Whether the instrument table puts the type in that family.
@@ -232,7 +235,8 @@ void SurveyFileWindow::SetStart(int32_t seconds) {
             series_[k]->SetStartIndex(static_cast<long double>(seconds) / 60.0L);
 }
 
-TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
+TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType,
+                                              std::vector<POSITIONPHYS>&& columnPoints) {
     TREALTIME_SURVEY_TOOL* w = std::exchange(w_, nullptr);
     REALTIME_SURVEY_TOOL = w;
     const std::string& type = type_;
@@ -275,6 +279,9 @@ TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType) {
         if (n > 1) column_->DelData(1UL, n - 1);
         InstallCoilColumn(column_, coil_);
         w->SetSurveyChannel(0);
+        // The first paint draws the column from points read on the worker
+        // rather than copying every row's point on this thread.
+        KeepCoilColumnPoints(column_, 0, std::move(columnPoints));
     }
     return w;
 }
@@ -313,6 +320,7 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
     std::unique_ptr<SurveyFileWindow> window;
     int32_t startSeconds = 0;
     bool started = false;
+    std::vector<POSITIONPHYS> columnPoints;
     const bool broken = RunWithProgress(parent, kReadingCaption, [&](WindowChannel& progress) {
         parse = ParseRecordFile3(map.Bytes());
         if (parse.status != RecordFileParse::Status::Read ||
@@ -326,10 +334,25 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
         const size_t piece = std::max<size_t>(1, kPieceBytes / c.rowSize) * c.rowSize;
         const size_t offset = size_t(c.rows.data() - map.Bytes().data());
         std::vector<std::vector<uint8_t>> records;
+        // The coil column's points, made here from the rows as they go to
+        // the coil series.
+        size_t coil = layout.recordBytes.size();
+        for (const SurveyFileLayout::Channel& ch : layout.channels) {
+            if (ch.entry != SurveyFileLayout::Entry::Coil) continue;
+            coil = ch.series;  // the first, as the window makes it
+            break;
+        }
+        if (coil < layout.recordBytes.size()) {
+            columnPoints.reserve(c.rows.size() / c.rowSize + 1);
+            columnPoints.resize(1);
+        }
         for (size_t done = 0; done < c.rows.size();) {
             if (progress.BreakRequested()) return;
             const size_t n = std::min(piece, c.rows.size() - done);
             decoder.Decode(c.rows.subspan(done, n), records);
+            if (coil < records.size())
+                AppendCoilColumnPoints(records[coil].data(), records[coil].size(),
+                                       layout.recordBytes[coil], 0, columnPoints);
             done += n;
             map.Release(offset + done);
             progress.OnWindowThread([&] { window->Append(records); });
@@ -353,7 +376,7 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
     if (parse.content.kind == RecordFileContent::Kind::Memory)
         return ConvertMemoryRecord(parent, showType, parse.content, file.string());
     if (started) window->SetStart(startSeconds);
-    TREALTIME_SURVEY_TOOL* shown = window->Show(showType);
+    TREALTIME_SURVEY_TOOL* shown = window->Show(showType, std::move(columnPoints));
     if (!shown) return false;
     auto [area, borehole] = RecordPlaceOfFile(DataFolder, file);
     shown->SetSourcePlace(std::move(area), std::move(borehole));

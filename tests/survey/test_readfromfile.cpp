@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include "records/dump_fixture.h"
 #include "records/memoryreadout.h"
 #include "records/recordglobals.h"
+#include "survey/coilcolumn.h"
 #include "survey/dumpconverters.h"
 #include "survey/plancommand.h"
 #include "survey/presets.h"
@@ -280,6 +282,68 @@ TEST_F(ReadFromFile, VeronCoilRowsOfAllOnesAreSkipped) {
     EXPECT_EQ(Points(PlanSeries(w->PlotPlanName(), "U,В")),
               (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 2}}));
     EXPECT_EQ(DeviceModelName, "ВЕРОН");
+}
+
+// The column of a ВЕРОН file's first coil channel comes with its points made
+// where the rows were read, so the window's thread copies none of them when
+// it paints; drawn from them, the window looks as it does when the column
+// reads its rows itself, and they go when the channel shown changes.
+TEST_F(ReadFromFile, VeronColumnIsDrawnFromPointsMadeWhereTheRowsWereRead) {
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 5000; ++i) {
+        PutI32(rows, 600 + i);
+        for (int c = 0; c < 27; ++c)
+            PutF32(rows, i >= 2000 && i < 2300 && c == 0
+                             ? std::numeric_limits<float>::quiet_NaN()
+                             : float(1000 * std::sin(0.013 * i + c) + c));
+        PutF32(rows, float(i % 7));
+        PutF32(rows, float(i));
+    }
+    const fs::path file =
+        Write("veron-column.dev",
+              SurveyFile("ВЕРОН", "ВремяДата ЛМкатушка ЛМ U,В ", "Индекс время", rows));
+    DialogScript script({[](QDialog&) {}});
+    ASSERT_TRUE(OpenRecordFile(nullptr, file));
+    TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+    auto* column = static_cast<DATAFLOAT*>(PlanSeries(w->PlotPlanName(), "ЛМ"));
+    auto* coil = static_cast<DATAFLOATDIM*>(PlanSeries(w->DecayPlanName(), "ЛМкатушка"));
+    ASSERT_TRUE(column && coil);
+    ASSERT_EQ(CoilColumnSource(column), coil);
+    ASSERT_EQ(coil->NumbElements(), 5001u);
+    const POSITIONPHYS* kept = column->KeptPoints();
+    ASSERT_NE(kept, nullptr);
+    for (unsigned long i = 1; i < coil->NumbElements(); i += 997) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(kept[i].x),
+                  std::bit_cast<uint32_t>(column->GetIndex(i, 1)))
+            << i;
+        EXPECT_EQ(std::bit_cast<uint32_t>(kept[i].y),
+                  *static_cast<const uint32_t*>(column->GetData(i, 1)))
+            << i;
+    }
+    auto picture = [&] {
+        w->Paint();
+        return w->GRAPH_BOX->Canvas()->Image().copy();
+    };
+    const QImage fromKept = picture();
+    ASSERT_NE(column->KeptPoints(), nullptr);
+    column->KeepPoints({});
+    ASSERT_EQ(column->KeptPoints(), nullptr);
+    EXPECT_TRUE(fromKept == picture());
+    // Points kept for one channel are not drawn for another.
+    auto pointsOf = [&](int channel) {
+        std::vector<POSITIONPHYS> points(1);
+        AppendCoilColumnPoints(
+            static_cast<const unsigned char*>(coil->GetDataPointer()) + coil->SizeOfElement(),
+            (coil->NumbElements() - 1) * coil->SizeOfElement(), coil->SizeOfElement(), channel,
+            points);
+        return points;
+    };
+    ASSERT_TRUE(KeepCoilColumnPoints(column, 0, pointsOf(0)));
+    EXPECT_FALSE(KeepCoilColumnPoints(column, 5, pointsOf(5)));
+    ASSERT_NE(column->KeptPoints(), nullptr);
+    w->SetSurveyChannel(5);
+    EXPECT_EQ(column->KeptPoints(), nullptr);
+    EXPECT_FALSE(fromKept == picture());
 }
 
 // What the window of a survey file offers follows its type's family: the
