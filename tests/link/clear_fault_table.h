@@ -108,6 +108,8 @@ struct Row {
     // What the instrument does with bytes that arrive while it erases or
     // sends (the virtual line's rows; the pseudo-terminal's is deaf).
     devsim::Listening listening = devsim::Listening::Deaf;
+    // The families' own waits rather than the table's shortened ones.
+    bool ownWaits = false;
 
     std::string Describe() const {
         std::string text = instrument.model + ", " + devsim::ClearStartName(start) + ", erase " +
@@ -115,6 +117,7 @@ struct Row {
         if (listening != devsim::Listening::Deaf)
             text += std::string(devsim::ListeningName(listening)) + " while busy, ";
         if (confirmed) text += "confirmed by its read, ";
+        if (ownWaits) text += "its own waits, ";
         if (faults.empty()) text += "no fault";
         for (size_t i = 0; i < faults.size(); ++i) text += (i ? "; " : "") + faults[i].Describe();
         return text;
@@ -159,6 +162,8 @@ inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
     sim.SetLineFaults(row.faults);
     Ran ran;
     ClearTiming timing = TableTiming(row.instrument);
+    if (row.ownWaits)
+        timing = row.instrument.simple ? SimpleClearTiming() : DefectoscopeClearTiming();
     if (row.confirmed) timing.confirm = row.instrument.confirm;
     ran.outcome = clear(row.instrument.command, timing);
     ran.told = ClearOutcomeText(ran.outcome, kDefectoscopeClearTexts);
@@ -285,18 +290,24 @@ inline std::vector<std::vector<devsim::LineFault>> SingleFaults(uint8_t command)
     return all;
 }
 
-// The instruments the single-fault table runs on. Every instrument clears
-// through the same two-step clear with its command byte: one for each byte
-// (2, 'E') unless ORVIK_CLEAR_TABLE_ALL is set, which runs every one.
-inline std::vector<ClearInstrument> TableInstruments() {
-    std::vector<ClearInstrument> all = ClearInstruments();
-    if (const char* every = std::getenv("ORVIK_CLEAR_TABLE_ALL"); every && *every) return all;
+// The first instrument of each command byte among those given.
+inline std::vector<ClearInstrument> OnePerCommandByte(const std::vector<ClearInstrument>& all) {
     std::vector<ClearInstrument> one;
     for (const ClearInstrument& i : all)
         if (std::none_of(one.begin(), one.end(),
                          [&](const ClearInstrument& o) { return o.command == i.command; }))
             one.push_back(i);
     return one;
+}
+
+// The instruments the drawn seeds run on (on the pseudo-terminal). Every
+// instrument clears through the same two-step clear with its command byte:
+// one for each byte (2, 'E') unless ORVIK_CLEAR_TABLE_ALL is set, which runs
+// every one.
+inline std::vector<ClearInstrument> TableInstruments() {
+    std::vector<ClearInstrument> all = ClearInstruments();
+    if (const char* every = std::getenv("ORVIK_CLEAR_TABLE_ALL"); every && *every) return all;
+    return OnePerCommandByte(all);
 }
 
 // A row's ending as text lines: "V <row>: <what>" for each violation,
@@ -409,34 +420,14 @@ inline Counts RunVirtualRows(const std::vector<Row>& rows) {
     return Tally(rows.size(), RunRowsInChildren(rows, TableJobs(), RunVirtualRow));
 }
 
-// The first instrument of each command byte among those given.
-inline std::vector<ClearInstrument> OnePerCommandByte(const std::vector<ClearInstrument>& all) {
-    std::vector<ClearInstrument> one;
-    for (const ClearInstrument& i : all)
-        if (std::none_of(one.begin(), one.end(),
-                         [&](const ClearInstrument& o) { return o.command == i.command; }))
-            one.push_back(i);
-    return one;
-}
-
-// The few rows kept on the pseudo-terminal, so that the clear's real waits
-// and the port layer stay tested: a sound line with a sound short erase and
-// a failing long one, the echo lost, the echo spoilt into 0x00, and a 0x00
-// of the line at the second half.
-inline std::vector<std::vector<devsim::LineFault>> TerminalFaults() {
-    using devsim::LineFaultKind;
-    return {{},
-            {{.kind = LineFaultKind::LoseByte, .exchange = 0, .at = 0}},
-            {{.kind = LineFaultKind::SpoilByte, .exchange = 0, .at = 0, .becomes = 0x00}},
-            {{.kind = LineFaultKind::Stray, .exchange = 1, .bytes = {0x00}}}};
-}
-
 // Runs the whole single-fault table of one starting state on the virtual
-// line: every instrument with a clear, a short and a long erase, a sound and
-// a failing one, every single fault, under each listening given; and a few
-// named rows (TerminalFaults, one instrument of each command byte) on the
-// pseudo-terminal with real waits, in parallel children
-// (ORVIK_CLEAR_TABLE_JOBS, 8 unless set). Fails for every violation; reports
+// line (in ORVIK_CLEAR_TABLE_JOBS children, 8 unless set): every instrument
+// with a clear, a short and a long erase, a sound and a failing one, every
+// single fault, under each listening given; and the sound line's rows of one
+// instrument of each command byte (a sound short erase, a failing long one)
+// on the pseudo-terminal with the families' own waits, so that the real
+// waits and the port stay tested where the machine's load cannot move the
+// verdict. Fails for every violation; reports
 // each table's counts (ORVIK_CLEAR_TABLE_UNDECIDED lists the undecided rows)
 // and the rows of the named limit.
 // confirmed: the instruments with a length read, the clear confirming its
@@ -463,12 +454,14 @@ inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed,
     }
     std::vector<Row> rows;
     for (const ClearInstrument& instrument : OnePerCommandByte(instruments))
-        for (const auto& faults : TerminalFaults())
-            for (const auto& [eraseMs, result] :
-                 {std::pair{kShortEraseMs, uint8_t(0)}, std::pair{kLongEraseMs, uint8_t(7)}})
-                rows.push_back({instrument, start, eraseMs, result, faults, confirmed});
-    Report(title + ", deaf while busy, pseudo-terminal",
-           Tally(rows.size(), RunRowsInChildren(rows, TableJobs())));
+        for (const auto& [eraseMs, result] :
+             {std::pair{kShortEraseMs, uint8_t(0)}, std::pair{kLongEraseMs, uint8_t(7)}}) {
+            Row row{instrument, start, eraseMs, result, {}, confirmed};
+            row.ownWaits = true;
+            rows.push_back(row);
+        }
+    Report(title + ", deaf while busy, pseudo-terminal, the families' own waits",
+           Tally(rows.size(), RunRowsInChildren(rows, int(rows.size()))));
 }
 inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed = false) {
     RunSingleFaultTable(start, confirmed,

@@ -53,7 +53,7 @@ TEST(MemoryClearInvariants, TheCheckerCatchesAnExchangeThatTellsNothingOrTellsWr
 // A sound line: every instrument, from every state, sound erase or failing,
 // under each way it may listen while busy, told what its erase said, on the
 // virtual line; and one instrument of each command byte so on the
-// pseudo-terminal with real waits (rows in children, as the table's).
+// pseudo-terminal with its own waits (rows in children, as the table's).
 TEST(MemoryClearInvariants, ASoundLineAlwaysEndsDecided) {
     std::vector<Row> rows;
     for (const ClearInstrument& i : ClearInstruments())
@@ -64,8 +64,11 @@ TEST(MemoryClearInvariants, ASoundLineAlwaysEndsDecided) {
                         rows.push_back({i, start, eraseMs, result, {}, false, listening});
     std::vector<Row> terminal;
     for (const ClearInstrument& i : OnePerCommandByte(ClearInstruments()))
-        for (const ClearStart start : devsim::kEveryClearStart)
-            terminal.push_back({i, start, kShortEraseMs, 0, {}});
+        for (const ClearStart start : devsim::kEveryClearStart) {
+            Row row{i, start, kShortEraseMs, 0, {}};
+            row.ownWaits = true;
+            terminal.push_back(row);
+        }
     for (const auto& lines :
          {RunRowsInChildren(rows, TableJobs(), RunVirtualRow), RunRowsInChildren(terminal, 8)})
         for (const std::string& line : lines) {
