@@ -32,6 +32,7 @@
 #include "devsim/linefaults.h"
 #include "devsim/memoryclear.h"
 #include "devsim/models_bytememory.h"
+#include "devsim/virtualline.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "link/simulated_port.h"
@@ -104,11 +105,19 @@ struct Row {
     std::vector<devsim::LineFault> faults;
     // The clear confirms a final 0 by the instrument's length read.
     bool confirmed = false;
+    // What the instrument does with bytes that arrive while it erases or
+    // sends (the virtual line's rows; the pseudo-terminal's is deaf).
+    devsim::Listening listening = devsim::Listening::Deaf;
+    // The families' own waits rather than the table's shortened ones.
+    bool ownWaits = false;
 
     std::string Describe() const {
         std::string text = instrument.model + ", " + devsim::ClearStartName(start) + ", erase " +
                            std::to_string(eraseMs) + " ms ending " + std::to_string(result) + ", ";
+        if (listening != devsim::Listening::Deaf)
+            text += std::string(devsim::ListeningName(listening)) + " while busy, ";
         if (confirmed) text += "confirmed by its read, ";
+        if (ownWaits) text += "its own waits, ";
         if (faults.empty()) text += "no fault";
         for (size_t i = 0; i < faults.size(); ++i) text += (i ? "; " : "") + faults[i].Describe();
         return text;
@@ -122,7 +131,8 @@ struct Ran {
     bool erased = false;
     bool armed = false;
     Bytes sent;
-    std::string line;  // the faults the line made
+    std::string line;    // the faults the line made
+    std::string broken;  // what kept the row from running as it should
 
     bool Unknown() const {
         return told.find("состояние памяти прибора неизвестно") != std::string::npos;
@@ -152,6 +162,8 @@ inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
     sim.SetLineFaults(row.faults);
     Ran ran;
     ClearTiming timing = TableTiming(row.instrument);
+    if (row.ownWaits)
+        timing = row.instrument.simple ? SimpleClearTiming() : DefectoscopeClearTiming();
     if (row.confirmed) timing.confirm = row.instrument.confirm;
     ran.outcome = clear(row.instrument.command, timing);
     ran.told = ClearOutcomeText(ran.outcome, kDefectoscopeClearTexts);
@@ -159,6 +171,51 @@ inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
     ran.armed = state([](devsim::TwoStepClear& c, devsim::Model&) { return c.clearArmed; });
     ran.sent = sim.Received();
     ran.line = sim.LineFaultReport();
+    return ran;
+}
+
+// The command protocol's line at the program's rate, for the virtual line.
+inline std::string VirtualLineFormat() {
+    char text[64];
+    std::snprintf(text, sizeof text, kLineFormat8N1, PortBaud);
+    return text;
+}
+
+// The same row on the virtual line, under the row's listening: the clear
+// gets the line and its clock, the instrument and the line's faults run on
+// that clock, and the row takes no real time. Once the clear has returned,
+// the instrument is let finish what it still has (an erase under way, bytes
+// it kept while busy) before it is looked at: what it does after the told
+// outcome counts as well.
+inline Ran RunVirtualRow(const Row& row) {
+    Ran ran;
+    Bytes before;
+    std::unique_ptr<devsim::VirtualLine> line =
+        devsim::OpenRow({.model = row.instrument.model,
+                         .lineFormat = VirtualLineFormat(),
+                         .listening = row.listening,
+                         .start = row.start,
+                         .faults = row.faults,
+                         .prepare = [&](devsim::Model& m) {
+                             auto& c = dynamic_cast<devsim::TwoStepClear&>(m);
+                             c.clearMs = row.eraseMs;
+                             c.clearResult = row.result;
+                             before = m.memory;
+                         }});
+    if (!line) {
+        ran.broken = "the row's line did not open";
+        return ran;
+    }
+    ClearTiming timing = TableTiming(row.instrument);
+    if (row.confirmed) timing.confirm = row.instrument.confirm;
+    ran.outcome = ClearMemoryExchange(*line, row.instrument.command, timing);
+    ran.told = ClearOutcomeText(ran.outcome, kDefectoscopeClearTexts);
+    if (!line->Settle()) ran.broken = "the instrument never came to rest";
+    ran.erased = line->WithModel([](devsim::Model& m) { return m.memory; }) != before;
+    ran.armed = line->WithModel(
+        [](devsim::Model& m) { return dynamic_cast<devsim::TwoStepClear&>(m).clearArmed; });
+    ran.sent = line->Received();
+    ran.line = line->LineFaultReport();
     return ran;
 }
 
@@ -233,12 +290,8 @@ inline std::vector<std::vector<devsim::LineFault>> SingleFaults(uint8_t command)
     return all;
 }
 
-// The instruments the single-fault table runs on. Every instrument clears
-// through the same two-step clear with its command byte: one for each byte
-// (2, 'E') unless ORVIK_CLEAR_TABLE_ALL is set, which runs every one.
-inline std::vector<ClearInstrument> TableInstruments() {
-    std::vector<ClearInstrument> all = ClearInstruments();
-    if (const char* every = std::getenv("ORVIK_CLEAR_TABLE_ALL"); every && *every) return all;
+// The first instrument of each command byte among those given.
+inline std::vector<ClearInstrument> OnePerCommandByte(const std::vector<ClearInstrument>& all) {
     std::vector<ClearInstrument> one;
     for (const ClearInstrument& i : all)
         if (std::none_of(one.begin(), one.end(),
@@ -247,11 +300,37 @@ inline std::vector<ClearInstrument> TableInstruments() {
     return one;
 }
 
+// The instruments the drawn seeds run on (on the pseudo-terminal). Every
+// instrument clears through the same two-step clear with its command byte:
+// one for each byte (2, 'E') unless ORVIK_CLEAR_TABLE_ALL is set, which runs
+// every one.
+inline std::vector<ClearInstrument> TableInstruments() {
+    std::vector<ClearInstrument> all = ClearInstruments();
+    if (const char* every = std::getenv("ORVIK_CLEAR_TABLE_ALL"); every && *every) return all;
+    return OnePerCommandByte(all);
+}
+
+// A row's ending as text lines: "V <row>: <what>" for each violation,
+// "U <row>" when it ended undecided, "L <row>" when it is of the named limit.
+inline std::vector<std::string> Verdicts(const Row& row, const Ran& ran) {
+    std::vector<std::string> out;
+    if (!ran.broken.empty()) out.push_back("V " + ran.broken + ": " + row.Describe());
+    if (ran.Unknown()) out.push_back("U " + row.Describe());
+    if (ForgesTheEnd(row, ran)) out.push_back("L " + row.Describe());
+    for (const std::string& w : Violations(row, ran)) {
+        std::string shown = w + ": " + Show(row, ran);
+        std::replace(shown.begin(), shown.end(), '\n', '|');
+        out.push_back("V " + shown);
+    }
+    return out;
+}
+
 // Runs rows in jobs child processes, each with its own pseudo-terminal and
 // port (the program has one port per process), and returns per row its
 // violations, whether it ended undecided and whether it is of the named
 // limit, as text lines: "V <row>: <what>", "U <row>", "L <row>".
-inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, int jobs) {
+inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, int jobs,
+                                                  Ran (*run)(const Row&) = nullptr) {
     std::vector<std::pair<pid_t, int>> children;
     for (int k = 0; k < jobs; ++k) {
         int fds[2];
@@ -261,14 +340,9 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
             close(fds[0]);
             std::string out;
             for (size_t i = size_t(k); i < rows.size(); i += size_t(jobs)) {
-                const Ran ran = RunRow(rows[i]);
-                if (ran.Unknown()) out += "U " + rows[i].Describe() + "\n";
-                if (ForgesTheEnd(rows[i], ran)) out += "L " + rows[i].Describe() + "\n";
-                for (const std::string& w : Violations(rows[i], ran)) {
-                    std::string shown = w + ": " + Show(rows[i], ran);
-                    std::replace(shown.begin(), shown.end(), '\n', '|');
-                    out += "V " + shown + "\n";
-                }
+                for (const std::string& line :
+                     Verdicts(rows[i], run ? run(rows[i]) : RunRow(rows[i])))
+                    out += line + "\n";
             }
             for (size_t done = 0; done < out.size();) {
                 const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
@@ -304,52 +378,94 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
     return lines;
 }
 
-// Runs the whole single-fault table of one starting state: the table's
-// instruments, a short and a long erase, a sound and a failing one, every
-// single fault, in parallel children (ORVIK_CLEAR_TABLE_JOBS, 8 unless
-// set). Fails for every violation; reports how many rows ended undecided
-// (ORVIK_CLEAR_TABLE_UNDECIDED lists them) and the rows of the named limit.
-// confirmed: the instruments with a length read, one for each command
-// byte, the clear confirming its final 0 by it; or else those the table
-// runs without (the pieces with no read first).
-inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed = false) {
-    std::vector<ClearInstrument> instruments;
-    if (!confirmed) {
-        instruments = TableInstruments();
-    } else {
-        for (const ClearInstrument& i : ClearInstruments())
-            if (i.confirm && std::none_of(instruments.begin(), instruments.end(),
-                                          [&](const ClearInstrument& o) {
-                                              return o.command == i.command;
-                                          }))
-                instruments.push_back(i);
-    }
-    ASSERT_GE(instruments.size(), 2u);
-    std::vector<Row> rows;
-    for (const ClearInstrument& instrument : instruments)
-        for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
-            for (const uint8_t result : {uint8_t(0), uint8_t(7)})
-                for (const auto& faults : SingleFaults(instrument.command))
-                    rows.push_back({instrument, start, eraseMs, result, faults, confirmed});
-    int jobs = 8;
-    if (const char* j = std::getenv("ORVIK_CLEAR_TABLE_JOBS"); j && std::atoi(j) > 0)
-        jobs = std::atoi(j);
+// What a table's rows ended in: each row sound (told what happened),
+// undecided, or of the named limit; every violation fails the test.
+struct Counts {
+    size_t rows = 0;
     size_t undecided = 0;
     std::vector<std::string> limit;
-    for (const std::string& line : RunRowsInChildren(rows, jobs)) {
+    size_t Sound() const { return rows - undecided - limit.size(); }
+};
+inline Counts Tally(size_t rows, const std::vector<std::string>& lines) {
+    Counts counts;
+    counts.rows = rows;
+    for (const std::string& line : lines) {
         if (line.starts_with("U ")) {
-            ++undecided;
+            ++counts.undecided;
             if (std::getenv("ORVIK_CLEAR_TABLE_UNDECIDED"))
                 std::printf("  undecided: %s\n", line.c_str() + 2);
         }
-        if (line.starts_with("L ")) limit.push_back(line.substr(2));
+        if (line.starts_with("L ")) counts.limit.push_back(line.substr(2));
         if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
     }
-    std::sort(limit.begin(), limit.end());
-    std::printf("%s%s: %zu rows, %zu undecided, %zu of the named limit\n",
-                devsim::ClearStartName(start), confirmed ? ", confirmed" : "", rows.size(),
-                undecided, limit.size());
-    for (const std::string& l : limit) std::printf("  limit: %s\n", l.c_str());
+    std::sort(counts.limit.begin(), counts.limit.end());
+    return counts;
+}
+inline void Report(const std::string& title, const Counts& counts) {
+    std::printf("%s: %zu rows, %zu sound, %zu undecided, %zu of the named limit\n", title.c_str(),
+                counts.rows, counts.Sound(), counts.undecided, counts.limit.size());
+    for (const std::string& l : counts.limit) std::printf("  limit: %s\n", l.c_str());
+}
+
+// The children a table's rows run in (ORVIK_CLEAR_TABLE_JOBS, 8 unless set).
+inline int TableJobs() {
+    if (const char* j = std::getenv("ORVIK_CLEAR_TABLE_JOBS"); j && std::atoi(j) > 0)
+        return std::atoi(j);
+    return 8;
+}
+
+// Rows on the virtual line, shared among the children: each row a function
+// of its inputs, wherever it runs.
+inline Counts RunVirtualRows(const std::vector<Row>& rows) {
+    return Tally(rows.size(), RunRowsInChildren(rows, TableJobs(), RunVirtualRow));
+}
+
+// Runs the whole single-fault table of one starting state on the virtual
+// line (in ORVIK_CLEAR_TABLE_JOBS children, 8 unless set): every instrument
+// with a clear, a short and a long erase, a sound and a failing one, every
+// single fault, under each listening given; and the sound line's rows of one
+// instrument of each command byte (a sound short erase, a failing long one)
+// on the pseudo-terminal with the families' own waits, so that the real
+// waits and the port stay tested where the machine's load cannot move the
+// verdict. Fails for every violation; reports
+// each table's counts (ORVIK_CLEAR_TABLE_UNDECIDED lists the undecided rows)
+// and the rows of the named limit.
+// confirmed: the instruments with a length read, the clear confirming its
+// final 0 by it; or else those the table runs without (the pieces with no
+// read first).
+inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed,
+                                const std::vector<devsim::Listening>& listenings) {
+    std::vector<ClearInstrument> instruments;
+    for (const ClearInstrument& i : ClearInstruments())
+        if (!confirmed || i.confirm) instruments.push_back(i);
+    ASSERT_GE(OnePerCommandByte(instruments).size(), 2u);
+    const std::string title =
+        std::string(devsim::ClearStartName(start)) + (confirmed ? ", confirmed" : "");
+    for (const devsim::Listening listening : listenings) {
+        std::vector<Row> rows;
+        for (const ClearInstrument& instrument : instruments)
+            for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
+                for (const uint8_t result : {uint8_t(0), uint8_t(7)})
+                    for (const auto& faults : SingleFaults(instrument.command))
+                        rows.push_back(
+                            {instrument, start, eraseMs, result, faults, confirmed, listening});
+        Report(title + ", " + devsim::ListeningName(listening) + " while busy, virtual line",
+               RunVirtualRows(rows));
+    }
+    std::vector<Row> rows;
+    for (const ClearInstrument& instrument : OnePerCommandByte(instruments))
+        for (const auto& [eraseMs, result] :
+             {std::pair{kShortEraseMs, uint8_t(0)}, std::pair{kLongEraseMs, uint8_t(7)}}) {
+            Row row{instrument, start, eraseMs, result, {}, confirmed};
+            row.ownWaits = true;
+            rows.push_back(row);
+        }
+    Report(title + ", deaf while busy, pseudo-terminal, the families' own waits",
+           Tally(rows.size(), RunRowsInChildren(rows, int(rows.size()))));
+}
+inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed = false) {
+    RunSingleFaultTable(start, confirmed,
+                        {std::begin(devsim::kEveryListening), std::end(devsim::kEveryListening)});
 }
 
 }  // namespace cleartable

@@ -51,18 +51,30 @@ TEST(MemoryClearInvariants, TheCheckerCatchesAnExchangeThatTellsNothingOrTellsWr
 }
 
 // A sound line: every instrument, from every state, sound erase or failing,
-// told what its erase said (rows in children, as the table's).
+// under each way it may listen while busy, told what its erase said, on the
+// virtual line; and one instrument of each command byte so on the
+// pseudo-terminal with its own waits (rows in children, as the table's).
 TEST(MemoryClearInvariants, ASoundLineAlwaysEndsDecided) {
     std::vector<Row> rows;
     for (const ClearInstrument& i : ClearInstruments())
         for (const ClearStart start : devsim::kEveryClearStart)
             for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
                 for (const uint8_t result : {uint8_t(0), uint8_t(7)})
-                    rows.push_back({i, start, eraseMs, result, {}});
-    for (const std::string& line : RunRowsInChildren(rows, 8)) {
-        EXPECT_FALSE(line.starts_with("U ")) << line;
-        if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
-    }
+                    for (const devsim::Listening listening : devsim::kEveryListening)
+                        rows.push_back({i, start, eraseMs, result, {}, false, listening});
+    std::vector<Row> terminal;
+    for (const ClearInstrument& i : OnePerCommandByte(ClearInstruments()))
+        for (const ClearStart start : devsim::kEveryClearStart) {
+            Row row{i, start, kShortEraseMs, 0, {}};
+            row.ownWaits = true;
+            terminal.push_back(row);
+        }
+    for (const auto& lines :
+         {RunRowsInChildren(rows, TableJobs(), RunVirtualRow), RunRowsInChildren(terminal, 8)})
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(line.starts_with("U ")) << line;
+            if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
+        }
 }
 
 // The routes by which one fault made a false outcome, each a row with what
@@ -217,8 +229,8 @@ TEST(MemoryClearInvariants, TwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
                 ADD_FAILURE() << "seed " << seed << ": " << w << ": " << Show(row, ran);
         }
     }
-    std::printf("%zu seeds, %zu rows, %zu undecided, %zu of the named limit\n", seeds.size(),
-                rows, undecided, named);
+    std::printf("%zu seeds, %zu rows, %zu undecided, %zu of the named limit\n", seeds.size(), rows,
+                undecided, named);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromIdleIsToldWhatHappen
 }
 
 TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromErasingIsToldWhatHappened) {
-    cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true);
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true,
+                                    {devsim::Listening::Deaf, devsim::Listening::Buffered});
 }
 
 }  // namespace

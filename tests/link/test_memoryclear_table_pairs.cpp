@@ -1,0 +1,39 @@
+// Every two single faults of the line together, on the virtual line, for
+// one instrument of each command byte, from every start state, the
+// instrument deaf while busy (see clear_fault_table.h). The suite runs
+// every kPairStride-th pair of each table; ORVIK_CLEAR_PAIRS=all runs every
+// pair.
+#include <cstring>
+
+#include "link/clear_fault_table.h"
+
+namespace {
+
+using namespace cleartable;
+
+constexpr size_t kPairStride = 40;
+
+TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamed) {
+    const char* all = std::getenv("ORVIK_CLEAR_PAIRS");
+    const size_t stride = all && std::strcmp(all, "all") == 0 ? 1 : kPairStride;
+    for (const devsim::ClearStart start : devsim::kEveryClearStart) {
+        std::vector<Row> rows;
+        for (const ClearInstrument& instrument : OnePerCommandByte(ClearInstruments())) {
+            std::vector<devsim::LineFault> singles;
+            for (const auto& faults : SingleFaults(instrument.command))
+                if (!faults.empty()) singles.push_back(faults[0]);
+            const std::vector<std::vector<devsim::LineFault>> pairs =
+                devsim::EveryFaultPair(singles);
+            for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
+                for (const uint8_t result : {uint8_t(0), uint8_t(7)})
+                    for (size_t p = 0; p < pairs.size(); p += stride)
+                        rows.push_back({instrument, start, eraseMs, result, pairs[p]});
+        }
+        Report(std::string(devsim::ClearStartName(start)) + ", pairs" +
+                   (stride > 1 ? " (every " + std::to_string(stride) + "th)" : "") +
+                   ", deaf while busy, virtual line",
+               RunVirtualRows(rows));
+    }
+}
+
+}  // namespace
