@@ -19,7 +19,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <system_error>
@@ -107,7 +106,7 @@ uint32_t RoomFor(const SurveyFileLayout& layout, const RecordFileContent& c, siz
 // lists' fonts), done ahead a kind at a time, each step a turn of the
 // window's thread of its own, so that making the window takes none of it.
 // Each step costs little once a process has made such a window.
-const std::function<void()> kFirstUseSteps[] = {
+void (*const kFirstUseSteps[])() = {
     [] { QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton); },
     [] {
         QTableWidget list(1, 2);
@@ -136,6 +135,11 @@ const std::function<void()> kFirstUseSteps[] = {
 // those pages ready. Later windows find the memory of those before them.
 class HeapAhead {
   public:
+    HeapAhead() = default;
+    ~HeapAhead() { std::free(block_); }
+    HeapAhead(const HeapAhead&) = delete;
+    HeapAhead& operator=(const HeapAhead&) = delete;
+
     // Bytes enough for the pictures of a maximized survey window.
     static constexpr size_t kBytes = size_t(16) << 20;
     // On the window's thread.
@@ -172,7 +176,7 @@ class SurveyFileWindow {
     // with the pixels of its panels made at that size: what the first
     // showing of a window costs is paid here, before the rows come, rather
     // than in the stretch that shows it. In kAheadSteps steps, 0 first.
-    static constexpr int kAheadSteps = 4;
+    static constexpr int kAheadSteps = 3;
     void LayOutAhead(int step);
     // Appends the records of every series, as storing them one at a time
     // would have, and empties the arrays.
@@ -339,12 +343,8 @@ void SurveyFileWindow::LayOutAhead(int step) {
                     x2->hide();
                 }
             }
-            w->winId();
             break;
         case 1:
-            w->ensurePolished();
-            break;
-        case 2:
             TakeMaximizedGeometry(w);
             break;
         default:
@@ -437,7 +437,7 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
         const SurveyFileLayout layout = SurveyFileLayoutOf(c.names, c.deviceType);
         // Each step on the window's thread is a call of its own, so that
         // the window's thread serves its events between them.
-        for (const std::function<void()>& step : kFirstUseSteps) progress.OnWindowThread(step);
+        for (void (*step)() : kFirstUseSteps) progress.OnWindowThread(step);
         progress.OnWindowThread(
             [&] { window = std::make_unique<SurveyFileWindow>(c, file.string()); });
         progress.OnWindowThread([&] { window->MakeSeries(c, layout); });
