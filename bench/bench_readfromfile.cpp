@@ -190,9 +190,10 @@ constexpr int kOpeningsInProcess = 3;
 // named "start" (the opening's own call up to its first event). A stretch
 // holds the event's handler and what runs after it before the event loop
 // delivers the next event. The progress window's calls are the reading's
-// calls on the window's thread (making the window, each step ahead of its
-// showing, each piece appended, the fit); the quit of the reading's loop
-// begins the stretch that shows the window.
+// calls on the window's thread, numbered from 0 in their order (the steps
+// that make the window and prepare its showing, each piece appended, the
+// fit); the quit of the reading's loop begins the stretch that shows the
+// window.
 class Stretches : public QObject {
   public:
     using Clock = std::chrono::steady_clock;
@@ -219,7 +220,7 @@ class Stretches : public QObject {
         name_ = std::string(type ? type : std::to_string(int(e->type())).c_str()) + " " +
                 o->metaObject()->className();
         if (e->type() == QEvent::MetaCall && qobject_cast<TProgressForm*>(o))
-            name_ = "reading's call";
+            name_ = "reading's call " + std::to_string(calls_++);
         if (e->type() == QEvent::MetaCall && qobject_cast<QEventLoop*>(o)) name_ = "finish, show";
         return false;
     }
@@ -232,6 +233,7 @@ class Stretches : public QObject {
     std::vector<Stretch> list_;
     std::string name_;
     Clock::time_point last_;
+    int calls_ = 0;
 };
 
 // The longest stretch of each name and how many stretches had it, longest
