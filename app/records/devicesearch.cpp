@@ -259,7 +259,8 @@ std::string Shown(Bytes reply) {
 //                                     one byte to a frame, the second time  no Modbus tool               no more frames, LAST V
 //                                     bytes that are no answer, and no      a tool the line spoils, or   told of
 //                                     tool named                            another rate
-// LAST V      'V'                     two answers to 'V' name one model     that model                   FOUND
+// LAST V      'V' (again where the    two answers to 'V' name one model     that model                   FOUND
+//             first names nothing)
 // END         -                       every probe drew bytes, none named    a line at another rate       told the rates to set,
 //                                                                                                        before anything else
 //
@@ -872,10 +873,12 @@ class Prober {
     // instruments' firmware that nothing written about them gives: that a
     // clear waiting for its second byte is dropped by any other byte (the
     // simulator's instruments are built so). An instrument that answers the
-    // 'V' this time with its name (and again) is taken as found.
+    // 'V' this time with its name (and again) is taken as found. A 'V' the
+    // line loses drops nothing, and silence does not tell that it was lost:
+    // a 'V' that named nothing is sent once more.
     std::optional<DeviceIdentity> LastV() {
         if (!Reopen()) return std::nullopt;
-        if (NamedBy(AskV()))
+        if (NamedBy(AskV()) || (!Stopped() && NamedBy(AskV())))
             if (const Instrument* model = NameRound()) return Identity(*model);
         return std::nullopt;
     }
