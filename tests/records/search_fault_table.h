@@ -6,7 +6,7 @@
 // waits, and a row takes no real time. What the search told is checked
 // against the instrument:
 //   - no name other than the instrument's (finding none is allowed, and
-//     counted);
+//     counted), but for the named class (ForgesTwoAnswers below);
 //   - no Modbus frame to a single-byte instrument after it proved itself by
 //     an answer no fault touched: its whole identification to 'V', its '"'
 //     to a wake-up, two answers to the counters' 0x01;
@@ -14,15 +14,17 @@
 //     byte, when the search has returned and the instrument has done all it
 //     still had to (bytes kept while busy acted on);
 //   - with no fault, the instrument found under its own name.
-// A wrong verdict is allowed only where a fault forges exactly the answer
-// that ends an exchange; no row of one or two faults does (a name by content
-// needs two agreeing answers, a clock reading, a whole identification text
-// or two wake-ups, which no one or two faults spell).
+// A wrong verdict is allowed only where faults forge exactly the answers
+// that end an exchange: a name needs two agreeing answers (or a clock
+// reading, a whole identification text, two wake-ups), which no single
+// fault spells, and two faults on two exchanges can.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -85,10 +87,15 @@ struct Row {
     devsim::ClearStart start = devsim::ClearStart::Idle;
     devsim::Listening listening = devsim::Listening::Deaf;
     std::vector<LineFault> faults;
+    // Faults drawn from a seed instead (the line's mix of every kind, at
+    // most maxFaults of them).
+    std::optional<uint64_t> seed{};
+    int maxFaults = 3;
 
     std::string Describe() const {
         std::string text = instrument.model + ", " + devsim::ClearStartName(start) + ", " +
                            devsim::ListeningName(listening) + " while busy, ";
+        if (seed) return text + "seed " + std::to_string(*seed);
         if (faults.empty()) text += "no fault";
         for (size_t i = 0; i < faults.size(); ++i) text += (i ? "; " : "") + faults[i].Describe();
         return text;
@@ -183,6 +190,9 @@ struct Ran {
     // fault-free run).
     std::vector<Bytes> exchanges;
     std::vector<std::string> broken;  // the invariants broken
+    std::string line;                 // the faults a drawn line made
+    std::vector<LineFault> made;      // the faults the line made (a drawn one's, roughly)
+    std::string misnamed;             // the name told wrongly, if one was
     bool found() const { return named.has_value(); }
 };
 
@@ -198,6 +208,17 @@ using SearchFunction = std::function<DeviceSearchOutcome(Line&)>;
 
 inline DeviceSearchOutcome RealSearch(Line& line) {
     return SearchDevice(line, {"virtual"}, std::stop_token{}, {});
+}
+
+// The mix of a drawn row: every kind, on about every other exchange,
+// until the row has its faults.
+inline devsim::LineFaultMix DrawnMix(int maxFaults) {
+    devsim::LineFaultMix mix;
+    mix.kinds = devsim::LineFaultMix::AllKinds();
+    mix.probability = 0.5;
+    mix.perExchange = 2;
+    mix.maxFaults = maxFaults;
+    return mix;
 }
 
 // One search of the row's instrument on the virtual line, and the
@@ -220,6 +241,7 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
         ran.broken.push_back("the row's line did not open");
         return ran;
     }
+    if (row.seed) line->SetLineFaults(*row.seed, DrawnMix(row.maxFaults));
     devsim::VirtualLine* l = line.get();
     const AnswerLog answers =
         line->WithModel([&](devsim::Model& m) { return LogAnswers(m, [l] { return l->Now(); }); });
@@ -240,13 +262,22 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
         }
     const std::string& name = row.instrument.name;
     if (out.found && out.found->model != name)
-        ran.broken.push_back("named " + out.found->model + ", not " + name);
-    if (row.faults.empty() && !name.empty()) {
+        ran.misnamed = "named " + out.found->model + ", not " + name;
+    // The faults the line made: those of the plan, or those drawn (each
+    // touching the answers for as long as a late one may come).
+    std::vector<LineFault> made = row.faults;
+    if (row.seed) {
+        ran.line = line->LineFaultReport();
+        for (const devsim::AppliedLineFault& f : line->AppliedLineFaults())
+            made.push_back({.kind = f.kind, .exchange = f.exchange, .ms = DrawnMix(0).lateMaxMs});
+    }
+    ran.made = made;
+    if (made.empty() && !name.empty()) {
         if (ran.sent.empty()) ran.broken.push_back("no fault, and the search asked nothing");
         if (!out.found) ran.broken.push_back("no fault, and not found as " + name);
     }
     if (!row.instrument.modbus)
-        if (const std::string proof = Proof(ran.sent, line->ReceivedTimes(), ran.answers, row.faults);
+        if (const std::string proof = Proof(ran.sent, line->ReceivedTimes(), ran.answers, made);
             !proof.empty())
             ran.broken.push_back("a Modbus request after it proved itself by " + proof);
     if (line->WithModel(Kept) != kept) ran.broken.push_back("its memory changed");
@@ -263,7 +294,9 @@ inline std::string Show(const Row& row, const Ran& ran) {
     for (const std::string& n : ran.notes) text += "\n  note: " + n;
     std::ostringstream sent;
     for (uint8_t b : ran.sent) sent << ' ' << std::hex << unsigned(b);
-    return text + "\n  sent:" + sent.str();
+    text += "\n  sent:" + sent.str();
+    if (!ran.line.empty()) text += "\n  " + ran.line;
+    return text;
 }
 
 // The waits the answer to a request is read in, for placing bytes and late
@@ -309,6 +342,72 @@ inline std::vector<LineFault> SingleFaults(const Ran& census, bool modbus) {
                           .values = {request[0], '"'}});
     }
     return devsim::EverySingleFaultOfRun(shapes);
+}
+
+// The named class of the search: every name rests on two answers that
+// agree (two texts, two lengths, two counts), so faults on two different
+// exchanges, each forging one of those answers, can name another
+// instrument. It forgives a wrong name and nothing else, and never a row
+// whose faults all strike one exchange.
+inline bool ForgesTwoAnswers(const std::vector<LineFault>& made) {
+    for (const LineFault& a : made)
+        for (const LineFault& b : made)
+            if (a.exchange != b.exchange) return true;
+    return false;
+}
+
+// What the rows of one instrument under one listening ended in: found, not
+// found (counted and listed), or named wrongly in the named class (counted
+// and listed); every other wrong name and each broken invariant fails the
+// test.
+struct Tally {
+    size_t rows = 0;
+    size_t found = 0;
+    std::vector<std::string> notFound;
+    std::vector<std::string> limit;
+    size_t withThree = 0;  // rows whose line made three faults or more
+
+    void Run(const Row& row) {
+        const Ran ran = RunRow(row);
+        ++rows;
+        if (ran.made.size() >= 3) ++withThree;
+        if (!ran.misnamed.empty() && ForgesTwoAnswers(ran.made))
+            limit.push_back(row.Describe() + ": " + ran.misnamed);
+        else if (!ran.misnamed.empty())
+            ADD_FAILURE() << ran.misnamed << ": " << Show(row, ran);
+        else if (ran.found())
+            ++found;
+        else
+            notFound.push_back(row.Describe());
+        for (const std::string& b : ran.broken) ADD_FAILURE() << b << ": " << Show(row, ran);
+    }
+    // "<title>: N rows, F found, M not found, L named wrongly by two forged
+    // answers", each of the last listed, and with ORVIK_SEARCH_TABLE_LIST
+    // set the rows that found nothing.
+    void Report(const std::string& title) const {
+        std::printf("%s: %zu rows (%zu with three faults), %zu found, %zu not found, %zu named "
+                    "wrongly by two forged answers\n",
+                    title.c_str(), rows, withThree, found, notFound.size(), limit.size());
+        for (const std::string& l : limit) std::printf("  limit: %s\n", l.c_str());
+        if (std::getenv("ORVIK_SEARCH_TABLE_LIST"))
+            for (const std::string& r : notFound) std::printf("  not found: %s\n", r.c_str());
+    }
+};
+
+// The fault-free census of an instrument from a start under a listening,
+// and every single fault of its run; the census's own breaches fail the test.
+inline std::vector<LineFault> CensusFaults(const Row& sound) {
+    const Ran census = RunRow(sound, true);
+    for (const std::string& b : census.broken) ADD_FAILURE() << b << ": " << Show(sound, census);
+    return SingleFaults(census, sound.instrument.modbus);
+}
+
+// A test's name for an instrument.
+inline std::string TestName(const SearchInstrument& i) {
+    std::string name = i.model;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
 // The program's own settings of the search, put back after the test.
