@@ -441,7 +441,7 @@ class Prober {
                 }
                 const uint8_t one = 0x01;
                 Quiet();
-                line_.Write(&one, 1, t.writeMs);
+                Send(one, t.writeMs);
                 return Identity(SearchStep::WakeUp);
             }
         }
@@ -514,7 +514,8 @@ class Prober {
     // line has been quiet for answerQuietMs (or count bytes came), never
     // past waitMs. An instrument's answer comes in one piece; waiting out
     // the rest of waitMs after it would only slow every probe that is
-    // answered.
+    // answered. The rest is read a byte at a time, since a read of more
+    // bytes than come waits its whole time-out even when they came at once.
     int ReadAnswer(uint8_t* p, size_t count, int waitMs) {
         const SearchTimings& t = DeviceSearchTimings;
         const auto deadline = line_.Now() + std::chrono::milliseconds(waitMs);
@@ -524,24 +525,43 @@ class Prober {
                                 .count();
             return int(std::max<int64_t>(ms, 0));
         };
-        if (count == 0 || line_.Read(p, 1, waitMs) != 1) return 0;
+        if (count == 0 || Read(p, 1, waitMs) != 1) return 0;
         size_t got = 1;
         while (got < count) {
-            const int n = line_.Read(p + got, count - got, std::min(left(), t.answerQuietMs));
+            const int n = Read(p + got, 1, std::min(left(), t.answerQuietMs));
             if (n <= 0) break;
             got += size_t(n);
         }
         return int(got);
     }
 
+    // A read that records the line's silence: one that ended with nothing
+    // come heard the line silent from its start on.
+    int Read(uint8_t* p, size_t count, int timeoutMs) {
+        const auto start = line_.Now();
+        const int got = line_.Read(p, count, timeoutMs);
+        silentSince_ = got <= 0 ? std::optional(start) : std::nullopt;
+        return got;
+    }
+    // A command byte written; what it draws is not known yet.
+    void Send(uint8_t command, int writeMs) {
+        silentSince_.reset();
+        line_.Write(&command, 1, writeMs);
+    }
+
     // Lets the line fall silent: what still arrives (the rest of an earlier
     // answer, a late one, a stray byte) is read and dropped until nothing has
-    // come for quietMs, for at most quietMaxMs, and the port is purged.
+    // come for quietMs, for at most quietMaxMs, and the port is purged. A
+    // line the last read heard silent for quietMs already, with nothing
+    // written since, is silent: it is only purged.
     void Quiet() {
         const SearchTimings& t = DeviceSearchTimings;
+        const bool silent =
+            silentSince_ && line_.Now() - *silentSince_ >= std::chrono::milliseconds(t.quietMs);
         const auto until = line_.Now() + std::chrono::milliseconds(t.quietMaxMs);
         uint8_t dropped[64];
-        while (line_.Now() < until && line_.Read(dropped, sizeof dropped, t.quietMs) > 0) {
+        while (!silent && line_.Now() < until &&
+               line_.Read(dropped, sizeof dropped, t.quietMs) > 0) {
         }
         line_.Purge();
     }
@@ -553,7 +573,7 @@ class Prober {
         Heard heard{command, {}, Echoing()};
         if (Stopped()) return heard;
         Quiet();
-        line_.Write(&command, 1, writeMs);
+        Send(command, writeMs);
         heard.bytes.assign(want + (heard.lineEchoes ? 1 : 0), 0);
         heard.bytes.resize(size_t(std::max(read(heard.bytes.data(), heard.bytes.size()), 0)));
         // A whole identification read as it came ("VYRV1…" to 'V') is an
@@ -579,7 +599,7 @@ class Prober {
         const size_t echo = Echoing() ? 1 : 0;
         return Exchange(command, writeMs, want, [=, this](uint8_t* p, size_t n) {
             size_t got = 0;
-            while (got < n && line_.Read(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
+            while (got < n && Read(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
             return int(got);
         });
     }
@@ -794,10 +814,12 @@ class Prober {
     // would take the next probe for a command.
     bool WakeUp() {
         const SearchTimings& t = DeviceSearchTimings;
+        // The letters draw no answer to be read: the line is let fall
+        // silent before the first, and before the 't' whose answer is read.
+        Quiet();
         for (uint8_t letter : {'d', 'e', 'p'}) {
             if (Stopped()) return false;
-            Quiet();
-            line_.Write(&letter, 1, t.writeMs);
+            Send(letter, t.writeMs);
             line_.Sleep(t.wakeGapMs);
             line_.Close();
             if (!OpenAgain()) return false;
@@ -831,7 +853,14 @@ class Prober {
             for (int attempt = 0; attempt < ModbusTriesFew && !identified; ++attempt) {
                 if (Stopped()) return std::nullopt;
                 Quiet();
-                if (ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, data, 1) == 0) {
+                silentSince_.reset();
+                const int rc =
+                    ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, data, 1);
+                // Nothing came within the reply's wait: the line was silent
+                // for all of it.
+                if (rc != 0 && data.empty())
+                    silentSince_ = line_.Now() - std::chrono::milliseconds(ModbusReplyTimeoutMs);
+                if (rc == 0) {
                     identified = true;
                 } else if (data.size() == 1) {
                     // No Modbus tool answers a frame with one byte; a
@@ -856,6 +885,7 @@ class Prober {
             }
             if (!identified || !StartsWith(data, model.modbusIdent.text)) continue;
             DeviceIdentity id = Identity(model);
+            silentSince_.reset();
             if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
                 data.size() == 2)
                 id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
@@ -906,6 +936,9 @@ class Prober {
     bool damagedFrames_ = false;  // a frame drew an answer that was not one
     bool wokeFirst_ = false;  // the first wake-up drew its '"'
     Heard lastWake_;          // the answer to the last wake-up's 't'
+    // Since when the line has been heard silent, with nothing written since
+    // (none: not known to be).
+    std::optional<Line::Clock::time_point> silentSince_;
 
     // How many replies in a row, from the first, began with their command,
     // and whether one did not.

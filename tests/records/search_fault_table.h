@@ -36,7 +36,6 @@
 #include <vector>
 
 #include "base/globals.h"
-#include "common/support.h"
 #include "devsim/guide.h"
 #include "devsim/linefaults.h"
 #include "devsim/memoryclear.h"
@@ -46,6 +45,7 @@
 #include "link/comport.h"
 #include "link/modbus.h"
 #include "records/devicesearch.h"
+#include "records/search_fixture.h"
 
 namespace searchtable {
 
@@ -318,19 +318,22 @@ inline std::vector<int> WaitEnds(const Bytes& request) {
     }
 }
 
-// Every single fault of every exchange of a fault-free run's census, each
-// with the shape of its exchange: the request and the answer it drew (a
-// Modbus tool's to a frame: 37 bytes to the identification request).
-inline std::vector<LineFault> SingleFaults(const Ran& census, bool modbus) {
+// The shape of each exchange of a fault-free run's census, for listing its
+// single faults: the request and the answer it drew (a Modbus tool's to a
+// frame: 37 bytes to the identification request), its waits as waitEnds
+// gives them.
+inline std::vector<devsim::ExchangeShape> Shapes(
+    const std::vector<Bytes>& exchanges, const std::vector<Answer>& answers, bool modbus,
+    const std::function<std::vector<int>(const Bytes&)>& waitEnds) {
     std::map<uint8_t, int> seen;
     std::vector<devsim::ExchangeShape> shapes;
-    for (uint64_t k = 0; k < census.exchanges.size(); ++k) {
-        const Bytes& request = census.exchanges[k];
+    for (uint64_t k = 0; k < exchanges.size(); ++k) {
+        const Bytes& request = exchanges[k];
         if (request.empty()) continue;
         size_t answer = 0;
         if (request.size() == 1 && !modbus) {
             const int occurrence = seen[request[0]]++;
-            for (const Answer& a : census.answers)
+            for (const Answer& a : answers)
                 if (a.code == request[0] && a.occurrence == occurrence) answer = a.bytes.size();
         } else if (modbus && request.size() == 8) {
             answer = request[2] == 0x10 ? 37 : 7;
@@ -338,10 +341,17 @@ inline std::vector<LineFault> SingleFaults(const Ran& census, bool modbus) {
         shapes.push_back({.exchange = k,
                           .requestBytes = request.size(),
                           .answerBytes = answer,
-                          .waitEndsMs = WaitEnds(request),
+                          .waitEndsMs = waitEnds(request),
                           .values = {request[0], '"'}});
     }
-    return devsim::EverySingleFaultOfRun(shapes);
+    return shapes;
+}
+
+// Every single fault of every exchange of a fault-free run's census, at
+// either side of the search's own waits.
+inline std::vector<LineFault> SingleFaults(const Ran& census, bool modbus) {
+    return devsim::EverySingleFaultOfRun(
+        Shapes(census.exchanges, census.answers, modbus, WaitEnds));
 }
 
 // The named class of the search: every name rests on two answers that
@@ -410,27 +420,16 @@ inline std::string TestName(const SearchInstrument& i) {
     return name;
 }
 
-// The program's own settings of the search, put back after the test.
-class VirtualSearchTest : public ::testing::Test {
+// The search's set-up with the program's own waits: on the virtual line
+// they cost no real time.
+class VirtualSearchTest : public SearchTest {
   protected:
     void SetUp() override {
+        SearchTest::SetUp();
         devsim::RegisterEveryModel();
         DeviceSearchTimings = SearchTimings{};
         ModbusReplyTimeoutMs = 300;
-        PortClose();
-        PortName.clear();
-        PortBaud = 460800;
-        PortUsbAdapter = 1;
-        PortDcbText = "baud=460800 parity=N data=8 stop=1";
     }
-    void TearDown() override { PortClose(); }
-
-    testsupport::Restore<SearchTimings> timings_{DeviceSearchTimings};
-    testsupport::Restore<int> timeout_{ModbusReplyTimeoutMs};
-    testsupport::Restore<std::string> portName_{PortName};
-    testsupport::Restore<int> portBaud_{PortBaud};
-    testsupport::Restore<int> portUsb_{PortUsbAdapter};
-    testsupport::Restore<std::string> portDcb_{PortDcbText};
 };
 
 }  // namespace searchtable
