@@ -232,13 +232,13 @@ std::string Shown(Bytes reply) {
 //                                     '"', then another answer to 'V'       a depth instrument           told unnamed, no frames
 //                                     '"' and silence, or no '"'            nothing (a stray '"', a      reopen, WAKE AGAIN
 //                                                                           name or an answer lost)
-// WAKE AGAIN  d e p t (twice if no     no '"' to either                      see the rows of no '"' below
-//             '"' to the first)
+// WAKE AGAIN  d e p t                 no '"'                                see the rows of no '"' below
 //                                     '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
 //                                     '"', then something like a name       a depth instrument           told unnamed, no frames
-//                                     '"', then silence to 'V' twice, after   an instrument that wakes     told unnamed, no frames
+//                                     '"', then silence to 'V', after       an instrument that wakes     told unnamed, no frames
 //                                     a '"' to WAKE too                     and tells no name
-//                                     '"', then silence to 'V' twice        the linker, or a stray '"'   LINKER
+//                                     '"', then silence to 'V'              the linker, a stray '"', or  LINKER
+//                                                                           a recorder's name lost
 //                                     no '"' (nor to LINKER), then          БИХ (woken before)           FOUND
 //                                       "DEPTH2…" to 'V'
 //                                     no '"', then a table text to 'V'      a candidate                  ROUND
@@ -254,6 +254,8 @@ std::string Shown(Bytes reply) {
 //                                     anything else                         nothing                      FRAMES
 // FRAMES      none, where a single-byte instrument proved itself above       -                            ROUND when 'V' names; told unnamed
 //             each Modbus row, 3 tries its identification text              that tool                    its number, FOUND
+//             (a rate asked before:   (the answer it drew read against
+//             not again)              the row's text)
 //                                     one byte to a frame                   nothing (a stray, or a       'V' (ROUND when it names),
 //                                                                           clear's first half armed)    the same frame once more
 //                                     one byte to a frame, the second time  no Modbus tool               no more frames, LAST V
@@ -394,17 +396,19 @@ class Prober {
             wokeFirst_ = true;
         }
 
-        // WAKE AGAIN; where no '"' came it is woken once more (the depth
-        // linker, which sleeps through the first wake-up, wakes on either).
+        // WAKE AGAIN (the depth linker, which sleeps through the first
+        // wake-up, wakes on this one). A third wake-up where this one drew
+        // no '"' would find a linker one of whose wake-ups the line spoilt,
+        // at half a second of every search that gets here: the linker is
+        // left unfound then, as on any fault that keeps an instrument from
+        // answering.
         if (!Reopen()) return std::nullopt;
-        bool woke = WakeUp();
-        if (!woke && Reopen()) woke = WakeUp();
-        if (woke) {
+        if (WakeUp()) {
             // A depth recorder tells its name; the depth linker tells none,
             // and what it or the line returns to the 'V' (its echo, a stray
-            // byte) names nobody. Silence is asked once more, since the
-            // recorder's name request may have been lost.
-            for (int ask = 0; ask < 2; ++ask) {
+            // byte) names nobody. A recorder whose name request the line
+            // lost is asked again in LINKER, after it has been woken again.
+            {
                 const Heard name = AskName();
                 if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
                 if (const auto said = Taken(name, LikeAName)) {
@@ -844,11 +848,20 @@ class Prober {
         if (!OpenAgain()) return std::nullopt;
         std::vector<uint8_t> data;
         int singleBytes = 0;
+        // The identification request is the same for every model: what it
+        // drew at a line format (a whole answer, or none in its tries) is
+        // read against each later model at that format, which is not asked
+        // again.
+        std::map<std::string, std::optional<std::vector<uint8_t>>> answered;
         for (const Instrument* row : ModbusProbeOrder()) {
             const Instrument& model = *row;
             const std::string format = LineFormatText(LineFormatOf(model.link), model.baud);
             // A rate this port cannot take cannot be the instrument's.
             if (line_.Setup(format, 0) != 0) continue;
+            if (const auto it = answered.find(format); it != answered.end()) {
+                if (!it->second || !StartsWith(*it->second, model.modbusIdent.text)) continue;
+                return Numbered(model);
+            }
             bool identified = false;
             for (int attempt = 0; attempt < ModbusTriesFew && !identified; ++attempt) {
                 if (Stopped()) return std::nullopt;
@@ -883,15 +896,22 @@ class Prober {
                     damagedFrames_ = true;
                 }
             }
+            answered[format] = identified ? std::optional(data) : std::nullopt;
             if (!identified || !StartsWith(data, model.modbusIdent.text)) continue;
-            DeviceIdentity id = Identity(model);
-            silentSince_.reset();
-            if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
-                data.size() == 2)
-                id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
-            return id;
+            return Numbered(model);
         }
         return LastV();
+    }
+
+    // A Modbus tool identified, with its number read.
+    DeviceIdentity Numbered(const Instrument& model) {
+        DeviceIdentity id = Identity(model);
+        std::vector<uint8_t> data;
+        silentSince_.reset();
+        if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
+            data.size() == 2)
+            id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
+        return id;
     }
 
     // LAST V. A single-byte instrument that proved nothing above may still
