@@ -355,14 +355,20 @@ inline std::vector<LineFault> SingleFaults(const Ran& census, bool modbus) {
 }
 
 // The named class of the search: every name rests on two answers that
-// agree (two texts, two lengths, two counts), so faults on two different
-// exchanges, each forging one of those answers, can name another
-// instrument. It forgives a wrong name and nothing else, and never a row
-// whose faults all strike one exchange.
+// agree (two texts, two lengths, two counts), so two faults that each stand
+// in a different answer, each forging one of them, can name another
+// instrument: faults on two exchanges, or one whose bytes come at a time of
+// their own (a late answer, a byte or burst placed at a time), which can
+// fall into the next answer. It forgives a wrong name and nothing else, and
+// never one fault alone.
 inline bool ForgesTwoAnswers(const std::vector<LineFault>& made) {
-    for (const LineFault& a : made)
-        for (const LineFault& b : made)
-            if (a.exchange != b.exchange) return true;
+    const auto timed = [](const LineFault& f) {
+        return f.kind == devsim::LineFaultKind::Late || f.moment == devsim::LineMoment::AtTime;
+    };
+    for (size_t i = 0; i < made.size(); ++i)
+        for (size_t j = i + 1; j < made.size(); ++j)
+            if (made[i].exchange != made[j].exchange || timed(made[i]) || timed(made[j]))
+                return true;
     return false;
 }
 
