@@ -232,13 +232,13 @@ std::string Shown(Bytes reply) {
 //                                     '"', then another answer to 'V'       a depth instrument           told unnamed, no frames
 //                                     '"' and silence, or no '"'            nothing (a stray '"', a      reopen, WAKE AGAIN
 //                                                                           name or an answer lost)
-// WAKE AGAIN  d e p t (twice if no     no '"' to either                      see the rows of no '"' below
-//             '"' to the first)
+// WAKE AGAIN  d e p t                 no '"'                                see the rows of no '"' below
 //                                     '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
 //                                     '"', then something like a name       a depth instrument           told unnamed, no frames
-//                                     '"', then silence to 'V' twice, after   an instrument that wakes     told unnamed, no frames
+//                                     '"', then silence to 'V', after       an instrument that wakes     told unnamed, no frames
 //                                     a '"' to WAKE too                     and tells no name
-//                                     '"', then silence to 'V' twice        the linker, or a stray '"'   LINKER
+//                                     '"', then silence to 'V'              the linker, a stray '"', or  LINKER
+//                                                                           a recorder's name lost
 //                                     no '"' (nor to LINKER), then          БИХ (woken before)           FOUND
 //                                       "DEPTH2…" to 'V'
 //                                     no '"', then a table text to 'V'      a candidate                  ROUND
@@ -254,12 +254,15 @@ std::string Shown(Bytes reply) {
 //                                     anything else                         nothing                      FRAMES
 // FRAMES      none, where a single-byte instrument proved itself above       -                            ROUND when 'V' names; told unnamed
 //             each Modbus row, 3 tries its identification text              that tool                    its number, FOUND
+//             (a rate asked before:   (the answer it drew read against
+//             not again)              the row's text)
 //                                     one byte to a frame                   nothing (a stray, or a       'V' (ROUND when it names),
 //                                                                           clear's first half armed)    the same frame once more
 //                                     one byte to a frame, the second time  no Modbus tool               no more frames, LAST V
 //                                     bytes that are no answer, and no      a tool the line spoils, or   told of
 //                                     tool named                            another rate
-// LAST V      'V'                     two answers to 'V' name one model     that model                   FOUND
+// LAST V      'V' (again where the    two answers to 'V' name one model     that model                   FOUND
+//             first names nothing)
 // END         -                       every probe drew bytes, none named    a line at another rate       told the rates to set,
 //                                                                                                        before anything else
 //
@@ -393,17 +396,19 @@ class Prober {
             wokeFirst_ = true;
         }
 
-        // WAKE AGAIN; where no '"' came it is woken once more (the depth
-        // linker, which sleeps through the first wake-up, wakes on either).
+        // WAKE AGAIN (the depth linker, which sleeps through the first
+        // wake-up, wakes on this one). A third wake-up where this one drew
+        // no '"' would find a linker one of whose wake-ups the line spoilt,
+        // at half a second of every search that gets here: the linker is
+        // left unfound then, as on any fault that keeps an instrument from
+        // answering.
         if (!Reopen()) return std::nullopt;
-        bool woke = WakeUp();
-        if (!woke && Reopen()) woke = WakeUp();
-        if (woke) {
+        if (WakeUp()) {
             // A depth recorder tells its name; the depth linker tells none,
             // and what it or the line returns to the 'V' (its echo, a stray
-            // byte) names nobody. Silence is asked once more, since the
-            // recorder's name request may have been lost.
-            for (int ask = 0; ask < 2; ++ask) {
+            // byte) names nobody. A recorder whose name request the line
+            // lost is asked again in LINKER, after it has been woken again.
+            {
                 const Heard name = AskName();
                 if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
                 if (const auto said = Taken(name, LikeAName)) {
@@ -440,7 +445,7 @@ class Prober {
                 }
                 const uint8_t one = 0x01;
                 Quiet();
-                line_.Write(&one, 1, t.writeMs);
+                Send(one, t.writeMs);
                 return Identity(SearchStep::WakeUp);
             }
         }
@@ -513,7 +518,8 @@ class Prober {
     // line has been quiet for answerQuietMs (or count bytes came), never
     // past waitMs. An instrument's answer comes in one piece; waiting out
     // the rest of waitMs after it would only slow every probe that is
-    // answered.
+    // answered. The rest is read a byte at a time, since a read of more
+    // bytes than come waits its whole time-out even when they came at once.
     int ReadAnswer(uint8_t* p, size_t count, int waitMs) {
         const SearchTimings& t = DeviceSearchTimings;
         const auto deadline = line_.Now() + std::chrono::milliseconds(waitMs);
@@ -523,24 +529,43 @@ class Prober {
                                 .count();
             return int(std::max<int64_t>(ms, 0));
         };
-        if (count == 0 || line_.Read(p, 1, waitMs) != 1) return 0;
+        if (count == 0 || Read(p, 1, waitMs) != 1) return 0;
         size_t got = 1;
         while (got < count) {
-            const int n = line_.Read(p + got, count - got, std::min(left(), t.answerQuietMs));
+            const int n = Read(p + got, 1, std::min(left(), t.answerQuietMs));
             if (n <= 0) break;
             got += size_t(n);
         }
         return int(got);
     }
 
+    // A read that records the line's silence: one that ended with nothing
+    // come heard the line silent from its start on.
+    int Read(uint8_t* p, size_t count, int timeoutMs) {
+        const auto start = line_.Now();
+        const int got = line_.Read(p, count, timeoutMs);
+        silentSince_ = got <= 0 ? std::optional(start) : std::nullopt;
+        return got;
+    }
+    // A command byte written; what it draws is not known yet.
+    void Send(uint8_t command, int writeMs) {
+        silentSince_.reset();
+        line_.Write(&command, 1, writeMs);
+    }
+
     // Lets the line fall silent: what still arrives (the rest of an earlier
     // answer, a late one, a stray byte) is read and dropped until nothing has
-    // come for quietMs, for at most quietMaxMs, and the port is purged.
+    // come for quietMs, for at most quietMaxMs, and the port is purged. A
+    // line the last read heard silent for quietMs already, with nothing
+    // written since, is silent: it is only purged.
     void Quiet() {
         const SearchTimings& t = DeviceSearchTimings;
+        const bool silent =
+            silentSince_ && line_.Now() - *silentSince_ >= std::chrono::milliseconds(t.quietMs);
         const auto until = line_.Now() + std::chrono::milliseconds(t.quietMaxMs);
         uint8_t dropped[64];
-        while (line_.Now() < until && line_.Read(dropped, sizeof dropped, t.quietMs) > 0) {
+        while (!silent && line_.Now() < until &&
+               line_.Read(dropped, sizeof dropped, t.quietMs) > 0) {
         }
         line_.Purge();
     }
@@ -552,7 +577,7 @@ class Prober {
         Heard heard{command, {}, Echoing()};
         if (Stopped()) return heard;
         Quiet();
-        line_.Write(&command, 1, writeMs);
+        Send(command, writeMs);
         heard.bytes.assign(want + (heard.lineEchoes ? 1 : 0), 0);
         heard.bytes.resize(size_t(std::max(read(heard.bytes.data(), heard.bytes.size()), 0)));
         // A whole identification read as it came ("VYRV1…" to 'V') is an
@@ -578,7 +603,7 @@ class Prober {
         const size_t echo = Echoing() ? 1 : 0;
         return Exchange(command, writeMs, want, [=, this](uint8_t* p, size_t n) {
             size_t got = 0;
-            while (got < n && line_.Read(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
+            while (got < n && Read(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
             return int(got);
         });
     }
@@ -793,10 +818,12 @@ class Prober {
     // would take the next probe for a command.
     bool WakeUp() {
         const SearchTimings& t = DeviceSearchTimings;
+        // The letters draw no answer to be read: the line is let fall
+        // silent before the first, and before the 't' whose answer is read.
+        Quiet();
         for (uint8_t letter : {'d', 'e', 'p'}) {
             if (Stopped()) return false;
-            Quiet();
-            line_.Write(&letter, 1, t.writeMs);
+            Send(letter, t.writeMs);
             line_.Sleep(t.wakeGapMs);
             line_.Close();
             if (!OpenAgain()) return false;
@@ -821,16 +848,32 @@ class Prober {
         if (!OpenAgain()) return std::nullopt;
         std::vector<uint8_t> data;
         int singleBytes = 0;
+        // The identification request is the same for every model: what it
+        // drew at a line format (a whole answer, or none in its tries) is
+        // read against each later model at that format, which is not asked
+        // again.
+        std::map<std::string, std::optional<std::vector<uint8_t>>> answered;
         for (const Instrument* row : ModbusProbeOrder()) {
             const Instrument& model = *row;
             const std::string format = LineFormatText(LineFormatOf(model.link), model.baud);
             // A rate this port cannot take cannot be the instrument's.
             if (line_.Setup(format, 0) != 0) continue;
+            if (const auto it = answered.find(format); it != answered.end()) {
+                if (!it->second || !StartsWith(*it->second, model.modbusIdent.text)) continue;
+                return Numbered(model);
+            }
             bool identified = false;
             for (int attempt = 0; attempt < ModbusTriesFew && !identified; ++attempt) {
                 if (Stopped()) return std::nullopt;
                 Quiet();
-                if (ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, data, 1) == 0) {
+                silentSince_.reset();
+                const int rc =
+                    ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, data, 1);
+                // Nothing came within the reply's wait: the line was silent
+                // for all of it.
+                if (rc != 0 && data.empty())
+                    silentSince_ = line_.Now() - std::chrono::milliseconds(ModbusReplyTimeoutMs);
+                if (rc == 0) {
                     identified = true;
                 } else if (data.size() == 1) {
                     // No Modbus tool answers a frame with one byte; a
@@ -853,14 +896,22 @@ class Prober {
                     damagedFrames_ = true;
                 }
             }
+            answered[format] = identified ? std::optional(data) : std::nullopt;
             if (!identified || !StartsWith(data, model.modbusIdent.text)) continue;
-            DeviceIdentity id = Identity(model);
-            if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
-                data.size() == 2)
-                id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
-            return id;
+            return Numbered(model);
         }
         return LastV();
+    }
+
+    // A Modbus tool identified, with its number read.
+    DeviceIdentity Numbered(const Instrument& model) {
+        DeviceIdentity id = Identity(model);
+        std::vector<uint8_t> data;
+        silentSince_.reset();
+        if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
+            data.size() == 2)
+            id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
+        return id;
     }
 
     // LAST V. A single-byte instrument that proved nothing above may still
@@ -872,10 +923,12 @@ class Prober {
     // instruments' firmware that nothing written about them gives: that a
     // clear waiting for its second byte is dropped by any other byte (the
     // simulator's instruments are built so). An instrument that answers the
-    // 'V' this time with its name (and again) is taken as found.
+    // 'V' this time with its name (and again) is taken as found. A 'V' the
+    // line loses drops nothing, and silence does not tell that it was lost:
+    // a 'V' that named nothing is sent once more.
     std::optional<DeviceIdentity> LastV() {
         if (!Reopen()) return std::nullopt;
-        if (NamedBy(AskV()))
+        if (NamedBy(AskV()) || (!Stopped() && NamedBy(AskV())))
             if (const Instrument* model = NameRound()) return Identity(*model);
         return std::nullopt;
     }
@@ -903,6 +956,9 @@ class Prober {
     bool damagedFrames_ = false;  // a frame drew an answer that was not one
     bool wokeFirst_ = false;  // the first wake-up drew its '"'
     Heard lastWake_;          // the answer to the last wake-up's 't'
+    // Since when the line has been heard silent, with nothing written since
+    // (none: not known to be).
+    std::optional<Line::Clock::time_point> silentSince_;
 
     // How many replies in a row, from the first, began with their command,
     // and whether one did not.
