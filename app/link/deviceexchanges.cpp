@@ -417,6 +417,12 @@ class ClearRun {
     // Reads until the line has been quiet quietMs: what an earlier answer or
     // the line left is not an answer to the byte sent next.
     void Settle();
+    // The same, with what came meanwhile.
+    std::vector<uint8_t> SettleHearing();
+    // Sends the closing 'V's (kClearDrops at most, within kClearMostSent)
+    // until one is answered; whether one was (never, for an instrument that
+    // does not answer 'V').
+    bool DropFirstHalf();
     // Settles, then sends b.
     void Send(uint8_t b);
     // What came after the byte sent: the first byte by firstBy (copies of
@@ -444,9 +450,18 @@ class ClearRun {
 };
 
 void ClearRun::Settle() {
-    for (size_t heard = 0; heard < kClearMostHeard; ++heard)
-        if (!ReadByteBefore(line_, After(timing_.quietMs), progress_)) break;
+    SettleHearing();
+}
+
+std::vector<uint8_t> ClearRun::SettleHearing() {
+    std::vector<uint8_t> heard;
+    while (heard.size() < kClearMostHeard) {
+        const auto b = ReadByteBefore(line_, After(timing_.quietMs), progress_);
+        if (!b) break;
+        heard.push_back(*b);
+    }
     line_.Purge();
+    return heard;
 }
 
 void ClearRun::Send(uint8_t b) {
@@ -502,15 +517,46 @@ std::optional<std::vector<uint8_t>> ClearRun::Listen(Clock::time_point firstBy, 
 ClearOutcome ClearRun::End(ClearOutcome outcome) {
     // The command last: the instrument may have taken it for a first half.
     if (lastSent_ == command_) {
-        if (outcome != ClearOutcome::Broken) Settle();
-        const uint8_t drop = kClearDropByte;
-        line_.Write(&drop, 1, timing_.writeMs);
-        // An idle instrument answers it with its name: read that here, so
-        // that the next exchange does not take it for its own answer.
-        if (outcome != ClearOutcome::Broken) Settle();
+        if (outcome == ClearOutcome::Broken) {
+            const uint8_t drop = kClearDropByte;
+            line_.Write(&drop, 1, timing_.writeMs);
+        } else if (!DropFirstHalf()) {
+            if (Broken())
+                outcome = ClearOutcome::Broken;
+            else if (timing_.dropAnswered &&
+                     (outcome == ClearOutcome::Cleared || outcome == ClearOutcome::Failed))
+                outcome = ClearOutcome::MayBeArmed;
+        }
     }
     if (progress_) progress_->SetNote({});
     return outcome;
+}
+
+bool ClearRun::DropFirstHalf() {
+    // Whatever an idle instrument answers a 'V' with is not a copy of it;
+    // an armed one answers nothing, so any other byte shows it idle. What
+    // comes before the next 'V' is read as its answer as well.
+    const auto answered = [](const std::vector<uint8_t>& heard) {
+        return std::any_of(heard.begin(), heard.end(),
+                           [](uint8_t b) { return b != kClearDropByte; });
+    };
+    for (int drops = 0; drops < kClearDrops && bytesSent_ < kClearMostSent; ++drops) {
+        // Before the first 'V', what comes is the clear's own.
+        if (answered(SettleHearing()) && drops > 0) return true;
+        line_.Write(&kClearDropByte, 1, timing_.writeMs);
+        ++bytesSent_;
+        if (Broken()) return false;
+        // Only an instrument that answers 'V' is waited for.
+        if (!timing_.dropAnswered) continue;
+        std::vector<uint8_t> heard;
+        if (const auto b = ReadByteBefore(line_, After(timing_.echoMs), progress_))
+            heard.push_back(*b);
+        if (answered(heard)) {
+            SettleHearing();
+            return true;
+        }
+    }
+    return answered(SettleHearing());
 }
 
 ClearOutcome ClearRun::Run() {
@@ -593,7 +639,7 @@ ClearOutcome ClearRun::Run() {
         const bool sends = row->next == N::Second || row->next == N::Repeat ||
                            row->next == N::Decider || row->next == N::Restart ||
                            row->next == N::NewClear;
-        if (sends && (line_.Now() >= deadline_ || bytesSent_ + 1 >= kClearMostSent - 2))
+        if (sends && (line_.Now() >= deadline_ || bytesSent_ + 1 > kClearMostSent - kClearDrops))
             row = &Decide(step, E::OutOfBound, answer, round);
         if (row->next == N::Confirm && !timing_.confirm)
             row = &Decide(S::Confirm, E::NoRead, answer, round);
@@ -657,6 +703,9 @@ std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {
             return "Ответы прибора противоречат друг другу: состояние памяти прибора неизвестно";
         case ClearOutcome::NotConfirmed:
             return "Прибор не подтвердил, что память пуста: состояние памяти прибора неизвестно";
+        case ClearOutcome::MayBeArmed:
+            return "Прибор не ответил на завершающую команду и может ждать второй команды "
+                   "очистки: состояние памяти прибора неизвестно";
         case ClearOutcome::Broken:
             break;
     }

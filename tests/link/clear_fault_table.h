@@ -47,6 +47,8 @@ struct ClearInstrument {
     bool simple;  // the simple recorders' writes and waits, or else the defectoscopes'
     // Its length read, where it has one.
     std::optional<ClearConfirm> confirm{};
+    // It answers 'V' with its name when idle.
+    bool dropAnswered = false;
 };
 
 // Every simulated instrument whose commands include its two-step clear.
@@ -59,12 +61,16 @@ inline std::vector<ClearInstrument> ClearInstruments() {
         if (!clear || !m->commands.contains(clear->clearCommand)) continue;
         // The dielectric meter clears as the simple recorders do.
         std::optional<ClearConfirm> confirm;
-        if (auto* bytes = dynamic_cast<devsim::ByteMemoryModel*>(m.get()))
+        bool named = false;
+        if (auto* bytes = dynamic_cast<devsim::ByteMemoryModel*>(m.get())) {
             confirm = ClearConfirm{bytes->Profile().streamCommand, bytes->Profile().fel ? 4 : 3};
-        else if (m->commands.contains(4))
+            named = bytes->Profile().identification != nullptr;
+        } else if (m->commands.contains(4)) {
             confirm = ClearConfirm{4, 3};
+        }
         found.push_back({name, clear->clearCommand,
-                         clear->clearCommand == 'E' || name == "dielectric-actions", confirm});
+                         clear->clearCommand == 'E' || name == "dielectric-actions", confirm,
+                         named});
     }
     return found;
 }
@@ -85,6 +91,7 @@ inline ClearTiming TableTiming(const ClearInstrument& i) {
     t.echoMs = kEchoMs;
     t.finalMs = kFinalMs;
     t.quietMs = kQuietMs;
+    t.dropAnswered = i.dropAnswered;
     return t;
 }
 
@@ -162,8 +169,10 @@ inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
     sim.SetLineFaults(row.faults);
     Ran ran;
     ClearTiming timing = TableTiming(row.instrument);
-    if (row.ownWaits)
+    if (row.ownWaits) {
         timing = row.instrument.simple ? SimpleClearTiming() : DefectoscopeClearTiming();
+        timing.dropAnswered = row.instrument.dropAnswered;
+    }
     if (row.confirmed) timing.confirm = row.instrument.confirm;
     ran.outcome = clear(row.instrument.command, timing);
     ran.told = ClearOutcomeText(ran.outcome, kDefectoscopeClearTexts);

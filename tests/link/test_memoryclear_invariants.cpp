@@ -158,7 +158,13 @@ TEST(MemoryClearInvariants, EachRouteOfAFalseOutcomeIsToldWhatHappened) {
         for (const std::string& w : Violations(c.row, ran))
             ADD_FAILURE() << w << ": " << Show(c.row, ran);
         EXPECT_EQ(ran.outcome, c.told) << Show(c.row, ran);
-        EXPECT_LE(ran.sent.size(), c.mostSent) << Show(c.row, ran);
+        // The bytes of the clear and its first closing 'V': the further
+        // ones go only to an instrument that never answers 'V'.
+        Bytes sent = ran.sent;
+        while (sent.size() >= 2 && sent.back() == kClearDropByte &&
+               sent[sent.size() - 2] == kClearDropByte)
+            sent.pop_back();
+        EXPECT_LE(sent.size(), c.mostSent) << Show(c.row, ran);
     }
 }
 
@@ -171,13 +177,16 @@ TEST(MemoryClearInvariants, TheSecondHalfFollowsAPromptEchoAtOnce) {
         SimulatedPort port(devsim::MakeModel(i.model), kLineFormat8N1, 1);
         // Reads wait as on a real line, where nothing tells that no more will come.
         port.DetachFarEnd();
-        const ClearTiming timing = i.simple ? SimpleClearTiming() : DefectoscopeClearTiming(5000);
+        ClearTiming timing = i.simple ? SimpleClearTiming() : DefectoscopeClearTiming(5000);
+        timing.dropAnswered = i.dropAnswered;
         EXPECT_EQ(ClearMemoryExchange(i.command, timing), ClearOutcome::Cleared);
-        // The command twice, and the closing byte.
+        // The command twice, and the closing byte (each of them, to an
+        // instrument that does not answer it).
+        const size_t sent = 2 + (i.dropAnswered ? 1 : kClearDrops);
         ASSERT_TRUE(port.sim().WaitReceived(
-            3, std::chrono::steady_clock::now() + std::chrono::milliseconds(BoundMs(5000))));
+            sent, std::chrono::steady_clock::now() + std::chrono::milliseconds(BoundMs(5000))));
         const auto times = port.sim().ReceivedTimes();
-        ASSERT_EQ(times.size(), 3u);
+        ASSERT_EQ(times.size(), sent);
         EXPECT_EQ(port.sim().Received().back(), kClearDropByte);
         EXPECT_LT(times[1] - times[0], std::chrono::milliseconds(timing.echoMs));
     }
