@@ -402,6 +402,8 @@ constexpr int kClearRestarts = 2;
 constexpr size_t kClearMostHeard = 64;
 // A copy of the command that comes within this of the byte sent came at once.
 constexpr int kClearAtOnceMs = 5;
+// The bytes a memory stream is drained by at a time.
+constexpr size_t kClearDrainBlock = 4096;
 // The final byte of a memory clear that erased.
 constexpr uint8_t kErased = 0;
 
@@ -423,6 +425,10 @@ class ClearRun {
     // until one is answered; whether one was (never, for an instrument that
     // does not answer 'V').
     bool DropFirstHalf();
+    // Reads the rest of a memory stream the confirming read began with
+    // heard (its announced length, or until the line falls quiet); false
+    // when broken off.
+    bool Drain(const std::vector<uint8_t>& heard);
     // Settles, then sends b.
     void Send(uint8_t b);
     // What came after the byte sent: the first byte by firstBy (copies of
@@ -462,6 +468,23 @@ std::vector<uint8_t> ClearRun::SettleHearing() {
     }
     line_.Purge();
     return heard;
+}
+
+bool ClearRun::Drain(const std::vector<uint8_t>& heard) {
+    const size_t n = size_t(timing_.confirm->lengthBytes);
+    uint64_t length = 0;
+    for (size_t i = 0; i < n && i < heard.size(); ++i)
+        length |= uint64_t(heard[timing_.confirm->bigEndian ? i : n - 1 - i]) << (8 * (n - 1 - i));
+    uint64_t left = heard.size() < n + length ? n + length - heard.size() : 0;
+    std::vector<uint8_t> block(kClearDrainBlock);
+    while (left > 0) {
+        if (Broken()) return false;
+        const int got = line_.Read(block.data(), size_t(std::min<uint64_t>(left, block.size())),
+                                   timing_.quietMs);
+        if (got <= 0) break;
+        left -= uint64_t(got);
+    }
+    return !Broken();
 }
 
 void ClearRun::Send(uint8_t b) {
@@ -613,6 +636,7 @@ ClearOutcome ClearRun::Run() {
                 seen = {E::Empty};
             else
                 seen = {E::Mixed};
+            if (seen.evidence == E::Mixed && !Drain(*heard)) return End(ClearOutcome::Broken);
         } else {
             // A line that returns every byte shows the command twice for one,
             // or at once both before and after the instrument was armed.

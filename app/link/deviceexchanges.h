@@ -60,9 +60,13 @@ enum class ClearOutcome {
 // The read that confirms a final 0, where the family has one: the command
 // that announces the memory's length (lengthBytes, all 0 when the memory
 // is empty) ahead of its stream. It also drops an armed first half.
+// A memory announced not empty streams behind its length: the clear reads
+// it to its end (or until the line falls quiet), as the memory read does,
+// so that none of it is left for the next exchange.
 struct ClearConfirm {
     uint8_t command = 4;
     int lengthBytes = 3;
+    bool bigEndian = false;  // the length's byte order (else little-endian)
 };
 
 // The two-step memory clear: command, echo, command again, final answer;
