@@ -182,7 +182,7 @@ enum class ClearEvidence {
     EchoThenOne,  // the command, then one other byte
     CopyThenOne,  // the same on a line known to return what it is sent
     Mixed,        // anything else: several other bytes, a byte twice
-    Empty,        // the confirming read: its length bytes, every one 0
+    Empty,        // the confirming read: its length bytes, every one 0 (and one 0 more at most)
     NoRead,       // the family has no confirming read
     Restarts,     // a new start would pass the bound of new starts
     OutOfBound,   // the whole time of the clear, or its bytes, used up
@@ -632,7 +632,11 @@ ClearOutcome ClearRun::Run() {
             const size_t n = size_t(timing_.confirm->lengthBytes);
             if (heard->empty())
                 seen = {E::None};
-            else if (heard->size() == n && std::count(heard->begin(), heard->end(), 0) == int(n))
+            // One 0 more, ahead of the length or behind it, is the end of an
+            // erase the instrument answered the read during (one that acts on
+            // bytes while it erases): whichever bytes are the length, it is 0.
+            else if ((heard->size() == n || heard->size() == n + 1) &&
+                     std::count(heard->begin(), heard->end(), 0) == int(heard->size()))
                 seen = {E::Empty};
             else
                 seen = {E::Mixed};
