@@ -651,7 +651,16 @@ ClearOutcome ClearRun::Run() {
             copyAtOnce = atOnce;
             const bool late =
                 !heard->empty() && firstByte_ > sent_ + std::chrono::milliseconds(timing_.echoMs);
-            seen = Classify(*heard, command_, late, lineEchoes);
+            // On a line known to echo, copies of the command behind the one
+            // other byte after the second half are the instrument's own echo
+            // of the first, later than the quiet that sent the second half
+            // (it may come up to the whole echo wait late); the byte is the
+            // final answer of the erase the second half began.
+            std::vector<uint8_t>& bytes = *heard;
+            if (step == S::Second && lineEchoes && std::count(bytes.begin(), bytes.end(),
+                                                             command_) < int(bytes.size()))
+                while (bytes.back() == command_) bytes.pop_back();
+            seen = Classify(bytes, command_, late, lineEchoes);
         }
         const ClearAnswer answer = seen.value == kErased ? A::Zero : A::Other;
         const ClearRound round = failedBefore ? R::FailedBefore : R::Fresh;
