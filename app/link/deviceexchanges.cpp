@@ -556,20 +556,21 @@ ClearOutcome ClearRun::End(ClearOutcome outcome) {
 }
 
 bool ClearRun::DropFirstHalf() {
-    // Whatever an idle instrument answers a 'V' with is not a copy of it;
-    // an armed one answers nothing, so any other byte shows it idle. What
-    // comes before the next 'V' is read as its answer as well.
-    const auto answered = [](const std::vector<uint8_t>& heard) {
+    // Whatever an idle instrument answers a 'V' with (its name) is neither
+    // a copy of it nor the command, whose echo may still come late; an armed
+    // one answers nothing, so any other byte shows it idle. What comes
+    // before the next 'V' is read as its answer as well.
+    const auto answered = [this](const std::vector<uint8_t>& heard) {
         return std::any_of(heard.begin(), heard.end(),
-                           [](uint8_t b) { return b != kClearDropByte; });
+                           [this](uint8_t b) { return b != kClearDropByte && b != command_; });
     };
     for (int drops = 0; drops < kClearDrops && bytesSent_ < kClearMostSent; ++drops) {
-        // Before the first 'V', what comes is the clear's own.
-        if (answered(SettleHearing()) && drops > 0) return true;
+        // Before the first 'V', what comes is the clear's own; an instrument
+        // that tells no name has no answer to wait for, and every 'V' goes.
+        if (answered(SettleHearing()) && drops > 0 && timing_.dropAnswered) return true;
         line_.Write(&kClearDropByte, 1, timing_.writeMs);
         ++bytesSent_;
         if (Broken()) return false;
-        // Only an instrument that answers 'V' is waited for.
         if (!timing_.dropAnswered) continue;
         std::vector<uint8_t> heard;
         if (const auto b = ReadByteBefore(line_, After(timing_.echoMs), progress_))
@@ -579,7 +580,7 @@ bool ClearRun::DropFirstHalf() {
             return true;
         }
     }
-    return answered(SettleHearing());
+    return answered(SettleHearing()) && timing_.dropAnswered;
 }
 
 ClearOutcome ClearRun::Run() {

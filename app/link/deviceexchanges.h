@@ -101,8 +101,9 @@ struct ClearConfirm {
 //   instrument takes it silently, an idle one that tells its name answers
 //   it (dropAnswered). The 'V' goes again, up to kClearDrops in all, until
 //   one is answered; where none is, an instrument that answers 'V' may be
-//   armed still, and a cleared or failed clear is told MayBeArmed; one that
-//   never answers 'V' stays armed only if every 'V' was lost.
+//   armed still, and a cleared or failed clear is told MayBeArmed. One that
+//   never answers 'V' is sent every one of them: it stays armed only if
+//   every 'V' was lost.
 // A final answer the line forges exactly on an instrument with no
 // confirming read (a 0x00 of the line where the final answer goes, or a
 // failing erase's answer spoilt into 0) cannot be told from a true one.
