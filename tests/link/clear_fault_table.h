@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,38 @@ inline std::vector<std::vector<devsim::LineFault>> SingleFaults(uint8_t command)
             all.push_back({f});
         }
     return all;
+}
+
+// Seeds of DrawnRow that showed faults of the exchange before the table was
+// written: a late answer and a burst told failed though erased (17); a
+// request spoilt into 0x00 and a burst behind the answer told failed with
+// the instrument left armed (24).
+// Then: a late lone byte taken for the final answer (996); the second half
+// lost and a 0x00 of the line in its window (2962, 3140); and seeds the
+// checker used to excuse as a forged end though they were not (1667, 2148,
+// 2647, 3073, 3179, 3533, 3606, 3940).
+inline const std::vector<uint64_t> kDrawnRowsOnceFailed = {
+    17, 24, 996, 1667, 2148, 2647, 2962, 3073, 3140, 3179, 3533, 3606, 3940};
+
+// A row of two or three faults drawn by seed: the instrument, its start
+// state, its erase, and each fault one of the single faults of one of the
+// clear's first four bytes. The same seed draws the same row on the
+// pseudo-terminal and on the virtual line.
+inline Row DrawnRow(uint64_t seed, const std::vector<ClearInstrument>& instruments) {
+    std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ULL + 7);
+    const auto below = [&](uint64_t n) { return size_t(rng() % n); };
+    Row row;
+    row.instrument = instruments[below(instruments.size())];
+    row.start = devsim::kEveryClearStart[below(4)];
+    row.eraseMs = below(2) ? kLongEraseMs : kShortEraseMs;
+    row.result = below(3) == 0 ? uint8_t(7) : uint8_t(0);
+    const size_t n = 2 + below(2);
+    for (size_t k = 0; k < n; ++k) {
+        const std::vector<devsim::LineFault> all =
+            devsim::EverySingleFault(ClearShape(below(4), row.instrument.command));
+        row.faults.push_back(all[below(all.size())]);
+    }
+    return row;
 }
 
 // The first instrument of each command byte among those given.
