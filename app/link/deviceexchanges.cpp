@@ -182,7 +182,7 @@ enum class ClearEvidence {
     EchoThenOne,  // the command, then one other byte
     CopyThenOne,  // the same on a line known to return what it is sent
     Mixed,        // anything else: several other bytes, a byte twice
-    Empty,        // the confirming read: its length bytes, every one 0
+    Empty,        // the confirming read: its length bytes, every one 0 (and one 0 more at most)
     NoRead,       // the family has no confirming read
     Restarts,     // a new start would pass the bound of new starts
     OutOfBound,   // the whole time of the clear, or its bytes, used up
@@ -402,6 +402,8 @@ constexpr int kClearRestarts = 2;
 constexpr size_t kClearMostHeard = 64;
 // A copy of the command that comes within this of the byte sent came at once.
 constexpr int kClearAtOnceMs = 5;
+// The bytes a memory stream is drained by at a time.
+constexpr size_t kClearDrainBlock = 4096;
 // The final byte of a memory clear that erased.
 constexpr uint8_t kErased = 0;
 
@@ -417,6 +419,16 @@ class ClearRun {
     // Reads until the line has been quiet quietMs: what an earlier answer or
     // the line left is not an answer to the byte sent next.
     void Settle();
+    // The same, with what came meanwhile.
+    std::vector<uint8_t> SettleHearing();
+    // Sends the closing 'V's (kClearDrops at most, within kClearMostSent)
+    // until one is answered; whether one was (never, for an instrument that
+    // does not answer 'V').
+    bool DropFirstHalf();
+    // Reads the rest of a memory stream the confirming read began with
+    // heard (its announced length, or until the line falls quiet); false
+    // when broken off.
+    bool Drain(const std::vector<uint8_t>& heard);
     // Settles, then sends b.
     void Send(uint8_t b);
     // What came after the byte sent: the first byte by firstBy (copies of
@@ -444,9 +456,35 @@ class ClearRun {
 };
 
 void ClearRun::Settle() {
-    for (size_t heard = 0; heard < kClearMostHeard; ++heard)
-        if (!ReadByteBefore(line_, After(timing_.quietMs), progress_)) break;
+    SettleHearing();
+}
+
+std::vector<uint8_t> ClearRun::SettleHearing() {
+    std::vector<uint8_t> heard;
+    while (heard.size() < kClearMostHeard) {
+        const auto b = ReadByteBefore(line_, After(timing_.quietMs), progress_);
+        if (!b) break;
+        heard.push_back(*b);
+    }
     line_.Purge();
+    return heard;
+}
+
+bool ClearRun::Drain(const std::vector<uint8_t>& heard) {
+    const size_t n = size_t(timing_.confirm->lengthBytes);
+    uint64_t length = 0;
+    for (size_t i = 0; i < n && i < heard.size(); ++i)
+        length |= uint64_t(heard[timing_.confirm->bigEndian ? i : n - 1 - i]) << (8 * (n - 1 - i));
+    uint64_t left = heard.size() < n + length ? n + length - heard.size() : 0;
+    std::vector<uint8_t> block(kClearDrainBlock);
+    while (left > 0) {
+        if (Broken()) return false;
+        const int got = line_.Read(block.data(), size_t(std::min<uint64_t>(left, block.size())),
+                                   timing_.quietMs);
+        if (got <= 0) break;
+        left -= uint64_t(got);
+    }
+    return !Broken();
 }
 
 void ClearRun::Send(uint8_t b) {
@@ -502,15 +540,47 @@ std::optional<std::vector<uint8_t>> ClearRun::Listen(Clock::time_point firstBy, 
 ClearOutcome ClearRun::End(ClearOutcome outcome) {
     // The command last: the instrument may have taken it for a first half.
     if (lastSent_ == command_) {
-        if (outcome != ClearOutcome::Broken) Settle();
-        const uint8_t drop = kClearDropByte;
-        line_.Write(&drop, 1, timing_.writeMs);
-        // An idle instrument answers it with its name: read that here, so
-        // that the next exchange does not take it for its own answer.
-        if (outcome != ClearOutcome::Broken) Settle();
+        if (outcome == ClearOutcome::Broken) {
+            const uint8_t drop = kClearDropByte;
+            line_.Write(&drop, 1, timing_.writeMs);
+        } else if (!DropFirstHalf()) {
+            if (Broken())
+                outcome = ClearOutcome::Broken;
+            else if (timing_.dropAnswered &&
+                     (outcome == ClearOutcome::Cleared || outcome == ClearOutcome::Failed))
+                outcome = ClearOutcome::MayBeArmed;
+        }
     }
     if (progress_) progress_->SetNote({});
     return outcome;
+}
+
+bool ClearRun::DropFirstHalf() {
+    // Whatever an idle instrument answers a 'V' with (its name) is neither
+    // a copy of it nor the command, whose echo may still come late; an armed
+    // one answers nothing, so any other byte shows it idle. What comes
+    // before the next 'V' is read as its answer as well.
+    const auto answered = [this](const std::vector<uint8_t>& heard) {
+        return std::any_of(heard.begin(), heard.end(),
+                           [this](uint8_t b) { return b != kClearDropByte && b != command_; });
+    };
+    for (int drops = 0; drops < kClearDrops && bytesSent_ < kClearMostSent; ++drops) {
+        // Before the first 'V', what comes is the clear's own; an instrument
+        // that tells no name has no answer to wait for, and every 'V' goes.
+        if (answered(SettleHearing()) && drops > 0 && timing_.dropAnswered) return true;
+        line_.Write(&kClearDropByte, 1, timing_.writeMs);
+        ++bytesSent_;
+        if (Broken()) return false;
+        if (!timing_.dropAnswered) continue;
+        std::vector<uint8_t> heard;
+        if (const auto b = ReadByteBefore(line_, After(timing_.echoMs), progress_))
+            heard.push_back(*b);
+        if (answered(heard)) {
+            SettleHearing();
+            return true;
+        }
+    }
+    return answered(SettleHearing()) && timing_.dropAnswered;
 }
 
 ClearOutcome ClearRun::Run() {
@@ -563,10 +633,15 @@ ClearOutcome ClearRun::Run() {
             const size_t n = size_t(timing_.confirm->lengthBytes);
             if (heard->empty())
                 seen = {E::None};
-            else if (heard->size() == n && std::count(heard->begin(), heard->end(), 0) == int(n))
+            // One 0 more, ahead of the length or behind it, is the end of an
+            // erase the instrument answered the read during (one that acts on
+            // bytes while it erases): whichever bytes are the length, it is 0.
+            else if ((heard->size() == n || heard->size() == n + 1) &&
+                     std::count(heard->begin(), heard->end(), 0) == int(heard->size()))
                 seen = {E::Empty};
             else
                 seen = {E::Mixed};
+            if (seen.evidence == E::Mixed && !Drain(*heard)) return End(ClearOutcome::Broken);
         } else {
             // A line that returns every byte shows the command twice for one,
             // or at once both before and after the instrument was armed.
@@ -577,7 +652,16 @@ ClearOutcome ClearRun::Run() {
             copyAtOnce = atOnce;
             const bool late =
                 !heard->empty() && firstByte_ > sent_ + std::chrono::milliseconds(timing_.echoMs);
-            seen = Classify(*heard, command_, late, lineEchoes);
+            // On a line known to echo, copies of the command behind the one
+            // other byte after the second half are the instrument's own echo
+            // of the first, later than the quiet that sent the second half
+            // (it may come up to the whole echo wait late); the byte is the
+            // final answer of the erase the second half began.
+            std::vector<uint8_t>& bytes = *heard;
+            if (step == S::Second && lineEchoes && std::count(bytes.begin(), bytes.end(),
+                                                             command_) < int(bytes.size()))
+                while (bytes.back() == command_) bytes.pop_back();
+            seen = Classify(bytes, command_, late, lineEchoes);
         }
         const ClearAnswer answer = seen.value == kErased ? A::Zero : A::Other;
         const ClearRound round = failedBefore ? R::FailedBefore : R::Fresh;
@@ -593,7 +677,7 @@ ClearOutcome ClearRun::Run() {
         const bool sends = row->next == N::Second || row->next == N::Repeat ||
                            row->next == N::Decider || row->next == N::Restart ||
                            row->next == N::NewClear;
-        if (sends && (line_.Now() >= deadline_ || bytesSent_ + 1 >= kClearMostSent - 2))
+        if (sends && (line_.Now() >= deadline_ || bytesSent_ + 1 > kClearMostSent - kClearDrops))
             row = &Decide(step, E::OutOfBound, answer, round);
         if (row->next == N::Confirm && !timing_.confirm)
             row = &Decide(S::Confirm, E::NoRead, answer, round);
@@ -657,6 +741,9 @@ std::string ClearOutcomeText(ClearOutcome outcome, const ClearTexts& texts) {
             return "Ответы прибора противоречат друг другу: состояние памяти прибора неизвестно";
         case ClearOutcome::NotConfirmed:
             return "Прибор не подтвердил, что память пуста: состояние памяти прибора неизвестно";
+        case ClearOutcome::MayBeArmed:
+            return "Прибор не ответил на завершающую команду и может ждать второй команды "
+                   "очистки: состояние памяти прибора неизвестно";
         case ClearOutcome::Broken:
             break;
     }

@@ -49,6 +49,10 @@ enum class ClearOutcome {
     // A final 0 the confirming read did not bear out (the memory announced
     // not empty, or no answer to the read): not known either.
     NotConfirmed,
+    // Cleared or failed as far as the clear could tell, but no closing 'V'
+    // drew the answer an idle instrument gives it: the instrument may still
+    // wait for a second half, and what its memory holds is not known.
+    MayBeArmed,
     // A wait was broken off: not known either.
     Broken,
 };
@@ -56,9 +60,13 @@ enum class ClearOutcome {
 // The read that confirms a final 0, where the family has one: the command
 // that announces the memory's length (lengthBytes, all 0 when the memory
 // is empty) ahead of its stream. It also drops an armed first half.
+// A memory announced not empty streams behind its length: the clear reads
+// it to its end (or until the line falls quiet), as the memory read does,
+// so that none of it is left for the next exchange.
 struct ClearConfirm {
     uint8_t command = 4;
     int lengthBytes = 3;
+    bool bigEndian = false;  // the length's byte order (else little-endian)
 };
 
 // The two-step memory clear: command, echo, command again, final answer;
@@ -89,7 +97,13 @@ struct ClearConfirm {
 //   wait more; at most kClearMostSent bytes go; the progress window counts
 //   down that one bound from the start;
 // - when the last byte it sent was the command, it ends with a byte that
-//   drops a first half ('V'), so that no instrument is left armed.
+//   drops a first half ('V'), so that no instrument is left armed; an armed
+//   instrument takes it silently, an idle one that tells its name answers
+//   it (dropAnswered). The 'V' goes again, up to kClearDrops in all, until
+//   one is answered; where none is, an instrument that answers 'V' may be
+//   armed still, and a cleared or failed clear is told MayBeArmed. One that
+//   never answers 'V' is sent every one of them: it stays armed only if
+//   every 'V' was lost.
 // A final answer the line forges exactly on an instrument with no
 // confirming read (a 0x00 of the line where the final answer goes, or a
 // failing erase's answer spoilt into 0) cannot be told from a true one.
@@ -102,6 +116,9 @@ struct ClearTiming {
     // The confirming read's wait for the length, each of its two tries.
     int confirmMs = 2000;
     std::optional<ClearConfirm> confirm{};
+    // The instrument answers 'V' with its name when it is idle (an armed one
+    // takes it as a wrong second half, silently).
+    bool dropAnswered = false;
 };
 // The most bytes a clear sends, the closing 'V' and the confirming reads
 // included.
@@ -109,6 +126,9 @@ inline constexpr int kClearMostSent = 12;
 // The byte that ends a clear whose last byte was the command: no
 // instrument takes it as a second half.
 inline constexpr uint8_t kClearDropByte = 'V';
+// The most closing 'V's: the clear's own bytes stop three short of
+// kClearMostSent, so that all of them fit.
+inline constexpr int kClearDrops = 3;
 class Line;
 ClearOutcome ClearMemoryExchange(Line& line, uint8_t command, const ClearTiming& timing,
                                  ProgressChannel* progress = nullptr);

@@ -5,11 +5,14 @@
 
 #include "base/clearmemoryyesno.h"
 #include "base/globals.h"
+#include "base/instruments.h"
 #include "base/progressform.h"
 #include "base/statusline.h"
 #include "base/toolsetupwindows.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
+#include "records/bytememoryread.h"
+#include "records/memoryreadout.h"
 
 namespace {
 
@@ -17,6 +20,20 @@ constexpr uint8_t kClearCommand = 2;
 constexpr int kStatusShownMs = 2000;
 
 }  // namespace
+
+ClearTiming ClearTimingOf(std::string_view model, ClearTiming timing) {
+    const Instrument* row = FindInstrument(model);
+    if (!row) return timing;
+    if (row->memoryRead == MemoryRead::Bytes)
+        timing.confirm = ClearConfirm{kByteStreamCommand, row->byteRead.lengthFourBigEndian ? 4 : 3,
+                                      row->byteRead.lengthFourBigEndian};
+    else if (row->memoryRead == MemoryRead::Reader)
+        timing.confirm = ClearConfirm{kReaderStreamCommand, 3};
+    else if (row->readout.kind == ReadoutKind::DielectricStream)
+        timing.confirm = ClearConfirm{kDielectricStreamCommand, 3};
+    timing.dropAnswered = row->ident[0].length > 0;
+    return timing;
+}
 
 bool OpenLiveTestCommandPort() {
     PortLock lock = LockPort();
@@ -39,7 +56,10 @@ void ClearMemoryAndShowSchedule(int finalMs) {
                 RunWithProgress(nullptr, "Проверка и калибровка прибора", [&](ProgressChannel& p) {
                     p.SetText(clearing);
                     outcome =
-                        ClearMemoryExchange(kClearCommand, DefectoscopeClearTiming(finalMs), &p);
+                        ClearMemoryExchange(kClearCommand,
+                                            ClearTimingOf(DeviceModelName,
+                                                          DefectoscopeClearTiming(finalMs)),
+                                            &p);
                 });
                 result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
                 PortClose();

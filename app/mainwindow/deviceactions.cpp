@@ -21,6 +21,7 @@
 #include "base/userio.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
+#include "livetest/startinstrument.h"
 #include "programming/settimetool.h"
 #include "viewers/setdepth.h"
 
@@ -137,7 +138,8 @@ GaugeControls GaugeLiveTestControls(std::string_view model) {
     return {};
 }
 
-void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
+void ClearSimpleRecorder(const DeviceActionContext& ctx, std::string_view model,
+                         uint8_t command) {
     if (!ConfirmMemoryClear(ctx)) return;
     if (!OpenCommandPort(kLineFormat8N1, 1)) {
         PortClose();
@@ -147,13 +149,14 @@ void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command) {
     ctx.status(kClearing);
     ClearOutcome outcome = ClearOutcome::Unanswered;
     Exchange(ctx, kClearing, [&](ProgressChannel& p) {
-        outcome = ClearMemoryExchange(command, SimpleClearTiming(), &p);
+        outcome = ClearMemoryExchange(command, ClearTimingOf(model, SimpleClearTiming()), &p);
     });
     PortClose();
     ctx.status(ClearOutcomeText(outcome, kSimpleClearTexts));
 }
 
-std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
+std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx,
+                                             std::string_view model) {
     if (!AskClearMemory()) {
         ctx.status(kMemoryNotCleared);
         return std::nullopt;
@@ -164,7 +167,8 @@ std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
         ctx.status("Очистка памяти... ");
         ClearOutcome outcome = ClearOutcome::Unanswered;
         Exchange(ctx, "Очистка памяти... ", [&](ProgressChannel& p) {
-            outcome = ClearMemoryExchange(kTwoStepClear, DefectoscopeClearTiming(), &p);
+            outcome = ClearMemoryExchange(
+                kTwoStepClear, ClearTimingOf(model, DefectoscopeClearTiming()), &p);
         });
         result = ClearOutcomeText(outcome, kDefectoscopeClearTexts);
         PortClose();
@@ -173,8 +177,8 @@ std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx) {
     return result;
 }
 
-void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx) {
-    const std::optional<std::string> result = ClearDefectoscope(ctx);
+void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx, std::string_view model) {
+    const std::optional<std::string> result = ClearDefectoscope(ctx, model);
     // The window that opens next covers the status bar: the outcome is
     // told where the user is looking before it opens.
     if (!result || *result == kDefectoscopeClearTexts.cleared)
@@ -361,7 +365,7 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
         case DeviceBranch::None:
             break;
         case DeviceBranch::InfraredReader:
-            ClearSimpleRecorder(ctx, kInfraredClear);
+            ClearSimpleRecorder(ctx, model, kInfraredClear);
             break;
         case DeviceBranch::Gauge:
             if (row->liveTest && row->liveTest->clock &&
@@ -380,20 +384,20 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             windows.tevo42LiveTest();
             break;
         case DeviceBranch::FelA:
-            ClearDefectoscopeBeforeItsWindow(ctx);
+            ClearDefectoscopeBeforeItsWindow(ctx, model);
             // The set-up window computes the free memory from it.
             DeviceMemorySize = *row->memorySize;
             DeviceRecordSize = 0;
             windows.felaSetup();
             break;
         case DeviceBranch::FelNmAd:
-            ClearDefectoscopeBeforeItsWindow(ctx);
+            ClearDefectoscopeBeforeItsWindow(ctx, model);
             DeviceMemorySize = *row->memorySize;
             DeviceRecordSize = 0;
             windows.scenarioEditor();
             break;
         case DeviceBranch::Defectoscope:
-            ClearDefectoscope(ctx);
+            ClearDefectoscope(ctx, model);
             break;
         case DeviceBranch::Gamma:
             windows.gammaLiveTest(row->photomultiplier && HasOption("/pel32m-feu"));
@@ -409,7 +413,7 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model) {
             break;
         case DeviceBranch::DielectricMeter:
             if (HasOption("/pnd") && !ProgramDielectricNumber(ctx)) break;
-            ClearSimpleRecorder(ctx, kTwoStepClear);
+            ClearSimpleRecorder(ctx, model, kTwoStepClear);
             break;
         case DeviceBranch::Keb6:
             RunSurvey(ctx, SurveyFamily::Keb6);

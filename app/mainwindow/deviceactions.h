@@ -37,16 +37,19 @@ void RunDeviceAction(const DeviceActionContext& ctx, std::string_view model);
 GaugeControls GaugeLiveTestControls(std::string_view model);
 
 // Memory clear of the simple recorders with a command byte, after "Предупреждение".
-void ClearSimpleRecorder(const DeviceActionContext& ctx, uint8_t command);
+// The clears take model's own facts (ClearTimingOf): a final 0 is confirmed
+// by its memory length read, where it has one.
+void ClearSimpleRecorder(const DeviceActionContext& ctx, std::string_view model, uint8_t command);
 // Memory clear of the defectoscopes after "Очистка памяти": the outcome, also
 // shown in the status bar; nothing when the user did not answer "Да" (the
 // status bar then says kMemoryNotCleared, as after "Нет" to the question of
 // the simple recorders).
-std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx);
+std::optional<std::string> ClearDefectoscope(const DeviceActionContext& ctx,
+                                             std::string_view model);
 // The same for the types whose set-up window opens next (ФЕЛ-А, ФЕЛ-НМ-АД),
 // with the outcome, a declined clear's too, also in a message box, since
 // that window covers the status bar.
-void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx);
+void ClearDefectoscopeBeforeItsWindow(const DeviceActionContext& ctx, std::string_view model);
 // How a set of the older gauges' clock is judged.
 enum class GaugeClockCheck {
     // By the byte the gauge answers: 0 took the time, another refused it

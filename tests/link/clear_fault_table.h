@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct ClearInstrument {
     bool simple;  // the simple recorders' writes and waits, or else the defectoscopes'
     // Its length read, where it has one.
     std::optional<ClearConfirm> confirm{};
+    // It answers 'V' with its name when idle.
+    bool dropAnswered = false;
 };
 
 // Every simulated instrument whose commands include its two-step clear.
@@ -59,12 +62,16 @@ inline std::vector<ClearInstrument> ClearInstruments() {
         if (!clear || !m->commands.contains(clear->clearCommand)) continue;
         // The dielectric meter clears as the simple recorders do.
         std::optional<ClearConfirm> confirm;
-        if (auto* bytes = dynamic_cast<devsim::ByteMemoryModel*>(m.get()))
+        bool named = false;
+        if (auto* bytes = dynamic_cast<devsim::ByteMemoryModel*>(m.get())) {
             confirm = ClearConfirm{bytes->Profile().streamCommand, bytes->Profile().fel ? 4 : 3};
-        else if (m->commands.contains(4))
+            named = bytes->Profile().identification != nullptr;
+        } else if (m->commands.contains(4)) {
             confirm = ClearConfirm{4, 3};
+        }
         found.push_back({name, clear->clearCommand,
-                         clear->clearCommand == 'E' || name == "dielectric-actions", confirm});
+                         clear->clearCommand == 'E' || name == "dielectric-actions", confirm,
+                         named});
     }
     return found;
 }
@@ -85,6 +92,7 @@ inline ClearTiming TableTiming(const ClearInstrument& i) {
     t.echoMs = kEchoMs;
     t.finalMs = kFinalMs;
     t.quietMs = kQuietMs;
+    t.dropAnswered = i.dropAnswered;
     return t;
 }
 
@@ -162,8 +170,10 @@ inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
     sim.SetLineFaults(row.faults);
     Ran ran;
     ClearTiming timing = TableTiming(row.instrument);
-    if (row.ownWaits)
+    if (row.ownWaits) {
         timing = row.instrument.simple ? SimpleClearTiming() : DefectoscopeClearTiming();
+        timing.dropAnswered = row.instrument.dropAnswered;
+    }
     if (row.confirmed) timing.confirm = row.instrument.confirm;
     ran.outcome = clear(row.instrument.command, timing);
     ran.told = ClearOutcomeText(ran.outcome, kDefectoscopeClearTexts);
@@ -288,6 +298,38 @@ inline std::vector<std::vector<devsim::LineFault>> SingleFaults(uint8_t command)
             all.push_back({f});
         }
     return all;
+}
+
+// Seeds of DrawnRow that showed faults of the exchange before the table was
+// written: a late answer and a burst told failed though erased (17); a
+// request spoilt into 0x00 and a burst behind the answer told failed with
+// the instrument left armed (24).
+// Then: a late lone byte taken for the final answer (996); the second half
+// lost and a 0x00 of the line in its window (2962, 3140); and seeds the
+// checker used to excuse as a forged end though they were not (1667, 2148,
+// 2647, 3073, 3179, 3533, 3606, 3940).
+inline const std::vector<uint64_t> kDrawnRowsOnceFailed = {
+    17, 24, 996, 1667, 2148, 2647, 2962, 3073, 3140, 3179, 3533, 3606, 3940};
+
+// A row of two or three faults drawn by seed: the instrument, its start
+// state, its erase, and each fault one of the single faults of one of the
+// clear's first four bytes. The same seed draws the same row on the
+// pseudo-terminal and on the virtual line.
+inline Row DrawnRow(uint64_t seed, const std::vector<ClearInstrument>& instruments) {
+    std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ULL + 7);
+    const auto below = [&](uint64_t n) { return size_t(rng() % n); };
+    Row row;
+    row.instrument = instruments[below(instruments.size())];
+    row.start = devsim::kEveryClearStart[below(4)];
+    row.eraseMs = below(2) ? kLongEraseMs : kShortEraseMs;
+    row.result = below(3) == 0 ? uint8_t(7) : uint8_t(0);
+    const size_t n = 2 + below(2);
+    for (size_t k = 0; k < n; ++k) {
+        const std::vector<devsim::LineFault> all =
+            devsim::EverySingleFault(ClearShape(below(4), row.instrument.command));
+        row.faults.push_back(all[below(all.size())]);
+    }
+    return row;
 }
 
 // The first instrument of each command byte among those given.

@@ -175,11 +175,18 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                         continue;
                     }
                     EXPECT_EQ(toldText, told[int(want.told)]);
+                    // Every byte written has left; the simulator may not
+                    // have read the last yet.
+                    sim.WaitReceived(size_t(std::max(want.sent, 1) + kClearDrops),
+                                     std::chrono::steady_clock::now() +
+                                         std::chrono::milliseconds(BoundMs(5000)));
                     Bytes sent = sim.Received();
-                    // The closing byte behind the command.
-                    ASSERT_FALSE(sent.empty());
-                    EXPECT_EQ(sent.back(), kClearDropByte);
-                    sent.pop_back();
+                    // The closing bytes behind the command: every 'V' goes,
+                    // as an instrument that tells no name answers none.
+                    ASSERT_GE(sent.size(), size_t(kClearDrops));
+                    EXPECT_EQ(Bytes(sent.end() - kClearDrops, sent.end()),
+                              Bytes(size_t(kClearDrops), kClearDropByte));
+                    sent.resize(sent.size() - kClearDrops);
                     if (want.sent > 0) {
                         EXPECT_EQ(sent, Bytes(size_t(want.sent), f.command));
                     } else {
@@ -348,9 +355,13 @@ TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
                                  : std::string(c.told) == "failed" ? texts.failed
                                                                    : c.told;
         EXPECT_EQ(ClearOutcomeText(outcome, texts), told);
-        // The command bytes, and the closing byte that drops a first half.
+        // The command bytes, and the closing bytes that drop a first half
+        // (every one, as the instrument tells no name).
         Bytes closing(size_t(c.sent), command);
-        closing.push_back(kClearDropByte);
+        closing.insert(closing.end(), size_t(kClearDrops), kClearDropByte);
+        // Every byte written has left; the simulator may not have read the last yet.
+        sim.WaitReceived(closing.size(), std::chrono::steady_clock::now() +
+                                             std::chrono::milliseconds(BoundMs(5000)));
         EXPECT_EQ(sim.Received(), closing);
         EXPECT_EQ(model([](ActionModel& s) { return s.memory; }) != memory, c.erased);
         EXPECT_EQ(model([](ActionModel& s) { return s.clearArmed; }), c.leftArmed);

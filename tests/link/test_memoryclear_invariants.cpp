@@ -158,7 +158,13 @@ TEST(MemoryClearInvariants, EachRouteOfAFalseOutcomeIsToldWhatHappened) {
         for (const std::string& w : Violations(c.row, ran))
             ADD_FAILURE() << w << ": " << Show(c.row, ran);
         EXPECT_EQ(ran.outcome, c.told) << Show(c.row, ran);
-        EXPECT_LE(ran.sent.size(), c.mostSent) << Show(c.row, ran);
+        // The bytes of the clear and its first closing 'V': the further
+        // ones go only to an instrument that never answers 'V'.
+        Bytes sent = ran.sent;
+        while (sent.size() >= 2 && sent.back() == kClearDropByte &&
+               sent[sent.size() - 2] == kClearDropByte)
+            sent.pop_back();
+        EXPECT_LE(sent.size(), c.mostSent) << Show(c.row, ran);
     }
 }
 
@@ -171,47 +177,27 @@ TEST(MemoryClearInvariants, TheSecondHalfFollowsAPromptEchoAtOnce) {
         SimulatedPort port(devsim::MakeModel(i.model), kLineFormat8N1, 1);
         // Reads wait as on a real line, where nothing tells that no more will come.
         port.DetachFarEnd();
-        const ClearTiming timing = i.simple ? SimpleClearTiming() : DefectoscopeClearTiming(5000);
+        ClearTiming timing = i.simple ? SimpleClearTiming() : DefectoscopeClearTiming(5000);
+        timing.dropAnswered = i.dropAnswered;
         EXPECT_EQ(ClearMemoryExchange(i.command, timing), ClearOutcome::Cleared);
-        // The command twice, and the closing byte.
+        // The command twice, and the closing byte (each of them, to an
+        // instrument that does not answer it).
+        const size_t sent = 2 + (i.dropAnswered ? 1 : kClearDrops);
         ASSERT_TRUE(port.sim().WaitReceived(
-            3, std::chrono::steady_clock::now() + std::chrono::milliseconds(BoundMs(5000))));
+            sent, std::chrono::steady_clock::now() + std::chrono::milliseconds(BoundMs(5000))));
         const auto times = port.sim().ReceivedTimes();
-        ASSERT_EQ(times.size(), 3u);
+        ASSERT_EQ(times.size(), sent);
         EXPECT_EQ(port.sim().Received().back(), kClearDropByte);
         EXPECT_LT(times[1] - times[0], std::chrono::milliseconds(timing.echoMs));
     }
 }
 
-// Seeds that showed faults of the exchange before the table was written: a
-// late answer and a burst told failed though erased (17); a request spoilt
-// into 0x00 and a burst behind the answer told failed with the instrument
-// left armed (24).
-// Then, of this draw: a late lone byte taken for the final answer (996); the
-// second half lost and a 0x00 of the line in its window (2962, 3140); and
-// seeds the checker used to excuse as a forged end though they were not
-// (1667, 2148, 2647, 3073, 3179, 3533, 3606, 3940).
-const std::vector<uint64_t> kOnceFailed = {17,   24,   996,  1667, 2148, 2647, 2962,
-                                           3073, 3140, 3179, 3533, 3606, 3940};
-
 TEST(MemoryClearInvariants, TwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
     const std::vector<ClearInstrument> instruments = ClearInstruments();
     size_t named = 0, undecided = 0, rows = 0;
-    const std::vector<uint64_t> seeds = testsupport::FaultSeeds(kOnceFailed, 1, 40);
+    const std::vector<uint64_t> seeds = testsupport::FaultSeeds(kDrawnRowsOnceFailed, 1, 40);
     for (const uint64_t seed : seeds) {
-        std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ULL + 7);
-        const auto below = [&](uint64_t n) { return size_t(rng() % n); };
-        Row row;
-        row.instrument = instruments[below(instruments.size())];
-        row.start = devsim::kEveryClearStart[below(4)];
-        row.eraseMs = below(2) ? kLongEraseMs : kShortEraseMs;
-        row.result = below(3) == 0 ? uint8_t(7) : uint8_t(0);
-        const size_t n = 2 + below(2);
-        for (size_t k = 0; k < n; ++k) {
-            const std::vector<LineFault> all =
-                devsim::EverySingleFault(ClearShape(below(4), row.instrument.command));
-            row.faults.push_back(all[below(all.size())]);
-        }
+        Row row = DrawnRow(seed, instruments);
         // As drawn, and, where the instrument has a length read, with the
         // clear confirming its final 0 by it as the program does.
         for (const bool confirmed : {false, true}) {

@@ -1,6 +1,8 @@
 // Every single fault of the line on the instruments whose clear is
 // confirmed by their length read, from an instrument that starts idle and
-// from one that starts erasing (see clear_fault_table.h).
+// from one that starts erasing (see clear_fault_table.h). An instrument that
+// acts on bytes while it erases answers the read during the erase the
+// second half began, and the end of that erase comes beside its length.
 #include "link/clear_fault_table.h"
 
 namespace {
@@ -12,6 +14,11 @@ TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromIdleIsToldWhatHappen
 TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromErasingIsToldWhatHappened) {
     cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true,
                                     {devsim::Listening::Deaf, devsim::Listening::Buffered});
+}
+
+TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromErasingActedOnAtOnceIsToldWhatHappened) {
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true,
+                                    {devsim::Listening::Immediate});
 }
 
 }  // namespace

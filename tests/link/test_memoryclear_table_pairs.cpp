@@ -1,8 +1,8 @@
 // Every two single faults of the line together, on the virtual line, for
-// one instrument of each command byte, from every start state, the
-// instrument deaf while busy (see clear_fault_table.h). The suite runs
-// every kPairStride-th pair of each table; ORVIK_CLEAR_PAIRS=all runs every
-// pair.
+// one instrument of each command byte, from every start state, under each
+// way the instrument may listen while busy (see clear_fault_table.h). The
+// suite runs every kPairStride-th pair of each table; ORVIK_CLEAR_PAIRS=all
+// runs every pair.
 #include <cstring>
 
 #include "link/clear_fault_table.h"
@@ -13,7 +13,7 @@ using namespace cleartable;
 
 constexpr size_t kPairStride = 40;
 
-TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamed) {
+void RunEveryPair(devsim::Listening listening) {
     const char* all = std::getenv("ORVIK_CLEAR_PAIRS");
     const size_t stride = all && std::strcmp(all, "all") == 0 ? 1 : kPairStride;
     for (const devsim::ClearStart start : devsim::kEveryClearStart) {
@@ -26,14 +26,26 @@ TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamed) {
                 devsim::EveryFaultPair(singles);
             for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
                 for (const uint8_t result : {uint8_t(0), uint8_t(7)})
-                    for (size_t p = 0; p < pairs.size(); p += stride)
-                        rows.push_back({instrument, start, eraseMs, result, pairs[p]});
+                    for (size_t p = 0; p < pairs.size(); p += stride) {
+                        Row row{instrument, start, eraseMs, result, pairs[p]};
+                        row.listening = listening;
+                        rows.push_back(row);
+                    }
         }
         Report(std::string(devsim::ClearStartName(start)) + ", pairs" +
-                   (stride > 1 ? " (every " + std::to_string(stride) + "th)" : "") +
-                   ", deaf while busy, virtual line",
+                   (stride > 1 ? " (every " + std::to_string(stride) + "th)" : "") + ", " +
+                   devsim::ListeningName(listening) + " while busy, virtual line",
                RunVirtualRows(rows));
     }
+}
+
+TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamed) {
+    RunEveryPair(devsim::Listening::Deaf);
+}
+
+TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamedUnderEveryOtherListening) {
+    for (const devsim::Listening listening : devsim::kEveryListening)
+        if (listening != devsim::Listening::Deaf) RunEveryPair(listening);
 }
 
 }  // namespace

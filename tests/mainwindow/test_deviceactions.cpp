@@ -177,6 +177,11 @@ constexpr const char* kMemoryUnknown =
     "Нет эха команды очистки и ответа о её окончании: состояние памяти прибора неизвестно";
 constexpr const char* kNoEnd =
     "Нет ответа об окончании очистки: состояние памяти прибора неизвестно";
+constexpr const char* kNotConfirmed =
+    "Прибор не подтвердил, что память пуста: состояние памяти прибора неизвестно";
+constexpr const char* kMayBeArmed =
+    "Прибор не ответил на завершающую команду и может ждать второй команды очистки: состояние "
+    "памяти прибора неизвестно";
 
 TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
     struct Case {
@@ -201,14 +206,16 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
     const devsim::Fault zeroForEcho{.kind = devsim::FaultKind::Replace, .bytes = {0}};
     const devsim::Fault strayThenEcho{.kind = devsim::FaultKind::Replace, .bytes = {0x55, 2}};
     const Case cases[] = {
+        // The piece answers no 'r', the length read that confirms the reader's
+        // final 0 (the whole reader answers it: see below).
         {"infrared reader",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
          true,
          {},
          0,
-         Text("EEV"),
-         "Память стерта",
+         Text("EErr"),
+         kNotConfirmed,
          1,
          false,
          kEraseMs},
@@ -236,21 +243,21 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         // Without its echo the instrument may be erasing already: no second
         // byte, and the memory is not known.
         {"infrared reader without echo gets no second byte", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
-         "infrared-clear", true, noEcho, 0, Text("EV"), kMemoryUnknown, 0, true},
+         "infrared-clear", true, noEcho, 0, Text("EVVV"), kMemoryUnknown, 0, true},
         // The erase was started and may have ended or not: neither done nor
         // failed.
         // Not asked once more after the whole time in silence (that would
         // take a second final wait): told so, and the closing 'V' drops a
         // first half in case the second was lost.
         {"infrared reader silent at the end", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", true,
-         noFinal, 0, Text("EEV"), kNoEnd, 1, true},
+         noFinal, 0, Text("EEVVV"), kNoEnd, 1, true},
         {"infrared reader reports a failed erase",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
          true,
          {},
          7,
-         Text("EEEEV"),  // a failure is told when a new clear fails as well
+         Text("EEEEVVV"),  // a failure is told when a new clear fails as well
          "Ошибка очистки памяти",
          0},
         {"dielectric meter",
@@ -259,7 +266,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          true,
          {},
          0,
-         Bytes{2, 2, 'V'},
+         Bytes{2, 2, 4},
          "Память стерта",
          1},
         {"defectoscope",
@@ -268,7 +275,7 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          true,
          {},
          0,
-         Bytes{2, 2, 'V'},
+         Bytes{2, 2, 'V', 'V', 'V'},
          "Память очищена",
          1,
          false,
@@ -300,14 +307,14 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          true,
          {},
          0,
-         Bytes{2, 2, 'V'},
+         Bytes{2, 2, 'V', 'V', 'V'},
          "Память очищена",
          1,
          false,
          kEraseMs,
          true},
-        {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0, Bytes{2, 'V'},
-         kMemoryUnknown, 0, true},
+        {"defectoscope without echo", "ФЕЛ-ОРП1", "defectoscope-clear", true, noEcho, 0,
+         Bytes{2, 'V', 'V', 'V'}, kMemoryUnknown, 0, true},
         // A 0 in place of the echo may be the final answer of an instrument
         // that took the command for the second half of a clear it was
         // waiting for; a glitch that turned the echo into 0 reads the same.
@@ -316,19 +323,21 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         // The answer to the repeat may in turn be its spoilt echo: a third
         // command tells, and the clear is completed.
         {"defectoscope whose echo a glitch turned into 0", "ФЕЛ-ОРП1", "defectoscope-clear", true,
-         zeroForEcho, 0, Bytes{2, 2, 2, 2, 'V'}, "Память очищена", 2, true},
+         zeroForEcho, 0, Bytes{2, 2, 2, 2, 4, 4}, kNotConfirmed, 2, true},
         {"defectoscope with a stray byte before its echo", "ФЕЛ-ОРП1", "defectoscope-clear", true,
-         strayThenEcho, 0, Bytes{2, 2, 'V'}, "Память очищена", 1},
+         strayThenEcho, 0, Bytes{2, 2, 4, 4}, kNotConfirmed, 1},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
-         Bytes{2, 2, 'V'}, kNoEnd, 1, true},
+         Bytes{2, 2, 'V', 'V', 'V'}, kNoEnd, 1, true},
         {"defectoscope reports a failed erase",
          "ФЕЛ-НМ-АС",
          "defectoscope-clear",
          true,
          {},
          1,
-         Bytes{2, 2, 2, 2, 'V'},  // a failure is told when a new clear fails as well
-         "Ошибка в очистке памяти",
+         // A failure is told when a new clear fails as well; ФЕЛ-НМ-АС
+         // answers 'V' with its name, which the piece does not.
+         Bytes{2, 2, 2, 2, 'V', 'V', 'V'},
+         kMayBeArmed,
          0},
     };
     for (const Case& c : cases) {
@@ -605,7 +614,7 @@ TEST_F(DeviceActions, SimulatedInfraredReaderAnswersTheClearOfItsButton) {
         DialogScript user({}, {true});
         RunDeviceAction(ctx, "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ");
     }
-    EXPECT_EQ(Settled(port.sim()), Text("EEV"));
+    EXPECT_EQ(Settled(port.sim()), Text("EEr"));
     EXPECT_EQ(LastStatus(), "Память стерта");
     EXPECT_TRUE(reader([](devsim::ByteMemoryModel& m) { return m.cleared && m.memory.empty(); }));
     // A read after it says the memory is empty.
@@ -632,9 +641,9 @@ TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
         int eraseMs;
     } cases[] = {
         {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", kEraseMs},
-        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, "Память стерта", kEraseMs},
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, kNotConfirmed, kEraseMs},
         {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", 50},
-        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, "Память стерта", 50},
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, kNotConfirmed, 50},
         {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", 0},
     };
     for (const auto& c : cases) {
@@ -655,8 +664,11 @@ TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
         // Later than the echo wait or within it, the answer has two readings
         // (the end of that erase, or a spoilt echo): the command once more,
         // the clear completed, and the closing 'V'.
+        // The reader's final 0 is confirmed by its 'r', which the piece does
+        // not answer; ФЕЛ-ОРП has no such read, and tells no name to 'V'.
         Bytes sent(4, c.command);
-        sent.push_back('V');
+        const Bytes closing = c.command == 'E' ? Text("rr") : Text("VVV");
+        sent.insert(sent.end(), closing.begin(), closing.end());
         EXPECT_EQ(Settled(port.sim()), sent);
         EXPECT_EQ(LastStatus(), c.status);
         EXPECT_EQ(ClearsDone(port.sim()), 2);
@@ -1091,8 +1103,8 @@ TEST_F(DeviceActions, MainWindowButtonShowsTheOutcomeInItsStatusBar) {
         DialogScript user({}, {true});
         QTest::mouseClick(w.TESTDEVBTN, Qt::LeftButton);
     }
-    EXPECT_EQ(w.SBMAIN->currentMessage(), QString("Память стерта"));
-    EXPECT_EQ(Settled(port.sim()), Text("EEV"));
+    EXPECT_EQ(w.SBMAIN->currentMessage(), QString::fromUtf8(kNotConfirmed));
+    EXPECT_EQ(Settled(port.sim()), Text("EErr"));
     DeviceModelName.clear();
 }
 

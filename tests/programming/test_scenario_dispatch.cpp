@@ -83,9 +83,10 @@ TEST_F(DefectoscopeSetupAction, FelAOpensItsSetUpReadFromTheInstrument) {
         // 3600 s of T,P and K1: 72 bytes a second.
         EXPECT_EQ(shown, "1:0 Свободно 17566592 байт");
         EXPECT_EQ(DeviceMemorySize, 17825792u);
-        // Cleared (2, 2), closed with 'V' (which drops a first half the
-        // instrument may have kept), then read twice.
-        EXPECT_EQ(port->sim().Received(), (Bytes{2, 2, 'V', 't', 't'}));
+        // Cleared (2, 2), the final 0 confirmed by the memory length read
+        // (4, which an instrument that kept a first half takes as a wrong
+        // second one), then read twice.
+        EXPECT_EQ(port->sim().Received(), (Bytes{2, 2, 4, 't', 't'}));
         EXPECT_FALSE(PortHandle.IsOpen());
     }
 }
