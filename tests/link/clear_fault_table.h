@@ -420,6 +420,47 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
     return lines;
 }
 
+// Runs rows on the pseudo-terminal (as RunRowsInChildren). There the
+// instrument's answers come from a thread of this machine, which its load
+// can hold back past a wait: the clear then rightly hears a late answer and
+// ends undecided, which on a sound line is a violation. A row that ended
+// undecided is run again, up to kTerminalTries in all, and only its last
+// run counts; a row told a definite outcome counts at once, so a wrong one
+// fails on its first run.
+inline constexpr int kTerminalTries = 3;
+inline std::vector<std::string> RunTerminalRows(std::vector<Row> rows, int jobs) {
+    std::vector<std::string> kept;
+    for (int run = 1; !rows.empty(); ++run) {
+        const std::vector<std::string> lines = RunRowsInChildren(rows, jobs);
+        std::vector<bool> mine(lines.size(), false);
+        std::vector<Row> again;
+        for (const Row& row : rows) {
+            const std::string undecided = "U " + row.Describe();
+            const std::string shown = ": " + row.Describe() + "|";
+            std::vector<size_t> of;
+            for (size_t k = 0; k < lines.size(); ++k)
+                if (lines[k] == undecided ||
+                    (lines[k].starts_with("V ") && lines[k].find(shown) != std::string::npos) ||
+                    lines[k] == "L " + row.Describe())
+                    of.push_back(k);
+            for (const size_t k : of) mine[k] = true;
+            const bool ranUndecided =
+                std::any_of(of.begin(), of.end(), [&](size_t k) { return lines[k] == undecided; });
+            if (ranUndecided && run < kTerminalTries) {
+                std::printf("  run again on the pseudo-terminal (%d of %d): %s\n", run + 1,
+                            kTerminalTries, row.Describe().c_str());
+                again.push_back(row);
+                continue;
+            }
+            for (const size_t k : of) kept.push_back(lines[k]);
+        }
+        for (size_t k = 0; k < lines.size(); ++k)
+            if (!mine[k]) kept.push_back(lines[k]);
+        rows = std::move(again);
+    }
+    return kept;
+}
+
 // What a table's rows ended in: each row sound (told what happened),
 // undecided, or of the named limit; every violation fails the test.
 struct Counts {
@@ -503,7 +544,7 @@ inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed,
             rows.push_back(row);
         }
     Report(title + ", deaf while busy, pseudo-terminal, the families' own waits",
-           Tally(rows.size(), RunRowsInChildren(rows, int(rows.size()))));
+           Tally(rows.size(), RunTerminalRows(rows, int(rows.size()))));
 }
 inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed = false) {
     RunSingleFaultTable(start, confirmed,

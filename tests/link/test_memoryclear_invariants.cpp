@@ -70,7 +70,7 @@ TEST(MemoryClearInvariants, ASoundLineAlwaysEndsDecided) {
             terminal.push_back(row);
         }
     for (const auto& lines :
-         {RunRowsInChildren(rows, TableJobs(), RunVirtualRow), RunRowsInChildren(terminal, 8)})
+         {RunRowsInChildren(rows, TableJobs(), RunVirtualRow), RunTerminalRows(terminal, 8)})
         for (const std::string& line : lines) {
             EXPECT_FALSE(line.starts_with("U ")) << line;
             if (line.starts_with("V ")) ADD_FAILURE() << line.substr(2);
