@@ -269,29 +269,6 @@ static_assert([] {
     return true;
 }());
 
-// The states that count their asks together: the 0x18 and 0x16 of one
-// round, the 0x16 and the 0x18 that follows it while a counter is told
-// apart, a frame and the 'V' after its single byte.
-constexpr int LoopOf(SearchState s) {
-    switch (s) {
-        case S::Table18:
-        case S::Table16:
-            return 1;
-        case S::Confirm16:
-        case S::Confirm18Again:
-            return 2;
-        case S::Frame:
-        case S::FrameV:
-            return 3;
-        default:
-            return 0;
-    }
-}
-// Whose asks a state's bound counts: 0x16 is bounded by the rounds of 0x18.
-constexpr SearchState CountOf(SearchState s) {
-    return s == S::Table16 ? S::Table18 : s;
-}
-
 class Prober {
   public:
     Prober(Line& line, std::stop_token stop, std::vector<std::string>* problems)
@@ -385,7 +362,7 @@ class Prober {
     // The ask within the state's bound.
     Asked AskedNow(SearchState state) const {
         const int bound = search_table::Bound(state);
-        const int n = count_[int(CountOf(state))];
+        const int n = count_[int(search_table::CountOf(state))];
         if (bound > 0 && n >= bound) return Asked::Last;
         return n <= 1 ? Asked::First : Asked::Again;
     }
@@ -393,6 +370,7 @@ class Prober {
     // Entering a state from another starts its asks afresh, unless both
     // count their asks together.
     void Enter(SearchState from, SearchState to) {
+        using search_table::LoopOf;
         if (to == from || (LoopOf(to) != 0 && LoopOf(to) == LoopOf(from))) return;
         count_[int(to)] = 0;
         if (to == S::ConfirmClockV || to == S::ConfirmCountV) {

@@ -166,8 +166,9 @@ using N = Names;
 using K = SearchStep;
 
 // The states and their bounds: how many times a state may ask before its
-// Last rows hold (0: the state ends by its evidence alone). Table16 shares
-// the rounds of Table18; Frame counts the tries of its row.
+// Last rows hold (0: the state ends by its evidence alone). A state's asks
+// count from when it is entered from outside its loop (below); Frame counts
+// the tries of its row, a try drawing a single byte aside.
 struct StateInfo {
     SearchState state;
     int bound;
@@ -190,6 +191,29 @@ constexpr int Bound(SearchState s) {
     for (const StateInfo& i : kStates)
         if (i.state == s) return i.bound;
     return 0;
+}
+
+// The states that count their asks together: the 0x18 and 0x16 of one
+// round, the 0x16 and the 0x18 that follows it while a counter is told
+// apart, a frame and the 'V' after its single byte.
+constexpr int LoopOf(SearchState s) {
+    switch (s) {
+        case S::Table18:
+        case S::Table16:
+            return 1;
+        case S::Confirm16:
+        case S::Confirm18Again:
+            return 2;
+        case S::Frame:
+        case S::FrameV:
+            return 3;
+        default:
+            return 0;
+    }
+}
+// Whose asks a state's bound counts: 0x16 is bounded by the rounds of 0x18.
+constexpr SearchState CountOf(SearchState s) {
+    return s == S::Table16 ? S::Table18 : s;
 }
 
 // The evidence the interpreter can find for each state.
