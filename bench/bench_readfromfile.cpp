@@ -15,7 +15,8 @@
 // The 100 MB ВЕРОН file is also opened as the first opening of a fresh
 // process, a process each run: what the process has not used yet (the
 // window's code and fonts, the memory of its series, the drawing's tables)
-// is paid for by that opening, not by the ones after it.
+// is paid for by that opening, not by the ones after it; the process then
+// opens it a second and a third time.
 //
 // Then the window the 100 MB ВЕРОН file opened: its full redraw (as after
 // "АМ", every sample of the curves and of the coil column) and a scroll
@@ -23,15 +24,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QMetaEnum>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/survey/record_files.h"
@@ -175,20 +181,102 @@ void BM_OpenVeronSurveyFile(benchmark::State& state) {
 
 // The option that makes this program a fresh process opening one file.
 constexpr const char* kFirstOpeningOption = "--first-opening=";
+// Openings of the file in the fresh process: the first, second and third.
+constexpr int kOpeningsInProcess = 3;
 
-// In the fresh process: the file opened once, and one line on the standard
-// output: the longest gap and its CPU, the reading's and the showing's, and
-// the whole opening's time, in milliseconds.
+// What the window's thread did between the events it handled: each stretch
+// from the start of one event's delivery to the start of the next, named by
+// the event that began it (its type and its receiver's class), the first
+// named "start" (the opening's own call up to its first event). A stretch
+// holds the event's handler and what runs after it before the event loop
+// delivers the next event. The progress window's calls are the reading's
+// calls on the window's thread, numbered from 0 in their order (the steps
+// that make the window and prepare its showing, each piece appended, the
+// fit); the quit of the reading's loop begins the stretch that shows the
+// window.
+class Stretches : public QObject {
+  public:
+    using Clock = std::chrono::steady_clock;
+    struct Stretch {
+        std::string name;
+        double ms = 0;
+    };
+    void Start() {
+        list_.clear();
+        name_ = "start";
+        last_ = Clock::now();
+        qApp->installEventFilter(this);
+    }
+    const std::vector<Stretch>& Stop() {
+        qApp->removeEventFilter(this);
+        Close(Clock::now());
+        return list_;
+    }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        Close(Clock::now());
+        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(e->type());
+        name_ = std::string(type ? type : std::to_string(int(e->type())).c_str()) + " " +
+                o->metaObject()->className();
+        if (e->type() == QEvent::MetaCall && qobject_cast<TProgressForm*>(o))
+            name_ = "reading's call " + std::to_string(calls_++);
+        if (e->type() == QEvent::MetaCall && qobject_cast<QEventLoop*>(o)) name_ = "finish, show";
+        return false;
+    }
+
+  private:
+    void Close(Clock::time_point now) {
+        list_.push_back({name_, std::chrono::duration<double, std::milli>(now - last_).count()});
+        last_ = now;
+    }
+    std::vector<Stretch> list_;
+    std::string name_;
+    Clock::time_point last_;
+    int calls_ = 0;
+};
+
+// The longest stretch of each name and how many stretches had it, longest
+// first, on the standard error: "name count longest_ms; ...".
+void PrintStretches(int opening, const std::vector<Stretches::Stretch>& list) {
+    std::map<std::string, std::pair<int, double>> by;
+    for (const Stretches::Stretch& s : list) {
+        auto& [count, longest] = by[s.name];
+        ++count;
+        longest = std::max(longest, s.ms);
+    }
+    std::vector<std::pair<std::string, std::pair<int, double>>> sorted(by.begin(), by.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.second.second > b.second.second; });
+    std::fprintf(stderr, "opening %d:", opening);
+    for (size_t i = 0; i < sorted.size() && i < 8; ++i)
+        std::fprintf(stderr, " %s ×%d %.1f ms;", sorted[i].first.c_str(), sorted[i].second.first,
+                     sorted[i].second.second);
+    std::fprintf(stderr, "\n");
+}
+
+// In the fresh process: the file opened kOpeningsInProcess times, one line
+// each on the standard output: the longest gap and its CPU, the reading's
+// and the showing's, and the whole opening's time, in milliseconds. With
+// ORVIK_BENCH_STRETCHES set, each opening's stretches on the standard error.
 int FirstOpening(const fs::path& file) {
     Io().message = [](QWidget*, const std::string&, const std::string&, MessageKind) {};
-    ProgressGone progress;
-    Heartbeat beat([&] { return progress.gone ? 1 : 0; });
-    const Opening o = OpenWatched(file, beat);
-    if (!o.opened || !o.shown) return 1;
-    std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", std::max(beat.WorstMs(0), beat.WorstMs(1)),
-                beat.LongestGapCpuMs(), beat.WorstMs(0), beat.WorstCpuMs(0), beat.WorstMs(1),
-                beat.WorstCpuMs(1), o.totalMs);
-    CloseWindows();
+    const bool stretches = std::getenv("ORVIK_BENCH_STRETCHES") != nullptr;
+    for (int i = 0; i < kOpeningsInProcess; ++i) {
+        ProgressGone progress;
+        Heartbeat beat([&] { return progress.gone ? 1 : 0; });
+        Stretches steps;
+        if (stretches) steps.Start();
+        const Opening o = OpenWatched(file, beat);
+        if (stretches) PrintStretches(i + 1, steps.Stop());
+        if (!o.opened || !o.shown) return 1;
+        std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f\n",
+                    std::max(beat.WorstMs(0), beat.WorstMs(1)), beat.LongestGapCpuMs(),
+                    beat.WorstMs(0), beat.WorstCpuMs(0), beat.WorstMs(1), beat.WorstCpuMs(1),
+                    o.totalMs);
+        std::fflush(stdout);
+        CloseWindows();
+    }
     ResetIo();
     return 0;
 }
@@ -202,36 +290,45 @@ void ReportSpread(benchmark::State& state, const std::string& name, std::vector<
     state.counters[name + "_max_ms"] = v.back();
 }
 
-// Each run starts this program anew to open the file as its first opening;
-// its time is the opening's own (manual time), its counters the median and
-// the largest over the runs.
+// Each run starts this program anew to open the file three times; its time
+// is the first opening's own (manual time), its counters the median and the
+// largest over the runs: of the first opening's gaps, and of the longest gap
+// of the second and of the third opening.
 void BM_OpenVeronSurveyFileFirstInProcess(benchmark::State& state) {
     const fs::path file =
         WriteSurvey("orvik-bench-veron.dev", "ВЕРОН", "ВремяДата ЛМкатушка ЛМ P,МПа T,C U,В I,A ",
                     27, 5, kStepBytes * size_t(state.range(0)));
-    std::vector<double> gap, cpu, reading, showing;
+    std::vector<double> gap, cpu, reading, showing, second, third;
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromStdString(kFirstOpeningOption + file.string())});
-        double f[7] = {};
-        if (!child.waitForFinished(600000) || child.exitCode() != 0 ||
-            std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %lf %lf %lf %lf %lf",
-                        &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6]) != 7) {
+        double f[kOpeningsInProcess][7] = {};
+        bool read = child.waitForFinished(600000) && child.exitCode() == 0;
+        const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+        for (int i = 0; read && i < kOpeningsInProcess; ++i)
+            read = i < lines.size() &&
+                   std::sscanf(lines[i].constData(), "%lf %lf %lf %lf %lf %lf %lf", &f[i][0],
+                               &f[i][1], &f[i][2], &f[i][3], &f[i][4], &f[i][5], &f[i][6]) == 7;
+        if (!read) {
             state.SkipWithError("the fresh process did not open the file");
             break;
         }
-        gap.push_back(f[0]);
-        cpu.push_back(f[1]);
-        reading.push_back(f[2]);
-        showing.push_back(f[4]);
-        state.SetIterationTime(f[6] / 1000);
+        gap.push_back(f[0][0]);
+        cpu.push_back(f[0][1]);
+        reading.push_back(f[0][2]);
+        showing.push_back(f[0][4]);
+        second.push_back(f[1][0]);
+        third.push_back(f[2][0]);
+        state.SetIterationTime(f[0][6] / 1000);
     }
     ReportSpread(state, "longest_gap", gap);
     ReportSpread(state, "longest_gap_cpu", cpu);
     ReportSpread(state, "reading_gap", reading);
     ReportSpread(state, "showing_gap", showing);
+    ReportSpread(state, "second_gap", second);
+    ReportSpread(state, "third_gap", third);
 }
 
 // The window of the 100 MB ВЕРОН file, opened once.

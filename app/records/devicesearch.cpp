@@ -349,7 +349,7 @@ class Prober {
                 return lastWake_;
             case Asking::Unread: {
                 Quiet();
-                line_.Write(&probe.command, 1, t.writeMs);
+                Send(probe.command, t.writeMs);
                 return {};
             }
             case Asking::Frame:
@@ -540,11 +540,14 @@ class Prober {
             case S::FrameRow: {
                 const std::vector<const Instrument*> order = ModbusProbeOrder();
                 if (++frameRow_ >= int(order.size())) return Came::NoRowLeft;
-                const Instrument& model = *order[size_t(frameRow_)];
-                frameFormat_ =
-                    line_.Setup(LineFormatText(LineFormatOf(model.link), model.baud), 0) == 0;
+                frameFormat_ = line_.Setup(FrameFormat(), 0) == 0;
                 // A rate this port cannot take cannot be the instrument's.
-                return frameFormat_ ? Came::RowLeft : Came::RateRefused;
+                if (!frameFormat_) return Came::RateRefused;
+                const auto asked = frameAnswers_.find(FrameFormat());
+                if (asked == frameAnswers_.end()) return Came::RowLeft;
+                return asked->second && StartsWith(*asked->second, FrameModel().modbusIdent.text)
+                           ? Came::ToolAnsweredBefore
+                           : Came::RateAnsweredBefore;
             }
             default:
                 return Came::Silence;
@@ -552,23 +555,36 @@ class Prober {
     }
 
     const Instrument& FrameModel() const { return *ModbusProbeOrder()[size_t(frameRow_)]; }
+    std::string FrameFormat() const {
+        const Instrument& model = FrameModel();
+        return LineFormatText(LineFormatOf(model.link), model.baud);
+    }
 
     // The row's identification frame, at the row's rate (set again after
     // a 'V' went at the command format).
     void AskFrame() {
-        const Instrument& model = FrameModel();
         frameData_.clear();
         frameOk_ = false;
         if (!frameFormat_) {
-            if (line_.Setup(LineFormatText(LineFormatOf(model.link), model.baud), 0) != 0) {
+            if (line_.Setup(FrameFormat(), 0) != 0) {
                 ended_ = true;
                 return;
             }
             frameFormat_ = true;
         }
         Quiet();
-        frameOk_ =
-            ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, frameData_, 1) == 0;
+        silentSince_.reset();
+        const int rc =
+            ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, frameData_, 1);
+        frameOk_ = rc == 0;
+        // Nothing came within the reply's wait: the line was silent for all
+        // of it.
+        if (!frameOk_ && frameData_.empty())
+            silentSince_ = line_.Now() - std::chrono::milliseconds(ModbusReplyTimeoutMs);
+        // The request is the same for every model: what it drew at this
+        // line format (a whole answer, or none in the row's tries) is read
+        // against each later row at the format, which is not asked again.
+        frameAnswers_[FrameFormat()] = frameOk_ ? std::optional(frameData_) : std::nullopt;
     }
 
     Came ToFrame() {
@@ -601,6 +617,7 @@ class Prober {
             case Names::Tool: {
                 DeviceIdentity id = Identity(FrameModel());
                 std::vector<uint8_t> data;
+                silentSince_.reset();
                 if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
                     data.size() == 2)
                     id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
@@ -633,7 +650,8 @@ class Prober {
     // line has been quiet for answerQuietMs (or count bytes came), never
     // past waitMs. An instrument's answer comes in one piece; waiting out
     // the rest of waitMs after it would only slow every probe that is
-    // answered.
+    // answered. The rest is read a byte at a time, since a read of more
+    // bytes than come waits its whole time-out even when they came at once.
     int ReadAnswer(uint8_t* p, size_t count, int waitMs) {
         const SearchTimings& t = DeviceSearchTimings;
         const auto deadline = line_.Now() + std::chrono::milliseconds(waitMs);
@@ -643,24 +661,43 @@ class Prober {
                     .count();
             return int(std::max<int64_t>(ms, 0));
         };
-        if (count == 0 || line_.Read(p, 1, waitMs) != 1) return 0;
+        if (count == 0 || Read(p, 1, waitMs) != 1) return 0;
         size_t got = 1;
         while (got < count) {
-            const int n = line_.Read(p + got, count - got, std::min(left(), t.answerQuietMs));
+            const int n = Read(p + got, 1, std::min(left(), t.answerQuietMs));
             if (n <= 0) break;
             got += size_t(n);
         }
         return int(got);
     }
 
+    // A read that records the line's silence: one that ended with nothing
+    // come heard the line silent from its start on.
+    int Read(uint8_t* p, size_t count, int timeoutMs) {
+        const auto start = line_.Now();
+        const int got = line_.Read(p, count, timeoutMs);
+        silentSince_ = got <= 0 ? std::optional(start) : std::nullopt;
+        return got;
+    }
+    // A command byte written; what it draws is not known yet.
+    void Send(uint8_t command, int writeMs) {
+        silentSince_.reset();
+        line_.Write(&command, 1, writeMs);
+    }
+
     // Lets the line fall silent: what still arrives (the rest of an earlier
     // answer, a late one, a stray byte) is read and dropped until nothing has
-    // come for quietMs, for at most quietMaxMs, and the port is purged.
+    // come for quietMs, for at most quietMaxMs, and the port is purged. A
+    // line the last read heard silent for quietMs already, with nothing
+    // written since, is silent: it is only purged.
     void Quiet() {
         const SearchTimings& t = DeviceSearchTimings;
+        const bool silent =
+            silentSince_ && line_.Now() - *silentSince_ >= std::chrono::milliseconds(t.quietMs);
         const auto until = line_.Now() + std::chrono::milliseconds(t.quietMaxMs);
         uint8_t dropped[64];
-        while (line_.Now() < until && line_.Read(dropped, sizeof dropped, t.quietMs) > 0) {
+        while (!silent && line_.Now() < until &&
+               line_.Read(dropped, sizeof dropped, t.quietMs) > 0) {
         }
         line_.Purge();
     }
@@ -672,7 +709,7 @@ class Prober {
         Heard heard{command, {}, Echoing()};
         if (Stopped()) return heard;
         Quiet();
-        line_.Write(&command, 1, writeMs);
+        Send(command, writeMs);
         heard.bytes.assign(want + (heard.lineEchoes ? 1 : 0), 0);
         heard.bytes.resize(size_t(std::max(read(heard.bytes.data(), heard.bytes.size()), 0)));
         // A whole identification read as it came ("VYRV1…" to 'V') is an
@@ -698,7 +735,7 @@ class Prober {
         const size_t echo = Echoing() ? 1 : 0;
         return Exchange(command, writeMs, want, [=, this](uint8_t* p, size_t n) {
             size_t got = 0;
-            while (got < n && line_.Read(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
+            while (got < n && Read(p + got, 1, got <= echo ? firstMs : gapMs) == 1) ++got;
             return int(got);
         });
     }
@@ -781,10 +818,12 @@ class Prober {
     bool WakeUp() {
         const SearchTimings& t = DeviceSearchTimings;
         lastWake_ = {};
+        // The letters draw no answer to be read: the line is let fall
+        // silent before the first, and before the 't' whose answer is read.
+        Quiet();
         for (uint8_t letter : {'d', 'e', 'p'}) {
             if (Stopped()) return false;
-            Quiet();
-            line_.Write(&letter, 1, t.writeMs);
+            Send(letter, t.writeMs);
             line_.Sleep(t.wakeGapMs);
             line_.Close();
             if (!OpenAgain()) return false;
@@ -839,10 +878,16 @@ class Prober {
     bool frameFormat_ = false;
     bool frameOk_ = false;
     std::vector<uint8_t> frameData_;
+    // What the identification drew at each line format asked (none: no
+    // whole answer in its row's tries).
+    std::map<std::string, std::optional<std::vector<uint8_t>>> frameAnswers_;
     int singleBytes_ = 0;  // frames answered with a single byte
     bool refusedFrames_ = false;
     bool damagedFrames_ = false;  // a frame drew an answer that was not one
     Heard lastWake_;              // the answer to the last wake-up's 't'
+    // Since when the line has been heard silent, with nothing written since
+    // (none: not known to be).
+    std::optional<Line::Clock::time_point> silentSince_;
 
     // How many replies in a row, from the first, began with their command,
     // and whether one did not.

@@ -40,7 +40,7 @@ enum class SearchState : uint8_t {
     Count06,         // 0x06
     Wake,            // d e p t, the first wake-up
     WakeName,        // 'V' after a '"' to the first wake-up
-    WakeAgain,       // d e p t again (once more where no '"' came)
+    WakeAgain,       // d e p t again
     WakeAgainName,   // 'V' after a '"' to the second wake-up only
     WakeBothName,    // 'V' after a '"' to both
     Linker,          // d e p t for the depth linker, which sleeps through the first
@@ -64,7 +64,7 @@ enum class SearchState : uint8_t {
     FrameRow,        // (nothing sent) the next row of the Modbus probes
     Frame,           // the Modbus identification frame of the row
     FrameV,          // 'V' after a frame drew one byte
-    LastV,           // 'V' after the frames
+    LastV,           // 'V' after the frames, again where the first names nothing
     // Where a row ends: an instrument named, nothing named, or back to the
     // state that asked the round (with its answer's round over).
     Found,
@@ -112,8 +112,10 @@ enum class Came : uint8_t {
     NoneSpoke,
     Proved,  // a single-byte instrument proved itself: no frames
     NotProved,
-    RowLeft,      // a Modbus row at a rate the port takes
-    RateRefused,  // a row at a rate the port does not take
+    RowLeft,             // a Modbus row at a rate the port takes, not asked before
+    RateRefused,         // a row at a rate the port does not take
+    ToolAnsweredBefore,  // a row at a rate whose answer carried the row's text
+    RateAnsweredBefore,  // a row at a rate asked before, its answer (or none) another's
     NoRowLeft,
     // To a frame.
     ToolNamed,     // a whole answer with the row's identification text
@@ -177,13 +179,13 @@ inline constexpr StateInfo kStates[] = {
     {S::Name, 1},       {S::Round, 2},          {S::Stream, 2},         {S::StreamMore, 2},
     {S::Table18, 3},    {S::Table16, 3},        {S::TableEnd, 1},       {S::Clock, 3},
     {S::Count, 0},      {S::Count07, 2},        {S::Count06, 2},        {S::Wake, 1},
-    {S::WakeName, 1},   {S::WakeAgain, 2},      {S::WakeAgainName, 2},  {S::WakeBothName, 2},
+    {S::WakeName, 1},   {S::WakeAgain, 1},      {S::WakeAgainName, 1},  {S::WakeBothName, 1},
     {S::Linker, 3},     {S::LinkerName, 1},     {S::LinkerGo, 1},       {S::AwakeName, 1},
     {S::Reader, 3},     {S::ConfirmClockV, 0},  {S::ConfirmCountV, 0},  {S::Confirm18, 1},
     {S::Confirm16, 2},  {S::Confirm18Again, 1}, {S::Confirm18Tally, 1}, {S::Confirm18Third, 1},
     {S::ConfirmT, 1},   {S::ConfirmT7, 1},      {S::ConfirmTTally, 1},  {S::ConfirmTThird, 1},
     {S::FramesGate, 1}, {S::ProvedV, 1},        {S::FrameRow, 0},       {S::Frame, 3},
-    {S::FrameV, 1},     {S::LastV, 1},
+    {S::FrameV, 1},     {S::LastV, 2},
 };
 static_assert(std::size(kStates) == kSearchStates);
 
@@ -236,7 +238,8 @@ inline constexpr Came kToTableEnd[] = {C::FirstTwo, C::FirstNotTwo};
 inline constexpr Came kToTally[] = {C::BothSpoke, C::OneSpoke, C::NoneSpoke};
 inline constexpr Came kToThird[] = {C::Spoke, C::Silent};
 inline constexpr Came kToGate[] = {C::Proved, C::NotProved};
-inline constexpr Came kToFrameRow[] = {C::RowLeft, C::RateRefused, C::NoRowLeft};
+inline constexpr Came kToFrameRow[] = {C::RowLeft, C::RateRefused, C::ToolAnsweredBefore,
+                                      C::RateAnsweredBefore, C::NoRowLeft};
 inline constexpr Came kToFrame[] = {C::ToolNamed,    C::OtherTool, C::OneByte,
                                     C::OneByteAgain, C::Damaged,   C::Silence};
 inline constexpr Came kToUnread[] = {C::Sent};
@@ -436,35 +439,34 @@ inline constexpr SearchRow kSearchTable[] = {
     {S::WakeName, C::Other, AnyAsk, S::WakeAgain, R::Command, "nothing"},
     {S::WakeAgain, C::Awaited, AnyAsk, S::WakeAgainName, R::No, "'\"' to the second wake-up only"},
     {S::WakeAgain, C::AwaitedTwice, AnyAsk, S::WakeBothName, R::No, "'\"' to both wake-ups"},
-    {S::WakeAgain, C::Silence, First, S::WakeAgain, R::Command, "nothing: woken once more"},
-    {S::WakeAgain, C::Other, First, S::WakeAgain, R::Command, "nothing: woken once more"},
-    {S::WakeAgain, C::Silence, Last, S::AwakeName, R::No, "no depth instrument answering"},
-    {S::WakeAgain, C::Other, Last, S::AwakeName, R::No, "no depth instrument answering"},
+    // A third wake-up where this one drew no '"' would find a linker one of
+    // whose wake-ups the line spoilt, at half a second of every search that
+    // gets here: the linker is left unfound then, as on any fault that keeps
+    // an instrument from answering.
+    {S::WakeAgain, C::Silence, AnyAsk, S::AwakeName, R::No, "no depth instrument answering"},
+    {S::WakeAgain, C::Other, AnyAsk, S::AwakeName, R::No, "no depth instrument answering"},
 
-    // After a '"' to the second wake-up, 'V' twice at most.
+    // After a '"' to the second wake-up, 'V' once: a recorder whose name
+    // request the line lost is asked again in LINKER, woken again first.
     {S::WakeAgainName, C::DepthName, AnyAsk, S::Found, R::No, "БИХ: its name after its wake-up", N::Step, K::Depth2},
     {S::WakeAgainName, C::NamedAgain, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
     {S::WakeAgainName, C::Named, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
     {S::WakeAgainName, C::NamesDisagree, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
     {S::WakeAgainName, C::TextElsewhere, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
     {S::WakeAgainName, C::LikeAName, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
-    {S::WakeAgainName, C::Silence, First, S::WakeAgainName, R::No, "the name request may be lost: asked again"},
-    {S::WakeAgainName, C::Other, First, S::WakeAgainName, R::No, "an echo or a stray: asked again"},
-    {S::WakeAgainName, C::Silence, Last, S::Linker, R::Command,
-     "the linker, silent after its wake-up, or a stray '\"'"},
-    {S::WakeAgainName, C::Other, Last, S::Linker, R::Command, "the same"},
+    {S::WakeAgainName, C::Silence, AnyAsk, S::Linker, R::Command,
+     "the linker, silent after its wake-up, a stray '\"', or a recorder's name lost"},
+    {S::WakeAgainName, C::Other, AnyAsk, S::Linker, R::Command, "the same"},
     {S::WakeBothName, C::DepthName, AnyAsk, S::Found, R::No, "БИХ: its name after its wake-up", N::Step, K::Depth2},
     {S::WakeBothName, C::NamedAgain, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
     {S::WakeBothName, C::Named, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
     {S::WakeBothName, C::NamesDisagree, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
     {S::WakeBothName, C::TextElsewhere, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
     {S::WakeBothName, C::LikeAName, AnyAsk, S::FramesGate, R::No, "a depth instrument", N::Nobody, K::None, true, kWokeNamed},
-    {S::WakeBothName, C::Silence, First, S::WakeBothName, R::No, "the name request may be lost: asked again"},
-    {S::WakeBothName, C::Other, First, S::WakeBothName, R::No, "an echo or a stray: asked again"},
-    {S::WakeBothName, C::Silence, Last, S::FramesGate, R::No,
+    {S::WakeBothName, C::Silence, AnyAsk, S::FramesGate, R::No,
      "an instrument that wakes at the first wake-up (no linker) and tells no name",
      N::Nobody, K::None, true, kWokeNoName},
-    {S::WakeBothName, C::Other, Last, S::FramesGate, R::No, "the same", N::Nobody, K::None, true, kWokeNoName},
+    {S::WakeBothName, C::Other, AnyAsk, S::FramesGate, R::No, "the same", N::Nobody, K::None, true, kWokeNoName},
 
     // LINKER: woken up to three times until '"'; a second '"' is its.
     {S::Linker, C::AwaitedTwice, AnyAsk, S::LinkerName, R::No,
@@ -593,6 +595,10 @@ inline constexpr SearchRow kSearchTable[] = {
     {S::ProvedV, C::Other, AnyAsk, S::End, R::No, "unnamed", N::Nobody, K::None, false, kNoName},
     {S::FrameRow, C::RowLeft, AnyAsk, S::Frame, R::No, "the row's identification is asked"},
     {S::FrameRow, C::RateRefused, AnyAsk, S::FrameRow, R::No, "a rate the port cannot take is not its instrument's"},
+    // The identification request is the same for every model: what it drew
+    // at a rate is read against each later row at that rate.
+    {S::FrameRow, C::ToolAnsweredBefore, AnyAsk, S::Found, R::No, "that tool: its text in the answer its rate drew", N::Tool},
+    {S::FrameRow, C::RateAnsweredBefore, AnyAsk, S::FrameRow, R::No, "not the row's tool: its rate drew another's answer, or none"},
     {S::FrameRow, C::NoRowLeft, AnyAsk, S::LastV, R::Command, "no Modbus tool"},
     {S::Frame, C::ToolNamed, AnyAsk, S::Found, R::No, "that tool: its text in a whole answer", N::Tool},
     {S::Frame, C::OtherTool, AnyAsk, S::FrameRow, R::No, "another tool than the row's"},
@@ -620,15 +626,22 @@ inline constexpr SearchRow kSearchTable[] = {
     // the frames as commands: the last frame's closing 0x02 (its checksum)
     // leaves a memory clear waiting for its second byte, which 'V' drops
     // (an assumption about the firmware: the simulator's instruments are
-    // built so). One that names itself twice now is taken.
+    // built so). One that names itself twice now is taken. A 'V' the line
+    // loses drops nothing, and silence does not tell that it was lost: a 'V'
+    // that named nothing is sent once more.
     {S::LastV, C::NamedAgain, AnyAsk, S::Found, R::No, "that model, named twice", N::Agreed},
     {S::LastV, C::Named, AnyAsk, S::Round, R::No, "a name: asked again"},
-    {S::LastV, C::NamesDisagree, AnyAsk, S::End, R::No, "nothing"},
-    {S::LastV, C::TextElsewhere, AnyAsk, S::End, R::No, "nothing"},
-    {S::LastV, C::DepthName, AnyAsk, S::End, R::No, "nothing"},
-    {S::LastV, C::LikeAName, AnyAsk, S::End, R::No, "nothing"},
-    {S::LastV, C::Silence, AnyAsk, S::End, R::No, "nothing"},
-    {S::LastV, C::Other, AnyAsk, S::End, R::No, "nothing"},
+    {S::LastV, C::NamesDisagree, AnyAsk, S::End, R::No, "nothing: the round named no model"},
+    {S::LastV, C::TextElsewhere, First, S::LastV, R::No, "nothing yet: 'V' once more"},
+    {S::LastV, C::DepthName, First, S::LastV, R::No, "nothing yet: 'V' once more"},
+    {S::LastV, C::LikeAName, First, S::LastV, R::No, "nothing yet: 'V' once more"},
+    {S::LastV, C::Silence, First, S::LastV, R::No, "nothing yet: the 'V' may be lost"},
+    {S::LastV, C::Other, First, S::LastV, R::No, "nothing yet: 'V' once more"},
+    {S::LastV, C::TextElsewhere, Last, S::End, R::No, "nothing"},
+    {S::LastV, C::DepthName, Last, S::End, R::No, "nothing"},
+    {S::LastV, C::LikeAName, Last, S::End, R::No, "nothing"},
+    {S::LastV, C::Silence, Last, S::End, R::No, "nothing"},
+    {S::LastV, C::Other, Last, S::End, R::No, "nothing"},
 };
 // clang-format on
 

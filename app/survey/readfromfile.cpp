@@ -1,11 +1,25 @@
 #include "survey/readfromfile.h"
 
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -18,6 +32,7 @@
 #include "base/progressform.h"
 #include "base/recordfileread.h"
 #include "base/surveyfilerows.h"
+#include "base/textfit.h"
 #include "base/userio.h"
 #include "grafon/datafloat.h"
 #include "grafon/datafloatdim.h"
@@ -86,40 +101,108 @@ uint32_t RoomFor(const SurveyFileLayout& layout, const RecordFileContent& c, siz
     return uint32_t(std::clamp<uint64_t>(bytes, least, UINT32_MAX));
 }
 
+// What a process does the first time it makes the kinds of widgets a survey
+// window is made of (their code read in, the style's polish and icon, the
+// lists' fonts), done ahead a kind at a time, each step a turn of the
+// window's thread of its own, so that making the window takes none of it.
+// Each step costs little once a process has made such a window.
+void (*const kFirstUseSteps[])() = {
+    [] { QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton); },
+    [] {
+        QTableWidget list(1, 2);
+        FitKeyValueList(&list, "00:00:00 00.00.0000 ");
+        list.ensurePolished();
+    },
+    [] {
+        QWidget box;
+        auto* layout = new QHBoxLayout(&box);
+        for (QWidget* x : std::initializer_list<QWidget*>{new QToolButton, new QCheckBox,
+                                                          new QGroupBox, new QLabel, new QLineEdit,
+                                                          new QScrollBar, new QStatusBar})
+            layout->addWidget(x);
+        box.ensurePolished();
+        for (QWidget* x : box.findChildren<QWidget*>()) x->ensurePolished();
+    },
+};
+
+// Memory a process takes from the system is cleared page by page when it is
+// first touched, which costs more than the drawing done in it: the first
+// window of a process would pay for its pictures' memory (the panels' pixels,
+// the plans' off-screen copies) in the stretches that lay it out and paint
+// it. A block of the window thread's heap is taken there, its pages touched
+// on the worker, and given back there: the C library keeps what is freed
+// for the next allocations (KeepFreedMemory), so the window's thread finds
+// those pages ready. Later windows find the memory of those before them.
+class HeapAhead {
+  public:
+    HeapAhead() = default;
+    ~HeapAhead() { std::free(block_); }
+    HeapAhead(const HeapAhead&) = delete;
+    HeapAhead& operator=(const HeapAhead&) = delete;
+
+    // Bytes enough for the pictures of a maximized survey window.
+    static constexpr size_t kBytes = size_t(16) << 20;
+    // On the window's thread.
+    void Take() { block_ = static_cast<unsigned char*>(std::malloc(kBytes)); }
+    // On the worker, between Take and Give.
+    void Touch() const {
+        if (!block_) return;
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        for (size_t i = 0; i < kBytes; i += page) block_[i] = 0;
+    }
+    // On the window's thread.
+    void Give() { std::free(std::exchange(block_, nullptr)); }
+
+  private:
+    unsigned char* block_ = nullptr;
+};
+
 // The survey window of a survey data file: made hidden before the rows are
 // read, filled by bulk appends of the decoded records, then finished and
 // shown. A window that is not shown is closed and deleted with its plans and
-// series. Every member runs on the window's thread.
+// series. Every member runs on the window's thread; the steps up to Show are
+// separate, so that the reading returns to the event loop between them.
 class SurveyFileWindow {
   public:
-    SurveyFileWindow(const RecordFileContent& c, const SurveyFileLayout& layout,
-                     const std::string& caption);
+    // The window's widgets, hidden.
+    SurveyFileWindow(const RecordFileContent& c, const std::string& caption);
     ~SurveyFileWindow();
     SurveyFileWindow(const SurveyFileWindow&) = delete;
     SurveyFileWindow& operator=(const SurveyFileWindow&) = delete;
 
+    // Its plans and a series for each channel of the layout.
+    void MakeSeries(const RecordFileContent& c, const SurveyFileLayout& layout);
+    // Arranged as it shows a file and laid out at the size it shows at,
+    // with the pixels of its panels made at that size: what the first
+    // showing of a window costs is paid here, before the rows come, rather
+    // than in the stretch that shows it. In kAheadSteps steps, 0 first.
+    static constexpr int kAheadSteps = 3;
+    void LayOutAhead(int step);
     // Appends the records of every series, as storing them one at a time
     // would have, and empties the arrays.
     void Append(std::vector<std::vector<uint8_t>>& records);
     // Every series a channel goes to starts at the first time of the rows.
     void SetStart(int32_t seconds);
-    // Finishes and shows the window, which is from then on its own; the
-    // column of the first coil channel draws columnPoints (made by
-    // AppendCoilColumnPoints from the rows appended) while they hold.
+    // Laid out over every record appended and fitted to them, ready to show.
+    void Fit();
+    // Shows the window, which is from then on its own; the column of the
+    // first coil channel draws columnPoints (made by AppendCoilColumnPoints
+    // from the rows appended) while they hold.
     TREALTIME_SURVEY_TOOL* Show(const DeviceTypeShown& showType,
                                 std::vector<POSITIONPHYS>&& columnPoints);
 
   private:
-    // Whether the instrument table puts the type in that family.
     // What the table says of the survey window of the type's family; null
     // for a type of no survey family.
     const SurveyWindowFacts* Facts() const {
         return model_ && model_->family ? &model_->surveyWindow : nullptr;
     }
     bool DecayPanel() const { return Facts() && Facts()->decayPanel; }
+    bool AlongDepth() const { return !Facts() || Facts()->depthRuns; }
 
     TREALTIME_SURVEY_TOOL* w_;
     std::string type_;
+    std::string caption_;
     const Instrument* model_;  // what the instrument table says of the type
     // By the layout's numbering; null where a series could not be made.
     std::vector<DATA*> series_;
@@ -128,12 +211,8 @@ class SurveyFileWindow {
     DATAFLOAT* column_ = nullptr;  // ВЕРОН: the curve "ЛМ"
 };
 
-SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileLayout& layout,
-                                   const std::string& caption)
-    : type_(c.deviceType), model_(FindInstrument(c.deviceType)) {
-    if (!GetHeadObj()) new_OBJ("PARENT", nullptr);
-    const bool decayPanel = DecayPanel();
-    const std::string number = std::to_string(NextSurveyPlanNumber());
+SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const std::string& caption)
+    : type_(c.deviceType), caption_(caption), model_(FindInstrument(c.deviceType)) {
     w_ = new TREALTIME_SURVEY_TOOL(nullptr);
     // Nobody waits for the window: it is the user's, and closing deletes it.
     w_->setAttribute(Qt::WA_DeleteOnClose);
@@ -141,6 +220,13 @@ SurveyFileWindow::SurveyFileWindow(const RecordFileContent& c, const SurveyFileL
     w_->SetSurveyModel(c.deviceType);
     w_->SetSurveyStartMinutes(static_cast<long double>(std::time(nullptr)) / 60.0L);
     w_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void SurveyFileWindow::MakeSeries(const RecordFileContent& c, const SurveyFileLayout& layout) {
+    if (!GetHeadObj()) new_OBJ("PARENT", nullptr);
+    const bool decayPanel = DecayPanel();
+    const std::string& caption = caption_;
+    const std::string number = std::to_string(NextSurveyPlanNumber());
     w_->SetPlotPlanName(caption + "(" + number + ")");
     if (decayPanel) {
         for (QWidget* x : {w_->SPAD_GroupBox, static_cast<QWidget*>(w_->SAVE2AGL),
@@ -235,41 +321,64 @@ void SurveyFileWindow::SetStart(int32_t seconds) {
             series_[k]->SetStartIndex(static_cast<long double>(seconds) / 60.0L);
 }
 
+void SurveyFileWindow::LayOutAhead(int step) {
+    TREALTIME_SURVEY_TOOL* w = w_;
+    switch (step) {
+        case 0:
+            w->TIMER_REDRAW_GRAPH_BOX->stop();
+            for (QWidget* x2 :
+                 {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
+                  static_cast<QWidget*>(w->CALIBRREAD), static_cast<QWidget*>(w->CalibrArray)}) {
+                x2->setEnabled(false);
+                x2->hide();
+            }
+            w->AUTOSCRL->setChecked(false);
+            w->AUTOSCRL->setEnabled(false);
+            w->AUTOSCRL->hide();
+            if (!AlongDepth()) {
+                for (QWidget* x2 : {static_cast<QWidget*>(w->AddDepthAction),
+                                    static_cast<QWidget*>(w->LinkDepthAction),
+                                    static_cast<QWidget*>(w->SAVE2LAS)}) {
+                    x2->setEnabled(false);
+                    x2->hide();
+                }
+            }
+            break;
+        case 1:
+            TakeMaximizedGeometry(w);
+            break;
+        default:
+            w->Plot().LayOut();
+            // A hidden widget learns its size when it is shown; its pixels are
+            // made now at the size it will learn, still white.
+            for (grafon::CanvasWidget* box : {w->GRAPH_BOX, w->SPAD_GRAPH_BOX}) {
+                if (!box->isVisibleTo(w)) continue;
+                box->Canvas()->Resize(box->size());
+                std::as_const(*box->Canvas()).Image();
+            }
+            break;
+    }
+}
+
+void SurveyFileWindow::Fit() {
+    // Laid out at the size it shows at and fitted to every sample before
+    // anything is drawn: the paint the window system asks for once the
+    // window is shown draws the record, once.
+    TakeMaximizedGeometry(w_);
+    w_->Plot().LayOut();
+    w_->Plot().Command(PlotCommand::FitIndexCommon);
+    w_->Plot().KeepFittedRanges();
+}
+
 TREALTIME_SURVEY_TOOL* SurveyFileWindow::Show(const DeviceTypeShown& showType,
                                               std::vector<POSITIONPHYS>&& columnPoints) {
     TREALTIME_SURVEY_TOOL* w = std::exchange(w_, nullptr);
     REALTIME_SURVEY_TOOL = w;
     const std::string& type = type_;
     if (DecayPanel()) SetDeviceType(showType, type);
-    w->TIMER_REDRAW_GRAPH_BOX->stop();
-    for (QWidget* x2 :
-         {static_cast<QWidget*>(w->PREPARE_TOOL), static_cast<QWidget*>(w->CALIBRPROG),
-          static_cast<QWidget*>(w->CALIBRREAD), static_cast<QWidget*>(w->CalibrArray)}) {
-        x2->setEnabled(false);
-        x2->hide();
-    }
-    w->AUTOSCRL->setChecked(false);
-    w->AUTOSCRL->setEnabled(false);
-    w->AUTOSCRL->hide();
-    const bool alongDepth = !Facts() || Facts()->depthRuns;
-    if (!alongDepth) {
-        for (QWidget* x2 :
-             {static_cast<QWidget*>(w->AddDepthAction), static_cast<QWidget*>(w->LinkDepthAction),
-              static_cast<QWidget*>(w->SAVE2LAS)}) {
-            x2->setEnabled(false);
-            x2->hide();
-        }
-    }
-    // Laid out at the size it shows at and fitted to every sample before
-    // anything is drawn: the paint the window system asks for once the
-    // window is shown draws the record, once.
-    TakeMaximizedGeometry(w);
-    w->Plot().LayOut();
-    w->Plot().Command(PlotCommand::FitIndexCommon);
-    w->Plot().KeepFittedRanges();
     ShowMaximizedOnce(w);
 
-    if (!alongDepth) {
+    if (!AlongDepth()) {
         SetDeviceType(showType, type);
     } else if (Facts() && !Facts()->decayPanel) {
         SetDeviceType(showType, type);
@@ -318,8 +427,6 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
     // window keeps painting and "Прервать" is answered.
     RecordFileParse parse;
     std::unique_ptr<SurveyFileWindow> window;
-    int32_t startSeconds = 0;
-    bool started = false;
     std::vector<POSITIONPHYS> columnPoints;
     const bool broken = RunWithProgress(parent, kReadingCaption, [&](WindowChannel& progress) {
         parse = ParseRecordFile3(map.Bytes());
@@ -328,8 +435,18 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
             return;
         const RecordFileContent& c = parse.content;
         const SurveyFileLayout layout = SurveyFileLayoutOf(c.names, c.deviceType);
+        // Each step on the window's thread is a call of its own, so that
+        // the window's thread serves its events between them.
+        for (void (*step)() : kFirstUseSteps) progress.OnWindowThread(step);
         progress.OnWindowThread(
-            [&] { window = std::make_unique<SurveyFileWindow>(c, layout, file.string()); });
+            [&] { window = std::make_unique<SurveyFileWindow>(c, file.string()); });
+        progress.OnWindowThread([&] { window->MakeSeries(c, layout); });
+        HeapAhead heap;
+        progress.OnWindowThread([&] { heap.Take(); });
+        heap.Touch();
+        progress.OnWindowThread([&] { heap.Give(); });
+        for (int step = 0; step < SurveyFileWindow::kAheadSteps; ++step)
+            progress.OnWindowThread([&] { window->LayOutAhead(step); });
         SurveyRowDecoder decoder(layout);
         const size_t piece = std::max<size_t>(1, kPieceBytes / c.rowSize) * c.rowSize;
         const size_t offset = size_t(c.rows.data() - map.Bytes().data());
@@ -358,8 +475,12 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
             progress.OnWindowThread([&] { window->Append(records); });
             progress.SetPosition(int(uint64_t(done) * 100 / c.rows.size()));
         }
-        started = decoder.Started();
-        startSeconds = decoder.Start();
+        if (decoder.Started()) {
+            const int32_t start = decoder.Start();
+            progress.OnWindowThread([&] { window->SetStart(start); });
+        }
+        if (progress.BreakRequested()) return;
+        progress.OnWindowThread([&] { window->Fit(); });
     });
     // Stopped: nothing is opened (an unfinished window goes with its series).
     if (broken) return false;
@@ -375,7 +496,6 @@ bool OpenRecordFile(QWidget* parent, const fs::path& file, const DeviceTypeShown
     }
     if (parse.content.kind == RecordFileContent::Kind::Memory)
         return ConvertMemoryRecord(parent, showType, parse.content, file.string());
-    if (started) window->SetStart(startSeconds);
     TREALTIME_SURVEY_TOOL* shown = window->Show(showType, std::move(columnPoints));
     if (!shown) return false;
     auto [area, borehole] = RecordPlaceOfFile(DataFolder, file);

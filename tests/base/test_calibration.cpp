@@ -16,6 +16,7 @@
 #include "base/klbfile.h"
 #include "base/klbread.h"
 #include "base/pressurecurves.h"
+#include "common/calibration_points.h"
 #include "common/support.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
@@ -34,20 +35,10 @@ const std::string kEd = "\xE5\xE4";                                // ед
 const std::string kDek = "\xC4\xE5\xEA";                           // Дек
 const std::string kHashes(16, '#');
 
-using Points = std::vector<std::pair<float, float>>;  // {code, value}
-
-DATAFLOAT* MakeSeries(const std::string& name, const Points& points) {
-    DATAFLOAT* series = new_DATAFLOAT(name, 1600, nullptr);
-    for (auto [code, value] : points) series->SetData(&value, code);
-    series->Sorting(nullptr);
-    return series;
-}
-
-Points PointsOf(const std::string& name) {
-    Points out;
-    for (const CalibrationPoint& p : CalibrationPointsOf(name)) out.emplace_back(p.Code, p.Value);
-    return out;
-}
+using Points = testsupport::CalibrationPairs;
+using testsupport::MakeCalibrationSeries;
+using testsupport::PairsOf;
+using testsupport::PairsOfSeries;
 
 size_t CountCalibrationSeries() {
     size_t n = 0;
@@ -76,9 +67,10 @@ class Calibration : public ::testing::Test {
 };
 
 TEST_F(Calibration, ConvertsThroughOneSeries) {
-    MakeSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
-    MakeSeries("Стык&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}, {2000, 40.0f}, {1000, 20.0f}});
-    MakeSeries("Одна&KOLIBR", {{1000, 20.0f}});
+    MakeCalibrationSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
+    MakeCalibrationSeries("Стык&KOLIBR",
+                          {{1000, 20.0f}, {2000, 40.0f}, {2000, 40.0f}, {1000, 20.0f}});
+    MakeCalibrationSeries("Одна&KOLIBR", {{1000, 20.0f}});
     struct Case {
         const char* series;
         float code;
@@ -149,10 +141,10 @@ TEST_F(Calibration, PressureTableKeysFromNames) {
 
 TEST_F(Calibration, PressureBetweenAndBeyondTables) {
     // At code 1000 the table of 20 °C gives 10, that of 40 °C gives 12.
-    MakeSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});
-    MakeSeries("Давление40.00&KOLIBR", {{0, 0.0f}, {1000, 12.0f}});
-    MakeSeries("Давление20.00 ещё&KOLIBR", {{0, 0.0f}, {1000, 30.0f}});
-    MakeSeries("Давление50.00&KOLIBR", {{0, 0.0f}});
+    MakeCalibrationSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});
+    MakeCalibrationSeries("Давление40.00&KOLIBR", {{0, 0.0f}, {1000, 12.0f}});
+    MakeCalibrationSeries("Давление20.00 ещё&KOLIBR", {{0, 0.0f}, {1000, 30.0f}});
+    MakeCalibrationSeries("Давление50.00&KOLIBR", {{0, 0.0f}});
     PressureTableList = {{20, "Давление20.00&KOLIBR"}, {40, "Давление40.00&KOLIBR"}};
 
     struct Case {
@@ -193,8 +185,8 @@ TEST_F(Calibration, PressureBetweenAndBeyondTables) {
 }
 
 TEST_F(Calibration, SavedFileBytes) {
-    MakeSeries("Температура&KOLIBR", {{2000, 40.5f}, {1000, 20.0f}});
-    MakeSeries("Давление20.00&KOLIBR", {{100, 1.25f}});
+    MakeCalibrationSeries("Температура&KOLIBR", {{2000, 40.5f}, {1000, 20.0f}});
+    MakeCalibrationSeries("Давление20.00&KOLIBR", {{100, 1.25f}});
     const fs::path file = dir / "gauge.klb";
     ASSERT_TRUE(SaveCalibrationsToKlb(dir / "gauge", "14Дек2026 8_6_53"));
     const std::string expected = kHashes + "14" + kDek + "2026 8_6_53" + kHashes + "\r\n" + "[" +
@@ -205,14 +197,14 @@ TEST_F(Calibration, SavedFileBytes) {
 
 TEST_F(Calibration, SaveKeepsOneChapterPerSave) {
     const fs::path file = dir / "gauge.klb";
-    MakeSeries("Температура&KOLIBR", {{1000, 20.0f}});
-    MakeSeries("Давление20.00&KOLIBR", {{100, 1.0f}});
+    MakeCalibrationSeries("Температура&KOLIBR", {{1000, 20.0f}});
+    MakeCalibrationSeries("Давление20.00&KOLIBR", {{100, 1.0f}});
     ASSERT_TRUE(SaveCalibrationsToKlb(file, "first"));
 
     // The pressure series is gone and the temperature series has a new point
     // when the second save runs.
     DeleteCalibrationSeries();
-    MakeSeries("Температура&KOLIBR", {{3000, 60.0f}});
+    MakeCalibrationSeries("Температура&KOLIBR", {{3000, 60.0f}});
     ASSERT_TRUE(SaveCalibrationsToKlb(file, "second"));
 
     const std::string expected = kHashes + "second" + kHashes + "\r\n" + "[" + kTemperatura +
@@ -222,8 +214,8 @@ TEST_F(Calibration, SaveKeepsOneChapterPerSave) {
 
     size_t count = 0;
     ASSERT_TRUE(LoadCalibrationsFromKlb(file, count));
-    EXPECT_EQ(PointsOf("Температура&KOLIBR"), (Points{{1000, 20.0f}, {3000, 60.0f}}));
-    EXPECT_EQ(PointsOf("Давление20.00&KOLIBR"), (Points{{100, 1.0f}}));
+    EXPECT_EQ(PairsOfSeries("Температура&KOLIBR"), (Points{{1000, 20.0f}, {3000, 60.0f}}));
+    EXPECT_EQ(PairsOfSeries("Давление20.00&KOLIBR"), (Points{{100, 1.0f}}));
     EXPECT_EQ(count, 1u);
 }
 
@@ -241,7 +233,7 @@ TEST_F(Calibration, SaveReplacesOnlyTheFirstChapterAndATrailingExtension) {
     const std::string other = kHashes + "other" + kHashes + "\r\n[x]\r\n1.000 2\r\n";
     WriteFileBytes(dir / "cal.klb.d" / "a.klb",
                    kHashes + "old" + kHashes + "\r\n[y]\r\n5.000 6\r\n" + other);
-    MakeSeries("y&KOLIBR", {{7, 8.0f}});
+    MakeCalibrationSeries("y&KOLIBR", {{7, 8.0f}});
     ASSERT_TRUE(SaveCalibrationsToKlb(dir / "cal.klb.d" / "a", "new"));
     EXPECT_EQ(ReadFileBytes(dir / "cal.klb.d" / "a.klb"),
               other + kHashes + "new" + kHashes + "\r\n[y]\r\n5.000 6\r\n8.000 7\r\n");
@@ -270,8 +262,8 @@ TEST_F(Calibration, LoadBuildsSeriesAndPressureList) {
                              "[" + kDavlenie + "20.00]\r\n0.000 0\r\n10.000 1000\r\n" + "[" +
                              kTemperatura + "]\r\n1.000 1\r\n" +  //
                              "[" + kDavlenie + "]\r\n3.000 3\r\n[empty]\r\n");
-    MakeSeries("Старая&KOLIBR", {{1, 1.0f}});
-    MakeSeries("Стол&KOLIBR_DEV_READ", {{1, 1.0f}});
+    MakeCalibrationSeries("Старая&KOLIBR", {{1, 1.0f}});
+    MakeCalibrationSeries("Стол&KOLIBR_DEV_READ", {{1, 1.0f}});
 
     size_t count = 99;
     ASSERT_TRUE(LoadCalibrationsFromKlb(file, count));
@@ -279,10 +271,10 @@ TEST_F(Calibration, LoadBuildsSeriesAndPressureList) {
     EXPECT_EQ(FindNamed("Стол&KOLIBR_DEV_READ"), nullptr);
     // One series per paragraph, repeats included; a lookup finds the newest.
     EXPECT_EQ(CountCalibrationSeries(), 7u);
-    EXPECT_EQ(PointsOf("Температура&KOLIBR"), (Points{{1, 1.0f}}));
-    EXPECT_EQ(PointsOf("Давление   12345ед&KOLIBR"), (Points{{7, 5.0f}}));
-    EXPECT_EQ(PointsOf("Давление&KOLIBR"), (Points{{3, 3.0f}}));
-    EXPECT_TRUE(PointsOf("empty&KOLIBR").empty());
+    EXPECT_EQ(PairsOfSeries("Температура&KOLIBR"), (Points{{1, 1.0f}}));
+    EXPECT_EQ(PairsOfSeries("Давление   12345ед&KOLIBR"), (Points{{7, 5.0f}}));
+    EXPECT_EQ(PairsOfSeries("Давление&KOLIBR"), (Points{{3, 3.0f}}));
+    EXPECT_TRUE(PairsOfSeries("empty&KOLIBR").empty());
     ASSERT_NE(FindNamed("empty&KOLIBR"), nullptr);
 
     // The paragraph without a key makes no entry; "ед" sets the raw flag.
@@ -318,7 +310,7 @@ TEST_F(Calibration, ReadingThatThrowsLeavesNoStoreBehind) {
 }
 
 TEST_F(Calibration, LoadingAMissingFileCreatesNothing) {
-    MakeSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
+    MakeCalibrationSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
     KlbRawTemperatureFlag = 1;
     size_t count = 5;
     const fs::path file = dir / "none.klb";
@@ -335,10 +327,10 @@ TEST_F(Calibration, LoadingAMissingFileCreatesNothing) {
 TEST_F(Calibration, MergeReplacesOnlyTheFilesSensors) {
     const auto before = [] {
         DeleteCalibrationSeries();
-        MakeSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
-        MakeSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});
-        MakeSeries("Давление   12345ед&KOLIBR", {{0, 0.0f}, {1000, 11.0f}});
-        MakeSeries("ГК&KOLIBR", {{100, 1.0f}, {200, 2.0f}});
+        MakeCalibrationSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
+        MakeCalibrationSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});
+        MakeCalibrationSeries("Давление   12345ед&KOLIBR", {{0, 0.0f}, {1000, 11.0f}});
+        MakeCalibrationSeries("ГК&KOLIBR", {{100, 1.0f}, {200, 2.0f}});
         PressureTableList = {{20.0f, "Давление20.00&KOLIBR"},
                              {12345.0f, "Давление   12345ед&KOLIBR"}};
         KlbRawTemperatureFlag = 1;
@@ -361,10 +353,10 @@ TEST_F(Calibration, MergeReplacesOnlyTheFilesSensors) {
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->sensors,
               (std::vector<std::string>{"Давление   12345ед", "Давление40.00", "ГК"}));
-    EXPECT_EQ(PointsOf("Температура&KOLIBR"), (Points{{1000, 20.0f}, {2000, 40.0f}}));
-    EXPECT_EQ(PointsOf("Давление20.00&KOLIBR"), (Points{{0, 0.0f}, {1000, 10.0f}}));
-    EXPECT_EQ(PointsOf("Давление   12345ед&KOLIBR"), (Points{{7, 5.0f}}));
-    EXPECT_EQ(PointsOf("ГК&KOLIBR"), (Points{{300, 3.0f}}));
+    EXPECT_EQ(PairsOfSeries("Температура&KOLIBR"), (Points{{1000, 20.0f}, {2000, 40.0f}}));
+    EXPECT_EQ(PairsOfSeries("Давление20.00&KOLIBR"), (Points{{0, 0.0f}, {1000, 10.0f}}));
+    EXPECT_EQ(PairsOfSeries("Давление   12345ед&KOLIBR"), (Points{{7, 5.0f}}));
+    EXPECT_EQ(PairsOfSeries("ГК&KOLIBR"), (Points{{300, 3.0f}}));
     EXPECT_EQ(CountCalibrationSeries(), 5u);
     ASSERT_EQ(merged->pressureTables, 3u);
     EXPECT_EQ(list(3), (std::vector<std::pair<float, std::string>>{
@@ -390,7 +382,7 @@ TEST_F(Calibration, MergeReplacesOnlyTheFilesSensors) {
         EXPECT_FALSE(MergeCalibrationsFromKlb(bad, 2));
         EXPECT_FALSE(fs::exists(dir / "none.klb"));
         EXPECT_EQ(CountCalibrationSeries(), 4u);
-        EXPECT_EQ(PointsOf("ГК&KOLIBR"), (Points{{100, 1.0f}, {200, 2.0f}}));
+        EXPECT_EQ(PairsOfSeries("ГК&KOLIBR"), (Points{{100, 1.0f}, {200, 2.0f}}));
         EXPECT_EQ(list(2),
                   (std::vector<std::pair<float, std::string>>{
                       {20.0f, "Давление20.00&KOLIBR"}, {12345.0f, "Давление   12345ед&KOLIBR"}}));
@@ -399,9 +391,9 @@ TEST_F(Calibration, MergeReplacesOnlyTheFilesSensors) {
 }
 
 TEST_F(Calibration, SaveAndLoadRoundTrip) {
-    MakeSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
-    MakeSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});
-    MakeSeries("Давление40.00&KOLIBR", {{0, 0.0f}, {1000, 12.0f}});
+    MakeCalibrationSeries("Температура&KOLIBR", {{1000, 20.0f}, {2000, 40.0f}});
+    MakeCalibrationSeries("Давление20.00&KOLIBR", {{0, 0.0f}, {1000, 10.0f}});
+    MakeCalibrationSeries("Давление40.00&KOLIBR", {{0, 0.0f}, {1000, 12.0f}});
     const fs::path file = dir / "new";
     ASSERT_TRUE(SaveCalibrationsToKlb(file));
     DeleteCalibrationSeries();

@@ -12,6 +12,7 @@
 #include "base/calibration_series.h"
 #include "base/klbfile.h"
 #include "base/klbread.h"
+#include "common/calibration_points.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 
@@ -19,13 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Points = std::vector<std::pair<float, float>>;  // {code, value}
-
-Points Of(const CalibrationPoints& points) {
-    Points out;
-    for (const CalibrationPoint& p : points) out.emplace_back(p.Code, p.Value);
-    return out;
-}
+using Points = testsupport::CalibrationPairs;
+using testsupport::MakeCalibrationSeries;
+using testsupport::PairsOf;
+using testsupport::PairsOfSeries;
 
 }  // namespace
 
@@ -48,7 +46,7 @@ TEST(KlbLines, EachLineReadOrNamed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const KlbBodyLines lines = ReadKlbBody(c.body);
-        EXPECT_EQ(Of(lines.points), c.points);
+        EXPECT_EQ(PairsOf(lines.points), c.points);
         EXPECT_EQ(lines.skipped, c.skipped);
     }
 }
@@ -59,8 +57,8 @@ TEST(KlbLines, TheCalibrationTableFileReadsWhole) {
     DeleteCalibrationSeries();
     size_t count = 0;
     ASSERT_TRUE(LoadCalibrationsFromKlb(fs::path(ORVIK_FIXTURES) / "calibration_table.klb", count));
-    EXPECT_EQ(Of(CalibrationPointsOf("Давление1480ед&KOLIBR")), (Points{{1203, 0.1f}, {5217, 40}}));
-    EXPECT_EQ(Of(CalibrationPointsOf("Давление1920ед&KOLIBR")), (Points{{1188, 0.1f}}));
+    EXPECT_EQ(PairsOfSeries("Давление1480ед&KOLIBR"), (Points{{1203, 0.1f}, {5217, 40}}));
+    EXPECT_EQ(PairsOfSeries("Давление1920ед&KOLIBR"), (Points{{1188, 0.1f}}));
     DeleteCalibrationSeries();
 }
 
@@ -83,10 +81,10 @@ TEST(KlbLines, TheLastReadableParagraphOfASensorIsTaken) {
     EXPECT_EQ(read->taken[0].sensor, "ГК");
     EXPECT_EQ(read->taken[0].chapter, "новый");
     EXPECT_TRUE(read->taken[0].severalChapters);
-    EXPECT_EQ(Of(read->taken[0].points), (Points{{100, 2}}));
+    EXPECT_EQ(PairsOf(read->taken[0].points), (Points{{100, 2}}));
     EXPECT_EQ(read->taken[1].sensor, "Вертушка");
     EXPECT_EQ(read->taken[1].chapter, "старый");
-    EXPECT_EQ(Of(read->taken[1].points), (Points{{20, 2}}));
+    EXPECT_EQ(PairsOf(read->taken[1].points), (Points{{20, 2}}));
     EXPECT_EQ(read->unread, std::vector<std::string>{"Температура"});
     ASSERT_EQ(read->skipped.size(), 2u);
     EXPECT_EQ(read->skipped[0].sensor, "Вертушка");

@@ -16,6 +16,7 @@
 #include "base/globals.h"
 #include "base/klbfile.h"
 #include "base/klbread.h"
+#include "common/calibration_points.h"
 #include "common/support.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
@@ -24,19 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Points = std::vector<std::pair<float, float>>;  // {code, value}
-
-Points Of(const CalibrationPoints& points) {
-    Points out;
-    for (const CalibrationPoint& p : points) out.emplace_back(p.Code, p.Value);
-    return out;
-}
-
-void MakeSeries(const std::string& name, const Points& points) {
-    DATAFLOAT* series = new_DATAFLOAT(name, 1600, nullptr);
-    for (auto [code, value] : points) series->SetData(&value, code);
-    series->Sorting(nullptr);
-}
+using Points = testsupport::CalibrationPairs;
+using testsupport::MakeCalibrationSeries;
+using testsupport::PairsOf;
+using testsupport::PairsOfSeries;
 
 class KlbPoints : public ::testing::Test {
   protected:
@@ -124,8 +116,8 @@ TEST_F(KlbPoints, ALoadTakesNoSpoiltLineAndNamesEach) {
     const std::optional<KlbFileCalibrations> read = ReadKlbCalibrations(file);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->taken.size(), 2u);
-    EXPECT_EQ(Of(read->taken[0].points), (Points{{1000, 0}, {5000, 4.75f}}));
-    EXPECT_EQ(Of(read->taken[1].points), (Points{{100, 0.5f}}));
+    EXPECT_EQ(PairsOf(read->taken[0].points), (Points{{1000, 0}, {5000, 4.75f}}));
+    EXPECT_EQ(PairsOf(read->taken[1].points), (Points{{100, 0.5f}}));
     EXPECT_EQ(KlbSkippedLinesText(read->skipped),
               "Пропущены строки, не прочитанные как \"значение код\":\n"
               "Давление при коде температуры 1480: \"0.5,1000\"\n"
@@ -139,8 +131,8 @@ TEST_F(KlbPoints, ALoadTakesNoSpoiltLineAndNamesEach) {
     // The load of the whole file takes the same points.
     size_t count = 0;
     ASSERT_TRUE(LoadCalibrationsFromKlb(file, count));
-    EXPECT_EQ(Of(CalibrationPointsOf("Давление1480ед&KOLIBR")), (Points{{1000, 0}, {5000, 4.75f}}));
-    EXPECT_EQ(Of(CalibrationPointsOf("ГК&KOLIBR")), (Points{{100, 0.5f}}));
+    EXPECT_EQ(PairsOfSeries("Давление1480ед&KOLIBR"), (Points{{1000, 0}, {5000, 4.75f}}));
+    EXPECT_EQ(PairsOfSeries("ГК&KOLIBR"), (Points{{100, 0.5f}}));
 }
 
 // A whole code is written as every file so far holds it; a code with a
@@ -174,8 +166,8 @@ TEST(KlbCodes, WholeAsBeforeFractionsWithTheirDigits) {
 // The bytes of a save: the whole-code series as before, the ratio series
 // with its codes' digits.
 TEST_F(KlbPoints, SavedBytesOfWholeAndRatioCodes) {
-    MakeSeries("Температура&KOLIBR", {{2000, 40.5f}, {1000, 20.0f}});
-    MakeSeries("Диэлькометр&KOLIBR", {{1.244f, 4.5f}, {0.8f, 1.5f}, {1.0f, 2.0f}});
+    MakeCalibrationSeries("Температура&KOLIBR", {{2000, 40.5f}, {1000, 20.0f}});
+    MakeCalibrationSeries("Диэлькометр&KOLIBR", {{1.244f, 4.5f}, {0.8f, 1.5f}, {1.0f, 2.0f}});
     ASSERT_TRUE(SaveCalibrationsToKlb(dir / "tool", "c"));
     EXPECT_EQ(testsupport::ReadFileBytes(dir / "tool.klb"),
               grafon::ToCp1251("################c################\r\n"
@@ -198,7 +190,7 @@ TEST_F(KlbPoints, EverySensorRoundTrips) {
          {{float(1000.0 / 3000.0), 1}, {0.8f, 1.5f}, {1.244f, 4.5f}, {2.5f, 80}}},
         {"Вертушка&KOLIBR", {{0.5f, 0.01f}, {12, 0.35f}, {37.25f, 1.2f}}},
     };
-    for (const auto& [name, points] : series) MakeSeries(name, points);
+    for (const auto& [name, points] : series) MakeCalibrationSeries(name, points);
     ASSERT_TRUE(SaveCalibrationsToKlb(dir / "tool", "c"));
     DeleteCalibrationSeries();
     size_t count = 0;
@@ -206,7 +198,7 @@ TEST_F(KlbPoints, EverySensorRoundTrips) {
     EXPECT_EQ(count, 3u);
     for (const auto& [name, points] : series) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Of(CalibrationPointsOf(name)), points);
+        EXPECT_EQ(PairsOfSeries(name), points);
     }
 }
 
@@ -220,11 +212,11 @@ TEST_F(KlbPoints, RatiosOfCountsRoundTrip) {
         const float ratio = float(double(count(draw)) / double(count(draw)));
         points.emplace_back(ratio, float(i % 100) / 4);
     }
-    MakeSeries("Диэлькометр&KOLIBR", points);
-    const Points written = Of(CalibrationPointsOf("Диэлькометр&KOLIBR"));
+    MakeCalibrationSeries("Диэлькометр&KOLIBR", points);
+    const Points written = PairsOfSeries("Диэлькометр&KOLIBR");
     ASSERT_TRUE(SaveCalibrationsToKlb(dir / "ratios", "c"));
     DeleteCalibrationSeries();
     size_t count0 = 0;
     ASSERT_TRUE(LoadCalibrationsFromKlb(dir / "ratios.klb", count0));
-    EXPECT_EQ(Of(CalibrationPointsOf("Диэлькометр&KOLIBR")), written);
+    EXPECT_EQ(PairsOfSeries("Диэлькометр&KOLIBR"), written);
 }

@@ -46,6 +46,7 @@
 #include "devsim/memoryclear.h"
 #include "devsim/models_actions.h"
 #include "devsim/models_bytememory.h"
+#include "records/search_fault_table.h"
 #include "records/search_fixture.h"
 
 namespace {
@@ -89,48 +90,15 @@ std::string Describe(const Row& r) {
     return text;
 }
 
-// Every answer an instrument's commands gave, with when and to what.
-struct Answer {
-    Clock::time_point at;
-    uint8_t code;
-    int occurrence;
-    std::vector<uint8_t> bytes;
-};
-using AnswerLog = std::shared_ptr<std::vector<Answer>>;
-
-AnswerLog LogAnswers(devsim::Model& m) {
-    auto log = std::make_shared<std::vector<Answer>>();
-    auto calls = std::make_shared<std::map<uint8_t, int>>();
-    for (auto& [code, command] : m.commands)
-        command.handler = [h = command.handler, c = code, log, calls](
-                              devsim::Model& model, std::span<const uint8_t> args) {
-            devsim::Reply r = h ? h(model, args) : devsim::Reply{};
-            log->push_back({Clock::now(), c, (*calls)[c]++, r.bytes});
-            return r;
-        };
-    return log;
-}
-
-// What a search must not change.
-std::string Kept(devsim::Model& m) {
-    std::ostringstream out;
-    out << m.memory.size() << ':' << std::string(m.memory.begin(), m.memory.end());
-    if (auto* a = dynamic_cast<devsim::ActionModel*>(&m))
-        out << " clears " << a->clearsDone << " depth " << a->depthSet;
-    if (auto* b = dynamic_cast<devsim::ByteMemoryModel*>(&m)) out << " cleared " << b->cleared;
-    return out.str();
-}
+using searchtable::Answer;
+using searchtable::AnswerLog;
+using searchtable::FirstFrame;
+using searchtable::Kept;
 
 using Search = std::function<DeviceSearchOutcome(const std::string& port)>;
 
 DeviceSearchOutcome RealSearch(const std::string& port) {
     return SearchDevice({port}, std::stop_token{}, {});
-}
-
-// Where the first Modbus request begins among the bytes sent.
-size_t FirstFrame(const std::vector<uint8_t>& sent) {
-    const std::vector<uint8_t> frame{0x01, 0x03, 0x10, 0x15};
-    return size_t(std::search(sent.begin(), sent.end(), frame.begin(), frame.end()) - sent.begin());
 }
 
 struct ModelCase {
@@ -177,7 +145,7 @@ class SingleFaults : public SearchTest, public ::testing::WithParamInterface<Mod
             return result;
         }
         const bool modbus = model->modbus;
-        const AnswerLog answers = LogAnswers(*model);
+        const AnswerLog answers = searchtable::LogAnswers(*model, [] { return Clock::now(); });
         devsim::Simulator& sim = Add(std::move(model));
         const std::string kept = sim.WithModel(Kept);
         if (row.start == Start::Armed) devsim::StartClearIn(sim, devsim::ClearStart::Armed);
@@ -263,28 +231,9 @@ class SingleFaults : public SearchTest, public ::testing::WithParamInterface<Mod
     // shape of its exchange: one request byte and the answer it drew (a
     // Modbus tool's to a frame: 37 bytes to the identification request).
     static std::vector<LineFault> Faults(const RowResult& census, bool modbus) {
-        std::map<uint8_t, int> seen;
-        std::vector<LineFault> all;
-        for (uint64_t k = 0; k < census.exchanges.size(); ++k) {
-            const std::vector<uint8_t>& request = census.exchanges[k];
-            if (request.empty()) continue;
-            size_t answer = 0;
-            if (request.size() == 1 && !modbus) {
-                const int occurrence = seen[request[0]]++;
-                for (const Answer& a : census.answers)
-                    if (a.code == request[0] && a.occurrence == occurrence) answer = a.bytes.size();
-            } else if (modbus && request.size() == 8) {
-                answer = request[2] == 0x10 ? 37 : 7;
-            }
-            const std::vector<LineFault> faults =
-                devsim::EverySingleFault({.exchange = k,
-                                          .requestBytes = request.size(),
-                                          .answerBytes = answer,
-                                          .waitEndsMs = {kWaitMs},
-                                          .values = {request[0], '"'}});
-            all.insert(all.end(), faults.begin(), faults.end());
-        }
-        return all;
+        return devsim::EverySingleFaultOfRun(
+            searchtable::Shapes(census.exchanges, census.answers, modbus,
+                                [](const std::vector<uint8_t>&) { return std::vector<int>{kWaitMs}; }));
     }
 };
 

@@ -31,7 +31,8 @@ bool Twice(Came c) {
            c == C::Stream69Twice || c == C::Count1Twice || c == C::Count2Twice;
 }
 bool Content(Came c) {
-    return c == C::DepthName || c == C::ClockReading || c == C::ToolNamed;
+    return c == C::DepthName || c == C::ClockReading || c == C::ToolNamed ||
+           c == C::ToolAnsweredBefore;
 }
 
 // The states reached from todo by the rows follow lets through. A round
@@ -133,7 +134,7 @@ TEST(DeviceSearchTable, EveryStateIsReachedAndLeadsToAnEnd) {
 // answers to 'V', the Modbus rows).
 TEST(DeviceSearchTable, NoStateAsksPastItsBound) {
     const std::set<Came> tallied{C::CountOnce, C::CountsDiffer, C::Spoke, C::Silent,
-                                 C::RateRefused};
+                                 C::RateRefused, C::RateAnsweredBefore};
     for (const SearchRow& r : kSearchTable) {
         if (r.next != r.state) continue;
         const int bound = search_table::Bound(r.state);

@@ -790,3 +790,144 @@ TEST_F(ReadFromFile, SurveyFileCurvesAreShownWholeAtTheSizeTheWindowGets) {
         CloseSurveyWindows(dir_.path().string());
     }
 }
+
+namespace {
+
+// Watches the survey window an opening makes from the moment it is made:
+// when its plot is first laid out (the plan's layout shows its frames on the
+// plot box's canvas), an event is posted to the window's thread; when the
+// window is shown, whether that event was served first, that is, whether
+// the layout ran in a turn of the event loop before the one that shows the
+// window.
+class LaidOutBeforeShowing : public QObject {
+  public:
+    LaidOutBeforeShowing() { qApp->installEventFilter(this); }
+    ~LaidOutBeforeShowing() override {
+        qApp->removeEventFilter(this);
+        Stop();
+    }
+    bool LaidOut() const { return *laidOut_; }
+    bool shown = false, servedBeforeShown = false;
+    // Puts the canvas' own listener back (on a window still alive).
+    void Stop() {
+        if (canvas_ && box_) canvas_->onChanged = std::move(told_);
+        canvas_ = nullptr;
+    }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<TREALTIME_SURVEY_TOOL*>(o);
+        if (!w) return false;
+        // Its title is given again once the window is made.
+        if (e->type() == QEvent::WindowTitleChange && !box_ && w->GRAPH_BOX) {
+            box_ = w->GRAPH_BOX;
+            canvas_ = w->GRAPH_BOX->Canvas();
+            told_ = canvas_->onChanged;
+            canvas_->onChanged = [laidOut = laidOut_, served = served_,
+                                  told = told_](const QRect& r) {
+                if (!*laidOut) {
+                    *laidOut = true;
+                    QMetaObject::invokeMethod(
+                        qApp, [served] { *served = true; }, Qt::QueuedConnection);
+                }
+                if (told) told(r);
+            };
+        }
+        if (e->type() == QEvent::Show && !shown) {
+            shown = true;
+            servedBeforeShown = *served_;
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> box_;
+    grafon::WindowCanvas* canvas_ = nullptr;
+    std::function<void(const QRect&)> told_;
+    std::shared_ptr<bool> laidOut_ = std::make_shared<bool>(false);
+    std::shared_ptr<bool> served_ = std::make_shared<bool>(false);
+};
+
+}  // namespace
+
+// A large survey file's window is arranged and its plot laid out at the
+// size it shows at in turns of the window's thread before the one that
+// shows it, the events posted meanwhile served between them, so that the
+// first use of the layout's fonts and pictures does not lengthen the
+// stretch that shows the window; shown, it holds every row of the file and
+// is drawn once, as a full redraw draws it.
+TEST_F(ReadFromFile, LargeSurveyFileIsLaidOutBeforeTheTurnThatShowsItAndShowsEveryRow) {
+    constexpr int kRows = 30000;  // pieces of rows enough for many turns
+    std::vector<uint8_t> floatRows, coilRows;
+    for (int i = 0; i < kRows; ++i) {
+        PutI32(floatRows, 1700000000 + 10 * i);
+        PutF32(floatRows, float(100 * std::sin(0.001 * i)));
+        PutF32(floatRows, float(i % 101));
+        PutI32(coilRows, 1700000000 + 10 * i);
+        for (int c = 0; c < 27; ++c) PutF32(coilRows, float(1000 * std::cos(0.002 * i + c)));
+        PutF32(coilRows, float(i % 101));
+    }
+    const struct {
+        const char* type;
+        std::string names;
+        const std::vector<uint8_t>* rows;
+        const char* curve;  // the curve whose values are the last float of each row
+        bool refit;         // as in SurveyFileWindowIsDrawnOnceFittedAtItsShownSize
+    } cases[] = {
+        {"КЕБ7", "ВремяДата U,В P,МПа ", &floatRows, "P,МПа", true},
+        {"ВЕРОН", "ВремяДата ЛМкатушка U,В ", &coilRows, "U,В", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const fs::path file = Write(std::string(c.type) + "-large.dev",
+                                    SurveyFile(c.type, c.names, "Индекс время", *c.rows));
+        DialogScript script({[](QDialog&) {}});
+        LaidOutBeforeShowing steps;
+        PlotDrawings drawings;
+        ASSERT_TRUE(OpenRecordFile(nullptr, file));
+        TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(steps.LaidOut());
+        EXPECT_TRUE(steps.shown);
+        EXPECT_TRUE(steps.servedBeforeShown);
+
+        DATA* index = PlanSeries(w->PlotPlanName(), "Время");
+        DATA* curve = PlanSeries(w->PlotPlanName(), c.curve);
+        ASSERT_NE(index, nullptr);
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(index->NumbElements(), static_cast<unsigned long>(kRows) + 1);
+        const std::vector<std::pair<float, float>> points = Points(curve);
+        ASSERT_EQ(points.size(), size_t(kRows));
+        int wrong = 0;
+        for (int i = 0; i < kRows; ++i)
+            wrong += points[size_t(i)].first != float(10 * i / 60.0) ||
+                     points[size_t(i)].second != float(i % 101);
+        EXPECT_EQ(wrong, 0);
+        if (DATA* coil = PlanSeries(w->DecayPlanName(), "ЛМкатушка"))
+            EXPECT_EQ(coil->NumbElements(), static_cast<unsigned long>(kRows) + 1);
+        else
+            EXPECT_STRNE(c.type, "ВЕРОН");
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.Shown(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drawings.Drawn(), 1);
+        drawings.Stop();
+        steps.Stop();
+        const QImage once = Shown(w);
+        testsupport::PictureOnFailure keptOnce(once, std::string(c.type) + "-large-once.png");
+        w->Plot().SetMode(kPlanRelayout);
+        w->Paint();
+        if (c.refit) {
+            w->Plot().Command(PlotCommand::FitIndexCommon);
+            w->Paint();
+        }
+        w->repaint();
+        const QImage redrawn = Shown(w);
+        testsupport::PictureOnFailure keptRedrawn(redrawn,
+                                                  std::string(c.type) + "-large-redrawn.png");
+        EXPECT_EQ(DifferingPixels(once, redrawn), 0);
+        CloseSurveyWindows(dir_.path().string());
+    }
+}
