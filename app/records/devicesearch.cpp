@@ -538,8 +538,7 @@ class Prober {
             case S::FramesGate:
                 return proved_ ? Came::Proved : Came::NotProved;
             case S::FrameRow: {
-                const std::vector<const Instrument*> order = ModbusProbeOrder();
-                if (++frameRow_ >= int(order.size())) return Came::NoRowLeft;
+                if (++frameRow_ >= int(modbusOrder_.size())) return Came::NoRowLeft;
                 frameFormat_ = line_.Setup(FrameFormat(), 0) == 0;
                 // A rate this port cannot take cannot be the instrument's.
                 if (!frameFormat_) return Came::RateRefused;
@@ -554,7 +553,7 @@ class Prober {
         }
     }
 
-    const Instrument& FrameModel() const { return *ModbusProbeOrder()[size_t(frameRow_)]; }
+    const Instrument& FrameModel() const { return *modbusOrder_[size_t(frameRow_)]; }
     std::string FrameFormat() const {
         const Instrument& model = FrameModel();
         return LineFormatText(LineFormatOf(model.link), model.baud);
@@ -874,6 +873,7 @@ class Prober {
     bool proved_ = false;
     // The Modbus rows: the one asked, whether the port is at its rate, and
     // what its frame drew.
+    const std::vector<const Instrument*> modbusOrder_ = ModbusProbeOrder();
     int frameRow_ = -1;
     bool frameFormat_ = false;
     bool frameOk_ = false;
