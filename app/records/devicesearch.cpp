@@ -14,6 +14,7 @@
 #include "link/line.h"
 #include "link/modbus.h"
 #include "link/systemerrors.h"
+#include "records/devicesearchtable.h"
 
 namespace {
 
@@ -195,293 +196,114 @@ std::string Shown(Bytes reply) {
     return text;
 }
 
-// The decision table of one port. Prober::Run below follows it row by row;
-// each row's verdict rests on the evidence in its "came" column and on
-// nothing else. A name by a reply's length alone is never taken from one
-// answer: the same probe answers alike twice, or the answer's content proves
-// it, and the probes that tell apart the instruments giving that length are
-// asked (CONFIRM).
-//
+// The probes of one port run the search's table (records/devicesearchtable.h):
+// the Prober sends each state's probe, classifies what came, looks the row
+// up and does what it says. Every byte and frame goes only once the line has
+// fallen silent (Quiet): the rest of an earlier answer, a late one or a
+// stray is read and dropped first, so that it is not taken for the next
+// answer.
+using search_table::Decide;
+
+// How a state asks: the command byte and the answer it reads.
+enum class Asking : uint8_t {
+    Nothing,  // a look back at answers heard before
+    Byte,     // one command byte, the answer read until the line is quiet
+    V,        // 'V', its answer counted towards the model it names
+    Name,     // 'V' after a wake-up, its answer waited for patiently
+    WakeUp,   // the depth instruments' wake-up
+    Unread,   // one command byte, nothing read
+    Frame,    // the Modbus identification of the row
+};
+
+struct ProbeOf {
+    SearchState state;
+    Asking asking;
+    uint8_t command = 0;
+    size_t want = 0;                     // bytes read at most
+    int SearchTimings::*wait = nullptr;  // the answer's wait
+};
+
+using S = SearchState;
 // clang-format off
-// state       sent                    came                                  proves                       next / told
-// ----------  ----------------------  ------------------------------------  ---------------------------  ------------------------------
-// NAME        'V'                     a table text at its length            a candidate                  ROUND
-//                                     a table text at another length        a single-byte instrument     STREAM, no frames later
-//                                     anything else                         nothing                      STREAM
-// ROUND       'V', at most twice more two answers to 'V' name one model     that model                   FOUND
-//                                     no two agree                          a single-byte instrument     STREAM, no frames later
-// STREAM      '5', '5' again          24 bytes to two of them                ФЕЛ-А                        FOUND
-//                                     69 bytes to two of them                ФЕЛ-ОРП1                     FOUND
-//                                     one answer of 24 or 69 bytes, or      nothing yet                  '5' once more, four in all
-//                                       other bytes to the second
-// TABLE       0x18                    2 bytes, then 9 bytes to 0x16, twice  КЕБ3-150                     FOUND
-//                                     once, or other bytes to either        nothing yet                  0x18 (0x16) again, three rounds
-//                                     2 bytes, then silence                 nothing                      CLOCK
-//                                     anything else                         nothing                      reopen, CLOCK
-// CLOCK       't'                     7 bytes that are a valid time         ЛОФ-И2 or ТЕВО-42            CONFIRM ЛОФ-И2
-//                                     7 other bytes, and 7 to 't' again     the same                     CONFIRM ЛОФ-И2
-//                                       (asked up to three times while the answers differ)
-//                                     anything else                         nothing                      reopen, COUNT
-// COUNT       0x01 twice (thrice)     two answers of one count c (1 or 2)   a counter                    0x07
-//                                     three different counts                a single-byte instrument     reopen, WAKE, no frames later
-//                                     no count twice                        nothing                      reopen, WAKE
-//             0x07                    2 bytes                                                            0x06; otherwise reopen, FRAMES
-//             0x06                    2 bytes                               КЕБ3 (c = 2), ЛОФ-И (c = 1)  CONFIRM; otherwise FRAMES
-//             (0x07, 0x06 are asked once more where bytes other than two came)
-// WAKE        d e p t                 '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
-//                                     '"', then another answer to 'V'       a depth instrument           told unnamed, no frames
-//                                     '"' and silence, or no '"'            nothing (a stray '"', a      reopen, WAKE AGAIN
-//                                                                           name or an answer lost)
-// WAKE AGAIN  d e p t                 no '"'                                see the rows of no '"' below
-//                                     '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
-//                                     '"', then something like a name       a depth instrument           told unnamed, no frames
-//                                     '"', then silence to 'V', after       an instrument that wakes     told unnamed, no frames
-//                                     a '"' to WAKE too                     and tells no name
-//                                     '"', then silence to 'V'              the linker, a stray '"', or  LINKER
-//                                                                           a recorder's name lost
-//                                     no '"' (nor to LINKER), then          БИХ (woken before)           FOUND
-//                                       "DEPTH2…" to 'V'
-//                                     no '"', then a table text to 'V'      a candidate                  ROUND
-//                                     no '"', then something like a name    a single-byte instrument     told unnamed, FRAMES (none)
-//                                     no '"', nothing else                  nothing                      reopen, READER
-// LINKER      d e p t (up to three    '"', then "DEPTH2…" to 'V'            БИХ                          FOUND
-//             times, until '"'), 'V'
-//                                     '"', then something like a name       a depth instrument           told unnamed, no frames
-//                                     '"', then no name                     ПРИВЯЗЧИК                    0x01, FOUND
-//                                     no '"'                                nothing                      WAKE AGAIN's "no '"'" rows
-// READER      'U'                     7 bytes, and 7 again to 'U' again     the infrared reader          FOUND
-//                                       (asked up to three times while the answers differ)
-//                                     anything else                         nothing                      FRAMES
-// FRAMES      none, where a single-byte instrument proved itself above       -                            ROUND when 'V' names; told unnamed
-//             each Modbus row, 3 tries its identification text              that tool                    its number, FOUND
-//             (a rate asked before:   (the answer it drew read against
-//             not again)              the row's text)
-//                                     one byte to a frame                   nothing (a stray, or a       'V' (ROUND when it names),
-//                                                                           clear's first half armed)    the same frame once more
-//                                     one byte to a frame, the second time  no Modbus tool               no more frames, LAST V
-//                                     bytes that are no answer, and no      a tool the line spoils, or   told of
-//                                     tool named                            another rate
-// LAST V      'V' (again where the    two answers to 'V' name one model     that model                   FOUND
-//             first names nothing)
-// END         -                       every probe drew bytes, none named    a line at another rate       told the rates to set,
-//                                                                                                        before anything else
-//
-// CONFIRM m   'V' until three of its    a table text (then ROUND agrees)      that model                   FOUND
-//             answers (NAME's too)    bytes naming none, to two of them     another instrument           told unnamed
-//             were silent             three silent (a stray byte at most)   no instrument telling a name m's ladder below
-//             (counters) 0x18         2 bytes, then 9 bytes to 0x16, twice  КЕБ3-150                     FOUND
-//                                       with TABLE's
-//                                     bytes naming none, twice as above     another instrument           told unnamed
-//             (counters) 't'          7 bytes, a time or twice, m ЛОФ-И     ЛОФ-И2                       FOUND
-//                                     bytes naming none, twice as above     another instrument           told unnamed
-//             -                       nothing above                         m                            FOUND
+constexpr ProbeOf kProbes[] = {
+    {S::Name, Asking::V},                 {S::Round, Asking::V},
+    {S::Stream, Asking::Byte, '5', 100, &SearchTimings::streamReadMs},
+    {S::StreamMore, Asking::Byte, '5', 100, &SearchTimings::streamReadMs},
+    {S::Table18, Asking::Byte, 0x18, 7, &SearchTimings::shortReadMs},
+    {S::Table16, Asking::Byte, 0x16, 17, &SearchTimings::shortReadMs},
+    {S::TableEnd, Asking::Nothing},
+    {S::Clock, Asking::Byte, 't', 10, &SearchTimings::readMs},
+    {S::Count, Asking::Byte, 0x01, 4, &SearchTimings::readMs},
+    {S::Count07, Asking::Byte, 0x07, 4, &SearchTimings::readMs},
+    {S::Count06, Asking::Byte, 0x06, 4, &SearchTimings::readMs},
+    {S::Wake, Asking::WakeUp},            {S::WakeName, Asking::Name},
+    {S::WakeAgain, Asking::WakeUp},       {S::WakeAgainName, Asking::Name},
+    {S::WakeBothName, Asking::Name},      {S::Linker, Asking::WakeUp},
+    {S::LinkerName, Asking::Name},        {S::LinkerGo, Asking::Unread, 0x01},
+    {S::AwakeName, Asking::Name},
+    {S::Reader, Asking::Byte, 'U', 8, &SearchTimings::readMs},
+    {S::ConfirmClockV, Asking::V},        {S::ConfirmCountV, Asking::V},
+    {S::Confirm18, Asking::Byte, 0x18, 7, &SearchTimings::shortReadMs},
+    {S::Confirm16, Asking::Byte, 0x16, 17, &SearchTimings::shortReadMs},
+    {S::Confirm18Again, Asking::Byte, 0x18, 7, &SearchTimings::shortReadMs},
+    {S::Confirm18Tally, Asking::Nothing},
+    {S::Confirm18Third, Asking::Byte, 0x18, 7, &SearchTimings::shortReadMs},
+    {S::ConfirmT, Asking::Byte, 't', 10, &SearchTimings::readMs},
+    {S::ConfirmT7, Asking::Byte, 't', 10, &SearchTimings::readMs},
+    {S::ConfirmTTally, Asking::Nothing},
+    {S::ConfirmTThird, Asking::Byte, 't', 10, &SearchTimings::readMs},
+    {S::FramesGate, Asking::Nothing},     {S::ProvedV, Asking::V},
+    {S::FrameRow, Asking::Nothing},       {S::Frame, Asking::Frame},
+    {S::FrameV, Asking::V},               {S::LastV, Asking::V},
+};
 // clang-format on
-//
-// Every byte and frame goes only once the line has fallen silent (Quiet):
-// the rest of an earlier answer, a late one or a stray is read and dropped
-// first, so that it is not taken for the next answer. A port where a single-
-// byte instrument proved itself gets no Modbus frame, since it would take
-// the frame's bytes for commands (0x10 a table write, 0x02 a memory clear,
-// 'Q' a depth setting); nor does a port after it answered a frame with a
-// single byte, which no Modbus tool does.
+static_assert(std::size(kProbes) == kSearchStates);
+constexpr const ProbeOf& ProbeFor(SearchState s) {
+    for (const ProbeOf& p : kProbes)
+        if (p.state == s) return p;
+    return kProbes[0];
+}
+static_assert([] {
+    for (int s = 0; s < kSearchStates; ++s)
+        if (ProbeFor(SearchState(s)).state != SearchState(s)) return false;
+    return true;
+}());
+
 class Prober {
   public:
     Prober(Line& line, std::stop_token stop, std::vector<std::string>* problems)
         : line_(line), stop_(std::move(stop)), problems_(problems) {}
 
     std::optional<DeviceIdentity> Run() {
-        const SearchTimings& t = DeviceSearchTimings;
         if (SerialPort()) device_ = PortDeviceMark::OfOpenPort();
         line_.Setup(PortDcbText, 1);
-
-        // NAME, ROUND
-        firstV_ = AskV();
-        if (NamedBy(firstV_)) {
-            if (const Instrument* model = NameRound()) return Identity(*model);
-            proved_ = true;
-            Unnamed("его ответы на «V» называли разные приборы");
-        } else if (Passes(firstV_, CarriesIdentification)) {
-            proved_ = true;
-        }
-        if (Stopped()) return std::nullopt;
-
-        // STREAM. '5' is asked twice; a stream's length names its instrument
-        // when two answers have it (a burst of the line has any length once).
-        // While one answer of a stream's length stands alone, or the second
-        // answer is neither silence nor a stream (a byte lost, a burst with
-        // it), '5' is asked again, four times at most.
-        {
-            int streams24 = 0, streams69 = 0;
-            for (int ask = 1; ask <= 4 && !Stopped(); ++ask) {
-                const Heard stream = Ask('5', t.writeMs, 100, t.streamReadMs);
-                if (Passes(stream, Length(69)))
-                    ++streams69;
-                else if (Passes(stream, Length(24)))
-                    ++streams24;
-                if (streams24 == 2) return Identity(SearchStep::Stream24);
-                if (streams69 == 2) return Identity(SearchStep::Stream69);
-                if (ask >= 2 && streams24 + streams69 == 0 && (ask > 2 || !Odd(stream))) break;
-            }
-        }
-        if (Stopped()) return std::nullopt;
-
-        // TABLE. Two bytes to 0x18 and nine to 0x16 name КЕБ3-150 when the
-        // pair has answered so twice; an odd answer (neither silence nor the
-        // awaited length) is asked again, three rounds at most.
-        for (int ask = 0; ask < 3 && !Stopped(); ++ask) {
-            const Heard r18 = Ask(0x18, t.writeMs, 7, t.shortReadMs);
-            if (ask == 0) first18_ = r18;
-            if (Passes(r18, Length(2))) {
-                if (Stopped()) return std::nullopt;
-                const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
-                if (Passes(r16, Length(9))) {
-                    if (++tables_ == 2) return Identity(SearchStep::Reply16);
-                } else if (!Odd(r16)) {
-                    break;
-                }
-            } else if (!Odd(r18)) {
-                break;
-            }
-        }
-        if (!Passes(first18_, Length(2)) && !Reopen()) return std::nullopt;
-        if (Stopped()) return std::nullopt;
-
-        // CLOCK. ТЕВО-42 answers 't' with its clock's seven bytes too. Seven
-        // bytes name by their length when 't' draws seven twice (asked up to
-        // three times while the answers differ), or by their content at once.
-        firstT_ = Ask('t', t.writeMs, 10, t.readMs);
-        {
-            Heard clock = firstT_;
-            int sevens = 0, others = 0;
-            for (int ask = 1;; ++ask) {
-                if (const auto reading = Taken(clock, Length(7))) {
-                    if (IsClockReading(*reading) || ++sevens == 2)
-                        return Confirm(SearchStep::ClockT);
-                } else if (clock.WithoutEcho().empty() && ask == 1) {
-                    break;  // silence: no clock
-                } else {
-                    ++others;
-                }
-                if (others == 2 || ask == 3 || Stopped()) break;
-                clock = Ask('t', t.writeMs, 10, t.readMs);
-            }
-        }
-        if (!Reopen() || Stopped()) return std::nullopt;
-
-        // COUNT
-        const size_t c = CounterAnswer();
-        if (Stopped()) return std::nullopt;
-        if (c) {
-            // The counters' ladder answered: so does a gamma tool, with its
-            // voltage to 0x01 and nothing to 0x07, and the Modbus frames'
-            // 0x10 would start a table write in it.
-            proved_ = true;
-            if (!Passes(AskAgainIfOdd(0x07, 4, Length(2)), Length(2))) {
-                if (!Reopen()) return std::nullopt;
-                return Frames();
-            }
+        SearchState state = S::Name;
+        for (;;) {
             if (Stopped()) return std::nullopt;
-            if (!Passes(AskAgainIfOdd(0x06, 4, Length(2)), Length(2))) return Frames();
-            return Confirm(c == 2 ? SearchStep::Counter2 : SearchStep::Counter1);
-        }
-
-        // WAKE
-        if (!Reopen()) return std::nullopt;
-        if (WakeUp()) {
-            const Heard name = AskName();
-            if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
-            // A name spoilt proves a depth instrument; silence proves nothing
-            // (a stray '"', or the recorder's name lost). Either is woken again.
-            if (Passes(name, LikeAName)) proved_ = true;
-            wokeFirst_ = true;
-        }
-
-        // WAKE AGAIN (the depth linker, which sleeps through the first
-        // wake-up, wakes on this one). A third wake-up where this one drew
-        // no '"' would find a linker one of whose wake-ups the line spoilt,
-        // at half a second of every search that gets here: the linker is
-        // left unfound then, as on any fault that keeps an instrument from
-        // answering.
-        if (!Reopen()) return std::nullopt;
-        if (WakeUp()) {
-            // A depth recorder tells its name; the depth linker tells none,
-            // and what it or the line returns to the 'V' (its echo, a stray
-            // byte) names nobody. A recorder whose name request the line
-            // lost is asked again in LINKER, after it has been woken again.
-            {
-                const Heard name = AskName();
-                if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
-                if (const auto said = Taken(name, LikeAName)) {
-                    proved_ = true;
-                    Unnamed("после пробуждения он назвал себя «" + Shown(*said) +
-                            "», а так не называет себя ни один прибор");
-                    return Frames();
-                }
-                if (Stopped()) return std::nullopt;
+            Heard answer = Ask(state);
+            if (Stopped()) return std::nullopt;
+            SearchState at = state;
+            const SearchRow* row =
+                &Decide(at, Classify(at, answer, false), AskedNow(at), candidate_);
+            // A round asked by a state comes back to it, its answer's round over.
+            while (row->next == S::Return) {
+                at = caller_;
+                answer = callerHeard_;
+                row = &Decide(at, Classify(at, answer, true), AskedNow(at), candidate_);
             }
-            // An instrument that answered the first wake-up too is no linker,
-            // which sleeps through it: one that wakes and tells no name.
-            if (wokeFirst_) {
-                proved_ = true;
-                Unnamed("он отвечает на пробуждение, но не называет себя");
-                return Frames();
+            if (row->instrument) proved_ = true;
+            if (row->step != SearchStep::None && row->next != S::Found) candidate_ = row->step;
+            if (row->note) Unnamed(Told(row->note));
+            if (row->next == S::Found) return Take(*row);
+            if (row->next == S::End) return std::nullopt;
+            if (row->next == S::Round && at != S::Round) {
+                caller_ = at;
+                callerHeard_ = answer;
             }
-            // LINKER: silent after its wake-up, as after a stray '"', or a
-            // recorder whose name the line lost after it heard the request
-            // (it sleeps again). The linker answers every wake-up from its
-            // second: it is woken once more, asked its name once more, and
-            // then takes the 0x01.
-            if (!Reopen()) return std::nullopt;
-            bool linked = WakeUp();
-            for (int again = 0; again < 2 && !linked && Reopen(); ++again) linked = WakeUp();
-            if (linked) {
-                proved_ = true;
-                const Heard name = AskName();
-                if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
-                if (const auto said = Taken(name, LikeAName)) {
-                    Unnamed("после пробуждения он назвал себя «" + Shown(*said) +
-                            "», а так не называет себя ни один прибор");
-                    return Frames();
-                }
-                const uint8_t one = 0x01;
-                Quiet();
-                Send(one, t.writeMs);
-                return Identity(SearchStep::WakeUp);
-            }
+            if (!Reopened(row->reopen)) return std::nullopt;
+            Enter(at, row->next);
+            state = row->next;
         }
-        // A depth recorder that heard a wake-up whose answer was lost is
-        // awake, and would take 'U' for its memory clear and a Modbus frame's
-        // 'Q' for a depth setting: asked its name, it tells it and sleeps.
-        const Heard name = AskName();
-        if (Passes(name, NamesDepthRecorder)) return Identity(SearchStep::Depth2);
-        if (NamedBy(name)) {
-            if (const Instrument* model = NameRound()) return Identity(*model);
-        }
-        if (const auto said = Taken(name, LikeAName)) {
-            proved_ = true;
-            Unnamed("на запрос имени он ответил «" + Shown(*said) +
-                    "», а так не называет себя ни один прибор");
-            return Frames();
-        }
-
-        // READER
-        if (!Reopen()) return std::nullopt;
-        {
-            // Seven bytes twice, asked up to three times while the answers
-            // differ; silence to the first ends it.
-            int sevens = 0, others = 0;
-            for (int ask = 1; ask <= 3 && !Stopped(); ++ask) {
-                const Heard reader = Ask('U', t.writeMs, 8, t.readMs);
-                if (Passes(reader, Length(7))) {
-                    if (++sevens == 2) return Identity(SearchStep::ReaderU);
-                } else if (reader.WithoutEcho().empty() && ask == 1) {
-                    break;
-                } else if (++others == 2) {
-                    break;
-                }
-            }
-        }
-        return Frames();
     }
 
     // Every command the port was sent came back ahead of its answer, over
@@ -492,7 +314,7 @@ class Prober {
     // (empty: nothing answered that proved one).
     const std::string& UnnamedWhy() const { return unnamedWhy_; }
 
-    // END: every probe drew bytes and none of them named an instrument, as
+    // Every probe drew bytes and none of them named an instrument, as
     // on a line whose rate is not the instrument's.
     bool Garbled() const { return asked_ >= kGarbledProbes && answered_ == asked_; }
 
@@ -505,10 +327,319 @@ class Prober {
     bool DamagedFrames() const { return damagedFrames_; }
 
   private:
+    // The state's probe, sent once the line is quiet; what came.
+    Heard Ask(SearchState state) {
+        const SearchTimings& t = DeviceSearchTimings;
+        const ProbeOf& probe = ProbeFor(state);
+        if (probe.asking != Asking::Nothing) ++count_[int(state)];
+        switch (probe.asking) {
+            case Asking::Nothing:
+                return {};
+            case Asking::Byte:
+                return Ask(probe.command, t.writeMs, probe.want, t.*probe.wait);
+            case Asking::V: {
+                Heard heard = AskV();
+                if (state == S::Name) firstV_ = heard;
+                return heard;
+            }
+            case Asking::Name:
+                return AskName();
+            case Asking::WakeUp:
+                WakeUp();
+                return lastWake_;
+            case Asking::Unread: {
+                Quiet();
+                Send(probe.command, t.writeMs);
+                return {};
+            }
+            case Asking::Frame:
+                AskFrame();
+                return {};
+        }
+        return {};
+    }
+
+    // The ask within the state's bound.
+    Asked AskedNow(SearchState state) const {
+        const int bound = search_table::Bound(state);
+        const int n = count_[int(search_table::CountOf(state))];
+        if (bound > 0 && n >= bound) return Asked::Last;
+        return n <= 1 ? Asked::First : Asked::Again;
+    }
+
+    // Entering a state from another starts its asks afresh, unless both
+    // count their asks together.
+    void Enter(SearchState from, SearchState to) {
+        using search_table::LoopOf;
+        if (to == from || (LoopOf(to) != 0 && LoopOf(to) == LoopOf(from))) return;
+        count_[int(to)] = 0;
+        if (to == S::ConfirmClockV || to == S::ConfirmCountV) {
+            // The first 'V' is one of the answers weighed.
+            spokeV_ = Speaks(firstV_) ? 1 : 0;
+            silentV_ = Speaks(firstV_) ? 0 : 1;
+            spokenV_ = firstV_;
+        }
+    }
+
+    bool Reopened(Reopen reopen) {
+        switch (reopen) {
+            case Reopen::No:
+                return true;
+            case Reopen::Command:
+                return Reopen();
+            case Reopen::Plain:
+                line_.Close();
+                frameFormat_ = false;
+                return OpenAgain();
+        }
+        return true;
+    }
+
+    // What came to the state's probe, as the table's evidence. roundOver:
+    // the answer named a model and the round asked after it brought no two
+    // alike. Keeps the tallies that "twice" and "thrice" count, and the
+    // answer a note shows (said_).
+    Came Classify(SearchState state, const Heard& heard, bool roundOver) {
+        const bool silent = heard.WithoutEcho().empty();
+        switch (ProbeFor(state).asking) {
+            case Asking::V:
+            case Asking::Name:
+                if (state == S::ConfirmClockV || state == S::ConfirmCountV)
+                    return ToConfirmV(heard, roundOver);
+                return ToV(state, heard, roundOver);
+            case Asking::WakeUp:
+                if (Passes(heard, AnswersWakeUp))
+                    return ++quotes_ >= 2 ? Came::AwaitedTwice : Came::Awaited;
+                return silent ? Came::Silence : Came::Other;
+            case Asking::Unread:
+                return Came::Sent;
+            case Asking::Frame:
+                return ToFrame();
+            case Asking::Nothing:
+                return LookBack(state);
+            case Asking::Byte:
+                break;
+        }
+        switch (state) {
+            case S::Stream:
+            case S::StreamMore:
+                if (Passes(heard, Length(69)))
+                    ++streams69_;
+                else if (Passes(heard, Length(24)))
+                    ++streams24_;
+                if (streams24_ == 2) return Came::Stream24Twice;
+                if (streams69_ == 2) return Came::Stream69Twice;
+                if (streams24_ + streams69_ > 0) return Came::StreamSeen;
+                return silent ? Came::Silence : Came::Other;
+            case S::Table18:
+                if (!first18Heard_) {
+                    first18_ = heard;
+                    first18Heard_ = true;
+                }
+                [[fallthrough]];
+            case S::Count07:
+            case S::Count06:
+            case S::Confirm18Again:
+                if (Passes(heard, Length(2))) return Came::Awaited;
+                return silent ? Came::Silence : Came::Other;
+            case S::Confirm18:
+                confirm18_ = heard;
+                if (Passes(heard, Length(2))) return Came::Awaited;
+                return silent ? Came::Silence : Came::Other;
+            case S::Table16:
+            case S::Confirm16:
+                if (Passes(heard, Length(9)))
+                    return ++tables_ >= 2 ? Came::AwaitedTwice : Came::Awaited;
+                return silent ? Came::Silence : Came::Other;
+            case S::Clock:
+            case S::Reader: {
+                if (state == S::Clock && count_[int(S::Clock)] == 1) firstT_ = heard;
+                const int ask = count_[int(state)];
+                if (const auto seven = Taken(heard, Length(7))) {
+                    if (state == S::Clock && IsClockReading(*seven)) return Came::ClockReading;
+                    return ++sevens_[state == S::Clock] >= 2 ? Came::AwaitedTwice : Came::Awaited;
+                }
+                if (silent && ask == 1) return Came::Silence;
+                return ++others_[state == S::Clock] >= 2 ? Came::OtherTwice : Came::Other;
+            }
+            case S::ConfirmT:
+            case S::ConfirmT7:
+                if (state == S::ConfirmT) confirmT_ = heard;
+                if (const auto seven = Taken(heard, Length(7))) {
+                    if (IsClockReading(*seven)) return Came::ClockReading;
+                    return state == S::ConfirmT7 ? Came::AwaitedTwice : Came::Awaited;
+                }
+                return silent ? Came::Silence : Came::Other;
+            case S::Confirm18Third:
+            case S::ConfirmTThird:
+                // One of the two answers before spoke: a third that speaks
+                // makes two.
+                return Speaks(heard) ? Came::Spoke : Came::Silent;
+            case S::Count: {
+                const auto answer = Taken(heard, AnswersCounter);
+                const size_t c = answer ? answer->size() : 0;
+                counts_.push_back(c);
+                if (counts_.size() == 1) return Came::CountOnce;
+                if (std::ranges::count(counts_, c) < 2)
+                    return counts_.size() == 2 ? Came::CountsDiffer : Came::ThreeCounts;
+                return c == 1 ? Came::Count1Twice : c == 2 ? Came::Count2Twice : Came::NoCountTwice;
+            }
+            default:
+                return silent ? Came::Silence : Came::Other;
+        }
+    }
+
+    // An answer to 'V' (or to the name request after a wake-up).
+    Came ToV(SearchState state, const Heard& heard, bool roundOver) {
+        if (const auto said = Taken(heard, LikeAName)) said_.assign(said->begin(), said->end());
+        if (Passes(heard, NamesDepthRecorder)) return Came::DepthName;
+        const bool named = NamedBy(heard) != nullptr;
+        // Two answers naming one model name it, here or before (the proved
+        // instrument's last 'V' takes what the answers after a wake-up
+        // agreed on).
+        if (Agreed() && (named || state == S::ProvedV)) return Came::NamedAgain;
+        if (named) return roundOver ? Came::NamesDisagree : Came::Named;
+        if (Passes(heard, CarriesIdentification)) return Came::TextElsewhere;
+        if (Passes(heard, LikeAName)) return Came::LikeAName;
+        return heard.WithoutEcho().empty() ? Came::Silence : Came::Other;
+    }
+
+    // The candidate's 'V': its answers (the first 'V' too) weighed until two
+    // spoke or three were silent (a stray byte at most).
+    Came ToConfirmV(const Heard& heard, bool roundOver) {
+        const bool named = NamedBy(heard) != nullptr;
+        if (Agreed()) return Came::NamedAgain;
+        if (named && !roundOver) return Came::Named;
+        if (Speaks(heard)) {
+            if (spokeV_ == 0) spokenV_ = heard;
+            const Bytes spoken = spokenV_.WithoutEcho();
+            said_.assign(spoken.begin(), spoken.end());
+            return ++spokeV_ >= 2 ? Came::SpokeTwice : Came::Spoke;
+        }
+        return ++silentV_ >= 3 ? Came::SilentThrice : Came::Silent;
+    }
+
+    // The states that send nothing look at what was heard before.
+    Came LookBack(SearchState state) {
+        switch (state) {
+            case S::TableEnd:
+                return Passes(first18_, Length(2)) ? Came::FirstTwo : Came::FirstNotTwo;
+            case S::Confirm18Tally:
+            case S::ConfirmTTally: {
+                const Heard& a = state == S::Confirm18Tally ? confirm18_ : confirmT_;
+                const Heard& b = state == S::Confirm18Tally ? first18_ : firstT_;
+                const int speaking = int(Speaks(a)) + int(Speaks(b));
+                const Bytes spoken = (Speaks(a) ? a : b).WithoutEcho();
+                said_.assign(spoken.begin(), spoken.end());
+                return speaking == 2   ? Came::BothSpoke
+                       : speaking == 1 ? Came::OneSpoke
+                                       : Came::NoneSpoke;
+            }
+            case S::FramesGate:
+                return proved_ ? Came::Proved : Came::NotProved;
+            case S::FrameRow: {
+                if (++frameRow_ >= int(modbusOrder_.size())) return Came::NoRowLeft;
+                frameFormat_ = line_.Setup(FrameFormat(), 0) == 0;
+                // A rate this port cannot take cannot be the instrument's.
+                if (!frameFormat_) return Came::RateRefused;
+                const auto asked = frameAnswers_.find(FrameFormat());
+                if (asked == frameAnswers_.end()) return Came::RowLeft;
+                return asked->second && StartsWith(*asked->second, FrameModel().modbusIdent.text)
+                           ? Came::ToolAnsweredBefore
+                           : Came::RateAnsweredBefore;
+            }
+            default:
+                return Came::Silence;
+        }
+    }
+
+    const Instrument& FrameModel() const { return *modbusOrder_[size_t(frameRow_)]; }
+    std::string FrameFormat() const {
+        const Instrument& model = FrameModel();
+        return LineFormatText(LineFormatOf(model.link), model.baud);
+    }
+
+    // The row's identification frame, at the row's rate (set again after
+    // a 'V' went at the command format).
+    void AskFrame() {
+        frameData_.clear();
+        frameOk_ = false;
+        if (!frameFormat_) {
+            if (line_.Setup(FrameFormat(), 0) != 0) {
+                ended_ = true;
+                return;
+            }
+            frameFormat_ = true;
+        }
+        Quiet();
+        silentSince_.reset();
+        const int rc =
+            ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, frameData_, 1);
+        frameOk_ = rc == 0;
+        // Nothing came within the reply's wait: the line was silent for all
+        // of it.
+        if (!frameOk_ && frameData_.empty())
+            silentSince_ = line_.Now() - std::chrono::milliseconds(ModbusReplyTimeoutMs);
+        // The request is the same for every model: what it drew at this
+        // line format (a whole answer, or none in the row's tries) is read
+        // against each later row at the format, which is not asked again.
+        frameAnswers_[FrameFormat()] = frameOk_ ? std::optional(frameData_) : std::nullopt;
+    }
+
+    Came ToFrame() {
+        if (frameOk_)
+            return StartsWith(frameData_, FrameModel().modbusIdent.text) ? Came::ToolNamed
+                                                                         : Came::OtherTool;
+        if (frameData_.size() == 1) {
+            // Not a try of the row: the same frame goes once more.
+            --count_[int(S::Frame)];
+            if (++singleBytes_ < 2) return Came::OneByte;
+            refusedFrames_ = true;
+            return Came::OneByteAgain;
+        }
+        if (frameData_.size() >= 2) {
+            damagedFrames_ = true;
+            return Came::Damaged;
+        }
+        return Came::Silence;
+    }
+
+    // The model a row that ends Found names.
+    std::optional<DeviceIdentity> Take(const SearchRow& row) {
+        switch (row.names) {
+            case Names::Step:
+                return Identity(row.step);
+            case Names::Agreed:
+                return Identity(*Agreed());
+            case Names::Candidate:
+                return Identity(candidate_);
+            case Names::Tool: {
+                DeviceIdentity id = Identity(FrameModel());
+                std::vector<uint8_t> data;
+                silentSince_.reset();
+                if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
+                    data.size() == 2)
+                    id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
+                return id;
+            }
+            case Names::Nobody:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    // A row's note with the answer it shows in place of %s.
+    std::string Told(std::string_view note) const {
+        std::string text(note);
+        if (const size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, Shown(said_));
+        return text;
+    }
+
     // The probes a port must have answered, every one, to be told garbled.
     static constexpr int kGarbledProbes = 8;
 
-    bool Stopped() const { return lost_ || stop_.stop_requested(); }
+    bool Stopped() const { return lost_ || ended_ || stop_.stop_requested(); }
 
     // The program's serial port, whose device can be checked at each
     // opening (unplugged, or its path given to another device meanwhile).
@@ -524,9 +655,9 @@ class Prober {
         const SearchTimings& t = DeviceSearchTimings;
         const auto deadline = line_.Now() + std::chrono::milliseconds(waitMs);
         auto left = [&] {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                deadline - line_.Now())
-                                .count();
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - line_.Now())
+                    .count();
             return int(std::max<int64_t>(ms, 0));
         };
         if (count == 0 || Read(p, 1, waitMs) != 1) return 0;
@@ -608,21 +739,6 @@ class Prober {
         });
     }
 
-    // An answer that is neither silence nor one a probe waits for: the line
-    // may have spoilt it, and asking once more decides.
-    static bool Odd(const Heard& heard) { return !heard.WithoutEcho().empty(); }
-
-    // A command whose answer fails test but is no silence is asked once
-    // more; the last answer.
-    template <class Test>
-    Heard AskAgainIfOdd(uint8_t command, size_t want, Test test) {
-        const SearchTimings& t = DeviceSearchTimings;
-        Heard heard = Ask(command, t.writeMs, want, t.readMs);
-        if (!Passes(heard, test) && Odd(heard) && !Stopped())
-            heard = Ask(command, t.writeMs, want, t.readMs);
-        return heard;
-    }
-
     // 'V', its answer counted towards the model it names.
     Heard AskV() {
         const SearchTimings& t = DeviceSearchTimings;
@@ -648,126 +764,7 @@ class Prober {
         return nullptr;
     }
 
-    // ROUND: after an answer to 'V' that named a model, 'V' is asked until
-    // two answers agree, at most twice more: one spoilt or lost answer
-    // cannot name an instrument, nor keep it unnamed.
-    const Instrument* NameRound() {
-        for (int ask = 0; ask < 2 && !Agreed() && !Stopped(); ++ask) AskV();
-        return Agreed();
-    }
-
     bool Echoing() const { return !echoBroken_ && echoed_ >= 1; }
-
-    // The counters' answer to 0x01 as its count of bytes (1 or 2; 0: none).
-    // One answer proves nothing: a stray byte, two bytes of junk or a count
-    // the line sends twice look like a count, and a lost answer like none.
-    // 0x01 is asked again, and a third time when the two answers differ; the
-    // count two answers agree on is taken. Three different counts hold two
-    // of a counter's length, more than one stray gives: an instrument that
-    // answers single bytes is there, though its count is unknown.
-    size_t CounterAnswer() {
-        const SearchTimings& t = DeviceSearchTimings;
-        auto count = [&] {
-            const auto answer = Taken(Ask(0x01, t.writeMs, 4, t.readMs), AnswersCounter);
-            return answer ? answer->size() : 0;
-        };
-        const size_t first = count();
-        if (Stopped()) return 0;
-        const size_t second = count();
-        if (second == first || Stopped()) return second;
-        const size_t third = count();
-        if (third == first || third == second) return third;
-        proved_ = true;
-        return 0;
-    }
-
-    // CONFIRM: a reply's length names the model of step only where no
-    // instrument that answers another probe gives it too: ТЕВО-42 answers
-    // the clock's 't' as ЛОФ-И2 does; the ДОНК gauges and ТЕВО-42 answer the
-    // counters' ladder as ЛОФ-И does, and so does ЛОФ-И2, and КЕБ3-150 as
-    // КЕБ3 does. The probes that tell them apart are asked once more, so that
-    // one lost or spoilt answer cannot decide: 'V' (two answers naming one
-    // model name it), and for the ladder 0x18 with 0x16 (КЕБ3-150) and 't'
-    // (ЛОФ-И2). An instrument that has answered one of them with more than a
-    // stray byte, to either asking, and named nothing by it, is named by
-    // nobody.
-    std::optional<DeviceIdentity> Confirm(SearchStep step) {
-        const SearchTimings& t = DeviceSearchTimings;
-        proved_ = true;
-        const bool ladder = step == SearchStep::Counter1 || step == SearchStep::Counter2;
-        const Heard v = AskV();
-        if (NamedBy(v)) {
-            if (const Instrument* model = NameRound()) return Identity(*model);
-        }
-        if (Stopped()) return std::nullopt;
-        const char* what = ladder ? "ответы на 0x01, 0x07 и 0x06" : "семь байт на «t»";
-        auto unnamed = [&](const char* probe, const Heard& spoke) {
-            Unnamed(std::string(what) + " дают разные приборы, а на " + probe + " он ответил «" +
-                    Shown(spoke.WithoutEcho()) + "», что не называет ни одного");
-            return std::nullopt;
-        };
-        // An instrument named by what it does not answer: 'V' is asked until
-        // three answers to it were silent (or no more than a stray byte), so
-        // that two lost answers of an instrument that tells its name leave
-        // it unnamed rather than named as one that tells none. Two answers
-        // that spoke and named nothing leave it unnamed.
-        std::vector<Heard> answersV{firstV_, v};
-        for (;;) {
-            const auto spoke = std::ranges::count_if(answersV, Speaks);
-            if (spoke >= 2) return unnamed("«V»", *std::ranges::find_if(answersV, Speaks));
-            if (std::ssize(answersV) - spoke >= 3) break;
-            if (Stopped()) return std::nullopt;
-            answersV.push_back(AskV());
-            if (NamedBy(answersV.back()))
-                if (const Instrument* model = NameRound()) return Identity(*model);
-            if (const Instrument* model = Agreed()) return Identity(*model);
-        }
-        if (Stopped()) return std::nullopt;
-        if (!ladder) return Identity(step);
-
-        const auto again18 = [&] { return Ask(0x18, t.writeMs, 7, t.shortReadMs); };
-        const Heard r18 = again18();
-        if (Stopped()) return std::nullopt;
-        // КЕБ3-150 by its table's lengths given twice, here or before.
-        for (int round = 0; round < 2 && Passes(r18, Length(2)); ++round) {
-            const Heard r16 = Ask(0x16, t.writeMs, 17, t.shortReadMs);
-            if (Stopped()) return std::nullopt;
-            if (!Passes(r16, Length(9))) break;
-            if (++tables_ == 2) return Identity(SearchStep::Reply16);
-            if (round == 0 && !Passes(again18(), Length(2))) break;
-        }
-        const Heard r18b = Ask1(r18, first18_, again18);
-        if (const auto spoke = SpokenTo(r18, first18_, r18b)) return unnamed("0x18", *spoke);
-
-        const auto againT = [&] { return Ask('t', t.writeMs, 10, t.readMs); };
-        const Heard clock = againT();
-        if (Stopped()) return std::nullopt;
-        if (step == SearchStep::Counter1) {
-            if (const auto reading = Taken(clock, Length(7)))
-                if (IsClockReading(*reading) || Passes(againT(), Length(7)))
-                    return Identity(SearchStep::ClockT);
-        }
-        const Heard clockB = Ask1(clock, firstT_, againT);
-        if (const auto spoke = SpokenTo(clock, firstT_, clockB)) return unnamed("«t»", *spoke);
-        return Identity(step);
-    }
-
-    // Whether an instrument answers a probe with more than a stray byte, by
-    // two answers that agree on it: the two at hand, or, where they differ
-    // (one lost, or one a burst of the line), the third asked by Ask1. The
-    // answer that spoke, if it does.
-    static std::optional<Heard> SpokenTo(const Heard& a, const Heard& b, const Heard& third) {
-        const int speaking = int(Speaks(a)) + int(Speaks(b)) + int(Speaks(third));
-        if (speaking < 2) return std::nullopt;
-        return Speaks(a) ? a : Speaks(b) ? b : third;
-    }
-    // The probe asked a third time where the two answers at hand differ in
-    // whether the instrument spoke; an empty answer otherwise.
-    template <class Again>
-    Heard Ask1(const Heard& a, const Heard& b, Again again) {
-        if (Speaks(a) == Speaks(b) || Stopped()) return Heard{};
-        return again();
-    }
 
     // Why the port is left with an instrument that answered but was not
     // named; the first reason found is the one told.
@@ -806,6 +803,7 @@ class Prober {
             line_.Setup(PortDcbText, 0);
             line_.Close();
         }
+        frameFormat_ = false;
         if (!OpenAgain()) return false;
         line_.Setup(PortDcbText, 1);
         return true;
@@ -818,6 +816,7 @@ class Prober {
     // would take the next probe for a command.
     bool WakeUp() {
         const SearchTimings& t = DeviceSearchTimings;
+        lastWake_ = {};
         // The letters draw no answer to be read: the line is let fall
         // silent before the first, and before the 't' whose answer is read.
         Quiet();
@@ -833,129 +832,59 @@ class Prober {
         return Passes(lastWake_, AnswersWakeUp);
     }
 
-    // FRAMES
-    std::optional<DeviceIdentity> Frames() {
-        if (Stopped()) return std::nullopt;
-        if (proved_) {
-            // Its name may have been the answer the line lost: asked once more.
-            if (NamedBy(AskV()))
-                if (const Instrument* model = NameRound()) return Identity(*model);
-            if (const Instrument* model = Agreed()) return Identity(*model);
-            Unnamed("он отвечает на однобайтовые команды, но ни один ответ не назвал его тип");
-            return std::nullopt;
-        }
-        line_.Close();
-        if (!OpenAgain()) return std::nullopt;
-        std::vector<uint8_t> data;
-        int singleBytes = 0;
-        // The identification request is the same for every model: what it
-        // drew at a line format (a whole answer, or none in its tries) is
-        // read against each later model at that format, which is not asked
-        // again.
-        std::map<std::string, std::optional<std::vector<uint8_t>>> answered;
-        for (const Instrument* row : ModbusProbeOrder()) {
-            const Instrument& model = *row;
-            const std::string format = LineFormatText(LineFormatOf(model.link), model.baud);
-            // A rate this port cannot take cannot be the instrument's.
-            if (line_.Setup(format, 0) != 0) continue;
-            if (const auto it = answered.find(format); it != answered.end()) {
-                if (!it->second || !StartsWith(*it->second, model.modbusIdent.text)) continue;
-                return Numbered(model);
-            }
-            bool identified = false;
-            for (int attempt = 0; attempt < ModbusTriesFew && !identified; ++attempt) {
-                if (Stopped()) return std::nullopt;
-                Quiet();
-                silentSince_.reset();
-                const int rc =
-                    ModbusReadRegisters(line_, 1, kIdentRegister, kIdentRegisters, data, 1);
-                // Nothing came within the reply's wait: the line was silent
-                // for all of it.
-                if (rc != 0 && data.empty())
-                    silentSince_ = line_.Now() - std::chrono::milliseconds(ModbusReplyTimeoutMs);
-                if (rc == 0) {
-                    identified = true;
-                } else if (data.size() == 1) {
-                    // No Modbus tool answers a frame with one byte; a
-                    // single-byte instrument echoing the frame's closing 0x02
-                    // (the first half of its memory clear) does, and so does
-                    // the line with one stray or echoed byte. 'V' drops a
-                    // clear's first half (and names the instrument that
-                    // answers it), then the same frame goes once more; only a
-                    // second single byte ends the frames.
-                    if (++singleBytes == 2) {
-                        refusedFrames_ = true;
-                        return LastV();
-                    }
-                    if (!Reopen()) return std::nullopt;
-                    if (NamedBy(AskV()))
-                        if (const Instrument* named = NameRound()) return Identity(*named);
-                    if (Stopped() || line_.Setup(format, 0) != 0) return std::nullopt;
-                    --attempt;
-                } else if (data.size() >= 2) {
-                    damagedFrames_ = true;
-                }
-            }
-            answered[format] = identified ? std::optional(data) : std::nullopt;
-            if (!identified || !StartsWith(data, model.modbusIdent.text)) continue;
-            return Numbered(model);
-        }
-        return LastV();
-    }
-
-    // A Modbus tool identified, with its number read.
-    DeviceIdentity Numbered(const Instrument& model) {
-        DeviceIdentity id = Identity(model);
-        std::vector<uint8_t> data;
-        silentSince_.reset();
-        if (ModbusReadRegisters(line_, 1, kNumberRegister, 1, data, ModbusTriesFew) == 0 &&
-            data.size() == 2)
-            id.deviceNumber = std::to_string(unsigned(data[0] << 8 | data[1]));
-        return id;
-    }
-
-    // LAST V. A single-byte instrument that proved nothing above may still
-    // be on the port and have heard the Modbus frames as commands: the last
-    // frame's closing 0x02 (its CRC) leaves a two-step memory clear waiting
-    // for its second byte, which the next clear or probe of the port would
-    // complete. 'V', which every instrument here has been asked first, is
-    // sent in that place. That it ends the clear is an assumption about the
-    // instruments' firmware that nothing written about them gives: that a
-    // clear waiting for its second byte is dropped by any other byte (the
-    // simulator's instruments are built so). An instrument that answers the
-    // 'V' this time with its name (and again) is taken as found. A 'V' the
-    // line loses drops nothing, and silence does not tell that it was lost:
-    // a 'V' that named nothing is sent once more.
-    std::optional<DeviceIdentity> LastV() {
-        if (!Reopen()) return std::nullopt;
-        if (NamedBy(AskV()) || (!Stopped() && NamedBy(AskV())))
-            if (const Instrument* model = NameRound()) return Identity(*model);
-        return std::nullopt;
-    }
-
     Line& line_;
     std::stop_token stop_;
     std::vector<std::string>* problems_;
-    // The first replies to 'V', 0x18 and 't'.
+    // How often each state has asked since it was entered (see Enter).
+    int count_[kSearchStates] = {};
+    // The model a row left standing, until the probes that tell it from
+    // the others have been asked.
+    SearchStep candidate_ = SearchStep::None;
+    // The state that asked a round, and its answer.
+    SearchState caller_ = S::Name;
+    Heard callerHeard_;
+    // The answer a note shows.
+    std::vector<uint8_t> said_;
+    // The first replies to 'V', 0x18 and 't', and the candidate's own to
+    // 0x18 and 't'.
     Heard firstV_;
     Heard first18_;
+    bool first18Heard_ = false;
     Heard firstT_;
-    int tables_ = 0;  // rounds of 0x18 and 0x16 answered with two and nine bytes
+    Heard confirm18_;
+    Heard confirmT_;
+    int tables_ = 0;                     // rounds of 0x18 and 0x16 answered with two and nine bytes
+    int streams24_ = 0, streams69_ = 0;  // answers of a stream's length to '5'
+    int sevens_[2] = {}, others_[2] = {};  // seven bytes, and other answers, to 'U' and 't'
+    std::vector<size_t> counts_;           // the counts 0x01 drew
+    int quotes_ = 0;                       // wake-ups answered with '"'
+    // The candidate's answers to 'V' that spoke or were silent, and the
+    // first that spoke.
+    int spokeV_ = 0, silentV_ = 0;
+    Heard spokenV_;
     // How many answers to 'V' named each model.
     std::map<const Instrument*, int> named_;
     std::string unnamedWhy_;  // see Unnamed
     PortDeviceMark device_;   // what the port led to when the probes began
     bool lost_ = false;
+    bool ended_ = false;  // a frame's rate, taken before, refused now
     // A single-byte instrument proved itself by an answer no stray byte
-    // gives: the depth instruments' wake-up answered with a name or twice,
-    // two answers to 0x01 of a counter's length (the same count, or three
-    // different ones), a reply of a length the table names a model by, or
-    // 'V' drew a whole identification text.
+    // gives (the rows that say so): no Modbus frame goes to the port.
     bool proved_ = false;
+    // The Modbus rows: the one asked, whether the port is at its rate, and
+    // what its frame drew.
+    const std::vector<const Instrument*> modbusOrder_ = ModbusProbeOrder();
+    int frameRow_ = -1;
+    bool frameFormat_ = false;
+    bool frameOk_ = false;
+    std::vector<uint8_t> frameData_;
+    // What the identification drew at each line format asked (none: no
+    // whole answer in its row's tries).
+    std::map<std::string, std::optional<std::vector<uint8_t>>> frameAnswers_;
+    int singleBytes_ = 0;  // frames answered with a single byte
     bool refusedFrames_ = false;
     bool damagedFrames_ = false;  // a frame drew an answer that was not one
-    bool wokeFirst_ = false;  // the first wake-up drew its '"'
-    Heard lastWake_;          // the answer to the last wake-up's 't'
+    Heard lastWake_;              // the answer to the last wake-up's 't'
     // Since when the line has been heard silent, with nothing written since
     // (none: not known to be).
     std::optional<Line::Clock::time_point> silentSince_;

@@ -4,7 +4,8 @@
 // on every serial device, with the single-byte identification ladder of the
 // older instruments, the depth instruments' wake-up and the Modbus
 // identification of the newer ones. The probes of one port are one decision
-// table (devicesearch.cpp): each verdict names the evidence it rests on.
+// table (devicesearchtable.h), which devicesearch.cpp runs: each verdict is
+// a row, and names the evidence it rests on.
 // An instrument is named only by evidence one fault of the line cannot forge:
 // two answers to 'V' naming the same model, a reply's length given twice to
 // the same probe (or a clock reading that is a valid time), the depth
