@@ -449,6 +449,35 @@ int DifferingPixels(const QImage& a, const QImage& b) {
     return n;
 }
 
+// The window, once shown and active (the focus it takes draws nothing
+// again), was drawn once, and that picture is what a full redraw draws
+// (after a refit where refit is set). The pictures are kept on a failure as
+// <kept>once.png and <kept>redrawn.png. stopToo stops another watch of
+// the drawing once the count is taken.
+void ExpectDrawnOnceAsARedrawDraws(TREALTIME_SURVEY_TOOL* w, PlotDrawings& drawings, bool refit,
+                                   const std::string& kept,
+                                   const std::function<void()>& stopToo = {}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.Shown(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawings.Drawn(), 1);
+    drawings.Stop();
+    if (stopToo) stopToo();
+    const QImage once = Shown(w);
+    testsupport::PictureOnFailure keptOnce(once, kept + "once.png");
+    w->Plot().SetMode(kPlanRelayout);
+    w->Paint();
+    if (refit) {
+        w->Plot().Command(PlotCommand::FitIndexCommon);
+        w->Paint();
+    }
+    w->repaint();
+    const QImage redrawn = Shown(w);
+    testsupport::PictureOnFailure keptRedrawn(redrawn, kept + "redrawn.png");
+    EXPECT_EQ(DifferingPixels(once, redrawn), 0);
+}
+
 }  // namespace
 
 // A survey file's window is laid out at the size it shows at and fitted
@@ -484,26 +513,7 @@ TEST_F(ReadFromFile, SurveyFileWindowIsDrawnOnceFittedAtItsShownSize) {
         PlotDrawings drawings;
         ASSERT_TRUE(OpenRecordFile(nullptr, file));
         TREALTIME_SURVEY_TOOL* w = REALTIME_SURVEY_TOOL;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.Shown(); }));
-        // Nor does the focus the window takes once active draw it again.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(drawings.Drawn(), 1);
-        drawings.Stop();
-        const QImage once = Shown(w);
-        testsupport::PictureOnFailure keptOnce(once, std::string(c.type) + "-once.png");
-
-        w->Plot().SetMode(kPlanRelayout);
-        w->Paint();
-        if (c.refit) {
-            w->Plot().Command(PlotCommand::FitIndexCommon);
-            w->Paint();
-        }
-        w->repaint();
-        const QImage redrawn = Shown(w);
-        testsupport::PictureOnFailure keptRedrawn(redrawn, std::string(c.type) + "-redrawn.png");
-        EXPECT_EQ(DifferingPixels(once, redrawn), 0);
+        ExpectDrawnOnceAsARedrawDraws(w, drawings, c.refit, std::string(c.type) + "-");
         CloseSurveyWindows(dir_.path().string());
     }
 }
@@ -908,26 +918,8 @@ TEST_F(ReadFromFile, LargeSurveyFileIsLaidOutBeforeTheTurnThatShowsItAndShowsEve
         else
             EXPECT_STRNE(c.type, "ВЕРОН");
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drawings.Shown(); }));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(drawings.Drawn(), 1);
-        drawings.Stop();
-        steps.Stop();
-        const QImage once = Shown(w);
-        testsupport::PictureOnFailure keptOnce(once, std::string(c.type) + "-large-once.png");
-        w->Plot().SetMode(kPlanRelayout);
-        w->Paint();
-        if (c.refit) {
-            w->Plot().Command(PlotCommand::FitIndexCommon);
-            w->Paint();
-        }
-        w->repaint();
-        const QImage redrawn = Shown(w);
-        testsupport::PictureOnFailure keptRedrawn(redrawn,
-                                                  std::string(c.type) + "-large-redrawn.png");
-        EXPECT_EQ(DifferingPixels(once, redrawn), 0);
+        ExpectDrawnOnceAsARedrawDraws(w, drawings, c.refit, std::string(c.type) + "-large-",
+                                      [&] { steps.Stop(); });
         CloseSurveyWindows(dir_.path().string());
     }
 }
