@@ -15,6 +15,7 @@
 #include "link/modbus.h"
 #include "link/systemerrors.h"
 #include "records/devicesearchtable.h"
+#include "records/searchwrites.h"
 
 namespace {
 
@@ -823,7 +824,12 @@ class Prober {
         for (uint8_t letter : {'d', 'e', 'p'}) {
             if (Stopped()) return false;
             Send(letter, t.writeMs);
-            line_.Sleep(t.wakeGapMs);
+            // The gap is spent listening, not asleep: a letter may complete
+            // a write a spoilt probe left half-read, and the write's answer,
+            // which comes in the gap, is what tells the search so
+            // (searchwrites.h).
+            uint8_t heard[64];
+            line_.Read(heard, sizeof heard, t.wakeGapMs);
             line_.Close();
             if (!OpenAgain()) return false;
             line_.Setup(PortDcbText, 1);
@@ -941,10 +947,19 @@ std::optional<DeviceIdentity> ProbeOpenPort(Line& line, std::stop_token stop,
                                             std::vector<std::string>* problems,
                                             std::vector<std::string>* notes) {
     auto lock = LockPort();
-    Prober prober(line, stop, problems);
+    WatchedLine watched(line);
+    Prober prober(watched, stop, problems);
     std::optional<DeviceIdentity> found = prober.Run();
     if (notes && prober.LineEchoes())
         notes->push_back("Порт " + PortName + " возвращает всё, что ему послано (эхо линии)");
+    // Told whatever the search found (the instrument it named may be the
+    // one whose settings a spoilt probe rewrote), but a Modbus tool: its
+    // whole answer, checksum and all, proves a port no single-byte write
+    // reaches.
+    if (const std::vector<std::string> written =
+            WritesTheSearchMayHaveCompleted(watched.Exchanges(), prober.LineEchoes());
+        notes && !written.empty() && !(found && found->modbus))
+        notes->push_back(SearchWriteNote(PortName, written));
     if (!notes || found || stop.stop_requested()) return found;
     // A line whose every probe drew bytes naming nothing is most likely at
     // another rate: that, and the rates to set, comes first, whatever else

@@ -12,7 +12,10 @@
 //     to a wake-up, two answers to the counters' 0x01;
 //   - no memory cleared or changed, and no clear left armed for its second
 //     byte, when the search has returned and the instrument has done all it
-//     still had to (bytes kept while busy acted on);
+//     still had to (bytes kept while busy acted on); no setting a write
+//     command reaches changed unless the search told the engineer so
+//     (kWriteTold), which only an instrument that keeps a half-read command
+//     can need;
 //   - with no fault, the instrument found under its own name.
 // A wrong verdict is allowed only where faults forge exactly the answers
 // that end an exchange: a name needs two agreeing answers (or a clock
@@ -62,6 +65,38 @@ struct SearchInstrument {
     bool modbus = false;
 };
 
+// The simulator's whole instruments of the single-byte protocol the search
+// can meet, with their write commands and memories (every model of the
+// guide that is no piece): a type the search does not know (ГК) must be
+// named nothing. The Modbus tools take no single-byte command, and a frame
+// a fault spoils fails its checksum, so the identification pieces of the
+// tables above stand for them.
+inline std::vector<SearchInstrument> WholeInstruments() {
+    devsim::RegisterEveryModel();
+    std::vector<SearchInstrument> all;
+    for (const devsim::GuideEntry& e : devsim::Guide()) {
+        if (e.piece) continue;
+        const std::unique_ptr<devsim::Model> m = devsim::MakeModel(e.model);
+        if (m->modbus) continue;
+        const auto* c = dynamic_cast<const devsim::TwoStepClear*>(m.get());
+        all.push_back({e.model, e.chosen ? "" : e.instrument,
+                       c && m->commands.contains(c->clearCommand), m->modbus});
+    }
+    return all;
+}
+
+// The ways an instrument may treat a half-read command that matter to it:
+// a Modbus tool takes no single-byte command, so one is enough.
+inline std::vector<devsim::HalfCommand> HalfCommands(const SearchInstrument& i) {
+    if (i.modbus) return {devsim::HalfCommand::DroppedAfterPause};
+    return {std::begin(devsim::kEveryHalfCommand), std::end(devsim::kEveryHalfCommand)};
+}
+
+// What the search tells where its bytes may have completed a write.
+inline constexpr const char* kWriteTold = "проверьте расписание и номер прибора";
+
+
+
 inline std::vector<SearchInstrument> SearchInstruments() {
     devsim::RegisterEveryModel();
     std::vector<SearchInstrument> all;
@@ -91,10 +126,13 @@ struct Row {
     // most maxFaults of them).
     std::optional<uint64_t> seed{};
     int maxFaults = 3;
+    // How the instrument treats a half-read command.
+    devsim::HalfCommand halfCommand = devsim::HalfCommand::DroppedAfterPause;
 
     std::string Describe() const {
         std::string text = instrument.model + ", " + devsim::ClearStartName(start) + ", " +
-                           devsim::ListeningName(listening) + " while busy, ";
+                           devsim::ListeningName(listening) + " while busy, half command " +
+                           devsim::HalfCommandName(halfCommand) + ", ";
         if (seed) return text + "seed " + std::to_string(*seed);
         if (faults.empty()) text += "no fault";
         for (size_t i = 0; i < faults.size(); ++i) text += (i ? "; " : "") + faults[i].Describe();
@@ -124,14 +162,56 @@ inline AnswerLog LogAnswers(devsim::Model& m, std::function<Clock::time_point()>
     return log;
 }
 
-// What a search must not change.
+// What a search must not change: the memory and every setting a write
+// command of the instrument reaches (the schedule, the number, the set-up,
+// the program, the clock, the calibration table, the flowmeter's marker).
+template <class T>
+void PutBytes(std::ostringstream& out, const char* name, const T& bytes) {
+    out << ' ' << name << ':' << std::string(std::begin(bytes), std::end(bytes));
+}
+
 inline std::string Kept(devsim::Model& m) {
     std::ostringstream out;
     out << m.memory.size() << ':' << std::string(m.memory.begin(), m.memory.end());
-    if (auto* a = dynamic_cast<devsim::ActionModel*>(&m))
-        out << " clears " << a->clearsDone << " depth " << a->depthSet;
-    if (auto* b = dynamic_cast<devsim::ByteMemoryModel*>(&m)) out << " cleared " << b->cleared;
+    if (auto* a = dynamic_cast<devsim::ActionModel*>(&m)) {
+        out << " clears " << a->clearsDone << " depth " << a->depthSet << " number "
+            << int(a->number) << " step " << int(a->stepByte);
+        PutBytes(out, "clock", a->clock);
+    }
+    if (auto* b = dynamic_cast<devsim::ByteMemoryModel*>(&m)) {
+        out << " cleared " << b->cleared << " number " << int(b->number) << " clock set "
+            << b->clockSetAt.has_value() << " marker " << b->flowmeterMarker << " time "
+            << b->flowmeterTime << " taken " << b->received.size();
+        PutBytes(out, "table", b->calibrationTable);
+        PutBytes(out, "periods", b->periods);
+        PutBytes(out, "counts", b->counts);
+        PutBytes(out, "setup", b->setup);
+        PutBytes(out, "image", b->scheduleImage);
+        if (b->scenarioProgram) PutBytes(out, "program", *b->scenarioProgram);
+        out << " dac " << b->board.code << ' ' << b->board.coefficient << " comparator "
+            << b->board.comparator << " on " << b->board.on;
+    }
     return out.str();
+}
+
+// The class the README names: a write that answers nothing leaves no trace,
+// so the flowmeter's marker and time, written with the search's bytes after
+// a probe one bit from their commands (0x16 from 23, '5' and 'U' from 21),
+// can change untold. It forgives a change of those and of nothing else.
+inline std::string KeptButFlowmeterWrites(devsim::Model& m) {
+    auto* b = dynamic_cast<devsim::ByteMemoryModel*>(&m);
+    if (!b || !b->Profile().flowmeter) return {};
+    const auto marker = b->flowmeterMarker;
+    const auto time = b->flowmeterTime;
+    const auto taken = b->received;
+    b->flowmeterMarker = 0;
+    b->flowmeterTime = 0;
+    b->received.clear();
+    std::string kept = Kept(m);
+    b->flowmeterMarker = marker;
+    b->flowmeterTime = time;
+    b->received = taken;
+    return kept;
 }
 
 // Where the first Modbus request begins among the bytes sent.
@@ -193,6 +273,9 @@ struct Ran {
     std::string line;                 // the faults a drawn line made
     std::vector<LineFault> made;      // the faults the line made (a drawn one's, roughly)
     std::string misnamed;             // the name told wrongly, if one was
+    bool changed = false;             // a memory or setting changed
+    bool toldWrite = false;           // the search told the engineer a write may have been taken
+    bool forgiven = false;            // changed untold in the README's class (a write with no answer)
     bool found() const { return named.has_value(); }
 };
 
@@ -235,6 +318,7 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
         devsim::OpenRow({.model = row.instrument.model,
                          .lineFormat = CommandLineFormat(),
                          .listening = row.listening,
+                         .halfCommand = row.halfCommand,
                          .start = row.start,
                          .faults = faults});
     if (!line) {
@@ -246,6 +330,7 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
     const AnswerLog answers =
         line->WithModel([&](devsim::Model& m) { return LogAnswers(m, [l] { return l->Now(); }); });
     const std::string kept = line->WithModel(Kept);
+    const std::string keptButFlowmeter = line->WithModel(KeptButFlowmeterWrites);
     // The search opens the line itself.
     line->Close();
     PortName.clear();
@@ -280,7 +365,15 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
         if (const std::string proof = Proof(ran.sent, line->ReceivedTimes(), ran.answers, made);
             !proof.empty())
             ran.broken.push_back("a Modbus request after it proved itself by " + proof);
-    if (line->WithModel(Kept) != kept) ran.broken.push_back("its memory changed");
+    ran.toldWrite = std::any_of(out.notes.begin(), out.notes.end(), [](const std::string& n) {
+        return n.find(kWriteTold) != std::string::npos;
+    });
+    if (made.empty() && ran.toldWrite) ran.broken.push_back("no fault, and told of a write");
+    ran.changed = line->WithModel(Kept) != kept;
+    ran.forgiven = ran.changed && !ran.toldWrite && !keptButFlowmeter.empty() &&
+                   line->WithModel(KeptButFlowmeterWrites) == keptButFlowmeter;
+    if (ran.changed && !ran.toldWrite && !ran.forgiven)
+        ran.broken.push_back("its memory or a setting changed");
     if (line->WithModel([](devsim::Model& m) {
             const auto* c = dynamic_cast<devsim::TwoStepClear*>(&m);
             return c && c->clearArmed;
@@ -318,6 +411,13 @@ inline std::vector<int> WaitEnds(const Bytes& request) {
     }
 }
 
+// The lengths of the answers the search names an instrument by (a depth
+// recorder's name and ЛОФ-И2's clock 7, КЕБ3-150's 9, ФЕЛ-НМ-АС's 14 with
+// its echo, ФЕЛ-А's 24, ФЕЛ-ОРП1's 69), and one longer than the longest: a
+// burst of each stands at every single-byte probe.
+using Lengths = std::vector<size_t>;
+inline const Lengths kNamingLengths{7, 9, 14, 24, 69, 70};
+
 // The shape of each exchange of a fault-free run's census, for listing its
 // single faults: the request and the answer it drew (a Modbus tool's to a
 // frame: 37 bytes to the identification request), its waits as waitEnds
@@ -342,7 +442,8 @@ inline std::vector<devsim::ExchangeShape> Shapes(
                           .requestBytes = request.size(),
                           .answerBytes = answer,
                           .waitEndsMs = waitEnds(request),
-                          .values = {request[0], '"'}});
+                          .values = {request[0], '"'},
+                          .burstLengths = request.size() == 1 ? kNamingLengths : Lengths{}});
     }
     return shapes;
 }
@@ -352,6 +453,22 @@ inline std::vector<devsim::ExchangeShape> Shapes(
 inline std::vector<LineFault> SingleFaults(const Ran& census, bool modbus) {
     return devsim::EverySingleFaultOfRun(
         Shapes(census.exchanges, census.answers, modbus, WaitEnds));
+}
+
+// The same, with every bit of every request byte inverted besides the fault
+// model's own spoils (bit 0, bit 7, 0x00, 0xFF): any of them may turn a
+// probe into a write command of a single-byte instrument.
+inline std::vector<LineFault> SingleFaultsEveryBit(const Ran& census, bool modbus) {
+    std::vector<LineFault> all = SingleFaults(census, modbus);
+    if (modbus) return all;
+    for (uint64_t k = 0; k < census.exchanges.size(); ++k)
+        for (size_t at = 0; at < census.exchanges[k].size(); ++at)
+            for (uint8_t flip = 0x02; flip < 0x80; flip <<= 1)
+                all.push_back({.kind = devsim::LineFaultKind::SpoilRequest,
+                               .exchange = k,
+                               .at = at,
+                               .flip = flip});
+    return all;
 }
 
 // The named class of the search: every name rests on two answers that
@@ -382,11 +499,17 @@ struct Tally {
     std::vector<std::string> notFound;
     std::vector<std::string> limit;
     size_t withThree = 0;  // rows whose line made three faults or more
+    size_t changed = 0;    // rows that changed a setting, each told
+    size_t told = 0;       // rows told a write may have been taken
+    size_t forgiven = 0;   // rows that changed the flowmeter's marker or time untold
 
     void Run(const Row& row) {
         const Ran ran = RunRow(row);
         ++rows;
         if (ran.made.size() >= 3) ++withThree;
+        changed += ran.changed;
+        told += ran.toldWrite;
+        forgiven += ran.forgiven;
         if (!ran.misnamed.empty() && ForgesTwoAnswers(ran.made))
             limit.push_back(row.Describe() + ": " + ran.misnamed);
         else if (!ran.misnamed.empty())
@@ -402,8 +525,10 @@ struct Tally {
     // set the rows that found nothing.
     void Report(const std::string& title) const {
         std::printf("%s: %zu rows (%zu with three faults), %zu found, %zu not found, %zu named "
-                    "wrongly by two forged answers\n",
-                    title.c_str(), rows, withThree, found, notFound.size(), limit.size());
+                    "wrongly by two forged answers, %zu changed a setting (%zu of them untold, "
+                    "the flowmeter's marker or time), %zu told of a write\n",
+                    title.c_str(), rows, withThree, found, notFound.size(), limit.size(), changed,
+                    forgiven, told);
         for (const std::string& l : limit) std::printf("  limit: %s\n", l.c_str());
         if (std::getenv("ORVIK_SEARCH_TABLE_LIST"))
             for (const std::string& r : notFound) std::printf("  not found: %s\n", r.c_str());
@@ -412,10 +537,11 @@ struct Tally {
 
 // The fault-free census of an instrument from a start under a listening,
 // and every single fault of its run; the census's own breaches fail the test.
-inline std::vector<LineFault> CensusFaults(const Row& sound) {
+inline std::vector<LineFault> CensusFaults(const Row& sound, bool everyBit = false) {
     const Ran census = RunRow(sound, true);
     for (const std::string& b : census.broken) ADD_FAILURE() << b << ": " << Show(sound, census);
-    return SingleFaults(census, sound.instrument.modbus);
+    return everyBit ? SingleFaultsEveryBit(census, sound.instrument.modbus)
+                    : SingleFaults(census, sound.instrument.modbus);
 }
 
 // A test's name for an instrument.

@@ -45,6 +45,18 @@ const char* ListeningName(Listening listening) {
     return "?";
 }
 
+const char* HalfCommandName(HalfCommand h) {
+    switch (h) {
+        case HalfCommand::DroppedAfterPause:
+            return "dropped after a pause";
+        case HalfCommand::Kept:
+            return "kept";
+        case HalfCommand::DroppedOnReopen:
+            return "dropped on reopening";
+    }
+    return "";
+}
+
 std::optional<Listening> ListeningByName(std::string_view name) {
     for (Listening l : kEveryListening)
         if (name == ListeningName(l)) return l;
@@ -165,18 +177,16 @@ std::optional<LineCore::Clock::time_point> LineCore::NextEvent(bool outputBlocke
                 break;
             }
     if (model_->modbus && !frame_.empty()) consider(lastByte_ + kFrameGap);
-    if (!model_->modbus && (pendingCommand_ || asciiFrame_)) consider(lastByte_ + kArgumentGap);
+    if (!model_->modbus && (pendingCommand_ || asciiFrame_) &&
+        halfCommand_ == HalfCommand::DroppedAfterPause)
+        consider(lastByte_ + kArgumentGap);
     if (!kept_.empty()) consider(std::max(model_->busyUntil, sendingUntil_));
     return next;
 }
 
 void LineCore::Tick(Clock::time_point now) {
     if (model_->modbus && !frame_.empty() && now >= lastByte_ + kFrameGap) ParseModbus(now, true);
-    if (!model_->modbus && (pendingCommand_ || asciiFrame_) && now >= lastByte_ + kArgumentGap) {
-        pendingCommand_.reset();
-        arguments_.clear();
-        asciiFrame_.reset();
-    }
+    if (!model_->modbus && ArgumentsLapsed(now)) DropHalfCommand();
     // What was kept while busy, in order, once done (acting on one may make
     // the instrument busy again).
     while (!kept_.empty() && !Busy(now) && !unplugged_) {
@@ -325,13 +335,24 @@ void LineCore::Hear(uint8_t byte, Clock::time_point now) {
 }
 
 void LineCore::ActOnByte(uint8_t byte, Clock::time_point now) {
-    if ((pendingCommand_ || asciiFrame_) && now >= lastByte_ + kArgumentGap) {
-        pendingCommand_.reset();
-        arguments_.clear();
-        asciiFrame_.reset();
-    }
+    if (ArgumentsLapsed(now)) DropHalfCommand();
     lastByte_ = now;
     if (!OnFrameChar(byte, now)) OnCommandByte(byte, now);
+}
+
+bool LineCore::ArgumentsLapsed(Clock::time_point now) const {
+    return (pendingCommand_ || asciiFrame_) && halfCommand_ == HalfCommand::DroppedAfterPause &&
+           now >= lastByte_ + kArgumentGap;
+}
+
+void LineCore::DropHalfCommand() {
+    pendingCommand_.reset();
+    arguments_.clear();
+    asciiFrame_.reset();
+}
+
+void LineCore::PortReopened() {
+    if (halfCommand_ == HalfCommand::DroppedOnReopen) DropHalfCommand();
 }
 
 void LineCore::ParseModbus(Clock::time_point now, bool gapPassed) {

@@ -70,6 +70,20 @@ enum class Listening {
 inline constexpr Listening kEveryListening[] = {Listening::Deaf, Listening::Buffered,
                                                 Listening::Immediate};
 const char* ListeningName(Listening listening);
+
+// What an instrument does with a command whose argument bytes have not all
+// come: the documents say nothing, so each plausible behaviour is offered.
+// A command byte one bit from a write, spoilt on the line, leaves the
+// instrument waiting for the write's data, which the bytes sent next become
+// unless the instrument has dropped it.
+enum class HalfCommand {
+    DroppedAfterPause,  // forgotten when no byte has come for two seconds
+    Kept,               // kept until its last argument byte comes
+    DroppedOnReopen,    // kept, but forgotten when the program opens the port again
+};
+inline constexpr HalfCommand kEveryHalfCommand[] = {
+    HalfCommand::DroppedAfterPause, HalfCommand::Kept, HalfCommand::DroppedOnReopen};
+const char* HalfCommandName(HalfCommand h);
 // By name ("deaf", "buffered", "immediate"); none for another text.
 std::optional<Listening> ListeningByName(std::string_view name);
 
@@ -100,6 +114,9 @@ class LineCore {
     void SetEcho(bool on) { echo_ = on; }
     void SetListening(Listening listening) { listening_ = listening; }
     Listening GetListening() const { return listening_; }
+    void SetHalfCommand(HalfCommand h) { halfCommand_ = h; }
+    // The program opened its end of the line again.
+    void PortReopened();
     void SetLineFaults(uint64_t seed, LineFaultMix mix);
     void SetLineFaults(std::vector<LineFault> plan);
     void StopLineFaults() { lineFaults_.reset(); }
@@ -192,6 +209,10 @@ class LineCore {
     int pacingBits_ = 10;
     bool echo_ = false;
     Listening listening_ = Listening::Deaf;
+    HalfCommand halfCommand_ = HalfCommand::DroppedAfterPause;
+    // A half-read command (or colon frame) forgotten after its pause.
+    bool ArgumentsLapsed(Clock::time_point now) const;
+    void DropHalfCommand();
     std::vector<Fault> faults_;
     std::optional<LineFaults> lineFaults_;
     std::vector<uint8_t> received_;

@@ -150,12 +150,23 @@ std::vector<LineFault> EverySingleFault(const ExchangeShape& shape) {
             all.push_back(
                 {.kind = K::Placed, .exchange = x, .bytes = {v}, .moment = M::AtTime, .ms = t});
     }
-    const std::vector<std::vector<uint8_t>> bursts{
+    std::vector<std::vector<uint8_t>> bursts{
         {0x00, 0x00},
         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
         {0x93, 0x2C, 0xE7, 0x41, 0xB8},
         {0x00, 0x6D, 0xF2, 0x17, 0xA9, 0x3E, 0xC4, 0x58},
     };
+    for (size_t n : shape.burstLengths) {
+        // Bytes of no pattern, the same for a length wherever it stands, so
+        // that a row replays.
+        std::vector<uint8_t> b(n);
+        uint32_t v = 0x9E3779B9u ^ uint32_t(n);
+        for (uint8_t& byte : b) {
+            v = v * 1664525u + 1013904223u;
+            byte = uint8_t(v >> 24);
+        }
+        bursts.push_back(std::move(b));
+    }
     for (const std::vector<uint8_t>& b : bursts) {
         for (M m : {M::AtRequest, M::BeforeAnswer, M::AfterAnswer})
             all.push_back({.kind = K::Burst, .exchange = x, .bytes = b, .moment = m});

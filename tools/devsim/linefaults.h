@@ -94,6 +94,10 @@ struct ExchangeShape {
     // Bytes worth adding besides 0x00, 0xFF and 0x5A (the command byte of a
     // two-step exchange, say).
     std::vector<uint8_t> values{};
+    // Bursts of these lengths besides (bytes of no pattern), at each moment
+    // the others stand: an exchange that names its partner by an answer's
+    // length meets a burst of that length, and one longer than any.
+    std::vector<size_t> burstLengths{};
 };
 // Every single fault an exchange of that shape can meet: the request lost,
 // each request byte spoilt (to 0x00, to 0xFF, bit 0 or bit 7 inverted), each
@@ -101,8 +105,9 @@ struct ExchangeShape {
 // little and late past each wait's end, a stray byte (each value) at the
 // request and behind the answer, a placed byte (each value) ahead of the
 // answer, inside it at each byte and either side of each wait's end, and
-// bursts (0x00 x2, 0xFF x8, random x5, 0x00 then random x8) at the request,
-// ahead of the answer, behind it and either side of each wait's end.
+// bursts (0x00 x2, 0xFF x8, random x5, 0x00 then random x8, and random ones
+// of the shape's burstLengths) at the request, ahead of the answer, behind it
+// and either side of each wait's end.
 std::vector<LineFault> EverySingleFault(const ExchangeShape& shape);
 // Every single fault of each shape in turn: those of a run of exchanges.
 std::vector<LineFault> EverySingleFaultOfRun(const std::vector<ExchangeShape>& shapes);

@@ -149,6 +149,7 @@ bool VirtualLine::Open() {
     open_ = false;
     if (core_ && core_->Unplugged()) return false;
     open_ = true;
+    if (core_) core_->PortReopened();
     return true;
 }
 
@@ -180,6 +181,10 @@ void VirtualLine::SetEcho(bool on) {
 
 void VirtualLine::SetListening(Listening listening) {
     if (core_) core_->SetListening(listening);
+}
+
+void VirtualLine::SetHalfCommand(HalfCommand h) {
+    if (core_) core_->SetHalfCommand(h);
 }
 
 void VirtualLine::SetLineFaults(uint64_t seed, LineFaultMix mix) {
@@ -274,6 +279,7 @@ std::unique_ptr<VirtualLine> OpenRow(const VirtualRow& row) {
     auto line = std::make_unique<VirtualLine>(row.model);
     if (!line->Valid() || !line->Open() || line->Setup(row.lineFormat, 0) != 0) return nullptr;
     line->SetListening(row.listening);
+    line->SetHalfCommand(row.halfCommand);
     line->SetEcho(row.echo);
     const bool clears = line->WithModel([&](Model& m) {
         if (row.prepare) row.prepare(m);

@@ -66,6 +66,7 @@ class VirtualLine final : public Line {
     // The instrument's side, as on the pseudo-terminal simulator.
     void SetEcho(bool on);
     void SetListening(Listening listening);
+    void SetHalfCommand(HalfCommand h);
     // Paces the answers at another rate than Setup set (Setup sets it again).
     void SetPacing(int baud, int bitsPerByte);
     void SetLineFaults(uint64_t seed, LineFaultMix mix = {});
@@ -125,6 +126,7 @@ struct VirtualRow {
     // The line format the line is set to ("baud=9600 parity=N data=8 stop=1").
     std::string lineFormat;
     Listening listening = Listening::Deaf;
+    HalfCommand halfCommand = HalfCommand::DroppedAfterPause;
     // The start states of memoryclear.h: armed and erasing need a two-step
     // clear; sending is an earlier answer still coming (the clear's
     // EarlierAnswer for an instrument with a clear, else bytes 'V' and 0x00

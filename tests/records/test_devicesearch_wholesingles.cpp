@@ -1,0 +1,108 @@
+// shards: 24
+// The device search under every single fault of the line on the simulator's
+// whole instruments (search_fault_table.h), with their write commands and
+// memories: every fault of the fault model at every exchange of each
+// fault-free run, every bit of every request byte inverted besides, from
+// every start state, under each way the instrument listens while busy and
+// each way it treats a half-read command (dropped after a pause, kept,
+// dropped when the port is opened again). No memory or setting may change
+// without the search telling the engineer so; each (instrument, half-read
+// command) asserts its counts, summed over the listenings. The suite runs
+// every k-th single fault (k odd, so that it falls into step with no kind
+// of fault); ORVIK_SEARCH_WHOLE=all runs every one (its counts are printed,
+// not asserted).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "records/search_fault_table.h"
+
+namespace {
+
+using namespace searchtable;
+
+using Param = std::tuple<SearchInstrument, devsim::HalfCommand>;
+
+bool All() {
+    const char* v = std::getenv("ORVIK_SEARCH_WHOLE");
+    return v && std::string(v) == "all";
+}
+
+// The rows of ТЕВО-42 and ФЕЛ-А take longest (their answers are the
+// longest the search reads), so the suite takes fewer of them.
+size_t Stride(const SearchInstrument& i) {
+    if (All()) return 1;
+    if (i.model.starts_with("tevo42")) return 31;
+    if (i.model == "fel-a-memory") return 7;
+    return 3;
+}
+
+// Rows, found, not found, changed (told or, the flowmeter's marker and
+// time, forgiven), changed untold and forgiven, told of a write, per
+// instrument and half-read command, summed over the listenings.
+struct Counts {
+    size_t rows, found, notFound, changed, forgiven, told;
+    bool operator==(const Counts&) const = default;
+};
+const std::map<std::string, Counts>& Expected();
+
+std::string Key(const Param& p) {
+    return TestName(std::get<0>(p)) + "_" +
+           std::to_string(int(std::get<1>(p)));
+}
+
+class WholeSingleFaults : public VirtualSearchTest, public ::testing::WithParamInterface<Param> {};
+
+TEST_P(WholeSingleFaults, NoSettingChangedUntold) {
+    const auto& [instrument, half] = GetParam();
+    Counts sum{};
+    for (const devsim::Listening listening : devsim::kEveryListening) {
+        Tally tally;
+        for (const devsim::ClearStart start : SearchStarts(instrument)) {
+            Row sound{instrument, start, listening, {}};
+            sound.halfCommand = half;
+            tally.Run(sound);
+            const std::vector<LineFault> singles = CensusFaults(sound, true);
+            for (size_t k = 0; k < singles.size(); k += Stride(instrument)) {
+                Row row = sound;
+                row.faults = {singles[k]};
+                tally.Run(row);
+            }
+        }
+        tally.Report(instrument.model + ", " + devsim::ListeningName(listening) +
+                     " while busy, half command " + devsim::HalfCommandName(half));
+        sum.rows += tally.rows;
+        sum.found += tally.found;
+        sum.notFound += tally.notFound.size();
+        sum.changed += tally.changed;
+        sum.forgiven += tally.forgiven;
+        sum.told += tally.told;
+    }
+    std::printf("counts {\"%s\", {%zu, %zu, %zu, %zu, %zu, %zu}},\n", Key(GetParam()).c_str(),
+                sum.rows, sum.found, sum.notFound, sum.changed, sum.forgiven, sum.told);
+    if (All()) return;
+    const auto it = Expected().find(Key(GetParam()));
+    ASSERT_NE(it, Expected().end()) << "no counts for " << Key(GetParam());
+    EXPECT_EQ(sum, it->second) << "rows, found, not found, changed, forgiven, told";
+}
+
+std::vector<Param> Params() {
+    std::vector<Param> all;
+    for (const SearchInstrument& i : WholeInstruments())
+        for (devsim::HalfCommand h : HalfCommands(i)) all.emplace_back(i, h);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInstrument, WholeSingleFaults, ::testing::ValuesIn(Params()),
+                         [](const auto& info) { return Key(info.param); });
+
+const std::map<std::string, Counts>& Expected() {
+    static const std::map<std::string, Counts> counts{
+    };
+    return counts;
+}
+
+}  // namespace
