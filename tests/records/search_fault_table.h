@@ -46,6 +46,7 @@
 #include "link/modbus.h"
 #include "records/devicesearch.h"
 #include "records/search_fixture.h"
+#include "records/search_table_counts.h"
 
 namespace searchtable {
 
@@ -193,6 +194,7 @@ struct Ran {
     std::string line;                 // the faults a drawn line made
     std::vector<LineFault> made;      // the faults the line made (a drawn one's, roughly)
     std::string misnamed;             // the name told wrongly, if one was
+    std::vector<uint16_t> route;      // the rows of the search's table it took
     bool found() const { return named.has_value(); }
 };
 
@@ -253,6 +255,7 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
     if (!line->Settle()) ran.broken.push_back("the instrument never came to rest");
     if (out.found) ran.named = out.found->model;
     ran.notes = out.notes;
+    ran.route = out.route;
     ran.sent = line->Received();
     ran.answers = *answers;
     if (census)
@@ -383,8 +386,8 @@ struct Tally {
     std::vector<std::string> limit;
     size_t withThree = 0;  // rows whose line made three faults or more
 
-    void Run(const Row& row) {
-        const Ran ran = RunRow(row);
+    void Run(const Row& row, const SearchFunction& search = RealSearch) {
+        const Ran ran = RunRow(row, false, search);
         ++rows;
         if (ran.made.size() >= 3) ++withThree;
         if (!ran.misnamed.empty() && ForgesTwoAnswers(ran.made))
@@ -397,6 +400,34 @@ struct Tally {
             notFound.push_back(row.Describe());
         for (const std::string& b : ran.broken) ADD_FAILURE() << b << ": " << Show(row, ran);
     }
+    // Checks the counts against the table's expected ones (counts.h): a
+    // change that makes the search give up, or name wrongly, more or less
+    // often fails here until the counts are updated with it. With
+    // ORVIK_SEARCH_COUNTS_PRINT set it prints the tally as a row of that
+    // table instead of failing.
+    void Expect(const char* table, const SearchInstrument& instrument,
+                devsim::Listening listening) const {
+        const char* heard = devsim::ListeningName(listening);
+        if (std::getenv("ORVIK_SEARCH_COUNTS_PRINT")) {
+            std::printf("    {\"%s\", \"%s\", \"%s\", %zu, %zu, %zu, %zu},\n", table,
+                        instrument.model.c_str(), heard, rows, found, notFound.size(),
+                        limit.size());
+            return;
+        }
+        const TableCounts* expected = ExpectedCounts(table, instrument.model, heard);
+        if (!expected) {
+            ADD_FAILURE() << table << ": no counts expected for " << instrument.model << ", "
+                          << heard;
+            return;
+        }
+        EXPECT_EQ(rows, expected->rows) << table << ", " << instrument.model << ", " << heard;
+        EXPECT_EQ(found, expected->found) << table << ", " << instrument.model << ", " << heard;
+        EXPECT_EQ(notFound.size(), expected->notFound)
+            << table << ", " << instrument.model << ", " << heard;
+        EXPECT_EQ(limit.size(), expected->limit)
+            << table << ", " << instrument.model << ", " << heard;
+    }
+
     // "<title>: N rows, F found, M not found, L named wrongly by two forged
     // answers", each of the last listed, and with ORVIK_SEARCH_TABLE_LIST
     // set the rows that found nothing.
