@@ -26,6 +26,8 @@ namespace {
 constexpr uint16_t kIdentRegister = 0x1015;
 constexpr uint16_t kIdentRegisters = 16;
 constexpr uint16_t kNumberRegister = 0x0001;
+// The rate of the single-byte instruments, which a hit of theirs sets.
+constexpr int kCommandBaud = 460800;
 
 // The Modbus models in the order they are probed.
 std::vector<const Instrument*> ModbusProbeOrder() {
@@ -197,6 +199,29 @@ std::string Shown(Bytes reply) {
     return text;
 }
 
+// The rate of a line format ("baud=1500000 parity=E data=8 stop=1"); 0
+// when it names none.
+int BaudOf(const std::string& format) {
+    int baud = 0;
+    return std::sscanf(format.c_str(), "baud=%d", &baud) == 1 ? baud : 0;
+}
+
+// A Modbus identification as the user is shown it: its registers' bytes
+// without the zeros that pad them.
+std::string ToolText(Bytes data) {
+    while (!data.empty() && data.back() == 0) data = data.first(data.size() - 1);
+    return Shown(data);
+}
+
+// A command byte as the user is shown it: a letter in quotes, another byte
+// in hexadecimal.
+std::string ShownCommand(uint8_t command) {
+    if (command > 0x20 && command < 0x7F) return std::string("«") + char(command) + "»";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", unsigned(command));
+    return hex;
+}
+
 // The probes of one port run the search's table (records/devicesearchtable.h):
 // the Prober sends each state's probe, classifies what came, looks the row
 // up and does what it says. Every byte and frame goes only once the line has
@@ -272,8 +297,9 @@ static_assert([] {
 
 class Prober {
   public:
-    Prober(Line& line, std::stop_token stop, std::vector<std::string>* problems)
-        : line_(line), stop_(std::move(stop)), problems_(problems) {}
+    Prober(Line& line, std::stop_token stop, std::vector<std::string>* problems,
+           std::vector<uint16_t>* route)
+        : line_(line), stop_(std::move(stop)), problems_(problems), route_(route) {}
 
     std::optional<DeviceIdentity> Run() {
         if (SerialPort()) device_ = PortDeviceMark::OfOpenPort();
@@ -286,11 +312,13 @@ class Prober {
             SearchState at = state;
             const SearchRow* row =
                 &Decide(at, Classify(at, answer, false), AskedNow(at), candidate_);
+            Took(*row);
             // A round asked by a state comes back to it, its answer's round over.
             while (row->next == S::Return) {
                 at = caller_;
                 answer = callerHeard_;
                 row = &Decide(at, Classify(at, answer, true), AskedNow(at), candidate_);
+                Took(*row);
             }
             if (row->instrument) proved_ = true;
             if (row->step != SearchStep::None && row->next != S::Found) candidate_ = row->step;
@@ -326,6 +354,34 @@ class Prober {
     // checksum), and no tool was named: a Modbus tool whose every answer
     // the line spoilt, or a line at another rate.
     bool DamagedFrames() const { return damagedFrames_; }
+
+    // The first command byte that drew an answer besides its echo, and the
+    // answer.
+    const std::optional<Heard>& FirstAnswer() const { return firstAnswer_; }
+
+    // What the user is told of each whole Modbus identification that named
+    // no row's tool: the text no instrument has, or the text of a tool that
+    // answers at another rate than the one it came at.
+    std::vector<std::string> UnknownTools() const {
+        std::vector<std::string> told;
+        for (const auto& [format, data] : frameAnswers_) {
+            if (!data) continue;
+            const int baud = BaudOf(format);
+            std::string text = "Порт " + PortName + ": прибор Modbus на " + std::to_string(baud) +
+                               " бод назвал себя «" + ToolText(*data) + "»";
+            const Instrument* named = nullptr;
+            for (const Instrument* row : modbusOrder_)
+                if (!named && StartsWith(*data, row->modbusIdent.text)) named = row;
+            if (named && named->baud != baud)
+                text += ", как называет себя " + std::string(named->name) + ", но " +
+                        std::string(named->name) + " работает на " + std::to_string(named->baud) +
+                        " бод: проверьте скорость прибора";
+            else
+                text += ", а так не называет себя ни один прибор, которого ищет поиск";
+            told.push_back(std::move(text));
+        }
+        return told;
+    }
 
   private:
     // The state's probe, sent once the line is quiet; what came.
@@ -454,14 +510,24 @@ class Prober {
                 return silent ? Came::Silence : Came::Other;
             case S::Clock:
             case S::Reader: {
-                if (state == S::Clock && count_[int(S::Clock)] == 1) firstT_ = heard;
+                const bool clock = state == S::Clock;
+                if (clock && count_[int(S::Clock)] == 1) firstT_ = heard;
                 const int ask = count_[int(state)];
+                if (Speaks(heard)) ++spoke_[clock];
+                Came came;
                 if (const auto seven = Taken(heard, Length(7))) {
-                    if (state == S::Clock && IsClockReading(*seven)) return Came::ClockReading;
-                    return ++sevens_[state == S::Clock] >= 2 ? Came::AwaitedTwice : Came::Awaited;
+                    if (clock && IsClockReading(*seven)) return Came::ClockReading;
+                    came = ++sevens_[clock] >= 2 ? Came::AwaitedTwice : Came::Awaited;
+                } else if (silent && ask == 1) {
+                    return Came::Silence;
+                } else {
+                    came = ++others_[clock] >= 2 ? Came::OtherTwice : Came::Other;
                 }
-                if (silent && ask == 1) return Came::Silence;
-                return ++others_[state == S::Clock] >= 2 ? Came::OtherTwice : Came::Other;
+                // Where the probe ends with no answer it awaits, two that
+                // spoke prove an instrument all the same.
+                const bool ends = came == Came::OtherTwice || AskedNow(state) == Asked::Last;
+                return ends && came != Came::AwaitedTwice && spoke_[clock] >= 2 ? Came::SpokeTwice
+                                                                                : came;
             }
             case S::ConfirmT:
             case S::ConfirmT7:
@@ -480,9 +546,11 @@ class Prober {
                 const auto answer = Taken(heard, AnswersCounter);
                 const size_t c = answer ? answer->size() : 0;
                 counts_.push_back(c);
+                if (!answer && Speaks(heard)) ++spokeNoCount_;
                 if (counts_.size() == 1) return Came::CountOnce;
                 if (std::ranges::count(counts_, c) < 2)
                     return counts_.size() == 2 ? Came::CountsDiffer : Came::ThreeCounts;
+                if (c == 0 && spokeNoCount_ >= 2) return Came::SpokeTwice;
                 return c == 1 ? Came::Count1Twice : c == 2 ? Came::Count2Twice : Came::NoCountTwice;
             }
             default:
@@ -494,12 +562,14 @@ class Prober {
     Came ToV(SearchState state, const Heard& heard, bool roundOver) {
         if (const auto said = Taken(heard, LikeAName)) said_.assign(said->begin(), said->end());
         if (Passes(heard, NamesDepthRecorder)) return Came::DepthName;
-        const bool named = NamedBy(heard) != nullptr;
-        // Two answers naming one model name it, here or before (the proved
-        // instrument's last 'V' takes what the answers after a wake-up
-        // agreed on).
-        if (Agreed() && (named || state == S::ProvedV)) return Came::NamedAgain;
-        if (named) return roundOver ? Came::NamesDisagree : Came::Named;
+        const Instrument* model = NamedBy(heard);
+        // Two answers naming one model name it: this answer and one before
+        // (or, at the proved instrument's last 'V' where this one names
+        // nobody, the first model answers after a wake-up agreed on).
+        if (model && named_[model] >= 2) return AgreedOn(model);
+        if (!model && state == S::ProvedV && !agreedOrder_.empty())
+            return AgreedOn(agreedOrder_.front());
+        if (model) return roundOver ? Came::NamesDisagree : Came::Named;
         if (Passes(heard, CarriesIdentification)) return Came::TextElsewhere;
         if (Passes(heard, LikeAName)) return Came::LikeAName;
         return heard.WithoutEcho().empty() ? Came::Silence : Came::Other;
@@ -508,9 +578,9 @@ class Prober {
     // The candidate's 'V': its answers (the first 'V' too) weighed until two
     // spoke or three were silent (a stray byte at most).
     Came ToConfirmV(const Heard& heard, bool roundOver) {
-        const bool named = NamedBy(heard) != nullptr;
-        if (Agreed()) return Came::NamedAgain;
-        if (named && !roundOver) return Came::Named;
+        const Instrument* model = NamedBy(heard);
+        if (model && named_[model] >= 2) return AgreedOn(model);
+        if (model && !roundOver) return Came::Named;
         if (Speaks(heard)) {
             if (spokeV_ == 0) spokenV_ = heard;
             const Bytes spoken = spokenV_.WithoutEcho();
@@ -611,7 +681,7 @@ class Prober {
             case Names::Step:
                 return Identity(row.step);
             case Names::Agreed:
-                return Identity(*Agreed());
+                return Identity(*agreed_);
             case Names::Candidate:
                 return Identity(candidate_);
             case Names::Tool: {
@@ -719,7 +789,10 @@ class Prober {
         else
             echoBroken_ = true;
         ++asked_;
-        if (!heard.WithoutEcho().empty()) ++answered_;
+        if (!heard.WithoutEcho().empty()) {
+            ++answered_;
+            if (!firstAnswer_) firstAnswer_ = heard;
+        }
         return heard;
     }
 
@@ -754,15 +827,16 @@ class Prober {
     }
 
     Heard Counted(Heard heard) {
-        if (const Instrument* model = NamedBy(heard)) ++named_[model];
+        if (const Instrument* model = NamedBy(heard))
+            if (++named_[model] == 2) agreedOrder_.push_back(model);
         return heard;
     }
 
-    // The model two answers to 'V' named, if any.
-    const Instrument* Agreed() const {
-        for (const auto& [model, count] : named_)
-            if (count >= 2) return model;
-        return nullptr;
+    // The evidence that two answers named the model, which a row naming
+    // the agreed model takes.
+    Came AgreedOn(const Instrument* model) {
+        agreed_ = model;
+        return Came::NamedAgain;
     }
 
     bool Echoing() const { return !echoBroken_ && echoed_ >= 1; }
@@ -838,9 +912,14 @@ class Prober {
         return Passes(lastWake_, AnswersWakeUp);
     }
 
+    void Took(const SearchRow& row) {
+        if (route_) route_->push_back(uint16_t(&row - search_table::kSearchTable));
+    }
+
     Line& line_;
     std::stop_token stop_;
     std::vector<std::string>* problems_;
+    std::vector<uint16_t>* route_;  // the rows taken, when asked for
     // How often each state has asked since it was entered (see Enter).
     int count_[kSearchStates] = {};
     // The model a row left standing, until the probes that tell it from
@@ -862,14 +941,20 @@ class Prober {
     int tables_ = 0;                     // rounds of 0x18 and 0x16 answered with two and nine bytes
     int streams24_ = 0, streams69_ = 0;  // answers of a stream's length to '5'
     int sevens_[2] = {}, others_[2] = {};  // seven bytes, and other answers, to 'U' and 't'
+    int spoke_[2] = {};                    // answers of two bytes or more to 'U' and 't'
     std::vector<size_t> counts_;           // the counts 0x01 drew
+    int spokeNoCount_ = 0;                 // answers to 0x01 of more bytes than a count
     int quotes_ = 0;                       // wake-ups answered with '"'
     // The candidate's answers to 'V' that spoke or were silent, and the
     // first that spoke.
     int spokeV_ = 0, silentV_ = 0;
     Heard spokenV_;
-    // How many answers to 'V' named each model.
+    // How many answers to 'V' named each model, the models two answers
+    // named in the order they came to it, and the one the last agreement
+    // was on.
     std::map<const Instrument*, int> named_;
+    std::vector<const Instrument*> agreedOrder_;
+    const Instrument* agreed_ = nullptr;
     std::string unnamedWhy_;  // see Unnamed
     PortDeviceMark device_;   // what the port led to when the probes began
     bool lost_ = false;
@@ -889,8 +974,9 @@ class Prober {
     std::map<std::string, std::optional<std::vector<uint8_t>>> frameAnswers_;
     int singleBytes_ = 0;  // frames answered with a single byte
     bool refusedFrames_ = false;
-    bool damagedFrames_ = false;  // a frame drew an answer that was not one
-    Heard lastWake_;              // the answer to the last wake-up's 't'
+    bool damagedFrames_ = false;        // a frame drew an answer that was not one
+    Heard lastWake_;                    // the answer to the last wake-up's 't'
+    std::optional<Heard> firstAnswer_;  // see FirstAnswer
     // Since when the line has been heard silent, with nothing written since
     // (none: not known to be).
     std::optional<Line::Clock::time_point> silentSince_;
@@ -917,8 +1003,9 @@ std::string GarbledLineNote(const std::string& port) {
     return "Порт " + port +
            " отвечает на каждый запрос, но так не отвечает ни один прибор: похоже, прибор "
            "или адаптер работает на другой скорости. Проверьте скорость: приборы с "
-           "однобайтовыми командами работают на 460800 бод (запросы шли с «" +
-           PortDcbText + "»), приборы Modbus на " + rates + " бод";
+           "однобайтовыми командами работают на " +
+           std::to_string(kCommandBaud) + " бод (запросы шли с «" + PortDcbText +
+           "»), приборы Modbus на " + rates + " бод";
 }
 
 // Present: an opening that is closed again at once, then a second one that
@@ -935,6 +1022,13 @@ bool OpenIfPresent(Line& line, const std::string& port) {
     return false;
 }
 
+// The probes of the open port, as ProbeOpenPort, adding the rows of the
+// search's table they took to route.
+std::optional<DeviceIdentity> ProbePort(Line& line, std::stop_token stop,
+                                        std::vector<std::string>* problems,
+                                        std::vector<std::string>* notes,
+                                        std::vector<uint16_t>* route);
+
 }  // namespace
 
 std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
@@ -946,9 +1040,18 @@ std::optional<DeviceIdentity> ProbeOpenPort(std::stop_token stop,
 std::optional<DeviceIdentity> ProbeOpenPort(Line& line, std::stop_token stop,
                                             std::vector<std::string>* problems,
                                             std::vector<std::string>* notes) {
+    return ProbePort(line, std::move(stop), problems, notes, nullptr);
+}
+
+namespace {
+
+std::optional<DeviceIdentity> ProbePort(Line& line, std::stop_token stop,
+                                        std::vector<std::string>* problems,
+                                        std::vector<std::string>* notes,
+                                        std::vector<uint16_t>* route) {
     auto lock = LockPort();
     WatchedLine watched(line);
-    Prober prober(watched, stop, problems);
+    Prober prober(watched, stop, problems, route);
     std::optional<DeviceIdentity> found = prober.Run();
     if (notes && prober.LineEchoes())
         notes->push_back("Порт " + PortName + " возвращает всё, что ему послано (эхо линии)");
@@ -961,6 +1064,7 @@ std::optional<DeviceIdentity> ProbeOpenPort(Line& line, std::stop_token stop,
         notes && !written.empty() && !(found && found->modbus))
         notes->push_back(SearchWriteNote(PortName, written));
     if (!notes || found || stop.stop_requested()) return found;
+    const size_t echoNote = notes->size();
     // A line whose every probe drew bytes naming nothing is most likely at
     // another rate: that, and the rates to set, comes first, whatever else
     // is told of the port.
@@ -978,8 +1082,23 @@ std::optional<DeviceIdentity> ProbeOpenPort(Line& line, std::stop_token stop,
         notes->push_back("Порт " + PortName +
                          " ответил на запрос Modbus одним байтом, как не отвечает ни один "
                          "прибор Modbus: других запросов Modbus на него не посылалось");
+    for (std::string& told : prober.UnknownTools()) notes->push_back(std::move(told));
+    // The single-byte instruments answer only at their own rate.
+    if (const int baud = BaudOf(PortDcbText); baud != kCommandBaud)
+        notes->push_back("Однобайтовые запросы шли на порт " + PortName + " на " +
+                         std::to_string(baud) + " бод («" + PortDcbText +
+                         "»), а приборы с однобайтовыми командами работают на " +
+                         std::to_string(kCommandBaud) + " бод");
+    // Whatever else: a port that answered is never left with no word.
+    if (notes->size() == echoNote && prober.FirstAnswer())
+        notes->push_back("На порте " + PortName +
+                         " приходят ответы, но ни один не назвал прибор: на " +
+                         ShownCommand(prober.FirstAnswer()->command) + " пришло «" +
+                         Shown(prober.FirstAnswer()->WithoutEcho()) + "»");
     return found;
 }
+
+}  // namespace
 
 DeviceSearchOutcome SearchDevice(const std::vector<std::string>& ports, std::stop_token stop,
                                  const std::function<void(const std::string&, int)>& status) {
@@ -999,7 +1118,7 @@ DeviceSearchOutcome SearchDevice(Line& line, const std::vector<std::string>& por
         const int percent = int(100 * tried++ / total);
         if (!OpenIfPresent(line, port)) return false;  // absent or busy: skipped
         if (status) status("Поиск прибора на порте " + port, percent);
-        outcome.found = ProbeOpenPort(line, stop, &outcome.problems, &outcome.notes);
+        outcome.found = ProbePort(line, stop, &outcome.problems, &outcome.notes, &outcome.route);
         if (outcome.found) {
             outcome.port = port;
             line.Close();

@@ -91,6 +91,9 @@ struct DeviceSearchOutcome {
     // What the user is told of a port besides: a line that echoes, an
     // instrument that answered and was left unnamed.
     std::vector<std::string> notes;
+    // The rows of the probes' table (devicesearchtable.h, by their place in
+    // it) the search took, in order over every port it probed.
+    std::vector<uint16_t> route;
 };
 
 // The probes on the open port, in order, ending at the first hit. Leaves the

@@ -85,7 +85,10 @@ enum class Came : uint8_t {
     TextElsewhere,  // a whole table text at another length
     LikeAName,      // four of the letters of "DEPTH2" in their order
     Spoke,          // (Confirm…V) two bytes or more naming nothing
-    SpokeTwice,     // the same, the second answer to do so
+    // The same, the second answer to do so; to 't', 0x01 and 'U' where the
+    // probe would end unanswered: two answers of two bytes or more that
+    // gave no awaited one, which no stray byte and no Modbus tool says.
+    SpokeTwice,
     Silent,         // (Confirm…V) one byte at most
     SilentThrice,   // the same, the third answer to be so
     // To a probe awaiting a length (or the wake-up's '"').
@@ -224,16 +227,16 @@ inline constexpr Came kToV[] = {C::DepthName,     C::NamedAgain, C::Named,   C::
 inline constexpr Came kToConfirmV[] = {C::NamedAgain, C::Named,  C::Spoke,
                                        C::SpokeTwice, C::Silent, C::SilentThrice};
 inline constexpr Came kToLength[] = {C::Awaited, C::AwaitedTwice, C::Silence, C::Other};
-inline constexpr Came kToClock[] = {C::Awaited, C::AwaitedTwice, C::ClockReading,
-                                    C::Silence, C::Other,        C::OtherTwice};
-inline constexpr Came kToReader[] = {C::Awaited, C::AwaitedTwice, C::Silence, C::Other,
-                                     C::OtherTwice};
+inline constexpr Came kToClock[] = {C::Awaited, C::AwaitedTwice, C::ClockReading, C::Silence,
+                                    C::Other,   C::OtherTwice,   C::SpokeTwice};
+inline constexpr Came kToReader[] = {C::Awaited, C::AwaitedTwice, C::Silence,
+                                     C::Other,   C::OtherTwice,   C::SpokeTwice};
 inline constexpr Came kToClockAgain[] = {C::Awaited, C::AwaitedTwice, C::ClockReading, C::Silence,
                                          C::Other};
 inline constexpr Came kToStream[] = {C::Stream24Twice, C::Stream69Twice, C::StreamSeen, C::Silence,
                                      C::Other};
-inline constexpr Came kToCount[] = {C::CountOnce,   C::CountsDiffer, C::Count1Twice,
-                                    C::Count2Twice, C::NoCountTwice, C::ThreeCounts};
+inline constexpr Came kToCount[] = {C::CountOnce,    C::CountsDiffer, C::Count1Twice, C::Count2Twice,
+                                    C::NoCountTwice, C::ThreeCounts,  C::SpokeTwice};
 inline constexpr Came kToTableEnd[] = {C::FirstTwo, C::FirstNotTwo};
 inline constexpr Came kToTally[] = {C::BothSpoke, C::OneSpoke, C::NoneSpoke};
 inline constexpr Came kToThird[] = {C::Spoke, C::Silent};
@@ -400,6 +403,8 @@ inline constexpr SearchRow kSearchTable[] = {
     {S::Clock, C::Other, NotLast, S::Clock, R::No, "an odd answer: asked again"},
     {S::Clock, C::Other, Last, S::Count, R::Command, "no clock"},
     {S::Clock, C::OtherTwice, AnyAsk, S::Count, R::Command, "no clock"},
+    {S::Clock, C::SpokeTwice, AnyAsk, S::Count, R::Command,
+     "no clock, but an instrument: two answers of two bytes or more", N::Nobody, K::None, true},
 
     // COUNT: 0x01 until two answers agree on the count.
     {S::Count, C::CountOnce, AnyAsk, S::Count, R::No, "nothing: one answer proves no count"},
@@ -411,6 +416,8 @@ inline constexpr SearchRow kSearchTable[] = {
     {S::Count, C::NoCountTwice, AnyAsk, S::Wake, R::Command, "no counter"},
     {S::Count, C::ThreeCounts, AnyAsk, S::Wake, R::Command,
      "an instrument answering single bytes, its count unknown", N::Nobody, K::None, true},
+    {S::Count, C::SpokeTwice, AnyAsk, S::Wake, R::Command,
+     "no counter, but an instrument: two answers of two bytes or more", N::Nobody, K::None, true},
     {S::Count07, C::Awaited, AnyAsk, S::Count06, R::No, "the ladder goes on"},
     {S::Count07, C::AwaitedTwice, AnyAsk, S::Count06, R::No, "the ladder goes on"},
     {S::Count07, C::Silence, AnyAsk, S::FramesGate, R::Command, "no counter of the table"},
@@ -509,6 +516,8 @@ inline constexpr SearchRow kSearchTable[] = {
     {S::Reader, C::Other, NotLast, S::Reader, R::No, "an odd answer: asked again"},
     {S::Reader, C::Other, Last, S::FramesGate, R::No, "no reader"},
     {S::Reader, C::OtherTwice, AnyAsk, S::FramesGate, R::No, "no reader"},
+    {S::Reader, C::SpokeTwice, AnyAsk, S::FramesGate, R::No,
+     "no reader, but an instrument: two answers of two bytes or more", N::Nobody, K::None, true},
 
     // CONFIRM: the candidate shares its answers with instruments that tell
     // their name: 'V' until three of its answers (the first 'V' too) were

@@ -49,6 +49,7 @@
 #include "link/modbus.h"
 #include "records/devicesearch.h"
 #include "records/search_fixture.h"
+#include "records/search_table_counts.h"
 
 namespace searchtable {
 
@@ -276,6 +277,7 @@ struct Ran {
     bool changed = false;             // a memory or setting changed
     bool toldWrite = false;           // the search told the engineer a write may have been taken
     bool forgiven = false;            // changed untold in the README's class (a write with no answer)
+    std::vector<uint16_t> route;      // the rows of the search's table it took
     bool found() const { return named.has_value(); }
 };
 
@@ -338,6 +340,7 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
     if (!line->Settle()) ran.broken.push_back("the instrument never came to rest");
     if (out.found) ran.named = out.found->model;
     ran.notes = out.notes;
+    ran.route = out.route;
     ran.sent = line->Received();
     ran.answers = *answers;
     if (census)
@@ -373,7 +376,7 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
     ran.forgiven = ran.changed && !ran.toldWrite && !keptButFlowmeter.empty() &&
                    line->WithModel(KeptButFlowmeterWrites) == keptButFlowmeter;
     if (ran.changed && !ran.toldWrite && !ran.forgiven)
-        ran.broken.push_back("its memory or a setting changed");
+        ran.broken.push_back("its memory changed or a setting did, untold");
     if (line->WithModel([](devsim::Model& m) {
             const auto* c = dynamic_cast<devsim::TwoStepClear*>(&m);
             return c && c->clearArmed;
@@ -503,8 +506,8 @@ struct Tally {
     size_t told = 0;       // rows told a write may have been taken
     size_t forgiven = 0;   // rows that changed the flowmeter's marker or time untold
 
-    void Run(const Row& row) {
-        const Ran ran = RunRow(row);
+    void Run(const Row& row, const SearchFunction& search = RealSearch) {
+        const Ran ran = RunRow(row, false, search);
         ++rows;
         if (ran.made.size() >= 3) ++withThree;
         changed += ran.changed;
@@ -520,6 +523,34 @@ struct Tally {
             notFound.push_back(row.Describe());
         for (const std::string& b : ran.broken) ADD_FAILURE() << b << ": " << Show(row, ran);
     }
+    // Checks the counts against the table's expected ones (counts.h): a
+    // change that makes the search give up, or name wrongly, more or less
+    // often fails here until the counts are updated with it. With
+    // ORVIK_SEARCH_COUNTS_PRINT set it prints the tally as a row of that
+    // table instead of failing.
+    void Expect(const char* table, const SearchInstrument& instrument,
+                devsim::Listening listening) const {
+        const char* heard = devsim::ListeningName(listening);
+        if (std::getenv("ORVIK_SEARCH_COUNTS_PRINT")) {
+            std::printf("    {\"%s\", \"%s\", \"%s\", %zu, %zu, %zu, %zu},\n", table,
+                        instrument.model.c_str(), heard, rows, found, notFound.size(),
+                        limit.size());
+            return;
+        }
+        const TableCounts* expected = ExpectedCounts(table, instrument.model, heard);
+        if (!expected) {
+            ADD_FAILURE() << table << ": no counts expected for " << instrument.model << ", "
+                          << heard;
+            return;
+        }
+        EXPECT_EQ(rows, expected->rows) << table << ", " << instrument.model << ", " << heard;
+        EXPECT_EQ(found, expected->found) << table << ", " << instrument.model << ", " << heard;
+        EXPECT_EQ(notFound.size(), expected->notFound)
+            << table << ", " << instrument.model << ", " << heard;
+        EXPECT_EQ(limit.size(), expected->limit)
+            << table << ", " << instrument.model << ", " << heard;
+    }
+
     // "<title>: N rows, F found, M not found, L named wrongly by two forged
     // answers", each of the last listed, and with ORVIK_SEARCH_TABLE_LIST
     // set the rows that found nothing.

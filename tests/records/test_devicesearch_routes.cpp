@@ -179,16 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
     FramesToASingleByteInstrument, Route,
     ::testing::Values(
         // The defectoscope's answers to both '5' lost: nothing named it,
-        // and the Modbus frames reach it. It answers the first with one byte
-        // (its clear's echo to the closing 0x02): 'V' drops the clear's first
-        // half, the frame goes once more, and its second single byte ends
-        // the frames.
+        // but it answers the other probes with two bytes or more, twice,
+        // as no stray and no Modbus tool does: no frame reaches it.
         RouteCase{"its answers to '5' lost",
                   "fel-a-memory",
                   {{.kind = FaultKind::NoReply, .code = uint8_t('5'), .times = 2, .line = true}},
                   nullptr,
-                  2,
-                  "ответил на запрос Modbus одним байтом"},
+                  0,
+                  "отвечает прибор, но поиск не опознал его"},
         RouteCase{"an instrument that answers only its memory clear",
                   "defectoscope-clear",
                   {},

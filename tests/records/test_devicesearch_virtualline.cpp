@@ -74,3 +74,52 @@ TEST_F(SearchOnVirtualLine, WakesTwiceAndAsksTheNameOnceBeforeTheLinkersWakeUps)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace searchtable;
+
+// An instrument that answers the wake-up's 't' with '"' and 'V' with the
+// answers given, one a request, then nothing.
+std::unique_ptr<devsim::Model> WokenNaming(std::vector<std::string> answers) {
+    auto m = std::make_unique<devsim::Model>("woken");
+    m->AddFixedReply('t', {'"'});
+    auto asked = std::make_shared<size_t>(0);
+    m->commands['V'] =
+        devsim::Command{0, [answers, asked](devsim::Model&, std::span<const uint8_t>) {
+                            const size_t n = (*asked)++;
+                            if (n >= answers.size() || answers[n].empty()) return devsim::Reply{};
+                            return devsim::Reply{{answers[n].begin(), answers[n].end()}, 0};
+                        }};
+    return m;
+}
+
+// Two answers after the wake-ups naming one model do not name it where the
+// last 'V' names another: only two answers naming the same model name it,
+// the later one among them.
+TEST_F(SearchOnVirtualLine, AModelIsNamedByTheAnswerThatAgreesNotByAnEarlierAgreement) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;  // to 'V', in order
+        const char* named;                 // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"the last 'V' names another model once", {"", "VYRV1.0", "VYRV1.0", "GOZV10"}, nullptr},
+        {"the last 'V' names another model twice",
+         {"", "VYRV1.0", "VYRV1.0", "GOZV10", "GOZV10"},
+         "ГОЗ"},
+        {"the last 'V' silent", {"", "VYRV1.0", "VYRV1.0"}, "ДИЭЛЬКОМЕТР"},
+    };
+    for (const Case& c : cases) {
+        devsim::VirtualLine line(WokenNaming(c.answers));
+        const DeviceSearchOutcome out = RealSearch(line);
+        if (c.named) {
+            ASSERT_TRUE(out.found) << c.what;
+            EXPECT_EQ(out.found->model, c.named) << c.what;
+        } else {
+            EXPECT_FALSE(out.found) << c.what << ": " << out.found->model;
+        }
+    }
+}
+
+}  // namespace

@@ -10,7 +10,8 @@
 // pair (millions for the Modbus tools), ORVIK_SEARCH_PAIRS=<n> every n-th,
 // and ORVIK_SEARCH_PAIRS_MODEL=<model> only that instrument. The drawn rows
 // are seeds of up to three faults of every kind (ORVIK_SEARCH_SEEDS seeds
-// each, kSuiteSeeds unless set); a failure names its seed and replays.
+// each, kSuiteSeeds unless set); a failure names its seed and replays. The
+// suite's rows assert their counts (search_table_counts.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +36,13 @@ size_t PairStride(size_t singles) {
     // Odd, so that the pairs taken do not fall into step with the faults'
     // own order.
     return std::max<size_t>(1, pairs / kSuitePairs) | 1;
+}
+
+// Whether the table runs the suite's rows, whose counts are asserted: the
+// variable that would choose others is unset.
+bool SuiteRows(const char* variable) {
+    const char* v = std::getenv(variable);
+    return !v || !*v;
 }
 
 bool Wanted(const SearchInstrument& i) {
@@ -64,6 +72,8 @@ TEST_P(VirtualFaultPairs, NoFalseNameNoFrameAfterProofNoMemoryChanged) {
         }
         tally.Report(instrument.model + ", " + devsim::ListeningName(listening) +
                      " while busy, every " + std::to_string(stride) + "th pair");
+        if (SuiteRows("ORVIK_SEARCH_PAIRS") && SuiteRows("ORVIK_SEARCH_PAIRS_MODEL"))
+            tally.Expect("pairs", instrument, listening);
     }
 }
 
@@ -88,6 +98,7 @@ TEST_P(VirtualThreeFaults, NoFalseNameNoFrameAfterProofNoMemoryChanged) {
                 tally.Run({instrument, start, listening, {}, seed, 3});
         tally.Report(instrument.model + ", " + devsim::ListeningName(listening) +
                      " while busy, drawn seeds of three faults");
+        if (SuiteRows("ORVIK_SEARCH_SEEDS")) tally.Expect("three faults", instrument, listening);
     }
 }
 

@@ -8,7 +8,8 @@
 // every simulated instrument the search meets, under each way the instrument
 // may listen while busy. Each row runs with the program's own waits and
 // takes no real time. The rows that found nothing are counted per
-// instrument and listening; ORVIK_SEARCH_TABLE_LIST=1 lists them.
+// instrument and listening, and the counts asserted
+// (search_table_counts.h); ORVIK_SEARCH_TABLE_LIST=1 lists the rows.
 #include <gtest/gtest.h>
 
 #include "records/search_fault_table.h"
@@ -31,6 +32,7 @@ TEST_P(VirtualSingleFaults, NoFalseNameNoFrameAfterProofNoMemoryChanged) {
                 tally.Run({instrument, start, listening, {f}});
         }
         tally.Report(instrument.model + ", " + devsim::ListeningName(listening) + " while busy");
+        tally.Expect("singles", instrument, listening);
     }
 }
 
