@@ -73,8 +73,11 @@ bool Traced(const std::vector<SearchExchange>& exchanges, size_t k, const WriteC
         // it are commands of their own, which may answer as well, but a
         // whole Modbus answer is a Modbus tool's, which takes no write of
         // single bytes.
-        if (data == w.dataBytes) return heard.size() == 1;
-        return !heard.empty() && !WholeFrame(heard);
+        // A lone copy of the exchange's last byte is the first half of a
+        // two-step command (a clear's echo), not an acknowledgement.
+        const bool echo = heard == std::vector<uint8_t>{e.sent.back()};
+        if (data == w.dataBytes) return heard.size() == 1 && !echo;
+        return !heard.empty() && !echo && !WholeFrame(heard);
     }
     return false;
 }

@@ -225,9 +225,12 @@ TEST_F(SearchChecker, AToldWriteAndTheFlowmetersMarkerAreForgiven) {
              return out;
          }},
     };
+    // A fault the line never meets: the rows count as faulty, so that a
+    // word of a write is no false alarm.
+    const LineFault none{.kind = devsim::LineFaultKind::Stray, .exchange = 100000, .bytes = {0}};
     for (const Case& c : cases) {
         const Ran ran = RunRow({Instrument(c.model), devsim::ClearStart::Idle,
-                                devsim::Listening::Deaf, {}},
+                                devsim::Listening::Deaf, {none}},
                                false, c.search);
         EXPECT_TRUE(ran.changed) << c.what;
         std::string broken;

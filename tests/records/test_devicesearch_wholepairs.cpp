@@ -37,10 +37,13 @@ bool All() {
     return v && std::string(v) == "all";
 }
 
-// The rows of ТЕВО-42 and ФЕЛ-А take longest (their answers are the
-// longest the search reads), so the suite takes fewer of them.
+// The rows of ТЕВО-42 and the defectoscopes take longest (their answers
+// are the longest the search reads, or their faults the most), so the
+// suite takes fewer of them.
 size_t Budget(const SearchInstrument& i) {
     if (i.model.starts_with("tevo42")) return kSuitePairs / 10;
+    if (i.model == "fel-nm-ad-memory") return kSuitePairs / 8;
+    if (i.model == "fel-nm-as-memory" || i.model == "fel-orp1-memory") return kSuitePairs / 4;
     if (i.model == "fel-a-memory") return kSuitePairs / 2;
     return kSuitePairs;
 }

@@ -31,11 +31,14 @@ bool All() {
     return v && std::string(v) == "all";
 }
 
-// The rows of ТЕВО-42 and ФЕЛ-А take longest (their answers are the
-// longest the search reads), so the suite takes fewer of them.
+// The rows of ТЕВО-42 and the defectoscopes take longest (their answers
+// are the longest the search reads, or their faults the most), so the
+// suite takes fewer of them.
 size_t Stride(const SearchInstrument& i) {
     if (All()) return 1;
     if (i.model.starts_with("tevo42")) return 31;
+    if (i.model == "fel-nm-ad-memory") return 17;
+    if (i.model == "fel-nm-as-memory" || i.model == "fel-orp1-memory") return 9;
     if (i.model == "fel-a-memory") return 7;
     return 3;
 }
