@@ -92,6 +92,39 @@ TEST_P(WholeSingleFaults, NoSettingChangedUntold) {
     EXPECT_EQ(sum, it->second) << "rows, found, not found, changed, forgiven, told";
 }
 
+// The writes a single spoilt probe began, on instruments that keep a
+// half-read command: the search's next bytes complete each, and the search
+// says so.
+class WholeRows : public VirtualSearchTest {};
+
+TEST_F(WholeRows, AWriteASpoiltProbeBeganIsTold) {
+    struct Case {
+        const char* model;
+        uint64_t exchange;
+        uint8_t flip;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"keb3-150-memory", 4, 0x02, "0x16 into 0x14: 't' becomes the number"},
+        {"keb3-150-memory", 3, 0x10, "0x18 into 0x08: the probes become the counts"},
+        {"keb3-memory", 3, 0x10, "0x18 into 0x08: the probes become the counts"},
+        {"tevo42-memory", 0, 0x02, "'V' into 'T': the probes up to a wake-up letter set the clock"},
+    };
+    for (const Case& c : cases) {
+        SearchInstrument instrument;
+        for (const SearchInstrument& i : WholeInstruments())
+            if (i.model == c.model) instrument = i;
+        Row row{instrument, devsim::ClearStart::Idle, devsim::Listening::Deaf,
+                {{.kind = devsim::LineFaultKind::SpoilRequest, .exchange = c.exchange,
+                  .flip = c.flip}}};
+        row.halfCommand = devsim::HalfCommand::Kept;
+        const Ran ran = RunRow(row);
+        EXPECT_TRUE(ran.changed) << c.model << ", " << c.what;
+        EXPECT_TRUE(ran.toldWrite) << c.model << ", " << c.what;
+        for (const std::string& b : ran.broken) ADD_FAILURE() << b << ": " << Show(row, ran);
+    }
+}
+
 std::vector<Param> Params() {
     std::vector<Param> all;
     for (const SearchInstrument& i : WholeInstruments())
