@@ -74,8 +74,10 @@ bool Traced(const std::vector<SearchExchange>& exchanges, size_t k, const WriteC
         // whole Modbus answer is a Modbus tool's, which takes no write of
         // single bytes.
         // A lone copy of the exchange's last byte is the first half of a
-        // two-step command (a clear's echo), not an acknowledgement.
-        const bool echo = heard == std::vector<uint8_t>{e.sent.back()};
+        // two-step command (a clear's echo), and a '"' to 't' the depth
+        // instruments' answer to their wake-up, not an acknowledgement.
+        const bool echo = heard == std::vector<uint8_t>{e.sent.back()} ||
+                          (e.sent == std::vector<uint8_t>{'t'} && heard == std::vector<uint8_t>{'"'});
         if (data == w.dataBytes) return heard.size() == 1 && !echo;
         return !heard.empty() && !echo && !WholeFrame(heard);
     }

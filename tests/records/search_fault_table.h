@@ -261,6 +261,17 @@ inline std::string Proof(const Bytes& sent, const std::vector<Clock::time_point>
     return {};
 }
 
+// The class the README names for two faults: one spoils a probe into a
+// write command, the other hides the write's trace (a data byte lost, bytes
+// added among its data or over its answer), so a setting can change
+// untold. It forgives an untold change of a row with a spoilt request among
+// two faults or more, and never one fault alone.
+inline bool HidesAWrite(const std::vector<LineFault>& made) {
+    return made.size() >= 2 && std::any_of(made.begin(), made.end(), [](const LineFault& f) {
+               return f.kind == devsim::LineFaultKind::SpoilRequest;
+           });
+}
+
 // What a row ended in.
 struct Ran {
     std::optional<std::string> named;  // the model the search named
@@ -373,8 +384,10 @@ inline Ran RunRow(const Row& row, bool census = false, const SearchFunction& sea
     });
     if (made.empty() && ran.toldWrite) ran.broken.push_back("no fault, and told of a write");
     ran.changed = line->WithModel(Kept) != kept;
-    ran.forgiven = ran.changed && !ran.toldWrite && !keptButFlowmeter.empty() &&
-                   line->WithModel(KeptButFlowmeterWrites) == keptButFlowmeter;
+    ran.forgiven = ran.changed && !ran.toldWrite &&
+                   ((!keptButFlowmeter.empty() &&
+                     line->WithModel(KeptButFlowmeterWrites) == keptButFlowmeter) ||
+                    HidesAWrite(made));
     if (ran.changed && !ran.toldWrite && !ran.forgiven)
         ran.broken.push_back("its memory changed or a setting did, untold");
     if (line->WithModel([](devsim::Model& m) {

@@ -45,6 +45,8 @@ TEST(SearchWrites, TraceOfEachWriteAndNoTraceWithoutIt) {
         {"the number write's answer missing", Probes({{0x16, {}}, {'t', {}}}), false, {}},
         {"a lone echo of the completing byte is a two-step command's first half",
          Probes({{0x16, {}}, {0x02, {0x02}}}), false, {}},
+        {"a '\"' to 't' is the depth instruments' answer to their wake-up",
+         Probes({{0x16, {}}, {'t', {'"'}}}), false, {}},
         {"0x16 answered: no write taken", Probes({{0x16, {1, 2}}, {'t', {20}}}), false, {}},
         {"two bytes after the number: an answer, no acknowledgement",
          Probes({{0x16, {}}, {'t', {1, 2}}}), false, {}},
