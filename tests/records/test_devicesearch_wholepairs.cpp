@@ -50,7 +50,7 @@ size_t Budget(const SearchInstrument& i) {
 
 // Rows, found, not found, named wrongly by two forged answers, changed
 // (told or forgiven), changed untold and forgiven (the flowmeter's marker
-// and time), told of a write, per instrument and half-read command, summed
+// and time, or a write whose trace the other fault hid), told of a write, per instrument and half-read command, summed
 // over starts and listenings.
 struct Counts {
     size_t rows, found, notFound, limit, changed, forgiven, told;
@@ -120,8 +120,73 @@ INSTANTIATE_TEST_SUITE_P(EveryInstrument, WholeFaultPairs, ::testing::ValuesIn(P
                          [](const auto& info) { return Key(info.param); });
 
 const std::map<std::string, Counts>& Expected() {
+    // clang-format off
     static const std::map<std::string, Counts> counts{
+        {"depth_recorder_0", {2238, 1986, 252, 0, 0, 0, 12}},
+        {"depth_recorder_1", {2238, 1986, 252, 0, 0, 0, 12}},
+        {"depth_recorder_2", {2238, 1986, 252, 0, 0, 0, 12}},
+        {"donk3_memory_0", {3477, 3354, 123, 0, 9, 0, 9}},
+        {"donk3_memory_1", {3477, 3354, 123, 0, 9, 0, 9}},
+        {"donk3_memory_2", {3477, 3363, 114, 0, 0, 0, 0}},
+        {"donk52_memory_0", {3477, 3363, 114, 0, 0, 0, 0}},
+        {"donk52_memory_1", {3477, 3363, 114, 0, 0, 0, 0}},
+        {"donk52_memory_2", {3477, 3363, 114, 0, 0, 0, 0}},
+        {"donk5_memory_0", {3477, 3354, 123, 0, 9, 0, 9}},
+        {"donk5_memory_1", {3477, 3354, 123, 0, 9, 0, 9}},
+        {"donk5_memory_2", {3477, 3363, 114, 0, 0, 0, 0}},
+        {"fel_a_memory_0", {1782, 1716, 66, 0, 0, 0, 0}},
+        {"fel_a_memory_1", {1782, 1716, 66, 0, 0, 0, 0}},
+        {"fel_a_memory_2", {1782, 1716, 66, 0, 0, 0, 0}},
+        {"fel_nm_ad_memory_0", {417, 417, 0, 0, 0, 0, 0}},
+        {"fel_nm_ad_memory_1", {417, 417, 0, 0, 0, 0, 0}},
+        {"fel_nm_ad_memory_2", {417, 417, 0, 0, 0, 0, 0}},
+        {"fel_nm_as_memory_0", {1020, 996, 24, 0, 0, 0, 0}},
+        {"fel_nm_as_memory_1", {1020, 996, 24, 0, 30, 12, 18}},
+        {"fel_nm_as_memory_2", {1020, 996, 24, 0, 0, 0, 0}},
+        {"fel_orp1_memory_0", {972, 972, 0, 0, 0, 0, 21}},
+        {"fel_orp1_memory_1", {972, 972, 0, 0, 0, 0, 21}},
+        {"fel_orp1_memory_2", {972, 972, 0, 0, 0, 0, 21}},
+        {"flowmeter_memory_0", {3348, 3084, 264, 0, 0, 0, 0}},
+        {"flowmeter_memory_1", {3348, 3084, 264, 0, 0, 0, 0}},
+        {"flowmeter_memory_2", {3348, 3084, 264, 0, 0, 0, 0}},
+        {"gk_memory_0", {3213, 0, 3204, 9, 18, 0, 45}},
+        {"gk_memory_1", {3213, 0, 3204, 9, 18, 0, 45}},
+        {"gk_memory_2", {3213, 0, 3204, 9, 0, 0, 27}},
+        {"goz_memory_0", {3042, 2817, 225, 0, 0, 0, 0}},
+        {"goz_memory_1", {3042, 2817, 225, 0, 0, 0, 0}},
+        {"goz_memory_2", {3042, 2817, 225, 0, 0, 0, 0}},
+        {"ir_reader_memory_0", {3681, 3168, 513, 0, 0, 0, 261}},
+        {"ir_reader_memory_1", {3681, 3168, 513, 0, 0, 0, 261}},
+        {"ir_reader_memory_2", {3681, 3168, 513, 0, 0, 0, 261}},
+        {"keb3_150_memory_0", {3267, 3186, 72, 9, 0, 0, 0}},
+        {"keb3_150_memory_1", {3267, 3186, 72, 9, 0, 0, 0}},
+        {"keb3_150_memory_2", {3267, 3186, 72, 9, 0, 0, 0}},
+        {"keb3_memory_0", {3627, 3186, 441, 0, 0, 0, 45}},
+        {"keb3_memory_1", {3627, 3186, 441, 0, 0, 0, 45}},
+        {"keb3_memory_2", {3627, 3186, 441, 0, 0, 0, 45}},
+        {"keb4_memory_0", {3288, 3129, 159, 0, 0, 0, 84}},
+        {"keb4_memory_1", {3288, 3129, 159, 0, 0, 0, 84}},
+        {"keb4_memory_2", {3288, 3264, 24, 0, 0, 0, 84}},
+        {"lof_i2_memory_0", {3465, 3123, 342, 0, 0, 0, 0}},
+        {"lof_i2_memory_1", {3465, 3123, 342, 0, 0, 0, 0}},
+        {"lof_i2_memory_2", {3465, 3123, 342, 0, 0, 0, 0}},
+        {"lof_i_memory_0", {3420, 3033, 387, 0, 0, 0, 18}},
+        {"lof_i_memory_1", {3420, 3033, 387, 0, 0, 0, 18}},
+        {"lof_i_memory_2", {3420, 3033, 387, 0, 0, 0, 18}},
+        {"pel32_memory_0", {3327, 2979, 348, 0, 3, 0, 3}},
+        {"pel32_memory_1", {3327, 2979, 348, 0, 3, 0, 3}},
+        {"pel32_memory_2", {3327, 2982, 345, 0, 0, 0, 0}},
+        {"pel32m_memory_0", {3327, 2979, 348, 0, 3, 0, 3}},
+        {"pel32m_memory_1", {3327, 2979, 348, 0, 3, 0, 3}},
+        {"pel32m_memory_2", {3327, 2982, 345, 0, 0, 0, 0}},
+        {"tevo42_live_0", {372, 369, 3, 0, 0, 0, 0}},
+        {"tevo42_live_1", {372, 369, 3, 0, 12, 6, 6}},
+        {"tevo42_live_2", {372, 369, 3, 0, 0, 0, 0}},
+        {"tevo42_memory_0", {372, 369, 3, 0, 0, 0, 0}},
+        {"tevo42_memory_1", {372, 369, 3, 0, 12, 6, 6}},
+        {"tevo42_memory_2", {372, 369, 3, 0, 0, 0, 0}},
     };
+    // clang-format on
     return counts;
 }
 
