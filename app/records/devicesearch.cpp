@@ -714,7 +714,10 @@ class Prober {
 
     // The program's serial port, whose device can be checked at each
     // opening (unplugged, or its path given to another device meanwhile).
-    bool SerialPort() const { return &line_ == &SerialLine(); }
+    bool SerialPort() const {
+        const auto* watched = dynamic_cast<const WatchedLine*>(&line_);
+        return &(watched ? watched->Watched() : line_) == &SerialLine();
+    }
 
     // An answer: its first byte waited for up to waitMs, then read until the
     // line has been quiet for answerQuietMs (or count bytes came), never

@@ -45,6 +45,8 @@ class WatchedLine : public Line {
     bool IsOpen() override { return line_.IsOpen(); }
 
     const std::vector<SearchExchange>& Exchanges() const { return exchanges_; }
+    // The line watched (the serial port is checked at each opening).
+    const Line& Watched() const { return line_; }
 
   private:
     Line& line_;
