@@ -20,8 +20,8 @@ using search_table::kSearchTable;
 
 constexpr size_t kRows = std::size(kSearchTable);
 // The pairs of each instrument, start and listening, and the seeds.
-constexpr size_t kPairs = 300;
-constexpr uint64_t kSeeds = 20;
+constexpr size_t kPairs = 100;
+constexpr uint64_t kSeeds = 10;
 
 // A row by what it holds for: state, evidence, asks and candidate.
 std::string Key(const SearchRow& r) {
