@@ -5,7 +5,9 @@
 namespace {
 
 TEST(MemoryClearTable, EverySingleFaultFromArmedIsToldWhatHappened) {
-    cleartable::RunSingleFaultTable(devsim::ClearStart::Armed);
+    // Deaf, buffered and acted on at once while busy.
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Armed, false,
+                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
 }
 
 }  // namespace

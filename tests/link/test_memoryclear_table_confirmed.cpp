@@ -8,17 +8,19 @@
 namespace {
 
 TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromIdleIsToldWhatHappened) {
-    cleartable::RunSingleFaultTable(devsim::ClearStart::Idle, true);
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Idle, true,
+                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
 }
 
 TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromErasingIsToldWhatHappened) {
     cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true,
-                                    {devsim::Listening::Deaf, devsim::Listening::Buffered});
+                                    {devsim::Listening::Deaf, devsim::Listening::Buffered},
+                                    {{0, 0, 0}, {0, 0, 0}});
 }
 
 TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromErasingActedOnAtOnceIsToldWhatHappened) {
     cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true,
-                                    {devsim::Listening::Immediate});
+                                    {devsim::Listening::Immediate}, {{0, 0, 0}});
 }
 
 }  // namespace

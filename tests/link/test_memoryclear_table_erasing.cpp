@@ -5,7 +5,9 @@
 namespace {
 
 TEST(MemoryClearTable, EverySingleFaultFromErasingIsToldWhatHappened) {
-    cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing);
+    // Deaf, buffered and acted on at once while busy.
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, false,
+                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
 }
 
 }  // namespace

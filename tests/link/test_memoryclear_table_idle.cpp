@@ -5,7 +5,9 @@
 namespace {
 
 TEST(MemoryClearTable, EverySingleFaultFromIdleIsToldWhatHappened) {
-    cleartable::RunSingleFaultTable(devsim::ClearStart::Idle);
+    // Deaf, buffered and acted on at once while busy.
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Idle, false,
+                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
 }
 
 }  // namespace

@@ -13,7 +13,11 @@ using namespace cleartable;
 TEST(MemoryClearTable, DrawnRowsOfTwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
     const std::vector<ClearInstrument> instruments = ClearInstruments();
     const std::vector<uint64_t> seeds = testsupport::FaultSeeds(kDrawnRowsOnceFailed, 1, 2000);
-    for (const devsim::Listening listening : devsim::kEveryListening) {
+    // Each listening's counts for the suite's seeds (deaf, buffered, at once).
+    const Expected expected[] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    const bool suiteSeeds = !std::getenv("ORVIK_FAULT_SEEDS") && !std::getenv("ORVIK_FAULT_SEED");
+    for (size_t l = 0; l < std::size(devsim::kEveryListening); ++l) {
+        const devsim::Listening listening = devsim::kEveryListening[l];
         std::vector<Row> rows;
         for (const uint64_t seed : seeds) {
             Row row = DrawnRow(seed, instruments);
@@ -24,9 +28,12 @@ TEST(MemoryClearTable, DrawnRowsOfTwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
                 rows.push_back(row);
             }
         }
-        Report(std::to_string(seeds.size()) + " drawn seeds, " +
-                   devsim::ListeningName(listening) + " while busy, virtual line",
-               RunVirtualRows(rows));
+        const std::string title = std::to_string(seeds.size()) + " drawn seeds, " +
+                                  devsim::ListeningName(listening) + " while busy, virtual line";
+        if (suiteSeeds)
+            Expect(title, RunVirtualRows(rows), expected[l]);
+        else
+            Report(title, RunVirtualRows(rows));
     }
 }
 

@@ -5,7 +5,9 @@
 namespace {
 
 TEST(MemoryClearTable, EverySingleFaultFromSendingIsToldWhatHappened) {
-    cleartable::RunSingleFaultTable(devsim::ClearStart::Sending);
+    // Deaf, buffered and acted on at once while busy.
+    cleartable::RunSingleFaultTable(devsim::ClearStart::Sending, false,
+                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
 }
 
 }  // namespace
