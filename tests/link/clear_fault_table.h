@@ -323,12 +323,16 @@ inline Named NamedRow(const Row& row, const Ran& ran) {
                 f.kind == devsim::LineFaultKind::Placed) &&
                f.bytes == Bytes{b};
     };
-    const auto spoiltInto = [&](uint64_t exchange, uint8_t b) {
-        const std::string became = "became 0x" + std::string(1, "0123456789ABCDEF"[b >> 4]) +
-                                   std::string(1, "0123456789ABCDEF"[b & 15]);
+    // The line's report of a spoilt byte reads "0x07 at 0 of 0x07 became 0x00".
+    const auto hex = [](uint8_t b) {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02X", b);
+        return std::string(text);
+    };
+    const auto spoiltInto = [&](uint64_t exchange, uint8_t from, uint8_t to) {
         return std::any_of(ran.applied.begin(), ran.applied.end(), [&](const auto& a) {
             return a.exchange == exchange && a.kind == devsim::LineFaultKind::SpoilByte &&
-                   a.what.ends_with(became);
+                   a.what.starts_with(hex(from) + " at ") && a.what.ends_with("became " + hex(to));
         });
     };
     if (ran.outcome == ClearOutcome::Cleared && !ran.erased && !row.confirmed) {
@@ -345,8 +349,12 @@ inline Named NamedRow(const Row& row, const Ran& ran) {
         };
         for (const devsim::LineFault& f : row.faults) {
             if (putsOne(f, 0x00) && standsLast(f)) return Named::LinePutsZero;
-            if (f.exchange != *last) continue;
-            if (f.kind == devsim::LineFaultKind::SpoilByte && spoiltInto(f.exchange, 0x00))
+            if (f.kind != devsim::LineFaultKind::SpoilByte) continue;
+            // A failing erase's final byte is a final answer wherever it
+            // comes; the echo stands as one only behind the last command.
+            if (row.result != 0 && spoiltInto(f.exchange, row.result, 0x00))
+                return Named::SpoiltIntoZero;
+            if (f.exchange == *last && spoiltInto(f.exchange, command, 0x00))
                 return Named::SpoiltIntoZero;
         }
         return Named::None;
@@ -393,9 +401,18 @@ inline std::vector<std::string> Violations(const Row& row, const Ran& ran) {
 }
 
 inline std::string Show(const Row& row, const Ran& ran) {
+    std::string wrote;
+    for (size_t k = 0; k < ran.written.size(); ++k) {
+        char text[48];
+        std::snprintf(text, sizeof text, " 0x%02X at %lld ms", ran.written[k],
+                      (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                          ran.writtenAt[k] - ran.writtenAt[0])
+                          .count());
+        wrote += text;
+    }
     return row.Describe() + "\n  told \"" + ran.told + "\", sent " +
            std::to_string(ran.sent.size()) + " bytes" + (ran.erased ? ", erased" : ", not erased") +
-           (ran.armed ? ", left armed" : "") + "\n  " + ran.line;
+           (ran.armed ? ", left armed" : "") + "\n  wrote" + wrote + "\n  " + ran.line;
 }
 
 // Every single fault the line can make to every byte the clear sends in

@@ -7,7 +7,7 @@ namespace {
 TEST(MemoryClearTable, EverySingleFaultFromArmedIsToldWhatHappened) {
     // Deaf, buffered and acted on at once while busy.
     cleartable::RunSingleFaultTable(devsim::ClearStart::Armed, false,
-                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+                                    {{28612, 2116, 460}, {28612, 2116, 460}, {28612, 2116, 460}});
 }
 
 }  // namespace

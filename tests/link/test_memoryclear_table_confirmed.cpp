@@ -9,18 +9,18 @@ namespace {
 
 TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromIdleIsToldWhatHappened) {
     cleartable::RunSingleFaultTable(devsim::ClearStart::Idle, true,
-                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+                                    {{26124, 3150, 0}, {26124, 3024, 0}, {26124, 3024, 0}});
 }
 
 TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromErasingIsToldWhatHappened) {
     cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true,
                                     {devsim::Listening::Deaf, devsim::Listening::Buffered},
-                                    {{0, 0, 0}, {0, 0, 0}});
+                                    {{26124, 3318, 0}, {26124, 2940, 0}});
 }
 
 TEST(MemoryClearTable, EverySingleFaultOnAConfirmedClearFromErasingActedOnAtOnceIsToldWhatHappened) {
     cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, true,
-                                    {devsim::Listening::Immediate}, {{0, 0, 0}});
+                                    {devsim::Listening::Immediate}, {{26124, 3320, 0}});
 }
 
 }  // namespace

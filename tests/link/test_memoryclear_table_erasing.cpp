@@ -7,7 +7,7 @@ namespace {
 TEST(MemoryClearTable, EverySingleFaultFromErasingIsToldWhatHappened) {
     // Deaf, buffered and acted on at once while busy.
     cleartable::RunSingleFaultTable(devsim::ClearStart::Erasing, false,
-                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+                                    {{28612, 1426, 483}, {28612, 1334, 368}, {28612, 1265, 345}});
 }
 
 }  // namespace

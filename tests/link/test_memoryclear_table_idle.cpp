@@ -7,7 +7,7 @@ namespace {
 TEST(MemoryClearTable, EverySingleFaultFromIdleIsToldWhatHappened) {
     // Deaf, buffered and acted on at once while busy.
     cleartable::RunSingleFaultTable(devsim::ClearStart::Idle, false,
-                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+                                    {{28612, 1380, 414}, {28612, 1380, 414}, {28612, 1380, 414}});
 }
 
 }  // namespace

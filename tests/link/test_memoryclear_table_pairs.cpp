@@ -48,12 +48,15 @@ void RunEveryPair(devsim::Listening listening, const std::vector<Expected>& expe
 }
 
 TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamed) {
-    RunEveryPair(devsim::Listening::Deaf, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    RunEveryPair(devsim::Listening::Deaf,
+                 {{9584, 1624, 254}, {9584, 2100, 262}, {9584, 1736, 292}, {9584, 1624, 254}});
 }
 
 TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamedUnderEveryOtherListening) {
-    RunEveryPair(devsim::Listening::Buffered, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
-    RunEveryPair(devsim::Listening::Immediate, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    RunEveryPair(devsim::Listening::Buffered,
+                 {{9584, 1550, 258}, {9584, 2004, 260}, {9584, 1576, 230}, {9584, 1552, 258}});
+    RunEveryPair(devsim::Listening::Immediate,
+                 {{9584, 1466, 260}, {9584, 1886, 254}, {9584, 1292, 226}, {9584, 1466, 260}});
 }
 
 }  // namespace

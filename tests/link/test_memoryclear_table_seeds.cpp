@@ -14,7 +14,7 @@ TEST(MemoryClearTable, DrawnRowsOfTwoOrThreeFaultsAreToldWhatHappenedOrNamed) {
     const std::vector<ClearInstrument> instruments = ClearInstruments();
     const std::vector<uint64_t> seeds = testsupport::FaultSeeds(kDrawnRowsOnceFailed, 1, 2000);
     // Each listening's counts for the suite's seeds (deaf, buffered, at once).
-    const Expected expected[] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    const Expected expected[] = {{3838, 1071, 41}, {3838, 1114, 40}, {3838, 994, 39}};
     const bool suiteSeeds = !std::getenv("ORVIK_FAULT_SEEDS") && !std::getenv("ORVIK_FAULT_SEED");
     for (size_t l = 0; l < std::size(devsim::kEveryListening); ++l) {
         const devsim::Listening listening = devsim::kEveryListening[l];
