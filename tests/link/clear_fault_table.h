@@ -420,6 +420,24 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
     return lines;
 }
 
+// A file whose first line holds "// shards: N tables" runs as N test
+// entries (tests/CMakeLists.txt), each told its share: every table (the rows
+// of one RunVirtualRows or RunTerminalRows, with counts of their own) runs in
+// one entry, the k-th table of the file's tests in entry k mod N, so that
+// each entry keeps within its time and every table's counts stay whole. The
+// tables run in the same order in every entry, so each is run exactly once.
+inline bool TableIsThisEntrys() {
+    static size_t next = 0;
+    const size_t table = next++;
+    const char* shards = std::getenv("ORVIK_TABLE_SHARDS");
+    const char* shard = std::getenv("ORVIK_TABLE_SHARD");
+    if (!shards || !shard || std::atoi(shards) <= 1) return true;
+    return table % size_t(std::atoi(shards)) == size_t(std::atoi(shard));
+}
+// What RunVirtualRows and RunTerminalRows give for a table another entry
+// runs: Tally makes it counts that nothing is checked against.
+inline const std::string kTableElsewhere = "E another entry runs this table";
+
 // Runs rows on the pseudo-terminal (as RunRowsInChildren). There the
 // instrument's answers come from a thread of this machine, which its load
 // can hold back past a wait: the clear then rightly hears a late answer and
@@ -429,6 +447,7 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
 // fails on its first run.
 inline constexpr int kTerminalTries = 3;
 inline std::vector<std::string> RunTerminalRows(std::vector<Row> rows, int jobs) {
+    if (!TableIsThisEntrys()) return {kTableElsewhere};
     std::vector<std::string> kept;
     for (int run = 1; !rows.empty(); ++run) {
         const std::vector<std::string> lines = RunRowsInChildren(rows, jobs);
@@ -467,10 +486,16 @@ struct Counts {
     size_t rows = 0;
     size_t undecided = 0;
     std::vector<std::string> limit;
+    // Another test entry runs the table (TableIsThisEntrys): nothing here.
+    bool elsewhere = false;
     size_t Sound() const { return rows - undecided - limit.size(); }
 };
 inline Counts Tally(size_t rows, const std::vector<std::string>& lines) {
     Counts counts;
+    if (lines == std::vector<std::string>{kTableElsewhere}) {
+        counts.elsewhere = true;
+        return counts;
+    }
     counts.rows = rows;
     for (const std::string& line : lines) {
         if (line.starts_with("U ")) {
@@ -485,6 +510,7 @@ inline Counts Tally(size_t rows, const std::vector<std::string>& lines) {
     return counts;
 }
 inline void Report(const std::string& title, const Counts& counts) {
+    if (counts.elsewhere) return;
     std::printf("%s: %zu rows, %zu sound, %zu undecided, %zu of the named limit\n", title.c_str(),
                 counts.rows, counts.Sound(), counts.undecided, counts.limit.size());
     for (const std::string& l : counts.limit) std::printf("  limit: %s\n", l.c_str());
@@ -500,6 +526,7 @@ inline int TableJobs() {
 // Rows on the virtual line, shared among the children: each row a function
 // of its inputs, wherever it runs.
 inline Counts RunVirtualRows(const std::vector<Row>& rows) {
+    if (!TableIsThisEntrys()) return Tally(rows.size(), {kTableElsewhere});
     return Tally(rows.size(), RunRowsInChildren(rows, TableJobs(), RunVirtualRow));
 }
 
