@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,7 +100,27 @@ std::optional<Outcome> Expected(State state, const Line& line, int eraseMs, int 
     return Outcome{Told::Cleared, 2, true, false};
 }
 
-TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
+// The instrument's end of a row: a simulator on the pseudo-terminal behind
+// the program's port, or on the virtual line.
+struct Rig {
+    std::function<void(const std::function<void(ActionModel&)>&)> model;
+    std::function<void()> arm;  // a stray command byte before, echoed
+    std::function<ClearOutcome(uint8_t, const ClearTiming&, ProgressChannel*)> clear;
+    // Every byte the instrument got, once all the clear wrote has arrived
+    // (at least count of them) and the instrument is at rest.
+    std::function<Bytes(size_t count)> received;
+};
+
+// Which rows of the table run: every one, or on the pseudo-terminal a few
+// whose waits are long beside any load.
+using Rows = bool (*)(const Family&, int eraseMs, State, const Line&);
+
+// Runs every instrument, erase, start and line of the table on fresh rigs.
+// exact: the virtual line, on which no load moves a byte, so that the bytes
+// sent are compared whole; else only what time cannot move: what is told,
+// the memory, the arming, and a bound on the bytes.
+void RunEraseTable(const std::function<Rig(const char* simulated)>& rigOf, bool exact,
+                   Rows rows) {
     testsupport::Restore<DeviceActionTimeouts> timeouts(ActionTimeouts());
     const Family families[] = {
         {"simple recorder", "infrared-clear", 'E', ActionTimeouts().simpleClearFinalMs,
@@ -116,27 +138,19 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
         for (const int eraseMs : {0, 50, 500, 2000, echoMs + 500}) {
             for (const State state : {State::Plain, State::Armed}) {
                 for (const Line& line : lines) {
+                    if (!rows(f, eraseMs, state, line)) continue;
                     SCOPED_TRACE(std::string(f.name) + ", erase " + std::to_string(eraseMs) +
                                  " ms, " + (state == State::Armed ? "armed" : "plain") + ", " +
                                  line.name);
                     const std::optional<Outcome> expected = Expected(state, line, eraseMs, echoMs);
                     // Where either reading may come, the answer has all the slack.
                     const Outcome want = expected.value_or(Outcome{Told::Cleared, 0, true, false});
-                    SimulatedPort port(devsim::MakeActionModel(f.simulated), kLineFormat8N1, 1);
-                    devsim::Simulator& sim = port.sim();
-                    sim.WithModel(
-                        [&](devsim::Model& m) { static_cast<ActionModel&>(m).clearMs = eraseMs; });
-                    if (state == State::Armed) {
-                        // A stray command byte before, echoed.
-                        ASSERT_EQ(ComWrite(&f.command, 1, 100), 1);
-                        uint8_t echo = 0;
-                        ASSERT_EQ(ComRead(&echo, 1, 5000), 1);
-                        ASSERT_EQ(echo, f.command);
-                        sim.ClearReceived();
-                    }
-                    const Bytes memory = sim.WithModel([](devsim::Model& m) { return m.memory; });
-                    sim.WithModel([&](devsim::Model& m) {
-                        auto& s = static_cast<ActionModel&>(m);
+                    Rig rig = rigOf(f.simulated);
+                    rig.model([&](ActionModel& s) { s.clearMs = eraseMs; });
+                    if (state == State::Armed) rig.arm();
+                    Bytes memory;
+                    rig.model([&](ActionModel& s) {
+                        memory = s.memory;
                         s.clearEcho = line.echo;
                         s.clearEchoLateMs = echoMs + 300;
                         s.clearLineZero = line.zeroFirst;
@@ -162,14 +176,19 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                                     : answerBefore ? eraseMs + 300
                                                    : 300;
                     ProgressChannel progress;
-                    const ClearOutcome outcome =
-                        ClearMemoryExchange(f.command, f.timing(), &progress);
+                    const ClearOutcome outcome = rig.clear(f.command, f.timing(), &progress);
 
                     const char* told[] = {f.texts.cleared, kNoEchoNoEnd, kNoEnd};
                     const std::string toldText = ClearOutcomeText(outcome, f.texts);
-                    const Bytes after = sim.WithModel([](devsim::Model& m) { return m.memory; });
-                    const bool armed = sim.WithModel(
-                        [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearArmed; });
+                    Bytes after;
+                    bool armed = false;
+                    const auto look = [&] {
+                        rig.model([&](ActionModel& s) {
+                            after = s.memory;
+                            armed = s.clearArmed;
+                        });
+                    };
+                    look();
                     if (!expected) {
                         const bool unknown = toldText.find("неизвестно") != std::string::npos;
                         EXPECT_TRUE(toldText != f.texts.cleared || after != memory);
@@ -178,30 +197,100 @@ TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
                         continue;
                     }
                     EXPECT_EQ(toldText, told[int(want.told)]);
-                    // Every byte written has left; the simulator may not
-                    // have read the last yet.
-                    sim.WaitReceived(size_t(std::max(want.sent, 1) + kClearDrops),
-                                     std::chrono::steady_clock::now() +
-                                         std::chrono::milliseconds(BoundMs(5000)));
-                    Bytes sent = sim.Received();
+                    Bytes sent = rig.received(size_t(std::max(want.sent, 1) + kClearDrops));
+                    look();
+                    EXPECT_EQ(after, want.erased ? Bytes(memory.size(), 0xFF) : memory);
+                    EXPECT_EQ(armed, want.leftArmed);
+                    EXPECT_EQ(progress.Note(), "");
                     // The closing bytes behind the command: every 'V' goes,
                     // as an instrument that tells no name answers none.
                     ASSERT_GE(sent.size(), size_t(kClearDrops));
                     EXPECT_EQ(Bytes(sent.end() - kClearDrops, sent.end()),
                               Bytes(size_t(kClearDrops), kClearDropByte));
                     sent.resize(sent.size() - kClearDrops);
-                    if (want.sent > 0) {
+                    if (!exact) {
+                        // An answer the load held back past a wait may cost a
+                        // repeat of the command.
+                        EXPECT_LE(sent.size(), size_t(kClearMostSent - kClearDrops));
+                        EXPECT_EQ(sent, Bytes(sent.size(), f.command));
+                        EXPECT_GE(sent.size(), want.erased && state == State::Plain ? 2u : 1u);
+                    } else if (want.sent > 0) {
                         EXPECT_EQ(sent, Bytes(size_t(want.sent), f.command));
                     } else {
                         EXPECT_EQ(sent, Bytes(sent.size(), f.command));
                     }
-                    EXPECT_EQ(after, want.erased ? Bytes(memory.size(), 0xFF) : memory);
-                    EXPECT_EQ(armed, want.leftArmed);
-                    EXPECT_EQ(progress.Note(), "");
                 }
             }
         }
     }
+}
+
+Rig TerminalRig(const char* simulated) {
+    auto port = std::make_shared<SimulatedPort>(devsim::MakeActionModel(simulated),
+                                                kLineFormat8N1, 1);
+    const auto model = [port](const std::function<void(ActionModel&)>& f) {
+        port->sim().WithModel([&](devsim::Model& m) { f(static_cast<ActionModel&>(m)); });
+    };
+    return {model,
+            [port] {
+                const uint8_t command =
+                    port->sim().WithModel([](devsim::Model& m) {
+                        return static_cast<ActionModel&>(m).clearCommand;
+                    });
+                ASSERT_EQ(ComWrite(&command, 1, 100), 1);
+                uint8_t echo = 0;
+                ASSERT_EQ(ComRead(&echo, 1, 5000), 1);
+                ASSERT_EQ(echo, command);
+                port->sim().ClearReceived();
+            },
+            [port](uint8_t command, const ClearTiming& timing, ProgressChannel* progress) {
+                return ClearMemoryExchange(command, timing, progress);
+            },
+            [port](size_t count) {
+                // Every byte written has left; the simulator may not have
+                // read the last yet.
+                port->sim().WaitReceived(count, std::chrono::steady_clock::now() +
+                                                    std::chrono::milliseconds(BoundMs(5000)));
+                return port->sim().Received();
+            }};
+}
+
+Rig VirtualRig(const char* simulated) {
+    std::shared_ptr<devsim::VirtualLine> line = std::make_shared<devsim::VirtualLine>(simulated);
+    EXPECT_TRUE(line->Open());
+    EXPECT_EQ(line->Setup(cleartable::VirtualLineFormat(), 0), 0);
+    const auto model = [line](const std::function<void(ActionModel&)>& f) {
+        line->WithModel([&](devsim::Model& m) { f(static_cast<ActionModel&>(m)); });
+    };
+    return {model,
+            [line] {
+                const uint8_t command = line->WithModel(
+                    [](devsim::Model& m) { return static_cast<ActionModel&>(m).clearCommand; });
+                ASSERT_EQ(line->Write(&command, 1, 100), 1);
+                uint8_t echo = 0;
+                ASSERT_EQ(line->Read(&echo, 1, 5000), 1);
+                ASSERT_EQ(echo, command);
+                line->ClearReceived();
+            },
+            [line](uint8_t command, const ClearTiming& timing, ProgressChannel* progress) {
+                return ClearMemoryExchange(*line, command, timing, progress);
+            },
+            [line](size_t) {
+                EXPECT_TRUE(line->Settle());
+                return line->Received();
+            }};
+}
+
+TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
+    RunEraseTable(VirtualRig, true, [](const Family&, int, State, const Line&) { return true; });
+}
+
+// On the pseudo-terminal, the real waits and the port: a sound erase and a
+// silent instrument, plain and armed, for each family.
+TEST(MemoryClear, EveryEraseFamilyIsToldWhatHappenedOnThePseudoTerminal) {
+    RunEraseTable(TerminalRig, false, [](const Family&, int eraseMs, State, const Line& line) {
+        return eraseMs == 50 && (line.echo == Echo::Deaf || std::string(line.name) == "echo");
+    });
 }
 
 // The routes by which a line or an instrument makes one outcome look like
