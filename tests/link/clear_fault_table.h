@@ -426,14 +426,47 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
 // one entry, the k-th table of the file's tests in entry k mod N, so that
 // each entry keeps within its time and every table's counts stay whole. The
 // tables run in the same order in every entry, so each is run exactly once.
-inline bool TableIsThisEntrys() {
-    static size_t next = 0;
-    const size_t table = next++;
-    const char* shards = std::getenv("ORVIK_TABLE_SHARDS");
-    const char* shard = std::getenv("ORVIK_TABLE_SHARD");
-    if (!shards || !shard || std::atoi(shards) <= 1) return true;
-    return table % size_t(std::atoi(shards)) == size_t(std::atoi(shard));
+struct TableShare {
+    size_t seen = 0;  // tables met so far, in order
+    size_t ran = 0;   // of them run in this entry
+    int shards = 1;
+    int shard = 0;
+};
+inline TableShare& ThisEntrysShare() {
+    static TableShare share = [] {
+        TableShare s;
+        const char* shards = std::getenv("ORVIK_TABLE_SHARDS");
+        const char* shard = std::getenv("ORVIK_TABLE_SHARD");
+        if (shards && shard) {
+            s.shards = std::atoi(shards);
+            s.shard = std::atoi(shard);
+        }
+        return s;
+    }();
+    return share;
 }
+inline bool TableIsThisEntrys() {
+    TableShare& share = ThisEntrysShare();
+    const size_t table = share.seen++;
+    const bool mine =
+        share.shards <= 1 || table % size_t(share.shards) == size_t(share.shard);
+    if (mine) ++share.ran;
+    return mine;
+}
+// An entry told a share no table falls in, or that met tables and ran none
+// of them, would leave tables unrun with every entry passing: it fails.
+class TableShareCheck final : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        const TableShare& share = ThisEntrysShare();
+        if (share.seen == 0) return;
+        EXPECT_TRUE(share.shards >= 1 && share.shard >= 0 && share.shard < share.shards)
+            << "table share " << share.shard << " of " << share.shards;
+        EXPECT_GT(share.ran, 0u) << "this entry ran none of the " << share.seen << " tables";
+    }
+};
+inline const bool kTableShareChecked =
+    (::testing::AddGlobalTestEnvironment(new TableShareCheck), true);
 // What RunVirtualRows and RunTerminalRows give for a table another entry
 // runs: Tally makes it counts that nothing is checked against.
 inline const std::string kTableElsewhere = "E another entry runs this table";
