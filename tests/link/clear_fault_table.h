@@ -557,6 +557,57 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
     return lines;
 }
 
+// A file whose first line holds "// shards: N tables" runs as N test
+// entries (tests/CMakeLists.txt), each told its share: every table (the rows
+// of one RunVirtualRows or RunTerminalRows, with counts of their own) runs in
+// one entry, the k-th table of the file's tests in entry k mod N, so that
+// each entry keeps within its time and every table's counts stay whole. The
+// tables run in the same order in every entry, so each is run exactly once.
+struct TableShare {
+    size_t seen = 0;  // tables met so far, in order
+    size_t ran = 0;   // of them run in this entry
+    int shards = 1;
+    int shard = 0;
+};
+inline TableShare& ThisEntrysShare() {
+    static TableShare share = [] {
+        TableShare s;
+        const char* shards = std::getenv("ORVIK_TABLE_SHARDS");
+        const char* shard = std::getenv("ORVIK_TABLE_SHARD");
+        if (shards && shard) {
+            s.shards = std::atoi(shards);
+            s.shard = std::atoi(shard);
+        }
+        return s;
+    }();
+    return share;
+}
+inline bool TableIsThisEntrys() {
+    TableShare& share = ThisEntrysShare();
+    const size_t table = share.seen++;
+    const bool mine =
+        share.shards <= 1 || table % size_t(share.shards) == size_t(share.shard);
+    if (mine) ++share.ran;
+    return mine;
+}
+// An entry told a share no table falls in, or that met tables and ran none
+// of them, would leave tables unrun with every entry passing: it fails.
+class TableShareCheck final : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        const TableShare& share = ThisEntrysShare();
+        if (share.seen == 0) return;
+        EXPECT_TRUE(share.shards >= 1 && share.shard >= 0 && share.shard < share.shards)
+            << "table share " << share.shard << " of " << share.shards;
+        EXPECT_GT(share.ran, 0u) << "this entry ran none of the " << share.seen << " tables";
+    }
+};
+inline const bool kTableShareChecked =
+    (::testing::AddGlobalTestEnvironment(new TableShareCheck), true);
+// What RunVirtualRows and RunTerminalRows give for a table another entry
+// runs: Tally makes it counts that nothing is checked against.
+inline const std::string kTableElsewhere = "E another entry runs this table";
+
 // Runs rows on the pseudo-terminal (as RunRowsInChildren). There the
 // instrument's answers come from a thread of this machine, which its load
 // can hold back past a wait: the clear then rightly hears a late answer and
@@ -566,6 +617,7 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
 // fails on its first run.
 inline constexpr int kTerminalTries = 3;
 inline std::vector<std::string> RunTerminalRows(std::vector<Row> rows, int jobs) {
+    if (!TableIsThisEntrys()) return {kTableElsewhere};
     std::vector<std::string> kept;
     for (int run = 1; !rows.empty(); ++run) {
         const std::vector<std::string> lines = RunRowsInChildren(rows, jobs);
@@ -604,10 +656,16 @@ struct Counts {
     size_t rows = 0;
     size_t undecided = 0;
     std::vector<std::string> limit;
+    // Another test entry runs the table (TableIsThisEntrys): nothing here.
+    bool elsewhere = false;
     size_t Sound() const { return rows - undecided - limit.size(); }
 };
 inline Counts Tally(size_t rows, const std::vector<std::string>& lines) {
     Counts counts;
+    if (lines == std::vector<std::string>{kTableElsewhere}) {
+        counts.elsewhere = true;
+        return counts;
+    }
     counts.rows = rows;
     for (const std::string& line : lines) {
         if (line.starts_with("U ")) {
@@ -622,6 +680,7 @@ inline Counts Tally(size_t rows, const std::vector<std::string>& lines) {
     return counts;
 }
 inline void Report(const std::string& title, const Counts& counts) {
+    if (counts.elsewhere) return;
     std::printf("%s: %zu rows, %zu sound, %zu undecided, %zu of the named limit\n", title.c_str(),
                 counts.rows, counts.Sound(), counts.undecided, counts.limit.size());
     for (const std::string& l : counts.limit) std::printf("  limit: %s\n", l.c_str());
@@ -651,6 +710,7 @@ inline int TableJobs() {
 // Rows on the virtual line, shared among the children: each row a function
 // of its inputs, wherever it runs.
 inline Counts RunVirtualRows(const std::vector<Row>& rows) {
+    if (!TableIsThisEntrys()) return Tally(rows.size(), {kTableElsewhere});
     return Tally(rows.size(), RunRowsInChildren(rows, TableJobs(), RunVirtualRow));
 }
 

@@ -1,3 +1,4 @@
+// shards: 3 tables
 // Every single fault of the line on the instruments whose clear is
 // confirmed by their length read, from an instrument that starts idle and
 // from one that starts erasing (see clear_fault_table.h). An instrument that

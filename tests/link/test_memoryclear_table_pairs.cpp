@@ -1,3 +1,4 @@
+// shards: 4 tables
 // Every two single faults of the line together, on the virtual line, for
 // one instrument of each command byte, from every start state, under each
 // way the instrument may listen while busy (see clear_fault_table.h). The

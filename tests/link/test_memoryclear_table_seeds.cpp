@@ -1,3 +1,4 @@
+// shards: 3 tables
 // The drawn rows of two or three faults (DrawnRow, see clear_fault_table.h)
 // on the virtual line, under each way the instrument may listen while busy,
 // with and without the confirming read: the seeds that once failed and a
