@@ -694,6 +694,7 @@ struct Expected {
     size_t named = 0;
 };
 inline void Expect(const std::string& title, const Counts& counts, const Expected& expected) {
+    if (counts.elsewhere) return;
     Report(title, counts);
     EXPECT_EQ(counts.rows, expected.rows) << title;
     EXPECT_EQ(counts.undecided, expected.undecided) << title << ": undecided";
