@@ -472,10 +472,16 @@ std::vector<uint8_t> ClearRun::SettleHearing() {
 
 bool ClearRun::Drain(const std::vector<uint8_t>& heard) {
     const size_t n = size_t(timing_.confirm->lengthBytes);
-    uint64_t length = 0;
-    for (size_t i = 0; i < n && i < heard.size(); ++i)
-        length |= uint64_t(heard[timing_.confirm->bigEndian ? i : n - 1 - i]) << (8 * (n - 1 - i));
-    uint64_t left = heard.size() < n + length ? n + length - heard.size() : 0;
+    // Fewer bytes than the length has are no length: what follows is read
+    // until the line falls quiet, at most the longest stream such a length
+    // can announce.
+    uint64_t left = uint64_t(1) << (8 * std::min<size_t>(n, 7));
+    if (heard.size() >= n) {
+        uint64_t length = 0;
+        for (size_t i = 0; i < n; ++i)
+            length = (length << 8) | heard[timing_.confirm->bigEndian ? i : n - 1 - i];
+        left = heard.size() < n + length ? n + length - heard.size() : 0;
+    }
     std::vector<uint8_t> block(kClearDrainBlock);
     while (left > 0) {
         if (Broken()) return false;
@@ -546,8 +552,7 @@ ClearOutcome ClearRun::End(ClearOutcome outcome) {
         } else if (!DropFirstHalf()) {
             if (Broken())
                 outcome = ClearOutcome::Broken;
-            else if (timing_.dropAnswered &&
-                     (outcome == ClearOutcome::Cleared || outcome == ClearOutcome::Failed))
+            else if (outcome == ClearOutcome::Cleared || outcome == ClearOutcome::Failed)
                 outcome = ClearOutcome::MayBeArmed;
         }
     }
@@ -556,31 +561,36 @@ ClearOutcome ClearRun::End(ClearOutcome outcome) {
 }
 
 bool ClearRun::DropFirstHalf() {
-    // Whatever an idle instrument answers a 'V' with (its name) is neither
-    // a copy of it nor the command, whose echo may still come late; an armed
-    // one answers nothing, so any other byte shows it idle. What comes
-    // before the next 'V' is read as its answer as well.
-    const auto answered = [this](const std::vector<uint8_t>& heard) {
-        return std::any_of(heard.begin(), heard.end(),
-                           [this](uint8_t b) { return b != kClearDropByte && b != command_; });
+    // An idle instrument that tells its name answers a 'V' with it: a text
+    // of several bytes, never a lone byte (the late end of an erase is one),
+    // and an armed one answers nothing. A copy of the command after a 'V'
+    // is the echo of a 'V' the line spoilt into the command, which the
+    // instrument took for a first half: another 'V' goes. What comes before
+    // the next 'V' is read as the answer to the one before.
+    const auto named = [this](const std::vector<uint8_t>& heard) {
+        return std::count_if(heard.begin(), heard.end(), [this](uint8_t b) {
+                   return b >= 0x20 && b != 0x7F && b != kClearDropByte && b != command_;
+               }) >= 2;
     };
-    for (int drops = 0; drops < kClearDrops && bytesSent_ < kClearMostSent; ++drops) {
-        // Before the first 'V', what comes is the clear's own; an instrument
-        // that tells no name has no answer to wait for, and every 'V' goes.
-        if (answered(SettleHearing()) && drops > 0 && timing_.dropAnswered) return true;
+    // Before the first 'V', what comes is the clear's own.
+    SettleHearing();
+    for (int drops = 1; bytesSent_ < kClearMostSent; ++drops) {
         line_.Write(&kClearDropByte, 1, timing_.writeMs);
         ++bytesSent_;
         if (Broken()) return false;
-        if (!timing_.dropAnswered) continue;
+        // An instrument that tells no name has nothing to wait for after a
+        // 'V' but the echo of a spoilt one, which the last 'V' waits out.
         std::vector<uint8_t> heard;
-        if (const auto b = ReadByteBefore(line_, After(timing_.echoMs), progress_))
-            heard.push_back(*b);
-        if (answered(heard)) {
-            SettleHearing();
-            return true;
-        }
+        if (timing_.dropAnswered || drops >= kClearDrops)
+            if (const auto b = ReadByteBefore(line_, After(timing_.echoMs), progress_))
+                heard.push_back(*b);
+        for (const uint8_t b : SettleHearing()) heard.push_back(b);
+        if (Broken()) return false;
+        if (std::find(heard.begin(), heard.end(), command_) != heard.end()) continue;
+        if (timing_.dropAnswered && named(heard)) return true;
+        if (drops >= kClearDrops) return !timing_.dropAnswered;
     }
-    return answered(SettleHearing()) && timing_.dropAnswered;
+    return false;
 }
 
 ClearOutcome ClearRun::Run() {

@@ -99,11 +99,15 @@ struct ClearConfirm {
 // - when the last byte it sent was the command, it ends with a byte that
 //   drops a first half ('V'), so that no instrument is left armed; an armed
 //   instrument takes it silently, an idle one that tells its name answers
-//   it (dropAnswered). The 'V' goes again, up to kClearDrops in all, until
+//   it with its name (dropAnswered: a text of several bytes; a lone byte
+//   names nobody). The 'V' goes again, up to kClearDrops in all, until
 //   one is answered; where none is, an instrument that answers 'V' may be
 //   armed still, and a cleared or failed clear is told MayBeArmed. One that
-//   never answers 'V' is sent every one of them: it stays armed only if
-//   every 'V' was lost.
+//   never answers 'V' is sent every one of them, and the last one's echo
+//   waited for: it stays armed only if every 'V' was lost. A copy of the
+//   command after a 'V' is the echo of a 'V' spoilt into the command (it
+//   armed the instrument): another 'V' goes, within kClearMostSent, or
+//   else a cleared or failed clear is told MayBeArmed.
 // A final answer the line forges exactly on an instrument with no
 // confirming read (a 0x00 of the line where the final answer goes, or a
 // failing erase's answer spoilt into 0) cannot be told from a true one.

@@ -8,11 +8,10 @@
 // - the instrument never left armed unless the user is told that the state
 //   of its memory is unknown;
 // - with no fault, never "unknown": a sound line always ends decided.
-// The only rows allowed a wrong verdict are those of the named limit: the
-// line forges exactly the answer that ends the clear (a lone 0x00 of the
-// line standing where a failing erase answers later, or a failing erase's
-// final byte spoilt into 0x00); no reading of the bytes can tell those from
-// a true "cleared".
+// The only rows allowed a wrong verdict are those of the named class (see
+// NamedRow, in the README's words): the line forges exactly the answer that
+// ends the clear, and no reading of the bytes can tell it from a true one.
+// Each row of the class is listed with the clause that names it.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -36,6 +35,7 @@
 #include "devsim/virtualline.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
+#include "link/line.h"
 #include "link/simulated_port.h"
 
 namespace cleartable {
@@ -64,7 +64,9 @@ inline std::vector<ClearInstrument> ClearInstruments() {
         std::optional<ClearConfirm> confirm;
         bool named = false;
         if (auto* bytes = dynamic_cast<devsim::ByteMemoryModel*>(m.get())) {
-            confirm = ClearConfirm{bytes->Profile().streamCommand, bytes->Profile().fel ? 4 : 3};
+            // ФЕЛ-НМ-АД announces four bytes, most significant first.
+            const bool four = bytes->Profile().fel;
+            confirm = ClearConfirm{bytes->Profile().streamCommand, four ? 4 : 3, four};
             named = bytes->Profile().identification != nullptr;
         } else if (m->commands.contains(4)) {
             confirm = ClearConfirm{4, 3};
@@ -139,6 +141,11 @@ struct Ran {
     bool erased = false;
     bool armed = false;
     Bytes sent;
+    // What the clear wrote, in order: byte k began exchange k of the line's
+    // faults.
+    Bytes written;
+    std::vector<Line::Clock::time_point> writtenAt;
+    std::vector<devsim::AppliedLineFault> applied;
     std::string line;    // the faults the line made
     std::string broken;  // what kept the row from running as it should
 
@@ -149,11 +156,42 @@ struct Ran {
 
 using ClearFunction = std::function<ClearOutcome(uint8_t command, const ClearTiming& timing)>;
 
-inline ClearOutcome RealClear(uint8_t command, const ClearTiming& timing) {
-    return ClearMemoryExchange(command, timing);
-}
+// A line that keeps what is written through it.
+class WrittenLine final : public Line {
+  public:
+    explicit WrittenLine(Line& line) : line_(line) {}
+    const Bytes& Written() const { return written_; }
+    // When each byte had gone (Write returned).
+    const std::vector<Clock::time_point>& WrittenAt() const { return at_; }
 
-inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
+    Clock::time_point Now() override { return line_.Now(); }
+    void Sleep(int ms) override { line_.Sleep(ms); }
+    int Write(const void* data, size_t count, int timeoutMs) override {
+        const auto* b = static_cast<const uint8_t*>(data);
+        const int n = line_.Write(data, count, timeoutMs);
+        written_.insert(written_.end(), b, b + count);
+        at_.insert(at_.end(), count, line_.Now());
+        return n;
+    }
+    int Read(void* buffer, size_t count, int timeoutMs) override {
+        return line_.Read(buffer, count, timeoutMs);
+    }
+    void Purge() override { line_.Purge(); }
+    bool Open() override { return line_.Open(); }
+    void Close() override { line_.Close(); }
+    int Setup(const std::string& format, uint8_t handshake) override {
+        return line_.Setup(format, handshake);
+    }
+    bool IsOpen() override { return line_.IsOpen(); }
+
+  private:
+    Line& line_;
+    Bytes written_;
+    std::vector<Clock::time_point> at_;
+};
+
+// Runs a row on the pseudo-terminal: the program's clear, or clear.
+inline Ran RunRow(const Row& row, const ClearFunction& clear = nullptr) {
     SimulatedPort port(devsim::MakeModel(row.instrument.model), kLineFormat8N1, 1);
     devsim::Simulator& sim = port.sim();
     const auto state = [&](auto&& f) {
@@ -175,11 +213,19 @@ inline Ran RunRow(const Row& row, const ClearFunction& clear = RealClear) {
         timing.dropAnswered = row.instrument.dropAnswered;
     }
     if (row.confirmed) timing.confirm = row.instrument.confirm;
-    ran.outcome = clear(row.instrument.command, timing);
+    if (clear) {
+        ran.outcome = clear(row.instrument.command, timing);
+    } else {
+        WrittenLine written(SerialLine());
+        ran.outcome = ClearMemoryExchange(written, row.instrument.command, timing);
+        ran.written = written.Written();
+        ran.writtenAt = written.WrittenAt();
+    }
     ran.told = ClearOutcomeText(ran.outcome, kDefectoscopeClearTexts);
     ran.erased = sim.WithModel([](devsim::Model& m) { return m.memory; }) != before;
     ran.armed = state([](devsim::TwoStepClear& c, devsim::Model&) { return c.clearArmed; });
     ran.sent = sim.Received();
+    ran.applied = sim.AppliedLineFaults();
     ran.line = sim.LineFaultReport();
     return ran;
 }
@@ -218,42 +264,123 @@ inline Ran RunVirtualRow(const Row& row) {
     }
     ClearTiming timing = TableTiming(row.instrument);
     if (row.confirmed) timing.confirm = row.instrument.confirm;
-    ran.outcome = ClearMemoryExchange(*line, row.instrument.command, timing);
+    WrittenLine written(*line);
+    ran.outcome = ClearMemoryExchange(written, row.instrument.command, timing);
+    ran.written = written.Written();
+    ran.writtenAt = written.WrittenAt();
     ran.told = ClearOutcomeText(ran.outcome, kDefectoscopeClearTexts);
     if (!line->Settle()) ran.broken = "the instrument never came to rest";
     ran.erased = line->WithModel([](devsim::Model& m) { return m.memory; }) != before;
     ran.armed = line->WithModel(
         [](devsim::Model& m) { return dynamic_cast<devsim::TwoStepClear&>(m).clearArmed; });
     ran.sent = line->Received();
+    ran.applied = line->AppliedLineFaults();
     ran.line = line->LineFaultReport();
     return ran;
 }
 
-// The named class, as the README words it: the line forges exactly the
-// answer that ends the clear. On an instrument with no confirming read, a
-// 0x00 the line puts where the final answer goes, or a failing erase's
-// final byte spoilt into 0x00, is told cleared with nothing erased; and a
-// failing answer forged in each of the two clears a failure needs (two
-// faults at least, each a byte the line spoils or puts) is told failed
-// with the memory erased. It forgives nothing else: never "left armed".
-inline bool ForgesTheEnd(const Row& row, const Ran& ran) {
-    const auto putsOrSpoils = [](const devsim::LineFault& f) {
-        return f.kind == devsim::LineFaultKind::Stray || f.kind == devsim::LineFaultKind::Placed ||
-               f.kind == devsim::LineFaultKind::Burst || f.kind == devsim::LineFaultKind::SpoilByte;
-    };
-    if (ran.outcome == ClearOutcome::Failed && ran.erased)
-        return std::count_if(row.faults.begin(), row.faults.end(), putsOrSpoils) >= 2;
-    if (ran.outcome != ClearOutcome::Cleared || ran.erased || row.confirmed) return false;
-    for (const devsim::LineFault& f : row.faults) {
-        const bool lineZero =
-            (f.kind == devsim::LineFaultKind::Stray || f.kind == devsim::LineFaultKind::Placed) &&
-            f.bytes == Bytes{0x00};
-        const bool spoiltIntoZero =
-            f.kind == devsim::LineFaultKind::SpoilByte &&
-            (f.becomes == uint8_t(0x00) || ran.line.find("became 0x00") != std::string::npos);
-        if (lineZero || spoiltIntoZero) return true;
+// The named class, as the README words it, one clause a function; each
+// takes a row with the exchanges the clear wrote (byte k of ran.written
+// began exchange k) and the faults the line made to them.
+//
+// Cleared with nothing erased, on an instrument with no confirming read:
+// "a lone 0x00 standing as the answer to the clear's last command, its
+// second or later, put there by the line or spoilt into 0x00 (from a
+// failing erase's final byte or from the command's echo)".
+enum class Named { None, LinePutsZero, SpoiltIntoZero, FailureForgedTwice };
+inline const char* NamedClause(Named n) {
+    switch (n) {
+        case Named::None:
+            break;
+        case Named::LinePutsZero:
+            return "a 0x00 the line put as the answer to the clear's last command";
+        case Named::SpoiltIntoZero:
+            return "the answer to the clear's last command spoilt into 0x00";
+        case Named::FailureForgedTwice:
+            return "a failing answer forged in each of the two clears a failure needs";
     }
-    return false;
+    return "";
+}
+
+// The exchange of the last command the clear wrote (the closing 'V's and
+// the confirming read aside), when it was its second command or later.
+inline std::optional<uint64_t> LastCommandAfterAnother(const Ran& ran, uint8_t command) {
+    std::optional<uint64_t> last;
+    size_t commands = 0;
+    for (size_t k = 0; k < ran.written.size(); ++k)
+        if (ran.written[k] == command) {
+            ++commands;
+            last = k;
+        }
+    if (commands < 2) return std::nullopt;
+    return last;
+}
+
+inline Named NamedRow(const Row& row, const Ran& ran) {
+    const uint8_t command = row.instrument.command;
+    const auto putsOne = [](const devsim::LineFault& f, uint8_t b) {
+        return (f.kind == devsim::LineFaultKind::Stray ||
+                f.kind == devsim::LineFaultKind::Placed) &&
+               f.bytes == Bytes{b};
+    };
+    // The line's report of a spoilt byte reads "0x07 at 0 of 0x07 became 0x00".
+    const auto hex = [](uint8_t b) {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02X", b);
+        return std::string(text);
+    };
+    const auto spoiltInto = [&](uint64_t exchange, uint8_t from, uint8_t to) {
+        return std::any_of(ran.applied.begin(), ran.applied.end(), [&](const auto& a) {
+            return a.exchange == exchange && a.kind == devsim::LineFaultKind::SpoilByte &&
+                   a.what.starts_with(hex(from) + " at ") && a.what.ends_with("became " + hex(to));
+        });
+    };
+    if (ran.outcome == ClearOutcome::Cleared && !ran.erased && !row.confirmed) {
+        const std::optional<uint64_t> last = LastCommandAfterAnother(ran, command);
+        if (!last) return Named::None;
+        // A byte placed at a time stands where it comes: after the last
+        // command went and before the next byte.
+        const auto standsLast = [&](const devsim::LineFault& f) {
+            if (f.moment != devsim::LineMoment::AtTime || f.exchange >= ran.writtenAt.size())
+                return f.exchange == *last;
+            const auto t = ran.writtenAt[f.exchange] + std::chrono::milliseconds(f.ms);
+            return t >= ran.writtenAt[*last] &&
+                   (*last + 1 >= ran.writtenAt.size() || t < ran.writtenAt[*last + 1]);
+        };
+        for (const devsim::LineFault& f : row.faults) {
+            if (putsOne(f, 0x00) && standsLast(f)) return Named::LinePutsZero;
+            if (f.kind != devsim::LineFaultKind::SpoilByte) continue;
+            // A failing erase's final byte is a final answer wherever it
+            // comes; the echo stands as one only behind the last command.
+            if (row.result != 0 && spoiltInto(f.exchange, row.result, 0x00))
+                return Named::SpoiltIntoZero;
+            if (f.exchange == *last && spoiltInto(f.exchange, command, 0x00))
+                return Named::SpoiltIntoZero;
+        }
+        return Named::None;
+    }
+    if (ran.outcome == ClearOutcome::Failed && ran.erased) {
+        // Each of two answers to a command of the clear forged by a byte the
+        // line put or spoilt: two faults at least, on two exchanges.
+        std::vector<uint64_t> forged;
+        for (const devsim::LineFault& f : row.faults) {
+            const bool onCommand = f.exchange < ran.written.size() && ran.written[f.exchange] == command;
+            const bool forges = f.kind == devsim::LineFaultKind::Stray ||
+                                f.kind == devsim::LineFaultKind::Placed ||
+                                f.kind == devsim::LineFaultKind::Burst ||
+                                f.kind == devsim::LineFaultKind::SpoilByte;
+            if (onCommand && forges &&
+                std::find(forged.begin(), forged.end(), f.exchange) == forged.end())
+                forged.push_back(f.exchange);
+        }
+        return forged.size() >= 2 ? Named::FailureForgedTwice : Named::None;
+    }
+    return Named::None;
+}
+
+// It forgives nothing else: never "left armed".
+inline bool ForgesTheEnd(const Row& row, const Ran& ran) {
+    return NamedRow(row, ran) != Named::None;
 }
 
 // What is wrong with a row's ending; empty when nothing is.
@@ -274,9 +401,18 @@ inline std::vector<std::string> Violations(const Row& row, const Ran& ran) {
 }
 
 inline std::string Show(const Row& row, const Ran& ran) {
+    std::string wrote;
+    for (size_t k = 0; k < ran.written.size(); ++k) {
+        char text[48];
+        std::snprintf(text, sizeof text, " 0x%02X at %lld ms", ran.written[k],
+                      (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                          ran.writtenAt[k] - ran.writtenAt[0])
+                          .count());
+        wrote += text;
+    }
     return row.Describe() + "\n  told \"" + ran.told + "\", sent " +
            std::to_string(ran.sent.size()) + " bytes" + (ran.erased ? ", erased" : ", not erased") +
-           (ran.armed ? ", left armed" : "") + "\n  " + ran.line;
+           (ran.armed ? ", left armed" : "") + "\n  wrote" + wrote + "\n  " + ran.line;
 }
 
 // Every single fault the line can make to every byte the clear sends in
@@ -358,7 +494,8 @@ inline std::vector<std::string> Verdicts(const Row& row, const Ran& ran) {
     std::vector<std::string> out;
     if (!ran.broken.empty()) out.push_back("V " + ran.broken + ": " + row.Describe());
     if (ran.Unknown()) out.push_back("U " + row.Describe());
-    if (ForgesTheEnd(row, ran)) out.push_back("L " + row.Describe());
+    if (const Named n = NamedRow(row, ran); n != Named::None)
+        out.push_back("L " + row.Describe() + " [" + NamedClause(n) + "]");
     for (const std::string& w : Violations(row, ran)) {
         std::string shown = w + ": " + Show(row, ran);
         std::replace(shown.begin(), shown.end(), '\n', '|');
@@ -420,6 +557,57 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
     return lines;
 }
 
+// A file whose first line holds "// shards: N tables" runs as N test
+// entries (tests/CMakeLists.txt), each told its share: every table (the rows
+// of one RunVirtualRows or RunTerminalRows, with counts of their own) runs in
+// one entry, the k-th table of the file's tests in entry k mod N, so that
+// each entry keeps within its time and every table's counts stay whole. The
+// tables run in the same order in every entry, so each is run exactly once.
+struct TableShare {
+    size_t seen = 0;  // tables met so far, in order
+    size_t ran = 0;   // of them run in this entry
+    int shards = 1;
+    int shard = 0;
+};
+inline TableShare& ThisEntrysShare() {
+    static TableShare share = [] {
+        TableShare s;
+        const char* shards = std::getenv("ORVIK_TABLE_SHARDS");
+        const char* shard = std::getenv("ORVIK_TABLE_SHARD");
+        if (shards && shard) {
+            s.shards = std::atoi(shards);
+            s.shard = std::atoi(shard);
+        }
+        return s;
+    }();
+    return share;
+}
+inline bool TableIsThisEntrys() {
+    TableShare& share = ThisEntrysShare();
+    const size_t table = share.seen++;
+    const bool mine =
+        share.shards <= 1 || table % size_t(share.shards) == size_t(share.shard);
+    if (mine) ++share.ran;
+    return mine;
+}
+// An entry told a share no table falls in, or that met tables and ran none
+// of them, would leave tables unrun with every entry passing: it fails.
+class TableShareCheck final : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        const TableShare& share = ThisEntrysShare();
+        if (share.seen == 0) return;
+        EXPECT_TRUE(share.shards >= 1 && share.shard >= 0 && share.shard < share.shards)
+            << "table share " << share.shard << " of " << share.shards;
+        EXPECT_GT(share.ran, 0u) << "this entry ran none of the " << share.seen << " tables";
+    }
+};
+inline const bool kTableShareChecked =
+    (::testing::AddGlobalTestEnvironment(new TableShareCheck), true);
+// What RunVirtualRows and RunTerminalRows give for a table another entry
+// runs: Tally makes it counts that nothing is checked against.
+inline const std::string kTableElsewhere = "E another entry runs this table";
+
 // Runs rows on the pseudo-terminal (as RunRowsInChildren). There the
 // instrument's answers come from a thread of this machine, which its load
 // can hold back past a wait: the clear then rightly hears a late answer and
@@ -429,6 +617,7 @@ inline std::vector<std::string> RunRowsInChildren(const std::vector<Row>& rows, 
 // fails on its first run.
 inline constexpr int kTerminalTries = 3;
 inline std::vector<std::string> RunTerminalRows(std::vector<Row> rows, int jobs) {
+    if (!TableIsThisEntrys()) return {kTableElsewhere};
     std::vector<std::string> kept;
     for (int run = 1; !rows.empty(); ++run) {
         const std::vector<std::string> lines = RunRowsInChildren(rows, jobs);
@@ -441,7 +630,7 @@ inline std::vector<std::string> RunTerminalRows(std::vector<Row> rows, int jobs)
             for (size_t k = 0; k < lines.size(); ++k)
                 if (lines[k] == undecided ||
                     (lines[k].starts_with("V ") && lines[k].find(shown) != std::string::npos) ||
-                    lines[k] == "L " + row.Describe())
+                    lines[k].starts_with("L " + row.Describe() + " ["))
                     of.push_back(k);
             for (const size_t k : of) mine[k] = true;
             const bool ranUndecided =
@@ -467,10 +656,16 @@ struct Counts {
     size_t rows = 0;
     size_t undecided = 0;
     std::vector<std::string> limit;
+    // Another test entry runs the table (TableIsThisEntrys): nothing here.
+    bool elsewhere = false;
     size_t Sound() const { return rows - undecided - limit.size(); }
 };
 inline Counts Tally(size_t rows, const std::vector<std::string>& lines) {
     Counts counts;
+    if (lines == std::vector<std::string>{kTableElsewhere}) {
+        counts.elsewhere = true;
+        return counts;
+    }
     counts.rows = rows;
     for (const std::string& line : lines) {
         if (line.starts_with("U ")) {
@@ -485,9 +680,25 @@ inline Counts Tally(size_t rows, const std::vector<std::string>& lines) {
     return counts;
 }
 inline void Report(const std::string& title, const Counts& counts) {
+    if (counts.elsewhere) return;
     std::printf("%s: %zu rows, %zu sound, %zu undecided, %zu of the named limit\n", title.c_str(),
                 counts.rows, counts.Sound(), counts.undecided, counts.limit.size());
     for (const std::string& l : counts.limit) std::printf("  limit: %s\n", l.c_str());
+}
+// What a table ends in, asserted: a change that makes the clear give up
+// more often, or name more rows, moves these and fails the table; one that
+// moves them on purpose updates them and says why.
+struct Expected {
+    size_t rows = 0;
+    size_t undecided = 0;
+    size_t named = 0;
+};
+inline void Expect(const std::string& title, const Counts& counts, const Expected& expected) {
+    if (counts.elsewhere) return;
+    Report(title, counts);
+    EXPECT_EQ(counts.rows, expected.rows) << title;
+    EXPECT_EQ(counts.undecided, expected.undecided) << title << ": undecided";
+    EXPECT_EQ(counts.limit.size(), expected.named) << title << ": of the named class";
 }
 
 // The children a table's rows run in (ORVIK_CLEAR_TABLE_JOBS, 8 unless set).
@@ -500,6 +711,7 @@ inline int TableJobs() {
 // Rows on the virtual line, shared among the children: each row a function
 // of its inputs, wherever it runs.
 inline Counts RunVirtualRows(const std::vector<Row>& rows) {
+    if (!TableIsThisEntrys()) return Tally(rows.size(), {kTableElsewhere});
     return Tally(rows.size(), RunRowsInChildren(rows, TableJobs(), RunVirtualRow));
 }
 
@@ -516,15 +728,19 @@ inline Counts RunVirtualRows(const std::vector<Row>& rows) {
 // confirmed: the instruments with a length read, the clear confirming its
 // final 0 by it; or else those the table runs without (the pieces with no
 // read first).
+// expected: each listening's counts, in the order of listenings.
 inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed,
-                                const std::vector<devsim::Listening>& listenings) {
+                                const std::vector<devsim::Listening>& listenings,
+                                const std::vector<Expected>& expected) {
+    ASSERT_EQ(listenings.size(), expected.size());
     std::vector<ClearInstrument> instruments;
     for (const ClearInstrument& i : ClearInstruments())
         if (!confirmed || i.confirm) instruments.push_back(i);
     ASSERT_GE(OnePerCommandByte(instruments).size(), 2u);
     const std::string title =
         std::string(devsim::ClearStartName(start)) + (confirmed ? ", confirmed" : "");
-    for (const devsim::Listening listening : listenings) {
+    for (size_t l = 0; l < listenings.size(); ++l) {
+        const devsim::Listening listening = listenings[l];
         std::vector<Row> rows;
         for (const ClearInstrument& instrument : instruments)
             for (const int eraseMs : {kShortEraseMs, kLongEraseMs})
@@ -532,8 +748,8 @@ inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed,
                     for (const auto& faults : SingleFaults(instrument.command))
                         rows.push_back(
                             {instrument, start, eraseMs, result, faults, confirmed, listening});
-        Report(title + ", " + devsim::ListeningName(listening) + " while busy, virtual line",
-               RunVirtualRows(rows));
+        Expect(title + ", " + devsim::ListeningName(listening) + " while busy, virtual line",
+               RunVirtualRows(rows), expected[l]);
     }
     std::vector<Row> rows;
     for (const ClearInstrument& instrument : OnePerCommandByte(instruments))
@@ -543,12 +759,15 @@ inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed,
             row.ownWaits = true;
             rows.push_back(row);
         }
-    Report(title + ", deaf while busy, pseudo-terminal, the families' own waits",
-           Tally(rows.size(), RunTerminalRows(rows, int(rows.size()))));
+    // A sound line: every row told what happened.
+    Expect(title + ", deaf while busy, pseudo-terminal, the families' own waits",
+           Tally(rows.size(), RunTerminalRows(rows, int(rows.size()))), {rows.size(), 0, 0});
 }
-inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed = false) {
+inline void RunSingleFaultTable(devsim::ClearStart start, bool confirmed,
+                                const std::vector<Expected>& expected) {
     RunSingleFaultTable(start, confirmed,
-                        {std::begin(devsim::kEveryListening), std::end(devsim::kEveryListening)});
+                        {std::begin(devsim::kEveryListening), std::end(devsim::kEveryListening)},
+                        expected);
 }
 
 }  // namespace cleartable

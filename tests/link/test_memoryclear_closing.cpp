@@ -3,6 +3,8 @@
 // byte was its command sends it again until it is answered, and where none
 // is, an instrument that answers 'V' is told it may still be armed (see
 // clear_fault_table.h).
+#include <cstdio>
+
 #include "link/clear_fault_table.h"
 
 namespace {
@@ -51,6 +53,13 @@ TEST(MemoryClearClosing, EveryClosingVGoesUntilOneIsAnsweredOrTheStateIsUnknown)
          {echoIntoZero},
          ClearOutcome::Cleared,
          2},
+        {"a named instrument, every 'V' lost and a lone byte behind the first: a byte is "
+         "no name, it may be armed",
+         "donk3-memory",
+         {echoIntoZero, lost(2), lost(3), lost(4),
+          {.kind = LineFaultKind::Stray, .exchange = 2, .bytes = {0x07}}},
+         ClearOutcome::MayBeArmed,
+         3},
         {"an instrument that answers no 'V', two of them lost: the third drops it",
          "defectoscope-clear",
          {echoIntoZero, lost(2), lost(3)},
@@ -73,6 +82,42 @@ TEST(MemoryClearClosing, EveryClosingVGoesUntilOneIsAnsweredOrTheStateIsUnknown)
             EXPECT_LE(ran.sent.size(), size_t(kClearMostSent));
         }
     }
+}
+
+
+// Each closing 'V' the line spoils into the command, on every instrument
+// with a clear, from every start, for a sound and a failing erase, under
+// each listening: the instrument takes it for a first half and echoes it.
+// The copy after a 'V' shows it armed, so another 'V' goes, or the user is
+// told its state is unknown; never armed after "cleared" or "failed".
+TEST(MemoryClearClosing, AClosingVSpoiltIntoTheCommandLeavesNothingArmedUntold) {
+    size_t rows = 0, decided = 0, unknown = 0;
+    for (const ClearInstrument& instrument : ClearInstruments())
+        for (const devsim::ClearStart start : devsim::kEveryClearStart)
+            for (const uint8_t result : {uint8_t(0), uint8_t(7)})
+                for (const devsim::Listening listening : devsim::kEveryListening) {
+                    Row sound{instrument, start, kShortEraseMs, result, {}};
+                    sound.listening = listening;
+                    const Ran soundRan = RunVirtualRow(sound);
+                    for (size_t x = 0; x < soundRan.sent.size(); ++x) {
+                        if (soundRan.sent[x] != kClearDropByte) continue;
+                        Row row = sound;
+                        row.faults = {{.kind = LineFaultKind::SpoilRequest,
+                                       .exchange = x,
+                                       .becomes = instrument.command}};
+                        const Ran ran = RunVirtualRow(row);
+                        ++rows;
+                        (ran.Unknown() ? unknown : decided)++;
+                        for (const std::string& w : Violations(row, ran))
+                            ADD_FAILURE() << w << ": " << Show(row, ran);
+                        EXPECT_LE(ran.sent.size(), size_t(kClearMostSent)) << Show(row, ran);
+                    }
+                }
+    std::printf("closing 'V' spoilt into the command: %zu rows, %zu decided, %zu unknown\n", rows,
+                decided, unknown);
+    // Each 'V' of every fault-free clear; the copy always drew another 'V'.
+    EXPECT_EQ(rows, 1032u);
+    EXPECT_EQ(unknown, 0u);
 }
 
 }  // namespace

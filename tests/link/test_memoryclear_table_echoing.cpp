@@ -145,6 +145,8 @@ TEST(MemoryClearTable, AnEchoingLineWithAnEchoLaterThanTheQuietEndsDecidedWithin
                     }
     std::printf("an echoing line, the echo late: %zu rows, %zu sound, %zu undecided\n", rows,
                 rows - undecided, undecided);
+    EXPECT_EQ(rows, 552u);
+    EXPECT_EQ(undecided, 0u);
 }
 
 }  // namespace

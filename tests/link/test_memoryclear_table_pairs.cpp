@@ -1,3 +1,4 @@
+// shards: 4 tables
 // Every two single faults of the line together, on the virtual line, for
 // one instrument of each command byte, from every start state, under each
 // way the instrument may listen while busy (see clear_fault_table.h). The
@@ -13,10 +14,14 @@ using namespace cleartable;
 
 constexpr size_t kPairStride = 40;
 
-void RunEveryPair(devsim::Listening listening) {
+// expected: each start's counts (idle, armed, erasing, sending), asserted
+// for the suite's share of the pairs.
+void RunEveryPair(devsim::Listening listening, const std::vector<Expected>& expected) {
     const char* all = std::getenv("ORVIK_CLEAR_PAIRS");
     const size_t stride = all && std::strcmp(all, "all") == 0 ? 1 : kPairStride;
-    for (const devsim::ClearStart start : devsim::kEveryClearStart) {
+    ASSERT_EQ(expected.size(), std::size(devsim::kEveryClearStart));
+    for (size_t s = 0; s < expected.size(); ++s) {
+        const devsim::ClearStart start = devsim::kEveryClearStart[s];
         std::vector<Row> rows;
         for (const ClearInstrument& instrument : OnePerCommandByte(ClearInstruments())) {
             std::vector<devsim::LineFault> singles;
@@ -32,20 +37,27 @@ void RunEveryPair(devsim::Listening listening) {
                         rows.push_back(row);
                     }
         }
-        Report(std::string(devsim::ClearStartName(start)) + ", pairs" +
-                   (stride > 1 ? " (every " + std::to_string(stride) + "th)" : "") + ", " +
-                   devsim::ListeningName(listening) + " while busy, virtual line",
-               RunVirtualRows(rows));
+        const std::string title =
+            std::string(devsim::ClearStartName(start)) + ", pairs" +
+            (stride > 1 ? " (every " + std::to_string(stride) + "th)" : "") + ", " +
+            devsim::ListeningName(listening) + " while busy, virtual line";
+        if (stride == kPairStride)
+            Expect(title, RunVirtualRows(rows), expected[s]);
+        else
+            Report(title, RunVirtualRows(rows));
     }
 }
 
 TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamed) {
-    RunEveryPair(devsim::Listening::Deaf);
+    RunEveryPair(devsim::Listening::Deaf,
+                 {{9584, 1624, 254}, {9584, 2100, 262}, {9584, 1736, 292}, {9584, 1624, 254}});
 }
 
 TEST(MemoryClearTable, EveryPairOfFaultsIsToldWhatHappenedOrNamedUnderEveryOtherListening) {
-    for (const devsim::Listening listening : devsim::kEveryListening)
-        if (listening != devsim::Listening::Deaf) RunEveryPair(listening);
+    RunEveryPair(devsim::Listening::Buffered,
+                 {{9584, 1550, 258}, {9584, 2004, 260}, {9584, 1576, 230}, {9584, 1552, 258}});
+    RunEveryPair(devsim::Listening::Immediate,
+                 {{9584, 1466, 260}, {9584, 1886, 254}, {9584, 1292, 226}, {9584, 1466, 260}});
 }
 
 }  // namespace

@@ -199,20 +199,42 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
         // Enter pressed on the question or dialog instead; for "Да" (confirm)
         // after Tab has moved the focus to it.
         bool enter = false;
+        // The piece given the length read and the name of the family it
+        // stands for (the defectoscopes' reads differ).
+        std::optional<devsim::LengthRead> read{};
+        Bytes name{};
     };
     const devsim::Fault noEcho{.kind = devsim::FaultKind::NoReply};
     const devsim::Fault noFinal{.kind = devsim::FaultKind::NoReply, .skip = 1};
     // A glitch in place of the echo, and a stray byte before it.
     const devsim::Fault zeroForEcho{.kind = devsim::FaultKind::Replace, .bytes = {0}};
     const devsim::Fault strayThenEcho{.kind = devsim::FaultKind::Replace, .bytes = {0x55, 2}};
+    // The reader's length read 'r', which confirms its final 0, unanswered.
+    const devsim::Fault noLength{.kind = devsim::FaultKind::NoReply, .code = 'r', .times = -1};
+    // ФЕЛ-ОРП1's length read (4, three bytes low first) and ФЕЛ-НМ-АС's name.
+    const devsim::LengthRead felOrp1Read{.command = 4};
+    const Bytes felNmAsName = Text("FEL-NM-AS1");
     const Case cases[] = {
-        // The piece answers no 'r', the length read that confirms the reader's
-        // final 0 (the whole reader answers it: see below).
+        // The final 0 confirmed by the length read 'r': the memory announced
+        // empty.
         {"infrared reader",
          "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
          "infrared-clear",
          true,
          {},
+         0,
+         Text("EEr"),
+         "Память стерта",
+         1,
+         false,
+         kEraseMs},
+        // A final 0 that the length read does not bear out is not known:
+        // the read is asked twice.
+        {"infrared reader whose length read goes unanswered",
+         "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
+         "infrared-clear",
+         true,
+         noLength,
          0,
          Text("EErr"),
          kNotConfirmed,
@@ -326,6 +348,14 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          zeroForEcho, 0, Bytes{2, 2, 2, 2, 4, 4}, kNotConfirmed, 2, true},
         {"defectoscope with a stray byte before its echo", "ФЕЛ-ОРП1", "defectoscope-clear", true,
          strayThenEcho, 0, Bytes{2, 2, 4, 4}, kNotConfirmed, 1},
+        // The same with the piece answering ФЕЛ-ОРП1's length read: its
+        // memory announced empty confirms the final 0.
+        {"ФЕЛ-ОРП1 whose echo a glitch turned into 0, its length read answered", "ФЕЛ-ОРП1",
+         "defectoscope-clear", true, zeroForEcho, 0, Bytes{2, 2, 2, 2, 4}, "Память очищена", 2,
+         true, 0, false, felOrp1Read},
+        {"ФЕЛ-ОРП1 with a stray byte before its echo, its length read answered", "ФЕЛ-ОРП1",
+         "defectoscope-clear", true, strayThenEcho, 0, Bytes{2, 2, 4}, "Память очищена", 1, false,
+         0, false, felOrp1Read},
         {"defectoscope silent at the end", "ФЕЛ-ОРП", "defectoscope-clear", true, noFinal, 0,
          Bytes{2, 2, 'V', 'V', 'V'}, kNoEnd, 1, true},
         {"defectoscope reports a failed erase",
@@ -339,6 +369,11 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
          Bytes{2, 2, 2, 2, 'V', 'V', 'V'},
          kMayBeArmed,
          0},
+        // With the piece telling ФЕЛ-НМ-АС's name to 'V', the first 'V'
+        // answered shows it idle: the failure is told.
+        {"ФЕЛ-НМ-АС reports a failed erase and answers 'V' with its name", "ФЕЛ-НМ-АС",
+         "defectoscope-clear", true, {}, 1, Bytes{2, 2, 2, 2, 'V'}, "Ошибка в очистке памяти", 0,
+         false, 0, false, {}, felNmAsName},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,6 +386,8 @@ TEST_F(DeviceActions, MemoryClearsSendTheirCommandsAndTellTheOutcome) {
             auto& s = static_cast<ActionModel&>(m);
             s.clearResult = c.finalByte;
             if (c.eraseMs) s.clearMs = c.eraseMs;
+            if (c.read) devsim::AddLengthRead(s, *c.read);
+            if (!c.name.empty()) devsim::AddName(s, c.name);
         });
         if (c.fault) port.sim().AddFault(*c.fault);
         // The erase's wait is read in slices, each ended by the simulator's
@@ -641,9 +678,9 @@ TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
         int eraseMs;
     } cases[] = {
         {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", kEraseMs},
-        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, kNotConfirmed, kEraseMs},
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, "Память стерта", kEraseMs},
         {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", 50},
-        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, kNotConfirmed, 50},
+        {"ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ", "infrared-clear", 'E', false, "Память стерта", 50},
         {"ФЕЛ-ОРП", "defectoscope-clear", 2, true, "Память очищена", 0},
     };
     for (const auto& c : cases) {
@@ -664,10 +701,10 @@ TEST_F(DeviceActions, ClearOfAnInstrumentAlreadyAskedOnceIsToldCleared) {
         // Later than the echo wait or within it, the answer has two readings
         // (the end of that erase, or a spoilt echo): the command once more,
         // the clear completed, and the closing 'V'.
-        // The reader's final 0 is confirmed by its 'r', which the piece does
-        // not answer; ФЕЛ-ОРП has no such read, and tells no name to 'V'.
+        // The reader's final 0 is confirmed by its 'r', the memory announced
+        // empty; ФЕЛ-ОРП has no such read, and tells no name to 'V'.
         Bytes sent(4, c.command);
-        const Bytes closing = c.command == 'E' ? Text("rr") : Text("VVV");
+        const Bytes closing = c.command == 'E' ? Text("r") : Text("VVV");
         sent.insert(sent.end(), closing.begin(), closing.end());
         EXPECT_EQ(Settled(port.sim()), sent);
         EXPECT_EQ(LastStatus(), c.status);
@@ -1103,8 +1140,8 @@ TEST_F(DeviceActions, MainWindowButtonShowsTheOutcomeInItsStatusBar) {
         DialogScript user({}, {true});
         QTest::mouseClick(w.TESTDEVBTN, Qt::LeftButton);
     }
-    EXPECT_EQ(w.SBMAIN->currentMessage(), QString::fromUtf8(kNotConfirmed));
-    EXPECT_EQ(Settled(port.sim()), Text("EErr"));
+    EXPECT_EQ(w.SBMAIN->currentMessage(), QString::fromUtf8("Память стерта"));
+    EXPECT_EQ(Settled(port.sim()), Text("EEr"));
     DeviceModelName.clear();
 }
 

@@ -115,8 +115,8 @@ constexpr GuideEntry kGuide[] = {
      "a piece for the tests: its number (19, 20), memory clear (2) and memory stream (4)", false,
      true},
     {"infrared-clear", "ИНФРОКРАСНЫЙ СЧИТЫВАТЕЛЬ",
-     "a piece for the tests: the memory clear ('E'); a clear waiting for its second byte is "
-     "dropped by any other byte",
+     "a piece for the tests: the memory clear ('E') and the length read ('r') that confirms "
+     "it; a clear waiting for its second byte is dropped by any other byte",
      false, true},
     {"defectoscope-clear", "ФЕЛ-ОРП1",
      "a piece for the tests: the memory clear (2); a clear waiting for its second byte is "

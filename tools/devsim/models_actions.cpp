@@ -12,14 +12,19 @@ ActionModel& State(Model& m) {
     return static_cast<ActionModel&>(m);
 }
 
-// An erase of the action models fills their memory with 0xFF.
+// An erase of the action models fills their memory with 0xFF, as erased
+// flash reads, and leaves nothing recorded.
 void AddClearCommand(ActionModel& m, uint8_t code) {
-    AddTwoStepClear(m, code, [](Model& model) { model.memory.assign(model.memory.size(), 0xFF); });
+    AddTwoStepClear(m, code, [](Model& model) {
+        model.memory.assign(model.memory.size(), 0xFF);
+        State(model).recordedBytes = 0;
+    });
 }
 
 std::unique_ptr<Model> ClearModel(const char* name, uint8_t code) {
     auto m = std::make_unique<ActionModel>(name);
     m->memory.assign(256, 0x5A);
+    m->recordedBytes = m->memory.size();
     AddClearCommand(*m, code);
     return m;
 }
@@ -157,6 +162,29 @@ void AddDepthRecorderCommands(ActionModel& m) {
 
 }  // namespace
 
+void AddLengthRead(ActionModel& m, LengthRead read) {
+    m.commands[read.command] = Command{0, [read](Model& model, std::span<const uint8_t>) {
+                                           const ActionModel& s = State(model);
+                                           const size_t n =
+                                               std::min(s.recordedBytes, s.memory.size());
+                                           Reply r{{}, 0};
+                                           for (int k = 0; k < read.lengthBytes; ++k) {
+                                               const int byte =
+                                                   read.bigEndian ? read.lengthBytes - 1 - k : k;
+                                               r.bytes.push_back(uint8_t(n >> (8 * byte)));
+                                           }
+                                           r.bytes.insert(r.bytes.end(), s.memory.begin(),
+                                                          s.memory.begin() + ptrdiff_t(n));
+                                           return r;
+                                       }};
+}
+
+void AddName(ActionModel& m, std::vector<uint8_t> name) {
+    m.commands['V'] = Command{0, [name = std::move(name)](Model&, std::span<const uint8_t>) {
+                                  return Reply{name, 0};
+                              }};
+}
+
 std::vector<uint8_t> DepthRecorderMemory(const std::vector<double>& metres, uint8_t stepByte) {
     std::vector<uint8_t> memory(16, 0);
     memory[0] = 'D';
@@ -195,7 +223,11 @@ std::unique_ptr<Model> ToolClockModel() {
 void RegisterActionModels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterModel("infrared-clear", [] { return ClearModel("infrared-clear", 'E'); });
+        RegisterModel("infrared-clear", [] {
+            auto m = ClearModel("infrared-clear", 'E');
+            AddLengthRead(static_cast<ActionModel&>(*m), {.command = 'r'});
+            return m;
+        });
         RegisterModel("defectoscope-clear", [] { return ClearModel("defectoscope-clear", 2); });
         RegisterModel("dielectric-actions", DielectricModel);
         RegisterModel("gauge-clock", GaugeClockModel);

@@ -5,8 +5,12 @@
 // the clock registers of the Modbus-generation tools.
 //
 // Registered names:
-//   "infrared-clear"     memory clear with 'E'
-//   "defectoscope-clear" memory clear with 2
+//   "infrared-clear"     memory clear with 'E', and the reader's length read 'r':
+//                        3-byte length (low byte first), then what is recorded
+//   "defectoscope-clear" memory clear with 2; it stands for defectoscopes whose
+//                        reads differ (none, 4 with three or four bytes, a name
+//                        to 'V' or none), so a test gives it the family's with
+//                        AddLengthRead and AddName
 //   "dielectric-actions" number read 19, number write 20 n, memory clear with 2,
 //                        memory stream 4: 3-byte length (low byte first), then the memory
 //   "gauge-clock"        clock read 't' (7 BCD bytes), clock write 'T' + 7 bytes
@@ -67,7 +71,26 @@ class ActionModel : public Model, public TwoStepClear {
     // when unset); the length it announces is announcedLength above.
     int preparingMs = 0;
     std::optional<size_t> streamStopsAfter;
+
+    // The clear pieces: how many bytes of memory hold a recording, which
+    // their length read announces and streams; an erase leaves none.
+    size_t recordedBytes = 0;
 };
+
+// The read by which a family announces its memory's length ahead of the
+// recorded bytes: the command, then the length in lengthBytes bytes (low
+// byte first unless bigEndian), then the bytes. The clear confirms an erase
+// by it, so a piece without it cannot be told cleared.
+struct LengthRead {
+    uint8_t command = 4;
+    int lengthBytes = 3;
+    bool bigEndian = false;
+};
+// Gives a clear piece the length read of the family it stands for.
+void AddLengthRead(ActionModel& m, LengthRead read);
+// Gives a clear piece the name its family answers 'V' with when idle (an
+// armed one takes 'V' as a wrong second half, silently).
+void AddName(ActionModel& m, std::vector<uint8_t> name);
 
 // A depth recorder's memory: the 16-byte header, then one 32-bit little-endian
 // word per sample, the signed pulse count in bits 8 to 31 (bits 0 to 7 hold

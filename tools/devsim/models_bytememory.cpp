@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <string>
+#include <tuple>
 
 #include "devsim/identification.h"
 #include "devsim/reader_images.h"
@@ -412,7 +415,32 @@ std::array<uint8_t, 256> TevoSurveyTable() {
     return DeviceTable(records);
 }
 
+namespace {
+
+std::vector<uint8_t> BuildByteMemoryImage(const ByteMemoryProfile& p, uint8_t number);
+
+}  // namespace
+
+// An image is a function of the instrument, its signal and its number, and
+// building one (a survey of hours, sample by sample) costs far more than the
+// exchange a table row runs on it: each is built once and copied.
 std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t number) {
+    using Key = std::tuple<std::string, bool, uint8_t>;
+    static std::mutex mutex;
+    static std::map<Key, std::vector<uint8_t>> built;
+    Key key{p.instrument, p.plainSignal, number};
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = built.find(key); found != built.end()) return found->second;
+    }
+    std::vector<uint8_t> image = BuildByteMemoryImage(p, number);
+    std::lock_guard lock(mutex);
+    return built.emplace(std::move(key), std::move(image)).first->second;
+}
+
+namespace {
+
+std::vector<uint8_t> BuildByteMemoryImage(const ByteMemoryProfile& p, uint8_t number) {
     const std::string model = p.instrument;
     // The gauges hold two well surveys; ГОЗ counts its periods in tenths.
     const GaugeSurvey& survey = GaugeSurveys(model == "ГОЗ");
@@ -504,6 +532,8 @@ std::vector<uint8_t> DefaultByteMemoryImage(const ByteMemoryProfile& p, uint8_t 
         f.frames.push_back(p.plainSignal ? FelSignalFrame(k) : FelDefectFrame(k, frames));
     return FelDump(f);
 }
+
+}  // namespace
 
 void RegisterByteMemoryModels() {
     static std::once_flag once;
