@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -83,25 +85,37 @@ std::set<long long> Periods(DATA& curve) {
     return out;
 }
 
-// The records of a time curve taken to depth as a linked survey takes them,
-// the tool moving at a steady speed from 1000 m (0.3 m/min puts records 10 s
-// apart 0.05 m apart; 1.3 m/min off any grid coarser than a centimetre; 7
-// m/min on), written as depth AGL and read back by the independent reader:
-// every record in its file at its own depth, or counted in the export's
-// message as one of a group sharing a step.
+// The first records of a time curve (past every change of period the
+// simulated schedules make) taken to depth as a linked survey takes them,
+// the tool moving at a steady speed from 1000 m: 0.05 m in the records'
+// shortest period (a depth survey logged slower than 6 m/min at a second)
+// and 0.013 m (off any grid coarser than a centimetre; where the period
+// grows, records a few centimetres apart), written as depth AGL and read
+// back by the independent reader: every record in its file at its own
+// depth, or counted in the export's message as one of a group sharing a
+// step.
 void ExpectDepthAglOfRecords(DATA& timeCurve) {
-    const float speeds[] = {0.3f, 1.3f, 7.0f};  // metres a minute
+    const float perPeriod[] = {0.05f, 0.013f};  // metres
+    double period = HUGE_VAL;                   // minutes
+    for (unsigned long i = 2; i < timeCurve.NumbElements(); ++i) {
+        const double gap = double(timeCurve.GetIndex(i, 1)) - timeCurve.GetIndex(i - 1, 1);
+        if (gap > 0) period = std::min(period, gap);
+    }
+    ASSERT_TRUE(std::isfinite(period));
+    const double t0 = timeCurve.GetIndex(1UL, 1);
+    const unsigned long records = std::min(timeCurve.NumbElements(), 401UL);
     std::vector<std::unique_ptr<DATAFLOAT>> depthCurves;
     std::vector<AglWrite> writes;
     testsupport::TempDir out;
-    for (const float speed : speeds) {
+    for (const float metres : perPeriod) {
         auto d = std::make_unique<DATAFLOAT>(
             "C&depth-of-records" + std::to_string(depthCurves.size()), 1 << 16, nullptr);
         d->TypeIndex("глубина");
-        for (unsigned long i = 1; i < timeCurve.NumbElements(); ++i) {
+        for (unsigned long i = 1; i < records; ++i) {
             float v;
             std::memcpy(&v, timeCurve.GetData(i, 1), 4);
-            d->SetData(&v, 1000.0f + speed * timeCurve.GetIndex(i, 1));
+            const double at = 1000.0 + (timeCurve.GetIndex(i, 1) - t0) / period * metres;
+            d->SetData(&v, float(at));
         }
         writes.push_back(WriteAglCurve(*d, "C", out.path()));
         ASSERT_EQ(writes.back().error, "");
@@ -110,11 +124,11 @@ void ExpectDepthAglOfRecords(DATA& timeCurve) {
     const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(out.path());
     ASSERT_EQ(set.size(), depthCurves.size());
     for (size_t k = 0; k < set.size(); ++k) {
-        SCOPED_TRACE(std::to_string(speeds[k]) + " m/min");
+        SCOPED_TRACE(std::to_string(perPeriod[k]) + " m a period");
         const testsupport::AglDepthCount n =
             testsupport::ExpectAglDepthRecords(set[k], *depthCurves[k]);
         EXPECT_EQ(n.held + n.shared - n.groups, n.records);
-        EXPECT_EQ(n.records, timeCurve.NumbElements() - 1);
+        EXPECT_EQ(n.records, records - 1);
         if (n.groups == 0) {
             EXPECT_EQ(writes[k].notice, "");
         } else {
