@@ -183,10 +183,57 @@ std::string Printed(const char* format, auto... values) {
 double EveryRecordStep(const std::vector<IndexedRecord>& r, double begin, double noise) {
     for (const double perSecond : {100.0, 1.0})
         if (noise < 0.5 / perSecond)
-            if (const double every = EveryRecordStep(r, begin, perSecond, 0.005 + noise);
+            if (const double every =
+                    EveryRecordStep(r, begin, perSecond, kIndexHalfHundredth + noise);
                 every > 0)
                 return every;
     return 0;
+}
+
+// The records the file holds, in step order: each step's record and the
+// step it stands at. A time step holds the first record of its instant; a
+// depth step the last record measured there (the newest of a stop). Records
+// standing between steps, or at a step an earlier one holds, are counted.
+struct StepRecord {
+    long long step;
+    unsigned long element;
+};
+std::vector<StepRecord> RecordsAtSteps(const std::vector<IndexedRecord>& r, AglPlan& p) {
+    const bool depth = p.kind == kAglDepthKind;
+    std::vector<StepRecord> out;
+    out.reserve(r.size());
+    p.leftBetween = p.leftSameInstant = 0;
+    p.sharedGroups = p.sharedLeftOut = p.largestGroup = 0;
+    long long group = 0;
+    auto groupEnds = [&] {
+        if (group > 1) {
+            ++p.sharedGroups;
+            p.sharedLeftOut += group - 1;
+            if (group > p.largestGroup) {
+                p.largestGroup = group;
+                p.largestGroupDepth = p.begin + double(out.back().step) * p.step;
+            }
+        }
+        group = 0;
+    };
+    for (const IndexedRecord& x : r) {
+        const long long c = SlotOf(p, x.at);
+        if (c < 0) {
+            ++p.leftBetween;
+            continue;
+        }
+        if (!out.empty() && out.back().step == c) {
+            ++p.leftSameInstant;
+            ++group;
+            if (depth && x.element > out.back().element) out.back().element = x.element;
+            continue;
+        }
+        groupEnds();
+        out.push_back({c, x.element});
+        group = 1;
+    }
+    groupEnds();
+    return out;
 }
 
 void PlanTime(DATA& s, AglPlan& p, double& n) {
@@ -194,7 +241,7 @@ void PlanTime(DATA& s, AglPlan& p, double& n) {
     p.records = (long long)r.size();
     const double noise = MinutesNoise(r);
     p.begin = r.front().at;
-    p.tolerance = 0.005 + noise;
+    p.tolerance = kIndexHalfHundredth + noise;
     const double span = r.back().at - p.begin;
     const double every = EveryRecordStep(r, p.begin, noise);
     if (every > 0 && std::round(span / every) + 1 <= double(kAglMaxSamples)) {
@@ -204,16 +251,8 @@ void PlanTime(DATA& s, AglPlan& p, double& n) {
         if (!(p.step > 0)) return;
     }
     n = double(std::llround(span / p.step));
-    long long last = -1;
-    for (const IndexedRecord& x : r) {
-        const long long c = SlotOf(p, x.at);
-        if (c < 0)
-            ++p.leftBetween;
-        else if (c == last)
-            ++p.leftSameInstant;
-        else
-            last = c;
-    }
+    RecordsAtSteps(r, p);
+    p.sharedGroups = p.sharedLeftOut = p.largestGroup = 0;
     std::string notice;
     if (p.leftBetween > 0) {
         notice = Printed("%lld из %lld записей не вошли в файл: они стоят между отсчётами шага "
@@ -234,56 +273,71 @@ void PlanTime(DATA& s, AglPlan& p, double& n) {
     p.notice = notice;
 }
 
-// A depth curve's records, one per depth: the last record of those standing
-// at one depth.
-std::vector<IndexedRecord> DepthPoints(DATA& s, AglPlan& p) {
-    const std::vector<IndexedRecord> r = SortedRecords(s, 1.0);
-    p.records = (long long)r.size();
-    std::vector<IndexedRecord> out;
-    out.reserve(r.size());
-    size_t group = 0;
-    for (size_t i = 0; i < r.size(); ++i) {
-        if (!out.empty() && float(r[i].at) == float(out.back().at)) {
-            out.back() = r[i];
-            ++group;
-        } else {
-            out.push_back(r[i]);
-            group = 1;
-        }
-        const bool groupEnds = i + 1 == r.size() || float(r[i + 1].at) != float(r[i].at);
-        if (groupEnds && group > 1) {
-            ++p.sharedGroups;
-            p.sharedLeftOut += (long long)group - 1;
-            if ((long long)group > p.largestGroup) {
-                p.largestGroup = (long long)group;
-                p.largestGroupDepth = r[i].at;
-            }
-        }
-    }
-    return out;
+// How far apart float depths may put two records measured at one depth, at
+// the curve's greatest depth.
+double DepthNoise(const std::vector<IndexedRecord>& r) {
+    double widest = 0;
+    for (const IndexedRecord& x : r) widest = std::max(widest, std::fabs(x.at));
+    const float f = float(widest);
+    return 2.0 * double(std::nextafter(f, HUGE_VALF) - f);
 }
 
+// A depth curve is written record by record as a time curve is: from its
+// least depth on the index line's hundredths, at the longest step that
+// divides 0.1 m and at which every record stands at a step of its own (to
+// within half a hundredth), so that records closer than 0.1 m or off its
+// grid are each in the file at their own depth. Records within one step of
+// each other (a stop) give the last of them.
 void PlanDepth(DATA& s, AglPlan& p, double& n) {
-    const std::vector<IndexedRecord> pts = DepthPoints(s, p);
-    p.begin = pts.front().at;
+    const std::vector<IndexedRecord> r = SortedRecords(s, 1.0);
+    p.records = (long long)r.size();
+    const double noise = DepthNoise(r);
+    p.tolerance = kIndexHalfHundredth + noise;
+    // Where float depths no longer tell hundredths apart (a thousand
+    // kilometres down), the grid is 0.1 m from the least depth itself.
+    const bool hundredths = noise < kIndexHalfHundredth;
+    p.begin = hundredths ? std::round(r.front().at * 100.0) / 100.0 : r.front().at;
     p.step = kAglDepthStep;
-    // The steps run to the first at or past the greatest depth, so that the
-    // last record is in the file; a thousandth of a step is spared, since
-    // float depths put a span of whole steps a hair past them.
-    constexpr double kStepSpare = 1e-3;
-    n = std::ceil((pts.back().at - p.begin) / p.step - kStepSpare);
-    if (p.sharedGroups > 0)
-        p.notice = Printed("%lld записей стояли на одной глубине с другими (групп: %lld, больше "
-                           "всего — %lld записей на глубине %.2f м); из каждой группы в файл "
-                           "взята последняя запись",
-                           p.sharedLeftOut + p.sharedGroups, p.sharedGroups, p.largestGroup,
-                           p.largestGroupDepth);
+    const double span = r.back().at - p.begin;
+    double every = 0;
+    if (hundredths) {
+        every = EveryRecordStep(r, p.begin, 100.0, p.tolerance);
+        const long long units = std::gcd(std::llround(every * 100.0), 10LL);
+        if (units > 0 && units < 10 &&
+            std::round(span * 100.0 / double(units)) + 1 <= double(kAglMaxSamples))
+            p.step = double(units) / 100.0;
+    }
+    const std::vector<StepRecord> steps = RecordsAtSteps(r, p);
+    p.leftSameInstant = 0;
+    // The file ends at the step of its deepest record, never past it.
+    n = steps.empty() ? 0.0 : double(steps.back().step);
+    std::string notice;
+    if (p.leftBetween > 0)
+        notice = Printed(
+                     "%lld из %lld записей не вошли в файл: они стоят между отсчётами шага "
+                     "%.2f м, ",
+                     p.leftBetween, p.records, p.step) +
+                 (hundredths ? Printed("а шаг, на котором стоит каждая запись (%.2f м), дал бы "
+                                       "файл больше допустимого (%lld значений)",
+                                       every, kAglMaxSamples)
+                             : std::string("а сотые доли метра на таких глубинах в числах "
+                                           "кривой не различить"));
+    if (p.sharedGroups > 0) {
+        if (!notice.empty()) notice += "; ";
+        notice += Printed(
+            "%lld записей стояли на одной глубине с другими (в пределах %.3f м; "
+            "групп: %lld, больше всего — %lld записей на глубине %.2f м); из "
+            "каждой группы в файл взята последняя запись",
+            p.sharedLeftOut + p.sharedGroups, p.tolerance, p.sharedGroups, p.largestGroup,
+            p.largestGroupDepth);
+    }
+    p.notice = notice;
 }
 
 }  // namespace
 
 double RecordInstantTolerance(double widestSeconds) {
-    return 0.005 + NoiseAt(widestSeconds);
+    return kIndexHalfHundredth + NoiseAt(widestSeconds);
 }
 
 double RecordsOwnStep(const std::vector<DATA*>& curves, double from, double to) {
@@ -398,53 +452,17 @@ AglWrite WriteAglCurve(DATA& series, const std::string& curveName, const fs::pat
         std::memcpy(&null, &bits, 4);
         if (const void* v = series.NullValue()) std::memcpy(&null, v, 4);
     }
-    // The records in index order: a time curve's each at its step (-1 for
-    // one the plan leaves out), a depth curve's one per depth.
-    std::vector<IndexedRecord> records;
-    std::vector<long long> stepOf;
-    if (time) {
-        records = SortedRecords(series, 60.0);
-        stepOf.reserve(records.size());
-        for (const IndexedRecord& r : records) stepOf.push_back(SlotOf(p, r.at));
-    } else {
-        AglPlan scratch;
-        records = DepthPoints(series, scratch);
-    }
+    // The records the file holds, in step order; every other step holds the
+    // null value, never a value made up between two records.
+    AglPlan scratch = p;
+    const std::vector<StepRecord> records =
+        RecordsAtSteps(SortedRecords(series, time ? 60.0 : 1.0), scratch);
     size_t next = 0;
-    const double half = p.step / 2 + 1e-4;
     // The value of step c, the steps asked in order.
     auto sample = [&](long long c) {
-        if (time) {
-            float v = null;
-            bool taken = false;
-            for (; next < records.size() && (stepOf[next] < 0 || stepOf[next] <= c); ++next) {
-                // A record at the instant of an earlier one is not written.
-                if (stepOf[next] == c && !taken) {
-                    v = ValueOf(series, records[next].element);
-                    taken = true;
-                }
-            }
-            return v;
-        }
-        const float x = static_cast<float>(p.begin + double(c) * p.step);
-        while (next + 1 < records.size() && float(records[next + 1].at) <= x) ++next;
-        const IndexedRecord& a = records[next];
-        const float va = ValueOf(series, a.element);
-        if (float(a.at) == x) return va;
-        if (next + 1 == records.size())
-            // Past the last record: the last step holds it.
-            return c == p.count ? va : null;
-        const IndexedRecord& b = records[next + 1];
-        const float vb = ValueOf(series, b.element);
-        const double da = double(x) - a.at, db = b.at - double(x);
-        if (b.at - a.at <= p.step + 1e-4) {
-            if (va == null || vb == null) return null;
-            return float(va + da * (double(vb) - va) / (b.at - a.at));
-        }
-        // Records farther apart than a step: a step takes the record within
-        // half a step of it, and holds nothing between them.
-        if (da <= db && da <= half) return va;
-        if (db < da && db <= half) return vb;
+        while (next < records.size() && records[next].step < c) ++next;
+        if (next < records.size() && records[next].step == c)
+            return ValueOf(series, records[next].element);
         return null;
     };
     // The samples go to the file a piece at a time, never all in memory.

@@ -12,6 +12,9 @@
 
 class DATA;
 
+// Half the hundredth the index line gives an index in: how far a record may
+// stand from its step, besides the float index's own spread.
+inline constexpr double kIndexHalfHundredth = 0.005;
 // Record kinds of the index line.
 inline constexpr int kAglTimeKind = 44;
 inline constexpr int kAglDepthKind = 11;
@@ -59,13 +62,16 @@ struct AglWriteOptions {
 // kAglMaxSamples, the step is the records' own (their median spacing), and
 // a record standing between its steps is left out, never moved: the plan
 // counts them, and the export says so.
-// A depth curve is sampled every 0.1 m from its least depth to the first
-// step at or past its greatest, so that its last record is in the file. A
-// step takes the record standing within half a step of it, or the value
-// between the two records around it where they lie no farther apart than a
-// step; where they lie farther apart (a stop and the first record after
-// it), the steps between hold the null value rather than a line no one
-// measured. Records at one depth (a stop) give one value: the last of them.
+// A depth curve is written record by record the same way, in metres: begin
+// is its least depth on the index line's hundredths, the step the longest
+// one dividing 0.1 m at which every record stands on a step of its own (to
+// within half a hundredth), and end the step of its greatest depth, so that
+// records closer together than 0.1 m, or off its grid, are each in the file
+// at their own depth and no value stands past the last. Records sharing a
+// step (a stop) give one value, the last of them measured, and are told.
+// Where that step would make the file larger than kAglMaxSamples, or float
+// depths no longer tell hundredths apart, the step is 0.1 m and a record
+// standing between its steps is left out and counted.
 struct AglPlan {
     std::string error;  // empty when the curve can be exported
     int kind = 0;
@@ -73,16 +79,16 @@ struct AglPlan {
     double end = 0;  // begin + count steps
     double step = 0;
     long long count = 0;  // steps; count + 1 samples
-    // How far a time record may stand from its step's instant and still be
-    // the value there: half the index line's hundredth, with the float
-    // minutes' own spread.
+    // How far a record may stand from its step's index and still be the
+    // value there: half the index line's hundredth, with the float minutes'
+    // or metres' own spread.
     double tolerance = 0;
     long long records = 0;  // the curve's records
-    // Time records the file leaves out: standing between the steps, or at
+    // Records the file leaves out: standing between the steps, or (time) at
     // the instant of an earlier record.
     long long leftBetween = 0;
     long long leftSameInstant = 0;
-    // Depth records sharing a depth with another: the groups, the records
+    // Depth records sharing a step with another: the groups, the records
     // in them that are not written, and the largest group with its depth.
     long long sharedGroups = 0;
     long long sharedLeftOut = 0;

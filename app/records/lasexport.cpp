@@ -63,8 +63,24 @@ double RowIndex(const LasExportPlan& p, size_t i) {
     return p.index.depth ? x : x * 60.0;
 }
 
+// The decimals the index column needs: those of its step, and for a time
+// index those of its first row too, since the rows start at the first
+// record's own instant (12.5 s printed whole would name every row half a
+// second off the record it holds). The first row's instant is read to the
+// float minutes' own spread, so that noise does not print six digits.
 int PlanIndexDecimals(const LasExportPlan& p) {
-    return p.index.depth ? IndexDecimals(p.step, 2) : IndexDecimals(p.step * 60.0, 0);
+    if (p.index.depth) return IndexDecimals(p.step, 2);
+    int d = IndexDecimals(p.step * 60.0, 0);
+    const double first = p.begin * 60.0;
+    // A record's tolerance is the half hundredth and the float minutes'
+    // spread (RecordInstantTolerance).
+    const double spread = std::max(p.tolerance - kIndexHalfHundredth, 1e-9);
+    for (int b = 0; b <= 6; ++b) {
+        const double scale = std::pow(10.0, b);
+        if (std::fabs(first - std::nearbyint(first * scale) / scale) <= spread || b == 6)
+            return std::max(d, b);
+    }
+    return d;
 }
 
 // A curve's line: its mnemonic and full stop, no unit, and its name as the

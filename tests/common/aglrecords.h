@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +75,59 @@ inline void ExpectAglRecords(const AglCurve& agl, const std::map<long long, floa
 
 inline void ExpectAglRecords(const AglCurve& agl, DATA& curve, const std::string& step) {
     ExpectAglRecords(agl, RecordsByHundredth(curve), step);
+}
+
+// What a depth AGL curve read back holds of its records.
+struct AglDepthCount {
+    size_t records = 0;
+    size_t held = 0;    // records whose value stands at their own depth
+    size_t shared = 0;  // records at a depth step that other records share
+    size_t groups = 0;  // the steps they share
+};
+
+// A depth AGL curve, as the independent reader takes it, against the depth
+// curve it was written from: each record stands at a step within half the
+// index line's hundredth of its depth, the first at begin and the deepest at
+// end; a step holds the last record measured there (the highest element),
+// and a step no record stands at the null value. Records sharing a step with
+// others are counted, for the export's message to be checked against.
+inline AglDepthCount ExpectAglDepthRecords(const AglCurve& agl, DATA& curve) {
+    AglDepthCount n;
+    EXPECT_EQ(agl.kind, 11);
+    const double begin = std::stod(agl.begin), st = std::stod(agl.step);
+    EXPECT_GT(st, 0);
+    if (!(st > 0) || agl.samples.empty()) return n;
+    EXPECT_EQ(agl.end, Hundredths(begin + double(agl.samples.size() - 1) * st));
+    // By step: the last record measured there, and how many stand there.
+    std::map<long long, std::pair<unsigned long, size_t>> at;
+    double least = HUGE_VAL, greatest = -HUGE_VAL;
+    for (unsigned long i = 1; i < curve.NumbElements(); ++i) {
+        const double x = double(curve.GetIndex(i, 1));
+        least = std::min(least, x), greatest = std::max(greatest, x);
+        const long long c = std::llround((x - begin) / st);
+        EXPECT_NEAR(begin + double(c) * st, x, 0.0051) << "record " << i << " off its step";
+        auto& slot = at[c];
+        slot.first = std::max(slot.first, i);
+        ++slot.second;
+        ++n.records;
+    }
+    EXPECT_NEAR(begin, least, 0.0051) << "the file starts at the least depth";
+    EXPECT_NEAR(begin + double(agl.samples.size() - 1) * st, greatest, 0.0051)
+        << "the file ends at the greatest depth";
+    for (size_t c = 0; c < agl.samples.size(); ++c) {
+        const auto slot = at.find((long long)c);
+        if (slot == at.end()) {
+            EXPECT_EQ(agl.samples[c], AglNull()) << "value " << c << ", where no record stands";
+            continue;
+        }
+        float v;
+        std::memcpy(&v, curve.GetData(slot->second.first, 1), 4);
+        EXPECT_EQ(agl.samples[c], v) << "value " << c << " at " << begin + double(c) * st;
+        ++n.held;
+        if (slot->second.second > 1) n.shared += slot->second.second, ++n.groups;
+    }
+    EXPECT_EQ(n.held, at.size()) << "a step past the file's end";
+    return n;
 }
 
 }  // namespace testsupport

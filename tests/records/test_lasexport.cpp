@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -248,6 +249,68 @@ TEST(LasExport, RowsLieOnTheIndexTheyName) {
         EXPECT_EQ(Rows(las), c.rows);
         EXPECT_NE(las.find(c.start), std::string::npos);
         EXPECT_NE(las.find(c.stop), std::string::npos);
+    }
+}
+
+// A time view whose records stand between whole seconds: the rows start at
+// the first record's own instant, and the index column prints the digits
+// that instant and the step need, so each row's index read back by the
+// independent reader is the instant of the record it holds (a live survey
+// started half a second into a second, records a quarter second in at half
+// seconds, a survey a day long), and the header's start is the first row's.
+TEST(LasExport, EachRowsIndexIsItsRecordsInstant) {
+    struct Case {
+        const char* name;
+        double first, apart;  // seconds
+        int records;
+        const char* step;
+        const char* firstIndex;
+    };
+    const Case cases[] = {
+        {"half a second in", 12.5, 1, 30, "1", "12.5"},
+        {"a quarter in, at half seconds", 0.25, 0.5, 40, "0.5", "0.25"},
+        {"hundredths in, at 10 s", 7.03, 10, 20, "10", "7.03"},
+        {"a day in", 86400.5, 1, 20, "1", "86400.5"},
+        {"whole seconds", 3, 2, 10, "2", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View v("LASINSTANT");
+        DATAFLOAT* time = v.Curve("Время", "время");
+        DATAFLOAT* p = v.Curve("P", "время");
+        std::vector<double> instants;
+        for (int k = 0; k < c.records; ++k) {
+            const double s = c.first + c.apart * double(k);
+            const float at = float(static_cast<long double>(s) / 60.0L);
+            instants.push_back(s);
+            Put(time, at, at);
+            Put(p, at, float(100 + k));
+        }
+        const LasExportPlan plan = Plan(v, Ticked({p}), c.step);
+        ASSERT_EQ(plan.error, "");
+        TempDir dir;
+        const LasExportResult r = WriteLasExport(plan, dir / "a.las");
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.notice, "");
+        const auto py = testsupport::ReadLasFacts(dir / "a.las");
+        EXPECT_EQ(py.at("STRICT"), "OK");
+        EXPECT_EQ(py.at("ROWS"), std::to_string(c.records));
+        ASSERT_EQ(py.at("STRT").substr(0, 4), "SEC ");
+        EXPECT_NEAR(std::stod(py.at("STRT").substr(4)), instants[0], 0.005);
+        std::vector<std::string> rows;
+        const std::string table = py.at("TABLE");
+        for (size_t at = 0; at <= table.size();) {
+            const size_t end = std::min(table.find(';', at), table.size());
+            rows.push_back(table.substr(at, end - at));
+            at = end + 1;
+        }
+        ASSERT_EQ(rows.size(), size_t(c.records));
+        EXPECT_EQ(rows[0].substr(0, rows[0].find(',')), c.firstIndex);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const size_t comma = rows[k].find(',');
+            EXPECT_NEAR(std::stod(rows[k].substr(0, comma)), instants[k], 0.005) << "row " << k;
+            EXPECT_EQ(std::stod(rows[k].substr(comma + 1)), 100 + double(k)) << "row " << k;
+        }
     }
 }
 

@@ -367,11 +367,11 @@ TEST(SurveyAgl, RecordsLeftOutAreCountedNeverMoved) {
     EXPECT_EQ(set[0].samples, (std::vector<float>{1, 2, 4, 5}));
 }
 
-// A depth curve on the 0.1 m grid from its least depth: a stop of 36
-// records at 1012.30 m gives its last record and is told; the steps between
-// the stop and the first record 1.65 m further hold nothing (no line no one
-// measured), those between records closer than a step their values between;
-// the last record, a collar mark's peak at 1040.00 m, is in the file.
+// A depth survey: records 0.05 m apart from 1000.03 m, a stop of 36 records
+// at 1012.30 m, records again 1.65 m further, and last a collar mark's peak
+// at 1040.00 m. The stop gives its last record and is told; the steps
+// between the stop and the next record hold nothing; every other record is
+// in the file at its own depth, the peak last, where it was measured.
 TEST(SurveyAgl, DepthStopAndLastRecordAreWrittenAsMeasured) {
     const std::string plan = NewPlan("agl-depth-stop");
     DATAFLOAT* d = NewCurve(plan, "Локатор", "глубина");
@@ -383,8 +383,6 @@ TEST(SurveyAgl, DepthStopAndLastRecordAreWrittenAsMeasured) {
     for (const auto& [depth, value] : records) Put(d, depth, value);
     const AglPlan p = PlanAglCurve(*d);
     ASSERT_EQ(p.error, "");
-    EXPECT_EQ(p.step, 0.1);
-    EXPECT_GE(p.end, 1040.0 - 1e-4);
     testsupport::TempDir dir;
     const AglWrite w = WriteAglCurve(*d, "ЛМ", dir.path());
     ASSERT_EQ(w.error, "");
@@ -393,20 +391,86 @@ TEST(SurveyAgl, DepthStopAndLastRecordAreWrittenAsMeasured) {
     const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(dir.path());
     ASSERT_EQ(set.size(), 1u);
     const testsupport::AglCurve& a = set[0];
+    const testsupport::AglDepthCount n = testsupport::ExpectAglDepthRecords(a, *d);
+    EXPECT_EQ(n.records, records.size());
+    EXPECT_EQ(n.held, records.size() - 35);
     EXPECT_EQ(a.begin, "1000.03");
-    EXPECT_EQ(a.end, "1040.03");
-    ASSERT_EQ(a.samples.size(), 401u);
+    EXPECT_EQ(a.end, "1040.00");
     EXPECT_EQ(a.samples.back(), 800.0f) << "the last record, a collar mark's peak";
+    const double step = std::stod(a.step);
     for (size_t c = 0; c < a.samples.size(); ++c) {
-        const double at = 1000.03 + 0.1 * double(c);
-        const float v = a.samples[c];
-        SCOPED_TRACE(at);
-        if (std::fabs(at - 1012.33) < 1e-3) {
-            EXPECT_EQ(v, 335.0f) << "the stop's last record";
-        } else if (at > 1012.35 && at < 1013.90) {
-            EXPECT_EQ(v, testsupport::AglNull()) << "between the stop and the next record";
-        } else if (c + 1 < a.samples.size()) {
-            EXPECT_NEAR(v, 212.4f, 1e-3);
+        const double at = 1000.03 + step * double(c);
+        if (std::fabs(at - 1012.30) < 1e-3) {
+            EXPECT_EQ(a.samples[c], 335.0f) << "the stop's last";
+        }
+        if (at > 1012.31 && at < 1013.94) {
+            EXPECT_EQ(a.samples[c], testsupport::AglNull()) << "between the stop and the next";
+        }
+    }
+}
+
+// Records closer together than 0.1 m, or off its grid from the least depth,
+// each in the file at their own depth, read back by the independent reader:
+// a collar spike between flat records 0.05 m apart, records alternating
+// between two values (a step of 0.1 m would keep one of them), records
+// 0.25 m apart, a last record 0.03 m past the others' grid, and stops whose
+// depths wobble by millimetres. Records sharing a step are told, by count
+// and groups, as the file holds them: the last of each group.
+TEST(SurveyAgl, DepthRecordsCloserThanTheGridAreEachAtTheirOwnDepth) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> records;  // {depth, value}
+        const char* step;
+        size_t values;
+    };
+    std::vector<std::pair<float, float>> spike, alternating, quarter, peak, wobble, upward;
+    for (int k = 0; k <= 40; ++k)
+        spike.push_back({1000.0f + 0.05f * float(k), k == 23 ? 800.0f : 212.4f});
+    for (int k = 0; k <= 100; ++k)
+        alternating.push_back({1000.0f + 0.05f * float(k), k % 2 ? 500.0f : 100.0f});
+    for (int k = 0; k <= 40; ++k) quarter.push_back({500.0f + 0.25f * float(k), float(k)});
+    for (int k = 0; k <= 199; ++k) peak.push_back({1030.02f + 0.05f * float(k), 212.4f});
+    peak.push_back({1040.00f, 800});
+    // Nine stops at 0.1 m apart, each of records a few millimetres apart
+    // and some at one depth.
+    const float mm[] = {0, 0.003f, -0.002f, 0.001f, 0.003f, 0.006f, -0.004f, 0.001f};
+    for (int stop = 0; stop < 9; ++stop)
+        for (size_t k = 0; k < std::size(mm); ++k)
+            wobble.push_back({1200.0f + 0.1f * float(stop) + mm[k], float(stop * 10 + int(k))});
+    // Logged upwards: records come deepest first.
+    for (int k = 0; k <= 60; ++k) upward.push_back({1100.0f - 0.05f * float(k), float(k)});
+    const Case cases[] = {
+        {"41 records 0.05 m apart, a collar spike", spike, "0.05", 41},
+        {"101 records alternating", alternating, "0.05", 101},
+        {"records 0.25 m apart", quarter, "0.05", 201},
+        {"a peak 0.03 m past the grid", peak, "0.01", 999},
+        {"nine wobbling stops", wobble, "0.01", 82},
+        {"logged upwards", upward, "0.05", 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plan = NewPlan("agl-depth-fine");
+        DATAFLOAT* d = NewCurve(plan, "ГК", "глубина");
+        for (const auto& [depth, value] : c.records) Put(d, depth, value);
+        testsupport::TempDir dir;
+        const AglWrite w = WriteAglCurve(*d, "ГК", dir.path());
+        ASSERT_EQ(w.error, "");
+        const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(dir.path());
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_EQ(set[0].step, c.step);
+        EXPECT_EQ(set[0].samples.size(), c.values);
+        const testsupport::AglDepthCount n = testsupport::ExpectAglDepthRecords(set[0], *d);
+        EXPECT_EQ(n.records, c.records.size());
+        if (n.groups == 0) {
+            EXPECT_EQ(n.held, c.records.size());
+            EXPECT_EQ(w.notice, "");
+        } else {
+            EXPECT_EQ(n.held + n.shared - n.groups, c.records.size());
+            EXPECT_NE(w.notice.find(std::to_string(n.shared) + " записей стояли на одной глубине"),
+                      std::string::npos)
+                << w.notice;
+            EXPECT_NE(w.notice.find("групп: " + std::to_string(n.groups) + ","), std::string::npos)
+                << w.notice;
         }
     }
 }

@@ -359,7 +359,8 @@ TEST(DefectoscopeSave, LasRangeAndRecordName) {
 
 // AGL: a time curve of 6000 points over minutes 0 .. 100 (6001 elements)
 // gives 0 .. 6000 s at the points' own step, 1.00 s to the hundredth; a depth
-// curve from 1000.03 to 1200.00 m ends at 1199.93 in 0.1 m steps; a renamed
+// curve from 1000.03 to 1200.00 m ends at its last record, on the
+// hundredths' step that holds each record at its own depth; a renamed
 // line gives its name to the line while the type follows the curve; each
 // data file is named by this viewer class's clock, a minute further on.
 TEST(DefectoscopeSave, AglOfTimeAndDepthCurves) {
@@ -387,8 +388,8 @@ TEST(DefectoscopeSave, AglOfTimeAndDepthCurves) {
     EXPECT_EQ(time[3].rfind("Темп", 0), 0u) << time[3];
     ASSERT_EQ(depth.size(), 7u);
     EXPECT_EQ((std::vector<std::string>{depth[0], depth[1], depth[2], depth[4], depth[5]}),
-              // To the first step at or past the last depth.
-              (std::vector<std::string>{"TP", "1000.03", "1200.03", "11", "0.10"}));
+              // To the last depth, where its record stands.
+              (std::vector<std::string>{"TP", "1000.03", "1200.00", "11", "0.01"}));
     EXPECT_EQ(DefectoscopeAglNameClockOffset, uint16_t(clock + 120));
 }
 

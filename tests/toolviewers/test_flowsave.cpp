@@ -212,8 +212,9 @@ TEST(FlowSave, LasRangeInSecondsAndTheRecordName) {
 // record 0): from second 600, the points 600/9 s apart stand at no common
 // step the index line gives but the hundredth, at which each is at its own
 // instant (66.66 s would move them), the first sample the value at minute
-// 10. A depth curve from 1000.03 to 1010.08 m: whole 0.1 m steps from its
-// first depth to the first at or past its last. "U" is "другое", type
+// 10. A depth curve of records at 1000.03, 1005.00 and 1010.08 m: each at
+// its own depth, on the hundredths' step (no coarser step dividing 0.1 m
+// holds all three), the file ending at the last record. "U" is "другое", type
 // 0, in a file named "U" and seven digits.
 TEST(FlowSave, AglStepsOfTimeAndDepth) {
     FlowWindow w;
@@ -243,8 +244,8 @@ TEST(FlowSave, AglStepsOfTimeAndDepth) {
     EXPECT_EQ(first, 0);
     ASSERT_EQ(depth.size(), 7u);
     EXPECT_EQ((std::vector<std::string>{depth[1], depth[2], depth[4], depth[5], depth[6]}),
-              (std::vector<std::string>{"1000.03", "1010.13", "11", "0.10", "5"}));
-    EXPECT_EQ(testsupport::ReadFileBytes(fs::path(DataFolder) / depth[3]).size(), 102u * 4);
+              (std::vector<std::string>{"1000.03", "1010.08", "11", "0.01", "5"}));
+    EXPECT_EQ(testsupport::ReadFileBytes(fs::path(DataFolder) / depth[3]).size(), 1006u * 4);
     ASSERT_EQ(u.size(), 7u);
     EXPECT_EQ(u[6], "0");
     EXPECT_EQ(u[3].size(), 8u);

@@ -3,14 +3,19 @@
 // back by the independent reader holds every record of the curve at its own
 // instant, a step no record stands at holding the null value, whatever
 // schedule the records were taken by (the gauges' 10, 15 and then 20 s,
-// ДОНК-5.2's second for two minutes and then 20 s).
+// ДОНК-5.2's second for two minutes and then 20 s); taken to depth, each
+// record is at its own depth.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +29,7 @@
 #include "common/aglrecords.h"
 #include "common/support.h"
 #include "devsim/models_bytememory.h"
+#include "grafon/datafloat.h"
 #include "grafon/obj.h"
 #include "records/memoryreads.h"
 #include "records/recordglobals.h"
@@ -77,6 +83,61 @@ std::set<long long> Periods(DATA& curve) {
     for (unsigned long i = 2; i < curve.NumbElements(); ++i)
         out.insert(std::llround((double(curve.GetIndex(i, 1)) - curve.GetIndex(i - 1, 1)) * 60));
     return out;
+}
+
+// The first records of a time curve (past every change of period the
+// simulated schedules make) taken to depth as a linked survey takes them,
+// the tool moving at a steady speed from 1000 m: 0.05 m in the records'
+// shortest period (a depth survey logged slower than 6 m/min at a second)
+// and 0.013 m (off any grid coarser than a centimetre; where the period
+// grows, records a few centimetres apart), written as depth AGL and read
+// back by the independent reader: every record in its file at its own
+// depth, or counted in the export's message as one of a group sharing a
+// step.
+void ExpectDepthAglOfRecords(DATA& timeCurve) {
+    const float perPeriod[] = {0.05f, 0.013f};  // metres
+    double period = HUGE_VAL;                   // minutes
+    for (unsigned long i = 2; i < timeCurve.NumbElements(); ++i) {
+        const double gap = double(timeCurve.GetIndex(i, 1)) - timeCurve.GetIndex(i - 1, 1);
+        if (gap > 0) period = std::min(period, gap);
+    }
+    ASSERT_TRUE(std::isfinite(period));
+    const double t0 = timeCurve.GetIndex(1UL, 1);
+    const unsigned long records = std::min(timeCurve.NumbElements(), 401UL);
+    std::vector<std::unique_ptr<DATAFLOAT>> depthCurves;
+    std::vector<AglWrite> writes;
+    testsupport::TempDir out;
+    for (const float metres : perPeriod) {
+        auto d = std::make_unique<DATAFLOAT>(
+            "C&depth-of-records" + std::to_string(depthCurves.size()), 1 << 16, nullptr);
+        d->TypeIndex("глубина");
+        for (unsigned long i = 1; i < records; ++i) {
+            float v;
+            std::memcpy(&v, timeCurve.GetData(i, 1), 4);
+            const double at = 1000.0 + (timeCurve.GetIndex(i, 1) - t0) / period * metres;
+            d->SetData(&v, float(at));
+        }
+        writes.push_back(WriteAglCurve(*d, "C", out.path()));
+        ASSERT_EQ(writes.back().error, "");
+        depthCurves.push_back(std::move(d));
+    }
+    const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(out.path());
+    ASSERT_EQ(set.size(), depthCurves.size());
+    for (size_t k = 0; k < set.size(); ++k) {
+        SCOPED_TRACE(std::to_string(perPeriod[k]) + " m a period");
+        const testsupport::AglDepthCount n =
+            testsupport::ExpectAglDepthRecords(set[k], *depthCurves[k]);
+        EXPECT_EQ(n.held + n.shared - n.groups, n.records);
+        EXPECT_EQ(n.records, records - 1);
+        if (n.groups == 0) {
+            EXPECT_EQ(writes[k].notice, "");
+        } else {
+            EXPECT_NE(writes[k].notice.find(std::to_string(n.shared) +
+                                            " записей стояли на одной глубине"),
+                      std::string::npos)
+                << writes[k].notice;
+        }
+    }
 }
 
 }  // namespace
@@ -134,6 +195,7 @@ TEST(ViewerAglModels, EveryRecordOfEverySimulatedInstrumentIsAtItsOwnInstant) {
             const std::vector<testsupport::AglCurve> set = testsupport::ReadAglSet(out.path());
             ASSERT_EQ(set.size(), 1u);
             testsupport::ExpectAglRecords(set[0], *c.series, "");
+            ExpectDepthAglOfRecords(*c.series);
             ++curves;
         }
         EXPECT_GT(curves, 0);
