@@ -15,6 +15,8 @@
 #include "grafon/link.h"
 #include "grafon/memory.h"
 #include "grafon/pencil.h"
+#include "grafon/planshet.h"
+#include "grafon/recordsummary.h"
 #include "grafon/slang_tables.h"
 
 bool DATA::isAddFunc = true;
@@ -700,6 +702,7 @@ bool DATA::TakeRecords(PreparedRecords&& records) {
     const bool sorted = records.sorted_;
     const bool asWritten = records.asWritten_;
     const std::unique_ptr<PreparedSummary> summary = std::move(records.summary_);
+    const std::unique_ptr<grafon::RecordSummary> blocks = std::move(records.blocks_);
     records.block_ = nullptr;
     records.room_ = records.count_ = 0;
     records.sorted_ = records.asWritten_ = false;
@@ -720,13 +723,16 @@ bool DATA::TakeRecords(PreparedRecords&& records) {
         }
         RescanExtremes(true);
     };
+    // The records stay where they were summarised.
     if (sorted) {
         extremes();
         ordered_ = true;
+        if (blocks) TakeBlockSummary(std::move(*blocks));
         return true;
     }
     if (asWritten && !ordered_) {
         extremes();
+        if (blocks) TakeBlockSummary(std::move(*blocks));
         return true;
     }
     // A series of record 0 alone is not sorted by Sorting, and keeps its
@@ -749,6 +755,7 @@ PreparedRecords::~PreparedRecords() {
 
 PreparedRecords::PreparedRecords(PreparedRecords&& other) noexcept
     : summary_(std::move(other.summary_)),
+      blocks_(std::move(other.blocks_)),
       block_(std::exchange(other.block_, nullptr)),
       elementSize_(other.elementSize_),
       room_(std::exchange(other.room_, 0)),
@@ -760,6 +767,7 @@ PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
     if (this != &other) {
         mem_free(block_);
         summary_ = std::move(other.summary_);
+        blocks_ = std::move(other.blocks_);
         block_ = std::exchange(other.block_, nullptr);
         elementSize_ = other.elementSize_;
         room_ = std::exchange(other.room_, 0);
@@ -773,7 +781,7 @@ PreparedRecords& PreparedRecords::operator=(PreparedRecords&& other) noexcept {
 void* PreparedRecords::Reserve(unsigned long n) {
     count_ = 0;
     sorted_ = false;
-    summary_.reset();
+    Forget();
     // Not cleared: a fresh block's pages are first touched by the writer.
     // A block that cannot be had fails as mem_alloc fails, so a conversion
     // ends with an error instead of an empty curve.
@@ -789,7 +797,7 @@ void PreparedRecords::SetCount(unsigned long n) {
     if (!block_) return;
     count_ = std::min(n, room_);
     sorted_ = false;
-    summary_.reset();
+    Forget();
     if (count_ < room_) {
         if (void* kept = mem_realloc(block_, (count_ + 1) * elementSize_)) {
             block_ = static_cast<unsigned char*>(kept);
@@ -799,7 +807,7 @@ void PreparedRecords::SetCount(unsigned long n) {
 }
 
 void PreparedRecords::SortByIndex() {
-    summary_.reset();
+    Forget();
     sorted_ = count_ >= 2;
     if (count_ < 2) return;
     unsigned char* first = block_ + elementSize_;
@@ -820,8 +828,13 @@ void PreparedRecords::SortByIndex() {
     std::memcpy(first, sorted.data(), sorted.size());
 }
 
-void PreparedRecords::SummariseFloats() {
+void PreparedRecords::Forget() {
     summary_.reset();
+    blocks_.reset();
+}
+
+void PreparedRecords::SummariseFloats() {
+    Forget();
     if (!block_ || elementSize_ != 8) return;
     const uint32_t nullBits = DATA::kNoValueBits;
     // Record 0's room is not read: the scan starts at record 1.
@@ -835,6 +848,13 @@ void PreparedRecords::SummariseFloats() {
     s->nullValue.resize(4);
     std::memcpy(s->nullValue.data(), &nullBits, 4);
     summary_ = std::move(s);
+    // Record 0 stands in as a new series' would; the series sums its own
+    // record 0's block again when it takes the summary.
+    const float none = DATA::NoValue();
+    std::memcpy(block_, &none, 4);
+    std::memset(block_ + 4, 0, 4);
+    blocks_ = std::make_unique<grafon::RecordSummary>();
+    blocks_->Bring(reinterpret_cast<const POSITIONPHYS*>(block_), count_ + 1, 0);
 }
 
 void DATA::AddDataBuf(const void* src, unsigned long n) {
@@ -854,6 +874,38 @@ void DATA::AddDataBuf(const void* src, unsigned long n) {
     const unsigned long from = count_;
     std::memcpy(Record(from), p, bytes);
     count_ += n;
+    if (PlainFloatValues() && ValueSize() == 4) {
+        // What UpdateExtremes does for each record, with single float values
+        // compared inline as Compare of a float series compares them: a
+        // reader appending millions of records a piece at a time on the
+        // window's thread would spend most of its time in the calls.
+        const uint32_t nullBits = ReadBits(Record(0) + 4);
+        auto bitsAt = [&](unsigned long k) {
+            return k < count_ ? ReadBits(Record(k) + 4) : nullBits;
+        };
+        for (unsigned long i = std::max(from, 1UL); i < count_; ++i) {
+            const float x = ReadFloat(Record(i));
+            if (ordered_ && i > 1 && IndexLess(x, ReadFloat(Record(i - 1)))) ordered_ = false;
+            const uint32_t bits = ReadBits(Record(i) + 4);
+            if (bits == nullBits) continue;
+            if (bitsAt(maxValueRec_) == nullBits) maxValueRec_ = i;
+            if (bitsAt(minValueRec_) == nullBits) minValueRec_ = i;
+            if (!std::isnan(x) &&
+                (bitsAt(minIndexRec_) == nullBits || std::isnan(IndexAt(minIndexRec_))))
+                minIndexRec_ = maxIndexRec_ = i;
+            if (x < IndexAt(minIndexRec_))
+                minIndexRec_ = i;
+            else if (x > IndexAt(maxIndexRec_))
+                maxIndexRec_ = i;
+            const float v = std::bit_cast<float>(bits);
+            const uint32_t maxBits = bitsAt(maxValueRec_);
+            if (bits != maxBits && !(v < std::bit_cast<float>(maxBits)))
+                maxValueRec_ = i;
+            else if (v < std::bit_cast<float>(bitsAt(minValueRec_)))
+                minValueRec_ = i;
+        }
+        return;
+    }
     for (unsigned long i = std::max(from, 1UL); i < count_; ++i) {
         const float x = ReadFloat(Record(i));
         // Appended records out of order end ordered storing.

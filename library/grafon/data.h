@@ -23,6 +23,9 @@ class LINK;
 class PENCIL;
 class PLANSHET;
 struct POSITIONPHYS;
+namespace grafon {
+class RecordSummary;
+}
 
 // The part of a series through which an owner supplies its contents. A
 // hook replaces its built-in operation while it is set, it is not running
@@ -165,8 +168,11 @@ class PreparedRecords {
     void KeepWrittenOrder() { asWritten_ = true; }
 
     // Finds the extremes a float curve (single float values, null value the
-    // no-value float) keeps, as its rescan would find them; after the
-    // records are written and sorted (writing or sorting again forgets it).
+    // no-value float) keeps, as its rescan would find them, and the
+    // extremes by blocks its drawing reads, so that the curve taking the
+    // records neither scans them nor summarises them on its own thread;
+    // after the records are written and sorted (writing or sorting again
+    // forgets it).
     void SummariseFloats();
     // Keeps a summary a series class found for these records (null forgets
     // it); the series taking the records takes it as its own.
@@ -177,7 +183,9 @@ class PreparedRecords {
 
   private:
     friend class DATA;
+    void Forget();
     std::unique_ptr<PreparedSummary> summary_;
+    std::unique_ptr<grafon::RecordSummary> blocks_;
     unsigned char* block_ = nullptr;
     unsigned long elementSize_;
     unsigned long room_ = 0;
@@ -399,6 +407,11 @@ class DATA : public OBJ {
     // what this series would find about them: a plain summary for single
     // float values; a series class that keeps more says so for its own.
     virtual bool TakesSummary(const PreparedSummary& summary) const;
+    // Offered, by TakeRecords, the extremes by blocks found where the
+    // records were made, of the records where they now lie but record 0
+    // (which was not the series' then): a series that draws from such a
+    // summary keeps it; others drop it.
+    virtual void TakeBlockSummary(grafon::RecordSummary&&) {}
 
     void RescanFloatExtremes(bool values);
     // True when no record changed since the last full rescan of the

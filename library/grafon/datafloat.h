@@ -144,6 +144,7 @@ class DATAFLOAT : public DATA {
 
   protected:
     bool PlainFloatValues() const override { return true; }
+    void TakeBlockSummary(grafon::RecordSummary&& made) override;
 
   private:
     struct Axis {

@@ -558,6 +558,13 @@ void DATAFLOAT::BringSummary() {
     summary_.Bring(static_cast<const POSITIONPHYS*>(GetDataPointer()), NumbElements(), EditStamp());
 }
 
+void DATAFLOAT::TakeBlockSummary(grafon::RecordSummary&& made) {
+    if (!ReadInPlace() || !drawFromSummary_ || NumbElements() < kSummaryMinimum) return;
+    const std::lock_guard hold(summaryLock_);
+    summary_.Adopt(std::move(made), static_cast<const POSITIONPHYS*>(GetDataPointer()),
+                   NumbElements(), EditStamp());
+}
+
 bool DATAFLOAT::DrawCurve(PLANSHET* s, PENCIL* pen, double from, double to, bool paging,
                           double spanO) {
     double lo = std::min(from, to), hi = std::max(from, to);

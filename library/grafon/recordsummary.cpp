@@ -137,6 +137,22 @@ void RecordSummary::Bring(const POSITIONPHYS* records, size_t count, uint64_t st
     covered_ = count;
 }
 
+void RecordSummary::Adopt(RecordSummary&& made, const POSITIONPHYS* records, size_t count,
+                          uint64_t stamp) {
+    if (made.covered_ != count || count == 0 || made.levels_.empty()) return;
+    levels_ = std::move(made.levels_);
+    made.Clear();
+    covered_ = count;
+    stamp_ = stamp;
+    levels_[0][0] = Of(records, 0, std::min(count, kBlockRecords));
+    for (size_t l = 1; l < levels_.size(); ++l) {
+        const std::vector<Entry>& below = levels_[l - 1];
+        Entry e = below[0];
+        for (size_t k = 1; k < std::min(below.size(), kFanout); ++k) Fold(e, below[k]);
+        levels_[l][0] = e;
+    }
+}
+
 RecordExtremes RecordSummary::Extremes(const POSITIONPHYS* records, size_t from,
                                        size_t to) const {
     Entry acc{kInf, -kInf, kInf, -kInf, 0};

@@ -46,6 +46,12 @@ class RecordSummary {
     // stamp: extended when only appends came since the last call, else
     // rebuilt.
     void Bring(const POSITIONPHYS* records, size_t count, uint64_t stamp);
+    // Takes as its own a summary made elsewhere of records[0, count) but
+    // record 0 (a series fills its record 0 in when it takes records made
+    // ready elsewhere), summing record 0's block and the entries above it
+    // again, as at edit stamp stamp. A summary of another count is not
+    // taken: the next Bring builds one.
+    void Adopt(RecordSummary&& made, const POSITIONPHYS* records, size_t count, uint64_t stamp);
     // Forgets everything (the memory too).
     void Clear();
     size_t Covered() const { return covered_; }

@@ -151,6 +151,20 @@ TEST(DataFloat, ExtremesAsTheSeriesBaseFindsThem) {
             base.Add(x, v);
             records.insert(records.end(), {x, v});
         }
+        // Appended in two pieces, as a reader appends: the curve's inline
+        // comparisons name what the base's calls name.
+        DATAFLOAT appended("appended&extremes", 0, nullptr);
+        FloatSeries appendedBase("appended-base&extremes");
+        const size_t cut = size_t(next(int(records.size() / 2) + 1)) * 2;
+        for (DATA* s : {static_cast<DATA*>(&appended), static_cast<DATA*>(&appendedBase)}) {
+            s->AddDataBuf(records.data(), cut / 2);
+            s->AddDataBuf(records.data() + cut, (records.size() - cut) / 2);
+        }
+        EXPECT_EQ(appended.Ordered(), appendedBase.Ordered());
+        EXPECT_EQ(appended.MaxValueRecord(), appendedBase.MaxValueRecord());
+        EXPECT_EQ(appended.MinValueRecord(), appendedBase.MinValueRecord());
+        EXPECT_EQ(appended.MaxIndexRecord(), appendedBase.MaxIndexRecord());
+        EXPECT_EQ(appended.MinIndexRecord(), appendedBase.MinIndexRecord());
         for (bool sorted : {false, true}) {
             if (sorted) curve.Sorting(nullptr), base.Sorting(nullptr);
             EXPECT_EQ(curve.MaxValueRecord(), base.MaxValueRecord());
@@ -188,6 +202,29 @@ TEST(DataFloat, ExtremesAsTheSeriesBaseFindsThem) {
     EXPECT_FALSE(other.SummaryTaken());
     EXPECT_EQ(other.MaxValueRecord(), 2u);
     EXPECT_EQ(other.MinValueRecord(), 3u);
+}
+
+// A long curve made ready on another thread is summarised by blocks there,
+// so that its first drawing reads the summary rather than making it on the
+// window's thread; a curve that had to sort what it took must make its own,
+// since the one made no longer describes its records.
+TEST(DataFloat, TakesTheBlockSummaryOfRecordsItKeepsWhereTheyLie) {
+    constexpr unsigned long kRecords = 50000;
+    for (const bool sortedAhead : {true, false}) {
+        SCOPED_TRACE(sortedAhead);
+        PreparedRecords prepared;
+        auto* r = static_cast<float*>(prepared.Reserve(kRecords));
+        for (unsigned long k = 0; k < kRecords; ++k) {
+            r[2 * k] = float(sortedAhead ? k : kRecords - k);
+            r[2 * k + 1] = std::sin(float(k) / 100.0f);
+        }
+        prepared.SetCount(kRecords);
+        if (sortedAhead) prepared.SortByIndex();
+        prepared.SummariseFloats();
+        DATAFLOAT curve("curve&blocks", 0, nullptr);
+        ASSERT_TRUE(curve.TakeRecords(std::move(prepared)));
+        EXPECT_EQ(curve.SummaryBytes() > 0, sortedAhead);
+    }
 }
 
 TEST(DataFloat, OwnsItsLegendPenAndLabelList) {

@@ -165,6 +165,45 @@ TEST(RecordSummary, ExtendedByAppendsOrRebuiltAfterAnEdit) {
     ExpectAnswersAsScanned(grown, p, r, 200);
 }
 
+// Records made ready on another thread are summarised there with a stand-in
+// record 0; the series that takes them fills its own record 0 in, whose
+// value may lie outside every other record's or be no number at all. The
+// summary it adopts answers for the records as they are then; one made of
+// another count of records is not adopted.
+TEST(RecordSummary, AdoptedFromRecordsMadeElsewhereAnswersForTheSeriesRecordZero) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const POSITIONPHYS zeros[] = {{4294967296.0f, 0}, {-1e30f, 1e30f}, {kNan, kNan}, {0, -inf}};
+    for (size_t n : {size_t(64), size_t(700), size_t(40000)})
+        for (const POSITIONPHYS& zero : zeros) {
+            SCOPED_TRACE(testing::Message()
+                         << n << " records, record 0 " << zero.x << ", " << zero.y);
+            Random r{uint32_t(n)};
+            std::vector<POSITIONPHYS> p = Records(n, r, false);
+            p[0] = {1, 1};
+            RecordSummary made;
+            made.Bring(p.data(), n, 0);
+            p[0] = zero;
+            RecordSummary adopted;
+            adopted.Adopt(std::move(made), p.data(), n, 3);
+            ExpectAnswersAsScanned(adopted, p, r, 100);
+            const RecordExtremes whole = adopted.Extremes(p.data(), 0, n);
+            const RecordExtremes want = Scanned(p, 0, n);
+            EXPECT_EQ(whole.minY, want.minY);
+            EXPECT_EQ(whole.maxX, want.maxX);
+            EXPECT_EQ(whole.nanY, want.nanY);
+            // Brought at the stamp it was adopted at, it stays as it is.
+            adopted.Bring(p.data(), n, 3);
+            ExpectAnswersAsScanned(adopted, p, r, 20);
+        }
+
+    Random r{7};
+    const std::vector<POSITIONPHYS> p = Records(1000, r, false);
+    RecordSummary made, adopted;
+    made.Bring(p.data(), 999, 0);
+    adopted.Adopt(std::move(made), p.data(), p.size(), 1);
+    EXPECT_EQ(adopted.Covered(), 0u);
+}
+
 TEST(RecordSummary, CostsAtMostAnEighthOfTheRecords) {
     for (size_t n : {size_t(5000), size_t(1) << 20, (size_t(1) << 20) + 777}) {
         std::vector<POSITIONPHYS> p(n);
