@@ -109,6 +109,10 @@ struct Rig {
     // Every byte the instrument got, once all the clear wrote has arrived
     // (at least count of them) and the instrument is at rest.
     std::function<Bytes(size_t count)> received;
+    // The line returning every byte, and a fault on an answer.
+    std::function<void(bool echo, const std::optional<devsim::Fault>&)> line;
+    // The rig's clock: the real one, or the virtual line's.
+    std::function<::Line::Clock::time_point()> now;
 };
 
 // Which rows of the table run: every one, or on the pseudo-terminal a few
@@ -252,7 +256,12 @@ Rig TerminalRig(const char* simulated) {
                 port->sim().WaitReceived(count, std::chrono::steady_clock::now() +
                                                     std::chrono::milliseconds(BoundMs(5000)));
                 return port->sim().Received();
-            }};
+            },
+            [port](bool echo, const std::optional<devsim::Fault>& fault) {
+                port->sim().SetEcho(echo);
+                if (fault) port->sim().AddFault(*fault);
+            },
+            [] { return std::chrono::steady_clock::now(); }};
 }
 
 Rig VirtualRig(const char* simulated) {
@@ -278,7 +287,12 @@ Rig VirtualRig(const char* simulated) {
             [line](size_t) {
                 EXPECT_TRUE(line->Settle());
                 return line->Received();
-            }};
+            },
+            [line](bool echo, const std::optional<devsim::Fault>& fault) {
+                line->SetEcho(echo);
+                if (fault) line->AddFault(*fault);
+            },
+            [line] { return line->Now(); }};
 }
 
 TEST(MemoryClear, EveryEraseInstrumentAndLineIsToldWhatHappened) {
@@ -452,109 +466,65 @@ Bytes RouteBytes(const Case& c) {
     return closing;
 }
 
-TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakesOnTheVirtualLine) {
+// Runs every route on fresh rigs. exact: the virtual line, where every byte
+// is compared; else only what time cannot move: what is told, the memory,
+// the arming, and a bound on the bytes.
+void RunRoutes(const std::function<Rig(const char* simulated)>& rigOf, bool exact) {
     testsupport::Restore<DeviceActionTimeouts> timeouts(ActionTimeouts());
     for (const Case& c : kRoutes) {
         SCOPED_TRACE(c.what);
         const ClearTiming timing = RouteTiming(c);
         const uint8_t command = RouteCommand(c);
-        devsim::VirtualLine line(RouteModel(c));
-        ASSERT_TRUE(line.Valid());
-        ASSERT_TRUE(line.Open());
-        ASSERT_EQ(line.Setup(cleartable::VirtualLineFormat(), 0), 0);
-        auto model = [&](auto&& f) {
-            return line.WithModel([&](devsim::Model& m) { return f(static_cast<ActionModel&>(m)); });
-        };
-        model([&](ActionModel& s) {
-            PrepareRoute(c, s);
-            return 0;
-        });
-        if (c.armed) {
-            ASSERT_EQ(line.Write(&command, 1, 100), 1);
-            uint8_t echo = 0;
-            ASSERT_EQ(line.Read(&echo, 1, 5000), 1);
-            ASSERT_EQ(echo, command);
-            line.ClearReceived();
-        }
-        const Bytes memory = model([](ActionModel& s) { return s.memory; });
-        line.SetEcho(c.echoingLine);
-        if (c.fault) line.AddFault(*c.fault);
-        model([&](ActionModel& s) {
-            LateEchoOfRoute(c, s);
-            return 0;
-        });
+        Rig rig = rigOf(RouteModel(c));
+        rig.model([&](ActionModel& s) { PrepareRoute(c, s); });
+        if (c.armed) rig.arm();
+        Bytes memory;
+        rig.model([&](ActionModel& s) { memory = s.memory; });
+        rig.line(c.echoingLine, c.fault);
+        rig.model([&](ActionModel& s) { LateEchoOfRoute(c, s); });
         ProgressChannel progress;
-        const auto start = line.Now();
-        const ClearOutcome outcome = ClearMemoryExchange(line, command, timing, &progress);
+        const auto start = rig.now();
+        const ClearOutcome outcome = rig.clear(command, timing, &progress);
         const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(line.Now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(rig.now() - start).count();
         EXPECT_EQ(ClearOutcomeText(outcome, RouteTexts(c)), RouteTold(c));
-        EXPECT_TRUE(line.Settle());
-        EXPECT_EQ(line.Received(), RouteBytes(c));
-        EXPECT_EQ(model([](ActionModel& s) { return s.memory; }) != memory, c.erased);
-        EXPECT_EQ(model([](ActionModel& s) { return s.clearArmed; }), c.leftArmed);
-        // Told after the erase it tells of, and never after a whole final
-        // wait of the family's.
-        EXPECT_GE(ms, c.eraseMs);
-        EXPECT_LT(ms, 10000);
-        EXPECT_EQ(progress.Note(), "");
-    }
-}
-
-TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
-    testsupport::Restore<DeviceActionTimeouts> timeouts(ActionTimeouts());
-    for (const Case& c : kRoutes) {
-        SCOPED_TRACE(c.what);
-        const ClearTiming timing = RouteTiming(c);
-        const uint8_t command = RouteCommand(c);
-        SimulatedPort port(devsim::MakeActionModel(RouteModel(c)), kLineFormat8N1, 1);
-        devsim::Simulator& sim = port.sim();
-        auto model = [&](auto&& f) {
-            return sim.WithModel([&](devsim::Model& m) { return f(static_cast<ActionModel&>(m)); });
-        };
-        model([&](ActionModel& s) {
-            PrepareRoute(c, s);
-            return 0;
+        const Bytes sent = rig.received(RouteBytes(c).size());
+        Bytes after;
+        bool armed = false;
+        rig.model([&](ActionModel& s) {
+            after = s.memory;
+            armed = s.clearArmed;
         });
-        if (c.armed) {
-            ASSERT_EQ(ComWrite(&command, 1, 100), 1);
-            uint8_t echo = 0;
-            ASSERT_EQ(ComRead(&echo, 1, 5000), 1);
-            ASSERT_EQ(echo, command);
-            sim.ClearReceived();
+        EXPECT_EQ(after != memory, c.erased);
+        EXPECT_EQ(armed, c.leftArmed);
+        if (exact) {
+            EXPECT_EQ(sent, RouteBytes(c));
+        } else {
+            // A bound on the bytes: the command (at least the two halves an
+            // erase needs) and the closing 'V's, nothing else, within the
+            // most a clear sends. An answer the load held back past a wait
+            // may cost a repeat, so the exact count is the virtual line's.
+            const auto commands = std::count(sent.begin(), sent.end(), command);
+            EXPECT_LE(sent.size(), size_t(kClearMostSent));
+            EXPECT_EQ(size_t(commands) +
+                          size_t(std::count(sent.begin(), sent.end(), kClearDropByte)),
+                      sent.size());
+            EXPECT_GE(commands, c.erased ? 2 : 1);
         }
-        const Bytes memory = model([](ActionModel& s) { return s.memory; });
-        sim.SetEcho(c.echoingLine);
-        if (c.fault) sim.AddFault(*c.fault);
-        model([&](ActionModel& s) {
-            LateEchoOfRoute(c, s);
-            return 0;
-        });
-        ProgressChannel progress;
-        ClearOutcome outcome{};
-        const long long ms =
-            ElapsedMs([&] { outcome = ClearMemoryExchange(command, timing, &progress); });
-        EXPECT_EQ(ClearOutcomeText(outcome, RouteTexts(c)), RouteTold(c));
-        EXPECT_EQ(model([](ActionModel& s) { return s.memory; }) != memory, c.erased);
-        EXPECT_EQ(model([](ActionModel& s) { return s.clearArmed; }), c.leftArmed);
-        // A bound on the bytes: the command (at least the two halves an
-        // erase needs) and the closing 'V's, nothing else, within the most a
-        // clear sends. An answer the load held back past a wait may cost a
-        // repeat, so the exact count is the virtual line's.
-        sim.WaitReceived(RouteBytes(c).size(), std::chrono::steady_clock::now() +
-                                                   std::chrono::milliseconds(BoundMs(5000)));
-        const Bytes sent = sim.Received();
-        const auto commands = std::count(sent.begin(), sent.end(), command);
-        EXPECT_LE(sent.size(), size_t(kClearMostSent));
-        EXPECT_EQ(size_t(commands) + size_t(std::count(sent.begin(), sent.end(), kClearDropByte)),
-                  sent.size());
-        EXPECT_GE(commands, c.erased ? 2 : 1);
         // Told after the erase it tells of, and never after a whole final
         // wait of the family's.
         EXPECT_GE(ms, c.eraseMs);
         EXPECT_LT(ms, BoundMs(10000));
         EXPECT_EQ(progress.Note(), "");
     }
+}
+
+TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakesOnTheVirtualLine) {
+    RunRoutes(VirtualRig, true);
+}
+
+TEST(MemoryClear, EachOutcomeIsToldOnlyFromBytesNoOtherOutcomeMakes) {
+    RunRoutes(TerminalRig, false);
 }
 
 }  // namespace
