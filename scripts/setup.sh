@@ -4,6 +4,7 @@
 set -euo pipefail
 
 ORVIK_PACKAGES=(qt6-base-dev qt6-translations-l10n libslang2-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
+                libqcustomplot-dev
                 cmake ninja-build g++ pkg-config python3-openpyxl ccache fonts-dejavu-core)
 
 # orvik_install_packages [more packages...]: those of the build and the given

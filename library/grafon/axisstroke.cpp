@@ -211,10 +211,40 @@ void FillSparseColumnSpans(QImage& image, std::vector<ColumnSpan>& spans, QRgb c
               [](const ColumnSpan& a, const ColumnSpan& b) { return a.x < b.x; });
     const uint32_t ink = colour | kOpaque;
     const qsizetype stride = image.bytesPerLine() / 4;
-    uint32_t* row = reinterpret_cast<uint32_t*>(image.bits()) + qsizetype(lo) * stride;
-    for (int y = lo; y <= hi; ++y, row += stride)
+    uint32_t* const base = reinterpret_cast<uint32_t*>(image.bits());
+    // The rows where a span starts or ends cut the picture into bands; every
+    // row of a band has the same spans, so it walks a plain list of their
+    // columns rather than testing each span on each row. A grid is one band
+    // (or a few) of a hundred lines or more, redrawn by every legend of a
+    // plot at every redraw.
+    std::vector<int> edges;
+    edges.reserve(2 * spans.size());
+    for (const ColumnSpan& s : spans) edges.insert(edges.end(), {s.top, s.bottom + 1});
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    constexpr size_t kMostBands = 64;
+    if (edges.size() - 1 > kMostBands) {
+        uint32_t* row = base + qsizetype(lo) * stride;
+        for (int y = lo; y <= hi; ++y, row += stride)
+            for (const ColumnSpan& s : spans)
+                if (s.top <= y && y <= s.bottom) Put(row + s.x, ink, mask);
+        return;
+    }
+    std::vector<int> columns;
+    columns.reserve(spans.size());
+    for (size_t b = 0; b + 1 < edges.size(); ++b) {
+        const int y0 = edges[b], y1 = edges[b + 1];
+        columns.clear();
         for (const ColumnSpan& s : spans)
-            if (s.top <= y && y <= s.bottom) Put(row + s.x, ink, mask);
+            if (s.top <= y0 && y1 - 1 <= s.bottom) columns.push_back(s.x);
+        uint32_t* row = base + qsizetype(y0) * stride;
+        for (int y = y0; y < y1; ++y, row += stride) {
+            if (mask)
+                for (const int x : columns) row[x] = (row[x] & ink) | kOpaque;
+            else
+                for (const int x : columns) row[x] = ink;
+        }
+    }
 }
 
 bool ColumnChainRows(const QPoint* p, int n, int width, int& top, int& bottom) {

@@ -23,9 +23,13 @@ bool ReduceByColumns(const POSITIONPHYS* points, int count, double begA, double 
                      double kO, std::vector<POSITIONPOINT>& out, const OrdinateWindow* window,
                      const SummarisedRecords* summary) {
     out.clear();
-    // A column of a few hundred records is read faster whole than by the
-    // summary's blocks and the records around them.
-    constexpr int kSummaryColumn = 1024;
+    // A column of fewer records is read faster whole than by the summary's
+    // blocks and the records around them (up to a block's worth at each
+    // end). Beyond it the summary wins, and more so in time than in
+    // instructions: a million-record curve across a window puts some seven
+    // hundred records in a column, and reading all of them whole streams the
+    // entire curve through the cache at every redraw.
+    constexpr int kSummaryColumn = 4 * int(RecordSummary::kBlockRecords);
     auto extremes = [&](int from, int to) {
         const RecordExtremes e =
             !summary || to - from < kSummaryColumn

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -160,27 +161,49 @@ float PLANSHETWINDOWS98HND::ResolutionO() {
     return float(25.4 / Dpi(o.x1 == o.x2));
 }
 
+const PLANSHETWINDOWS98HND::MeasuredFont& PLANSHETWINDOWS98HND::FontOf(const void* font,
+                                                                       const QImage* img) {
+    static const LF kDefault{};
+    const LF& lf = font ? *static_cast<const LF*>(font) : kDefault;
+    // The metrics of a font depend on the picture only through its vertical
+    // resolution; 0 stands for no picture.
+    const int dpi = img ? img->logicalDpiY() : 0;
+    auto same = [&](const LF& a) {
+        return a.HEIGHT == lf.HEIGHT && a.WIDTH == lf.WIDTH && a.ESCAPEMENT == lf.ESCAPEMENT &&
+               a.ORIENTATION == lf.ORIENTATION && a.WEIGHT == lf.WEIGHT && a.ITALIC == lf.ITALIC &&
+               a.UNDERLINE == lf.UNDERLINE && a.STRIKEOUT == lf.STRIKEOUT &&
+               a.CHARSET == lf.CHARSET && a.OUTPRECISION == lf.OUTPRECISION &&
+               a.CLIPPRECISION == lf.CLIPPRECISION && a.QUALITY == lf.QUALITY &&
+               a.PITCHANDFAMILY == lf.PITCHANDFAMILY &&
+               std::strncmp(a.FACENAME, lf.FACENAME, sizeof lf.FACENAME) == 0;
+    };
+    for (const MeasuredFont& m : fonts_)
+        if (m.dpi == dpi && same(m.lf)) return m;
+    // A program that makes fonts without end keeps only the latest few.
+    constexpr size_t kMostFonts = 16;
+    if (fonts_.size() >= kMostFonts) fonts_.clear();
+    QPaintDevice* device = const_cast<QImage*>(img);
+    const QFont f = grafon::FontFromLF(&lf, device);
+    return fonts_.emplace_back(
+        MeasuredFont{lf, dpi, f, img ? QFontMetrics(f, device) : QFontMetrics(f)});
+}
+
 int PLANSHETWINDOWS98HND::WidthSymbols(const char* text, const void* font) {
     QImage* img = Target();
     if (!Device() || !text) return 0;
-    const QFont f = grafon::FontFromLF(static_cast<const LF*>(font), img);
-    const QFontMetrics fm = img ? QFontMetrics(f, img) : QFontMetrics(f);
-    return int(grafon::Utf8Length(text)) * fm.maxWidth();
+    return int(grafon::Utf8Length(text)) * FontOf(font, img).metrics.maxWidth();
 }
 
 int PLANSHETWINDOWS98HND::TextLength(const char* text, const void* font) {
     QImage* img = Target();
     if (!Device() || !text) return 0;
-    const QFont f = grafon::FontFromLF(static_cast<const LF*>(font), img);
-    const QString s = QString::fromUtf8(text);
-    return img ? QFontMetrics(f, img).horizontalAdvance(s) : QFontMetrics(f).horizontalAdvance(s);
+    return FontOf(font, img).metrics.horizontalAdvance(QString::fromUtf8(text));
 }
 
 int PLANSHETWINDOWS98HND::HeightSymbols(const char*, const void* font) {
     QImage* img = Target();
     if (!Device()) return 0;
-    const QFont f = grafon::FontFromLF(static_cast<const LF*>(font), img);
-    return img ? QFontMetrics(f, img).height() : QFontMetrics(f).height();
+    return FontOf(font, img).metrics.height();
 }
 
 void PLANSHETWINDOWS98HND::LinePoint(POSITIONPOINT* points, int count, PENCIL* pen, int rop) {
@@ -401,8 +424,9 @@ void PLANSHETWINDOWS98HND::PrintText(const char* text, int a, int o, int colour,
 
     QImage* img = Target();
     if (!img) return;
-    const QFont f = grafon::FontFromLF(lf, img);
-    const QFontMetrics fm(f, img);
+    const MeasuredFont& measured = FontOf(lf, img);
+    const QFont& f = measured.font;
+    const QFontMetrics& fm = measured.metrics;
     const QString s = QString::fromUtf8(text);
     QPainter painter(img);
     painter.setFont(f);

@@ -6,6 +6,8 @@
 // EndPath; ten snapshot slots save and restore the region's pixels (a
 // cross-hair or drag rectangle drawn over a finished plot).
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <array>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "grafon/lf.h"
 #include "grafon/planshet.h"
 
 namespace grafon {
@@ -96,6 +99,17 @@ public:
     // size and no one else holds it, else the spare, else a new one. Its
     // pixels are left as they were.
     QImage Buffer(QSize size, QImage old);
+    // The font of a logical font (null: the default one) and its metrics
+    // on the picture img (null: on no picture). A legend asks the same few
+    // fonts for every text, height and width it lays out, and a font made
+    // afresh looks its face up again each time.
+    struct MeasuredFont {
+        LF lf;
+        int dpi = 0;
+        QFont font;
+        QFontMetrics metrics;
+    };
+    const MeasuredFont& FontOf(const void* font, const QImage* img);
 
     QImage memory_;
     std::array<QImage, kSnapshotSlots> snapshots_;
@@ -104,6 +118,7 @@ public:
     QImage spare_;
     bool bkOpaque_ = true;
     std::vector<PrintedText>* textLog_ = nullptr;
+    std::vector<MeasuredFont> fonts_;
 };
 
 PLANSHETWINDOWS98HND* new_PLANSHETWINDOWS98HND(const char* name, const REGIONPOINT* region,

@@ -238,6 +238,45 @@ TEST(ColumnSpans, SameAsFillingThemOneByOne) {
             }
 }
 
+// Spans far apart (a grid) filled row by row set what filling them one by
+// one sets: full-height lines, lines of a few lengths (bands of rows that
+// share their spans), and spans of random extents, more bands than the row
+// walk groups; spans past the picture's edges and a column twice.
+TEST(ColumnSpans, SparseSameAsFillingThemOneByOne) {
+    uint32_t seed = 5;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    const struct {
+        const char* what;
+        int lines, lengths;  // lengths 0: random extents
+    } cases[] = {{"one band", 150, 1},
+                 {"a few bands", 120, 3},
+                 {"random extents, a few dozen bands", 20, 0},
+                 {"random extents, many bands", 90, 0}};
+    for (const auto& c : cases)
+        for (bool mask : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << " mask " << mask);
+            std::vector<grafon::ColumnSpan> spans;
+            for (int k = 0; k < c.lines; ++k) {
+                const int x = next(kW + 6) - 3;
+                const int top = c.lengths ? -2 + 7 * next(c.lengths) : next(kH + 10) - 5;
+                const int bottom = c.lengths ? kH + 1 - 5 * next(c.lengths) : top + next(kH) - 3;
+                spans.push_back({x, top, bottom});
+                if (k % 17 == 0) spans.push_back({x, top, bottom});
+            }
+            QImage got(kW, kH, QImage::Format_RGB32), want(kW, kH, QImage::Format_RGB32);
+            Stripes(got);
+            Stripes(want);
+            std::vector<grafon::ColumnSpan> sparse = spans;
+            grafon::FillSparseColumnSpans(got, sparse, 0x2060A0, mask);
+            for (const grafon::ColumnSpan& s : spans)
+                grafon::FillPixels(want, s.x, s.x, s.top, s.bottom, 0x2060A0, mask);
+            ASSERT_EQ(FirstDifference(got, want), "none");
+        }
+}
+
 // A batch of strokes (a grid) comes out as the strokes drawn one by one:
 // under the mask operation the window surface fills the column strokes
 // together, row by row; under any other operation it draws them in turn.

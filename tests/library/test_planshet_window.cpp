@@ -382,6 +382,37 @@ TEST_F(Window, Measures) {
     delete_PLANSHETWINDOWS98HND(nullptr);
 }
 
+// Fonts that differ in one field each, measured in turn on one surface (and
+// the first again, changed in place), measure as each font made afresh.
+TEST_F(Window, EachFontMeasuresAsItsOwn) {
+    LF base;
+    base.HEIGHT = -12;
+    std::strcpy(base.FACENAME, "Arial");
+    std::vector<LF> fonts(7, base);
+    fonts[1].HEIGHT = -20;
+    fonts[2].HEIGHT = 18;  // a cell height
+    fonts[3].WEIGHT = 700;
+    fonts[4].ITALIC = 1;
+    fonts[5].WIDTH = 11;
+    std::strcpy(fonts[6].FACENAME, "courier new cyr");
+    QImage* img = &widget.Canvas()->Image();
+    const char* text = "Давление 1013.00";
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < fonts.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "font " << k << " round " << round);
+            const QFontMetrics fm(grafon::FontFromLF(&fonts[k], img), img);
+            EXPECT_EQ(s->HeightSymbols("W", &fonts[k]), fm.height());
+            EXPECT_EQ(s->TextLength(text, &fonts[k]),
+                      fm.horizontalAdvance(QString::fromUtf8(text)));
+            EXPECT_EQ(s->WidthSymbols(text, &fonts[k]), 16 * fm.maxWidth());
+        }
+    LF changed = base;
+    EXPECT_EQ(s->TextLength(text, &changed), s->TextLength(text, &fonts[0]));
+    changed.HEIGHT = -30;
+    const QFontMetrics fm(grafon::FontFromLF(&changed, img), img);
+    EXPECT_EQ(s->TextLength(text, &changed), fm.horizontalAdvance(QString::fromUtf8(text)));
+}
+
 TEST(PolylineRuns, SplitsLongPolylines) {
     using Runs = std::vector<std::pair<int, int>>;
     auto runs = [](int count, int width, int limit) {
