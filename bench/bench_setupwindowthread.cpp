@@ -118,8 +118,12 @@ void BM_ScheduleWindowOpens(benchmark::State& state) {
     OpenUntilPainted<TSETUPDEVICE>(state, [] { ShowScheduleDialog(); });
     ResetIo();
 }
-BENCHMARK(BM_ScheduleWindowOpens)->Arg(0)->Arg(4)->Iterations(3)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ScheduleWindowOpens)
+    ->Arg(0)
+    ->Arg(4)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScenarioEditorOpens(benchmark::State& state) {
     devsim::RegisterEveryModel();
@@ -138,8 +142,12 @@ void BM_ScenarioEditorOpens(benchmark::State& state) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_ScenarioEditorOpens)->Arg(0)->Arg(4)->Iterations(3)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioEditorOpens)
+    ->Arg(0)
+    ->Arg(4)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -55,8 +55,8 @@ TTUNEINTERVAL::TTUNEINTERVAL(QWidget* parent)
     // the framed "Применить", a click on an arrow leaves the focus where it
     // was, and while Tab has put the focus on an arrow (which Enter then
     // presses) "Применить" gives up its frame.
-    for (QToolButton* arrow : {ui_->INCDECBEGPrevious, ui_->INCDECBEGNext, ui_->INCDECENDPrevious,
-                               ui_->INCDECENDNext}) {
+    for (QToolButton* arrow :
+         {ui_->INCDECBEGPrevious, ui_->INCDECBEGNext, ui_->INCDECENDPrevious, ui_->INCDECENDNext}) {
         arrow->setFocusPolicy(Qt::TabFocus);
         arrow->installEventFilter(this);
     }

@@ -69,8 +69,8 @@ TEST(StartInstrument, EveryOutcomeButClearedIsToldBeforeTheScheduleWindow) {
         SCOPED_TRACE(row.what);
         std::unique_ptr<SimulatedPort> port;
         if (row.line != Line::NoPort) {
-            port = std::make_unique<SimulatedPort>(devsim::MakeModel("keb4-memory"),
-                                                   kLineFormat8N1, 1);
+            port = std::make_unique<SimulatedPort>(devsim::MakeModel("keb4-memory"), kLineFormat8N1,
+                                                   1);
             devsim::Simulator& sim = port->sim();
             if (row.line == Line::FailingErase || row.line == Line::ForgedZero)
                 sim.WithModel([](devsim::Model& m) {
