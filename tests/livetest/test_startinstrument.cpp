@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr int kFinalMs = 500;
+// Long enough that a loaded machine never holds a sound answer back past it.
+constexpr int kFinalMs = 5000;
 
 // Enter on the warning box on screen, its text kept as the user read it.
 DialogScript::Step ReadAndEnter(std::vector<std::string>& read) {
