@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLayout>
 #include <QThread>
 #include <algorithm>
 #include <exception>
@@ -72,6 +73,17 @@ void TProgressForm::Refresh() {
     const std::string note = channel_->Note();
     TextNote->setText(QString::fromUtf8(note.data(), qsizetype(note.size())));
     TextNote->setVisible(!note.empty());
+    FitTexts();
+}
+
+void TProgressForm::FitTexts() {
+    // A least size set on the window (its caption's width) stands in for its
+    // layout's, which would otherwise follow the texts: grow to the layout's
+    // need by hand, never shrink, so that a countdown does not make it jump.
+    layout()->activate();
+    const QSize need = minimumSize().expandedTo(layout()->totalMinimumSize());
+    if (need != minimumSize()) setMinimumSize(need);
+    if (width() < need.width() || height() < need.height()) resize(size().expandedTo(need));
 }
 
 void RunOnWorker(const std::function<void()>& work) {

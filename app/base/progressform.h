@@ -52,6 +52,9 @@ class TProgressForm : public QDialog, public Ui::TProgressForm {
 
   private:
     void Refresh();
+    // Every line of the text and the note shows whole: the window grows to
+    // its longest line.
+    void FitTexts();
 
     std::shared_ptr<WindowChannel> channel_ = std::make_shared<WindowChannel>();
     QTimer refreshTimer_;

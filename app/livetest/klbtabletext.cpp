@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/calibration_series.h"
+#include "base/klbfile.h"
 #include "grafon/cp1251.h"
 #include "grafon/datafloat.h"
 #include "grafon/obj.h"
@@ -81,11 +82,13 @@ std::string FormatKlbTable() {
                 column.points.emplace_back();
                 continue;
             }
-            char value[64], code[64];
+            char value[64];
             std::snprintf(value, sizeof value, "%.3f", double(DATAFLOAT::ReadValue(cell)));
-            std::snprintf(code, sizeof code, "%.0f", double(s->GetIndex(r, 1)));
+            // The code as the calibration file holds it: a ratio's fraction
+            // (the dielectric meter's 0.8) is the calibration, not noise.
+            const std::string code = KlbCodeText(float(s->GetIndex(r, 1)));
             column.valueWidth = std::max(column.valueWidth, std::strlen(value));
-            column.codeWidth = std::max(column.codeWidth, std::strlen(code));
+            column.codeWidth = std::max(column.codeWidth, code.size());
             column.points.emplace_back(std::pair<std::string, std::string>(value, code));
         }
         // A head keeps a blank before the '|', so that two heads never run

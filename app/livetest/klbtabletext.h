@@ -3,7 +3,8 @@
 // windows show it: a column per series (oldest first) headed by the sensor
 // in the engineer's words (CalibrationSensorTitle), a second head line
 // "величина" and "код" over the numbers, then a row per point of its value
-// (three decimals) and its code, each right-aligned; lines end CR LF. A
+// (three decimals) and its code as the ".klb" file writes it (KlbCodeText),
+// each right-aligned; lines end CR LF. A
 // column is as wide as its head with a blank after it, or its numbers.
 
 #include <QFont>

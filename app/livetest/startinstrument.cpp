@@ -9,6 +9,7 @@
 #include "base/progressform.h"
 #include "base/statusline.h"
 #include "base/toolsetupwindows.h"
+#include "base/userio.h"
 #include "link/comport.h"
 #include "link/deviceexchanges.h"
 #include "records/bytememoryread.h"
@@ -67,6 +68,12 @@ void ClearMemoryAndShowSchedule(int finalMs) {
         }
         ShowStatusLine(result);
         QTimer::singleShot(kStatusShownMs, [] { ShowStatusLine(std::string(30, ' ')); });
+        // The schedule window opens next and covers the status line: a clear
+        // that did not end in "cleared" is told in a box the engineer closes
+        // before programming the instrument. A declined clear was the
+        // engineer's own choice and stays on the status line.
+        if (result != kMemoryNotCleared && result != kDefectoscopeClearTexts.cleared)
+            ShowWarning(nullptr, result);
     }
     SetupWindows().schedule();
 }

@@ -2,7 +2,8 @@
 // "Запуск прибора" of the live-test windows, once the window's polling has
 // ended: the memory clear when the user asks for it (TCLEARMEMORYYESNO, then
 // 2 and 2 on the command line, the outcome on the main status line for two
-// seconds), then the schedule dialog of the model.
+// seconds and, unless the memory was cleared, in a warning the engineer
+// closes), then the schedule dialog of the model.
 
 #include <string_view>
 

@@ -222,9 +222,19 @@ bool TZULTMAIN::DeviceTypeKnown() {
     return false;
 }
 
-// "Прибор": the service action of the current device type.
+// "Прибор": the service action of the current device type. A type with no
+// action (one a record read from a file brought, say) is told so: the
+// status line may still name the instrument found before.
 void TZULTMAIN::TESTDEVBTNClick() {
     if (!DeviceTypeKnown()) return;
+    if (ChooseDeviceBranch(DeviceModelName) == DeviceBranch::None) {
+        const std::string text = "У прибора типа \"" + DeviceModelName +
+                                 "\" нет действий кнопки \"Прибор\": найдите прибор кнопкой "
+                                 "\"Поиск прибора\" или выберите его тип в списке";
+        SetStatus(text);
+        ShowWarning(this, text);
+        return;
+    }
     DeviceActionContext ctx;
     ctx.parent = this;
     ctx.status = [this](const std::string& text) { SetStatus(text); };

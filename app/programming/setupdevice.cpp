@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <algorithm>
@@ -130,6 +131,15 @@ int64_t RecalcCounts(TSETUPDEVICE& f) {
     return freeRecords;
 }
 
+// A cell of the grid over a list it shares with the cells of its kind. A
+// typed value stays the cell's own rather than joining every cell's list;
+// the cells have fixed widths, so none needs its list measured.
+void ListCell(QComboBox* box, QStringListModel* list) {
+    box->setModel(list);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
+
 // At most chars characters typed into the box. A length limit of the line
 // edit would cut the text the program shows too (a duration of a million
 // hours read from the instrument), and a recalculation would then take the
@@ -209,21 +219,24 @@ TSETUPDEVICE::~TSETUPDEVICE() {
 
 void TSETUPDEVICE::FormCreate() {
     ScheduleGridWrite writing(*this);
-    const QStringList hours = Numbers(0, 200);
-    const QStringList sixty = Numbers(0, 59);
-    const QStringList periods = Numbers(0, 255);
+    // One list of each kind for the whole grid: 56 lists of their own would
+    // hold over ten thousand items, each made and measured anew while the
+    // window opens.
+    auto* hours = new QStringListModel(Numbers(0, 200), this);
+    auto* sixty = new QStringListModel(Numbers(0, 59), this);
+    auto* periods = new QStringListModel(Numbers(0, 255), this);
     for (int i = 0; i < kScheduleIntervals; ++i) {
-        H[i]->addItems(hours);
+        ListCell(H[i], hours);
         LimitTyping(H[i], 5);
         H[i]->setEditText("0");
-        M[i]->addItems(sixty);
+        ListCell(M[i], sixty);
         LimitTyping(M[i], 4);
         M[i]->setEditText("0");
-        S[i]->addItems(sixty);
+        ListCell(S[i], sixty);
         LimitTyping(S[i], 4);
         S[i]->setEditText("1");
         for (QComboBox* box : {T[i], TT[i], TLM[i], TU[i]}) {
-            box->addItems(periods);
+            ListCell(box, periods);
             box->setEditText("1");
         }
     }

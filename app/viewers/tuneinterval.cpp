@@ -51,6 +51,23 @@ TTUNEINTERVAL::TTUNEINTERVAL(QWidget* parent)
     connect(ui_->INCDECBEGPrevious, &QToolButton::clicked, this, [this] { INCDECBEGClick(false); });
     connect(ui_->INCDECENDNext, &QToolButton::clicked, this, [this] { INCDECENDClick(true); });
     connect(ui_->INCDECENDPrevious, &QToolButton::clicked, this, [this] { INCDECENDClick(false); });
+    // Enter does what the frame shows: the dialog opens with the focus on
+    // the framed "Применить", a click on an arrow leaves the focus where it
+    // was, and while Tab has put the focus on an arrow (which Enter then
+    // presses) "Применить" gives up its frame.
+    for (QToolButton* arrow :
+         {ui_->INCDECBEGPrevious, ui_->INCDECBEGNext, ui_->INCDECENDPrevious, ui_->INCDECENDNext}) {
+        arrow->setFocusPolicy(Qt::TabFocus);
+        arrow->installEventFilter(this);
+    }
+    setTabOrder(OKBtn, CancelBtn);
+    OKBtn->setFocus();
+}
+
+bool TTUNEINTERVAL::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) OKBtn->setDefault(false);
+    if (event->type() == QEvent::FocusOut) OKBtn->setDefault(true);
+    return TModalDialog::eventFilter(watched, event);
 }
 
 TTUNEINTERVAL::~TTUNEINTERVAL() = default;

@@ -45,6 +45,9 @@ class TTUNEINTERVAL : public TModalDialog {
     // The four texts of the two elements.
     void ShowElements();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     std::unique_ptr<Ui::TTUNEINTERVAL> ui_;
 };

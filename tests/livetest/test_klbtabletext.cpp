@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/calibration_series.h"
+#include "base/klbfile.h"
 #include "grafon/datafloat.h"
 #include "livetest/klbtabletext.h"
 
@@ -35,6 +36,22 @@ TEST(KlbTableText, ColumnsRowsAndCells) {
               "  41.000  2000|                             |12345678.000  1234567936|\r\n");
     DeleteCalibrationSeries();
     DeleteFloatSeriesNamed("Температура");
+}
+
+// A code with a fraction (the dielectric meter's ratio) shows as the
+// calibration file holds it, not rounded to a whole number; whole codes keep
+// no decimals.
+TEST(KlbTableText, CodesShowAsTheFileHoldsThem) {
+    DeleteCalibrationSeries();
+    MakeSeries("Диэлькометр&KOLIBR", {{0.8f, 5}, {1.244f, 6}, {333.33334f, 7}, {2, 8}});
+    const std::string table = FormatKlbTable();
+    for (float code : {0.8f, 1.244f, 333.33334f, 2.f}) {
+        const std::string shown = KlbCodeText(code);
+        EXPECT_NE(table.find(" " + shown + "|"), std::string::npos) << shown << "\n" << table;
+    }
+    EXPECT_NE(table.find("5.000        0.8|"), std::string::npos) << table;
+    EXPECT_EQ(table.find("5.000  1|"), std::string::npos) << table;
+    DeleteCalibrationSeries();
 }
 
 // The names a user reads for the calibration series the program stores:

@@ -46,4 +46,30 @@ TEST(MainWindowKeys, EnterPressesTheFocusedButton) {
     ResetIo();
 }
 
+// A type with no action of its own (a noise-meter record read from a file
+// after another instrument was found) is told why "Прибор" does nothing,
+// where the status line still named the instrument found before.
+TEST(MainWindowKeys, DeviceButtonTellsATypeWithNoAction) {
+    testsupport::RestoreWorkFolders folders;
+    testsupport::TempDir dir;
+    testsupport::ChangeDir cd(dir.path());
+    testsupport::Restore<std::string> model(DeviceModelName, "");
+    std::vector<std::string> warnings;
+    Io().message = [&](QWidget*, const std::string&, const std::string& text, MessageKind) {
+        warnings.push_back(text);
+    };
+    TZULTMAIN w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.SBMAIN->showMessage(QString::fromUtf8("КЕБ4 найден"));
+    DeviceModelName = "ШУМОМЕР";
+    QTest::mouseClick(w.TESTDEVBTN, Qt::LeftButton);
+    const std::string told =
+        "У прибора типа \"ШУМОМЕР\" нет действий кнопки \"Прибор\": найдите прибор кнопкой "
+        "\"Поиск прибора\" или выберите его тип в списке";
+    EXPECT_EQ(warnings, std::vector<std::string>{told});
+    EXPECT_EQ(w.SBMAIN->currentMessage().toStdString(), told);
+    ResetIo();
+}
+
 }  // namespace

@@ -299,4 +299,23 @@ TEST_F(ScheduleGrid, TheFormAsMade) {
     EXPECT_EQ(SETUPDEVICE, nullptr);
 }
 
+// A value typed into a cell and entered stays that cell's: the lists the
+// user picks from keep their items in every cell, the typed one included.
+TEST_F(ScheduleGrid, AnEnteredValueStaysInItsCell) {
+    TSETUPDEVICE d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.H[2]->setFocus();
+    d.H[2]->lineEdit()->selectAll();
+    QTest::keyClicks(d.H[2]->lineEdit(), "777");
+    QTest::keyClick(d.H[2]->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(d.H[2]->currentText(), "777");
+    EXPECT_EQ(Shown(d, 3), "0:0:1");
+    for (QComboBox* box : {d.H[2], d.H[3]}) {
+        EXPECT_EQ(box->count(), 201);
+        EXPECT_EQ(box->findText("777"), -1);
+        EXPECT_EQ(box->itemText(200), "200");
+    }
+}
+
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
 #include <cfloat>
 #include <cmath>
 
+#include "base/buttonkeys.h"
 #include "base/lasfile.h"
 #include "common/dialog_script.h"
 #include "common/support.h"
@@ -168,6 +172,56 @@ TEST_F(Linking, TheCopyAndItsLasRunFromTheDepthShown) {
         EXPECT_DOUBLE_EQ(log.rows.front()[0], 1010);
         EXPECT_NEAR(log.rows.front()[1], 10.2, 0.001);
         EXPECT_NEAR(log.rows.back()[1], 10.4, 0.001);
+    }
+}
+
+// Enter in "Интервал 1" does what the frame shows: the dialog opens with the
+// focus on the framed "Применить", and Enter applies the interval shown
+// (it used to press the unframed "◀" that had the focus, moving the start
+// back at each press). Tab onto an arrow takes the frame off "Применить":
+// Enter then steps that end, as the focus shows.
+TEST_F(Linking, EnterDoesWhatTheFrameShows) {
+    // Enter on a focused button presses it, as in the program.
+    InstallButtonKeys();
+    for (const bool tabToArrow : {false, true}) {
+        SCOPED_TRACE(tabToArrow ? "Tab onto the arrow first" : "Enter at once");
+        if (v_) CloseViewer(v_);
+        v_ = Shown();
+        prefix_ = v_->ViewPrefix();
+        SteadyDepth();
+        MarkAt(v_->Curve("Время"), 10);
+        MarkAt(v_->Curve("Время"), 20);
+        std::string shown;
+        Link({[&](QDialog& d) {
+            auto& dialog = static_cast<TTUNEINTERVAL&>(d);
+            // The keys go where a user's would: the dialog is the active window.
+            d.activateWindow();
+            QApplication::setActiveWindow(&d);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            EXPECT_EQ(d.focusWidget(), dialog.OKBtn);
+            EXPECT_TRUE(dialog.OKBtn->isDefault());
+            if (tabToArrow) {
+                const auto tabTo = [&](const char* name) {
+                    for (int i = 0; i < 8 && d.focusWidget()->objectName() != name; ++i)
+                        QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+                    return d.focusWidget()->objectName() == name;
+                };
+                ASSERT_TRUE(tabTo("INCDECBEGPrevious"));  // the start's "◀"
+                ASSERT_TRUE(d.focusWidget()->hasFocus());
+                EXPECT_FALSE(dialog.OKBtn->isDefault());
+                QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+                ASSERT_TRUE(d.isVisible());
+                ASSERT_TRUE(tabTo("OKBtn"));
+                EXPECT_TRUE(dialog.OKBtn->isDefault());
+            }
+            shown = dialog.DEPTHBEG->text().toStdString();
+            PressEnter(d);
+        }});
+        EXPECT_EQ(shown, tabToArrow ? "1009.00м" : "1010.00м");
+        DATAFLOAT* copy = v_->Curve("(1)P");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NEAR(*copy->MinIndex(), tabToArrow ? 1009 : 1010, 0.001);
+        EXPECT_NEAR(*copy->MaxIndex(), 1020, 0.001);
     }
 }
 
