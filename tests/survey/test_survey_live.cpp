@@ -1,4 +1,5 @@
 // labels: thread
+// shards: 3
 // Live surveys against simulated instruments: one sample a second with the
 // converted values, the redraw tick's read-outs, closing at any moment and
 // the question about samples not saved, the pause of the poll thread, saves
